@@ -3,6 +3,7 @@
 #include "smt/bv/bvinterpolator.h"
 
 #include "smt/bv/aigwordclausifier.h"
+#include "smt/bv/bvliainterpolator.h"
 #include "smt/bv/clausesink.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eqsubstinterpolator.h"
@@ -88,10 +89,31 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, const s
         return mgr->true_term;
     if (b.empty())
         return mgr->false_term;
-    itp::EqSubstInterpolator eqs(mgr, c);
-    if (const Term_ *t = eqs.get_interpolant(a, b))
-        return t;
-    return bit_level(a, b);
+    // The order of the interpolators by "theory.bv.interpolation_mode":
+    // 0 equality substitution, integers, bits; 1 integers, bits; 2 bits;
+    // 3 integers, equality substitution, bits; 4 equality substitution,
+    // bits. Each but the bit level may give up.
+    int v = config ? config->interpolation_mode : 0;
+    if (v < 1 || v > 4)
+        v = 0;
+    bool eq = v == 0 || v == 3 || v == 4, ints = v == 0 || v == 1 || v == 3;
+    auto try_eq = [&]() -> const Term_ * {
+        if (!eq)
+            return nullptr;
+        itp::EqSubstInterpolator eqs(mgr, c);
+        return eqs.get_interpolant(a, b);
+    };
+    auto try_ints = [&]() -> const Term_ * {
+        if (!ints)
+            return nullptr;
+        lazy::LiaInterpolator li(mgr);
+        li.init(c, lemma);
+        return li.get_interpolant();
+    };
+    const Term_ *t = v == 3 ? try_ints() : try_eq();
+    if (!t)
+        t = v == 3 ? try_eq() : try_ints();
+    return t ? t : bit_level(a, b);
 }
 
 const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std::vector<TheoryLit> &b)

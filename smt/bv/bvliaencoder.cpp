@@ -1,0 +1,673 @@
+// Bit-vector to integer encoding and the translation of integer terms back.
+#include "smt/bv/bvliaencoder.h"
+
+#include "smt/numbers/bvnumber.h"
+#include "smt/terms/termmanager.h"
+
+namespace trux {
+namespace bv {
+namespace lazy {
+
+namespace {
+using Tag = SymbolTag;
+
+QNumber p2(unsigned long k) { return BVNumber::pow2(k); }
+
+// Bit i of a non-negative integer.
+bool bit_of(const QNumber &v, unsigned long i) { return !((v / p2(i)).floor() - (v / p2(i + 1)).floor() * 2).is_zero(); }
+} // namespace
+
+BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst) : src_(src), dst_(dst) {}
+
+unsigned long BvLiaEncoder::get_width(const Term_ *t) const
+{
+    unsigned long w = 0;
+    return src_->is_bv_type(t->symbol->get_output_type(), &w) ? w : 0;
+}
+
+const Term_ *BvLiaEncoder::get(const Term_ *t) const { return cache_.at(t); }
+
+const Term_ *BvLiaEncoder::num(const QNumber &q) { return dst_->make_number(q); }
+
+const Term_ *BvLiaEncoder::fresh_var(bool sigma)
+{
+    return dst_->make_constant(dst_->make_unique_symbol(sigma ? ".sigma" : ".bv", dst_->int_type));
+}
+
+const Term_ *BvLiaEncoder::fresh_bool_var() { return dst_->make_constant(dst_->make_unique_symbol(".B", dst_->bool_type)); }
+
+void BvLiaEncoder::push_sigma(const Term_ *s, const QNumber &n)
+{
+    push(dst_->make_and(dst_->make_leq(num(0), s), dst_->make_leq(s, num(n))));
+}
+
+const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsigned long lo)
+{
+    const Term_ *f = lo == 0 && hi + 1 >= get_width(x) ? x : src_->make_bv_extract(hi, lo, x);
+    auto it = cache_.find(f);
+    if (it != cache_.end()) return it->second;
+    QNumber v;
+    if (src_->is_number(f->symbol, &v)) return num(v);
+    const Term_ *c = fresh_var(false);
+    cache_[f] = c;
+    push_sigma(c, p2(get_width(f)) - 1);
+    back_[c] = f;
+    return c;
+}
+
+const Term_ *BvLiaEncoder::sign_bit(const Term_ *x)
+{
+    unsigned long w = get_width(x);
+    return dst_->make_leq(num(p2(w - 1)), lia_variable(x, w - 1, 0));
+}
+
+const Term_ *BvLiaEncoder::neg(const Term_ *e, unsigned long w)
+{
+    return dst_->make_plus(dst_->make_times(num(-1), e), num(p2(w)));
+}
+
+bool BvLiaEncoder::chunks(const Term_ *t, std::vector<BvChunk> &out) const
+{
+    QNumber v;
+    if (!src_->is_number(t->symbol, &v)) return false;
+    out.clear();
+    unsigned long w = get_width(t);
+    for (unsigned long i = 0; i < w; ++i) {
+        bool b = bit_of(v, i);
+        if (!out.empty() && out.back().value == b)
+            ++out.back().length;
+        else
+            out.push_back({i, 1, b});
+    }
+    return true;
+}
+
+std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *formula)
+{
+    if (formula == src_->true_term) return {dst_->true_term, dst_->true_term};
+    // Post-order over the DAG with an explicit stack; a cached term is done.
+    std::vector<std::pair<const Term_ *, bool>> st{{formula, false}};
+    while (!st.empty()) {
+        auto [t, expanded] = st.back();
+        if (cache_.count(t)) {
+            st.pop_back();
+            continue;
+        }
+        if (!expanded) {
+            st.back().second = true;
+            Tag::tag g = src_->get_tag(t->symbol);
+            // Connectives, equalities of bit-vectors or Booleans and the
+            // bit-vector operators with a rule are entered; anything else
+            // (rotations, comparisons to bits, if-then-else terms,
+            // uninterpreted terms) is a leaf.
+            bool descend = false;
+            if (t->arity() > 0) {
+                if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF)
+                    descend = true;
+                else if (g == Tag::EQ)
+                    descend = get_width(t->children[0]) || t->children[0]->symbol->get_output_type() == src_->bool_type;
+                else if (g >= Tag::BV_CONCAT && g <= Tag::BV_SEXT)
+                    descend = g != Tag::BV_COMP && g != Tag::BV_ROL && g != Tag::BV_ROR;
+            }
+            if (descend) {
+                for (uint64_t i = t->arity(); i-- > 0;)
+                    if (!cache_.count(t->children[i])) st.push_back({t->children[i], false});
+                continue;
+            }
+            // A leaf: numerals give their value, anything else a variable.
+            QNumber v;
+            if (src_->is_number(t->symbol, &v) && get_width(t))
+                cache_[t] = num(v);
+            else if (t == src_->true_term || t == src_->false_term)
+                cache_[t] = t == src_->true_term ? dst_->true_term : dst_->false_term;
+            else if (t->symbol->get_output_type() == src_->bool_type)
+                cache_[t] = fresh_bool_var();
+            else if (get_width(t))
+                cache_[t] = lia_variable(t, get_width(t) - 1, 0);
+            else
+                cache_[t] = fresh_var(true);
+            continue;
+        }
+        st.pop_back();
+        encode(t);
+    }
+    const Term_ *e = get(formula);
+    for (const Term_ *c : constraints_) e = dst_->make_and(e, c);
+    constraints_.clear();
+    return {e, dst_->true_term};
+}
+
+void BvLiaEncoder::encode(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    auto A = [&] { return get(t->children[0]); };
+    auto B = [&] { return get(t->children[1]); };
+    unsigned long w = get_width(t);
+    const Term_ *r = nullptr;
+    switch (src_->get_tag(t->symbol)) {
+    case Tag::AND: r = d.make_and(A(), B()); break;
+    case Tag::OR: r = d.make_or(A(), B()); break;
+    case Tag::IFF: r = d.make_iff(A(), B()); break;
+    case Tag::NOT: r = d.make_not(A()); break;
+    case Tag::EQ: r = get_width(t->children[0]) ? d.make_equal(A(), B()) : d.make_iff(A(), B()); break;
+    case Tag::BV_ULT: r = encode_leq(t, true, true); break;
+    case Tag::BV_SLT: r = encode_leq(t, true, false); break;
+    case Tag::BV_ULE: r = encode_leq(t, false, true); break;
+    case Tag::BV_SLE: r = encode_leq(t, false, false); break;
+    case Tag::BV_CONCAT:
+        r = d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), A()), B());
+        break;
+    case Tag::BV_EXTRACT: r = encode_extract(t); break;
+    case Tag::BV_NOT: r = d.make_plus(num(p2(w) - 1), d.make_times(num(-1), A())); break;
+    case Tag::BV_ZEXT: r = A(); break;
+    case Tag::BV_SEXT: {
+        const Term_ *x = t->children[0];
+        unsigned long wx = get_width(x);
+        const Term_ *s = sign_bit(x), *T = lia_variable(t, w - 1, 0);
+        QNumber K = p2(w) - p2(wx);
+        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(T, d.make_plus(A(), num(K)))),
+                        d.make_or(s, d.make_equal(T, A()))));
+        r = T;
+        break;
+    }
+    case Tag::BV_NEG:
+        r = neg(A(), w);
+        // The negation of 0 is 0, not 2^w.
+        {
+            const Term_ *c = fresh_var(true);
+            push_sigma(c, 1);
+            r = d.make_plus(r, d.make_times(num(-p2(w)), c));
+            push_sigma(r, p2(w) - 1);
+        }
+        break;
+    case Tag::BV_ADD:
+    case Tag::BV_SUB: r = encode_plus(t); break;
+    case Tag::BV_MUL: {
+        QNumber k;
+        const Term_ *o = nullptr;
+        if (d.is_number(A()->symbol, &k))
+            o = B();
+        else if (d.is_number(B()->symbol, &k))
+            o = A();
+        if (!o) {
+            r = lia_variable(t, w - 1, 0);
+        } else if (k.is_zero()) {
+            r = num(0);
+        } else if (k == 1) {
+            r = o;
+        } else {
+            const Term_ *s = fresh_var(true);
+            push_sigma(s, k - 1);
+            r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
+            push_sigma(r, p2(w) - 1);
+        }
+        break;
+    }
+    case Tag::BV_AND: r = encode_bitwise(t, 0); break;
+    case Tag::BV_OR: r = encode_bitwise(t, 1); break;
+    case Tag::BV_XOR: r = encode_bitwise(t, 2); break;
+    case Tag::BV_LSHL:
+    case Tag::BV_LSHR:
+    case Tag::BV_ASHR: r = encode_shift(t); break;
+    case Tag::BV_UDIV:
+    case Tag::BV_SDIV:
+    case Tag::BV_UREM:
+    case Tag::BV_SREM: r = encode_divrem(t); break;
+    default: r = w ? lia_variable(t, w - 1, 0) : fresh_bool_var(); break;
+    }
+    cache_[t] = r;
+}
+
+const Term_ *BvLiaEncoder::encode_leq(const Term_ *t, bool strict, bool is_unsigned)
+{
+    TermManager &d = *dst_;
+    const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
+    const Term_ *L = strict ? d.make_leq(d.make_plus(A, num(1)), B) : d.make_leq(A, B);
+    if (is_unsigned) return L;
+    unsigned long w = get_width(t->children[0]);
+    const Term_ *h = num(p2(w - 1)), *m = num(p2(w - 1) - 1);
+    const Term_ *same = d.make_or(d.make_and(d.make_leq(h, A), d.make_leq(h, B)),
+                                  d.make_and(d.make_leq(A, m), d.make_leq(B, m)));
+    return d.make_and(d.make_or(d.make_not(same), L), d.make_or(same, d.make_leq(h, A)));
+}
+
+const Term_ *BvLiaEncoder::encode_plus(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    std::vector<std::pair<const Term_ *, bool>> st{{t, true}};
+    const Term_ *sum = num(0);
+    long n = 0;
+    while (!st.empty()) {
+        auto [u, pos] = st.back();
+        st.pop_back();
+        Tag::tag g = src_->get_tag(u->symbol);
+        if (g == Tag::BV_ADD) {
+            st.push_back({u->children[1], pos});
+            st.push_back({u->children[0], pos});
+        } else if (g == Tag::BV_SUB) {
+            st.push_back({u->children[1], !pos});
+            st.push_back({u->children[0], pos});
+        } else {
+            const Term_ *e = get(u);
+            sum = d.make_plus(sum, pos ? e : d.make_times(num(-1), e));
+            ++n;
+        }
+    }
+    // Subtracted leaves may drive the sum below 0: the count of wraps
+    // ranges over [-(subtracted), added - 1]; a bound of n - 1 on both
+    // sides covers both.
+    const Term_ *s = fresh_var(true);
+    push(d.make_and(d.make_leq(num(-(n - 1)), s), d.make_leq(s, num(n - 1))));
+    const Term_ *r = d.make_plus(sum, d.make_times(num(-p2(get_width(t))), s));
+    push_sigma(r, p2(get_width(t)) - 1);
+    return r;
+}
+
+const Term_ *BvLiaEncoder::encode_extract(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    unsigned long hi = 0, lo = 0;
+    src_->is_bv_extract(t->symbol, &hi, &lo);
+    const Term_ *x = t->children[0];
+    unsigned long n = get_width(x);
+    const Term_ *X = get(x);
+    if (lo == 0 && hi == n - 1) return X;
+    const Term_ *mid = lia_variable(x, hi, lo);
+    const Term_ *rhs = d.make_times(num(p2(lo)), mid);
+    if (lo > 0) rhs = d.make_plus(lia_variable(x, lo - 1, 0), rhs);
+    if (hi < n - 1) rhs = d.make_plus(rhs, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
+    push(d.make_equal(X, rhs));
+    return mid;
+}
+
+const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
+{
+    TermManager &d = *dst_;
+    std::vector<BvChunk> cs;
+    const Term_ *z = nullptr;
+    if (chunks(t->children[0], cs))
+        z = t->children[1];
+    else if (chunks(t->children[1], cs))
+        z = t->children[0];
+    unsigned long w = get_width(t);
+    if (!z) return lia_variable(t, w - 1, 0);
+    const Term_ *D = num(0), *R = num(0);
+    for (const BvChunk &c : cs) {
+        const Term_ *F = lia_variable(z, c.start + c.length - 1, c.start);
+        const Term_ *sF = d.make_times(num(p2(c.start)), F);
+        D = d.make_plus(D, sF);
+        const Term_ *part = nullptr;
+        if (!c.value)
+            part = op == 0 ? nullptr : sF;
+        else if (op == 0)
+            part = sF;
+        else if (op == 1)
+            part = num(p2(c.start) * (p2(c.length) - 1));
+        else
+            part = d.make_times(num(p2(c.start)), d.make_plus(num(p2(c.length) - 1), d.make_times(num(-1), F)));
+        if (part) R = d.make_plus(R, part);
+    }
+    if (cs.size() > 1) push(d.make_equal(get(z), D));
+    return R;
+}
+
+const Term_ *BvLiaEncoder::encode_shift(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    const Term_ *x = t->children[0];
+    unsigned long w = get_width(t);
+    QNumber c;
+    Tag::tag g = src_->get_tag(t->symbol);
+    if (!src_->is_number(t->children[1]->symbol, &c)) return lia_variable(t, w - 1, 0);
+    bool big = !(c < QNumber(static_cast<long>(w)));
+    long k = 0;
+    if (!big) c.get_long(&k);
+    const Term_ *X = get(x);
+    if (g == Tag::BV_LSHR) return big ? num(0) : d.make_floor(d.make_times(num(QNumber(1) / p2(k)), X));
+    if (g == Tag::BV_LSHL) {
+        if (big) return num(0);
+        // The bits shifted out are a field of x: the value is 2^k times
+        // the low w - k bits.
+        if (k == 0) return X;
+        const Term_ *low = lia_variable(x, w - 1 - k, 0);
+        push(d.make_equal(X, d.make_plus(low, d.make_times(num(p2(w - k)), lia_variable(x, w - 1, w - k)))));
+        return d.make_times(num(p2(k)), low);
+    }
+    const Term_ *b = lia_variable(t, w - 1, 0), *s = sign_bit(x);
+    if (big) {
+        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, num(p2(w) - 1))), d.make_or(s, d.make_equal(b, num(0)))));
+    } else {
+        QNumber K = p2(w) - p2(w - k);
+        const Term_ *Q = d.make_floor(d.make_times(num(QNumber(1) / p2(k)), X));
+        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, d.make_plus(num(K), Q))), d.make_or(s, d.make_equal(b, Q))));
+    }
+    return b;
+}
+
+const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    unsigned long w = get_width(t);
+    Tag::tag g = src_->get_tag(t->symbol);
+    QNumber n;
+    bool isnum = src_->is_number(t->children[1]->symbol, &n);
+    const Term_ *X = get(t->children[0]);
+    if (g == Tag::BV_UDIV && isnum && !n.is_zero()) return d.make_floor(d.make_times(num(QNumber(1) / n), X));
+    const Term_ *c = lia_variable(t, w - 1, 0);
+    if (g == Tag::BV_UREM && isnum && !n.is_zero()) {
+        push(d.make_int_modular_congruence(n, c, X));
+        push(d.make_leq(c, num(n - 1)));
+    }
+    if ((g == Tag::BV_SDIV || g == Tag::BV_SREM) && isnum && !n.is_zero()) {
+        bool f = bit_of(n, w - 1);
+        QNumber m = f ? p2(w) - n : n;
+        const Term_ *v = fresh_var(true);
+        push_sigma(v, p2(w) - 1);
+        const Term_ *s = sign_bit(t->children[0]);
+        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(v, neg(X, w))), d.make_or(s, d.make_equal(v, X))));
+        const Term_ *Q = nullptr;
+        bool neg_when_s = true;
+        if (g == Tag::BV_SDIV) {
+            Q = d.make_floor(d.make_times(num(QNumber(1) / m), v));
+            neg_when_s = !f;
+        } else {
+            Q = fresh_var(true);
+            push_sigma(Q, p2(w) - 1);
+            push(d.make_int_modular_congruence(m, Q, v));
+            push(d.make_leq(Q, num(m - 1)));
+        }
+        // A zero result stays 0 under negation: neg(0) = 2^w is out of range.
+        const Term_ *nq = d.make_term_ite(d.make_equal(Q, num(0)), num(0), neg(Q, w));
+        const Term_ *ifs = neg_when_s ? nq : Q, *ifn = neg_when_s ? Q : nq;
+        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(c, ifs)), d.make_or(s, d.make_equal(c, ifn))));
+    }
+    return c;
+}
+
+void BvLiaEncoder::clear_nonconst_cache()
+{
+    std::unordered_map<const Term_ *, const Term_ *> keep;
+    for (auto &[k, v] : cache_)
+        if (src_->is_constant(k->symbol) || src_->is_number(k->symbol)) keep[k] = v;
+    cache_.swap(keep);
+}
+
+const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)
+{
+    TermManager &s = *src_;
+    TermManager &d = *dst_;
+    std::unordered_map<const Term_ *, const Term_ *> tr;
+    auto ext = [&](const Term_ *a, unsigned long n) {
+        unsigned long wa = get_width(a);
+        return wa == n ? a : unsigned_mode ? s.make_bv_zero_extend(n - wa, a) : s.make_bv_sign_extend(n - wa, a);
+    };
+    // Width of a numeral: that of a translated bit-vector sibling; the
+    // divisor of a floor: the denominator of its coefficient.
+    std::vector<std::pair<const Term_ *, const Term_ *>> st{{e, nullptr}};
+    std::vector<QNumber> floor_div;
+    while (!st.empty()) {
+        auto [t, p] = st.back();
+        if (tr.count(t)) {
+            st.pop_back();
+            continue;
+        }
+        bool pending = false;
+        std::vector<const Term_ *> later;
+        for (uint64_t i = 0; i < t->arity(); ++i) {
+            const Term_ *a = t->children[i];
+            if (tr.count(a)) continue;
+            pending = true;
+            if (d.is_number(a->symbol))
+                st.push_back({a, t});
+            else
+                later.push_back(a);
+        }
+        if (pending) {
+            // Numerals were pushed first: they are translated after
+            // their siblings, whose widths they take.
+            for (const Term_ *a : later) st.push_back({a, t});
+            if (d.get_tag(t->symbol) == Tag::FLOOR) floor_div.push_back(QNumber(0));
+            continue;
+        }
+        st.pop_back();
+        const Term_ *r = nullptr;
+        QNumber v;
+        Tag::tag g = d.get_tag(t->symbol);
+        std::vector<const Term_ *> args;
+        for (uint64_t i = 0; i < t->arity(); ++i) args.push_back(tr.at(t->children[i]));
+        if (d.is_number(t->symbol, &v) && t->arity() == 0) {
+            unsigned long w = 0;
+            if (p)
+                for (uint64_t i = 0; i < p->arity() && !w; ++i) {
+                    auto it = tr.find(p->children[i]);
+                    if (it != tr.end()) w = get_width(it->second);
+                }
+            if (!w) return nullptr;
+            if (!v.is_integer()) {
+                if (floor_div.empty()) return nullptr;
+                if (floor_div.back().is_zero()) floor_div.back() = v.get_den();
+                else if (floor_div.back() != v.get_den()) return nullptr;
+                v = v.get_num();
+            }
+            QNumber mag = abs(v);
+            QNumber m = p2(w);
+            if (!(mag < m)) mag = mag - (mag / m).floor() * m;
+            r = s.make_bv_number(mag, w);
+            if (v.sign() < 0) r = s.make_bv_sub(s.make_bv_number(0, w), r);
+            tr[t] = r;
+            continue;
+        }
+        if (t->arity() == 0) {
+            if (t == d.true_term) r = s.true_term;
+            else if (t == d.false_term) r = s.false_term;
+            else {
+                auto it = back_.find(t);
+                if (it == back_.end()) return nullptr;
+                r = it->second;
+            }
+            tr[t] = r;
+            continue;
+        }
+        auto widen = [&](const Term_ *&a, const Term_ *&b) {
+            unsigned long wa = get_width(a), wb = get_width(b);
+            if (!wa || !wb) return false;
+            unsigned long n = std::max(wa, wb);
+            a = ext(a, n);
+            b = ext(b, n);
+            return true;
+        };
+        switch (g) {
+        case Tag::AND: r = s.make_and(args[0], args[1]); break;
+        case Tag::OR: r = s.make_or(args[0], args[1]); break;
+        case Tag::NOT: r = s.make_not(args[0]); break;
+        case Tag::IFF: r = s.make_iff(args[0], args[1]); break;
+        case Tag::PLUS:
+        case Tag::TIMES:
+        case Tag::LEQ:
+        case Tag::EQ: {
+            const Term_ *a = args[0], *b = args[1];
+            if (g == Tag::EQ && a->symbol->get_output_type() == s.bool_type) {
+                r = s.make_iff(a, b);
+                break;
+            }
+            if (!widen(a, b)) return nullptr;
+            r = g == Tag::PLUS  ? s.make_bv_add(a, b)
+                : g == Tag::TIMES ? s.make_bv_mul(a, b)
+                : g == Tag::EQ    ? s.make_equal(a, b)
+                : unsigned_mode   ? s.make_bv_ule(a, b)
+                                  : s.make_bv_sle(a, b);
+            break;
+        }
+        case Tag::ITE: {
+            const Term_ *a = args[1], *b = args[2];
+            if (get_width(a) && !widen(a, b)) return nullptr;
+            r = s.make_term_ite(args[0], a, b);
+            break;
+        }
+        case Tag::FLOOR: {
+            if (floor_div.empty() || floor_div.back().is_zero()) return nullptr;
+            QNumber dv = floor_div.back();
+            floor_div.pop_back();
+            unsigned long w = get_width(args[0]);
+            if (!w) return nullptr;
+            QNumber m = p2(w);
+            if (!(dv < m)) dv = dv - (dv / m).floor() * m;
+            r = unsigned_mode ? s.make_bv_udiv(args[0], s.make_bv_number(dv, w))
+                              : s.make_bv_sdiv(args[0], s.make_bv_number(dv, w));
+            // Fraction numerals below it are not reused elsewhere.
+            for (auto it = tr.begin(); it != tr.end();) {
+                QNumber q;
+                if (d.is_number(it->first->symbol, &q) && !q.is_integer()) it = tr.erase(it);
+                else ++it;
+            }
+            break;
+        }
+        case Tag::INT_MOD_CONGR: {
+            QNumber n;
+            d.is_int_modular_congruence(t->symbol, &n);
+            const Term_ *a = args[0], *b = args[1];
+            if (!widen(a, b)) return nullptr;
+            unsigned long w = get_width(a);
+            if (!(n < p2(w))) r = s.make_equal(a, b);
+            else
+                r = s.make_equal(unsigned_mode ? s.make_bv_urem(a, s.make_bv_number(n, w)) : s.make_bv_srem(a, s.make_bv_number(n, w)),
+                                 unsigned_mode ? s.make_bv_urem(b, s.make_bv_number(n, w)) : s.make_bv_srem(b, s.make_bv_number(n, w)));
+            break;
+        }
+        default: return nullptr;
+        }
+        tr[t] = r;
+    }
+    return tr.at(e);
+}
+
+// An upper bound on the magnitude of an integer term's values, the
+// back-mapped constants ranging over their bit-vector values.
+bool BvLiaEncoder::bound(const Term_ *e, QNumber &out)
+{
+    TermManager &d = *dst_;
+    QNumber v;
+    if (d.is_number(e->symbol, &v)) {
+        out = abs(v);
+        return true;
+    }
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        if (it == back_.end()) return false;
+        out = p2(get_width(it->second));
+        return true;
+    }
+    QNumber a, b;
+    switch (d.get_tag(e->symbol)) {
+    case Tag::PLUS:
+        if (!bound(e->children[0], a) || !bound(e->children[1], b)) return false;
+        out = a + b;
+        return true;
+    case Tag::TIMES:
+        if (!bound(e->children[0], a) || !bound(e->children[1], b)) return false;
+        out = a * b;
+        return true;
+    case Tag::FLOOR:
+        if (!bound(e->children[0], a)) return false;
+        out = a.ceil() + 1;
+        return true;
+    case Tag::ITE:
+        if (!bound(e->children[1], a) || !bound(e->children[2], b)) return false;
+        out = a < b ? b : a;
+        return true;
+    default: return false;
+    }
+}
+
+// An integer term as a w-bit two's complement term (w wide enough).
+const Term_ *BvLiaEncoder::wide_term(const Term_ *e, unsigned long w)
+{
+    TermManager &s = *src_;
+    TermManager &d = *dst_;
+    QNumber v;
+    auto number = [&](const QNumber &q) {
+        const Term_ *m = s.make_bv_number(abs(q), w);
+        return q.sign() < 0 ? s.make_bv_sub(s.make_bv_number(0, w), m) : m;
+    };
+    if (d.is_number(e->symbol, &v)) return v.is_integer() ? number(v) : nullptr;
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        if (it == back_.end()) return nullptr;
+        unsigned long wx = get_width(it->second);
+        if (!wx || wx > w) return nullptr;
+        return wx == w ? it->second : s.make_bv_zero_extend(w - wx, it->second);
+    }
+    switch (d.get_tag(e->symbol)) {
+    case Tag::PLUS:
+    case Tag::TIMES: {
+        const Term_ *a = wide_term(e->children[0], w), *b = wide_term(e->children[1], w);
+        if (!a || !b) return nullptr;
+        return d.get_tag(e->symbol) == Tag::PLUS ? s.make_bv_add(a, b) : s.make_bv_mul(a, b);
+    }
+    case Tag::ITE: {
+        const Term_ *c = make_bv_wide(e->children[0]);
+        const Term_ *a = wide_term(e->children[1], w), *b = wide_term(e->children[2], w);
+        if (!c || !a || !b) return nullptr;
+        return s.make_term_ite(c, a, b);
+    }
+    case Tag::FLOOR: {
+        // floor(q * x) with q = p / n: floor((p * x) / n), rounding down
+        // also for negative values (a signed division rounds to zero).
+        const Term_ *in = e->children[0];
+        if (d.get_tag(in->symbol) != Tag::TIMES || !d.is_number(in->children[0]->symbol, &v)) return nullptr;
+        const Term_ *x = wide_term(in->children[1], w);
+        if (!x) return nullptr;
+        QNumber n = v.get_den(), p = v.get_num();
+        const Term_ *px = s.make_bv_mul(number(p), x);
+        const Term_ *nn = number(n);
+        const Term_ *adj = s.make_bv_sub(px, number(n - 1));
+        return s.make_term_ite(s.make_bv_slt(px, s.make_bv_number(0, w)), s.make_bv_sdiv(adj, nn), s.make_bv_sdiv(px, nn));
+    }
+    default: return nullptr;
+    }
+}
+
+const Term_ *BvLiaEncoder::make_bv_wide(const Term_ *e)
+{
+    TermManager &s = *src_;
+    TermManager &d = *dst_;
+    if (e == d.true_term) return s.true_term;
+    if (e == d.false_term) return s.false_term;
+    Tag::tag g = d.get_tag(e->symbol);
+    std::vector<const Term_ *> args;
+    if (g == Tag::AND || g == Tag::OR || g == Tag::NOT || g == Tag::IFF ||
+        (g == Tag::EQ && e->children[0]->symbol->get_output_type() == d.bool_type)) {
+        for (uint64_t i = 0; i < e->arity(); ++i) {
+            const Term_ *a = make_bv_wide(e->children[i]);
+            if (!a) return nullptr;
+            args.push_back(a);
+        }
+        return g == Tag::AND ? s.make_and(args[0], args[1])
+               : g == Tag::OR ? s.make_or(args[0], args[1])
+               : g == Tag::NOT ? s.make_not(args[0])
+                               : s.make_iff(args[0], args[1]);
+    }
+    if (e->arity() == 0) {
+        auto it = back_.find(e);
+        return it == back_.end() ? nullptr : it->second;
+    }
+    QNumber n;
+    bool congr = d.is_int_modular_congruence(e->symbol, &n);
+    if (g != Tag::LEQ && g != Tag::EQ && !congr) return nullptr;
+    QNumber a, b;
+    if (!bound(e->children[0], a) || !bound(e->children[1], b)) return nullptr;
+    // Products inside the floors multiply by the numerators as well.
+    QNumber m = (a + b + 1) * 4;
+    unsigned long w = 2;
+    while (p2(w - 1) <= m) ++w;
+    w = w * 2;
+    const Term_ *x = wide_term(e->children[0], w), *y = wide_term(e->children[1], w);
+    if (!x || !y) return nullptr;
+    if (g == Tag::LEQ) return s.make_bv_sle(x, y);
+    if (g == Tag::EQ) return s.make_equal(x, y);
+    return s.make_equal(s.make_bv_srem(s.make_bv_sub(x, y), s.make_bv_number(n, w)), s.make_bv_number(0, w));
+}
+
+} // namespace lazy
+} // namespace bv
+} // namespace trux

@@ -1,0 +1,86 @@
+// Encoding of bit-vector formulas as linear-integer formulas of a second term
+// manager, and back. A term of width w becomes an integer standing for its
+// unsigned value (0 <= v < 2^w); side conditions (ranges of fresh
+// variables, wrap-around counts, bit-field decompositions) are collected as
+// separate constraints. The encoding keeps only part of the meaning of some
+// operators (results of non-linear operations are free, in-range values), so
+// anything derived through it has to be checked on the bit-vector side.
+#pragma once
+
+#include "smt/numbers/qnumber.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace trux {
+
+class TermManager;
+struct Term_;
+
+namespace bv {
+namespace lazy {
+
+class BvLiaEncoder {
+public:
+    struct BvChunk {
+        uint64_t start;
+        uint64_t length;
+        bool value;
+    };
+
+    BvLiaEncoder(TermManager *src, TermManager *dst);
+
+    // (encoding conjoined with the side constraints made for it, true).
+    // Subterms met in an earlier call keep their encodings and their
+    // constraints are not produced again.
+    std::pair<const Term_ *, const Term_ *> operator()(const Term_ *formula);
+    const Term_ *get(const Term_ *t) const;
+    unsigned long get_width(const Term_ *t) const;
+    // Forgets the encodings of everything but constants and numerals.
+    void clear_nonconst_cache();
+    // The source term of an integer term; null when some part has no
+    // translation (an unknown constant, an unsupported operator).
+    const Term_ *make_bv(const Term_ *e, bool unsigned_mode);
+
+    // The same with integer semantics: every atom is translated in a width
+    // wide enough for the values of its terms to neither wrap nor overflow
+    // (back-mapped terms zero-extended, signed comparison, floors rounding
+    // down); null when some part has no translation.
+    const Term_ *make_bv_wide(const Term_ *e);
+
+    const std::unordered_map<const Term_ *, const Term_ *> &cache() const { return cache_; }
+    void set_back(const Term_ *name, const Term_ *src) { back_[name] = src; }
+
+private:
+    void encode(const Term_ *t);
+    const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
+    const Term_ *fresh_var(bool sigma);
+    const Term_ *fresh_bool_var();
+    void push(const Term_ *c) { constraints_.push_back(c); }
+    void push_sigma(const Term_ *s, const QNumber &n);
+    const Term_ *num(const QNumber &q);
+    const Term_ *sign_bit(const Term_ *x);
+    const Term_ *neg(const Term_ *e, unsigned long w);
+    bool chunks(const Term_ *t, std::vector<BvChunk> &out) const;
+    const Term_ *encode_leq(const Term_ *t, bool strict, bool is_unsigned);
+    const Term_ *encode_plus(const Term_ *t);
+    const Term_ *encode_bitwise(const Term_ *t, int op);
+    const Term_ *encode_extract(const Term_ *t);
+    const Term_ *encode_shift(const Term_ *t);
+    const Term_ *encode_divrem(const Term_ *t);
+
+    const Term_ *wide_term(const Term_ *e, unsigned long w);
+    bool bound(const Term_ *e, QNumber &out);
+
+    TermManager *src_;
+    TermManager *dst_;
+    std::unordered_map<const Term_ *, const Term_ *> cache_;
+    std::unordered_map<const Term_ *, const Term_ *> back_;
+    std::vector<const Term_ *> constraints_;
+};
+
+} // namespace lazy
+} // namespace bv
+} // namespace trux

@@ -1,0 +1,313 @@
+// Interpolation of bit-vector conjunctions through linear integer
+// arithmetic: random partitioned conjunctions of small width whose
+// interpolants are checked with z3 (A and not I, I and B unsatisfiable) and
+// must be over shared symbols; the answers known without solving; shared
+// compound terms; and every interpolator order of the bit-vector front.
+#include "smt/api/environment.h"
+#include "smt/bv/bvliaencoder.h"
+#include "smt/bv/bvliainterpolator.h"
+#include "smt/terms/stdtermsimplifier.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "tests/smt/termsimplifications/termoracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <set>
+
+namespace trux {
+namespace {
+
+using bv::lazy::LiaInterpolator;
+
+// A term manager with its make-time simplifier, as the solver's own.
+struct SimplifyingManager : TermManager {
+    StdTermSimplifier simp{this};
+    SimplifyingManager()
+    {
+        simplifier = &simp;
+        simplification_enabled = true;
+    }
+    ~SimplifyingManager() { simplifier = nullptr; }
+};
+
+void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
+{
+    std::vector<const Term_ *> st{t};
+    std::set<const Term_ *> seen;
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (!m.is_interpreted(u->symbol)) out.insert(u->symbol);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i) st.push_back(u->children[i]);
+    }
+}
+
+// Random literals over a pool of constants of width W, with every operator
+// the encoding has a rule for.
+struct Gen {
+    TermManager &m;
+    std::mt19937 &rng;
+    std::vector<const Term_ *> vars;
+    static constexpr unsigned long W = 4;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    const Term_ *k() { return m.make_bv_number(pick(1 << W), W); }
+    const Term_ *var() { return vars[pick(static_cast<int>(vars.size()))]; }
+    const Term_ *term(int depth)
+    {
+        if (depth == 0 || pick(3) == 0) return pick(5) ? var() : k();
+        const Term_ *x = term(depth - 1);
+        switch (pick(16)) {
+        case 0: return m.make_bv_add(x, term(depth - 1));
+        case 1: return m.make_bv_sub(x, term(depth - 1));
+        case 2: return m.make_bv_mul(x, k());
+        case 3: return m.make_bv_concat(m.make_bv_extract(1, 0, x), m.make_bv_extract(3, 2, term(depth - 1)));
+        case 4: return m.make_bv_zero_extend(2, m.make_bv_extract(2, 1, x));
+        case 5: return m.make_bv_sign_extend(1, m.make_bv_extract(2, 0, x));
+        case 6: return m.make_bv_not(x);
+        case 7: return m.make_bv_and(x, k());
+        case 8: return m.make_bv_or(x, k());
+        case 9: return m.make_bv_xor(x, k());
+        case 10: return m.make_bv_lshl(x, m.make_bv_number(pick(5), W));
+        case 11: return m.make_bv_lshr(x, m.make_bv_number(pick(5), W));
+        case 12: return m.make_bv_ashr(x, m.make_bv_number(pick(5), W));
+        case 13: return pick(2) ? m.make_bv_udiv(x, k()) : m.make_bv_urem(x, k());
+        case 14: return pick(2) ? m.make_bv_sdiv(x, k()) : m.make_bv_srem(x, k());
+        default: return m.make_bv_neg(x);
+        }
+    }
+    const Term_ *lit()
+    {
+        const Term_ *a = term(2), *b = term(1);
+        const Term_ *t = nullptr;
+        switch (pick(5)) {
+        case 0: t = m.make_equal(a, b); break;
+        case 1: t = m.make_bv_ult(a, b); break;
+        case 2: t = m.make_bv_ule(a, b); break;
+        case 3: t = m.make_bv_slt(a, b); break;
+        default: t = m.make_bv_sle(a, b); break;
+        }
+        return pick(3) == 0 ? m.make_not(t) : t;
+    }
+};
+
+int check_bv(TermManager &m, const Term_ *f)
+{
+    Configuration cfg;
+    cfg.model_generation = false;
+    Environment env(&cfg, &m, false);
+    env.assert_formula(f);
+    return env.check();
+}
+
+// Under random values of its constants, a random literal holds exactly
+// when its integer encoding (with its side constraints) does: every
+// bit-vector model extends to an integer one, and the rules are exact for
+// the operators generated here but division by the numeral 0 (a free
+// result).
+TEST(BvLiaInterpolation, EncodingAgreesWithBitVectorValues)
+{
+    SimplifyingManager m;
+    const Type *t = m.get_bv_type(Gen::W);
+    std::vector<const Term_ *> vars{m.make_constant(m.make_symbol("x", t)), m.make_constant(m.make_symbol("y", t))};
+    int loose = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        Gen g{m, rng, vars};
+        const Term_ *f = g.lit();
+        int vx = g.pick(16), vy = g.pick(16);
+        const Term_ *val = m.make_and(m.make_equal(vars[0], m.make_bv_number(vx, Gen::W)),
+                                      m.make_equal(vars[1], m.make_bv_number(vy, Gen::W)));
+        bool holds = check_bv(m, m.make_and(f, val)) == 1;
+        Configuration cfg;
+        cfg.model_generation = false;
+        Environment lia(&cfg, false);
+        TermManager &d = *lia.get_term_manager();
+        bv::lazy::BvLiaEncoder enc(&m, &d);
+        const Term_ *e = enc(f).first;
+        for (int i = 0; i < 2; ++i) {
+            auto it = enc.cache().find(vars[i]);
+            if (it != enc.cache().end()) e = d.make_and(e, d.make_equal(it->second, d.make_number(i ? vy : vx)));
+        }
+        lia.assert_formula(e);
+        bool enc_holds = lia.check() == 1;
+        std::string what = "seed " + std::to_string(seed) + ": " + f->to_str();
+        if (holds) {
+            EXPECT_TRUE(enc_holds) << what;
+        } else if (enc_holds) {
+            // Only a division by 0 may leave the encoding weaker.
+            bool by_zero = false;
+            std::vector<const Term_ *> st{f};
+            while (!st.empty()) {
+                const Term_ *u = st.back();
+                st.pop_back();
+                SymbolTag::tag tg = m.get_tag(u->symbol);
+                if (tg >= SymbolTag::BV_UDIV && tg <= SymbolTag::BV_SREM && u->children[1] == m.make_bv_number(0, Gen::W))
+                    by_zero = true;
+                for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+            }
+            EXPECT_TRUE(by_zero) << what << " x=" << vx << " y=" << vy;
+            ++loose;
+        }
+    }
+    EXPECT_LT(loose, 30);
+}
+
+// A side's literals over s0, s1 and its own a0, a1 (b0, b1 for B).
+TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    SimplifyingManager m;
+    const Type *t = m.get_bv_type(Gen::W);
+    auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, t)); };
+    std::vector<const Term_ *> shared{mk("s0"), mk("s1")};
+    std::vector<const Term_ *> av = shared, bv = shared;
+    av.push_back(mk("a0"));
+    av.push_back(mk("a1"));
+    bv.push_back(mk("b0"));
+    bv.push_back(mk("b1"));
+    testing::Z3Batch z3;
+    int unsat = 0, found = 0, solved = 0;
+    int failures[5] = {0, 0, 0, 0, 0};
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        std::mt19937 rng(seed);
+        Gen ga{m, rng, av}, gb{m, rng, bv};
+        const Term_ *A = m.true_term, *B = m.true_term;
+        for (int i = 0, n = 2 + ga.pick(3); i < n; ++i) A = m.make_and(A, ga.lit());
+        for (int i = 0, n = 2 + gb.pick(3); i < n; ++i) B = m.make_and(B, gb.lit());
+        if (check_bv(m, m.make_and(A, B)) != 0) continue;
+        ++unsat;
+        LiaInterpolator li(&m);
+        li.init(A, B);
+        const Term_ *I = li.get_interpolant();
+        if (!I) {
+            ++failures[li.last_failure];
+            if (li.last_failure == 2) std::printf("seed %u: integer solver: %s\n", seed, li.last_error.c_str());
+            continue;
+        }
+        ++found;
+        solved += !li.last_ready;
+        std::string what = "seed " + std::to_string(seed);
+        z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
+        z3.add_check(m, m.make_and(I, B), what + ": I and B");
+        std::set<const Symbol *> sa, sb, si;
+        symbols_of(m, A, sa);
+        symbols_of(m, B, sb);
+        symbols_of(m, I, si);
+        for (const Symbol *s : si) EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": " << s->name;
+    }
+    std::printf("unsat %d, interpolated %d (%d by solving); no interpolant: integer problem satisfiable %d, "
+                "integer solver failed %d, no translation %d, check failed %d\n",
+                unsat, found, solved, failures[1], failures[2], failures[3], failures[4]);
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+    EXPECT_GT(unsat, 150);
+    EXPECT_GT(found, unsat / 3);
+    EXPECT_GT(solved, found / 3);
+}
+
+TEST(BvLiaInterpolation, AnswersWithoutSolvingAndSharedCompoundTerms)
+{
+    SimplifyingManager m;
+    const Type *t = m.get_bv_type(4);
+    auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, t)); };
+    const Term_ *s0 = mk("s0"), *s1 = mk("s1"), *a = mk("a"), *b = mk("b");
+    auto num = [&](int v) { return m.make_bv_number(v, 4); };
+    LiaInterpolator li(&m);
+    // B over A's symbols: its negation; A over B's symbols: A itself.
+    const Term_ *pa = m.make_and(m.make_bv_ult(a, s0), m.make_bv_ult(s0, num(1)));
+    const Term_ *pb = m.make_equal(s0, num(0));
+    li.init(pa, pb);
+    EXPECT_EQ(li.get_interpolant(), m.make_not(pb));
+    li.init(pb, m.make_and(m.make_bv_ult(b, s0), pb));
+    EXPECT_EQ(li.get_interpolant(), pb);
+    li.init(m.true_term, pb);
+    EXPECT_EQ(li.get_interpolant(), m.true_term);
+    li.init(pb, m.true_term);
+    EXPECT_EQ(li.get_interpolant(), m.false_term);
+    // The sum s0 + s1 is shared: a name of its own stands for it on both
+    // sides, so the wrap-around counts of each side stay local.
+    const Term_ *sum = m.make_bv_add(s0, s1);
+    const Term_ *A = m.make_and(m.make_equal(sum, a), m.make_bv_ult(a, num(3)));
+    const Term_ *B = m.make_and(m.make_equal(sum, b), m.make_bv_ult(num(5), b));
+    li.init(A, B);
+    const Term_ *I = li.get_interpolant();
+    ASSERT_NE(I, nullptr);
+    EXPECT_TRUE(li.check_bv_interpolant(I));
+    EXPECT_FALSE(li.check_bv_interpolant(m.true_term));
+    EXPECT_FALSE(li.check_bv_interpolant(m.false_term));
+    std::set<const Symbol *> si;
+    symbols_of(m, I, si);
+    EXPECT_EQ(si, (std::set<const Symbol *>{s0->symbol, s1->symbol})) << I->to_str();
+}
+
+TEST(BvLiaInterpolation, TranslationBack)
+{
+    TermManager m, d;
+    const Term_ *y = m.make_constant(m.make_symbol("y", m.get_bv_type(8)));
+    bv::lazy::BvLiaEncoder enc(&m, &d);
+    const Term_ *Y = d.make_constant(d.make_symbol("Y", d.int_type));
+    enc.set_back(Y, y);
+    auto n8 = [&](int v) { return m.make_bv_number(v, 8); };
+    // floor(y / 3): an unsigned division by the denominator.
+    EXPECT_EQ(enc.make_bv(d.make_floor(d.make_times(d.make_number(QNumber(1, 3)), Y)), true),
+              m.make_bv_udiv(m.make_bv_mul(n8(1), y), n8(3)));
+    // A negative numeral next to an 8-bit term; one beyond the width wraps.
+    EXPECT_EQ(enc.make_bv(d.make_leq(Y, d.make_number(-2)), true),
+              m.make_bv_ule(y, m.make_bv_sub(n8(0), n8(2))));
+    EXPECT_EQ(enc.make_bv(d.make_equal(Y, d.make_number(300)), true), m.make_equal(y, n8(44)));
+    // An integer constant with no bit-vector counterpart has no translation.
+    EXPECT_EQ(enc.make_bv(d.make_leq(d.make_constant(d.make_symbol("Z", d.int_type)), Y), true), nullptr);
+}
+
+// Every order of the front's interpolators on random partitioned problems
+// of the lazy bit-vector solver.
+TEST(BvLiaInterpolation, FrontModesGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    testing::Z3Batch z3;
+    int unsat = 0;
+    for (int mode = 0; mode <= 4; ++mode)
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            Configuration cfg;
+            cfg.theory.bv.eager = false;
+            cfg.theory.bv.interpolation_mode = mode;
+            cfg.interpolation = true;
+            cfg.proof_generation = true;
+            cfg.preprocessor.toplevel_propagation = false;
+            cfg.model_generation = false;
+            Environment env(&cfg, false);
+            TermManager &m = *env.get_term_manager();
+            const Type *t = m.get_bv_type(Gen::W);
+            auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, t)); };
+            std::vector<const Term_ *> av{mk("s0"), mk("s1"), mk("a0")}, bv{av[0], av[1], mk("b0")};
+            std::mt19937 rng(seed * 7 + static_cast<unsigned>(mode));
+            Gen ga{m, rng, av}, gb{m, rng, bv};
+            const Term_ *A = m.true_term, *B = m.true_term;
+            for (int i = 0; i < 4; ++i) A = m.make_and(A, i ? ga.lit() : m.make_or(ga.lit(), ga.lit()));
+            for (int i = 0; i < 4; ++i) B = m.make_and(B, i ? gb.lit() : m.make_or(gb.lit(), gb.lit()));
+            int g1 = env.new_interpolation_group(), g2 = env.new_interpolation_group();
+            env.set_interpolation_group(g1);
+            env.assert_formula(A);
+            env.set_interpolation_group(g2);
+            env.assert_formula(B);
+            if (env.check() != 0) continue;
+            ++unsat;
+            const Term_ *I = env.get_interpolant({g1});
+            std::string what = "mode " + std::to_string(mode) + " seed " + std::to_string(seed);
+            z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
+            z3.add_check(m, m.make_and(I, B), what + ": I and B");
+            std::set<const Symbol *> si;
+            symbols_of(m, I, si);
+            for (const Symbol *s : si) EXPECT_TRUE(s == av[0]->symbol || s == av[1]->symbol) << what << ": " << s->name;
+            // The queries print the terms now: the environment goes away.
+        }
+    EXPECT_GT(unsat, 30);
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+} // namespace
+} // namespace trux
