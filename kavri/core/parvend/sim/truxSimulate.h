@@ -88,7 +88,9 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
 // Up to `count` different paths of `count` steps (or up to the first
 // deadlock) from an initial state under the constraint, each registered
 // and made current in turn; every new path changes every variable at every
-// step against the one before it. 0, or 1 on a failure.
+// step against the one before it. An LTL formula restricts the paths
+// through a monitor of its own, removed with its layer at the end of the
+// call. 0, or 1 on a failure.
 int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* constraint, int count, bool no_formula,
                             bool over_current, bool print);
 int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr constraints, StreamMgr_ptr streams,
