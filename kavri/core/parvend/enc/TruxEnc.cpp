@@ -14,6 +14,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/pne/pne.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
@@ -78,6 +79,9 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   // and declaration id -> name for the back translation.
   std::unordered_map<node_ptr, trux_decl>* function_decls;
   std::unordered_map<size_t, node_ptr>* decl_functions;
+  // (expression, time code) -> the expression with its function
+  // applications normalised; kept while the encoder lives.
+  std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>* uf_norm_cache;
 };
 
 namespace {
@@ -258,6 +262,7 @@ void trux_enc_finalize(Object_ptr object, void*)
   delete e->term2expr;
   delete e->function_decls;
   delete e->decl_functions;
+  delete e->uf_norm_cache;
   NodeList_destroy(e->vars);
   trux_destroy_env(e->env);
   trux_destroy_config(e->config);
@@ -819,6 +824,7 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->term2expr = new std::unordered_map<uint64_t, node_ptr>();
   e->function_decls = new std::unordered_map<node_ptr, trux_decl>();
   e->decl_functions = new std::unordered_map<size_t, node_ptr>();
+  e->uf_norm_cache = new std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>();
   e->commit_layer = commit_layer_virtual;
   e->remove_layer = remove_layer_virtual;
   e->finalize = trux_enc_finalize;
@@ -975,11 +981,100 @@ NodeList_ptr TruxEnc_get_encodable_vars(TruxEnc_ptr enc, NodeList_ptr names)
 
 /* ---------------------------------------------------------- translation */
 
+namespace {
+
+// Function applications f(a1, ..., an) become f'(N(a1), ..., N(an)) with f'
+// the resolved name and N(ai) the argument with its predicates normalised
+// (no define expansion) and its own applications normalised the same way;
+// other compound nodes are rebuilt from their processed children, leaves
+// stay. Shared sub-expressions are processed once.
+struct UfNormaliser {
+  TruxEnc_ptr enc;
+  SymbTable_ptr st;
+  ExprMgr_ptr x;
+  NodeMgr_ptr nodes;
+  MasterCompilePredicateNormaliser_ptr pn = nullptr;
+  std::unordered_map<node_ptr, node_ptr> memo;
+
+  ~UfNormaliser()
+  {
+    if (pn != nullptr) MasterCompilePredicateNormaliser_destroy(pn);
+  }
+
+  static bool is_leaf(node_ptr n)
+  {
+    switch (node_get_type(n)) {
+      case ATOM:
+      case DOT:
+      case ARRAY:
+      case BIT:
+      case NUMBER:
+      case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD:
+      case NUMBER_FRAC:
+      case NUMBER_REAL:
+      case NUMBER_EXP:
+      case UWCONST:
+      case SWCONST:
+      case TRUEEXP:
+      case FALSEEXP:
+      case FAILURE: return true;
+      default: return false;
+    }
+  }
+
+  node_ptr argument(node_ptr a)
+  {
+    if (pn == nullptr) pn = MasterCompilePredicateNormaliser_create(st);
+    return run(MasterCompilePredicateNormaliser_normalise_expr(pn, a, false));
+  }
+
+  node_ptr run(node_ptr n)
+  {
+    if (n == nullptr || is_leaf(n)) return n;
+    auto found = memo.find(n);
+    if (found != memo.end()) return found->second;
+    node_ptr r;
+    if (node_get_type(n) == NFUNCTION) {
+      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(n), nullptr);
+      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_of(enc));
+      // (the resolver is shared: read the name before the arguments)
+      node_ptr name = ResolveSymbol_get_resolved_name(rs);
+      std::vector<node_ptr> args;
+      for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) args.push_back(argument(car(l)));
+      node_ptr list = nullptr;
+      for (auto it = args.rbegin(); it != args.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+      r = ExprMgr_function(x, name, list);
+    } else {
+      node_ptr l = run(car(n)), rr = run(cdr(n));
+      r = l == car(n) && rr == cdr(n) ? n : ExprMgr_resolve(x, st, node_get_type(n), l, rr);
+    }
+    memo.emplace(n, r);
+    return r;
+  }
+};
+
+}  // namespace
+
+node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr expr)
+{
+  if (expr == nullptr) return expr;
+  const auto key = std::make_pair(expr, kUntimed);
+  auto found = enc->uf_norm_cache->find(key);
+  if (found != enc->uf_norm_cache->end()) return found->second;
+  TarvoEnv_ptr env = env_of(enc);
+  UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env)};
+  node_ptr r = n.run(expr);
+  (*enc->uf_norm_cache)[key] = r;
+  return r;
+}
+
 trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
 {
   SymbTable_ptr st = st_of(enc);
   Translator tr{enc, enc->env, st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(enc->env);
+  if (SymbTable_get_functions_num(st) > 0) expr = trux_enc_normalize_uninterpreted_functions(enc, expr);
   SymbType_ptr t = tr.type(expr);
   if (t == nullptr || SymbType_is_error(t)) {
     StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Attempting to encode a not well typed expression.\n%s\n",

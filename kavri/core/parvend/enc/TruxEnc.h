@@ -98,6 +98,10 @@ const char* TruxEnc_function_term_to_function_name(TruxEnc_ptr enc, trux_term te
 node_ptr TruxEnc_function_of_decl(TruxEnc_ptr enc, trux_decl d);
 // The expression after a round trip through the solver's term simplifier.
 node_ptr TruxEnc_normalize_expr(TruxEnc_ptr enc, node_ptr expr);
+// The expression with every function application named by its resolved
+// name and its arguments' predicates normalised; kept per expression for
+// the life of the encoder (the same node again on the next call).
+node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr expr);
 // One formula read from an SMT-LIB file (version 2, or 1 when smtlib2 is
 // false), translated back untimed.
 node_ptr TruxEnc_read_smt_formula(TruxEnc_ptr enc, FILE* file, bool smtlib2);

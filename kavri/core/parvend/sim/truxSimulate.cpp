@@ -15,6 +15,11 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/parser/psl/pslConv.h"
+#include "tarvo/core/parser/psl/pslNode.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/ltl/ltl.h"
@@ -46,6 +51,7 @@ namespace {
 // its variables.
 Trace_ptr g_curr_trace = nullptr;
 SexpFsm_ptr g_monitor = nullptr;
+node_ptr g_monitor_var = nullptr;
 SymbLayer_ptr g_sim_layer = nullptr;
 int g_layer_counter = 1;
 
@@ -112,18 +118,110 @@ std::vector<BaseEnc_ptr> encodings_of(TruxEnc_ptr enc)
   return {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), BASE_ENC(bdd), BASE_ENC(enc)};
 }
 
-// A property restricts the path through the tableau of X(formula) (the
-// constraint holds from the next state on), built in a new layer. SERE
-// properties are refused.
+// The end marker of a SERE monitor: the first name "__sere_end_<n>__" the
+// layer can declare, declared there as a boolean state variable.
+node_ptr declare_sere_end(TarvoEnv_ptr env, SymbLayer_ptr layer)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  for (int n = 0;; ++n) {
+    char name[48];
+    snprintf(name, sizeof name, "%s%d__", "__sere_end_", n);
+    node_ptr var = NodeMgr_find_node(nodes, DOT, nullptr,
+                                     NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr));
+    if (!SymbLayer_can_declare_var(layer, var)) continue;
+    SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
+    return var;
+  }
+}
+
+}  // namespace
+
+// The monitor machine of a core LTL formula: its tableau, variables in
+// the layer.
+SexpFsm_ptr simulate_prop_to_fsm(node_ptr formula, SymbTable_ptr st, SymbLayer_ptr layer)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, layer, h);
+  if (FlatHierarchy_get_spec(h) != nullptr) {
+    ErrorMgr_internal_error(ErrorMgr_of(env), "Error: CTL specification in tableau construction (check version of ltl2smv)\n");
+  }
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter it;
+  for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it)) {
+    vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(layer, &it));
+  }
+  SexpFsm_ptr fsm = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  return fsm;
+}
+
+// TRUE stays TRUE. A SERE S becomes "S can be matched from the next state
+// on", the end of the match marked by the fresh variable m:
+//   !({{TRUE ; S} : {m}} |-> {FALSE}!)
+// (m is fused onto the last step of the match: the PSL to LTL translation
+// takes no conjunction with a repeated SERE, so the marker cannot be tied
+// to the match by "&& {{!m}[*] ; m}").
+// Any other formula f becomes X f (the PSL X for PSL properties).
+node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(prop));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  *monitor_var = nullptr;
+  node_ptr whole = Prop_get_expr(prop);
+  node_ptr ctx = nullptr, core = whole;
+  if (core != nullptr && node_get_type(core) == CONTEXT) {
+    ctx = car(core);
+    core = cdr(core);
+  }
+  if (core != nullptr && node_get_type(core) == TRUEEXP) return core;
+  auto wrap = [&](node_ptr f) { return whole != nullptr && node_get_type(whole) == CONTEXT ? PslNode_new_context(nodes, ctx, f) : f; };
+  if (Prop_get_type(prop) == Prop_Psl && psl_node_is_sere(core)) {
+    node_ptr m = declare_sere_end(env, layer);
+    *monitor_var = m;
+    auto sb = [&](node_ptr e) { return psl_new_node(nodes, PSL_SEREBRACKETS, e, nullptr); };
+    node_ptr shifted = psl_new_node(nodes, PSL_SERECONCAT, sb(psl_node_make_true(nodes)), sb(core));
+    node_ptr r = psl_new_node(nodes, PSL_SEREFUSION, shifted, sb(m));
+    node_ptr never = psl_new_node(nodes, PSL_SUFFIX_OVERLAP, psl_new_node(nodes, COLON, r, psl_node_make_false(nodes)),
+                                  psl_new_node(nodes, NOT, nullptr, nullptr));
+    return wrap(psl_new_node(nodes, NOT, never, nullptr));
+  }
+  if (Prop_get_type(prop) == Prop_Psl) return wrap(psl_new_node(nodes, PSL_X, core, nullptr));
+  return wrap(Wff_make_opnext(nodes, core));
+}
+
+namespace {
+
+// The core LTL formula of a rewritten constraint, or null (with the reason
+// on the error stream) when it has none: PSL outside the supported subset
+// and branching-time PSL cannot restrict a path.
+node_ptr monitor_ltl(TarvoEnv_ptr env, Prop_ptr prop, node_ptr formula)
+{
+  if (Prop_get_type(prop) != Prop_Psl) return formula;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  node_ptr q = PslNode_remove_forall_replicators(env, formula);
+  node_ptr body = q != nullptr && node_get_type(q) == CONTEXT ? cdr(q) : q;
+  if (!PslNode_is_handled_psl(env, body)) {
+    StreamMgr_print_error(streams, "Simulation constraint refused: the PSL formula has no LTL translation\n");
+    return nullptr;
+  }
+  return PslNode_convert_psl_to_core(env, q);
+}
+
+// A property restricts the path through the tableau of its rewritten
+// formula, built in a new layer that replaces the previous one. false
+// (nothing changed but the removed layer) for a refused property.
 bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
 {
   if (prop == nullptr) return true;
   TarvoEnv_ptr env = env_of(enc);
-  node_ptr core = Prop_get_expr_core(prop);
+  node_ptr core = Prop_get_expr(prop);
   if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
   if (core != nullptr && node_get_type(core) == TRUEEXP) return true;
-  if (Prop_get_type(prop) != Prop_Ltl) {
-    StreamMgr_print_error(StreamMgr_of(env), "Simulation under a PSL or SERE constraint is not available\n");
+  if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Psl) {
+    StreamMgr_print_error(StreamMgr_of(env), "Simulation constraint refused: only LTL and PSL formulas restrict a path\n");
     return false;
   }
   trux_simulate_quit_sim_layer(enc);
@@ -131,20 +229,17 @@ bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
   char name[32];
   snprintf(name, sizeof name, "TruxSimLayer_%d", g_layer_counter++);
   g_sim_layer = SymbTable_create_layer(st, name, SYMB_LAYER_POS_BOTTOM);
-  node_ptr formula = Wff_make_opnext((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR),
-                                     Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr));
-  FlatHierarchy_ptr h = FlatHierarchy_create(st);
-  Ltl_spec_to_hierarchy(env, formula, nullptr, ltl2smv, g_sim_layer, h);
-  Set_t vars = Set_MakeEmpty();
-  SymbLayerIter it;
-  for (SymbLayer_gen_iter(g_sim_layer, &it, STT_VAR); !SymbLayer_iter_is_end(g_sim_layer, &it);
-       SymbLayer_iter_next(g_sim_layer, &it)) {
-    vars = Set_AddMember(vars, (Set_Element_t)SymbLayer_iter_get_symbol(g_sim_layer, &it));
+  node_ptr ltl = monitor_ltl(env, prop, trux_simulate_rewrite_formula(prop, g_sim_layer, &g_monitor_var));
+  if (ltl == nullptr) {
+    SymbTable_remove_layer(st, g_sim_layer);
+    g_sim_layer = nullptr;
+    g_monitor_var = nullptr;
+    return false;
   }
+  node_ptr formula =
+      Compile_FlattenSexpExpandDefine(st, Compile_pop_distrib_ops(env, Compile_remove_ltl_bop(env, ltl)), nullptr);
   if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
-  g_monitor = SexpFsm_create(h, vars);
-  Set_ReleaseSet(vars);
-  FlatHierarchy_destroy(h);
+  g_monitor = simulate_prop_to_fsm(formula, st, g_sim_layer);
   for (BaseEnc_ptr e : encodings_of(enc)) BaseEnc_commit_layer(e, name);
   return true;
 }
@@ -445,6 +540,7 @@ void trux_simulate_init(TarvoEnv_ptr)
 {
   g_curr_trace = nullptr;
   g_monitor = nullptr;
+  g_monitor_var = nullptr;
   g_sim_layer = nullptr;
 }
 
@@ -463,6 +559,7 @@ void trux_simulate_quit_sim_layer(TruxEnc_ptr enc)
 void trux_simulate_quit(TarvoEnv_ptr env)
 {
   g_curr_trace = nullptr;
+  g_monitor_var = nullptr;
   if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
   g_monitor = nullptr;
   if (Trux_get_trux_encoding(env) != nullptr) trux_simulate_quit_sim_layer(Trux_get_trux_encoding(env));
@@ -567,13 +664,29 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
       return 1;
     }
   }
+  // A formula restricts the paths through a monitor of its own, dropped
+  // with its layer at the end of the call.
   if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
-    StreamMgr_print_error(streams, "Simulation under an LTL or PSL constraint is not available\n");
-    return 1;
+    Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
+    if (prop == nullptr) return 1;
+    const bool ok = setup_monitor(enc, prop);
+    Prop_destroy(prop);
+    if (!ok) return 1;
   }
-  node_ptr step_constraint = ExprMgr_and(x, constraint_of(enc, c, over_current), masked_trans(enc, fsm));
+  struct DropMonitor {
+    TruxEnc_ptr enc;
+    ~DropMonitor()
+    {
+      trux_simulate_quit_sim_layer(enc);
+      if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+      g_monitor = nullptr;
+      g_monitor_var = nullptr;
+    }
+  } drop{enc};
+  node_ptr step_constraint =
+      ExprMgr_and(x, ExprMgr_and(x, constraint_of(enc, c, over_current), masked_trans(enc, fsm)), monitor_trans(x));
   TruxEnc_reset_assertions(enc);
-  assert_or_fail(enc, TruxBmc_Model_GetInit0(enc, fsm));
+  assert_or_fail(enc, ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), ExprMgr_attime(x, monitor_init(x), 0, nullptr)));
   if (count <= 0) {
     print_sat(env);
     return 0;

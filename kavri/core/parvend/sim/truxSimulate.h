@@ -19,12 +19,22 @@ typedef struct TraceMgr_TAG* TraceMgr_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct StreamMgr_TAG* StreamMgr_ptr;
 typedef struct Prop_TAG* Prop_ptr;
+typedef struct SymbLayer_TAG* SymbLayer_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
 
 // The state variables of e moved to the next state (inputs, frozen
 // variables and constants stay); ATTIME and NEXT are internal errors.
 node_ptr trux_simulate_shift_state_to_next(TruxEnc_ptr enc, node_ptr e);
 // INVAR & TRANS & next(INVAR), each missing part TRUE.
 node_ptr trux_simulate_get_transition_relation(SexpFsm_ptr fsm);
+// The formula whose tableau restricts a simulated path: X f for a formula
+// f, and for a SERE S (PSL) "S is matched from the next state on" with the
+// end of the match marked by a fresh boolean state variable declared in
+// the layer (returned in `monitor_var`, else null). TRUE stays TRUE.
+node_ptr trux_simulate_rewrite_formula(Prop_ptr prop, SymbLayer_ptr layer, node_ptr* monitor_var);
+// The machine of the tableau of a core LTL formula, its variables declared
+// in the layer.
+SexpFsm_ptr simulate_prop_to_fsm(node_ptr formula, SymbTable_ptr st, SymbLayer_ptr layer);
 
 // A one-state trace satisfying INIT, INVAR and the constraint, registered
 // and made current; its index, or -1 when there is none. In mode 2 the
@@ -35,8 +45,10 @@ int trux_pick_state_from_constr(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr const
 // constraint (over current and next, or over the current state alone when
 // `over_current`, then read in the next state). An LTL property restricts
 // the path from the next state on through the tableau of X(property) in a
-// new layer (PSL and SERE properties are refused); its monitor stays for
-// later look-ahead simulations until the next property or the quit.
+// new layer (a PSL property through its LTL translation, a SERE through a
+// monitor that matches it from the next state on; PSL without an LTL
+// translation is refused with a message); its monitor stays for later
+// look-ahead simulations until the next property or the quit.
 void trux_simulate(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop, int steps,
                    int mode, bool show_all);
 void trux_simulate_look_ahead(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr constraint, bool over_current, Prop_ptr prop,
@@ -76,7 +88,9 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
 // Up to `count` different paths of `count` steps (or up to the first
 // deadlock) from an initial state under the constraint, each registered
 // and made current in turn; every new path changes every variable at every
-// step against the one before it. 0, or 1 on a failure.
+// step against the one before it. An LTL formula restricts the paths
+// through a monitor of its own, removed with its layer at the end of the
+// call. 0, or 1 on a failure.
 int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* constraint, int count, bool no_formula,
                             bool over_current, bool print);
 int Parvend_simulate_check_feasable_constraints(TarvoEnv_ptr env, node_ptr constraints, StreamMgr_ptr streams,

@@ -11,7 +11,10 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/Trace.h"
@@ -66,7 +69,7 @@ TEST(SMTTraceExecutor, FunctionValuesOfCounterexamplesReplay)
   Prop_ptr p = Prop_create_from_string(m.env, "x != 3", Prop_Invar);
   ASSERT_NE(p, nullptr);
   Prop_set_status(p, Prop_Unchecked);
-  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 3), 0);
+  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 3), 0) << m.take_err() << m.take_out();
   ASSERT_EQ(Prop_get_status(p), Prop_False) << m.take_out();
   Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
   EXPECT_EQ(Trace_get_length(t), 1u) << "f(0) = 3 is the shortest way";
@@ -158,6 +161,40 @@ TEST(SMTTraceExecutor, ApplicationsRoundTrip)
   EXPECT_EQ(TruxEnc_solve(enc), 1);
   TruxEnc_assert_expr(enc, Compile_compile_nextwff_from_string(m.env, m.st(), "f(x) < 1"));
   EXPECT_EQ(TruxEnc_solve(enc), 0);
+  TruxEnc_destroy(enc);
+}
+
+// Normalised applications: the function named by its resolved name, nested
+// applications too, the arguments' if-then-else turned into case; the same
+// node on the next call, and the same term as the flattened expression.
+TEST(SMTTraceExecutor, ApplicationsNormaliseOnceAndEncodeAsFlattened)
+{
+  UfModel m;
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto raw = [&](const char* n) { return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr); };
+  auto call = [&](node_ptr f, node_ptr a) {
+    return NodeMgr_find_node(nodes, NFUNCTION, f, NodeMgr_find_node(nodes, CONS, a, nullptr));
+  };
+  // f(b ? f(x) : 1) with unresolved names
+  node_ptr ite = NodeMgr_find_node(nodes, IFTHENELSE, NodeMgr_find_node(nodes, COLON, raw("b"), call(raw("f"), raw("x"))),
+                                   m.num(1));
+  node_ptr e = NodeMgr_find_node(nodes, GT, call(raw("f"), ite), m.num(2));
+  node_ptr n = trux_enc_normalize_uninterpreted_functions(enc, e);
+  ASSERT_EQ(node_get_type(n), GT);
+  node_ptr outer = car(n);
+  ASSERT_EQ(node_get_type(outer), NFUNCTION);
+  EXPECT_EQ(car(outer), m.atom("f"));
+  node_ptr arg = car(cdr(outer));
+  ASSERT_EQ(node_get_type(arg), CASE) << m.print(arg);
+  node_ptr inner = cdr(car(arg));
+  ASSERT_EQ(node_get_type(inner), NFUNCTION) << m.print(arg);
+  EXPECT_EQ(car(inner), m.atom("f"));
+  EXPECT_EQ(trux_enc_normalize_uninterpreted_functions(enc, e), n);
+  node_ptr flat = Compile_FlattenSexp(m.st(), e, nullptr);
+  EXPECT_EQ(trux_term_id(TruxEnc_expr_to_term(enc, e)), trux_term_id(TruxEnc_expr_to_term(enc, flat)));
   TruxEnc_destroy(enc);
 }
 

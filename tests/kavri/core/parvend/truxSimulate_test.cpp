@@ -12,6 +12,8 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -346,6 +348,121 @@ TEST(TruxSimulate, LtlConstraintRestrictsThePath)
   EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step 1)"), std::string::npos);
   trux_simulate_quit(sim.m.env);
   EXPECT_EQ(monitor_layers(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// PSL constraints: a formula in the LTL subset restricts the path like its
+// LTL translation; a SERE must be matched from the next state on, its end
+// marked by a fresh variable; branching-time PSL is refused with a message
+// and leaves the trace alone. Each simulated path is checked against the
+// constraint's meaning on its values, and replays on the model.
+struct PslSim : Sim {
+  PslSim() : Sim("MODULE main\nVAR x : integer; __sere_end_0__ : boolean;\nIVAR i : 1..2;\n"
+                 "ASSIGN init(x) := 0; next(x) := x + i;\n")
+  {
+  }
+  bool run(const std::string& psl, int steps, bool look_ahead)
+  {
+    // A bare SERE is no property of the grammar: it is read as the
+    // operand of "always".
+    const bool sere = psl[0] == '{';
+    Prop_ptr p = Prop_create_from_string(m.env, (sere ? "always " + psl : psl).c_str(), Prop_Psl);
+    if (p == nullptr) {
+      ADD_FAILURE() << m.take_err();
+      return false;
+    }
+    if (sere) {
+      node_ptr e = Prop_get_expr(p);
+      if (node_get_type(e) == CONTEXT) e = cdr(e);
+      Prop_ptr s = Prop_create_partial(m.env, car(e), Prop_Psl);
+      Prop_destroy(p);
+      p = s;
+    }
+    TruxEnc_ptr enc = Trux_get_trux_encoding(m.env);
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+    if (look_ahead) trux_simulate_look_ahead(fsm, enc, nullptr, false, p, steps);
+    else trux_simulate(fsm, enc, nullptr, false, p, steps, 0, false);
+    Prop_destroy(p);
+    return true;
+  }
+};
+
+TEST(TruxSimulate, PslConstraintsRestrictThePath)
+{
+  PslSim sim;
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  // The LTL subset, step by step and with look-ahead.
+  ASSERT_TRUE(sim.run("always (x != 2 & x != 5)", 4, false));
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_TRUE(sim.run("always (x != 9)", 3, true));
+  ASSERT_EQ(Trace_get_length(sim.trace()), 7u);
+  for (unsigned t = 0; t <= 7; ++t) {
+    if (t <= 4) {
+      EXPECT_NE(sim.value("x", t), 2) << t;
+      EXPECT_NE(sim.value("x", t), 5) << t;
+    }
+    if (t >= 5) EXPECT_NE(sim.value("x", t), 9) << t;
+  }
+  EXPECT_EQ(sim.replay(), 7);
+
+  // A SERE, matched from the next state on: after 3 steps x has gone up by
+  // 1 and then by 2 from where it stood.
+  const int x0 = sim.value("x", 7);
+  sim.m.take_err();
+  ASSERT_TRUE(sim.run("{x = " + std::to_string(x0 + 1) + " ; x = " + std::to_string(x0 + 3) + "}", 3, true));
+  const std::string sere_err = sim.m.take_err();
+  EXPECT_NE(sere_err.find("Simulation is SAT (can be extended)"), std::string::npos) << sere_err;
+  ASSERT_EQ(Trace_get_length(sim.trace()), 10u);
+  EXPECT_EQ(sim.value("x", 8), x0 + 1);
+  EXPECT_EQ(sim.value("x", 9), x0 + 3);
+  EXPECT_EQ(sim.replay(), 10);
+  // The end marker takes the first free name: the model has the first.
+  node_ptr taken = sim.m.atom("__sere_end_0__"), fresh = sim.m.atom("__sere_end_1__");
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(sim.m.st(), fresh));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(sim.m.st(), taken));
+  // A SERE that cannot be matched (x cannot stay put) deadlocks.
+  const int x1 = sim.value("x", 10);
+  ASSERT_TRUE(sim.run("{x = " + std::to_string(x1) + "}", 2, true));
+  EXPECT_NE(sim.m.take_err().find("Simulation is UNSAT (deadlock found at step"), std::string::npos);
+  EXPECT_EQ(Trace_get_length(sim.trace()), 10u);
+
+  // Branching time is refused: no monitor, the trace unchanged.
+  sim.m.take_err();
+  ASSERT_TRUE(sim.run("AG x != 100", 2, false));
+  const std::string err = sim.m.take_err();
+  EXPECT_NE(err.find("Simulation constraint refused: the PSL formula has no LTL translation"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Simulation is SAT"), std::string::npos) << err;
+  EXPECT_EQ(Trace_get_length(sim.trace()), 10u);
+  trux_simulate_quit(sim.m.env);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(sim.m.st(), fresh));
+}
+
+// Generated traces follow an LTL constraint through a monitor of their own,
+// which goes with its layer at the end of the call.
+TEST(TruxSimulate, GeneratedTracesFollowAFormula)
+{
+  Sim sim("MODULE main\nVAR x : integer;\nIVAR i : 0..2;\nASSIGN init(x) := 0; next(x) := x + i;\n");
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_generate_traces(sim.m.env, "G (x != 1 & x != 2)", nullptr, 3, false, false, false), 0);
+  EXPECT_NE(sim.m.take_err().find("Simulation is SAT (can be extended)"), std::string::npos);
+  ASSERT_GE(TraceMgr_get_size(sim.m.traces()), 1);
+  for (int a = 0; a < TraceMgr_get_size(sim.m.traces()); ++a) {
+    trux_simulate_set_curr_sim_trace(TraceMgr_get_trace_at_index(sim.m.traces(), a));
+    EXPECT_EQ(sim.replay(), 3) << a;
+    for (unsigned t = 0; t <= 3; ++t) {
+      EXPECT_NE(sim.value("x", t), 1) << a << " at " << t;
+      EXPECT_NE(sim.value("x", t), 2) << a << " at " << t;
+    }
+  }
+  NodeList_ptr all = SymbTable_get_layers(sim.m.st());
+  NODE_LIST_FOREACH(all, it)
+  {
+    EXPECT_NE(std::string(SymbLayer_get_name((SymbLayer_ptr)NodeList_get_elem_at(all, it))).rfind("TruxSimLayer_", 0), 0u);
+  }
 }
 
 }  // namespace
