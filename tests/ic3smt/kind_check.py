@@ -3,7 +3,7 @@
 systems of random_check.py or, with -n, the non-linear ones of
 nonlinear_check.py.
 
-    kind_check.py IC3SMT_RUN FIRST_SEED COUNT [-n] [-t SECONDS] [-b BOUND]
+    kind_check.py IC3SMT_RUN FIRST_SEED COUNT [-n] [-t SECONDS] [-b BOUND] [-o SEC.OPT=VAL]...
 
 Every verdict is checked: a counterexample is replayed exactly and must be
 as short as the search's; "safe" must not meet a violation; where the
@@ -23,13 +23,15 @@ import random_check as rc  # noqa: E402
 
 def main():
     args = sys.argv[1:]
-    timeout, bound, nonlinear, pos = 20.0, 8, False, []
+    timeout, bound, nonlinear, pos, opts = 20.0, 8, False, [], []
     i = 0
     while i < len(args):
         if args[i] == '-t':
             timeout = float(args[i + 1]); i += 2
         elif args[i] == '-b':
             bound = int(args[i + 1]); i += 2
+        elif args[i] == '-o':
+            opts += ['-o', args[i + 1]]; i += 2
         elif args[i] == '-n':
             nonlinear = True; i += 1
         else:
@@ -45,14 +47,16 @@ def main():
     with tempfile.TemporaryDirectory(prefix='ic3smt_kind_') as tmp:
         for seed in range(first, first + count):
             sysd = rc.gen_system(seed)
-            truth, depth = rc.bfs(sysd)
+            # Products of variables square the values' sizes at every step:
+            # the non-linear search stops a few steps past the bound.
+            truth, depth = rc.bfs(sysd, max_depth=bound + 4) if nonlinear else rc.bfs(sysd)
             if truth not in ('safe', 'unsafe'):
                 tally['open'] += 1
             path = os.path.join(tmp, 's%d.vmt' % seed)
             with open(path, 'w') as f:
                 f.write(rc.to_vmt(sysd))
             try:
-                res = subprocess.run([run, '-m', '6', '-w', '-o', 'bmc.max_k=%d' % bound, path],
+                res = subprocess.run([run, '-m', '6', '-w', '-o', 'bmc.max_k=%d' % bound] + opts + [path],
                                      capture_output=True, text=True, timeout=timeout)
                 lines = res.stdout.splitlines()
             except subprocess.TimeoutExpired:
