@@ -471,6 +471,14 @@ void KInductionProver::add_simple_path_constraint(int i, int j)
     ++num_simple_path_;
 }
 
+// The base case of each depth is an exact bounded check: it decides
+// every counterexample of that length. The inductive step, a query from
+// arbitrary states, can be far harder (a non-linear one may never end), so
+// it runs under the time limit of kind.step_time_limit: a step query
+// stopped there only leaves the property unproved at this depth, and the
+// base case of the next depth comes next. The property is declared
+// k-inductive only on an unsatisfiable step, after unsatisfiable base
+// cases at every depth up to k.
 lbool KInductionProver::prove(int prop_idx)
 {
     const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
@@ -481,27 +489,43 @@ lbool KInductionProver::prove(int prop_idx)
     path_label_ = solver_->new_var();
     solver_->add_labelled(init_label_, unroller_->at_time(model_->init(), 0));
     have_cex_ = false;
-    int bound = opts_->bmc.max_k;
+    num_step_timeouts_ = 0;
+    const int bound = opts_->bmc.max_k;
+    const double step_limit = opts_->kind.step_time_limit / 1000.0;
     for (int c = 0;; ++c) {
         int k = k_ = c;
         const Term_ *g = solver_->new_var();
         solver_->add(tm->make_iff(g, unroller_->at_time(tm->make_not(p.formula), k)));
         std::vector<TheoryLit> as = {TheoryLit(path_label_, false), TheoryLit(g, false), TheoryLit(init_label_, false)};
+        solver_->set_time_limit(0);
         double t0 = get_cpu_time_sec();
         lbool r = solver_->solve(as);
         solve_init_time_ += get_cpu_time_sec() - t0;
-        if (r == l_Undef) throw Prover::error("k-induction: the SMT solver answered unknown", -4);
+        // Without a decided base case no later depth can be trusted.
+        if (r == l_Undef) {
+            if (opts_->verbosity >= 3) std::cerr << "k-induction: the base case at " << k << " is undecided\n";
+            return l_Undef;
+        }
         if (r == l_True) {
             have_cex_ = true;
             return l_False;
         }
         as.back() = TheoryLit(init_label_, true);
+        solver_->set_time_limit(step_limit);
         for (;;) {
             t0 = get_cpu_time_sec();
             r = solver_->solve(as);
             solve_step_time_ += get_cpu_time_sec() - t0;
-            if (r == l_Undef) throw Prover::error("k-induction: the SMT solver answered unknown", -4);
             if (r == l_False) return l_True;
+            if (r == l_Undef) {
+                // Not known to be k-inductive: on to the next depth.
+                ++num_step_timeouts_;
+                if (opts_->verbosity >= 3) {
+                    std::cerr << "k-induction: the step case at " << k
+                              << (solver_->last_check_timed_out() ? " ran out of time\n" : " is undecided\n");
+                }
+                break;
+            }
             if (k < 1) break;
             bool added = false;
             for (int i = 0; i < k; ++i) {
@@ -536,6 +560,7 @@ void KInductionProver::get_stats(Stats &out) const
 {
     add_stat(out, "k", static_cast<unsigned long>(k_ < 0 ? 0 : k_));
     add_stat(out, "num_simple_path_constraints", num_simple_path_);
+    add_stat(out, "num_step_timeouts", num_step_timeouts_);
     add_stat(out, "solve_init_time", solve_init_time_);
     add_stat(out, "solve_step_time", solve_step_time_);
 }

@@ -110,6 +110,7 @@ private:
     int k_ = -1;
     bool have_cex_ = false;
     unsigned long num_simple_path_ = 0;
+    unsigned long num_step_timeouts_ = 0;  // step cases left undecided
     double solve_init_time_ = 0, solve_step_time_ = 0;
 };
 

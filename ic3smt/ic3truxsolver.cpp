@@ -5,11 +5,33 @@
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
 namespace trux::ic3 {
+
+namespace {
+// Stops a check once its wall-clock deadline has passed (polled by the
+// solver's search and its theory solvers).
+class CheckDeadline : public TerminationTest {
+public:
+    explicit CheckDeadline(double seconds)
+        : end_(std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)))
+    {
+    }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit of the check reached");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+} // namespace
 
 IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency)
     : tm_(tm), config_(new Configuration()), reset_frequency_(reset_frequency)
@@ -107,7 +129,26 @@ lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
         env_->to_smt2_script(out, f, "", true);
         out << "(check-sat)\n";
     }
-    int r = env_->check_with_assumptions(lits);
+    timed_out_ = false;
+    int r;
+    if (time_limit_ > 0) {
+        CheckDeadline deadline(time_limit_);
+        env_->set_termination_test(&deadline);
+        try {
+            r = env_->check_with_assumptions(lits);
+        } catch (TerminationTest::terminated &) {
+            // The environment rebuilds its engine from the asserted
+            // formulas at the next check.
+            r = -1;
+            timed_out_ = true;
+        } catch (...) {
+            env_->set_termination_test(nullptr);
+            throw;
+        }
+        env_->set_termination_test(nullptr);
+    } else {
+        r = env_->check_with_assumptions(lits);
+    }
     if (r == 1) return l_True;
     if (r != 0) return l_Undef;
     std::vector<Environment::Literal> out;

@@ -40,8 +40,15 @@ public:
     // Switches a label off for good (from the next check or assertion on).
     void kill(const Term_ *label);
 
-    // l_True sat, l_False unsat, l_Undef unknown.
+    // l_True sat, l_False unsat, l_Undef unknown (also when the check ran
+    // out of its time limit).
     lbool solve(const std::vector<TheoryLit> &assumptions);
+    // Wall-clock limit in seconds of every later check (0: none). A check
+    // stopped by it leaves the solver usable: the next check starts from
+    // the asserted formulas again.
+    void set_time_limit(double seconds) { time_limit_ = seconds; }
+    // Whether the last check was stopped by the time limit.
+    bool last_check_timed_out() const { return timed_out_; }
     // After unsat: the assumptions the refutation rests on.
     const hsh::HashSet<TheoryLit> &core() const { return core_; }
     bool in_core(const TheoryLit &a) const { return core_.count(a) != 0; }
@@ -68,6 +75,8 @@ private:
     hsh::HashSet<TheoryLit> core_;
     hsh::HashMap<const Term_ *, const Term_ *> names_;
     unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;
+    double time_limit_ = 0;
+    bool timed_out_ = false;
 };
 
 } // namespace trux::ic3

@@ -86,7 +86,11 @@ struct LivenessOptions {
     bool klive_use_counter = true;
 };
 
-struct KInductionOptions {};
+// K-induction: the time limit of one inductive-step query, milliseconds
+// (0: none).
+struct KInductionOptions {
+    int step_time_limit = 1000;
+};
 
 // Parameter synthesis: trace blocking, region minimisation, monotonic
 // (Boolean, true favourable) parameters with an optional bound on the

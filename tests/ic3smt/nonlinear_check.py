@@ -9,9 +9,10 @@ Each verdict is certified as there: an invariant by the library's witness
 checker and by z3 on its three obligations (where z3 decides them: a "sat"
 answer is a refutation, "unknown" is counted), a counterexample by exact
 replay; verdicts are compared with the explicit breadth-first search, with
-the bounded engines (-b; k-induction running out of time is counted, not
-a disagreement) and with z3's Horn engine (-z). The default engine
-is IC3 with implicit abstraction and incremental linearization (-m 1).
+the bounded engines (-b: k-induction, whose base cases are exact
+bounded checks, must find every violation within the bound, whatever its
+inductive-step queries do) and with z3's Horn engine (-z). The default
+engine is IC3 with implicit abstraction and incremental linearization (-m 1).
 """
 import os
 import random
@@ -108,23 +109,6 @@ def z3_unsat(path):
     return True
 
 
-_check_bounded = rc.check_bounded
-
-
-def check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, tally):
-    # k-induction may run out of time on non-linear systems before it reaches
-    # a violation the search knows of: that is an undecided run here, not a
-    # disagreement (its answers are still checked).
-    why = _check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, tally)
-    if why and why.startswith('k-induction: no counterexample within'):
-        tally['kind_undecided'] = tally.get('kind_undecided', 0) + 1
-        KIND_UNDECIDED[0] += 1
-        return None
-    return why
-
-
-KIND_UNDECIDED = [0]
-rc.check_bounded = check_bounded
 rc.ev_lin = ev_lin
 rc.lin = lin
 rc.gen_system = gen_system
@@ -135,5 +119,4 @@ if __name__ == '__main__':
         sys.argv += ['-m', '1']
     status = rc.main()
     print('z3 undecided on %d invariant obligations (witness checker only)' % Z3_UNKNOWN[0])
-    print('k-induction undecided within the bound on %d systems with a short violation' % KIND_UNDECIDED[0])
     sys.exit(status)
