@@ -8,9 +8,8 @@
 // solver and removes spurious ones with valid lemmas about multiplication
 // (tangent planes, monotonicity, sign, zero, ... from the templates of
 // axioms.h), which then enter the abstract model as initial or transition
-// constraints. Follows Cimatti, Griggio, Irfan, Roveri, Sebastiani,
-// "Incremental linearization for satisfiability and verification modulo
-// nonlinear arithmetic and transcendental functions" (ACM TOCL 2018).
+// constraints: incremental linearization of non-linear arithmetic, made
+// lazy by counterexamples.
 //
 // Life of a refiner:  init -> refine_initial -> { refine }*  (each refine
 // works in a new solver environment; lemmas already in the model are
