@@ -116,32 +116,99 @@ void FpIntervalConstraintDepManager::register_constraint(const FpConstraint *c)
 
 // ------------------------------------------------------------ search
 
-FpAcdclSearch::InternalProof::~InternalProof()
+bool FpAcdclTraits::push(Trail &trail, Element e)
 {
-    for (InternalProof *p : premises) proof::release(p);
+    trail.marks.push_back(trail.changed.size());
+    trail.elements.push_back(e);
+    const Term_ *t = e->term();
+    FpValueInterval &i = trail.get_interval(t);
+    bool tightened = false;
+    if (e->is_lower()) {
+        if (packed_lt(i.lo(), e->value)) {
+            i.info.push_back(FpValueInterval::INFO_LOWER);
+            i.lower.push_back(e->value);
+            trail.changed.push_back(t);
+            tightened = true;
+        }
+    } else if (packed_lt(e->value, i.hi())) {
+        i.info.push_back(FpValueInterval::INFO_UPPER);
+        i.upper.push_back(e->value);
+        trail.changed.push_back(t);
+        tightened = true;
+    }
+    if (i.empty()) trail.conflict_term = t;
+    return tightened;
+}
+
+void FpAcdclTraits::pop(Trail &trail)
+{
+    size_t m = trail.marks.back();
+    trail.marks.pop_back();
+    while (trail.changed.size() > m) {
+        const Term_ *t = trail.changed.back();
+        trail.changed.pop_back();
+        FpValueInterval &i = trail.intervals[t];
+        if (i.info.back() == FpValueInterval::INFO_LOWER)
+            i.lower.pop_back();
+        else
+            i.upper.pop_back();
+        i.info.pop_back();
+    }
+    trail.conflict_term = nullptr;
+    trail.elements.pop_back();
+}
+
+// Only bounds of the initial intervals hold without an element.
+bool FpAcdclTraits::holds_initially(Trail &trail, Element e)
+{
+    FpValueInterval init;
+    init.init(trail.mgr, e->term());
+    return e->is_lower() ? packed_le(e->value, init.lo()) : packed_le(init.hi(), e->value);
+}
+
+FpAcdclTraits::Element FpAcdclTraits::negate(Domain &d, Element e)
+{
+    FpBoundElement n = negate_bound(*e);
+    return d.new_element(n.term(), n.is_lower(), n.value);
+}
+
+FpAcdclTraits::Element FpAcdclTraits::asserting(Domain &d, const Constraint *learnt)
+{
+    const FpBoundElement &a = (*static_cast<const FpBoundsConstraint *>(learnt))[0];
+    return d.new_element(a.term(), a.is_lower(), a.value);
+}
+
+void FpAcdclTraits::print(std::ostream &out, Element e) { e->print(out); }
+
+void FpAcdclTraits::print(std::ostream &out, const Constraint *c)
+{
+    if (c)
+        c->print(out);
+    else
+        out << "NULL";
 }
 
 FpAcdclSearch::FpAcdclSearch(TermManager *m, const TerminationTest *s, Logger *logger, int generalization,
                              int generalization_limit, bool fair, bool proofs)
-    : mgr(m), stop(s), domain(m), trail(&domain), deduction(&domain, m), cdeps(m), choice(domain, trail),
+    : mgr(m), domain(m), trail(&domain), deduction(&domain, m), cdeps(m), choice(domain, trail),
       abduction(logger, domain, generalization == 2 || generalization == 3 ? 1 : 0, false, generalization != 3,
-                generalization_limit, !fair)
+                generalization_limit, !fair),
+      decision(domain, trail), engine(logger, &domain, &deduction, &trail, &cdeps, &decision, &abduction, &choice)
 {
-    decisions_only = generalization == 0;
+    engine.decisions_only = generalization == 0;
+    engine.stats = &stats;
+    engine.stop = s;
+    engine.final_check = this;
+    engine.level_propagation_limit = kLevelPropagationLimit;
     abduction.set_stats(abduction_stats);
     abduction.set_termination_test(s);
-    if (proofs) proof_mgr = new FpIntervalProofManager(m, &domain);
+    if (proofs) {
+        proof_mgr = new FpIntervalProofManager(m, &domain);
+        engine.proof_mgr = proof_mgr;
+    }
 }
 
-FpAcdclSearch::~FpAcdclSearch()
-{
-    clear_marking();
-    while (!trail.elements.empty()) pop_trail();
-    proof::release(unsat_proof);
-    for (auto &kv : proofs) proof::release(kv.second);
-    delete proof_mgr;
-    for (size_t i = constraints.size(); i-- > 0;) delete constraints[i];
-}
+FpAcdclSearch::~FpAcdclSearch() { delete proof_mgr; }
 
 void FpAcdclSearch::set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m)
 {
@@ -164,27 +231,13 @@ void FpAcdclSearch::collect_terms(const Term_ *atom, std::vector<const Term_ *> 
     }
 }
 
-void FpAcdclSearch::add_constraint(FpConstraint *c, InternalProof *p)
-{
-    constraints.push_back(c);
-    auto it = proofs.find(c);
-    if (it != proofs.end()) {
-        proof::release(it->second);
-        it->second = p;
-    } else {
-        proofs[c] = p;
-    }
-    cdeps.register_constraint(c);
-    if (proof_mgr) proof_mgr->set_proof(*c);
-}
-
 void FpAcdclSearch::add_literal(TheoryLit l)
 {
     // Checks that the engine can read the literal (raises otherwise).
     deduction.icp.init_propagation(l);
     literals.push_back(l);
     FpTLitConstraint *c = new FpTLitConstraint(l);
-    add_constraint(c, new InternalProof(c));
+    engine.do_add_constraint(c, new InternalProof(c), engine.constraints);
     std::vector<const Term_ *> terms;
     collect_terms(l.atom(), terms);
     for (const Term_ *t : terms)
@@ -200,83 +253,17 @@ void FpAcdclSearch::set_decision_order(const std::vector<const Term_ *> &order, 
             (i < split ? first : second).push_back(order[i]);
     for (const Term_ *t : variables)
         if (placed.insert(t).second) second.push_back(t);
-    first_tier = first.size();
+    const size_t first_tier = first.size();
     variables = first;
     variables.insert(variables.end(), second.begin(), second.end());
+    decision.set_order(variables, first_tier);
 }
 
-void FpAcdclSearch::enqueue(const FpBoundElement *e, const FpConstraint *reason)
+bool FpAcdclSearch::search()
 {
-    trail.marks.push_back(trail.changed.size());
-    trail.elements.push_back(e);
-    const Term_ *t = e->term();
-    FpValueInterval &i = trail.get_interval(t);
-    bool tightened = false;
-    if (e->is_lower()) {
-        if (packed_lt(i.lo(), e->value)) {
-            i.info.push_back(FpValueInterval::INFO_LOWER);
-            i.lower.push_back(e->value);
-            trail.changed.push_back(t);
-            tightened = true;
-        }
-    } else if (packed_lt(e->value, i.hi())) {
-        i.info.push_back(FpValueInterval::INFO_UPPER);
-        i.upper.push_back(e->value);
-        trail.changed.push_back(t);
-        tightened = true;
-    }
-    if (i.empty()) trail.conflict_term = t;
-    reasons.push_back(reason);
-    if (tightened) positions[e->word_].push_back(trail.elements.size() - 1);
-    element_keys.push_back(tightened ? e->word_ : 0);
-    if (level_starts.empty()) choice.root_trail_size = trail.elements.size();
-}
-
-void FpAcdclSearch::pop_trail()
-{
-    reasons.pop_back();
-    size_t m = trail.marks.back();
-    trail.marks.pop_back();
-    while (trail.changed.size() > m) {
-        const Term_ *t = trail.changed.back();
-        trail.changed.pop_back();
-        FpValueInterval &i = trail.intervals[t];
-        if (i.info.back() == FpValueInterval::INFO_LOWER)
-            i.lower.pop_back();
-        else
-            i.upper.pop_back();
-        i.info.pop_back();
-    }
-    trail.conflict_term = nullptr;
-    const FpBoundElement *e = trail.elements.back();
-    if (element_keys.back()) positions[element_keys.back()].pop_back();
-    element_keys.pop_back();
-    domain.release_element(e);
-    trail.elements.pop_back();
-}
-
-void FpAcdclSearch::backtrack(size_t level)
-{
-    if (level >= level_starts.size()) return;
-    while (trail.elements.size() > level_starts[level]) pop_trail();
-    qhead = trail.elements.size();
-    level_starts.resize(level);
-}
-
-bool FpAcdclSearch::propagate(const FpConstraint *c)
-{
-    deduced.clear();
-    if (!deduction.deduce(trail, c, deduced)) {
-        for (const FpBoundElement *e : deduced) domain.release_element(e);
-        conflict = c;
-        qhead = trail.elements.size();
-        return false;
-    }
-    for (const FpBoundElement *e : deduced) {
-        enqueue(e, c);
-        ++stats.propagations;
-    }
-    return true;
+    // Without a decision order every variable is in the second tier.
+    if (decision.terms.empty()) decision.set_order(variables, 0);
+    return engine.do_search();
 }
 
 namespace {
@@ -291,7 +278,7 @@ IEEEFloat pick_mid(const IEEEFloat &lo, const IEEEFloat &hi)
 }
 } // namespace
 
-uint32_t FpAcdclSearch::draw()
+uint32_t FpIntervalDecisionHeuristic::draw()
 {
     seed = (seed * 25214903917ULL + 11) & ~(uint64_t(1) << 49);
     return static_cast<uint32_t>(seed >> 16);
@@ -302,26 +289,27 @@ uint32_t FpAcdclSearch::draw()
 // turn, the side at random), or, every third time, pinned to one of its
 // ends, which finds the solutions that sit at a boundary (signed zeros,
 // extreme values) without halving down to them.
-const FpBoundElement *FpAcdclSearch::decide()
+const FpBoundElement *FpIntervalDecisionHeuristic::decide()
 {
-    std::vector<const Term_ *> cands;
+    std::vector<const Term_ *> &cands = candidates;
+    cands.clear();
     for (size_t k = 0; k < first_tier; ++k)
-        if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
+        if (!trail->get_interval(terms[k]).singleton()) cands.push_back(terms[k]);
     if (cands.empty())
-        for (size_t k = first_tier; k < variables.size(); ++k)
-            if (!trail.get_interval(variables[k]).singleton()) cands.push_back(variables[k]);
-    if (cands.empty()) return domain.top();
+        for (size_t k = first_tier; k < terms.size(); ++k)
+            if (!trail->get_interval(terms[k]).singleton()) cands.push_back(terms[k]);
+    if (cands.empty()) return domain->top();
     for (const Term_ *t : cands) {
-        FpValueInterval &i = trail.get_interval(t);
-        if (i.get_nan() != l_False) return domain.new_element(t, false, i.lo());
+        FpValueInterval &i = trail->get_interval(t);
+        if (i.get_nan() != l_False) return domain->new_element(t, false, i.lo());
     }
     for (const Term_ *t : cands) {
-        FpValueInterval &i = trail.get_interval(t);
-        if (i.lo().is_inf()) return domain.new_element(t, false, i.lo());
-        if (i.hi().is_inf()) return domain.new_element(t, true, i.hi());
+        FpValueInterval &i = trail->get_interval(t);
+        if (i.lo().is_inf()) return domain->new_element(t, false, i.lo());
+        if (i.hi().is_inf()) return domain->new_element(t, true, i.hi());
     }
     for (const Term_ *t : cands) {
-        FpValueInterval &i = trail.get_interval(t);
+        FpValueInterval &i = trail->get_interval(t);
         if (i.lo().get_sign() != i.hi().get_sign()) {
             // The side at random: a wrong guess costs a whole half of the
             // range, and after a restart the other half gets its chance
@@ -329,32 +317,32 @@ const FpBoundElement *FpAcdclSearch::decide()
             // signed zeros as solutions).
             IEEEFloat z(i.lo().get_format(), IEEEFloat::ROUND_NEAREST_EVEN);
             z.self_zero(false);
-            if (draw() & 1u) return domain.new_element(t, true, z);
+            if (draw() & 1u) return domain->new_element(t, true, z);
             z.set_sign(true);
-            return domain.new_element(t, false, z);
+            return domain->new_element(t, false, z);
         }
     }
     size_t k = draw() % static_cast<uint32_t>(cands.size());
     for (size_t j = 0; j < cands.size(); ++j)
-        if (cands[j] == last_decided) k = (j + 1) % cands.size();
+        if (cands[j] == last) k = (j + 1) % cands.size();
     const Term_ *t = cands[k];
-    last_decided = t;
-    FpValueInterval &i = trail.get_interval(t);
+    last = t;
+    FpValueInterval &i = trail->get_interval(t);
     if (draw() % 3 == 0) {
-        if (draw() & 1u) return domain.new_element(t, true, i.hi());
-        return domain.new_element(t, false, i.lo());
+        if (draw() & 1u) return domain->new_element(t, true, i.hi());
+        return domain->new_element(t, false, i.lo());
     }
     IEEEFloat v = pick_mid(i.lo(), i.hi());
     if (draw() & 1u) {
         v.packed_next(true);
-        return domain.new_element(t, true, v);
+        return domain->new_element(t, true, v);
     }
-    return domain.new_element(t, false, v);
+    return domain->new_element(t, false, v);
 }
 
 // With every variable fixed, each literal must hold under the exact IEEE
-// evaluation of its terms.
-bool FpAcdclSearch::verify()
+// evaluation of its terms: the first literal that fails is the conflict.
+const FpConstraint *FpAcdclSearch::violated()
 {
     values_.clear();
     for (const Term_ *t : variables) values_[t] = trail.get_interval(t).lo();
@@ -401,239 +389,21 @@ bool FpAcdclSearch::verify()
         const Term_ *r = cache[l.atom()];
         if (r != mgr->true_term && r != mgr->false_term)
             throw FpIcp::error("cannot evaluate " + l.atom()->to_shallow_str() + " on a model");
-        if ((r == mgr->true_term) == l.negated()) {
-            conflict = constraints[k];
-            return false;
-        }
+        if ((r == mgr->true_term) == l.negated()) return engine.constraints[k];
     }
-    return true;
-}
-
-// ------------------------------------------------------------ conflict analysis
-
-void FpAcdclSearch::clear_marking()
-{
-    for (auto &kv : marking) domain.release_element(kv.second);
-    marking.clear();
-}
-
-FpAcdclSearch::InternalProof *FpAcdclSearch::proof_of(const FpConstraint *c)
-{
-    auto it = proofs.find(c);
-    if (it == proofs.end()) throw FpIcp::error("conflict analysis: a constraint without a proof");
-    it->second->incref();
-    return it->second;
-}
-
-void FpAcdclSearch::generalize(size_t pos, const FpBoundElement *e, const FpConstraint *reason, bool final,
-                               std::vector<const FpBoundElement *> &out)
-{
-    abduction.abduce(choice, trail, pos, e, *reason, final, out);
-}
-
-void FpAcdclSearch::update_marking(const std::vector<const FpBoundElement *> &elems, int &n_current,
-                                   size_t &bt_level)
-{
-    for (const FpBoundElement *e : elems) {
-        // The lowest element that entails e is the first tightening of
-        // e's side of its term that reaches e's value: the tightenings of
-        // one side are monotone, so a binary search finds it.
-        size_t p = trail.elements.size();
-        auto pos = positions.find(e->word_);
-        if (pos != positions.end()) {
-            const std::vector<size_t> &ps = pos->second;
-            size_t lo = 0, hi = ps.size();
-            while (lo < hi) {
-                size_t mid = (lo + hi) / 2;
-                if (domain.leq(trail.elements[ps[mid]], e))
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            if (lo < ps.size()) p = ps[lo];
-        }
-        size_t level = 0;
-        if (p == trail.elements.size()) {
-            // Only bounds of the initial intervals hold without an element.
-            FpValueInterval init;
-            init.init(mgr, e->term());
-            bool trivial = e->is_lower() ? packed_le(e->value, init.lo()) : packed_le(init.hi(), e->value);
-            if (!trivial) throw FpIcp::error("conflict analysis: a bound without a trail element");
-            continue;
-        }
-        while (level < level_starts.size() && level_starts[level] <= p) ++level;
-        auto m = marking.find(p);
-        if (m != marking.end()) {
-            if (domain.leq(e, m->second)) {
-                if (proof_mgr) proof_mgr->add_marking_proof(p, e, m->second);
-                domain.release_element(m->second);
-                m->second = domain.new_element(e->term(), e->is_lower(), e->value);
-            } else if (proof_mgr) {
-                proof_mgr->add_marking_proof(p, m->second, e);
-            }
-            continue;
-        }
-        if (level >= level_starts.size())
-            ++n_current;
-        else if (bt_level < level)
-            bt_level = level;
-        marking[p] = domain.new_element(e->term(), e->is_lower(), e->value);
-    }
-}
-
-namespace {
-void release_all(FpIntervalDomain &d, std::vector<const FpBoundElement *> &v)
-{
-    for (const FpBoundElement *e : v) d.release_element(e);
-    v.clear();
-}
-} // namespace
-
-long FpAcdclSearch::analyze(std::vector<const FpBoundElement *> &out, InternalProof *&proof)
-{
-    if (decisions_only) {
-        proof = nullptr;
-        for (size_t l = level_starts.size(); l-- > 0;) {
-            const FpBoundElement *d = trail.elements[level_starts[l]];
-            out.push_back(domain.new_element(d->term(), d->is_lower(), d->value));
-        }
-        return out.size() == 1 ? 0 : static_cast<long>(level_starts.size()) - 1;
-    }
-    if (proof_mgr) proof_mgr->begin_proof();
-    clear_marking();
-    int n_current = 0;
-    size_t bt_level = 0;
-    release_all(domain, explanation);
-    generalize(trail.elements.size() - 1, domain.bottom(), conflict, false, explanation);
-    update_marking(explanation, n_current, bt_level);
-    if (n_current == 0) {
-        clear_marking();
-        backtrack(bt_level);
-        bt_level = 0;
-        update_marking(explanation, n_current, bt_level);
-    }
-    InternalProof *root = new InternalProof(nullptr);
-    proof = root;
-    root->premises.push_back(proof_of(conflict));
-    if (proof_mgr)
-        proof_mgr->add_res_proof(trail.elements.size(), domain.bottom(), domain.bottom(), *conflict, explanation);
-    release_all(domain, explanation);
-    for (size_t p = trail.elements.size(); n_current > 0 && p-- > 0;) {
-        if (stop && (p & 255) == 0) (*stop)();
-        auto mk = marking.find(p);
-        if (mk == marking.end()) {
-            pop_trail();
-            continue;
-        }
-        if (n_current == 1) break;
-        --n_current;
-        const FpBoundElement *m = mk->second;
-        marking.erase(mk);
-        const FpConstraint *r = reasons[p];
-        if (!r) throw FpIcp::error("conflict analysis: a decision above the implication point");
-        const FpBoundElement *orig = trail.elements[p];
-        trail.elements[p] = domain.bottom();
-        pop_trail();
-        generalize(p - 1, m, r, false, explanation);
-        update_marking(explanation, n_current, bt_level);
-        root->premises.push_back(proof_of(r));
-        if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
-        domain.release_element(orig);
-        domain.release_element(m);
-        release_all(domain, explanation);
-    }
-    std::vector<std::pair<size_t, const FpBoundElement *>> marked;
-    for (auto &kv : marking) marked.emplace_back(kv.first, kv.second);
-    std::sort(marked.begin(), marked.end(), [](const auto &a, const auto &b) {
-        if (a.first != b.first) return a.first > b.first;
-        return a.second < b.second;
-    });
-    for (auto &pm : marked) out.push_back(domain.new_element(pm.second->term(), pm.second->is_lower(), pm.second->value));
-    if (level_starts.empty()) {
-        // The conflict holds at level 0: resolve the remaining marks down
-        // to the input constraints.
-        for (auto &pm : marked) {
-            size_t p = pm.first;
-            const FpBoundElement *orig = trail.elements[p];
-            const FpConstraint *r = reasons[p];
-            trail.elements[p] = domain.bottom();
-            while (trail.elements.size() > p) pop_trail();
-            if (!r) throw FpIcp::error("conflict analysis: a decision at level 0");
-            generalize(p == 0 ? 0 : p - 1, pm.second, r, true, explanation);
-            update_marking(explanation, n_current, bt_level);
-            root->premises.push_back(proof_of(r));
-            if (proof_mgr) proof_mgr->add_res_proof(p, orig, pm.second, *r, explanation);
-            domain.release_element(orig);
-            release_all(domain, explanation);
-        }
-    }
-    if (proof_mgr) proof_mgr->end_proof();
-    clear_marking();
-    if (level_starts.empty()) {
-        if (proof_mgr) proof_mgr->set_unsat_proof();
-        return -1;
-    }
-    return out.size() == 1 ? 0 : static_cast<long>(bt_level);
-}
-
-FpAcdclSearch::InternalProof *FpAcdclSearch::build_unsat_proof()
-{
-    if (decisions_only) return nullptr;
-    if (proof_mgr) proof_mgr->begin_proof();
-    clear_marking();
-    release_all(domain, explanation);
-    int n = 0;
-    size_t bt = 0;
-    generalize(trail.elements.empty() ? 0 : trail.elements.size() - 1, domain.bottom(), conflict, true, explanation);
-    update_marking(explanation, n, bt);
-    InternalProof *root = new InternalProof(nullptr);
-    root->premises.push_back(proof_of(conflict));
-    if (proof_mgr)
-        proof_mgr->add_res_proof(trail.elements.size(), domain.bottom(), domain.bottom(), *conflict, explanation);
-    release_all(domain, explanation);
-    for (size_t p = trail.elements.size(); p-- > 0;) {
-        if (stop && (p & 255) == 0) (*stop)();
-        auto mk = marking.find(p);
-        if (mk == marking.end()) {
-            pop_trail();
-            continue;
-        }
-        const FpBoundElement *m = mk->second;
-        const FpConstraint *r = reasons[p];
-        if (!r) throw FpIcp::error("conflict analysis: a decision at level 0");
-        const FpBoundElement *orig = trail.elements[p];
-        trail.elements[p] = domain.bottom();
-        pop_trail();
-        if (p > 0) {
-            generalize(p - 1, m, r, true, explanation);
-            update_marking(explanation, n, bt);
-        } else {
-            generalize(0, m, r, true, explanation);
-            update_marking(explanation, n, bt);
-        }
-        root->premises.push_back(proof_of(r));
-        if (proof_mgr) proof_mgr->add_res_proof(p, orig, m, *r, explanation);
-        domain.release_element(orig);
-        release_all(domain, explanation);
-    }
-    clear_marking();
-    if (proof_mgr) {
-        proof_mgr->end_proof();
-        proof_mgr->set_unsat_proof();
-    }
-    return root;
+    return nullptr;
 }
 
 void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
 {
     out.clear();
-    if (!unsat_proof) {
-        for (const FpConstraint *c : constraints)
+    if (!engine.unsat_proof) {
+        for (const FpConstraint *c : engine.constraints)
             if (const FpTLitConstraint *t = dynamic_cast<const FpTLitConstraint *>(c)) out.push_back(t->lit);
         return;
     }
     hsh::HashSet<const InternalProof *> seen;
-    std::vector<const InternalProof *> stack{unsat_proof};
+    std::vector<const InternalProof *> stack{engine.unsat_proof};
     while (!stack.empty()) {
         const InternalProof *p = stack.back();
         stack.pop_back();
@@ -643,74 +413,6 @@ void FpAcdclSearch::used_literals(std::vector<TheoryLit> &out) const
             continue;
         }
         for (const InternalProof *q : p->premises) stack.push_back(q);
-    }
-}
-
-bool FpAcdclSearch::search()
-{
-    for (size_t i = 0; i < constraints.size() && !conflict; ++i) propagate(constraints[i]);
-    uint64_t restart_limit = 10, since_restart = 0, level_props = 0;
-    for (;;) {
-        if (stop) (*stop)();
-        if (!conflict) {
-            if (qhead < trail.elements.size()) {
-                if (++level_props > kLevelPropagationLimit) {
-                    qhead = trail.elements.size();
-                    continue;
-                }
-                const FpBoundElement *e = trail.elements[qhead++];
-                const std::vector<const FpConstraint *> *d = cdeps.find(e->term());
-                if (!d) continue;
-                for (size_t k = 0; k < d->size(); ++k)
-                    if (!propagate((*d)[k])) break;
-                if (!conflict) continue;
-            } else {
-                const FpBoundElement *e = decide();
-                if (e == domain.top()) {
-                    if (verify()) return true;
-                } else {
-                    level_starts.push_back(trail.elements.size());
-                    enqueue(e, nullptr);
-                    ++stats.decisions;
-                    level_props = 0;
-                    continue;
-                }
-            }
-        }
-        ++stats.conflicts;
-        if (level_starts.empty()) {
-            unsat_proof = build_unsat_proof();
-            return false;
-        }
-        std::vector<const FpBoundElement *> learnt;
-        InternalProof *proof = nullptr;
-        long level = analyze(learnt, proof);
-        if (level < 0) {
-            release_all(domain, learnt);
-            unsat_proof = proof;
-            return false;
-        }
-        for (const FpBoundElement *&e : learnt) {
-            FpBoundElement n = negate_bound(*e);
-            domain.release_element(e);
-            e = domain.new_element(n.term(), n.is_lower(), n.value);
-        }
-        domain.remove_redundant(learnt, proof_mgr);
-        FpBoundsConstraint *c = domain.get_constraint(learnt);
-        release_all(domain, learnt);
-        add_constraint(c, proof);
-        ++stats.learnts;
-        backtrack(static_cast<size_t>(level));
-        conflict = nullptr;
-        const FpBoundElement &a = (*c)[0];
-        enqueue(domain.new_element(a.term(), a.is_lower(), a.value), c);
-        level_props = 0;
-        if (++since_restart >= restart_limit) {
-            restart_limit = static_cast<uint64_t>(static_cast<double>(restart_limit) * 1.5);
-            backtrack(0);
-            since_restart = 0;
-            ++stats.restarts;
-        }
     }
 }
 

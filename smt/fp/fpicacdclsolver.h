@@ -12,6 +12,7 @@
 // fix the mode that the propagation uses.
 #pragma once
 
+#include "smt/acdcl/acdcl.h"
 #include "smt/fp/fpbvcombination.h"
 #include "smt/fp/fpicdeduction.h"
 #include "smt/fp/fpicdepmanager.h"
@@ -66,27 +67,80 @@ private:
     hsh::HashMap<const Term_ *, std::vector<const FpConstraint *>> deps;
 };
 
-// The search of one check.
-class FpAcdclSearch {
+// The next split of the search: the first tier of the decision order
+// before the second, the special values first (NaN, the infinities, the
+// sign), then a halving of an interval or, every third time, a pin to one
+// of its ends. The domain's top means that every term is fixed.
+class FpIntervalDecisionHeuristic {
 public:
-    struct Stats {
-        uint64_t decisions = 0, conflicts = 0, propagations = 0, learnts = 0, restarts = 0;
-    };
-    // Which input constraints a learnt constraint rests on: a leaf names
-    // an input constraint, an inner node the proofs it combines.
-    class InternalProof : public proof::Proof {
-    public:
-        explicit InternalProof(const FpConstraint *c) : leaf(c) {}
-        ~InternalProof() override;
-        const FpConstraint *leaf;
-        std::vector<InternalProof *> premises;
-    };
+    FpIntervalDecisionHeuristic(FpIntervalDomain &domain, FpBoundsTrail &trail) : domain(&domain), trail(&trail) {}
+    // The decision terms, those before split first.
+    void set_order(const std::vector<const Term_ *> &order, size_t split)
+    {
+        terms = order;
+        first_tier = split;
+    }
+    const FpBoundElement *decide();
+
+    FpIntervalDomain *domain;
+    FpBoundsTrail *trail;
+    std::vector<const Term_ *> terms;
+    size_t first_tier = 0;
+    uint64_t seed = 42;
+
+private:
+    uint32_t draw();
+    std::vector<const Term_ *> candidates;
+    const Term_ *last = nullptr;
+};
+
+// The types the abstract CDCL engine works with over FP intervals.
+struct FpAcdclTraits {
+    using Element = const FpBoundElement *;
+    using Domain = FpIntervalDomain;
+    using Constraint = FpConstraint;
+    using Trail = FpBoundsTrail;
+    using DeductionManager = FpIntervalDeductionManager;
+    using ConstraintDepManager = FpIntervalConstraintDepManager;
+    using DecisionHeuristic = FpIntervalDecisionHeuristic;
+    using AbductionManager = FpIntervalAbductionManager;
+    using ChoiceHeuristic = FpIntervalChoiceHeuristic;
+    using ProofManager = FpIntervalProofManager;
+
+    static size_t size(const Trail &t) { return t.elements.size(); }
+    static Element at(const Trail &t, size_t p) { return t.elements[p]; }
+    static void set_at(Trail &t, size_t p, Element e) { t.elements[p] = e; }
+    // Narrows the interval of e's term when e tightens it.
+    static bool push(Trail &t, Element e);
+    static void pop(Trail &t);
+    static uintptr_t key(Element e) { return e->word_; }
+    static bool holds_initially(Trail &t, Element e);
+    static Element copy(Domain &d, Element e) { return d.new_element(e->term(), e->is_lower(), e->value); }
+    static Element negate(Domain &d, Element e);
+    static Element asserting(Domain &d, const Constraint *learnt);
+    static const std::vector<const FpConstraint *> *deps(const ConstraintDepManager &c, Element e)
+    {
+        return c.find(e->term());
+    }
+    static void set_root_size(ChoiceHeuristic &c, size_t n) { c.root_trail_size = n; }
+    static void print(std::ostream &out, Element e);
+    static void print(std::ostream &out, const Constraint *c);
+};
+
+// One complete check: the collaborators of the engine over fresh domain
+// objects, the literals as constraints, the decision order, and the final
+// check of a complete assignment by exact IEEE evaluation.
+class FpAcdclSearch : public acdcl::Acdcl<FpAcdclTraits>::FinalCheck {
+public:
+    using Engine = acdcl::Acdcl<FpAcdclTraits>;
+    using Stats = Engine::Stats;
+    using InternalProof = Engine::InternalProof;
 
     // generalization: the acdcl_conflict_generalization option (0 learns
     // the negated decisions); proofs: record interval proofs.
     FpAcdclSearch(TermManager *mgr, const TerminationTest *stop, Logger *logger, int generalization,
                   int generalization_limit, bool fair, bool proofs);
-    ~FpAcdclSearch();
+    ~FpAcdclSearch() override;
 
     void set_rounding_value(const Term_ *r, IEEEFloat::rounding_mode m);
     void add_literal(TheoryLit l);
@@ -104,60 +158,25 @@ public:
     FpIntervalAbductionManager::stats abduction_stats;
 
 private:
-    void add_constraint(FpConstraint *c, InternalProof *p);
-    void enqueue(const FpBoundElement *e, const FpConstraint *reason);
-    bool propagate(const FpConstraint *c);
-    void backtrack(size_t level);
-    void pop_trail();
-    const FpBoundElement *decide();
-    uint32_t draw();
-    bool verify();
-    // First-UIP analysis over bound elements: the conflict's elements and
-    // the backjump level, or -1 when the conflict holds at level 0.
-    long analyze(std::vector<const FpBoundElement *> &out, InternalProof *&proof);
-    void generalize(size_t pos, const FpBoundElement *e, const FpConstraint *reason, bool final,
-                    std::vector<const FpBoundElement *> &out);
-    void update_marking(const std::vector<const FpBoundElement *> &elems, int &n_current, size_t &bt_level);
-    InternalProof *build_unsat_proof();
-    InternalProof *proof_of(const FpConstraint *c);
-    void clear_marking();
+    const FpConstraint *violated() override;
     void collect_terms(const Term_ *atom, std::vector<const Term_ *> &terms);
 
     TermManager *mgr;
-    const TerminationTest *stop;
     FpIntervalDomain domain;
     FpBoundsTrail trail;
     FpIntervalDeductionManager deduction;
     FpIntervalConstraintDepManager cdeps;
     FpIntervalChoiceHeuristic choice;
     FpIntervalAbductionManager abduction;
+    FpIntervalDecisionHeuristic decision;
     FpIntervalProofManager *proof_mgr = nullptr;
-    bool decisions_only = false;
-    std::vector<FpConstraint *> constraints;
-    std::vector<const FpConstraint *> reasons;
-    std::vector<size_t> level_starts;
-    size_t qhead = 0;
-    const FpConstraint *conflict = nullptr;
-    hsh::HashMap<const FpConstraint *, InternalProof *> proofs;
-    InternalProof *unsat_proof = nullptr;
     std::vector<const Term_ *> variables;
-    size_t first_tier = 0;
     hsh::HashSet<const Term_ *> variable_set;
     std::vector<TheoryLit> literals;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding;
     hsh::HashMap<const Term_ *, IEEEFloat> values_;
-    std::vector<const FpBoundElement *> deduced;
-    std::vector<const FpBoundElement *> explanation;
-    hsh::HashMap<size_t, const FpBoundElement *> marking;
-    // Trail positions of the elements that tightened a side of a term
-    // (keyed by the term word with its side bit), in trail order.
-    hsh::HashMap<uintptr_t, std::vector<size_t>> positions;
-    // The key of each trail position, 0 when it tightened nothing
-    // (analysis may replace a resolved element by the domain's bottom
-    // before popping it).
-    std::vector<uintptr_t> element_keys;
-    uint64_t seed = 42;
-    const Term_ *last_decided = nullptr;
+    // Declared last: destroyed first, while its collaborators live.
+    Engine engine;
 };
 
 class FpAcdclSolver : public TheorySolver, public FpBvCombListener {
