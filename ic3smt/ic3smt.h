@@ -57,6 +57,11 @@ public:
     bool initial_states_left();
     int num_frames() const;
     bool is_abstract() const;
+    // With abstraction: predicates to start from (those that are state
+    // predicates of the model join the initial ones when the run starts),
+    // and the predicates of the run so far.
+    void add_initial_predicates(const std::vector<const Term_ *> &preds);
+    const std::vector<const Term_ *> &predicates() const;
 
     struct Impl;
 
