@@ -357,7 +357,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm));
+        solver.reset(new IC3TruxSolver(tm, opts->parvend.reset_frequency));
         init_label = solver->new_var();
         trans_label = solver->new_var();
         bad_label = solver->new_var();
@@ -1367,5 +1367,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "ic3_time", s.time_total);
     if (s.live) s.live->get_stats(out);
 }
+
+IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }
 
 } // namespace trux::ic3

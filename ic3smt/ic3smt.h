@@ -12,6 +12,7 @@
 // new predicates; the frames are kept across refinements.
 #pragma once
 
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -21,6 +22,14 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
+
+// The debugging views of the SMT engine: those of the Boolean engine, with
+// a back end always from the SMT solver's factory ("parvend"), whatever
+// ic3core.solver names.
+class IC3SmtDebugger : public IC3SatDebugger {
+public:
+    IC3SolverFactory *get_factory() override;
+};
 
 class IC3Smt : public Prover {
 public:

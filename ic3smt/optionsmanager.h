@@ -141,6 +141,18 @@ struct LinearizationOptions {
     int refine_exp_initial_precision = 1;
 };
 
+// Options common to every IC3 solver back end: after how many disposable
+// activation literals an engine resets its main solver's heuristics (0:
+// never).
+struct IC3SatSolverOptions {
+    int reset_frequency = 250;
+};
+
+// The SMT back end's record (option parvend.reset_frequency).
+struct ParvendOptions : IC3SatSolverOptions {
+    ParvendOptions() { reset_frequency = 1000; }
+};
+
 class OptionsManager {
 public:
     OptionsManager();
@@ -166,6 +178,7 @@ public:
     LivenessOptions live;
     ParamRegionOptions ic3param;
     LinearizationOptions linearization;
+    ParvendOptions parvend;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 

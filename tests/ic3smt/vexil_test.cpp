@@ -104,7 +104,9 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
         const Witness &w = env->witness();  // checked on the concrete model
         WitnessChecker wc(&env->model());
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
-        if (!holds) EXPECT_GE(static_cast<int>(w.size()), row.min_states);
+        if (!holds) {
+            EXPECT_GE(static_cast<int>(w.size()), row.min_states);
+        }
         // Invariants come back over the concrete products.
         for (const Cube &c : w) {
             for (const TheoryLit &l : c) EXPECT_EQ(l.atom()->to_str().find("fmul"), std::string::npos);
@@ -114,7 +116,9 @@ TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
                               "lin_refinement_time"}) {
             EXPECT_TRUE(has_stat(s, n)) << n;
         }
-        if (std::string(row.name) == "linear unsafe") EXPECT_GE(stat(s, "num_lin_refinements"), 1);
+        if (std::string(row.name) == "linear unsafe") {
+            EXPECT_GE(stat(s, "num_lin_refinements"), 1);
+        }
     }
 }
 
