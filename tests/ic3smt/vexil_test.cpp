@@ -165,6 +165,16 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
     }
 }
 
+TEST_F(VexilTest, AtomCount)
+{
+    ivar("cx");
+    bvar("ca");
+    EXPECT_EQ(count_atoms(tm, parse("(or (and ca (not (< cx 3))) (< cx 3))")), 2u);
+    EXPECT_EQ(count_atoms(tm, tm->true_term), 0u);
+    // An atom below an atom is not counted.
+    EXPECT_EQ(count_atoms(tm, parse("(= (ite ca cx 0) 1)")), 1u);
+}
+
 TEST_F(VexilTest, OptionTable)
 {
     OptionsManager o;
