@@ -129,23 +129,30 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
     const char *init = "(and (<= 0 x) (<= x 1) (<= 0 y) (<= y 1))";
     const char *trans = "(and (= x.n (+ x y)) (= y.n y))";
     const char *prop = "(and (<= 0 x) (<= 0 (+ x y)))";
+    // Violated: x grows by y from 1 to 2 (a trace of two states).
+    const char *bad = "(and (<= x 1) (<= 0 (+ x y)))";
     struct Row {
         const char *max_init_preds;
         bool simple, reset;
         bool want_simple, want_reset;
+        const char *prop;
+        bool safe;
     } rows[] = {
-        {"0", false, false, false, false},
-        {"5", false, false, true, false},  // 4 + 2 > 5, 4 <= 5
-        {"3", false, false, true, true},   // 4 > 3
-        {"6", false, false, false, false},
-        {"-1", false, true, false, true},
-        {"-1", true, false, true, false},
+        {"0", false, false, false, false, prop, true},
+        {"5", false, false, true, false, prop, true},  // 4 + 2 > 5, 4 <= 5
+        {"3", false, false, true, true, prop, true},   // 4 > 3
+        {"6", false, false, false, false, prop, true},
+        {"-1", false, true, false, true, prop, true},
+        {"-1", true, false, true, false, prop, true},
+        {"3", false, false, true, true, bad, false},
+        {"-1", true, false, true, false, bad, false},
+        {"-1", false, true, false, true, bad, false},
     };
     int n = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string("max_init_preds ") + row.max_init_preds + (row.simple ? " simple" : "") +
                      (row.reset ? " reset" : ""));
-        load(sys("t" + std::to_string(n++), init, trans, prop));
+        load(sys("t" + std::to_string(n++), init, trans, row.prop));
         env->set_option("ic3core.debug_check_witness", "true");
         env->set_option("vexil.max_init_preds", row.max_init_preds);
         env->set_option("vexil.make_simple_property", row.simple ? "true" : "false");
@@ -153,8 +160,12 @@ TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
         env->initialize(1);
         const Term_ *before = env->model().properties()[0].formula;
         ASSERT_EQ(before->to_str().find(".prop"), std::string::npos);
-        EXPECT_TRUE(env->prove(0));
-        env->witness();  // checked against the transformed model
+        EXPECT_EQ(env->prove(0), row.safe);
+        // Checked against the model the witness builders map it back to.
+        const Witness &w = env->witness();
+        if (!row.safe) {
+            EXPECT_EQ(w.size(), 2u);
+        }
         ModelManager &m = env->model();
         EXPECT_EQ(m.reset_var() != nullptr, row.want_reset);
         const Term_ *after = m.properties()[0].formula;
