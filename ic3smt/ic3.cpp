@@ -4,8 +4,8 @@
 #include "ic3smt/environment.h"
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
 #include "ic3smt/ic3smtparam.h"
-#include "ic3smt/linearization.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 
@@ -25,12 +25,9 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     case Mode::KIND:
         return new KInductionProver(model, opts);
     case Mode::IA:
-        // Non-linear products and transcendental functions are linearized
-        // and refined by lemmas.
-        if (model->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) {
-            return new IC3SmtAbsAxioms(model, opts);
-        }
-        return new IC3Smt(model, opts, true);
+        // The vexil engine: implicit abstraction on the linearized model
+        // (on a linear model the linearization does nothing).
+        return new IC3SmtAbsAxioms(model, opts);
     case Mode::PARAM:
         return new IC3SmtParam(model, opts, false);
     case Mode::PARAM_ABS:

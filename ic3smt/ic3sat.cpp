@@ -1177,4 +1177,25 @@ void IC3Sat::get_stats(Stats &out) const
     add_stat(out, "prove_time", s.prove_time);
 }
 
+// --- debugger ---
+
+IC3SatDebugger::~IC3SatDebugger() { delete unroller; }
+
+void IC3SatDebugger::init(IC3State *st)
+{
+    IC3Debugger::init(st);
+    delete unroller;
+    unroller = new Unroller(st->model);
+}
+
+IC3SatSolver *IC3SatDebugger::new_satsolver()
+{
+    return get_factory()->new_satsolver(state->model, state->options, true, true);
+}
+
+const Term_ *IC3SatDebugger::at_time(const Term_ *t, int k) { return unroller->at_time(t, k); }
+const Term_ *IC3SatDebugger::get_init() { return state->model->init(); }
+const Term_ *IC3SatDebugger::get_trans() { return state->model->trans(); }
+IC3SolverFactory *IC3SatDebugger::get_factory() { return IC3SolverFactory::get(state->options); }
+
 } // namespace trux::ic3

@@ -14,6 +14,7 @@
 //          -> new frame -> propagation -> fixpoint (holds) | cex | limit
 #pragma once
 
+#include "ic3smt/ic3core.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -31,6 +32,27 @@ class IC3SatLearntInfo : public Prover::LearntInfo {
 public:
     IC3SatLearntInfo *clone() const override { return new IC3SatLearntInfo(*this); }
     Witness clauses;
+};
+
+class Unroller;
+
+// The debugging views of the plain engines: a fresh back end (IC3 role,
+// model forced) from the factory that get_factory names, the model's
+// unrolling, initial formula and transition relation. init makes the
+// unroller over the state's model.
+class IC3SatDebugger : public IC3Debugger {
+public:
+    ~IC3SatDebugger() override;
+    void init(IC3State *st) override;
+    IC3SatSolver *new_satsolver() override;
+    const Term_ *at_time(const Term_ *t, int k) override;
+    const Term_ *get_init() override;
+    const Term_ *get_trans() override;
+    // The factory named by ic3core.solver.
+    IC3SolverFactory *get_factory() override;
+
+protected:
+    Unroller *unroller = nullptr;
 };
 
 class IC3Sat : public Prover {

@@ -135,6 +135,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract = false;
     std::vector<const Term_ *> predicates;
     hsh::HashSet<const Term_ *> predicate_set;
+    std::vector<const Term_ *> given_predicates;
     hsh::HashMap<const Term_ *, const Term_ *> to_abstract;  // next-state variable -> abstract copy
     std::vector<bool> subst_marks;
     unsigned long num_refinements = 0;
@@ -356,7 +357,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm));
+        solver.reset(new IC3TruxSolver(tm, opts->parvend.reset_frequency));
         init_label = solver->new_var();
         trans_label = solver->new_var();
         bad_label = solver->new_var();
@@ -400,6 +401,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
             }
             for (const Term_ *p : model->predicates()) init_preds.push_back(p);
+            for (const Term_ *p : given_predicates) init_preds.push_back(p);
             std::vector<const Term_ *> ok;
             for (const Term_ *p : init_preds) {
                 if (model->is_state_predicate(p, false)) ok.push_back(p);
@@ -1162,7 +1164,10 @@ struct IC3Smt::Impl : public LiveHost {
             new_frame();
             if (opts->verbosity >= 3) {
                 std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
-                          << solver->num_solve_calls() << "\n";
+                          << solver->num_solve_calls();
+                // With abstraction: {predicates|refinements}.
+                if (abstract) std::cerr << " {" << predicates.size() << "|" << num_refinements << "}";
+                std::cerr << "\n";
             }
             if (propagate()) return l_True;
             int max_frames = opts->ic3core.max_frames;
@@ -1256,6 +1261,12 @@ void IC3Smt::add_trans_constraint(const Term_ *f)
     s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
 }
 int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
+{
+    Impl &s = *impl_;
+    s.given_predicates.insert(s.given_predicates.end(), preds.begin(), preds.end());
+}
+const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;
@@ -1356,5 +1367,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "ic3_time", s.time_total);
     if (s.live) s.live->get_stats(out);
 }
+
+IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }
 
 } // namespace trux::ic3

@@ -12,6 +12,7 @@
 // new predicates; the frames are kept across refinements.
 #pragma once
 
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3types.h"
 
 #include <memory>
@@ -21,6 +22,14 @@ namespace trux::ic3 {
 
 class ModelManager;
 class OptionsManager;
+
+// The debugging views of the SMT engine: those of the Boolean engine, with
+// a back end always from the SMT solver's factory ("parvend"), whatever
+// ic3core.solver names.
+class IC3SmtDebugger : public IC3SatDebugger {
+public:
+    IC3SolverFactory *get_factory() override;
+};
 
 class IC3Smt : public Prover {
 public:
@@ -57,6 +66,11 @@ public:
     bool initial_states_left();
     int num_frames() const;
     bool is_abstract() const;
+    // With abstraction: predicates to start from (those that are state
+    // predicates of the model join the initial ones when the run starts),
+    // and the predicates of the run so far.
+    void add_initial_predicates(const std::vector<const Term_ *> &preds);
+    const std::vector<const Term_ *> &predicates() const;
 
     struct Impl;
 

@@ -168,3 +168,166 @@ lbool IC3TruxSolver::model_value(const Term_ *t)
 const Term_ *IC3TruxSolver::value(const Term_ *t) { return env_->get_model_value(t); }
 
 } // namespace trux::ic3
+
+// --- the SMT back end of the solver interface ---------------------------------------------------
+
+#include "ic3smt/modelmanager.h"
+
+namespace trux::ic3 {
+
+namespace {
+class BackEndAtoms : public TermVisitorCallback {
+public:
+    BackEndAtoms(TermManager *tm, hsh::HashSet<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
+            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        out_.insert(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    hsh::HashSet<const Term_ *> &out_;
+};
+} // namespace
+
+IC3TruxSatSolver::IC3TruxSatSolver(ModelManager *model, const Configuration *config)
+    : model_(model), tm_(model->term_manager()), config_(new Configuration(*config)),
+      smt_model_(config->model_generation)
+{
+    // Boolean values are read from the context's model: it is always made.
+    config_->model_generation = true;
+    env_.reset(new Environment(config_.get(), tm_, false));
+}
+
+IC3TruxSatSolver::~IC3TruxSatSolver() = default;
+
+void IC3TruxSatSolver::note_atoms(const Term_ *f)
+{
+    BackEndAtoms cb(tm_, atoms_);
+    TermVisitor<BackEndAtoms> v(&cb);
+    v.visit(f, true);
+}
+
+TheoryLit IC3TruxSatSolver::new_var()
+{
+    std::string name = ".!" + std::to_string(next_var_++);
+    const Term_ *v = tm_->make_constant(tm_->make_symbol(name, tm_->bool_type));
+    atoms_.insert(v);
+    return TheoryLit(v, false);
+}
+
+void IC3TruxSatSolver::add_formula(const Term_ *f, TheoryLit label)
+{
+    note_atoms(f);
+    if (label.atom() == nullptr) {
+        env_->assert_formula(f);
+        return;
+    }
+    env_->assert_formula(tm_->make_or(lit_to_term(tm_, ~label), f));
+}
+
+const void *IC3TruxSatSolver::add_clause(const std::vector<TheoryLit> &clause)
+{
+    const Term_ *c = tm_->false_term;
+    for (const TheoryLit &l : clause) {
+        atoms_.insert(l.atom());
+        c = tm_->make_or(c, lit_to_term(tm_, l));
+    }
+    env_->assert_formula(c);
+    return nullptr;
+}
+
+bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
+{
+    std::vector<Environment::Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) {
+        atoms_.insert(a.atom());
+        lits.push_back({a.atom(), a.negated()});
+    }
+    sat_ = env_->check_with_assumptions(lits) == 1;
+    return sat_;
+}
+
+lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
+{
+    if (!sat_ || !atoms_.count(l.atom())) return l_Undef;
+    const Term_ *v = env_->get_model_value(l.atom());
+    if (v != tm_->true_term && v != tm_->false_term) return l_Undef;
+    return (v == tm_->true_term) != l.negated() ? l_True : l_False;
+}
+
+void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
+{
+    out.clear();
+    std::vector<Environment::Literal> core;
+    env_->get_unsat_assumptions(core);
+    for (const Environment::Literal &l : core) out.insert(TheoryLit(l.term, !l.negated));
+}
+
+void IC3TruxSatSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
+void IC3TruxSatSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
+
+void IC3TruxSatSolver::begin_perm_clauses()
+{
+    if (env_->num_backtrack_points() > 0) {
+        reopen_ = true;
+        env_->pop_backtrack_point();
+    }
+}
+
+void IC3TruxSatSolver::end_perm_clauses()
+{
+    if (reopen_) env_->push_backtrack_point();
+    reopen_ = false;
+}
+
+const void *IC3TruxSatSolver::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
+{
+    (void)clause;
+    (void)keep;
+    return handle;
+}
+
+bool IC3TruxSatSolver::add_preferred_for_branching(TheoryLit l)
+{
+    // The context takes Boolean constants only.
+    if (l.atom()->arity() != 0 || !tm_->is_constant(l.atom()->symbol)) return false;
+    env_->add_preferred_for_branching(l.atom(), l.negated() ? 1 : 0);
+    return true;
+}
+
+bool IC3TruxSatSolver::build_smt_model() { return smt_model_; }
+
+const Term_ *IC3TruxSatSolver::get_smt_model_value(const Term_ *t)
+{
+    if (!smt_model_ || !sat_) return nullptr;
+    return env_->get_model_value(t);
+}
+
+bool IC3TruxSatSolver::has_var(const Term_ *t) { return atoms_.count(t) != 0; }
+
+void IC3TruxSatSolver::ensure_var(const Term_ *t) { atoms_.insert(t); }
+
+IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role,
+                                                  bool force_model)
+{
+    // Both roles run the solver's default configuration; force_model turns
+    // on the full SMT model.
+    (void)opts;
+    (void)use_ic3_role;
+    Configuration config;
+    if (force_model) config.model_generation = true;
+    return new IC3TruxSatSolver(model, &config);
+}
+
+IC3SatSolverOptions *IC3TruxSolverFactory::get_solveropts(OptionsManager *opts) { return &opts->parvend; }
+
+} // namespace trux::ic3

@@ -9,6 +9,7 @@
 //                                             -> unsat: core
 #pragma once
 
+#include "ic3smt/ic3solver.h"
 #include "ic3smt/ic3types.h"
 #include "smt/utils/hashtable.h"
 
@@ -77,6 +78,62 @@ private:
     unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;
     double time_limit_ = 0;
     bool timed_out_ = false;
+};
+
+// The SMT back end of the solver interface, over one solver context that
+// shares the model's term manager. Activation variables are the constants
+// ".!1", ".!2", ... (numbered per back end); a temporary clause group is one
+// backtrack point of the context. Clauses are asserted as formulas, so
+// their handles are null and a garbage-collection pass removes nothing (a
+// dropped frame clause is implied by the clause that subsumed it).
+class IC3TruxSatSolver : public IC3SatSolver {
+public:
+    IC3TruxSatSolver(ModelManager *model, const Configuration *config);
+    ~IC3TruxSatSolver() override;
+
+    TheoryLit new_var() override;
+    void add_formula(const Term_ *f, TheoryLit label) override;
+    using IC3SatSolver::add_clause;
+    const void *add_clause(const std::vector<TheoryLit> &clause) override;
+    bool solve(const std::vector<TheoryLit> &assumptions) override;
+    lbool get_model_value(TheoryLit l) override;
+    void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
+    void reset_heuristics() override {}
+    void begin_temp_clauses() override;
+    void end_temp_clauses() override;
+    void begin_perm_clauses() override;
+    void end_perm_clauses() override;
+    void begin_gc_clauses(TheoryLit frame_label) override { (void)frame_label; }
+    const void *gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep) override;
+    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    bool add_preferred_for_branching(TheoryLit l) override;
+    bool build_smt_model() override;
+    const Term_ *get_smt_model_value(const Term_ *t) override;
+    bool has_var(const Term_ *t) override;
+    void ensure_var(const Term_ *t) override;
+
+private:
+    void note_atoms(const Term_ *f);
+
+    ModelManager *model_;
+    TermManager *tm_;
+    std::unique_ptr<Configuration> config_;
+    std::unique_ptr<Environment> env_;
+    bool smt_model_;
+    bool reopen_ = false;
+    uint64_t next_var_ = 1;
+    bool sat_ = false;
+    // Atoms the back end was given (in clauses, formulas and ensure_var).
+    hsh::HashSet<const Term_ *> atoms_;
+    std::vector<bool> marks_;
+};
+
+// The factory registered as "parvend".
+class IC3TruxSolverFactory : public IC3SolverFactory {
+public:
+    IC3SatSolver *new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role,
+                                bool force_model) override;
+    IC3SatSolverOptions *get_solveropts(OptionsManager *opts) override;
 };
 
 } // namespace trux::ic3

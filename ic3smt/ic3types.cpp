@@ -41,3 +41,13 @@ void add_stat(Stats &stats, const std::string &name, double value)
 }
 
 } // namespace trux::ic3
+
+#include "ic3smt/ic3solver.h"
+
+namespace trux::ic3 {
+
+IC3State::IC3State(uint64_t s) : seed(s) {}
+
+IC3State::~IC3State() { delete solver; }
+
+} // namespace trux::ic3

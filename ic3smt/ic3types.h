@@ -19,6 +19,7 @@
 #include "smt/terms/term.h"
 
 namespace trux {
+class Logger;
 class TermManager;
 } // namespace trux
 
@@ -111,6 +112,40 @@ public:
 
 protected:
     const SearchBoundCallback *search_bound_cb_ = nullptr;
+};
+
+class IC3SatSolver;
+
+// The working memory of one IC3 run that its strategy modules share: the
+// model and options, the property under proof, the one incremental solver
+// (owned) with the activation literals of the initial formula, the
+// transition relation and the negated property, the scratch assumption
+// list, the counterexample trace, and the run's counters and CPU times.
+// (The frames are kept by the search itself.)
+struct IC3State {
+    explicit IC3State(uint64_t seed = 42);
+    ~IC3State();
+    IC3State(const IC3State &) = delete;
+    IC3State &operator=(const IC3State &) = delete;
+
+    uint64_t seed;
+    Logger *logger = nullptr;
+    ModelManager *model = nullptr;
+    OptionsManager *options = nullptr;
+    int prop_idx = -1;
+    // The property in force when it is not the model's own (null: the
+    // model's property prop_idx).
+    const Term_ *prop = nullptr;
+    IC3SatSolver *solver = nullptr;
+    TheoryLit init_label, trans_label, bad_label;
+    std::vector<TheoryLit> assumptions;
+    uint64_t num_act_vars = 0, blocking_steps = 0, reset_frequency = 0;
+    Witness cex;
+    int num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_added_cubes = 0,
+        num_subsumed_cubes = 0, num_added_ctgs = 0, num_reset_main = 0, num_gc_frame = 0, num_try_blocking = 0;
+    double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
+           generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
+           try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
 };
 
 } // namespace trux::ic3

@@ -366,36 +366,4 @@ private:
     std::vector<bool> marks_;
 };
 
-// Prover mode 1 on a model with non-linear arithmetic: IC3 with implicit
-// abstraction on the linearized model, whose counterexamples are refined by
-// the linearization refiner until one is real or a proof is found. The
-// final invariant is mapped back to the concrete variables.
-class IC3SmtAbsAxioms : public Prover {
-public:
-    IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts);
-    ~IC3SmtAbsAxioms() override;
-
-    lbool prove(int prop_idx) override;
-    int counterexample(Witness &trace) override;
-    bool invariant(Witness &clauses) override;
-    void get_stats(Stats &out) const override;
-
-private:
-    ModelManager *model_;
-    OptionsManager *opts_;
-    std::unique_ptr<LinearizationAbstractor> abstractor_;
-    std::unique_ptr<ModelManager> abs_model_;
-    std::unique_ptr<LinearizationRefiner> refiner_;
-    // Liveness properties go to IC3 with implicit abstraction unchanged.
-    std::unique_ptr<Prover> fallback_;
-    Witness invariant_;
-    Witness trace_;
-    bool has_invariant_ = false;
-    bool has_trace_ = false;
-    unsigned long ic3_runs_ = 0;
-    unsigned long cex_refinements_ = 0;
-    unsigned long ic3_fallbacks_ = 0;
-    double refine_time_ = 0;
-};
-
 } // namespace trux::ic3

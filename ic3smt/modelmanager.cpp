@@ -525,6 +525,21 @@ private:
 
 } // namespace
 
+void ModelManager::save_original()
+{
+    if (orig_init_) return;
+    orig_init_ = init_;
+    orig_trans_ = trans_;
+    orig_props_.clear();
+    for (const Property &p : properties_) orig_props_.push_back(p.formula);
+}
+
+const Term_ *ModelManager::checked_property(int prop_idx) const
+{
+    if (prop_idx >= 0 && static_cast<size_t>(prop_idx) < orig_props_.size()) return orig_props_[prop_idx];
+    return properties_.at(prop_idx).formula;
+}
+
 void ModelManager::make_simple_property(int prop_idx)
 {
     Property &prop = properties_.at(prop_idx);
@@ -537,6 +552,7 @@ void ModelManager::make_simple_property(int prop_idx)
         p = tm_->substitute(p, m, marks, false);
     }
     if (is_statevar(p)) return;
+    save_original();
     std::string name = tm_->make_unique_symbol(".prop" + std::to_string(prop_idx), tm_->bool_type)->name;
     const Term_ *P = new_state_var(tm_->bool_type, name);
     prop.formula = P;
@@ -552,6 +568,7 @@ void ModelManager::add_initial_reset()
 {
     unsigned f = extract_features(init_);
     if (reset_var_ || f == 0 || f == FEAT_BOOL) return;
+    save_original();
     std::string name = tm_->make_unique_symbol(".reset", tm_->bool_type)->name;
     const Term_ *R = new_state_var(tm_->bool_type, name);
     for (Property &p : properties_) p.formula = tm_->make_or(R, p.formula);

@@ -139,6 +139,15 @@ public:
     void set_witness(int prop_idx, int status, Witness &w, int &loopback);
     void set_witness(int prop_idx, int status, const Witness &w, int loopback);
 
+    // The initial formula, transition relation and invariant property
+    // formulas as they were before the first simple-property or
+    // initial-reset rewrite (the current ones when there was none): the
+    // witness builders map witnesses back to this model, and the witness
+    // checker checks invariant properties against it.
+    const Term_ *checked_init() const { return orig_init_ ? orig_init_ : init_; }
+    const Term_ *checked_trans() const { return orig_trans_ ? orig_trans_ : trans_; }
+    const Term_ *checked_property(int prop_idx) const;
+
     // --- preprocessing (each leaves a witness builder behind) ---
     // Property i becomes a single Boolean state variable .prop<i> tied to
     // its formula (nothing happens when it is a state variable already).
@@ -215,6 +224,10 @@ private:
     uint64_t name_counter_ = 1;
     bool functional_ = false;
     const Term_ *reset_var_ = nullptr;
+    // Snapshot before the first simple-property or initial-reset rewrite.
+    void save_original();
+    const Term_ *orig_init_ = nullptr, *orig_trans_ = nullptr;
+    std::vector<const Term_ *> orig_props_;
     const Term_ *valid_premise_ = nullptr;
     const Term_ *kzeno_time_var_ = nullptr;
     std::vector<KLiveData> klive_data_;

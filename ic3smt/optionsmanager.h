@@ -32,9 +32,21 @@ struct IC3SmtOptions {
     bool preimage_use_qelim = true;
 };
 
-// Implicit abstraction: shrinking the predicates of each refinement to
-// those an unsat core needs, with its limits (0: no shrinking check).
+// Implicit abstraction and the vexil engine: the model transformations of
+// the vexil engine (max_init_preds, make_simple_property, add_initial_reset),
+// and shrinking the predicates of each refinement to those an unsat core
+// needs, with its limits (0: no shrinking check). abstract_bool_vars,
+// abstract_cex, refinement_mode and refine_consider_trace are read and
+// checked but change nothing: Boolean state variables are always
+// predicates, and refinement checks the whole abstract trace at once.
 struct VexilOptions {
+    int max_init_preds = 0;
+    bool make_simple_property = false;
+    bool add_initial_reset = false;
+    bool abstract_bool_vars = true;
+    bool abstract_cex = false;
+    int refinement_mode = 0;
+    bool refine_consider_trace = true;
     bool refine_minimize_preds = true;
     int refine_minimize_preds_maxiter = 1;
     int refine_minimize_preds_maxfail = 1;
@@ -129,6 +141,18 @@ struct LinearizationOptions {
     int refine_exp_initial_precision = 1;
 };
 
+// Options common to every IC3 solver back end: after how many disposable
+// activation literals an engine resets its main solver's heuristics (0:
+// never).
+struct IC3SatSolverOptions {
+    int reset_frequency = 250;
+};
+
+// The SMT back end's record (option parvend.reset_frequency).
+struct ParvendOptions : IC3SatSolverOptions {
+    ParvendOptions() { reset_frequency = 1000; }
+};
+
 class OptionsManager {
 public:
     OptionsManager();
@@ -154,6 +178,7 @@ public:
     LivenessOptions live;
     ParamRegionOptions ic3param;
     LinearizationOptions linearization;
+    ParvendOptions parvend;
     // Verbosity of the engines' progress messages (standard error).
     long verbosity = 0;
 

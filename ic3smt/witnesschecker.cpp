@@ -83,21 +83,26 @@ bool WitnessChecker::check_safe(int prop_idx, const Witness &clauses)
     Unroller u(model_);
     const Term_ *inv = witness_clauses_formula(tm, clauses);
     const Term_ *i0 = u.at_time(inv, 0);
+    const Property &p = model_->properties().at(prop_idx);
+    // An invariant property's witness is over the model before its
+    // simple-property and initial-reset rewrites.
+    bool inv_prop = p.kind != Property::LIVENESS;
+    const Term_ *init = inv_prop ? model_->checked_init() : model_->init();
+    const Term_ *trans = inv_prop ? model_->checked_trans() : model_->trans();
     env.push_backtrack_point();
-    env.assert_formula(u.at_time(model_->init(), 0));
+    env.assert_formula(u.at_time(init, 0));
     env.assert_formula(tm->make_not(i0));
     if (env.check() != 0) return false;
     env.pop_backtrack_point();
     env.push_backtrack_point();
     env.assert_formula(i0);
-    env.assert_formula(u.at_time(model_->trans(), 0));
+    env.assert_formula(u.at_time(trans, 0));
     env.assert_formula(tm->make_not(u.at_time(inv, 1)));
     if (env.check() != 0) return false;
     env.pop_backtrack_point();
     env.assert_formula(i0);
-    const Property &p = model_->properties().at(prop_idx);
-    if (p.kind != Property::LIVENESS) {
-        env.assert_formula(tm->make_not(u.at_time(p.formula, 0)));
+    if (inv_prop) {
+        env.assert_formula(tm->make_not(u.at_time(model_->checked_property(prop_idx), 0)));
         return env.check() == 0;
     }
     // A liveness proof by k-liveness: the invariant bounds the counter of
@@ -124,9 +129,9 @@ bool WitnessChecker::check_unsafe(int prop_idx, const Witness &trace)
     Environment env(&config, tm, false);
     Unroller u(model_);
     int n = static_cast<int>(trace.size());
-    env.assert_formula(u.at_time(model_->init(), 0));
-    for (int i = 1; i < n; ++i) env.assert_formula(u.at_time(model_->trans(), i - 1));
-    env.assert_formula(u.at_time(tm->make_not(model_->properties().at(prop_idx).formula), n - 1));
+    env.assert_formula(u.at_time(model_->checked_init(), 0));
+    for (int i = 1; i < n; ++i) env.assert_formula(u.at_time(model_->checked_trans(), i - 1));
+    env.assert_formula(u.at_time(tm->make_not(model_->checked_property(prop_idx)), n - 1));
     for (int i = 0; i < n; ++i) {
         const Term_ *c = tm->true_term;
         for (const TheoryLit &l : trace[i]) c = tm->make_and(c, lit_to_term(tm, l));

@@ -220,10 +220,12 @@ int main(int argc, char **argv)
         if (w && r == 0 && !dump_dir.empty() && env.get_property_kind(prop) == ic3::Environment::INVARIANT) {
             ic3::ModelManager &m = env.model();
             const Term_ *inv = ic3::witness_clauses_formula(tm, *w);
-            const Term_ *p = m.properties().at(prop).formula;
-            write_script(env, *solver, dump_dir + "/init.smt2", tm->make_and(m.init(), tm->make_not(inv)));
+            // The model the witness is over: before the engine's
+            // simple-property and initial-reset rewrites.
+            const Term_ *p = m.checked_property(prop);
+            write_script(env, *solver, dump_dir + "/init.smt2", tm->make_and(m.checked_init(), tm->make_not(inv)));
             write_script(env, *solver, dump_dir + "/cons.smt2",
-                         tm->make_and(tm->make_and(inv, m.trans()), tm->make_not(m.next(inv))));
+                         tm->make_and(tm->make_and(inv, m.checked_trans()), tm->make_not(m.next(inv))));
             write_script(env, *solver, dump_dir + "/prop.smt2", tm->make_and(inv, tm->make_not(p)));
         }
         if (stats) {

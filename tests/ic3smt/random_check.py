@@ -311,6 +311,11 @@ def parse_trace(lines):
                 st[lit[1]] = False
             elif lit[0] == '=' and isinstance(lit[1], str):
                 st[lit[1]] = value_of(lit[2])
+            elif lit[0] in ('and', 'or', 'not', '<=', '<', '>=', '>', '='):
+                # A formula in place of a variable the engine added (the
+                # property that a simple-property variable stood for):
+                # the values of the step decide the replay.
+                continue
             else:
                 raise ValueError('unexpected literal %r' % (lit,))
         steps.append(st)

@@ -275,7 +275,6 @@ TEST(Reqan, Ic3Invariants) {
   Prop_ptr n = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, false, nullptr));
   EXPECT_EQ(Prop_get_status(n), Prop_True);
   const std::string out = e.m.take_out();
-  EXPECT_NE(out.find("-- no proof or counterexample found with bound 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("-- invariant !(x = 3 & !y)  is true\n"), std::string::npos) << out;
   // Over the unconstrained machine x = 3 and !y meet.
   Prop_ptr u = e.keep(Reqan_check_consistency_ic3_smt(e.m.env, nullptr, contradictory, true, nullptr));
@@ -288,7 +287,16 @@ TEST(Reqan, Ic3Invariants) {
   Prop_ptr cex = e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, bounded, fails, false, nullptr));
   EXPECT_EQ(Prop_get_status(cex), Prop_False);
   e.expect_model_path(cex);
-  for (Set_t s : {consistent, contradictory, bounded}) Set_ReleaseSet(s);
+  // A proof that needs more than one frame: the search-bound callback
+  // reports each completed bound.
+  e.m.take_out();
+  Set_t loose = set_of({e.prop("x <= 3", Prop_Invar)});
+  Prop_ptr deep = e.prop("(x = 3 -> y) & (x = 2 -> !y)", Prop_Invar);
+  EXPECT_EQ(Prop_get_status(e.keep(Reqan_check_assertion_ic3_smt(e.m.env, nullptr, loose, deep, false, nullptr))),
+            Prop_True);
+  const std::string deep_out = e.m.take_out();
+  EXPECT_NE(deep_out.find("-- no proof or counterexample found with bound 2\n"), std::string::npos) << deep_out;
+  for (Set_t s : {consistent, contradictory, bounded, loose}) Set_ReleaseSet(s);
 }
 
 TEST(Reqan, ResultLinesEngineNamesAndCommonChecks) {

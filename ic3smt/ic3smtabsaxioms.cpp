@@ -1,0 +1,423 @@
+// The vexil engine: IC3 with implicit predicate abstraction on the
+// linearized model (operating mode 1). The run's counterexample filter hands
+// every abstract counterexample that the predicate refinement found feasible
+// to the linearization refiner; when it is spurious the lemmas strengthen the
+// running IC3 (model, solver and predicates; the frames are kept) until a
+// counterexample is real or the property is proved. Lemmas are valid for
+// the concrete functions, so the linearized model always over-approximates
+// the concrete one and a proof carries over.
+#include "ic3smt/ic3smtabsaxioms.h"
+
+#include "ic3smt/ic3smt.h"
+#include "ic3smt/linearization.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/rusage.h"
+
+#include <iostream>
+
+namespace trux::ic3 {
+
+namespace {
+
+class FreeVarCollector : public TermVisitorCallback {
+public:
+    FreeVarCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
+            !tm_->is_number(t->symbol)) {
+            out_.push_back(t);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> &out_;
+};
+
+void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ *> &out)
+{
+    FreeVarCollector cb(tm, out);
+    TermVisitor<FreeVarCollector> v(&cb);
+    v.visit(t, true);
+}
+// Collects distinct atoms (the visitor marks each subterm once).
+class AtomCollector : public TermVisitorCallback {
+public:
+    AtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
+            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        ++count;
+        if (out_) out_->push_back(t);
+        return SKIP_CHILDREN;
+    }
+    unsigned long count = 0;
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
+// The counterexample filter of the IC3 run: every counterexample of the
+// linearized model that the predicate refinement found feasible goes to the
+// linearization refiner; when it is spurious the new lemmas strengthen the
+// running IC3 (its frames stay valid) and the search goes on.
+class LinearizationCexFilter : public IC3Smt::CexFilter {
+public:
+    enum Outcome { NONE, REAL, UNDECIDED, STALE };
+
+    LinearizationCexFilter(LinearizationRefiner *r, ModelManager *m, OptionsManager *o, double *t,
+                           unsigned long *n)
+        : refiner(r), model(m), opts(o), time(t), count(n)
+    {
+        for (const Term_ *l : r->init_lemmas_in_model_list()) given_init.insert(l);
+        for (const Term_ *l : r->trans_lemmas_in_model_list()) given_trans.insert(l);
+    }
+
+    bool operator()(IC3Smt &engine, const Witness &trace) override
+    {
+        double t0 = get_cpu_time_sec();
+        ++*count;
+        try {
+            bool r = apply(engine, trace);
+            *time += get_cpu_time_sec() - t0;
+            return r;
+        } catch (...) {
+            *time += get_cpu_time_sec() - t0;
+            throw;
+        }
+    }
+
+    bool apply(IC3Smt &engine, const Witness &trace)
+    {
+        bool spurious = refiner->refine(trace);
+        if (!spurious) {
+            outcome = refiner->undecided() ? UNDECIDED : REAL;
+            return true;
+        }
+        TermManager *tm = model->term_manager();
+        unsigned added = 0;
+        std::vector<const Term_ *> atoms;
+        for (const Term_ *l : refiner->init_lemmas) {
+            if (!given_init.insert(l).second) continue;
+            if (opts->verbosity >= 4) std::cerr << "adding init lemma: " << l->to_str() << "\n";
+            AtomCollector cb(tm, &atoms);
+            TermVisitor<AtomCollector> v(&cb);
+            v.visit(l, true);
+            engine.add_init_constraint(l);
+            ++added;
+            ++*init_count;
+        }
+        for (const Term_ *l : refiner->trans_lemmas) {
+            if (!given_trans.insert(l).second) continue;
+            if (opts->verbosity >= 4) std::cerr << "adding trans lemma: " << l->to_str() << "\n";
+            engine.add_trans_constraint(l);
+            ++added;
+            ++*trans_count;
+        }
+        // The state atoms of the init lemmas became predicates of the run
+        // (add_init_constraint); atoms over inputs do not.
+        std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        unsigned long preds = 0;
+        for (const Term_ *a : atoms) preds += model->is_state_predicate(a, false) ? 1 : 0;
+        *pred_count += preds;
+        if (opts->verbosity >= 3) {
+            std::cerr << "...... [+" << refiner->init_lemmas.size() << "|+" << refiner->trans_lemmas.size() << "] {+"
+                      << preds << "}\n";
+        }
+        if (added == 0) {
+            // Nothing new: the same counterexample would come back.
+            outcome = STALE;
+            return true;
+        }
+        outcome = NONE;
+        return false;
+    }
+
+    LinearizationRefiner *refiner;
+    ModelManager *model;
+    OptionsManager *opts;
+    double *time;
+    unsigned long *count;
+    unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
+    hsh::HashSet<const Term_ *> given_init, given_trans;
+    Outcome outcome = NONE;
+};
+
+// Sets an option for the life of a scope (restored on every exit).
+template <class T> class OptionOverride {
+public:
+    OptionOverride(T &field, T value) : field_(field), saved_(field) { field_ = value; }
+    ~OptionOverride() { field_ = saved_; }
+    OptionOverride(const OptionOverride &) = delete;
+    OptionOverride &operator=(const OptionOverride &) = delete;
+
+private:
+    T &field_;
+    T saved_;
+};
+} // namespace
+
+unsigned long count_atoms(TermManager *tm, const Term_ *f)
+{
+    AtomCollector cb(tm, nullptr);
+    TermVisitor<AtomCollector> v(&cb);
+    v.visit(f, true);
+    return cb.count;
+}
+
+IC3SmtAbsAxioms::IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
+
+IC3SmtAbsAxioms::~IC3SmtAbsAxioms()
+{
+    engine_.reset();
+    round_.reset();
+    refiner_.reset();
+    abs_model_.reset();
+    abstractor_.reset();
+}
+
+bool IC3SmtAbsAxioms::nonlinear() const { return (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0; }
+
+// The two optional transformations of the concrete model, decided by
+// vexil.max_init_preds (M), vexil.make_simple_property (S) and
+// vexil.add_initial_reset (R): with M > 0 a property whose atoms and those of
+// the initial formula exceed M becomes one Boolean state variable, and an
+// initial formula with more than M atoms moves behind a reset state (so that
+// the initial predicates stay few). A negative M never triggers them.
+void IC3SmtAbsAxioms::transform_model(int prop_idx)
+{
+    TermManager *tm = model_->term_manager();
+    int m = opts_->vexil.max_init_preds;
+    bool simple = opts_->vexil.make_simple_property, reset = opts_->vexil.add_initial_reset;
+    uint64_t c = 0, d = 0;
+    if (m > 0 || (m < 0 && (simple || reset))) {
+        c = count_atoms(tm, model_->init());
+        if (m != 0) d = count_atoms(tm, model_->properties()[prop_idx].formula);
+    }
+    // Compared as unsigned: a negative M is never smaller than a count.
+    uint64_t um = static_cast<uint64_t>(static_cast<int64_t>(m));
+    if (simple || (m > 0 && um < c + d)) model_->make_simple_property(prop_idx);
+    if (reset || (m > 0 && um < c)) model_->add_initial_reset();
+}
+
+lbool IC3SmtAbsAxioms::prove(int prop_idx)
+{
+    if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
+        throw Prover::error("invalid property index", -2);
+    }
+    has_invariant_ = has_trace_ = false;
+    engine_.reset();
+    round_.reset();
+    liveness_ = model_->properties()[prop_idx].kind != Property::INVARIANT;
+    if (liveness_) return prove_liveness(prop_idx);
+    transform_model(prop_idx);
+    return prove_invariant(prop_idx);
+}
+
+// Liveness runs IC3 with implicit abstraction on the concrete model; on a
+// non-linear model always as k-liveness (whose falsifier, with
+// live.klive_use_bmc, is BMC on the concrete model).
+lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
+{
+    OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
+    engine_.reset(new IC3Smt(model_, opts_, true));
+    if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+    engine_->add_initial_predicates(initial_predicates_);
+    return engine_->prove(prop_idx);
+}
+
+lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *prop = model_->properties()[prop_idx].formula;
+    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_->init(prop);
+    abstractor_->print_ts_stats();
+    abs_model_.reset(new ModelManager(tm));
+    abs_model_->init(*abstractor_->abstract_system());
+    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_->init();
+    refiner_->prop_index = prop_idx;
+    {
+        // The initial states first: lemmas that exclude spurious bad
+        // initial states.
+        double t0 = get_cpu_time_sec();
+        refiner_->refine_initial(abstractor_->abstract(tm->make_not(prop)));
+        lin_refinement_time_ += get_cpu_time_sec() - t0;
+    }
+    // The IC3 run works on a copy of the linearized model, which the
+    // filter strengthens with the lemmas of each refinement.
+    TransitionSystem ts(abs_model_.get());
+    round_.reset(new ModelManager(tm));
+    round_->init(ts);
+    LinearizationCexFilter filter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_, &lin_refinements_);
+    filter.init_count = &init_lemmas_;
+    filter.trans_count = &trans_lemmas_;
+    filter.pred_count = &lemma_predicates_;
+    engine_.reset(new IC3Smt(round_.get(), opts_, true));
+    if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+    engine_->set_cex_filter(&filter);
+    engine_->add_initial_predicates(initial_predicates_);
+    lbool r;
+    try {
+        // Predicate minimisation is off on a non-linear model: its blocking
+        // check is not reliable on predicates over abstract products.
+        OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds,
+                                      nonlinear() ? false : opts_->vexil.refine_minimize_preds);
+        r = engine_->prove(prop_idx);
+    } catch (Prover::error &e) {
+        if (e.code() != -5) throw;
+        // The predicate refinement failed: plain IC3 on the same linearized
+        // model, still refined by the linearization.
+        ++ic3_fallbacks_;
+        engine_.reset(new IC3Smt(round_.get(), opts_, false));
+        if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+        engine_->set_cex_filter(&filter);
+        r = engine_->prove(prop_idx);
+    }
+    if (r == l_Undef) return l_Undef;
+    if (r == l_True) {
+        Witness abs_inv;
+        if (!engine_->invariant(abs_inv)) return l_Undef;
+        invariant_.clear();
+        // Products and divisions back, integer product variables replaced
+        // by the product they stand for (they equal it in every reachable
+        // state of the linearized model).
+        hsh::HashMap<const Term_ *, const Term_ *> subst_map;
+        for (const Term_ *v : abs_model_->statevars()) {
+            if (const Term_ *d = abstractor_->int_product_def(v)) subst_map[v] = abstractor_->conc(d);
+        }
+        for (const Cube &c : abs_inv) {
+            Cube out;
+            for (const TheoryLit &l : c) {
+                const Term_ *t = abstractor_->conc(lit_to_term(tm, l));
+                // Divisions back too (nested ones over the rounds).
+                for (int i = 0; i < 8; ++i) {
+                    TermManager::TermMap m(subst_map);
+                    for (const Term_ *d : get_fterms(tm, t, abstractor_->fdiv_symbol())) {
+                        m[d] = tm->make_divide(d->children[0], d->children[1]);
+                    }
+                    if (m.empty()) break;
+                    std::vector<bool> marks;
+                    const Term_ *u = tm->substitute(t, m, marks, false);
+                    if (u == t) break;
+                    t = u;
+                }
+                out.push_back(term_to_lit(tm, t));
+            }
+            invariant_.push_back(out);
+        }
+        // Shift variables of the sine and named arguments of nested
+        // transcendental functions have no concrete counterpart: an
+        // invariant over them is no proof for the concrete model.
+        if (model_->features() & FEAT_TRANSCENDENTAL) {
+            std::vector<const Term_ *> vars;
+            for (const Cube &c : invariant_) {
+                for (const TheoryLit &l : c) collect_free_vars(tm, lit_to_term(tm, l), vars);
+            }
+            for (const Term_ *v : vars) {
+                if (!model_->has_var(v)) return l_Undef;
+            }
+        }
+        has_invariant_ = true;
+        return l_True;
+    }
+    // A counterexample stands only when the refiner found it real: on a
+    // non-linear model the refiner's own trace (checked against the
+    // non-linear semantics), on a linear one the run's trace replayed on
+    // the model.
+    if (filter.outcome != LinearizationCexFilter::REAL) return l_Undef;
+    Witness cex;
+    if (nonlinear()) {
+        if (refiner_->get_counterexample_trace(cex) < -1) return l_Undef;
+    } else if (engine_->counterexample(cex) < -1) {
+        return l_Undef;
+    }
+    // Only the concrete model's variables: the integer product variables
+    // of the linearization have no place there.
+    trace_.clear();
+    for (const Cube &c : cex) {
+        Cube out;
+        for (const TheoryLit &l : c) {
+            const Term_ *a = lit_to_term(tm, l);
+            const Term_ *atom = a;
+            while (atom->symbol == tm->not_symbol) atom = atom->children[0];
+            const Term_ *v = atom->arity() == 2 ? atom->children[0] : atom;
+            if (model_->has_var(v)) out.push_back(l);
+        }
+        trace_.push_back(out);
+    }
+    has_trace_ = true;
+    return l_False;
+}
+
+int IC3SmtAbsAxioms::counterexample(Witness &trace)
+{
+    if (liveness_) {
+        if (!engine_) return -2;
+        return engine_->counterexample(trace);
+    }
+    if (!has_trace_) return -2;
+    trace = trace_;
+    return -1;
+}
+
+bool IC3SmtAbsAxioms::invariant(Witness &clauses)
+{
+    if (liveness_) return engine_ && engine_->invariant(clauses);
+    if (!has_invariant_) return false;
+    clauses = invariant_;
+    return true;
+}
+
+void IC3SmtAbsAxioms::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
+{
+    if (engine_) engine_->get_counterexample_diverging_vars(out);
+}
+
+void IC3SmtAbsAxioms::get_stats(Stats &out) const
+{
+    // The IC3 run's list (with the abstraction's predicates, refinements
+    // and their time), then the linearization's figures.
+    if (engine_) engine_->get_stats(out);
+    add_stat(out, "num_lin_refinements", lin_refinements_);
+    add_stat(out, "lin_refinement_time", lin_refinement_time_);
+    add_stat(out, "num_lin_init_lemmas", init_lemmas_);
+    add_stat(out, "num_lin_trans_lemmas", trans_lemmas_);
+    add_stat(out, "num_lin_lemma_predicates", lemma_predicates_);
+    add_stat(out, "num_ic3_fallbacks", ic3_fallbacks_);
+}
+
+Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
+{
+    IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
+    if (!invariant(info->clauses)) info->clauses.clear();
+    if (engine_) info->predicates = engine_->predicates();
+    return info;
+}
+
+void IC3SmtAbsAxioms::set_learnt_info(const LearntInfo *info)
+{
+    // The predicates of an earlier run seed the abstraction (extra
+    // predicates never make a verdict wrong). Its clauses are not put into
+    // the first frame: the model may have changed since (a reset state, a
+    // simple property, linearization lemmas that the new run has not
+    // learnt yet), and a clause that excludes an initial state would cut
+    // states out of the search.
+    const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
+    if (a) initial_predicates_ = a->predicates;
+}
+
+} // namespace trux::ic3

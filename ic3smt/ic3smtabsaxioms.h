@@ -1,0 +1,89 @@
+// The vexil engine (operating mode 1 on every model that is not purely
+// Boolean): IC3 with implicit predicate abstraction on the linearized model.
+// Non-linear products and transcendental functions become uninterpreted
+// functions (a linear over-approximation of the model); an abstract
+// counterexample is first refined by predicates, and when the predicate
+// refiner finds it feasible, the linearization refiner checks it against the
+// non-linear semantics and, when it is spurious there, strengthens the
+// linearized model with valid lemmas and the running IC3 with their
+// predicates (the frames stay valid). On a linear model the linearization
+// does nothing and the engine is IC3 with implicit abstraction.
+//
+//   prove: transform property/reset -> linearize -> refine initial states
+//          -> IC3-IA { abstract cex -> predicate refinement
+//                      -> feasible: linearization refinement
+//                         -> spurious: lemmas + predicates, search on
+//                         -> real: counterexample }
+#pragma once
+
+#include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3types.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux::ic3 {
+
+class IC3Smt;
+class LinearizationAbstractor;
+class LinearizationRefiner;
+class ModelManager;
+class OptionsManager;
+
+// What a vexil run learnt: the clauses (the invariant after a proof, else
+// the last frame's) and the abstraction predicates.
+class IC3SmtAbsLearntInfo : public IC3SatLearntInfo {
+public:
+    IC3SmtAbsLearntInfo *clone() const override { return new IC3SmtAbsLearntInfo(*this); }
+    std::vector<const Term_ *> predicates;
+};
+
+// Distinct atoms of a formula: Boolean subterms that are no constant and no
+// connective (and, or, not, iff), counted without entering them.
+unsigned long count_atoms(TermManager *tm, const Term_ *f);
+
+class IC3SmtAbsAxioms : public Prover {
+public:
+    IC3SmtAbsAxioms(ModelManager *model, OptionsManager *opts);
+    ~IC3SmtAbsAxioms() override;
+
+    lbool prove(int prop_idx) override;
+    int counterexample(Witness &trace) override;
+    bool invariant(Witness &clauses) override;
+    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
+    void get_stats(Stats &out) const override;
+    LearntInfo *get_learnt_info() override;
+    void set_learnt_info(const LearntInfo *info) override;
+
+    // Whether the concrete model has non-linear arithmetic or transcendental
+    // functions (the linearization has something to do).
+    bool nonlinear() const;
+
+private:
+    void transform_model(int prop_idx);
+    lbool prove_invariant(int prop_idx);
+    lbool prove_liveness(int prop_idx);
+
+    ModelManager *model_;
+    OptionsManager *opts_;
+    std::unique_ptr<LinearizationAbstractor> abstractor_;
+    std::unique_ptr<ModelManager> abs_model_;
+    std::unique_ptr<LinearizationRefiner> refiner_;
+    // The model the IC3 run works on (the linearized one, strengthened by
+    // the lemmas), and the run itself; both kept for the witness and the
+    // statistics.
+    std::unique_ptr<ModelManager> round_;
+    std::unique_ptr<IC3Smt> engine_;
+    bool liveness_ = false;
+    std::vector<const Term_ *> initial_predicates_;
+    Witness invariant_;
+    Witness trace_;
+    bool has_invariant_ = false;
+    bool has_trace_ = false;
+    unsigned long lin_refinements_ = 0;
+    double lin_refinement_time_ = 0;
+    unsigned long init_lemmas_ = 0, trans_lemmas_ = 0, lemma_predicates_ = 0;
+    unsigned long ic3_fallbacks_ = 0;
+};
+
+} // namespace trux::ic3

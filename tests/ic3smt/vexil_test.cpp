@@ -1,0 +1,241 @@
+// The vexil engine (operating mode 1): chosen for every theory model, its
+// verdicts and witnesses on linear and non-linear systems (each witness
+// checked on the concrete model), the model transformations of
+// vexil.max_init_preds / make_simple_property / add_initial_reset, its
+// statistics, liveness as k-liveness on non-linear models, and the
+// predicates it hands to the next run.
+#include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/witnesschecker.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <algorithm>
+
+namespace trux::ic3::testing {
+namespace {
+
+// A system over integer x and y (names made unique by the prefix, the
+// systems share the fixture's term manager) and a property of the kind.
+std::string sys(const std::string &p, const std::string &init, const std::string &trans, const std::string &prop,
+                const char *kind = ":invar-property")
+{
+    std::string s;
+    for (const char *v : {"x", "y"}) {
+        std::string n = p + v;
+        s += "(declare-fun " + n + " () Int)(declare-fun " + n + ".n () Int)(define-fun ." + n + " () Int (! " + n +
+             " :next " + n + ".n))\n";
+    }
+    auto sub = [&](std::string t) {
+        std::string out;
+        for (size_t i = 0; i < t.size(); ++i) {
+            bool word = (t[i] == 'x' || t[i] == 'y') && (i == 0 || !isalnum(static_cast<unsigned char>(t[i - 1]))) &&
+                        (i + 1 == t.size() || !isalnum(static_cast<unsigned char>(t[i + 1])));
+            out += word ? p + t[i] : std::string(1, t[i]);
+        }
+        return out;
+    };
+    s += "(define-fun .i () Bool (! " + sub(init) + " :init true))\n(define-fun .t () Bool (! " + sub(trans) +
+         " :trans true))\n(define-fun .p () Bool (! " + sub(prop) + " " + kind + " 0))\n";
+    return s;
+}
+
+bool has_stat(const Stats &s, const std::string &name)
+{
+    return std::any_of(s.begin(), s.end(), [&](const auto &e) { return e.first == name; });
+}
+
+long stat(const Stats &s, const std::string &name)
+{
+    for (const auto &e : s) {
+        if (e.first == name) return std::stol(e.second);
+    }
+    ADD_FAILURE() << "no statistic " << name;
+    return -1;
+}
+
+class VexilTest : public Ic3Fixture {};
+
+TEST_F(VexilTest, ChosenForEveryTheoryModel)
+{
+    load(sys("r", "(= x 0)", "(and (= x.n (+ x 1)) (= y.n y))", "(<= x 5)"));
+    env->initialize(1);
+    OptionsManager opts;
+    std::unique_ptr<Prover> lin(new_ic3_prover(&env->model(), &opts, 1));
+    EXPECT_NE(dynamic_cast<IC3SmtAbsAxioms *>(lin.get()), nullptr);
+    EXPECT_FALSE(dynamic_cast<IC3SmtAbsAxioms *>(lin.get())->nonlinear());
+    load(sys("s", "(= x 2)", "(and (= x.n (* x y)) (= y.n y))", "(>= x 2)"));
+    env->initialize(1);
+    std::unique_ptr<Prover> nl(new_ic3_prover(&env->model(), &opts, 1));
+    ASSERT_NE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get()), nullptr);
+    EXPECT_TRUE(dynamic_cast<IC3SmtAbsAxioms *>(nl.get())->nonlinear());
+}
+
+// Linear and non-linear systems with known answers; the statistics carry
+// the abstraction's and the linearization's figures. On a linear system
+// every abstract counterexample that the predicates do not refute reaches
+// the (idle) linearization step.
+TEST_F(VexilTest, VerdictsWitnessesAndStatistics)
+{
+    struct Row {
+        const char *name;
+        std::string vmt;
+        bool safe;
+        int min_states;  // of a counterexample
+    } rows[] = {
+        {"linear safe", sys("a", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(>= y 0)"), true, 0},
+        {"linear unsafe", sys("b", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(<= y 6)"),
+         false, 5},
+        {"linear unsafe at once", sys("c", "(= x 3)", "(and (= x.n x) (= y.n y))", "(< x 3)"), false, 1},
+        {"square stays positive", sys("d", "(and (= x 2) (= y 0))", "(and (= x.n (* x x)) (= y.n y))", "(>= x 2)"),
+         true, 0},
+        {"product bounded",
+         sys("e", "(and (= x 0) (<= 0 y) (<= y 3))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(= x 0)"), true, 0},
+        {"factorial", sys("f", "(and (= x 1) (= y 1))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(< x 20)"), false, 5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.vmt);
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        bool holds = env->prove(0);
+        EXPECT_EQ(holds, row.safe);
+        const Witness &w = env->witness();  // checked on the concrete model
+        WitnessChecker wc(&env->model());
+        EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
+        if (!holds) {
+            EXPECT_GE(static_cast<int>(w.size()), row.min_states);
+        }
+        // Invariants come back over the concrete products.
+        for (const Cube &c : w) {
+            for (const TheoryLit &l : c) EXPECT_EQ(l.atom()->to_str().find("fmul"), std::string::npos);
+        }
+        Stats s = env->stats();
+        for (const char *n : {"num_predicates", "num_refinements", "refinement_time", "num_lin_refinements",
+                              "lin_refinement_time"}) {
+            EXPECT_TRUE(has_stat(s, n)) << n;
+        }
+        if (std::string(row.name) == "linear unsafe") {
+            EXPECT_GE(stat(s, "num_lin_refinements"), 1);
+        }
+    }
+}
+
+// The transformations of the concrete model before the linearization.
+TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
+{
+    // Four atoms in the initial formula, two in the property.
+    const char *init = "(and (<= 0 x) (<= x 1) (<= 0 y) (<= y 1))";
+    const char *trans = "(and (= x.n (+ x y)) (= y.n y))";
+    const char *prop = "(and (<= 0 x) (<= 0 (+ x y)))";
+    // Violated: x grows by y from 1 to 2 (a trace of two states).
+    const char *bad = "(and (<= x 1) (<= 0 (+ x y)))";
+    struct Row {
+        const char *max_init_preds;
+        bool simple, reset;
+        bool want_simple, want_reset;
+        const char *prop;
+        bool safe;
+    } rows[] = {
+        {"0", false, false, false, false, prop, true},
+        {"5", false, false, true, false, prop, true},  // 4 + 2 > 5, 4 <= 5
+        {"3", false, false, true, true, prop, true},   // 4 > 3
+        {"6", false, false, false, false, prop, true},
+        {"-1", false, true, false, true, prop, true},
+        {"-1", true, false, true, false, prop, true},
+        {"3", false, false, true, true, bad, false},
+        {"-1", true, false, true, false, bad, false},
+        {"-1", false, true, false, true, bad, false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string("max_init_preds ") + row.max_init_preds + (row.simple ? " simple" : "") +
+                     (row.reset ? " reset" : ""));
+        load(sys("t" + std::to_string(n++), init, trans, row.prop));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->set_option("vexil.max_init_preds", row.max_init_preds);
+        env->set_option("vexil.make_simple_property", row.simple ? "true" : "false");
+        env->set_option("vexil.add_initial_reset", row.reset ? "true" : "false");
+        env->initialize(1);
+        const Term_ *before = env->model().properties()[0].formula;
+        ASSERT_EQ(before->to_str().find(".prop"), std::string::npos);
+        EXPECT_EQ(env->prove(0), row.safe);
+        // Checked against the model the witness builders map it back to.
+        const Witness &w = env->witness();
+        if (!row.safe) {
+            EXPECT_EQ(w.size(), 2u);
+        }
+        ModelManager &m = env->model();
+        EXPECT_EQ(m.reset_var() != nullptr, row.want_reset);
+        const Term_ *after = m.properties()[0].formula;
+        // A simple property is a fresh Boolean state variable named from
+        // "prop" (behind the reset when there is one).
+        bool simple = after != before && after->to_str().find(".prop") != std::string::npos;
+        EXPECT_EQ(simple, row.want_simple) << after->to_str();
+    }
+}
+
+TEST_F(VexilTest, AtomCount)
+{
+    ivar("cx");
+    bvar("ca");
+    EXPECT_EQ(count_atoms(tm, parse("(or (and ca (not (< cx 3))) (< cx 3))")), 2u);
+    EXPECT_EQ(count_atoms(tm, tm->true_term), 0u);
+    // An atom below an atom is not counted.
+    EXPECT_EQ(count_atoms(tm, parse("(= (ite ca cx 0) 1)")), 1u);
+}
+
+TEST_F(VexilTest, OptionTable)
+{
+    OptionsManager o;
+    try {
+        o.set_option("vexil", "refinement_mode", "3");
+        ADD_FAILURE() << "refinement_mode 3 accepted";
+    } catch (Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "invalid value for vexil.refinement_mode: 3");
+    }
+    o.set_option("vexil", "refinement_mode", "2");
+    o.set_option("vexil", "max_init_preds", "-4");
+    o.update_options(0);
+    EXPECT_EQ(o.vexil.refinement_mode, 2);
+    EXPECT_EQ(o.vexil.max_init_preds, -4);
+    EXPECT_TRUE(o.vexil.abstract_bool_vars);
+    EXPECT_TRUE(o.vexil.refine_consider_trace);
+    EXPECT_FALSE(o.vexil.abstract_cex);
+}
+
+// On a non-linear model a liveness property is checked by k-liveness
+// whatever live.mode says; the option reads as before afterwards.
+TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
+{
+    load(sys("u", "(and (= x 1) (= y 2))", "(and (= x.n (+ (* y y) x)) (= y.n y))", "(>= x 5)", ":live-property"));
+    env->set_option("live.mode", "1");
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    Stats s = env->stats();
+    EXPECT_TRUE(has_stat(s, "klive_k"));
+    EXPECT_FALSE(has_stat(s, "live_refinements"));
+    EXPECT_EQ(env->options().live.mode, 1);
+}
+
+// The predicates of one run seed the next (a new prover per prove call).
+TEST_F(VexilTest, PredicatesCarryOverToTheNextRun)
+{
+    load(sys("v", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(>= y 0)"));
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    long first_refinements = stat(env->stats(), "num_refinements");
+    long first_preds = stat(env->stats(), "num_predicates");
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    EXPECT_GE(stat(env->stats(), "num_predicates"), first_preds);
+    EXPECT_LE(stat(env->stats(), "num_refinements"), first_refinements);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
