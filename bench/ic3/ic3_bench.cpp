@@ -11,7 +11,8 @@
 // answer, verdict (safe, unsafe, unknown, timeout or error), CPU seconds,
 // the witness check (a counterexample replayed on the AIGER record by
 // simulation, or the invariant certificate checked) and whether the verdict
-// agrees with the expected answer. A child is a timeout only when it used up
+// agrees with the expected answer. With the environment variable
+// IC3_BENCH_STATS set, the engine's statistics go to standard error. A child is a timeout only when it used up
 // its CPU time; any other abnormal end (a crash, an abort, an out-of-memory
 // kill) is an error.
 #include <sys/resource.h>
@@ -88,6 +89,15 @@ void run_one(const std::string& file, const std::string& expected, const std::ve
     double t0 = grendal::get_cpu_time_sec();
     int res = grendal_prove(h, 0);
     double secs = grendal::get_cpu_time_sec() - t0;
+    if (std::getenv("IC3_BENCH_STATS")) {
+        if (char** st = grendal_stats(h)) {
+            for (char** p = st; *p; ++p) {
+                std::fprintf(stderr, "%s%c", *p, (p - st) % 2 ? '\n' : ' ');
+                grendal_free(*p);
+            }
+            grendal_free(st);
+        }
+    }
     std::string verdict = res == 0 ? "safe" : res == 1 ? "unsafe" : res == 2 ? "unknown" : "error";
     std::string check = "-";
     if (res == 1) {
@@ -242,6 +252,7 @@ int main(int argc, char** argv) {
                          (WTERMSIG(st) == SIGXCPU || (WTERMSIG(st) == SIGKILL && used >= limit - 0.05));
         if (out.find(',') == std::string::npos && limit_hit) {
             std::printf("%s,%s,timeout,%d,-,-\n", name.c_str(), exp.c_str(), limit);
+            if (std::getenv("IC3_BENCH_STATS")) std::fputs(out.c_str(), stderr);  // the engine's progress
         } else if (out.find(',') == std::string::npos || !WIFEXITED(st)) {
             // A crash, an abort or an out-of-memory kill.
             std::string why = WIFSIGNALED(st) ? "signal " + std::to_string(WTERMSIG(st))
