@@ -16,7 +16,6 @@ namespace grendal {
 // AvyIC3
 
 AvyIC3::AvyIC3(Options opts, Model* m, uint64_t prop) : IC3(opts, m, prop) {
-    keep_prop_solver = false;
     options.ic3_unroll = 0;
     options.ic3_single_trans_solver = true;
     if (verbosity > 0) --verbosity;

@@ -313,25 +313,7 @@ void IC3::new_frame() {
         send_frame(s, frames[depth], s.acts[depth]);
         s.cnf->gc();
     }
-    next_prop_solver();
-}
-
-// The property solver of the new top frame. Its clauses are the unrolled
-// steps, the constraint behind its label and the lemmas of the top frame
-// behind the activation literal. Only the lemmas change from one frame to
-// the next: the old activation literal is made false for good (the
-// solver drops the clauses it guarded, and every clause learnt from them
-// carries its complement) and a fresh one guards the lemmas of the new
-// frame. The conflict clauses learnt over the unrolled steps stay, so a
-// query at the new frame does not relearn them.
-void IC3::next_prop_solver() {
-    IC3Solver& s = solvers.back();
-    if (!keep_prop_solver || rlive_data || !s.sat_solver || s.acts.size() != 1 || solvers.size() < 3) {
-        reset_prop_solver();
-        return;
-    }
-    s.sat_solver->add_clause({-s.acts[0]});
-    s.acts[0] = fresh_frozen(s);
+    reset_prop_solver();
 }
 
 void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {

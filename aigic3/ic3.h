@@ -128,7 +128,6 @@ protected:
     SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
     void reset_init_solver();
     void reset_prop_solver();
-    void next_prop_solver();
     void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
     void add_frame_clause(int k, const FrameCube& fc);
     void gc_frame(int k);
@@ -219,11 +218,6 @@ protected:
     std::vector<Cube> initial_clauses;
     std::vector<uint8_t> var_marks;
     bool initialised = false;
-    // A new frame keeps the property solver (and what it learnt about the
-    // unrolled steps) and only switches the guard of the top frame's
-    // lemmas. Engines that rebuild that solver with a property of their own
-    // or add clauses that assume a fresh solver turn this off.
-    bool keep_prop_solver = true;
     bool proved = false;  // the last prove() ended in a fixpoint
     bool klive_given = false;  // klive was copied from another engine: keep it
     const RLiveData* rlive_data = nullptr;  // not owned; set by set_rlive

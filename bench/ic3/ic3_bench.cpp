@@ -244,6 +244,8 @@ int main(int argc, char** argv) {
         struct rusage ru;
         wait4(pid, &st, 0, &ru);
         ++total;
+        if (out.find(',') == std::string::npos && std::getenv("IC3_BENCH_STATS"))
+            std::fputs(out.c_str(), stderr);  // the engine's progress before it was stopped
         // The CPU limit ends a child with SIGXCPU (SIGKILL at the hard
         // limit); a SIGKILL before the limit is the out-of-memory killer's.
         double used = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
@@ -252,7 +254,6 @@ int main(int argc, char** argv) {
                          (WTERMSIG(st) == SIGXCPU || (WTERMSIG(st) == SIGKILL && used >= limit - 0.05));
         if (out.find(',') == std::string::npos && limit_hit) {
             std::printf("%s,%s,timeout,%d,-,-\n", name.c_str(), exp.c_str(), limit);
-            if (std::getenv("IC3_BENCH_STATS")) std::fputs(out.c_str(), stderr);  // the engine's progress
         } else if (out.find(',') == std::string::npos || !WIFEXITED(st)) {
             // A crash, an abort or an out-of-memory kill.
             std::string why = WIFSIGNALED(st) ? "signal " + std::to_string(WTERMSIG(st))
