@@ -2,6 +2,7 @@
 #include "aigic3/zsatsolver.h"
 
 #include "aigic3/proofsat.h"
+#include <cstdlib>
 
 #include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Solver.h"
@@ -33,6 +34,8 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
         impl->solver = new Zsat::Solver();
     }
     impl->solver->phase_saving = 2;
+    if (const char* e = std::getenv("ZSAT_VAR_DECAY")) impl->solver->var_decay = std::atof(e);  // EXPERIMENT
+    if (const char* e = std::getenv("ZSAT_LUBY")) impl->solver->luby_restart = std::atoi(e);  // EXPERIMENT
 }
 
 ZsatSolver::~ZsatSolver() {

@@ -11,7 +11,8 @@
 // answer, verdict (safe, unsafe, unknown, timeout or error), CPU seconds,
 // the witness check (a counterexample replayed on the AIGER record by
 // simulation, or the invariant certificate checked) and whether the verdict
-// agrees with the expected answer. A child is a timeout only when it used up
+// agrees with the expected answer. With the environment variable
+// IC3_BENCH_STATS set, the engine's statistics go to standard error. A child is a timeout only when it used up
 // its CPU time; any other abnormal end (a crash, an abort, an out-of-memory
 // kill) is an error.
 #include <sys/resource.h>
@@ -88,6 +89,15 @@ void run_one(const std::string& file, const std::string& expected, const std::ve
     double t0 = grendal::get_cpu_time_sec();
     int res = grendal_prove(h, 0);
     double secs = grendal::get_cpu_time_sec() - t0;
+    if (std::getenv("IC3_BENCH_STATS")) {
+        if (char** st = grendal_stats(h)) {
+            for (char** p = st; *p; ++p) {
+                std::fprintf(stderr, "%s%c", *p, (p - st) % 2 ? '\n' : ' ');
+                grendal_free(*p);
+            }
+            grendal_free(st);
+        }
+    }
     std::string verdict = res == 0 ? "safe" : res == 1 ? "unsafe" : res == 2 ? "unknown" : "error";
     std::string check = "-";
     if (res == 1) {
@@ -234,6 +244,8 @@ int main(int argc, char** argv) {
         struct rusage ru;
         wait4(pid, &st, 0, &ru);
         ++total;
+        if (out.find(',') == std::string::npos && std::getenv("IC3_BENCH_STATS"))
+            std::fputs(out.c_str(), stderr);  // the engine's progress before it was stopped
         // The CPU limit ends a child with SIGXCPU (SIGKILL at the hard
         // limit); a SIGKILL before the limit is the out-of-memory killer's.
         double used = (double)ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + (double)ru.ru_stime.tv_sec +
