@@ -6,10 +6,14 @@
 // initial set, a self-loop skeleton, and an engine that decides nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../../../tarvo/core/mc/model_env.h"
+#include "../parvend/trux_model.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/truxFair.h"
@@ -189,6 +193,259 @@ TEST(TruxFair, CornerCases)
     EXPECT_EQ(search(m, 0, 0), 2);
     EXPECT_NE(m.take_out().find("\nFAIR: existence of fair path is undecided.\n"), std::string::npos);
   }
+}
+
+// Generated machines over a boolean b, two counters x and y and an input
+// i in 0..2, written both as SMV text and as a step function, so that an
+// explicit search over the reachable states decides fair paths: some
+// reachable strongly connected component with a cycle meets every justice
+// constraint. The counters stay in 0..5 (guards reset or lower them), so
+// the same machine is finite whether they are declared as ranges or as
+// integers.
+struct Gen {
+  struct St {
+    int b, x, y;
+    bool operator==(const St& o) const { return b == o.b && x == o.x && y == o.y; }
+  };
+  struct Atom {
+    int kind, k;  // b, !b, x = k, x < k, y > k, x = y, i = k
+    std::string text() const
+    {
+      const std::string n = std::to_string(k);
+      switch (kind) {
+        case 0: return "b";
+        case 1: return "!b";
+        case 2: return "x = " + n;
+        case 3: return "x < " + n;
+        case 4: return "y > " + n;
+        case 5: return "x = y";
+        default: return "i = " + n;
+      }
+    }
+    bool eval(const St& s, int i) const
+    {
+      switch (kind) {
+        case 0: return s.b != 0;
+        case 1: return s.b == 0;
+        case 2: return s.x == k;
+        case 3: return s.x < k;
+        case 4: return s.y > k;
+        case 5: return s.x == s.y;
+        default: return i == k;
+      }
+    }
+  };
+  struct Cond {
+    int op;  // 0 the first atom, 1 both, 2 either
+    Atom a, b;
+    std::string text() const
+    {
+      return op == 0 ? a.text() : "(" + a.text() + (op == 1 ? " & " : " | ") + b.text() + ")";
+    }
+    bool eval(const St& s, int i) const
+    {
+      return op == 0 ? a.eval(s, i) : op == 1 ? a.eval(s, i) && b.eval(s, i) : a.eval(s, i) || b.eval(s, i);
+    }
+  };
+  // One counter: at its limit h it resets, goes down by one or stays;
+  // below it, under a condition it moves up (by one or by the input), else
+  // it takes a default (stay, reset, or the other counter).
+  struct Counter {
+    int h, top, up, other;
+    Cond c;
+    std::string text(const char* v, const char* w) const
+    {
+      const std::string V = v, H = std::to_string(h);
+      const std::string t = top == 0 ? "0" : top == 1 ? V + " - 1" : V;
+      const std::string u = up == 0 ? V + " + 1" : V + " + i";
+      const std::string o = other == 0 ? V : other == 1 ? "0" : std::string(w);
+      return "  next(" + V + ") := case " + V + " >= " + H + " : " + t + "; " + c.text() + " : " + u + "; TRUE : " + o +
+             "; esac;\n";
+    }
+    int step(int v, int w, const St& s, int i) const
+    {
+      if (v >= h) return top == 0 ? 0 : top == 1 ? v - 1 : v;
+      if (c.eval(s, i)) return up == 0 ? v + 1 : v + i;
+      return other == 0 ? v : other == 1 ? 0 : w;
+    }
+  };
+
+  std::mt19937 rng;
+  int x0 = 0;
+  Cond nb;
+  Counter cx, cy;
+  int trans_k = -1, invar_x = -1, invar_y = -1;
+  std::vector<Cond> justice;
+
+  explicit Gen(unsigned seed) : rng(seed)
+  {
+    x0 = pick(2);
+    nb = cond(true);
+    cx = counter();
+    cy = counter();
+    if (pick(3) == 0) trans_k = pick(4);
+    if (pick(3) == 0) {
+      invar_x = 1 + pick(4);
+      invar_y = pick(4);
+    }
+    const int n = 1 + pick(2);
+    for (int j = 0; j < n; ++j) justice.push_back(cond(false));
+  }
+  int pick(int n) { return (int)(rng() % (unsigned)n); }
+  Atom atom(bool with_input) { return Atom{pick(with_input ? 7 : 6), pick(with_input ? 3 : 5)}; }
+  Cond cond(bool with_input) { return Cond{pick(3), atom(with_input), atom(with_input)}; }
+  Counter counter() { return Counter{2 + pick(3), pick(3), pick(2), pick(3), cond(true)}; }
+
+  std::string smv(bool integers) const
+  {
+    const char* dom = integers ? "integer" : "0..5";
+    std::string m = std::string("MODULE main\nVAR b : boolean; x : ") + dom + "; y : " + dom + ";\nIVAR i : 0..2;\n";
+    m += "ASSIGN\n  init(x) := " + std::to_string(x0) + ";\n  init(y) := 0;\n";
+    m += "  next(b) := " + nb.text() + ";\n" + cx.text("x", "y") + cy.text("y", "x");
+    // The counters never leave 0..5; said as an invariant of the integer
+    // machine, it bounds the skeleton states the search can propose.
+    if (integers) m += "INVAR x >= 0 & x <= 5 & y >= 0 & y <= 5\n";
+    if (trans_k >= 0) m += "TRANS !(b & next(b) & x = " + std::to_string(trans_k) + ")\n";
+    if (invar_x >= 0) m += "INVAR !(x = " + std::to_string(invar_x) + " & y = " + std::to_string(invar_y) + ")\n";
+    for (const Cond& j : justice) m += "JUSTICE " + j.text() + "\n";
+    return m;
+  }
+  bool invar(const St& s) const { return invar_x < 0 || !(s.x == invar_x && s.y == invar_y); }
+  std::vector<St> successors(const St& s) const
+  {
+    std::vector<St> r;
+    for (int i = 0; i < 3; ++i) {
+      St n{nb.eval(s, i) ? 1 : 0, cx.step(s.x, s.y, s, i), cy.step(s.y, s.x, s, i)};
+      if (trans_k >= 0 && s.b && n.b && s.x == trans_k) continue;
+      if (invar(n) && std::find(r.begin(), r.end(), n) == r.end()) r.push_back(n);
+    }
+    return r;
+  }
+
+  // 1 when a reachable cycle meets every justice constraint (Tarjan's
+  // strongly connected components over the reachable graph).
+  int explicit_fair() const
+  {
+    std::vector<St> states;
+    std::vector<std::vector<int>> edges;
+    auto index = [&](const St& s) {
+      for (size_t k = 0; k < states.size(); ++k) {
+        if (states[k] == s) return (int)k;
+      }
+      states.push_back(s);
+      edges.emplace_back();
+      return (int)states.size() - 1;
+    };
+    for (int b = 0; b < 2; ++b) {
+      if (invar(St{b, x0, 0})) index(St{b, x0, 0});
+    }
+    for (size_t k = 0; k < states.size(); ++k) {
+      for (const St& n : successors(states[k])) {
+        const int j = index(n);
+        edges[k].push_back(j);
+      }
+    }
+    const int N = (int)states.size();
+    std::vector<int> num(N, -1), low(N, 0), comp(N, -1), stack;
+    std::vector<bool> on(N, false);
+    int counter = 0, comps = 0;
+    std::function<void(int)> visit = [&](int v) {
+      num[v] = low[v] = counter++;
+      stack.push_back(v);
+      on[v] = true;
+      for (int w : edges[v]) {
+        if (num[w] < 0) {
+          visit(w);
+          low[v] = std::min(low[v], low[w]);
+        } else if (on[w]) {
+          low[v] = std::min(low[v], num[w]);
+        }
+      }
+      if (low[v] == num[v]) {
+        for (;;) {
+          const int w = stack.back();
+          stack.pop_back();
+          on[w] = false;
+          comp[w] = comps;
+          if (w == v) break;
+        }
+        ++comps;
+      }
+    };
+    for (int v = 0; v < N; ++v) {
+      if (num[v] < 0) visit(v);
+    }
+    for (int c = 0; c < comps; ++c) {
+      bool cycle = false;
+      for (int v = 0; v < N; ++v) {
+        for (int w : edges[v]) cycle = cycle || (comp[v] == c && comp[w] == c);
+      }
+      if (!cycle) continue;
+      bool all = true;
+      for (const Cond& j : justice) {
+        bool met = false;
+        for (int v = 0; v < N; ++v) met = met || (comp[v] == c && j.eval(states[v], 0));
+        all = all && met;
+      }
+      if (all) return 1;
+    }
+    return 0;
+  }
+};
+
+// Engine 1 (SMT BMC with interpolation), engine 2 (BDD) and the explicit
+// search on generated machines: counters as ranges (all three) and as
+// integers (engine 1 against the explicit search). Engine 1 may stay
+// undecided where its bound is too short, never give a wrong 0 or 1.
+TEST(TruxFair, EnginesAgreeWithExplicitSearch)
+{
+  int finite = 0, integer = 0, decided = 0, undecided = 0, exists = 0;
+  for (int seed = 1; seed <= 40; ++seed) {
+    Gen g((unsigned)seed * 7121u + 3u);
+    const int expected = g.explicit_fair();
+    exists += expected;
+    {
+      const std::string text = g.smv(false);
+      ModelEnv m(text);
+      ASSERT_TRUE(m.ok) << text << m.take_err();
+      for (int stretch : {0, 1}) {
+        EXPECT_EQ(search(m, stretch, TRUX_FAIR_ENGINE_BDD), expected) << text << "BDD, stretch " << stretch;
+        const int got = search(m, stretch, TRUX_FAIR_ENGINE_SMT);
+        ++finite;
+        if (got == 2) {
+          ++undecided;
+        } else {
+          ++decided;
+          EXPECT_EQ(got, expected) << text << "SMT, stretch " << stretch;
+        }
+      }
+      m.take_out();
+      m.take_err();
+    }
+    const std::string text = g.smv(true);
+    trux_test::Model m(text);
+    ASSERT_TRUE(m.ok) << text << m.take_err();
+    for (int stretch : {0, 1}) {
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      const int got = TruxFair_GenSolve(m.env, m.fsm(), enc, stretch, 8, nullptr, 0, TRUX_FAIR_ENGINE_SMT);
+      TruxEnc_destroy(enc);
+      ++integer;
+      if (got == 2) {
+        ++undecided;
+      } else {
+        ++decided;
+        EXPECT_EQ(got, expected) << text << "SMT over integers, stretch " << stretch;
+      }
+    }
+    m.take_out();
+    m.take_err();
+  }
+  printf("fair path search, engines against the explicit search: %d searches on ranges, %d on integers, %d decided, "
+         "%d undecided, %d of 40 machines with a fair path\n",
+         finite, integer, decided, undecided, exists);
+  EXPECT_GT(decided, 3 * undecided);
+  EXPECT_GT(exists, 8);
+  EXPECT_LT(exists, 32);
 }
 
 }  // namespace
