@@ -448,4 +448,46 @@ TEST(TruxFair, EnginesAgreeWithExplicitSearch)
   EXPECT_LT(exists, 32);
 }
 
+// Engine 1 on unbounded integer machines, where only the invariants it
+// learns end the search, and with a bound too short to reach the cycle.
+TEST(TruxFair, InterpolationOnUnboundedCounters)
+{
+  struct Case {
+    const char* name;
+    const char* smv;
+    int bound, expected;
+  };
+  const Case cases[] = {
+      // The justice state is left for ever after the first step.
+      {"increasing, justice at the start", "VAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nJUSTICE x = 0\n",
+       6, 0},
+      // Skeleton states below the start are never reached.
+      {"increasing, justice below the start",
+       "VAR x : integer;\nIVAR i : 0..1;\nASSIGN init(x) := 0; next(x) := x + i;\nJUSTICE x < 0\n", 6, 0},
+      {"counter with reset", "VAR x : integer;\nASSIGN init(x) := 0; next(x) := case x >= 3 : 0; TRUE : x + 1; esac;\n"
+                             "JUSTICE x = 3\nJUSTICE x = 1\n",
+       6, 1},
+      // The cycle needs 21 steps: a bound of 3 decides nothing, 25 finds it.
+      {"long cycle, short bound",
+       "VAR x : integer;\nASSIGN init(x) := 0; next(x) := case x >= 20 : 0; TRUE : x + 1; esac;\nJUSTICE x = 20\n", 3, 2},
+      {"long cycle", "VAR x : integer;\nASSIGN init(x) := 0; next(x) := case x >= 20 : 0; TRUE : x + 1; esac;\n"
+                     "JUSTICE x = 20\n",
+       25, 1},
+  };
+  for (const Case& c : cases) {
+    for (int stretch : {0, 1}) {
+      trux_test::Model m(std::string("MODULE main\n") + c.smv);
+      ASSERT_TRUE(m.ok) << c.name << m.take_err();
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      const int got = TruxFair_GenSolve(m.env, m.fsm(), enc, stretch, c.bound, nullptr, 0, TRUX_FAIR_ENGINE_SMT);
+      TruxEnc_destroy(enc);
+      EXPECT_EQ(got, c.expected) << c.name << ", stretch " << stretch;
+      const char* message = c.expected == 0   ? "\nFAIR: fair path does not exists.\n"
+                            : c.expected == 1 ? "\nFAIR: fair path exists.\n"
+                                              : "\nFAIR: existence of fair path is undecided.\n";
+      EXPECT_NE(m.take_out().find(message), std::string::npos) << c.name;
+    }
+  }
+}
+
 }  // namespace
