@@ -275,7 +275,10 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   // machine may still have none (its constraints can block every path, as
   // the tableau of a safety formula does): search with the constraint TRUE
   // rather than answer yes unchecked.
-  if (justice.empty()) justice.push_back(ExprMgr_true(x));
+  if (justice.empty()) {
+    StreamMgr_print_output(streams, "\n-- FAIR: No fairness constraints in a model.\n");
+    justice.push_back(ExprMgr_true(x));
+  }
   const int n = (int)justice.size();
   const int D = 2 * a + 1;
   auto step_of = [&](int i) { return a == 0 ? i - 1 : a + D * (i - 1); };  // i is 1-based

@@ -161,7 +161,9 @@ TEST(TruxFair, CornerCases)
     ModelEnv m("MODULE main\nVAR b : boolean;\n");
     ASSERT_TRUE(m.ok);
     EXPECT_EQ(search(m, 0, TRUX_FAIR_ENGINE_BDD), 1);
-    EXPECT_NE(m.take_out().find("\nFAIR: fair path exists.\n"), std::string::npos);
+    const std::string out = m.take_out();
+    EXPECT_NE(out.find("\n-- FAIR: No fairness constraints in a model.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nFAIR: fair path exists.\n"), std::string::npos) << out;
     ModelEnv dead("MODULE main\nVAR c : 0..3;\nASSIGN init(c) := 0;\nTRANS next(c) = c + 1\n");
     ASSERT_TRUE(dead.ok) << dead.take_err();
     for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) EXPECT_EQ(search(dead, 0, engine), 0) << engine;
@@ -169,7 +171,7 @@ TEST(TruxFair, CornerCases)
   {
     ModelEnv m("MODULE main\nVAR b : boolean;\nINIT FALSE\nJUSTICE b\n");
     ASSERT_TRUE(m.ok) << m.take_err();
-    EXPECT_EQ(search(m, 0, TRUX_FAIR_ENGINE_BDD), 0);
+    for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) EXPECT_EQ(search(m, 0, engine), 0) << engine;
     EXPECT_EQ(m.take_out(), "");
   }
   {
@@ -488,6 +490,21 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
       EXPECT_NE(m.take_out().find(message), std::string::npos) << c.name;
     }
   }
+}
+
+// A reachability check the interpolation engine refuses (integers and reals
+// together are outside its fragment) ends the search with -1.
+TEST(TruxFair, RefusedReachabilityCheck)
+{
+  trux_test::Model m("MODULE main\nVAR x : integer; r : real;\nASSIGN init(x) := 0; next(x) := 1 - x; init(r) := 0;\n"
+                     "next(r) := r;\nJUSTICE x = 1\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  EXPECT_EQ(TruxFair_GenSolve(m.env, m.fsm(), enc, 0, 4, nullptr, 0, TRUX_FAIR_ENGINE_SMT), -1);
+  TruxEnc_destroy(enc);
+  const std::string out = m.take_out();
+  EXPECT_NE(m.take_err().find("mixed Linear Integer Arithmetic"), std::string::npos);
+  EXPECT_EQ(out.find("\nFAIR: fair path exists.\n"), std::string::npos) << out;
 }
 
 }  // namespace
