@@ -49,6 +49,16 @@
 
 namespace {
 
+// Runs its function when the scope ends, by return or by an unwinding error.
+template <typename F>
+struct OnExit {
+  F f;
+  explicit OnExit(F g) : f(g) {}
+  ~OnExit() { f(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+};
+
 const char* const kArtifacts = "Artifacts Class";
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -126,9 +136,9 @@ Reach fair_reach_bmc(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr ta
     const std::vector<const char*> options = reach_solver_options(SexpFsm_get_symb_table(m));
     auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
     TruxEnc_ptr enc = trux_bmc_new_encoder_ext(bdd, true, options.data());
+    const OnExit drop([&] { TruxEnc_destroy(enc); });
     node_ptr invariant = nullptr;
     failed = TruxBmc_SolveInvar_interpolants_proof(env, enc, p, bound, &invariant, init != target) != 0;
-    TruxEnc_destroy(enc);
     if (!failed && Prop_get_status(p) == Prop_True) r.invariant = invariant;
   }
   if (failed) {
@@ -225,6 +235,7 @@ bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I
 {
   ExprMgr_ptr x = exprs_of(env);
   TruxEnc_ptr fresh = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
+  const OnExit drop([&] { TruxEnc_destroy(fresh); });
   bool ok = fair_inductive_proof(env, fresh, m, I);
   if (ok) {
     TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, target), 0));
@@ -235,7 +246,6 @@ bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I
     TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, region), 0));
     ok = TruxEnc_solve(fresh) == 1;
   }
-  TruxEnc_destroy(fresh);
   return ok;
 }
 
@@ -291,6 +301,18 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   BaseEnc_ptr encodings[3] = {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TruxEnc_get_bdd_enc(enc)))),
                               BASE_ENC(TruxEnc_get_bdd_enc(enc)), BASE_ENC(enc)};
   NodeList_ptr state_vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
+  // Also when an error of the solver unwinds the search: the choice layer
+  // leaves the encodings and the symbol table.
+  const OnExit cleanup([&] {
+    NodeList_destroy(state_vars);
+    if (choice_layer == nullptr) return;
+    const char* name = SymbLayer_get_name(choice_layer);
+    for (int i = 2; i >= 0; --i) {
+      if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
+    }
+    SymbTable_layer_remove_from_class(st, name, kArtifacts);
+    SymbTable_remove_layer(st, choice_layer);
+  });
 
   TruxEnc_reset_assertions(enc);
   node_ptr S = ExprMgr_true(x);
@@ -299,6 +321,11 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
     node_ptr part = TruxBmc_untimed_expr_to_time(x, justice[(size_t)i - 1], E);
     // The constraint's state satisfies the invariants as well.
     part = ExprMgr_and(x, part, TruxBmc_untimed_expr_to_time(x, SexpFsm_get_invar(fsm), E));
+    const char* const rule = "==============================================================\n";
+    if (verbose_above(env, 3)) {
+      Logger_log(Logger_of(env), "%s", rule);
+      Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: fairness condition %d:\n%N\n", i, justice[(size_t)i - 1]);
+    }
     if (a >= 1) {
       part = ExprMgr_and(x, part, TruxBmc_Model_GetUnrolling(enc, fsm, E - a, E + a));
       node_ptr back = ExprMgr_false(x);
@@ -308,12 +335,12 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       node_ptr distinct = ExprMgr_and(x, pairwise_distinct(enc, fsm, E - a, E - 1, x),
                                       pairwise_distinct(enc, fsm, E + 1, E + a, x));
       if (verbose_above(env, 3)) {
-        Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: fairness condition %d:\n%N\n", i, part);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - just loop:\n%N\n", distinct);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - with eq:\n%N\n", back);
       }
       part = ExprMgr_and(x, part, ExprMgr_or(x, back, distinct));
     }
+    if (verbose_above(env, 3)) Logger_log(Logger_of(env), "%s", rule);
     S = ExprMgr_and(x, S, part);
   }
   if (verbose_above(env, 2)) Logger_nlog(Logger_of(env), printer_of(env), "FAIR: static skeleton query:\n%N\n", S);
@@ -468,15 +495,6 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       result = 2;
     }
     break;
-  }
-  NodeList_destroy(state_vars);
-  if (choice_layer != nullptr) {
-    const char* name = SymbLayer_get_name(choice_layer);
-    for (int i = 2; i >= 0; --i) {
-      if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
-    }
-    SymbTable_layer_remove_from_class(st, name, kArtifacts);
-    SymbTable_remove_layer(st, choice_layer);
   }
   return result;
 }
