@@ -21,6 +21,9 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/prob/prop/Prop.h"
 
 namespace {
@@ -191,6 +194,28 @@ TEST(TruxFair, CornerCases)
                    "JUSTICE c = 2\n");
     ASSERT_TRUE(never.ok) << never.take_err();
     for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) EXPECT_EQ(search(never, 0, engine), 0) << engine;
+    // The trace of the search at the highest verbosity, with a stretch.
+    set_verbose_level(OptsHandler_of(m.env), 4);
+    OStream_ptr logger = Logger_get_ostream(Logger_of(m.env));
+    for (int engine : {TRUX_FAIR_ENGINE_BDD, TRUX_FAIR_ENGINE_SMT}) {
+      FILE* f = tmpfile();
+      OStream_set_stream(logger, f);
+      EXPECT_EQ(search(m, 1, engine), 1) << engine;
+      OStream_flush(logger);
+      std::string log;
+      rewind(f);
+      for (int ch; (ch = fgetc(f)) != EOF;) log += (char)ch;
+      OStream_set_stream(logger, stderr);  // closes f
+      for (const char* text : {"\nStarting FAIR algorithm\n", "\nFAIR: fairness condition 1:\n",
+                               "FAIR: loop condition - just loop:\n", "FAIR: loop condition - with eq:\n",
+                               "FAIR: static skeleton query:\n", "\nFAIR: looking for skeleton number 1\n",
+                               " \nFAIR: Query is SAT. We have a skeleton.\n", "\nFAIR: skeleton states:\n",
+                               "\nFAIR: size of the skeleton: 1", "\nFAIR: Reachable.\n"}) {
+        EXPECT_NE(log.find(text), std::string::npos) << engine << " " << text;
+      }
+    }
+    set_verbose_level(OptsHandler_of(m.env), 0);
+    m.take_out();
     // An engine that decides nothing leaves the first skeleton undecided.
     EXPECT_EQ(search(m, 0, 0), 2);
     EXPECT_NE(m.take_out().find("\nFAIR: existence of fair path is undecided.\n"), std::string::npos);
