@@ -120,12 +120,13 @@ TEST(TruxFair, AgreesWithBddFairStates)
 }
 
 // Satisfiability of LTL formulas: a fair path of model x tableau exists
-// exactly when the BDD check of the negated formula finds a counterexample.
+// exactly when the BDD check of the negated formula finds a counterexample
+// (both reachability engines, the interpolation one with a stretch).
 TEST(TruxFair, LtlSatisfiabilityAgainstBdd)
 {
   const char* formulas[] = {"G F b0",         "F G b1",          "G (c < 3)",         "F (c = 3 & b0)",
                             "G (b0 -> X !b0)", "(G F b0) & (G F !b0)", "b1 U (c = 2)", "G !(c = 3)"};
-  int checks = 0, sat = 0, unsat = 0;
+  int checks = 0, sat = 0, unsat = 0, undecided = 0;
   for (int seed = 1; seed <= 6; ++seed) {
     FairGen g((unsigned)seed * 7919u);
     const std::string text = g.model(false);
@@ -147,11 +148,24 @@ TEST(TruxFair, LtlSatisfiabilityAgainstBdd)
       EXPECT_EQ(Prop_get_status(p), negation == Prop_False ? Prop_True : Prop_False) << text << f;
       (r == 1 ? sat : unsat) += 1;
       Prop_destroy(p);
+      // The interpolation engine: the same answer wherever it decides.
+      p = Prop_create_from_string(m.env, f, Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      enc = trux_bmc_new_encoder(m.enc());
+      const int r1 = TruxFair_GenSolveLtl(m.env, enc, p, TRUX_FAIR_ENGINE_SMT, 1, 8, nullptr, 0);
+      TruxEnc_destroy(enc);
+      if (r1 == 2) {
+        ++undecided;
+      } else {
+        EXPECT_EQ(r1, r) << text << f << " interpolation engine";
+      }
+      Prop_destroy(p);
       m.take_out();
       m.take_err();
     }
   }
-  printf("LTL satisfiability by fair path search: %d formulas, %d satisfiable, %d not\n", checks, sat, unsat);
+  printf("LTL satisfiability by fair path search: %d formulas, %d satisfiable, %d not; %d undecided by interpolation\n",
+         checks, sat, unsat, undecided);
   EXPECT_GT(sat, 5);
   EXPECT_GT(unsat, 5);
 }
@@ -519,6 +533,24 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
 
 // A reachability check the interpolation engine refuses (integers and reals
 // together are outside its fragment) ends the search with -1.
+// Engine 1 on bit-vector counters: a wrapping counter meets its justice
+// state again and again, a saturating one only once.
+TEST(TruxFair, InterpolationOnWords)
+{
+  const std::pair<const char*, int> cases[] = {
+      {"next(w) := w + 0ud3_1;\nJUSTICE w = 0ud3_5\n", 1},
+      {"next(w) := w = 0ud3_7 ? w : w + 0ud3_1;\nJUSTICE w = 0ud3_5\n", 0},
+      {"next(w) := w = 0ud3_7 ? w : w + 0ud3_1;\nJUSTICE w = 0ud3_7\nJUSTICE w > 0ud3_6\n", 1},
+  };
+  for (const auto& [text, expected] : cases) {
+    trux_test::Model m(std::string("MODULE main\nVAR w : unsigned word[3];\nASSIGN init(w) := 0ud3_0;\n") + text);
+    ASSERT_TRUE(m.ok) << text << m.take_err();
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    EXPECT_EQ(TruxFair_GenSolve(m.env, m.fsm(), enc, 0, 10, nullptr, 0, TRUX_FAIR_ENGINE_SMT), expected) << text;
+    TruxEnc_destroy(enc);
+  }
+}
+
 TEST(TruxFair, RefusedReachabilityCheck)
 {
   trux_test::Model m("MODULE main\nVAR x : integer; r : real;\nASSIGN init(x) := 0; next(x) := 1 - x; init(r) := 0;\n"
