@@ -436,8 +436,9 @@ struct Gen {
 
 // Engine 1 (SMT BMC with interpolation), engine 2 (BDD) and the explicit
 // search on generated machines: counters as ranges (all three) and as
-// integers (engine 1 against the explicit search). Engine 1 may stay
-// undecided where its bound is too short, never give a wrong 0 or 1.
+// integers (engine 1 against the explicit search, also with a bound of one
+// step). Engine 1 may stay undecided where its bound is too short, never
+// give a wrong 0 or 1.
 TEST(TruxFair, EnginesAgreeWithExplicitSearch)
 {
   int finite = 0, integer = 0, decided = 0, undecided = 0, exists = 0;
@@ -466,16 +467,18 @@ TEST(TruxFair, EnginesAgreeWithExplicitSearch)
     const std::string text = g.smv(true);
     trux_test::Model m(text);
     ASSERT_TRUE(m.ok) << text << m.take_err();
-    for (int stretch : {0, 1}) {
+    // Bound 1 as well: a cycle longer than the bound leaves the search
+    // undecided, it never turns into a wrong answer.
+    for (const auto& [stretch, bound] : {std::pair{0, 8}, std::pair{1, 8}, std::pair{0, 1}}) {
       TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
-      const int got = TruxFair_GenSolve(m.env, m.fsm(), enc, stretch, 8, nullptr, 0, TRUX_FAIR_ENGINE_SMT);
+      const int got = TruxFair_GenSolve(m.env, m.fsm(), enc, stretch, bound, nullptr, 0, TRUX_FAIR_ENGINE_SMT);
       TruxEnc_destroy(enc);
       ++integer;
       if (got == 2) {
         ++undecided;
       } else {
         ++decided;
-        EXPECT_EQ(got, expected) << text << "SMT over integers, stretch " << stretch;
+        EXPECT_EQ(got, expected) << text << "SMT over integers, stretch " << stretch << ", bound " << bound;
       }
     }
     m.take_out();
