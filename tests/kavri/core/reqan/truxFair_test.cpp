@@ -1,9 +1,12 @@
 // The fair path search against the BDD engine's fair states on generated
 // finite models (with both reachability engines and stretches 0 and 1),
-// LTL satisfiability through the tableau product against the BDD LTL check
-// of the negation, and the corner cases: no justice constraint (with and
-// without an infinite path), an empty
-// initial set, a self-loop skeleton, and an engine that decides nothing.
+// both engines against an explicit fair-cycle search on generated machines
+// over ranges and integers, LTL satisfiability through the tableau product
+// against the BDD LTL check of the negation, the interpolation engine on
+// unbounded and bit-vector counters, and the corner cases: no justice
+// constraint (with and without an infinite path), an empty initial set, a
+// self-loop skeleton, the search's log, an engine that decides nothing and
+// a reachability check the interpolation engine refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
