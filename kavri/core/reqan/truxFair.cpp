@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -50,6 +49,16 @@
 
 namespace {
 
+// Runs its function when the scope ends, by return or by an unwinding error.
+template <typename F>
+struct OnExit {
+  F f;
+  explicit OnExit(F g) : f(g) {}
+  ~OnExit() { f(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
+};
+
 const char* const kArtifacts = "Artifacts Class";
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
@@ -75,118 +84,132 @@ SexpFsm_ptr machine_like(SexpFsm_ptr m, node_ptr init, node_ptr invar)
 }
 
 struct Reach {
-  int result = 2;              // 0 unreachable, 1 reachable, 2 undecided, -1 error
-  node_ptr invariant = nullptr;  // an inductive over-approximation of the reachable states (BDD only)
+  int result = 2;                // 0 unreachable, 1 reachable, 2 undecided, -1 error
+  node_ptr invariant = nullptr;  // an inductive set holding every reached state, none of the target's
 };
 
-// Whether `target` is reachable from `init` (the machine's initial states
-// when null) in `m`, by the engine.
-Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target, int bound, int engine)
+void log_reach(TarvoEnv_ptr env, int result)
+{
+  if (!verbose_above(env, 1)) return;
+  Logger_log(Logger_of(env), result == 1   ? "\nFAIR: Reachable.\n"
+                             : result == 0 ? "\nFAIR: Not reachable.\n"
+                                           : "\nFAIR: Reachability UNKNOWN.\n");
+}
+
+// Solver options of the interpolating encoder, in the order they are set;
+// equality propagation stays on with uninterpreted functions.
+std::vector<const char*> reach_solver_options(SymbTable_ptr st)
+{
+  std::vector<const char*> o = {"model_generation",       "true",  "shallow_incrementality", "false",
+                                "theory.la.split_rat_eq", "true",  "theory.la.enabled",      "true",
+                                "theory.bv.enabled",      "false", "unsat_core_generation",  "1",
+                                "interpolation",          "true",  "theory.bv.eager",        "false"};
+  if (SymbTable_get_functions_num(st) == 0) {
+    o.push_back("theory.eq_propagation");
+    o.push_back("false");
+  }
+  o.push_back(nullptr);
+  o.push_back(nullptr);
+  return o;
+}
+
+// Reachability by SMT BMC with interpolation: the invariant "not target"
+// over `m` (its INIT replaced by `init` when given). From a state to
+// itself the initial step is not checked, so a path of one step at least
+// is asked for, and the invariant of a proof is the interpolants'
+// inductive set, which holds after the first step (not necessarily in the
+// initial states). Any engine code other than 1 leaves the property
+// Unchecked.
+Reach fair_reach_bmc(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target, int bound, int engine)
 {
   Reach r;
   ExprMgr_ptr x = exprs_of(env);
-  if (engine != TRUX_FAIR_ENGINE_SMT && engine != TRUX_FAIR_ENGINE_BDD) return r;
-  // From a state to itself the path needs one step at least: a fresh
-  // boolean, false initially and true after the first step, guards the
-  // target (for the SMT engine; the BDD engine starts from the image).
-  SymbLayer_ptr moved_layer = nullptr;
-  node_ptr moved = nullptr;
-  SymbTable_ptr st = SexpFsm_get_symb_table(m);
-  if (engine == TRUX_FAIR_ENGINE_SMT && init != nullptr && init == target) {
-    moved_layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
-    moved = SymbTable_get_fresh_symbol_name(st, "FAIR_MOVED_");
-    SymbLayer_declare_state_var(moved_layer, moved, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
-    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-    BaseEnc_commit_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), SymbLayer_get_name(moved_layer));
-    BaseEnc_commit_layer(BASE_ENC(bdd), SymbLayer_get_name(moved_layer));
-  }
   SexpFsm_ptr work = machine_like(m, init, nullptr);
-  if (moved != nullptr) {
-    SexpFsm_ptr base = work;
-    FlatHierarchy_ptr h = FlatHierarchy_create(st);
-    FlatHierarchy_set_init(h, ExprMgr_and(x, SexpFsm_get_init(base), ExprMgr_not(x, moved)));
-    FlatHierarchy_set_invar(h, SexpFsm_get_invar(base));
-    FlatHierarchy_set_trans(h, ExprMgr_and(x, SexpFsm_get_trans(base), ExprMgr_next(x, moved, st)));
-    FlatHierarchy_set_justice(h, SexpFsm_get_justice(base));
-    FlatHierarchy_set_input(h, SexpFsm_get_input(base));
-    Set_t vars = Set_Copy(SexpFsm_get_vars(base));
-    vars = Set_AddMember(vars, (Set_Element_t)moved);
-    work = SexpFsm_create(h, vars);
-    Set_ReleaseSet(vars);
-    FlatHierarchy_destroy(h);
-    SexpFsm_destroy(base);
-    target = ExprMgr_and(x, moved, target);
-  }
   Prop_ptr p = Prop_create_partial(env, ExprMgr_not(x, target), Prop_Invar);
   Prop_set_scalar_sexp_fsm(p, work);
   if (verbose_above(env, 1)) {
     Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 1: %N\n", init != nullptr ? init : SexpFsm_get_init(m));
     Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 2: %N\n", target);
   }
+  bool failed = false;
   if (engine == TRUX_FAIR_ENGINE_SMT) {
-    // The SMT IC3 bridge decides reachability without a depth limit of
-    // its own; `bound` caps its frames.
-    Ic3TruxOpts o;
-    Ic3_truxic3_opts_init_invar(&o, env);
-    o.counterexample = false;
-    o.max_frames = bound > 0 ? bound : 0;
-    if (Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr) != 0) r.result = -1;
-  } else {
+    const std::vector<const char*> options = reach_solver_options(SexpFsm_get_symb_table(m));
     auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-    auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
-    const auto partition = (TransType)get_partition_method(OptsHandler_of(env));
-    BddFsm_ptr bf = FsmBuilder_create_bdd_fsm(builder, bdd, work, partition);
-    DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
-    bool empty_start = false;
-    if (init != nullptr && init == target) {
-      // From a state to itself: the paths of at least one step, so the
-      // search starts from the successors (a machine of its own whose INIT
-      // is the image).
-      bdd_handle from = BddEnc_expr_to_bdd(bdd, init, nullptr);
-      bdd_handle img = BddFsm_get_forward_image(bf, from);
-      bdd_free(dd, from);
-      empty_start = bdd_is_false(dd, img);
-      node_ptr succ = empty_start ? nullptr : BddEnc_bdd_to_expr(bdd, img);
-      bdd_free(dd, img);
-      if (succ != nullptr) {
-        BddFsm_destroy(bf);
-        SexpFsm_ptr from_succ = machine_like(m, succ, nullptr);
-        SexpFsm_destroy(work);
-        work = from_succ;
-        Prop_set_scalar_sexp_fsm(p, work);
-        bf = FsmBuilder_create_bdd_fsm(builder, bdd, work, partition);
-      }
-    }
-    if (empty_start) {
-      r.result = 0;
-    } else {
-      Prop_set_bdd_fsm(p, bf);
-      Mc_CheckInvar(env, p);
-      if (Prop_get_status(p) == Prop_True) {
-        bdd_handle reach = BddFsm_get_reachable_states(bf);
-        r.invariant = BddEnc_bdd_to_expr(bdd, reach);
-        bdd_free(dd, reach);
-      }
-    }
-    BddFsm_destroy(bf);
+    TruxEnc_ptr enc = trux_bmc_new_encoder_ext(bdd, true, options.data());
+    const OnExit drop([&] { TruxEnc_destroy(enc); });
+    node_ptr invariant = nullptr;
+    failed = TruxBmc_SolveInvar_interpolants_proof(env, enc, p, bound, &invariant, init != target) != 0;
+    if (!failed && Prop_get_status(p) == Prop_True) r.invariant = invariant;
   }
-  if (r.result != -1 && r.result != 0) {
+  if (failed) {
+    r.result = -1;
+  } else {
     const PropStatus s = Prop_get_status(p);
     r.result = s == Prop_True ? 0 : s == Prop_False ? 1 : 2;
-  }
-  if (verbose_above(env, 1)) {
-    Logger_log(Logger_of(env), r.result == 1 ? "\nFAIR: Reachable.\n"
-                               : r.result == 0 ? "\nFAIR: Not reachable.\n"
-                                               : "\nFAIR: Reachability UNKNOWN.\n");
+    log_reach(env, r.result);
   }
   Prop_destroy(p);
   SexpFsm_destroy(work);
-  if (moved_layer != nullptr) {
-    auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-    BaseEnc_remove_layer(BASE_ENC(bdd), SymbLayer_get_name(moved_layer));
-    BaseEnc_remove_layer(BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd))), SymbLayer_get_name(moved_layer));
-    SymbTable_remove_layer(st, moved_layer);
+  return r;
+}
+
+// Whether `target` is reachable from `init` (the machine's initial states
+// when null) in `m`; from a state to itself, by a path of one step at
+// least.
+Reach fair_reach(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target, int bound, int engine)
+{
+  if (engine != TRUX_FAIR_ENGINE_BDD) return fair_reach_bmc(env, m, init, target, bound, engine);
+  Reach r;
+  ExprMgr_ptr x = exprs_of(env);
+  SexpFsm_ptr work = machine_like(m, init, nullptr);
+  Prop_ptr p = Prop_create_partial(env, ExprMgr_not(x, target), Prop_Invar);
+  Prop_set_scalar_sexp_fsm(p, work);
+  if (verbose_above(env, 1)) {
+    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 1: %N\n", init != nullptr ? init : SexpFsm_get_init(m));
+    Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: State 2: %N\n", target);
   }
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  auto builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+  const auto partition = (TransType)get_partition_method(OptsHandler_of(env));
+  BddFsm_ptr bf = FsmBuilder_create_bdd_fsm(builder, bdd, work, partition);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd);
+  bool empty_start = false;
+  if (init != nullptr && init == target) {
+    // From a state to itself: the paths of at least one step, so the
+    // search starts from the successors (a machine of its own whose INIT
+    // is the image).
+    bdd_handle from = BddEnc_expr_to_bdd(bdd, init, nullptr);
+    bdd_handle img = BddFsm_get_forward_image(bf, from);
+    bdd_free(dd, from);
+    empty_start = bdd_is_false(dd, img);
+    node_ptr succ = empty_start ? nullptr : BddEnc_bdd_to_expr(bdd, img);
+    bdd_free(dd, img);
+    if (succ != nullptr) {
+      BddFsm_destroy(bf);
+      SexpFsm_ptr from_succ = machine_like(m, succ, nullptr);
+      SexpFsm_destroy(work);
+      work = from_succ;
+      Prop_set_scalar_sexp_fsm(p, work);
+      bf = FsmBuilder_create_bdd_fsm(builder, bdd, work, partition);
+    }
+  }
+  if (empty_start) {
+    r.result = 0;
+  } else {
+    Prop_set_bdd_fsm(p, bf);
+    Mc_CheckInvar(env, p);
+    const PropStatus s = Prop_get_status(p);
+    r.result = s == Prop_True ? 0 : s == Prop_False ? 1 : 2;
+    if (s == Prop_True) {
+      bdd_handle reach = BddFsm_get_reachable_states(bf);
+      r.invariant = BddEnc_bdd_to_expr(bdd, reach);
+      bdd_free(dd, reach);
+    }
+  }
+  BddFsm_destroy(bf);
+  log_reach(env, r.result);
+  Prop_destroy(p);
+  SexpFsm_destroy(work);
   return r;
 }
 
@@ -201,6 +224,29 @@ bool fair_inductive_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node
   const bool inductive = TruxEnc_solve(enc) == 0;
   TruxEnc_reset_assertions(enc);
   return inductive;
+}
+
+// Whether a proved invariant I of a reachability check can be learned: I
+// is inductive over the working machine, leaves the target state out (an
+// interpolant made of the start states alone, at a dead end, holds in the
+// target of a check from a state to itself and would exclude nothing) and,
+// when a region is given, has a state in it.
+bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I, node_ptr target, node_ptr region)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  TruxEnc_ptr fresh = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
+  const OnExit drop([&] { TruxEnc_destroy(fresh); });
+  bool ok = fair_inductive_proof(env, fresh, m, I);
+  if (ok) {
+    TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, target), 0));
+    ok = TruxEnc_solve(fresh) == 0;
+    TruxEnc_reset_assertions(fresh);
+  }
+  if (ok && region != nullptr) {
+    TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, region), 0));
+    ok = TruxEnc_solve(fresh) == 1;
+  }
+  return ok;
 }
 
 // "Every state variable at step i equals its value at step j".
@@ -239,7 +285,10 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   // machine may still have none (its constraints can block every path, as
   // the tableau of a safety formula does): search with the constraint TRUE
   // rather than answer yes unchecked.
-  if (justice.empty()) justice.push_back(ExprMgr_true(x));
+  if (justice.empty()) {
+    StreamMgr_print_output(streams, "\n-- FAIR: No fairness constraints in a model.\n");
+    justice.push_back(ExprMgr_true(x));
+  }
   const int n = (int)justice.size();
   const int D = 2 * a + 1;
   auto step_of = [&](int i) { return a == 0 ? i - 1 : a + D * (i - 1); };  // i is 1-based
@@ -252,6 +301,18 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   BaseEnc_ptr encodings[3] = {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TruxEnc_get_bdd_enc(enc)))),
                               BASE_ENC(TruxEnc_get_bdd_enc(enc)), BASE_ENC(enc)};
   NodeList_ptr state_vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
+  // Also when an error of the solver unwinds the search: the choice layer
+  // leaves the encodings and the symbol table.
+  const OnExit cleanup([&] {
+    NodeList_destroy(state_vars);
+    if (choice_layer == nullptr) return;
+    const char* name = SymbLayer_get_name(choice_layer);
+    for (int i = 2; i >= 0; --i) {
+      if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
+    }
+    SymbTable_layer_remove_from_class(st, name, kArtifacts);
+    SymbTable_remove_layer(st, choice_layer);
+  });
 
   TruxEnc_reset_assertions(enc);
   node_ptr S = ExprMgr_true(x);
@@ -260,6 +321,11 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
     node_ptr part = TruxBmc_untimed_expr_to_time(x, justice[(size_t)i - 1], E);
     // The constraint's state satisfies the invariants as well.
     part = ExprMgr_and(x, part, TruxBmc_untimed_expr_to_time(x, SexpFsm_get_invar(fsm), E));
+    const char* const rule = "==============================================================\n";
+    if (verbose_above(env, 3)) {
+      Logger_log(Logger_of(env), "%s", rule);
+      Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: fairness condition %d:\n%N\n", i, justice[(size_t)i - 1]);
+    }
     if (a >= 1) {
       part = ExprMgr_and(x, part, TruxBmc_Model_GetUnrolling(enc, fsm, E - a, E + a));
       node_ptr back = ExprMgr_false(x);
@@ -269,12 +335,12 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       node_ptr distinct = ExprMgr_and(x, pairwise_distinct(enc, fsm, E - a, E - 1, x),
                                       pairwise_distinct(enc, fsm, E + 1, E + a, x));
       if (verbose_above(env, 3)) {
-        Logger_nlog(Logger_of(env), printer_of(env), "\nFAIR: fairness condition %d:\n%N\n", i, part);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - just loop:\n%N\n", distinct);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - with eq:\n%N\n", back);
       }
       part = ExprMgr_and(x, part, ExprMgr_or(x, back, distinct));
     }
+    if (verbose_above(env, 3)) Logger_log(Logger_of(env), "%s", rule);
     S = ExprMgr_and(x, S, part);
   }
   if (verbose_above(env, 2)) Logger_nlog(Logger_of(env), printer_of(env), "FAIR: static skeleton query:\n%N\n", S);
@@ -335,9 +401,11 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
     if (first.result == 0) {
       node_ptr I = first.invariant;
       if (I != nullptr && engine == TRUX_FAIR_ENGINE_SMT) {
-        TruxEnc_ptr fresh = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
-        if (!fair_inductive_proof(env, fresh, working, I)) I = nullptr;
-        TruxEnc_destroy(fresh);
+        // The interpolants' set holds from the first step on; with the
+        // initial states it holds in every reachable state, so that the
+        // working machine keeps its initial states under the stronger INVAR.
+        I = ExprMgr_or(x, SexpFsm_get_init(working), I);
+        if (!fair_learnable(env, enc, working, I, skeleton[0], nullptr)) I = nullptr;
       }
       if (I == nullptr) I = ExprMgr_not(x, skeleton[0]);
       if (verbose_above(env, 1)) Logger_log(Logger_of(env), "\nFAIR: First state not reachable! \n");
@@ -357,6 +425,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       node_ptr recorded = nullptr;
       for (const Learned& l : learned) recorded = ExprMgr_and(x, recorded != nullptr ? recorded : ExprMgr_true(x), l.recorded);
       SexpFsm_ptr pair_machine = machine_like(working, nullptr, recorded);
+      node_ptr region = SexpFsm_get_invar(pair_machine);
       Reach r = fair_reach(env, pair_machine, skeleton[k], skeleton[next], bound, engine);
       SexpFsm_destroy(pair_machine);
       if (r.result == 1) continue;
@@ -371,9 +440,15 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       }
       node_ptr I = r.invariant;
       if (I != nullptr && engine == TRUX_FAIR_ENGINE_SMT) {
-        TruxEnc_ptr fresh = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
-        if (!fair_inductive_proof(env, fresh, working, I)) I = nullptr;
-        TruxEnc_destroy(fresh);
+        // Between two states the interpolants' set holds after the first
+        // step; with the start state it keeps the skeleton out under either
+        // choice (inside I the target is missing, outside it the start).
+        // From a state to itself the set must leave the state out.
+        // A set without a state inside the checked region (a copy of an
+        // invariant learned before, whose negation the skeleton took)
+        // would exclude nothing.
+        if (next != k) I = ExprMgr_or(x, skeleton[k], I);
+        if (!fair_learnable(env, enc, working, I, skeleton[next], region)) I = nullptr;
       }
       if (I != nullptr) {
         // Learn I: a choice variable fixes whether the skeleton lives
@@ -420,15 +495,6 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       result = 2;
     }
     break;
-  }
-  NodeList_destroy(state_vars);
-  if (choice_layer != nullptr) {
-    const char* name = SymbLayer_get_name(choice_layer);
-    for (int i = 2; i >= 0; --i) {
-      if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
-    }
-    SymbTable_layer_remove_from_class(st, name, kArtifacts);
-    SymbTable_remove_layer(st, choice_layer);
   }
   return result;
 }

@@ -16,7 +16,7 @@ typedef struct Prop_TAG* Prop_ptr;
 
 // Reachability engines of the search.
 enum TruxFairEngine {
-  TRUX_FAIR_ENGINE_SMT = 1,  // SMT IC3 (unbounded proofs; no invariants learned)
+  TRUX_FAIR_ENGINE_SMT = 1,  // SMT BMC with interpolation (proofs give inductive invariants to learn)
   TRUX_FAIR_ENGINE_BDD = 2,  // BDD invariant checking (finite domains; the reachable set is learned)
 };
 
