@@ -27,6 +27,11 @@ enum DravinReqanCode {
 // The model is borrowed; it may be null only for the empty problem.
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
+// With `direct`, problems with continuous variables are not compiled into
+// a hybrid network: their question is discretised as one HRELTL formula
+// over the problem and decided on the discretised model (the route of the
+// satisfiability check), the second opinion on the network's verdicts.
+void DravinReqan_set_direct(DravinReqan_ptr self, bool direct);
 
 // Each returns a new property the caller owns, whose status is True when
 // the requirements are inconsistent, the possibility impossible or the
