@@ -353,6 +353,12 @@ node_ptr local_name(TarvoEnv_ptr env, node_ptr sym)
 node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e)
 {
   if (e == nullptr) return nullptr;
+  // Names as the HRELTL reader leaves them (not flattened) stand for the
+  // top-level symbols.
+  if ((node_get_type(e) == ATOM || node_get_type(e) == DOT) && !is_problem_symbol(st, e)) {
+    node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, e);
+    if (is_problem_symbol(st, flat)) e = flat;
+  }
   if (is_problem_symbol(st, e)) {
     node_ptr local = local_name(env, e);
     return ctx != nullptr ? CompileFlatten_concat_contexts(env, ctx, local) : local;
