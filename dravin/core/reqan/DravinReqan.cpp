@@ -80,7 +80,7 @@ struct DravinReqan_TAG {
   // Chains with and without the time variable: the k-zeno check needs it,
   // bounded model checking refuses it.
   Chain* chains[2] = {nullptr, nullptr};
-  bool direct = false;
+  int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
 namespace {
@@ -706,13 +706,8 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     ask_no_continuous(env, st, folded, &status, &trace);
     return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
   }
-  if (plain_ltl && !kzeno) {
-    // Without continuous variables nor event clocks the formulas are
-    // plain LTL over the flat model: the discrete question, as it is.
-    Hreltl_destroy(problem);
-    return ask_discrete(env, fh, q, formulas, p, e);
-  }
-  if (!plain_ltl && !self->direct && e.layer != REQAN_PROXY_LAYER_BDD) {
+  const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
+  if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
     // Continuous variables, derivatives or event clocks: the problem is a
     // hybrid network, checked through the translation chain.
     Hreltl_destroy(problem);
@@ -725,6 +720,12 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     FlatHierarchy_destroy(fh);
     if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+  }
+  if (plain_ltl && !kzeno) {
+    // Without continuous variables nor event clocks the formulas are
+    // plain LTL over the flat model: the discrete question, as it is.
+    Hreltl_destroy(problem);
+    return ask_discrete(env, fh, q, formulas, p, e);
   }
   FlatHierarchy_destroy(fh);
   if (e.layer == REQAN_PROXY_LAYER_BDD) {
@@ -815,7 +816,7 @@ void DravinReqan_destroy(DravinReqan_ptr self)
   delete self;
 }
 
-void DravinReqan_set_direct(DravinReqan_ptr self, bool direct) { self->direct = direct; }
+void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
 
 Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code)
 {

@@ -27,11 +27,15 @@ enum DravinReqanCode {
 // The model is borrowed; it may be null only for the empty problem.
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
-// With `direct`, problems with continuous variables are not compiled into
-// a hybrid network: their question is discretised as one HRELTL formula
-// over the problem and decided on the discretised model (the route of the
-// satisfiability check), the second opinion on the network's verdicts.
-void DravinReqan_set_direct(DravinReqan_ptr self, bool direct);
+// Which route the SMT engines take. By default a problem with continuous
+// variables, derivatives or event clocks is compiled into a hybrid network
+// and checked through the translation chain, and a plain LTL problem is
+// read as a discrete one. DIRECT discretises the question of the former
+// as one HRELTL formula over the problem (the route of the satisfiability
+// check); CHAIN takes every problem through the chain, plain LTL ones read
+// in hybrid time. Both serve as second opinions.
+enum { DRAVIN_REQAN_ROUTE_DEFAULT = 0, DRAVIN_REQAN_ROUTE_DIRECT = 1, DRAVIN_REQAN_ROUTE_CHAIN = 2 };
+void DravinReqan_set_route(DravinReqan_ptr self, int route);
 
 // Each returns a new property the caller owns, whose status is True when
 // the requirements are inconsistent, the possibility impossible or the

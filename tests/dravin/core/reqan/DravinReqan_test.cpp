@@ -17,6 +17,10 @@
 #include "dravin/core/reqan/DravinReqan.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -51,7 +55,10 @@ struct ReqEnv : HreltlEnv {
   // The consistency verdict of one requirement, by the chain or directly;
   // the witness's trace number in `trace`.
   PropStatus consistency(DravinReqan_ptr a, node_ptr f, int code, bool direct, int* trace = nullptr) {
-    DravinReqan_set_direct(a, direct);
+    return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_DEFAULT, trace);
+  }
+  PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
+    DravinReqan_set_route(a, route);
     Prop_ptr req = Prop_create_partial(env, f, Prop_Ltl);
     Set_t reqs = Set_MakeSingleton(req);
     Prop_ptr r = nullptr;
@@ -286,6 +293,65 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   }
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
+  DravinReqan_destroy(a);
+}
+
+// Requirements without continuous variables nor next-time operators, taken
+// through the chain all the same (read in hybrid time): their verdicts are
+// those of the discrete BDD check of the same question.
+std::string random_discrete(std::mt19937& rng, int depth) {
+  static const char* atoms[] = {"a", "!a", "n = 0", "n = 1", "n < 2", "n = 3"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 6);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 5)(rng)];
+    case 1: return "G (" + random_discrete(rng, depth - 1) + ")";
+    case 2: return "F (" + random_discrete(rng, depth - 1) + ")";
+    case 3: return "!(" + random_discrete(rng, depth - 1) + ")";
+    case 4: return "(" + random_discrete(rng, depth - 1) + ") U (" + random_discrete(rng, depth - 1) + ")";
+    case 5: return "(" + random_discrete(rng, depth - 1) + ") | (" + random_discrete(rng, depth - 1) + ")";
+    default: return "(" + random_discrete(rng, depth - 1) + ") & (" + random_discrete(rng, depth - 1) + ")";
+  }
+}
+
+TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
+  ReqEnv e;
+  e.set_bound(6);
+  const char* decls = "a : boolean; n : 0..3;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
+  std::mt19937 rng(19122026);
+  int verdicts[4] = {0, 0, 0, 0};
+  int undecided = 0;
+  for (int i = 0; i < 40; ++i) {
+    // The constraints of a small problem, as requirements.
+    const std::string text = "!a & G (n = 3 -> a) & G F n = 0 & (" + random_discrete(rng, 3) + ")";
+    SCOPED_TRACE(text);
+    node_ptr f = e.formula(decls, text);
+    SymbTable_ptr st = SymbTable_create(e.env);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(e.env, st, model, nullptr);
+    Prop_ptr flat = Prop_create_partial(e.env, Compile_FlattenSexp(st, f, nullptr), Prop_Ltl);
+    Set_t reqs = Set_MakeSingleton(flat);
+    ReqanProxy_ptr discrete = ReqanProxy_create(e.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_BDD);
+    Prop_ptr d = ReqanProxy_check_consistency(discrete, reqs, REQAN_PROXY_ALG_BDD, nullptr);
+    const PropStatus expected = Prop_get_status(d);
+    Prop_destroy(d);
+    ReqanProxy_reset(discrete);
+    ReqanProxy_destroy(discrete);
+    Set_ReleaseSet(reqs);
+    Prop_destroy(flat);
+    ++verdicts[expected & 3];
+    // Undecided only when a witness is longer than the bound.
+    const PropStatus kzeno = e.consistency_by(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
+    if (kzeno != Prop_Unchecked || expected != Prop_False) EXPECT_EQ(kzeno, expected);
+    undecided += kzeno == Prop_Unchecked;
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
+    if (bounded != Prop_Unchecked || expected != Prop_False) EXPECT_EQ(bounded, expected == Prop_False ? Prop_False : Prop_Unchecked);
+    SymbTable_destroy(st);
+  }
+  EXPECT_GT(verdicts[Prop_True], 0);
+  EXPECT_GT(verdicts[Prop_False], 0);
+  EXPECT_LT(undecided, 5);
   DravinReqan_destroy(a);
 }
 
