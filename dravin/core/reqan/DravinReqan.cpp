@@ -366,6 +366,13 @@ node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e
   switch (node_get_type(e)) {
     case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
     case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
+    case AND:
+      // Constraint sections are conjunction lists that may end in nil
+      // (an empty one is TRUE).
+      if (car(e) == nullptr && cdr(e) == nullptr) return ExprMgr_true(exprs_of(env));
+      if (car(e) == nullptr) return in_process(env, st, ctx, cdr(e));
+      if (cdr(e) == nullptr) return in_process(env, st, ctx, car(e));
+      [[fallthrough]];
     default:
       return NodeMgr_find_node(nodes_of(env), node_get_type(e), in_process(env, st, ctx, car(e)),
                                in_process(env, st, ctx, cdr(e)));
@@ -373,8 +380,11 @@ node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e
 }
 
 // The hybrid hierarchy of the problem, in the hybrid environment: a root
-// "main" with one process whose declarations, defines and constraints are
-// the flat problem's.
+// "main" with one process whose declarations and defines are the flat
+// problem's. The problem's constraints are read as HRELTL formulas with
+// the question (INVAR over whole intervals of time, TRANS on every step),
+// not as the constraints of a hybrid process (TRANS on discrete steps
+// only, INVAR at the ends of timed steps).
 DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st, FlatHierarchy_ptr fh)
 {
   NodeMgr_ptr hn = nodes_of(henv);
@@ -408,14 +418,7 @@ DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_pt
       HrcNode_add_state_variable(p, decl);
     }
   }
-  if (node_ptr init = FlatHierarchy_get_init(fh)) HrcNode_add_init_expr(p, port(init));
-  if (node_ptr invar = FlatHierarchy_get_invar(fh)) HrcNode_add_invar_expr(p, port(invar));
-  if (node_ptr trans = FlatHierarchy_get_trans(fh)) HrcNode_add_trans_expr(p, port(trans));
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) HrcNode_add_justice_expr(p, port(car(l)));
-  if (FlatHierarchy_get_compassion(fh) != nullptr) {
-    DravinHrcNode_destroy_recur(root);
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Compassion constraints are not supported in hybrid time.\n");
-  }
+  (void)fh;
   return root;
 }
 
@@ -634,7 +637,7 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   Chain*& chain = self->chains[kzeno ? 1 : 0];
   if (chain == nullptr) chain = chain_create(env, st, fh, kzeno);
   TarvoEnv_ptr henv = chain->env;
-  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), question));
+  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), with_constraints(env, fh, question)));
   Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
   auto opts = new DravinHreltlWrapAlgOpts;
   DravinHreltlWrapAlgOpts_init(opts);

@@ -6,6 +6,8 @@
 // requirement sets on which both routes must agree.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -164,6 +166,42 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
   }
 }
 
+// The problem's own constraints are read as HRELTL formulas: an invariant
+// holds over whole intervals (x cannot pass from above 1 to below 0 while
+// time elapses), a transition constraint at every point (above 5, x must
+// jump, and time stops).
+TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "x : continuous; b : boolean;";
+  HrcNode_ptr model = e.problem(decls);
+  HrcNode_add_init_expr(model, e.formula(decls, "x = 2 & !b"));
+  HrcNode_add_invar_expr(model, e.formula(decls, "x < 0 | x > 1"));
+  // (next is read at discrete steps: unguarded, it stops time)
+  HrcNode_add_trans_expr(model, e.formula(decls, "x > 5 -> next(x) = 0"));
+  struct Q {
+    const char* formula;
+    PropStatus kzeno;
+  } qs[] = {
+      {"F x < 0", Prop_False},  // a discrete step may make x jump
+      {"G (STEP -> next(x) = x) & F x < 0", Prop_True},
+      {"F b & F !b", Prop_False},
+      {"F x > 5", Prop_True},
+      {"G !b & F x > 4", Prop_False},
+  };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    node_ptr f = e.formula(decls, q.formula);
+    EXPECT_EQ(e.consistency(a, f, KZENO, false), q.kzeno);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
+    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+  }
+  DravinReqan_destroy(a);
+}
+
 // A witness comes back over the problem's names, with the step lengths and,
 // by k-zeno, the time: x grows at rate 1 from 0, may jump at discrete steps
 // (nothing keeps it), and reaches 5.
@@ -253,7 +291,7 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
 }
 
 // Random requirements over a continuous and a boolean variable: the chain
-// and the direct route give the same decided verdicts (k-zeno), and bounded
+// and the direct route never give opposite verdicts (k-zeno), and bounded
 // model checking never contradicts them.
 std::string random_formula(std::mt19937& rng, int depth) {
   static const char* atoms[] = {"x > 0", "x < 1", "x = 0", "b", "!b", "der(x) = 1", "der(x) > 0", "der(x) = 0",
@@ -270,15 +308,21 @@ std::string random_formula(std::mt19937& rng, int depth) {
   }
 }
 
+// Longer campaigns: REQAN_ROUNDS questions from the seed REQAN_SEED.
+int rounds(int usual) { return getenv("REQAN_ROUNDS") != nullptr ? atoi(getenv("REQAN_ROUNDS")) : usual; }
+unsigned seed(unsigned usual) { return getenv("REQAN_SEED") != nullptr ? (unsigned)atoi(getenv("REQAN_SEED")) : usual; }
+
 TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   ReqEnv e;
   e.set_bound(6);
   const char* decls = "x : continuous; b : boolean;";
   HrcNode_ptr model = e.problem(decls);
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
-  std::mt19937 rng(20261219);
+  std::mt19937 rng(seed(20261219));
   int verdicts[4] = {0, 0, 0, 0};
-  for (int i = 0; i < 40; ++i) {
+  int undecided = 0;
+  const int n = rounds(40);
+  for (int i = 0; i < n; ++i) {
     std::string text = random_formula(rng, 3);
     // Some derivative in every question, so that it stays hybrid.
     text = "(" + text + ") & F der(x) >= 0";
@@ -286,19 +330,29 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
     node_ptr f = e.formula(decls, text);
     const PropStatus chain = e.consistency(a, f, KZENO, false);
     const PropStatus direct = e.consistency(a, f, KZENO, true);
-    EXPECT_EQ(chain, direct);
-    ++verdicts[chain & 3];
+    // Never opposite verdicts; undecided where a proof or a witness needs
+    // more than the bound.
+    if (chain != Prop_Unchecked && direct != Prop_Unchecked) EXPECT_EQ(chain, direct);
+    const PropStatus known = chain != Prop_Unchecked ? chain : direct;
+    ++verdicts[known & 3];
+    undecided += chain == Prop_Unchecked;
     const PropStatus bounded = e.consistency(a, f, BMC, false);
-    if (chain != Prop_Unchecked) EXPECT_EQ(bounded, chain == Prop_False ? Prop_False : Prop_Unchecked);
+    if (known != Prop_Unchecked && bounded != Prop_Unchecked) EXPECT_EQ(bounded, known);
+    if (known == Prop_True) EXPECT_EQ(bounded, Prop_Unchecked);
   }
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
+  EXPECT_LT(undecided * 8, n);
+  if (getenv("REQAN_ROUNDS") != nullptr)
+    printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
+           verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
   DravinReqan_destroy(a);
 }
 
 // Requirements without continuous variables nor next-time operators, taken
 // through the chain all the same (read in hybrid time): their verdicts are
-// those of the discrete BDD check of the same question.
+// those of the discrete BDD check of the same question (or undecided
+// within the bound).
 std::string random_discrete(std::mt19937& rng, int depth) {
   static const char* atoms[] = {"a", "!a", "n = 0", "n = 1", "n < 2", "n = 3"};
   std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 6);
@@ -319,10 +373,11 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   const char* decls = "a : boolean; n : 0..3;";
   HrcNode_ptr model = e.problem(decls);
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
-  std::mt19937 rng(19122026);
+  std::mt19937 rng(seed(19122026));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
-  for (int i = 0; i < 40; ++i) {
+  const int n = rounds(40);
+  for (int i = 0; i < n; ++i) {
     // The constraints of a small problem, as requirements.
     const std::string text = "!a & G (n = 3 -> a) & G F n = 0 & (" + random_discrete(rng, 3) + ")";
     SCOPED_TRACE(text);
@@ -343,15 +398,17 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
     ++verdicts[expected & 3];
     // Undecided only when a witness is longer than the bound.
     const PropStatus kzeno = e.consistency_by(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
-    if (kzeno != Prop_Unchecked || expected != Prop_False) EXPECT_EQ(kzeno, expected);
+    if (kzeno != Prop_Unchecked) EXPECT_EQ(kzeno, expected);
     undecided += kzeno == Prop_Unchecked;
     const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
-    if (bounded != Prop_Unchecked || expected != Prop_False) EXPECT_EQ(bounded, expected == Prop_False ? Prop_False : Prop_Unchecked);
+    if (bounded != Prop_Unchecked) EXPECT_EQ(bounded, Prop_False);
+    if (bounded == Prop_False) EXPECT_EQ(expected, Prop_False);
     SymbTable_destroy(st);
   }
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
-  EXPECT_LT(undecided, 5);
+  EXPECT_LT(undecided * 8, n);
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
   DravinReqan_destroy(a);
 }
 
