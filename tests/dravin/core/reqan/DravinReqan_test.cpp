@@ -60,16 +60,24 @@ struct ReqEnv : HreltlEnv {
     return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_DEFAULT, trace);
   }
   PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
+    return consistency_of_set(a, {f}, code, route, trace);
+  }
+  PropStatus consistency_of_set(DravinReqan_ptr a, const std::vector<node_ptr>& fs, int code, int route,
+                                int* trace = nullptr) {
     DravinReqan_set_route(a, route);
-    Prop_ptr req = Prop_create_partial(env, f, Prop_Ltl);
-    Set_t reqs = Set_MakeSingleton(req);
+    std::vector<Prop_ptr> props;
+    Set_t reqs = Set_MakeEmpty();
+    for (node_ptr f : fs) {
+      props.push_back(Prop_create_partial(env, f, Prop_Ltl));
+      reqs = Set_AddMember(reqs, props.back());
+    }
     Prop_ptr r = nullptr;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { r = DravinReqan_check_consistency(a, reqs, code); });
     EXPECT_TRUE(ok) << take_err();
     PropStatus s = r != nullptr ? Prop_get_status(r) : Prop_Unchecked;
     if (trace != nullptr) *trace = r != nullptr ? Prop_get_trace(r) : 0;
     if (r != nullptr) Prop_destroy(r);
-    Prop_destroy(req);
+    for (Prop_ptr q : props) Prop_destroy(q);
     Set_ReleaseSet(reqs);
     take_out();
     return s;
@@ -323,20 +331,25 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   int undecided = 0;
   const int n = rounds(40);
   for (int i = 0; i < n; ++i) {
-    std::string text = random_formula(rng, 3);
-    // Some derivative in every question, so that it stays hybrid.
-    text = "(" + text + ") & F der(x) >= 0";
-    SCOPED_TRACE(text);
-    node_ptr f = e.formula(decls, text);
-    const PropStatus chain = e.consistency(a, f, KZENO, false);
-    const PropStatus direct = e.consistency(a, f, KZENO, true);
+    // A set of two or three requirements, one of them on the derivative so
+    // that the set stays hybrid.
+    std::vector<std::string> texts = {random_formula(rng, 2), random_formula(rng, 2)};
+    if (rng() % 2 == 0) texts.push_back(random_formula(rng, 2));
+    texts.push_back("F der(x) >= 0");
+    std::string all;
+    for (const std::string& t : texts) all += " ; " + t;
+    SCOPED_TRACE(all);
+    std::vector<node_ptr> f;
+    for (const std::string& t : texts) f.push_back(e.formula(decls, t));
+    const PropStatus chain = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT);
+    const PropStatus direct = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DIRECT);
     // Never opposite verdicts; undecided where a proof or a witness needs
     // more than the bound.
     if (chain != Prop_Unchecked && direct != Prop_Unchecked) EXPECT_EQ(chain, direct);
     const PropStatus known = chain != Prop_Unchecked ? chain : direct;
     ++verdicts[known & 3];
     undecided += chain == Prop_Unchecked;
-    const PropStatus bounded = e.consistency(a, f, BMC, false);
+    const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
     if (known != Prop_Unchecked && bounded != Prop_Unchecked) EXPECT_EQ(bounded, known);
     if (known == Prop_True) EXPECT_EQ(bounded, Prop_Unchecked);
   }
