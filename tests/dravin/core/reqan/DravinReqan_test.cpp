@@ -210,6 +210,37 @@ TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
   DravinReqan_destroy(a);
 }
 
+// Event clocks go through the chain too, with the verdicts of the direct
+// route.
+TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "a : boolean; x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  struct Q {
+    const char* formula;
+    PropStatus kzeno;
+  } qs[] = {
+      {"time_until(a) < 3", Prop_False},
+      {"time_until(a) < 3 & G !a", Prop_True},
+      {"G (time_since(a) <= 1) & F G !a", Prop_True},
+      {"G (time_since(a) <= 1) & F !a & F der(x) > 0", Prop_True},
+  };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    node_ptr f = e.formula(decls, q.formula);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
+    // The chain's k-zeno search may stop at the bound without a proof.
+    const PropStatus chain = e.consistency(a, f, KZENO, false);
+    if (chain != Prop_Unchecked) EXPECT_EQ(chain, q.kzeno);
+    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+  }
+  DravinReqan_destroy(a);
+}
+
 // A witness comes back over the problem's names, with the step lengths and,
 // by k-zeno, the time: x grows at rate 1 from 0, may jump at discrete steps
 // (nothing keeps it), and reaches 5.
