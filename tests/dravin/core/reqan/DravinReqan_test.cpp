@@ -164,6 +164,9 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
     };
     expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
     expect(e.consistency(a, f, KZENO, true), c.kzeno, "k-zeno, direct");
+    // The default engine is k-zeno, on the same chain (with the time
+    // variable, which the k-zeno check needs).
+    expect(e.consistency(a, f, DRAVIN_REQAN_DEFAULT, false), c.kzeno, "default, chain");
     // Bounded search: the witnesses, and no proof.
     const PropStatus bounded = c.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
     expect(e.consistency(a, f, BMC, false), bounded, "BMC, chain");
