@@ -713,16 +713,23 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
     // Continuous variables, derivatives or event clocks: the problem is a
     // hybrid network, checked through the translation chain.
-    Hreltl_destroy(problem);
     PropStatus status = Prop_Unchecked;
     int trace = 0;
     const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
                        : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
                                                        : DRAVIN_HRELTL_WRAP_KZENO;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] { ask_by_chain(self, st, fh, question, engine, &status, &trace); });
-    FlatHierarchy_destroy(fh);
-    if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+    // A k-zeno search of the chain that ends at the bound without an answer
+    // is asked again on the direct discretisation of the question, which
+    // searches witnesses in lockstep with the proof and may decide within
+    // the same bound.
+    const bool again = asked && status == Prop_Unchecked && kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    if (!again) {
+      Hreltl_destroy(problem);
+      FlatHierarchy_destroy(fh);
+      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+    }
   }
   if (plain_ltl && !kzeno) {
     // Without continuous variables nor event clocks the formulas are

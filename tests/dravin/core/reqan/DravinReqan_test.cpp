@@ -57,7 +57,7 @@ struct ReqEnv : HreltlEnv {
   // The consistency verdict of one requirement, by the chain or directly;
   // the witness's trace number in `trace`.
   PropStatus consistency(DravinReqan_ptr a, node_ptr f, int code, bool direct, int* trace = nullptr) {
-    return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_DEFAULT, trace);
+    return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_CHAIN, trace);
   }
   PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
     return consistency_of_set(a, {f}, code, route, trace);
@@ -165,8 +165,9 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
     expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
     expect(e.consistency(a, f, KZENO, true), c.kzeno, "k-zeno, direct");
     // The default engine is k-zeno, on the same chain (with the time
-    // variable, which the k-zeno check needs).
-    expect(e.consistency(a, f, DRAVIN_REQAN_DEFAULT, false), c.kzeno, "default, chain");
+    // variable, which the k-zeno check needs), asking the direct route
+    // again when the chain's search ends undecided.
+    EXPECT_EQ(e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT), c.kzeno) << "default";
     // Bounded search: the witnesses, and no proof.
     const PropStatus bounded = c.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
     expect(e.consistency(a, f, BMC, false), bounded, "BMC, chain");
@@ -375,15 +376,18 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
     SCOPED_TRACE(all);
     std::vector<node_ptr> f;
     for (const std::string& t : texts) f.push_back(e.formula(decls, t));
-    const PropStatus chain = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT);
+    const PropStatus chain = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
     const PropStatus direct = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DIRECT);
+    // The default route asks the direct one again when the chain's search
+    // ends undecided: it loses no verdict of either.
+    if (chain == Prop_Unchecked) EXPECT_EQ(e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT), direct);
     // Never opposite verdicts; undecided where a proof or a witness needs
     // more than the bound.
     if (chain != Prop_Unchecked && direct != Prop_Unchecked) EXPECT_EQ(chain, direct);
     const PropStatus known = chain != Prop_Unchecked ? chain : direct;
     ++verdicts[known & 3];
     undecided += chain == Prop_Unchecked;
-    const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
+    const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
     if (known != Prop_Unchecked && bounded != Prop_Unchecked) EXPECT_EQ(bounded, known);
     if (known == Prop_True) EXPECT_EQ(bounded, Prop_Unchecked);
   }
