@@ -385,7 +385,7 @@ node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e
 // the question (INVAR over whole intervals of time, TRANS on every step),
 // not as the constraints of a hybrid process (TRANS on discrete steps
 // only, INVAR at the ends of timed steps).
-DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st, FlatHierarchy_ptr fh)
+DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st)
 {
   NodeMgr_ptr hn = nodes_of(henv);
   auto port = [&](node_ptr n) { return E2E_port_node(env, henv, in_process(env, st, nullptr, n)); };
@@ -418,7 +418,6 @@ DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_pt
       HrcNode_add_state_variable(p, decl);
     }
   }
-  (void)fh;
   return root;
 }
 
@@ -437,13 +436,13 @@ void chain_destroy(Chain* c)
 // chain hybrid -> discrete (global time, the time variable when asked for)
 // -> synchronous (no stuttering) -> monolithic, with the SMT model of the
 // monolithic machine. Errors are reported in the caller's environment.
-Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bool time_var)
+Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, bool time_var)
 {
   auto c = new Chain();
   c->env = dravin_env_utils_create(env, &c->cmps);
   TarvoEnv_ptr henv = c->env;
   DravinHrcNode_ptr root = nullptr;
-  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st, fh); })) {
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st); })) {
     chain_destroy(c);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
@@ -635,7 +634,7 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   TarvoEnv_ptr env = self->env;
   const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
   Chain*& chain = self->chains[kzeno ? 1 : 0];
-  if (chain == nullptr) chain = chain_create(env, st, fh, kzeno);
+  if (chain == nullptr) chain = chain_create(env, st, kzeno);
   TarvoEnv_ptr henv = chain->env;
   node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), with_constraints(env, fh, question)));
   Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);

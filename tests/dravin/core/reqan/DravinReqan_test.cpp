@@ -237,7 +237,7 @@ TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
     EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
     // The chain's k-zeno search may stop at the bound without a proof.
     const PropStatus chain = e.consistency(a, f, KZENO, false);
-    if (chain != Prop_Unchecked) EXPECT_EQ(chain, q.kzeno);
+    if (chain != Prop_Unchecked) { EXPECT_EQ(chain, q.kzeno); }
     const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
     EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
     EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
@@ -271,9 +271,9 @@ TEST(DravinReqan, WitnessesReadOverTheProblemsNames) {
       const double before = x;
       if (run[i].count("x")) x = number(run[i].at("x"));
       // Timed steps follow the rate.
-      if (d > 0) EXPECT_DOUBLE_EQ(x - before, d) << i;
+      if (d > 0) { EXPECT_DOUBLE_EQ(x - before, d) << i; }
       elapsed += d;
-      if (code == KZENO && run[i].count("hreltl_time")) EXPECT_DOUBLE_EQ(number(run[i].at("hreltl_time")), elapsed) << i;
+      if (code == KZENO && run[i].count("hreltl_time")) { EXPECT_DOUBLE_EQ(number(run[i].at("hreltl_time")), elapsed) << i; }
       reached = reached || x >= 5;
       for (const auto& [name, value] : run[i]) {
         EXPECT_TRUE(name == "x" || name == "delta_time" || name == "hreltl_time") << name;
@@ -321,7 +321,7 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
       ASSERT_NE(r, nullptr);
       const PropStatus expected = code == KZENO || q.kzeno == Prop_False ? q.kzeno : Prop_Unchecked;
       EXPECT_EQ(Prop_get_status(r), expected) << code;
-      if (Prop_get_status(r) == Prop_False) EXPECT_GE(Prop_get_trace(r), 1);
+      if (Prop_get_status(r) == Prop_False) { EXPECT_GE(Prop_get_trace(r), 1); }
       Prop_destroy(r);
     }
     EXPECT_EQ(Set_GiveCardinality(reqs), q.with_rate ? 1 : 0);
@@ -380,16 +380,16 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
     const PropStatus direct = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DIRECT);
     // The default route asks the direct one again when the chain's search
     // ends undecided: it loses no verdict of either.
-    if (chain == Prop_Unchecked) EXPECT_EQ(e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT), direct);
+    if (chain == Prop_Unchecked) { EXPECT_EQ(e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT), direct); }
     // Never opposite verdicts; undecided where a proof or a witness needs
     // more than the bound.
-    if (chain != Prop_Unchecked && direct != Prop_Unchecked) EXPECT_EQ(chain, direct);
+    if (chain != Prop_Unchecked && direct != Prop_Unchecked) { EXPECT_EQ(chain, direct); }
     const PropStatus known = chain != Prop_Unchecked ? chain : direct;
     ++verdicts[known & 3];
     undecided += chain == Prop_Unchecked;
     const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
-    if (known != Prop_Unchecked && bounded != Prop_Unchecked) EXPECT_EQ(bounded, known);
-    if (known == Prop_True) EXPECT_EQ(bounded, Prop_Unchecked);
+    if (known != Prop_Unchecked && bounded != Prop_Unchecked) { EXPECT_EQ(bounded, known); }
+    if (known == Prop_True) { EXPECT_EQ(bounded, Prop_Unchecked); }
   }
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
@@ -449,11 +449,11 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
     ++verdicts[expected & 3];
     // Undecided only when a witness is longer than the bound.
     const PropStatus kzeno = e.consistency_by(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
-    if (kzeno != Prop_Unchecked) EXPECT_EQ(kzeno, expected);
+    if (kzeno != Prop_Unchecked) { EXPECT_EQ(kzeno, expected); }
     undecided += kzeno == Prop_Unchecked;
     const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
-    if (bounded != Prop_Unchecked) EXPECT_EQ(bounded, Prop_False);
-    if (bounded == Prop_False) EXPECT_EQ(expected, Prop_False);
+    if (bounded != Prop_Unchecked) { EXPECT_EQ(bounded, Prop_False); }
+    if (bounded == Prop_False) { EXPECT_EQ(expected, Prop_False); }
     SymbTable_destroy(st);
   }
   EXPECT_GT(verdicts[Prop_True], 0);
