@@ -19,6 +19,7 @@
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -237,7 +238,10 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   // The step length of the formula is the network's.
   node_ptr step = E2E_port_node(src, dst, sym_intern(src, "delta_time"));
   node_ptr delta = dravin_utils_get_delta_var(dst, nullptr);
-  if (SymbTable_is_symbol_declared(dst_st, delta)) {
+  // A formula read as plain LTL has no step length of its own.
+  const bool has_step = SymbTable_is_symbol_declared(dst_st, step) ||
+                        SymbTable_is_symbol_declared(dst_st, CompileFlatten_concat_contexts(dst, nullptr, step));
+  if (has_step && SymbTable_is_symbol_declared(dst_st, delta)) {
     node_ptr same = NodeMgr_find_node(dn, EQUAL, step, delta);
     trans = trans != nullptr ? ExprMgr_and(dx, trans, same) : same;
   }
@@ -247,8 +251,12 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   SexpFsm_destroy(formula_fsm);
 
   // Time points: discrete steps only between two time points.
+  // (a formula read as plain LTL has none: its steps are the network's)
   DravinNetworkIter first = DravinNetworkIter_get_first(source_network(self), DRAVIN_NET_ITER_NAMED);
-  if (!DravinNetworkIter_is_end(first)) {
+  node_ptr point = E2E_port_node(src, dst, sym_intern(src, "time_point"));
+  const bool has_points = SymbTable_is_symbol_declared(dst_st, point) ||
+                          SymbTable_is_symbol_declared(dst_st, CompileFlatten_concat_contexts(dst, nullptr, point));
+  if (has_points && !DravinNetworkIter_is_end(first)) {
     node_ptr ev = DravinNetworkAsync_get_proc_event_var(source_network(self), DravinNetworkIter_get_proc(first));
     node_ptr O = E2E_port_node(src, dst, NodeMgr_find_node(nodes_of(src), EQUAL, ev, dravin_utils_get_time_event_value(src)));
     O = move(O);

@@ -2,9 +2,13 @@
 #include "dravin/core/hreltl/hreltlWalkers.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
 #include "tarvo/core/node/printers/PrinterBase.h"
@@ -234,6 +238,24 @@ void CheckerDravinHreltl_register(TypeChecker_ptr checker)
   MasterNodeWalker_register_walker(master, NODE_WALKER(CheckerDravinHreltl_create(EnvObject_get_environment(ENV_OBJECT(master)))));
 }
 
+node_ptr FlattenerHreltl_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  if (expr == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  const int type = node_get_type(expr);
+  if (type != HRELTL_DER && type != HRELTL_TIME_UNTIL && type != HRELTL_TIME_SINCE) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "%s: This expression type cannot be flattened: %d ", "flattener_hreltl_flatten",
+                    type);
+  }
+  node_ptr operand = Compile_FlattenSexp(st, car(expr), context);
+  // The flattened node carries the line of the node flattened.
+  const int saved = tarvo_yylineno;
+  tarvo_yylineno = node_get_lineno(expr);
+  node_ptr flat = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), type, operand, nullptr);
+  tarvo_yylineno = saved;
+  return flat;
+}
+
 void Hreltl_Init(TarvoEnv_ptr env)
 {
   log(env, "Initializing the Hreltl package... \n");
@@ -249,6 +271,12 @@ void Hreltl_Init(TarvoEnv_ptr env)
     }
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     if (st != nullptr) CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+    // The flattening is stateless and shared by every environment: it stays
+    // in place when one environment stops the package. Events, steps and
+    // evolutions are flattened as themselves by the core.
+    for (int type : {HRELTL_DER, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE, HRELTL_CONSTRAINT, HRELTL_CONSTANT,
+                     HRELTL_INT_SYMBOLIC_ENUM_TYPE, HRELTL_PURE_SYMBOL_ENUM_TYPE})
+      CompileFlatten_set_extension(type, FlattenerHreltl_flatten);
   });
   if (!ok) {
     Hreltl_Quit(env);

@@ -27,6 +27,15 @@ PrinterBase_ptr PrinterHreltl_create(TarvoEnv_ptr env, const char* name);
 // printer ("(HRELTL_DER (x)) " and so on; " Nil " for an absent child).
 PrinterBase_ptr DravinHreltlSexpPrinter_create(TarvoEnv_ptr env);
 
+// The flattening of the HRELTL codes: der, time_until and time_since over
+// their flattened operand (the node stamped with the line of the node
+// flattened, the parser's line number left as it was); CONSTRAINT sections
+// and the HRELTL types cannot be flattened (a user error).
+typedef struct SymbTable_TAG* SymbTable_ptr;
+struct node;
+typedef struct node* node_ptr;
+node_ptr FlattenerHreltl_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context);
+
 // Registers the normaliser, the printer and, when the environment has an
 // s-expression printer, the s-expression printer (once per master).
 void Hreltl_Init(TarvoEnv_ptr env);

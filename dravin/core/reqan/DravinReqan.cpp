@@ -1,9 +1,26 @@
 #include "dravin/core/reqan/DravinReqan.h"
 
+#include <gmp.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/flow/dravinExact.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/translate/DravinAsync2Sync.h"
+#include "dravin/core/translate/DravinNet2Mono.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
@@ -29,6 +46,7 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
@@ -36,13 +54,33 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+// The three-step translation of a requirements problem: the problem as the
+// one process of a hybrid network, compiled in an environment of its own,
+// discretised, made synchronous and monolithic, its SMT model built.
+struct Chain {
+  TarvoEnv_ptr env = nullptr;  // the hybrid environment
+  cmp_struct_ptr cmps = nullptr;
+  DravinNetwork_ptr network = nullptr;
+  std::vector<DravinTranslateBase_ptr> steps;  // hybrid to discrete, to synchronous, to monolithic
+  DravinTranslateComp_ptr composite = nullptr;
+};
+
+}  // namespace
 
 struct DravinReqan_TAG {
   TarvoEnv_ptr env;
   HrcNode_ptr model;
   int fragment;
+  // Chains with and without the time variable: the k-zeno check needs it,
+  // bounded model checking refuses it.
+  Chain* chains[2] = {nullptr, nullptr};
+  int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
 namespace {
@@ -285,6 +323,339 @@ void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, Pr
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+/* ------------------------------------------------- the translation chain */
+
+// The process that carries the problem; the network's root has nothing of
+// its own, so the process's names are the problem's under this context.
+constexpr const char* kProcess = "requirements";
+
+// The process's name as the network's flattener makes it.
+node_ptr process_name(TarvoEnv_ptr env) { return CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, kProcess)); }
+
+bool is_problem_symbol(SymbTable_ptr st, node_ptr e)
+{
+  return SymbTable_is_symbol_var(st, e) || SymbTable_is_symbol_define(st, e) ||
+         SymbTable_is_symbol_variable_array(st, e) || SymbTable_is_symbol_array_define(st, e);
+}
+
+// The name of a problem symbol in the process: one atom with the symbol's
+// text, so that names with dots and indices need no resolving there.
+node_ptr local_name(TarvoEnv_ptr env, node_ptr sym)
+{
+  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), sym);
+  node_ptr atom = sym_intern(env, text);
+  free(text);
+  return atom;
+}
+
+// A flat expression over the problem's table with every variable and
+// define of the problem renamed to its local name under `ctx`.
+node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  // Names as the HRELTL reader leaves them (not flattened) stand for the
+  // top-level symbols.
+  if ((node_get_type(e) == ATOM || node_get_type(e) == DOT) && !is_problem_symbol(st, e)) {
+    node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, e);
+    if (is_problem_symbol(st, flat)) e = flat;
+  }
+  if (is_problem_symbol(st, e)) {
+    node_ptr local = local_name(env, e);
+    return ctx != nullptr ? CompileFlatten_concat_contexts(env, ctx, local) : local;
+  }
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
+    case AND:
+      // Constraint sections are conjunction lists that may end in nil
+      // (an empty one is TRUE).
+      if (car(e) == nullptr && cdr(e) == nullptr) return ExprMgr_true(exprs_of(env));
+      if (car(e) == nullptr) return in_process(env, st, ctx, cdr(e));
+      if (cdr(e) == nullptr) return in_process(env, st, ctx, car(e));
+      [[fallthrough]];
+    default:
+      return NodeMgr_find_node(nodes_of(env), node_get_type(e), in_process(env, st, ctx, car(e)),
+                               in_process(env, st, ctx, cdr(e)));
+  }
+}
+
+// The hybrid hierarchy of the problem, in the hybrid environment: a root
+// "main" with one process whose declarations and defines are the flat
+// problem's. The problem's constraints are read as HRELTL formulas with
+// the question (INVAR over whole intervals of time, TRANS on every step),
+// not as the constraints of a hybrid process (TRANS on discrete steps
+// only, INVAR at the ends of timed steps).
+DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st)
+{
+  NodeMgr_ptr hn = nodes_of(henv);
+  auto port = [&](node_ptr n) { return E2E_port_node(env, henv, in_process(env, st, nullptr, n)); };
+  auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  DravinHrcNode_ptr root = DravinHrcNode_create(henv);
+  HrcNode_set_symbol_table(HRC_NODE(root), hst);
+  HrcNode_set_name(HRC_NODE(root), sym_intern(henv, "main"));
+  DravinHrcNode_ptr proc = DravinHrcNode_create(henv);
+  HrcNode_ptr p = HRC_NODE(proc);
+  HrcNode_set_symbol_table(p, hst);
+  HrcNode_set_name(p, sym_intern(henv, "Requirements"));
+  HrcNode_set_instance_name(p, sym_intern(henv, kProcess));
+  HrcNode_set_parent(p, HRC_NODE(root));
+  HrcNode_add_child_hrc_node(HRC_NODE(root), p);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(p, NodeMgr_cons(hn, port(sym), port(SymbTable_get_define_flatten_body(st, sym))));
+      continue;
+    }
+    node_ptr type = E2E_port_node(env, henv, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes_of(env)));
+    node_ptr decl = NodeMgr_cons(hn, port(sym), type);
+    if (SymbTable_is_symbol_input_var(st, sym)) {
+      HrcNode_add_input_variable(p, decl);
+    } else if (SymbTable_is_symbol_frozen_var(st, sym)) {
+      HrcNode_add_frozen_variable(p, decl);
+    } else {
+      HrcNode_add_state_variable(p, decl);
+    }
+  }
+  return root;
+}
+
+void chain_destroy(Chain* c)
+{
+  if (c == nullptr) return;
+  if (c->composite != nullptr) DravinTranslateComp_destroy(c->composite);
+  for (auto s = c->steps.rbegin(); s != c->steps.rend(); ++s) DravinTranslateBase_destroy(*s);
+  if (c->env != nullptr && TarvoEnv_has_value(c->env, DRAVIN_ENV_MODEL)) TarvoEnv_remove_value(c->env, DRAVIN_ENV_MODEL);
+  if (c->network != nullptr) DravinNetwork_destroy(c->network);
+  if (c->env != nullptr) dravin_env_utils_destroy(c->env, c->cmps);
+  delete c;
+}
+
+// Compiles the problem into a hybrid network and translates it along the
+// chain hybrid -> discrete (global time, the time variable when asked for)
+// -> synchronous (no stuttering) -> monolithic, with the SMT model of the
+// monolithic machine. Errors are reported in the caller's environment.
+Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, bool time_var)
+{
+  auto c = new Chain();
+  c->env = dravin_env_utils_create(env, &c->cmps);
+  TarvoEnv_ptr henv = c->env;
+  DravinHrcNode_ptr root = nullptr;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st); })) {
+    chain_destroy(c);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+    DravinCompiler_ptr compiler = DravinCompiler_create_from_hierarchy(henv, false, root);
+    root = nullptr;  // the compiler's now
+    const bool typed = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+      DravinCompiler_populate_symbol_table(compiler);
+      if (!DravinCompiler_type_check(compiler)) ErrorMgr_error_type_system_violation(ErrorMgr_of(henv));
+      DravinCompiler_create_network(compiler);
+    });
+    c->network = DravinCompiler_get_network(compiler);
+    DravinCompiler_destroy(compiler);
+    // As the front end keeps a compiled model: traces mapped back read it.
+    if (c->network != nullptr) TarvoEnv_set_value(henv, DRAVIN_ENV_MODEL, c->network);
+    if (!typed) ErrorMgr_tarvo_exit(ErrorMgr_of(henv), 1);
+    DravinHyb2DiscOpt_ptr ho = DravinHyb2DiscOpt_create(1, false, time_var, true, false, false, 0, 0, 0, true);
+    c->steps.push_back(DravinHyb2Disc_create(henv, c->network, ho));
+    DravinHyb2DiscOpt_destroy(ho);
+    DravinTranslateBase_translate(c->steps.back());
+  });
+  if (root != nullptr) DravinHrcNode_destroy_recur(root);
+  auto step = [&](DravinTranslateBase_ptr s) {
+    c->steps.push_back(s);
+    ok = ErrorMgr_protect(ErrorMgr_of(DravinTranslateBase_get_src_env(s)), [&] { DravinTranslateBase_translate(s); });
+  };
+  if (ok) {
+    DravinTranslateBase_ptr h2d = c->steps.back();
+    DravinAsync2SyncOpt_ptr ao = DravinAsync2SyncOpt_create(false, true);
+    step(DravinAsync2Sync_create(DravinTranslateBase_get_dst_env(h2d), (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(h2d), ao));
+    DravinAsync2SyncOpt_destroy(ao);
+  }
+  if (ok) {
+    DravinTranslateBase_ptr a2s = c->steps.back();
+    DravinNet2MonoOpt_ptr mo = DravinNet2MonoOpt_create(false);
+    step(DravinNet2Mono_create(DravinTranslateBase_get_dst_env(a2s), (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s), mo,
+                               nullptr));
+    DravinNet2MonoOpt_destroy(mo);
+  }
+  if (ok) {
+    Olist_ptr list = Olist_create();
+    for (DravinTranslateBase_ptr s : c->steps) Olist_append(list, s);
+    c->composite = DravinTranslateComp_create(list);
+    Olist_destroy(list);
+    DravinTranslateBase_ptr mono = c->steps.back();
+    ok = DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(mono), DravinTranslateBase_get_dst_cmps(mono),
+                                 (SexpFsm_ptr)DravinTranslateBase_get_dst_model(mono)) == 0;
+  }
+  if (!ok) {
+    chain_destroy(c);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements could not be translated into a discrete model.\n");
+  }
+  return c;
+}
+
+// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
+node_ptr real_value(TarvoEnv_ptr env, mpq_srcptr value)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  NodeMgr_ptr nodes = nodes_of(env);
+  mpq_t q;
+  mpq_init(q);
+  mpq_abs(q, value);
+  std::string text;
+  int type = NUMBER_FRAC;
+  if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
+    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+    text = std::string(digits) + ".0";
+    free(digits);
+    type = NUMBER_REAL;
+  } else {
+    char* digits = mpq_get_str(nullptr, 10, q);
+    text = std::string("f'") + digits;
+    free(digits);
+  }
+  mpq_clear(q);
+  node_ptr n = NodeMgr_find_node(nodes, type, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+  return mpq_sgn(value) < 0 ? NodeMgr_find_node(nodes, UMINUS, n, nullptr) : n;
+}
+
+// The witness of the chain, a trace of the hybrid environment over the
+// process's names, as a trace of the caller's environment over the
+// problem's names and the step lengths ("delta_time"), registered there;
+// its 1-based number.
+int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
+{
+  TarvoEnv_ptr henv = c->env;
+  Trace_ptr old = TraceMgr_get_trace_at_index(TraceMgr_of(henv), trace - 1);
+  if (old == nullptr) return 0;
+  node_ptr ctx = process_name(henv);
+  node_ptr delta = dravin_utils_get_delta_var(henv, ctx);
+  node_ptr time = dravin_utils_get_time_var(henv, ctx);
+  // Step lengths and the time under the names the problem's traces give them.
+  node_ptr step_length = CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "delta_time"));
+  node_ptr shown_time = CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "hreltl_time"));
+  for (node_ptr name : {step_length, shown_time}) {
+    if (SymbTable_is_symbol_declared(st, name)) continue;
+    SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+    if (name == step_length) {
+      SymbLayer_declare_input_var(layer, name, SymbTablePkg_real_type(env));
+    } else {
+      SymbLayer_declare_state_var(layer, name, SymbTablePkg_real_type(env));
+    }
+  }
+  std::map<node_ptr, node_ptr> problem_names;  // hybrid name -> problem symbol
+  SymbTableIter si;
+  SYMB_TABLE_FOREACH(st, si, STT_VAR)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &si);
+    problem_names[E2E_port_node(env, henv, in_process(env, st, process_name(env), sym))] = sym;
+  }
+  // (hybrid symbol, caller symbol) pairs
+  std::vector<std::pair<node_ptr, node_ptr>> names;
+  NodeList_ptr all = Trace_get_symbols(old);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    node_ptr mine = nullptr;
+    if (sym == delta) {
+      mine = step_length;
+    } else if (sym == time) {
+      mine = shown_time;
+    } else {
+      auto known = problem_names.find(sym);
+      if (known != problem_names.end()) mine = known->second;
+    }
+    if (mine == nullptr) continue;
+    names.emplace_back(sym, mine);
+  }
+  // The problem's order of declaration, the step length always shown.
+  NodeList_ptr keep = NodeList_create();
+  SYMB_TABLE_FOREACH(st, si, STT_VAR)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &si);
+    bool shown = sym == step_length;
+    for (const auto& [h, m] : names) shown = shown || m == sym;
+    if (shown) NodeList_append(keep, sym);
+  }
+  Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
+  NodeList_destroy(keep);
+  std::vector<bool> loops;
+  TraceIter from;
+  TraceIter to = Trace_first_iter(neu);
+  bool first = true;
+  TRACE_FOREACH(old, from)
+  {
+    if (!first) to = Trace_append_step(neu);
+    first = false;
+    loops.push_back(Trace_step_is_loopback(old, from));
+    for (const auto& [h, m] : names) {
+      node_ptr v = Trace_step_get_value(old, from, h);
+      if (v != nullptr) Trace_step_put_value(neu, to, m, E2E_port_node(henv, env, v));
+    }
+  }
+  // With the time variable the step lengths are a define of the chain:
+  // each is the time elapsed since the state before.
+  bool has_time = false;
+  for (const auto& [h, m] : names) has_time = has_time || m == shown_time;
+  if (has_time) {
+    mpq_t before, now, diff;
+    mpq_inits(before, now, diff, nullptr);
+    bool known = false;
+    TRACE_FOREACH(neu, to)
+    {
+      node_ptr v = Trace_step_get_value(neu, to, shown_time);
+      const bool read = v != nullptr && dravin_utils_node_to_mpq(env, v, now);
+      if (read && known && Trace_step_get_value(neu, to, step_length) == nullptr) {
+        mpq_sub(diff, now, before);
+        Trace_step_put_value(neu, to, step_length, real_value(env, diff));
+      }
+      if (read) mpq_set(before, now);
+      known = known || read;
+    }
+    mpq_clears(before, now, diff, nullptr);
+  }
+  Trace_freeze(neu);
+  size_t i = 0;
+  TRACE_FOREACH(neu, to)
+  {
+    Trace_step_copy_loopback(neu, to, loops[i++]);
+  }
+  return TraceMgr_register_trace(TraceMgr_of(env), neu) + 1;
+}
+
+// The question checked through the chain and the HRELTL wrapper: the
+// property not (question) holds when the question has no hybrid run.
+void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
+                  PropStatus* status, int* trace)
+{
+  TarvoEnv_ptr env = self->env;
+  const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
+  Chain*& chain = self->chains[kzeno ? 1 : 0];
+  if (chain == nullptr) chain = chain_create(env, st, kzeno);
+  TarvoEnv_ptr henv = chain->env;
+  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), with_constraints(env, fh, question)));
+  Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
+  auto opts = new DravinHreltlWrapAlgOpts;
+  DravinHreltlWrapAlgOpts_init(opts);
+  opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+  DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)chain->composite, 1, engine, opts);
+  int failed = 1;
+  // The verdict line the wrapper prints is the caller's to give.
+  FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+  StreamMgr_set_output_stream(StreamMgr_of(henv), out);
+  DravinHreltlWrap_destroy(wrap);
+  *status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
+  *trace = *status == Prop_False ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
+  Prop_destroy(prop);
+  if (!ok || failed != 0) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  }
+}
+
 // The property of a check with the verdict and the witness of its
 // satisfiability question, the trace shown over the problem's symbols.
 Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, node_ptr question, PropStatus status,
@@ -336,6 +707,28 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     int trace = 0;
     ask_no_continuous(env, st, folded, &status, &trace);
     return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+  }
+  const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
+  if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
+    // Continuous variables, derivatives or event clocks: the problem is a
+    // hybrid network, checked through the translation chain.
+    PropStatus status = Prop_Unchecked;
+    int trace = 0;
+    const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
+                       : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
+                                                       : DRAVIN_HRELTL_WRAP_KZENO;
+    const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] { ask_by_chain(self, st, fh, question, engine, &status, &trace); });
+    // A k-zeno search of the chain that ends at the bound without an answer
+    // is asked again on the direct discretisation of the question, which
+    // searches witnesses in lockstep with the proof and may decide within
+    // the same bound.
+    const bool again = asked && status == Prop_Unchecked && kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    if (!again) {
+      Hreltl_destroy(problem);
+      FlatHierarchy_destroy(fh);
+      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      return answer_of(env, q, formulas, p, question, status, trace, st, nullptr, nullptr);
+    }
   }
   if (plain_ltl && !kzeno) {
     // Without continuous variables nor event clocks the formulas are
@@ -426,7 +819,13 @@ DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int frag
   return new DravinReqan_TAG{env, model, fragment};
 }
 
-void DravinReqan_destroy(DravinReqan_ptr self) { delete self; }
+void DravinReqan_destroy(DravinReqan_ptr self)
+{
+  for (Chain* c : self->chains) chain_destroy(c);
+  delete self;
+}
+
+void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
 
 Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code)
 {

@@ -1,12 +1,17 @@
 // Requirements checks over a hybrid problem: a module hierarchy whose
 // requirements are HRELTL formulas. The problem is flattened; one without
 // continuous variables nor event clocks reads its formulas as plain LTL
-// and is checked as a discrete problem; otherwise the formula of the
-// question (the requirements, with the possibility or the negated
-// assertion) is discretised with the problem's declarations, defines and
-// constraints, and its satisfiability is decided on the discretised model.
-// Checks run on a discrete requirements proxy of their own; the verdict and
-// the witness come back in the returned property.
+// and is checked as a discrete problem. Otherwise the problem becomes a
+// hybrid network of one process (its declarations and defines), compiled
+// and translated hybrid -> discrete -> synchronous -> monolithic once per
+// analysis (one chain with the time variable for k-zeno, one without for
+// bounded model checking), and the property of the question (the problem's
+// constraints and the requirements, with the possibility or the negated
+// assertion) is checked through the HRELTL model-checking wrapper. The
+// verdict and the witness, over the problem's names, come back in the
+// returned property.
+//   create -> first check builds the chain it needs -> later checks reuse
+//   it -> destroy (chains and their environments go)
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -27,12 +32,24 @@ enum DravinReqanCode {
 // The model is borrowed; it may be null only for the empty problem.
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
+// Which route the SMT engines take. By default a problem with continuous
+// variables, derivatives or event clocks is compiled into a hybrid network
+// and checked through the translation chain, and a plain LTL problem is
+// read as a discrete one. DIRECT discretises the question of the former
+// as one HRELTL formula over the problem (the route of the satisfiability
+// check); CHAIN takes every problem through the chain, plain LTL ones read
+// in hybrid time. Both serve as second opinions.
+enum { DRAVIN_REQAN_ROUTE_DEFAULT = 0, DRAVIN_REQAN_ROUTE_DIRECT = 1, DRAVIN_REQAN_ROUTE_CHAIN = 2 };
+void DravinReqan_set_route(DravinReqan_ptr self, int route);
 
 // Each returns a new property the caller owns, whose status is True when
 // the requirements are inconsistent, the possibility impossible or the
 // assertion entailed, False with a witness (counterexample) trace
-// otherwise, Unchecked when undecided within "bmc_length". DEFAULT and
-// KZENO need the k-zeno engine, which this version reports as unavailable.
+// otherwise, Unchecked when undecided within "bmc_length" (the bound of
+// bounded model checking and of the k-zeno search). DEFAULT and KZENO use
+// the k-zeno check, SMT_BMC bounded model checking with every loopback,
+// SMT_SBMC simple bounded model checking, BDD the BDD LTL check of a
+// problem without continuous variables.
 Prop_ptr DravinReqan_check_consistency(DravinReqan_ptr self, Set_t formulas, int code);
 Prop_ptr DravinReqan_check_possibility(DravinReqan_ptr self, Set_t formulas, Prop_ptr possibility, int code);
 Prop_ptr DravinReqan_check_assertion(DravinReqan_ptr self, Set_t formulas, Prop_ptr assertion, int code);

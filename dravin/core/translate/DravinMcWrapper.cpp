@@ -1,10 +1,16 @@
 // Model-checking wrappers over a translation.
 #include "dravin/core/translate/DravinMcWrapper.h"
 
+#include <utility>
+#include <vector>
+
 #include <cstdint>
 #include <cstdlib>
 
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/translate/DravinMcWrapper_private.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -48,6 +54,27 @@ Trace_ptr map_trace_back(DravinTranslateBase_ptr translation, Trace_ptr trace)
     node_ptr s = DravinTranslateMap_get_src_symbol(map, sym);
     if (s != nullptr && SymbTable_is_symbol_var(st, s) && !NodeList_belongs_to(symbols, s)) NodeList_append(symbols, s);
   }
+  // The step length and the time of a process, which the translation
+  // merges into one global variable of the destination: they show the
+  // global variable's values.
+  std::vector<std::pair<node_ptr, node_ptr>> merged;
+  // (only over the compiled network of the source environment: other
+  // translations start from a module hierarchy)
+  auto net = (DravinNetwork_ptr)DravinTranslateBase_get_src_model(translation);
+  const bool network = TarvoEnv_has_value(src, DRAVIN_ENV_MODEL) && TarvoEnv_get_value(src, DRAVIN_ENV_MODEL) == net;
+  if (network) {
+    for (DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
+         DravinNetworkIter_get_next(&it)) {
+      node_ptr p = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
+      const std::pair<node_ptr, node_ptr> pairs[] = {{dravin_utils_get_delta_var(src, p), dravin_utils_get_delta_var(dst, nullptr)},
+                                                     {dravin_utils_get_time_var(src, p), dravin_utils_get_time_var(dst, nullptr)}};
+      for (const auto& [s, d] : pairs) {
+        if (NodeList_belongs_to(symbols, s) || !SymbTable_is_symbol_var(st, s) || !Trace_symbol_in_language(trace, d)) continue;
+        merged.emplace_back(s, d);
+        NodeList_append(symbols, s);
+      }
+    }
+  }
   if (NodeList_get_length(symbols) == 0) {
     NodeList_destroy(symbols);
     return nullptr;
@@ -67,6 +94,10 @@ Trace_ptr map_trace_back(DravinTranslateBase_ptr translation, Trace_ptr trace)
       node_ptr s = DravinTranslateMap_get_src_symbol(map, sym);
       if (s != nullptr && Trace_symbol_in_language(out, s))
         Trace_step_put_value(out, dst_step, s, E2E_port_node(dst, src, value));
+    }
+    for (const auto& [s, d] : merged) {
+      node_ptr v = Trace_step_get_value(trace, step, d);
+      if (v != nullptr) Trace_step_put_value(out, dst_step, s, E2E_port_node(dst, src, v));
     }
     if (Trace_step_is_loopback(trace, step)) Trace_step_force_loopback(out, dst_step);
   }

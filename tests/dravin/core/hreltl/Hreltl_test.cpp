@@ -27,6 +27,11 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -398,6 +403,42 @@ TEST(Hreltl, SexpPrinter)
   const std::string der = text(T(e, HRELTL_DER, sym_atom(e, "x")));
   EXPECT_EQ(der.rfind("\n(HRELTL_DER (", 0), 0u) << der;
   EXPECT_EQ(der.substr(der.size() - 3), ")) ") << der;
+}
+
+
+// Flattening the HRELTL codes: der and the event clocks over the flattened
+// operand, inside a module instance, with the line of the node flattened
+// and the parser's line number kept; a CONSTRAINT section or an HRELTL type
+// is refused with the flattener's message.
+TEST(Hreltl, FlatteningOfTheHreltlCodes)
+{
+  HreltlEnv e;
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "flat_test", SYMB_LAYER_POS_BOTTOM);
+  node_ptr m = CompileFlatten_concat_contexts(e.env, nullptr, sym_atom(e, "m"));
+  node_ptr mx = CompileFlatten_concat_contexts(e.env, m, sym_atom(e, "x"));
+  SymbLayer_declare_state_var(layer, mx, SymbTablePkg_real_type(e.env));
+  tarvo_yylineno = 5;
+  node_ptr der = NodeMgr_new_lined_node(nodes(e), HRELTL_DER, sym_atom(e, "x"), nullptr, 42);
+  node_ptr flat = Compile_FlattenSexp(st, der, m);
+  EXPECT_EQ(flat, T(e, HRELTL_DER, mx));
+  EXPECT_EQ(node_get_lineno(flat), 42);
+  EXPECT_EQ(tarvo_yylineno, 5);
+  node_ptr clock = T(e, HRELTL_TIME_SINCE, T(e, GT, sym_atom(e, "x"), ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(e.env, ENV_EXPR_MANAGER), 1)));
+  node_ptr flat_clock = Compile_FlattenSexp(st, clock, m);
+  ASSERT_EQ(node_get_type(flat_clock), HRELTL_TIME_SINCE);
+  EXPECT_EQ(car(car(flat_clock)), mx);
+  e.take_err();
+  for (int type : {HRELTL_CONSTRAINT, HRELTL_CONSTANT}) {
+    node_ptr bad = T(e, type, T(e, TRUEEXP));
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { Compile_FlattenSexp(st, bad, nullptr); })) << type;
+    EXPECT_NE(e.take_err().find("flattener_hreltl_flatten: This expression type cannot be flattened: " + std::to_string(type)),
+              std::string::npos)
+        << type;
+  }
+  // Steps are flattened as themselves.
+  EXPECT_EQ(Compile_FlattenSexp(st, T(e, HRELTL_STEP), nullptr), T(e, HRELTL_STEP));
+  SymbTable_remove_layer(st, layer);
 }
 
 }  // namespace

@@ -1,0 +1,466 @@
+// Hybrid requirements analysis over problems with continuous variables:
+// the questions go through the hybrid network of the problem and the
+// translation chain; the discretisation of the question as one HRELTL
+// formula (the satisfiability check's route) is the second opinion. Known
+// answers, witnesses read back over the problem's names, and random
+// requirement sets on which both routes must agree.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../hreltl/hreltl_env.h"
+#include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/reqan/DravinReqan.h"
+#include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+
+namespace {
+
+constexpr int KZENO = DRAVIN_REQAN_KZENO, BMC = DRAVIN_REQAN_SMT_BMC, SBMC = DRAVIN_REQAN_SMT_SBMC;
+
+struct ReqEnv : HreltlEnv {
+  ReqEnv() { set_counter_examples(OptsHandler_of(env)); }
+  ~ReqEnv() {
+    for (Hreltl_ptr p : problems) Hreltl_destroy(p);
+    Hreltl_Sat_release_tables(env);
+  }
+  // A problem of declarations only: its requirements are the questions.
+  HrcNode_ptr problem(const std::string& decls) {
+    problems.push_back(read("VAR " + decls + " CONSTRAINT TRUE"));
+    return (HrcNode_ptr)problems.back();
+  }
+  node_ptr formula(const std::string& decls, const std::string& text) {
+    Hreltl_ptr p = read("VAR " + decls + " CONSTRAINT " + text);
+    node_ptr f = car((node_ptr)Oiter_element(Olist_first(Hreltl_get_hreltl_properties(p))));
+    Hreltl_destroy(p);
+    return f;
+  }
+  // The consistency verdict of one requirement, by the chain or directly;
+  // the witness's trace number in `trace`.
+  PropStatus consistency(DravinReqan_ptr a, node_ptr f, int code, bool direct, int* trace = nullptr) {
+    return consistency_by(a, f, code, direct ? DRAVIN_REQAN_ROUTE_DIRECT : DRAVIN_REQAN_ROUTE_CHAIN, trace);
+  }
+  PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
+    return consistency_of_set(a, {f}, code, route, trace);
+  }
+  PropStatus consistency_of_set(DravinReqan_ptr a, const std::vector<node_ptr>& fs, int code, int route,
+                                int* trace = nullptr) {
+    DravinReqan_set_route(a, route);
+    std::vector<Prop_ptr> props;
+    Set_t reqs = Set_MakeEmpty();
+    for (node_ptr f : fs) {
+      props.push_back(Prop_create_partial(env, f, Prop_Ltl));
+      reqs = Set_AddMember(reqs, props.back());
+    }
+    Prop_ptr r = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { r = DravinReqan_check_consistency(a, reqs, code); });
+    EXPECT_TRUE(ok) << take_err();
+    PropStatus s = r != nullptr ? Prop_get_status(r) : Prop_Unchecked;
+    if (trace != nullptr) *trace = r != nullptr ? Prop_get_trace(r) : 0;
+    if (r != nullptr) Prop_destroy(r);
+    for (Prop_ptr q : props) Prop_destroy(q);
+    Set_ReleaseSet(reqs);
+    take_out();
+    return s;
+  }
+  // The states of a trace: each symbol's value as printed.
+  std::vector<std::map<std::string, std::string>> states(int trace) {
+    Trace_ptr t = TraceMgr_get_trace_at_index(TraceMgr_of(env), trace - 1);
+    std::vector<std::map<std::string, std::string>> out;
+    if (t == nullptr) return out;
+    TraceIter step;
+    TRACE_FOREACH(t, step)
+    {
+      std::map<std::string, std::string> st;
+      TraceSymbolsIter si;
+      node_ptr sym;
+      TRACE_SYMBOLS_FOREACH(t, TRACE_ITER_ALL, si, sym)
+      {
+        node_ptr v = Trace_step_get_value(t, step, sym);
+        if (v != nullptr) st[print(sym)] = print(v);
+      }
+      out.push_back(st);
+    }
+    return out;
+  }
+  std::vector<Hreltl_ptr> problems;
+};
+
+double number(const std::string& text) {
+  if (text.rfind("f'", 0) == 0) {
+    const size_t slash = text.find('/');
+    return std::stod(text.substr(2, slash - 2)) / std::stod(text.substr(slash + 1));
+  }
+  return std::stod(text);
+}
+
+struct Case {
+  const char* decls;
+  const char* formula;
+  PropStatus kzeno;  // True: inconsistent, False: consistent
+  bool long_witness = false;  // longer than the bound: undecided allowed
+};
+
+// Known answers of the satisfiability check, asked as consistency: the
+// k-zeno route proves inconsistency, bounded model checking finds the
+// same witnesses and proves nothing.
+const Case kCases[] = {
+    {"x : continuous;", "x = 0 & G (der(x) = 1) & F x >= 5", Prop_False},
+    {"x : continuous;", "x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", Prop_True},
+    {"x : continuous;", "x = 0 & G (der(x) = -1) & F x < 0", Prop_False},
+    {"x : continuous;", "x = 0 & G (der(x) = 1) & F x < 0", Prop_False},
+    {"x : continuous;", "x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", Prop_True},
+    {"x : continuous;", "x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", Prop_True},
+    {"x : continuous;", "x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", Prop_False},
+    {"x : continuous; up : boolean;",
+     "x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) & G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+     Prop_False, true},
+    {"x : continuous; up : boolean;",
+     "x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) & G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+     Prop_True},
+    {"x : continuous; on : boolean;", "G (on -> der(x) = 1) & F (on & !(der(x) > 0))", Prop_True},
+    {"x : continuous; on : boolean;", "G (on -> der(x) = 1) & G (!on -> der(x) = -1) & F on & F !on & G (on -> der(x) > 0)",
+     Prop_False},
+    {"x : continuous;", "F (der(x) > 0 & der(x) < 0)", Prop_True},
+    {"x : continuous;", "G der(x) = 1 & F der(x) != 1", Prop_True},
+    {"x : continuous;", "F der(x) > 0 & F der(x) < 0", Prop_False},
+    {"x : continuous;", "G (!STEP -> der(x) = 1) & F der(x) < 0", Prop_False},
+    {"x : continuous; y : continuous;", "G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", Prop_True},
+    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = 1)", Prop_True},
+    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_False},
+    {"x : continuous;", "TRUE", Prop_False},
+};
+
+TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
+  ReqEnv e;
+  e.set_bound(12);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.decls) + " " + c.formula);
+    HrcNode_ptr model = e.problem(c.decls);
+    node_ptr f = e.formula(c.decls, c.formula);
+    DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+    auto expect = [&](PropStatus got, PropStatus expected, const char* what) {
+      if (c.long_witness && got == Prop_Unchecked) return;
+      EXPECT_EQ(got, expected) << what;
+    };
+    expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
+    expect(e.consistency(a, f, KZENO, true), c.kzeno, "k-zeno, direct");
+    // The default engine is k-zeno, on the same chain (with the time
+    // variable, which the k-zeno check needs), asking the direct route
+    // again when the chain's search ends undecided.
+    EXPECT_EQ(e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT), c.kzeno) << "default";
+    // Bounded search: the witnesses, and no proof.
+    const PropStatus bounded = c.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+    expect(e.consistency(a, f, BMC, false), bounded, "BMC, chain");
+    expect(e.consistency(a, f, BMC, true), bounded, "BMC, direct");
+    expect(e.consistency(a, f, SBMC, false), bounded, "SBMC, chain");
+    expect(e.consistency(a, f, SBMC, true), bounded, "SBMC, direct");
+    DravinReqan_destroy(a);
+  }
+}
+
+// The problem's own constraints are read as HRELTL formulas: an invariant
+// holds over whole intervals (x cannot pass from above 1 to below 0 while
+// time elapses), a transition constraint at every point (above 5, x must
+// jump, and time stops).
+TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "x : continuous; b : boolean;";
+  HrcNode_ptr model = e.problem(decls);
+  HrcNode_add_init_expr(model, e.formula(decls, "x = 2 & !b"));
+  HrcNode_add_invar_expr(model, e.formula(decls, "x < 0 | x > 1"));
+  // (next is read at discrete steps: unguarded, it stops time)
+  HrcNode_add_trans_expr(model, e.formula(decls, "x > 5 -> next(x) = 0"));
+  struct Q {
+    const char* formula;
+    PropStatus kzeno;
+  } qs[] = {
+      {"F x < 0", Prop_False},  // a discrete step may make x jump
+      {"G (STEP -> next(x) = x) & F x < 0", Prop_True},
+      {"F b & F !b", Prop_False},
+      {"F x > 5", Prop_True},
+      {"G !b & F x > 4", Prop_False},
+  };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    node_ptr f = e.formula(decls, q.formula);
+    EXPECT_EQ(e.consistency(a, f, KZENO, false), q.kzeno);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
+    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+  }
+  DravinReqan_destroy(a);
+}
+
+// Event clocks go through the chain too, with the verdicts of the direct
+// route.
+TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "a : boolean; x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  struct Q {
+    const char* formula;
+    PropStatus kzeno;
+  } qs[] = {
+      {"time_until(a) < 3", Prop_False},
+      {"time_until(a) < 3 & G !a", Prop_True},
+      {"G (time_since(a) <= 1) & F G !a", Prop_True},
+      {"G (time_since(a) <= 1) & F !a & F der(x) > 0", Prop_True},
+  };
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    node_ptr f = e.formula(decls, q.formula);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
+    // The chain's k-zeno search may stop at the bound without a proof.
+    const PropStatus chain = e.consistency(a, f, KZENO, false);
+    if (chain != Prop_Unchecked) { EXPECT_EQ(chain, q.kzeno); }
+    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+  }
+  DravinReqan_destroy(a);
+}
+
+// A witness comes back over the problem's names, with the step lengths and,
+// by k-zeno, the time: x grows at rate 1 from 0, may jump at discrete steps
+// (nothing keeps it), and reaches 5.
+TEST(DravinReqan, WitnessesReadOverTheProblemsNames) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  node_ptr f = e.formula(decls, "x = 0 & G (der(x) = 1) & F x >= 5");
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (int code : {KZENO, BMC}) {
+    SCOPED_TRACE(code);
+    int trace = 0;
+    ASSERT_EQ(e.consistency(a, f, code, false, &trace), Prop_False);
+    auto run = e.states(trace);
+    ASSERT_FALSE(run.empty());
+    double x = number(run[0].at("x")), elapsed = 0;
+    EXPECT_EQ(x, 0);
+    bool reached = false;
+    for (size_t i = 1; i < run.size(); ++i) {
+      ASSERT_TRUE(run[i].count("delta_time")) << i;
+      const double d = number(run[i].at("delta_time"));
+      EXPECT_GE(d, 0);
+      const double before = x;
+      if (run[i].count("x")) x = number(run[i].at("x"));
+      // Timed steps follow the rate.
+      if (d > 0) { EXPECT_DOUBLE_EQ(x - before, d) << i; }
+      elapsed += d;
+      if (code == KZENO && run[i].count("hreltl_time")) { EXPECT_DOUBLE_EQ(number(run[i].at("hreltl_time")), elapsed) << i; }
+      reached = reached || x >= 5;
+      for (const auto& [name, value] : run[i]) {
+        EXPECT_TRUE(name == "x" || name == "delta_time" || name == "hreltl_time") << name;
+      }
+    }
+    EXPECT_TRUE(reached);
+  }
+  DravinReqan_destroy(a);
+}
+
+// Possibility and assertion through the chain, by k-zeno and by bounded
+// model checking on one analysis (one chain per kind of engine, reused):
+// the caller's formula set is left as it was, and an assertion under no
+// requirement is the assertion itself.
+TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
+  ReqEnv e;
+  e.set_bound(8);
+  const char* decls = "x : continuous; on : boolean;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  Prop_ptr rate = Prop_create_partial(e.env, e.formula(decls, "G (on -> der(x) = 1) & G (!on -> der(x) = -1)"), Prop_Ltl);
+  struct Q {
+    bool assertion;
+    bool with_rate;
+    const char* other;
+    PropStatus kzeno;
+  } qs[] = {
+      {false, true, "F (on & der(x) < 0)", Prop_True},
+      {false, true, "F (!on & der(x) < 0)", Prop_False},
+      {true, true, "G (!on -> der(x) < 0)", Prop_True},
+      {true, true, "G (on -> der(x) >= 2)", Prop_False},
+      {true, false, "G der(x) = 1", Prop_False},
+      {true, false, "G (der(x) = 1 -> der(x) > 0)", Prop_True},
+  };
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.other);
+    Set_t reqs = q.with_rate ? Set_MakeSingleton(rate) : Set_MakeEmpty();
+    Prop_ptr other = Prop_create_partial(e.env, e.formula(decls, q.other), Prop_Ltl);
+    for (int code : {KZENO, BMC}) {
+      Prop_ptr r = nullptr;
+      EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
+        r = q.assertion ? DravinReqan_check_assertion(a, reqs, other, code)
+                        : DravinReqan_check_possibility(a, reqs, other, code);
+      })) << e.take_err();
+      ASSERT_NE(r, nullptr);
+      const PropStatus expected = code == KZENO || q.kzeno == Prop_False ? q.kzeno : Prop_Unchecked;
+      EXPECT_EQ(Prop_get_status(r), expected) << code;
+      if (Prop_get_status(r) == Prop_False) { EXPECT_GE(Prop_get_trace(r), 1); }
+      Prop_destroy(r);
+    }
+    EXPECT_EQ(Set_GiveCardinality(reqs), q.with_rate ? 1 : 0);
+    Prop_destroy(other);
+    Set_ReleaseSet(reqs);
+  }
+  e.take_out();
+  Prop_destroy(rate);
+  DravinReqan_destroy(a);
+}
+
+// Random requirements over a continuous and a boolean variable: the chain
+// and the direct route never give opposite verdicts (k-zeno), and bounded
+// model checking never contradicts them.
+std::string random_formula(std::mt19937& rng, int depth) {
+  static const char* atoms[] = {"x > 0", "x < 1", "x = 0", "b", "!b", "der(x) = 1", "der(x) > 0", "der(x) = 0",
+                                "STEP -> next(x) = x", "STEP -> next(b) = b"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 6);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 9)(rng)];
+    case 1: return "G (" + random_formula(rng, depth - 1) + ")";
+    case 2: return "F (" + random_formula(rng, depth - 1) + ")";
+    case 3: return "!(" + random_formula(rng, depth - 1) + ")";
+    case 4: return "(" + random_formula(rng, depth - 1) + ") U (" + random_formula(rng, depth - 1) + ")";
+    case 5: return "(" + random_formula(rng, depth - 1) + ") | (" + random_formula(rng, depth - 1) + ")";
+    default: return "(" + random_formula(rng, depth - 1) + ") & (" + random_formula(rng, depth - 1) + ")";
+  }
+}
+
+// Longer campaigns: REQAN_ROUNDS questions from the seed REQAN_SEED.
+int rounds(int usual) { return getenv("REQAN_ROUNDS") != nullptr ? atoi(getenv("REQAN_ROUNDS")) : usual; }
+unsigned seed(unsigned usual) { return getenv("REQAN_SEED") != nullptr ? (unsigned)atoi(getenv("REQAN_SEED")) : usual; }
+
+TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
+  ReqEnv e;
+  e.set_bound(6);
+  const char* decls = "x : continuous; b : boolean;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  std::mt19937 rng(seed(20261219));
+  int verdicts[4] = {0, 0, 0, 0};
+  int undecided = 0;
+  const int n = rounds(40);
+  for (int i = 0; i < n; ++i) {
+    // A set of two or three requirements, one of them on the derivative so
+    // that the set stays hybrid.
+    std::vector<std::string> texts = {random_formula(rng, 2), random_formula(rng, 2)};
+    if (rng() % 2 == 0) texts.push_back(random_formula(rng, 2));
+    texts.push_back("F der(x) >= 0");
+    std::string all;
+    for (const std::string& t : texts) all += " ; " + t;
+    SCOPED_TRACE(all);
+    std::vector<node_ptr> f;
+    for (const std::string& t : texts) f.push_back(e.formula(decls, t));
+    const PropStatus chain = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
+    const PropStatus direct = e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DIRECT);
+    // The default route asks the direct one again when the chain's search
+    // ends undecided: it loses no verdict of either.
+    if (chain == Prop_Unchecked) { EXPECT_EQ(e.consistency_of_set(a, f, KZENO, DRAVIN_REQAN_ROUTE_DEFAULT), direct); }
+    // Never opposite verdicts; undecided where a proof or a witness needs
+    // more than the bound.
+    if (chain != Prop_Unchecked && direct != Prop_Unchecked) { EXPECT_EQ(chain, direct); }
+    const PropStatus known = chain != Prop_Unchecked ? chain : direct;
+    ++verdicts[known & 3];
+    undecided += chain == Prop_Unchecked;
+    const PropStatus bounded = e.consistency_of_set(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
+    if (known != Prop_Unchecked && bounded != Prop_Unchecked) { EXPECT_EQ(bounded, known); }
+    if (known == Prop_True) { EXPECT_EQ(bounded, Prop_Unchecked); }
+  }
+  EXPECT_GT(verdicts[Prop_True], 0);
+  EXPECT_GT(verdicts[Prop_False], 0);
+  EXPECT_LT(undecided * 8, n);
+  if (getenv("REQAN_ROUNDS") != nullptr)
+    printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
+           verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
+  DravinReqan_destroy(a);
+}
+
+// Requirements without continuous variables nor next-time operators, taken
+// through the chain all the same (read in hybrid time): their verdicts are
+// those of the discrete BDD check of the same question (or undecided
+// within the bound).
+std::string random_discrete(std::mt19937& rng, int depth) {
+  static const char* atoms[] = {"a", "!a", "n = 0", "n = 1", "n < 2", "n = 3"};
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 0 : 6);
+  switch (pick(rng)) {
+    case 0: return atoms[std::uniform_int_distribution<int>(0, 5)(rng)];
+    case 1: return "G (" + random_discrete(rng, depth - 1) + ")";
+    case 2: return "F (" + random_discrete(rng, depth - 1) + ")";
+    case 3: return "!(" + random_discrete(rng, depth - 1) + ")";
+    case 4: return "(" + random_discrete(rng, depth - 1) + ") U (" + random_discrete(rng, depth - 1) + ")";
+    case 5: return "(" + random_discrete(rng, depth - 1) + ") | (" + random_discrete(rng, depth - 1) + ")";
+    default: return "(" + random_discrete(rng, depth - 1) + ") & (" + random_discrete(rng, depth - 1) + ")";
+  }
+}
+
+TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
+  ReqEnv e;
+  e.set_bound(6);
+  const char* decls = "a : boolean; n : 0..3;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
+  std::mt19937 rng(seed(19122026));
+  int verdicts[4] = {0, 0, 0, 0};
+  int undecided = 0;
+  const int n = rounds(40);
+  for (int i = 0; i < n; ++i) {
+    // The constraints of a small problem, as requirements.
+    const std::string text = "!a & G (n = 3 -> a) & G F n = 0 & (" + random_discrete(rng, 3) + ")";
+    SCOPED_TRACE(text);
+    node_ptr f = e.formula(decls, text);
+    SymbTable_ptr st = SymbTable_create(e.env);
+    FlatHierarchy_ptr fh = HrcToFlatHierarchy(e.env, st, model, nullptr);
+    Prop_ptr flat = Prop_create_partial(e.env, Compile_FlattenSexp(st, f, nullptr), Prop_Ltl);
+    Set_t reqs = Set_MakeSingleton(flat);
+    ReqanProxy_ptr discrete = ReqanProxy_create(e.env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(discrete, REQAN_PROXY_LAYER_BDD);
+    Prop_ptr d = ReqanProxy_check_consistency(discrete, reqs, REQAN_PROXY_ALG_BDD, nullptr);
+    const PropStatus expected = Prop_get_status(d);
+    Prop_destroy(d);
+    ReqanProxy_reset(discrete);
+    ReqanProxy_destroy(discrete);
+    Set_ReleaseSet(reqs);
+    Prop_destroy(flat);
+    ++verdicts[expected & 3];
+    // Undecided only when a witness is longer than the bound.
+    const PropStatus kzeno = e.consistency_by(a, f, KZENO, DRAVIN_REQAN_ROUTE_CHAIN);
+    if (kzeno != Prop_Unchecked) { EXPECT_EQ(kzeno, expected); }
+    undecided += kzeno == Prop_Unchecked;
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_CHAIN);
+    if (bounded != Prop_Unchecked) { EXPECT_EQ(bounded, Prop_False); }
+    if (bounded == Prop_False) { EXPECT_EQ(expected, Prop_False); }
+    SymbTable_destroy(st);
+  }
+  EXPECT_GT(verdicts[Prop_True], 0);
+  EXPECT_GT(verdicts[Prop_False], 0);
+  EXPECT_LT(undecided * 8, n);
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
+  DravinReqan_destroy(a);
+}
+
+}  // namespace
