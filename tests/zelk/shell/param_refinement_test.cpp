@@ -216,6 +216,115 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
   system(("rm -rf " + dir).c_str());
 }
 
+// Random chains of n stages: connections over index ranges, an end
+// connection indexed by the parameter (or an iterated formula over the
+// stages), a port array sized by n, a contract family, REFINEDBY items with
+// ranges, guards and family indexes. Each is checked once over its
+// largest-size instance and compared with the refinement check of every
+// instantiated configuration.
+TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_largest_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 7031;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 24;
+  for (int k = 0; k < specs; ++k) {
+    const int top = 3 + pick(2);
+    const bool gap = pick(3) == 0;
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n"
+        "  PARAMETER n : 1.." + std::to_string(top) + ";\n" +
+        (gap ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+        "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+        "  CONTRACT last assume : " + one_of({"TRUE", "always (req)", "always (not req)"}) +
+        "; guarantee : " +
+        one_of({"always (ack <-> req)", "always (ack <-> not req)", "always (ack -> req)", "always (req -> ack)",
+                "always (ack)"}) + ";\n"
+        "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : " +
+        one_of({"always (t[j] <-> req)", "always (t[j] -> req)", "always (t[j] <-> not req)",
+                "always (big_or(for 0 <= i <= j, t[i]) -> req)", "always (count(for 0 <= i <= j, t[i]) <= j)"}) +
+        ";\n REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
+        one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := req for 1 <= i < n;\n",
+                "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n"}) +
+        "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" +
+        one_of({"  CONNECTION ack := s[n - 1].o;\n", "  CONNECTION ack := s[0].o;\n",
+                "  CONNECTION ack := big_and(for 0 <= i < n, s[i].o);\n"}) +
+        "  CONTRACT last REFINEDBY " +
+        one_of({"s[i].g for 0 <= i < n", "s[i].g if (i != 1) for 0 <= i < n", "s[0].g"}) + ";\n" +
+        "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " +
+        one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
+        "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i)", "always (not i)"}) +
+        "; guarantee : always (" + one_of({"o <-> i", "o <-> not i", "o -> i", "i -> o", "o", "not o"}) + ");\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    const std::string engine = pick(4) == 0 ? "bmc -k 5" : "bdd";
+    std::vector<Check> param;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      // The contract logger writes on the process's error stream.
+      const std::string log = dir + "/log.txt";
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen(log.c_str(), "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine +
+                              " -f xml_no_text -o " + dir + "/param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      // The parametric route, not the configuration by configuration one.
+      EXPECT_NE(read(log).find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text;
+      param = parse_results(read(dir + "/param.xml"));
+    }
+    ASSERT_EQ(param.size(), 4u) << text;
+    for (int n = 1; n <= top; ++n) {
+      if (gap && n == 2) continue;
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
+                         "\" -o " + dir + "/plain.jov"),
+                0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o " + dir + "/plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << text << p.kind << " " << p.contract << " " << p.name << " n = " << n
+                                             << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << text << p.kind << " " << p.contract << " " << p.name << " n = " << n;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  // Both verdicts are frequent.
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  system(("rm -rf " + dir).c_str());
+}
+
 // Parameters of the sub-components too (each stage's own, with their
 // assumptions): every configuration that automatic instantiation finds is
 // instantiated and checked, and the regions are evaluated on its values.
