@@ -325,6 +325,110 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
   system(("rm -rf " + dir).c_str());
 }
 
+// Random chains whose stages have a parameter of their own (sizing a port
+// array that their contracts index and count over): every configuration that automatic
+// instantiation finds is instantiated and checked, and the regions are
+// evaluated on its values.
+TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
+{
+  const std::string dir = ::testing::TempDir() + "param_largest_stages_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 4421;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 10;
+  for (int k = 0; k < specs; ++k) {
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n"
+        "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+        "  CONTRACT last assume : " + one_of({"TRUE", "always (req)"}) + "; guarantee : " +
+        one_of({"always (ack <-> req)", "always (ack -> req)", "always (t[n - 1] <-> ack)", "always (ack)"}) + ";\n"
+        " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
+        one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := req for 1 <= i < n;\n"}) +
+        "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n  CONNECTION ack := s[n - 1].o;\n"
+        "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n" +
+        (pick(2) == 0 ? "  PARAMETER ASSUMPTIONS k < 3;\n" : "") +
+        "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+        "  CONTRACT g assume : " + one_of({"TRUE", "always (i)"}) + "; guarantee : always (" +
+        one_of({"o <-> i", "o -> i", "o", "o <-> (i & k = 1)", "o <-> (i | k = 2)"}) + ") and " +
+        one_of({"TRUE", "always (w[k - 1] <-> o)", "always (w[0] -> i)", "always (count(for 0 <= j < k, w[j]) < 2)"}) +
+        ";\n";
+    std::ofstream("spec.jov") << text;
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a bdd -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text;
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_EQ(param.size(), 2u) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && q.attrs.at("value") == "OK";
+        }
+        EXPECT_EQ(holds(p.attrs.at("Valid"), values), all)
+            << text << values_text << " " << p.kind << " valid: " << p.attrs.at("Valid");
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << text << values_text << " " << p.kind;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
 // Parameters of the sub-components too (each stage's own, with their
 // assumptions): every configuration that automatic instantiation finds is
 // instantiated and checked, and the regions are evaluated on its values.

@@ -573,8 +573,52 @@ struct Rw {
   // An instance whose index is not a number (an index variable, or an
   // expression over parameters) is named through element 0 of its array
   // while the names are resolved, then given its index back.
+  // The names a sub-component type declares in its interface.
+  std::set<node_ptr> interface_names(ZelkComponent_ptr t) const
+  {
+    std::set<node_ptr> out;
+    ZelkCompSymbIter_ptr it =
+        ZelkCompSymbIter_create(t, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER | ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+      out.insert(NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it))));
+    }
+    ZelkCompSymbIter_destroy(it);
+    for (auto& kv : entries(ZelkComponent_get_param_port_assoc(t))) out.insert(NodeMgr_find_atom(nodes, (node_ptr)kv.first));
+    return out;
+  }
+
+  // The formula with the type's names put under the instance; the index
+  // variables of iterative formulas are left.
+  node_ptr prefix(node_ptr e, node_ptr ctx, const std::set<node_ptr>& names, std::set<node_ptr>& bound) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      node_ptr a = NodeMgr_find_atom(nodes, e);
+      return names.count(a) != 0 && bound.count(a) == 0 ? mk(DOT, ctx, a) : a;
+    }
+    if (is_leaf(e)) return norm(e);
+    if (t == DOT) return mk(DOT, car(e) != nullptr ? prefix(car(e), ctx, names, bound) : ctx, cdr(e));
+    if (is_iterative(e)) {
+      node_ptr b = cdr(e);
+      node_ptr var = bound_var(b);
+      node_ptr lo = prefix(car(car(b)), ctx, names, bound);
+      node_ptr hi = prefix(cdr(cdr(b)), ctx, names, bound);
+      const bool fresh_var = bound.insert(var).second;
+      node_ptr body = prefix(car(e), ctx, names, bound);
+      if (fresh_var) bound.erase(var);
+      return mk(t, body, mk(CONS, mk(node_get_type(car(b)), lo, var), mk(node_get_type(cdr(b)), var, hi)));
+    }
+    return mk(t, prefix(car(e), ctx, names, bound), prefix(cdr(e), ctx, names, bound));
+  }
+
   node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
   {
+    if (ZelkNode_contains_iteratives_nodes(f)) {
+      // The name resolution of the layer does not read iterative formulas.
+      std::set<node_ptr> bound;
+      return norm(prefix(f, norm(ctx), interface_names(t), bound));
+    }
     node_ptr n = norm(ctx);
     SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
     if (node_get_type(n) == ARRAY && !is_num(cdr(n))) {
