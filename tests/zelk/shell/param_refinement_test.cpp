@@ -219,7 +219,8 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
 // Random chains of n stages: connections over index ranges, an end
 // connection indexed by the parameter (or an iterated formula over the
 // stages), a port array sized by n, a contract family, REFINEDBY items with
-// ranges, guards and family indexes. Each is checked once over its
+// ranges, guards and family indexes, definitions in the contracts of the
+// system and of the stages. Each is checked once over its
 // largest-size instance and compared with the refinement check of every
 // instantiated configuration.
 TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
@@ -243,10 +244,11 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
         "  PARAMETER n : 1.." + std::to_string(top) + ";\n" +
         (gap ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
         "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+        "  DEFINE same := ack <-> req;\n"
         "  CONTRACT last assume : " + one_of({"TRUE", "always (req)", "always (not req)"}) +
         "; guarantee : " +
         one_of({"always (ack <-> req)", "always (ack <-> not req)", "always (ack -> req)", "always (req -> ack)",
-                "always (ack)"}) + ";\n"
+                "always (ack)", "always (same)", "always (req -> same)"}) + ";\n"
         "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : " +
         one_of({"always (t[j] <-> req)", "always (t[j] -> req)", "always (t[j] <-> not req)",
                 "always (big_or(for 0 <= i <= j, t[i]) -> req)", "always (count(for 0 <= i <= j, t[i]) <= j)"}) +
@@ -261,8 +263,10 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
         "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " +
         one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  DEFINE d := " + one_of({"i", "not i"}) + ";\n"
         "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i)", "always (not i)"}) +
-        "; guarantee : always (" + one_of({"o <-> i", "o <-> not i", "o -> i", "i -> o", "o", "not o"}) + ");\n";
+        "; guarantee : always (" + one_of({"o <-> i", "o <-> not i", "o -> i", "i -> o", "o", "not o", "o <-> d"}) +
+        ");\n";
     std::ofstream(dir + "/spec.jov") << text;
     const std::string engine = pick(4) == 0 ? "bmc -k 5" : "bdd";
     std::vector<Check> param;

@@ -1009,14 +1009,24 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
+  // An attempt that fails falls back to the configurations, which report
+  // their own errors: its messages are not shown.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* errors = StreamMgr_reset_error_stream(streams);
+  auto restore_errors = [&] {
+    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    errors = nullptr;
+  };
   ZelkSpec_ptr spec = largest_instance(self, c, *configs);
   if (spec == nullptr) {
+    restore_errors();
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
               "no largest-size instance");
     return false;
   }
   ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
   if (k == nullptr) {
+    restore_errors();
     ZelkSpec_destroy(spec);
     return false;
   }
@@ -1040,6 +1050,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
       }
     });
   });
+  restore_errors();
   if (!built || !covered) {
     if (!built) {
       log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
@@ -1053,7 +1064,6 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   }
   log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
   outcomes->assign(clauses.size(), {});
-  StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {

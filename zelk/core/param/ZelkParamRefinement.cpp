@@ -436,7 +436,10 @@ struct Rw {
       d.shape = shape(simplify(left), &d.indexes);
       for (node_ptr& x : d.indexes) x = simplify(x);
       d.cond = c;
-      d.right = expand(right);
+      d.right = expand(expand_defines(po.component, right));
+      if (ZelkParamRefinement_reads_definition(po.spec, po.component, d.right)) {
+        unsupported("a connection that reads a definition of a sub-component");
+      }
       out->push_back(d);
       return;
     }
@@ -551,6 +554,26 @@ struct Rw {
     return s;
   }
 
+  /* ---------------------------------------------------------- definitions */
+
+  // The formula with the component's definitions replaced by their bodies,
+  // so that the rewrite sees the ports they read.
+  node_ptr expand_defines(ZelkComponent_ptr comp, node_ptr e, int depth = 0) const
+  {
+    if (e == nullptr) return nullptr;
+    if (depth > 64) unsupported("definitions nested too deeply");
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      node_ptr a = NodeMgr_find_atom(nodes, e);
+      if (!ZelkComponent_is_symbol_define(comp, a)) return a;
+      return expand_defines(comp, norm(ZelkComponent_get_define_body(comp, a)), depth + 1);
+    }
+    if (is_leaf(e)) return norm(e);
+    if (t == DOT) return norm(e);
+    if (t == ARRAY) return mk(ARRAY, norm(car(e)), expand_defines(comp, cdr(e), depth));
+    return mk(t, expand_defines(comp, car(e), depth), expand_defines(comp, cdr(e), depth));
+  }
+
   /* ---------------------------------------------------------- sub-contracts */
 
   // The type of the sub-instance named by a context (an instance or an
@@ -643,8 +666,8 @@ struct Rw {
     ZelkComponent_ptr t = sub_type(car(r), true);
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
     if (k == nullptr) unsupported("a refining item that is not an instance's plain contract");
-    node_ptr a = norm(ZelkContract_get_assumption(k));
-    node_ptr g = norm(ZelkContract_get_guarantee(k));
+    node_ptr a = expand_defines(t, norm(ZelkContract_get_assumption(k)));
+    node_ptr g = expand_defines(t, norm(ZelkContract_get_guarantee(k)));
     node_ptr f = assumption ? not_(a) : implies(a, g);
     return contextualize(t, car(r), f);
   }
@@ -736,15 +759,15 @@ struct Rw {
     h.name = header != nullptr && node_get_type(header) == CONS ? car(header) : header;
     ZelkContract_ptr plain = node_get_type(header) == CONS ? nullptr : ZelkComponent_get_contract(c, header);
     if (plain != nullptr) {
-      h.assumption = norm(ZelkContract_get_assumption(plain));
-      h.norm_guarantee = implies(h.assumption, norm(ZelkContract_get_guarantee(plain)));
+      h.assumption = expand_defines(c, norm(ZelkContract_get_assumption(plain)));
+      h.norm_guarantee = implies(h.assumption, expand_defines(c, norm(ZelkContract_get_guarantee(plain))));
       return h;
     }
     ParamZelkContract_ptr k = ZelkComponent_get_param_contract(c, h.name);
     if (k == nullptr) unsupported("a refined contract that is not declared");
     h.family = true;
-    h.assumption = norm(ParamZelkContract_get_assumption(k));
-    h.norm_guarantee = implies(h.assumption, norm(ParamZelkContract_get_guarantee(k)));
+    h.assumption = expand_defines(c, norm(ParamZelkContract_get_assumption(k)));
+    h.norm_guarantee = implies(h.assumption, expand_defines(c, norm(ParamZelkContract_get_guarantee(k))));
     h.guard = norm(ParamZelkContract_get_guard(k));
     if (h.guard != nullptr && is_true(h.guard)) h.guard = nullptr;
     h.bound = ParamZelkContract_get_index_var(k) != nullptr ? norm(ParamZelkContract_get_iteration_bound(k)) : nullptr;
@@ -792,6 +815,20 @@ bool has_identifier_index(node_ptr e)
   return has_identifier_index(car(e)) || has_identifier_index(cdr(e));
 }
 
+// Whether an interface definition of the component reads one of its
+// parameters (the instances would read it with the largest values).
+bool define_reads_parameter(ZelkComponent_ptr c)
+{
+  bool found = false;
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(it) && !found; ZelkCompSymbIter_next(it)) {
+    node_ptr body = ZelkComponent_get_define_body(c, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it)));
+    found = body != nullptr && ZelkComponent_expr_contains_symbol_param(c, body);
+  }
+  ZelkCompSymbIter_destroy(it);
+  return found;
+}
+
 bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
 {
   ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, layers, kinds);
@@ -801,6 +838,30 @@ bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
 }
 
 }  // namespace
+
+bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
+{
+  if (e == nullptr) return false;
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  const int t = node_get_type(e);
+  if (t == ATOM) return ZelkComponent_is_symbol_define(c, NodeMgr_find_atom(nodes, e));
+  if (t == DOT) {
+    if (car(e) == nullptr || cdr(e) == nullptr || node_get_type(cdr(e)) != ATOM) return false;
+    node_ptr ctx = ZelkNode_normalize(env, car(e));
+    node_ptr type = ZelkComponent_get_sub_type_name(c, ctx);
+    if (type == nullptr) {
+      node_ptr base = node_get_type(ctx) == ARRAY ? car(ctx) : ctx;
+      if (base != nullptr && node_get_type(base) == ATOM) type = ZelkComponent_get_param_sub_type(c, base);
+    }
+    ZelkComponent_ptr sub = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
+    return sub != nullptr && ZelkComponent_is_symbol_define(sub, NodeMgr_find_atom(nodes, cdr(e)));
+  }
+  if (t == ARRAY) return ZelkParamRefinement_reads_definition(spec, c, car(e)) ||
+                         ZelkParamRefinement_reads_definition(spec, c, cdr(e));
+  if (t == NUMBER || node_is_leaf(e)) return false;
+  return ZelkParamRefinement_reads_definition(spec, c, car(e)) || ZelkParamRefinement_reads_definition(spec, c, cdr(e));
+}
 
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
 {
@@ -832,7 +893,17 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   node_ptr constraint = ZelkComponent_get_constraint(c);
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
-  if (has_symbols(c, ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions";
+  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
+  if (define_reads_parameter(c)) return "a definition that reads a parameter";
+  // The instance keeps the plain connections, where a definition would be
+  // read with the largest values.
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (node_ptr)Oiter_element(it);
+    if (ZelkParamRefinement_is_indexed_connection(k)) continue;
+    if (ZelkParamRefinement_reads_definition(spec, c, car(k)) || ZelkParamRefinement_reads_definition(spec, c, cdr(k))) {
+      return "a connection that reads a definition";
+    }
+  }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr d = (node_ptr)Oiter_element(it);
@@ -852,8 +923,8 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    if (has_symbols(t, ZELK_ITER_INTERFACE, ZELK_KIND_DEFINE)) return "definitions of a sub-component";
     if (!Olist_is_empty(ZelkComponent_get_param_contracts(t))) return "parametric contracts of a sub-component";
+    if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";

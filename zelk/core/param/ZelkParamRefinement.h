@@ -51,14 +51,18 @@ struct ZelkParamObligations {
 };
 
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): asynchronous composition, definitions and
-// constraints that could read rewritten names, guarded SUBs and ports,
-// parametric contracts of the sub-components.
+// when they are inside): asynchronous composition, refinement-level
+// definitions, constraints and behaviour, plain connections that read
+// definitions, guarded SUBs and ports, parametric contracts of the
+// sub-components. Interface definitions are expanded in the obligations.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the component has constructs that depend on parameters (arrays of
 // sub-components, parametric ports, connections, contracts, REFINEDBY
 // clauses, or plain connections indexed by parameters).
 bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr component);
+// Whether the expression reads a definition of the component or of one of
+// its sub-components.
+bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
 
