@@ -35,6 +35,7 @@
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
+#include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
 #include "zelk/core/zelkPkg.h"
@@ -812,9 +813,40 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     TraceMgr_ptr traces = TraceMgr_of(env);
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
     const std::map<std::string, std::string> values = frozen_values(env, trace);
+    std::vector<bool> failing(configs.size(), false);
+    std::vector<size_t> first_state;
+    for (size_t i : open) {
+      if (agrees(env, shown_name, values, configs[i])) first_state.push_back(i);
+    }
+    for (size_t i : first_state) failing[i] = true;
+    if (ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
+      // Every open configuration for which the trace is a violation too.
+      std::vector<ZelkAssignment> assignments;
+      for (size_t i : open) assignments.push_back(configs[i]);
+      std::vector<size_t> taken;
+      const int found = ZelkGetParamRegion_find_region(spec, k, assignments, trace, po, &taken);
+      if (found == 1) Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
+      std::vector<bool> hit(configs.size(), false);
+      for (size_t t : taken) hit[open[t]] = true;
+      // The configuration the trace itself fixes must be among them;
+      // otherwise the first state decides alone.
+      bool consistent = found == 0;
+      for (size_t i : first_state) consistent = consistent && hit[i];
+      if (consistent) {
+        for (size_t i : open) failing[i] = failing[i] || hit[i];
+      }
+      if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+        auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+        if (logger != nullptr) {
+          Logger_log(logger, "ParamRefinementChecker: trace %d checked for %d open configurations: %s %d\n",
+                     Trace_get_id(trace), (int)open.size(), consistent ? "violated by" : "first state decides, not",
+                     (int)taken.size());
+        }
+      }
+    }
     std::vector<size_t> still;
     for (size_t i : open) {
-      if (agrees(env, shown_name, values, configs[i])) {
+      if (failing[i]) {
         out[i] = Outcome::Fails;
       } else {
         still.push_back(i);
