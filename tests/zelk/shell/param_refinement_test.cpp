@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -430,6 +431,51 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
   EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
   EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
   ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// One counterexample settles every configuration it violates: the
+// configurations are checked on the trace. A past-time obligation is
+// matched on the trace's first state only, one configuration per trace;
+// the regions are the same.
+TEST(ParamRefinement, TraceSettlesEveryConfigurationItViolates)
+{
+  const std::string dir = ::testing::TempDir() + "param_trace_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& extra) {
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+           "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
+           "  CONTRACT resp assume : TRUE; guarantee : always (ack)" + extra + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n"
+           "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n  CONNECTION ack := s[n - 1].o;\n"
+           "  CONTRACT resp REFINEDBY s[i].pass for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+           "  CONTRACT pass assume : TRUE; guarantee : always (o <-> i);\n";
+  };
+  auto run = [&](const std::string& text, int* traces) {
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    EXPECT_EQ(tool.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a bdd -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    *traces = TraceMgr_get_size(TraceMgr_of(tool.env));
+    return parse_results(read(dir + "/param.xml"));
+  };
+  int future = 0;
+  int past = 0;
+  const std::vector<Check> a = run(spec(""), &future);
+  const std::vector<Check> b = run(spec(" and always ((in the past req) -> req)"), &past);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  // Every one of the 14 configurations fails the implementation.
+  EXPECT_EQ(a[0].attrs.at("Valid"), "FALSE");
+  EXPECT_EQ(a[0].attrs, b[0].attrs);
+  EXPECT_EQ(a[1].attrs, b[1].attrs);
+  EXPECT_EQ(past, 14) << future;
+  EXPECT_LT(future, 6) << future;
   system(("rm -rf " + dir).c_str());
 }
 
