@@ -55,7 +55,7 @@ struct ParamRefinementRewrite : ::testing::Test {
 
   ZelkParamObligations po(const std::vector<std::pair<int, int>>& values) const
   {
-    ZelkParamObligations p{spec, sys, sys, {}};
+    ZelkParamObligations p{spec, sys, sys, {}, {}};
     for (auto [n, m] : values) {
       p.configs.push_back({{ZelkNode_normalize(t.env, t.atom("n")), t.num(n)},
                            {ZelkNode_normalize(t.env, t.atom("m")), t.num(m)}});
@@ -119,6 +119,52 @@ TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
   EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, t.num(2), t.num(3)), true), 5);
   // One that no configuration gives a value is outside the rewrite.
   EXPECT_THROW(ZelkParamRefinement_resolve_bound(p, t.atom("x"), true), ZelkParamRefinementUnsupported);
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes that the largest values do not maximise are outside the rewrite:
+// an array of sub-components, or a sub-component's port array.
+TEST(ParamRefinementSizes, LargestValuesMustGiveTheLargestSizes)
+{
+  ZelkEnv t;
+  struct Case {
+    const char* size;
+    int largest_k1;  // the value of s[1].k the largest instance was made with
+    bool covered;
+  } cases[] = {{"n", 2, true}, {"n + 1", 2, true}, {"4 - n", 2, false}, {"n", 1, false}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n") +
+                             " REFINEMENT\n  SUB s : array(" + c.size + ") of Stage;\n" +
+                             "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n"
+                             "  OUTPUT PORT w : array(k) of boolean;\n";
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+    ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+    ASSERT_NE(spec, nullptr) << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
+    auto k_of = [&](int i) {
+      return ZelkNode_normalize(t.env, t.find(DOT, t.find(ARRAY, t.atom("s"), t.num(i)), t.atom("k")));
+    };
+    // The configurations: n in 1..3, every instance's k 1 or 2.
+    ZelkParamObligations po{spec, sys, sys, {}, {{n, t.num(3)}}};
+    for (int i = 0; i < 4; ++i) po.largest_values[k_of(i)] = t.num(i == 1 ? c.largest_k1 : 2);
+    for (int v = 1; v <= 3; ++v) {
+      for (int k = 1; k <= 2; ++k) {
+        ZelkParamValues cfg{{n, t.num(v)}};
+        for (int i = 0; i < 4; ++i) cfg[k_of(i)] = t.num(k);
+        po.configs.push_back(cfg);
+      }
+    }
+    if (c.covered) {
+      EXPECT_NO_THROW(ZelkParamRefinement_check_largest_sizes(po)) << c.size;
+    } else {
+      EXPECT_THROW(ZelkParamRefinement_check_largest_sizes(po), ZelkParamRefinementUnsupported) << c.size;
+    }
+    ZelkSpec_destroy(spec);
+  }
 }
 
 }  // namespace

@@ -958,10 +958,10 @@ std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<Z
 // the component keeps only its plain connections that no parameter indexes
 // (the parametric ones enter the obligations). Null after an error.
 ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
-                              const std::vector<ZelkAssignment>& configs)
+                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values)
 {
   TarvoEnv_ptr env = self->env;
-  ZelkAssignment largest;
+  ZelkAssignment& largest = *values;
   std::map<node_ptr, size_t> at;
   for (const ZelkAssignment& a : configs) {
     for (const auto& [n, v] : a) {
@@ -1049,7 +1049,8 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
     errors = nullptr;
   };
-  ZelkSpec_ptr spec = largest_instance(self, c, *configs);
+  ZelkAssignment largest_values;
+  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values);
   if (spec == nullptr) {
     restore_errors();
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
@@ -1062,13 +1063,14 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     return false;
   }
-  ZelkParamObligations po{self->spec, c, k, config_values(env, *configs)};
+  ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0]};
   // Every obligation is built before anything is checked.
   std::vector<std::vector<node_ptr>> formulas(clauses.size());
   bool covered = true;
   const bool built = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     quietly(env, [&] {
       try {
+        ZelkParamRefinement_check_largest_sizes(po);
         for (size_t n = 0; n < clauses.size() && covered; ++n) {
           const Clause& clause = clauses[n];
           formulas[n].push_back(ZelkParamRefinement_build_imp_ppo(po, clause.header, clause.items));

@@ -790,6 +790,50 @@ struct Rw {
     return q;
   }
 
+  // The size of every array of sub-components and every port array of the
+  // component, and of its sub-components under each instance, is largest
+  // with the largest values.
+  void check_sizes() const
+  {
+    ZelkComponent_ptr c = po.component;
+    auto largest_ok = [&](node_ptr size) {
+      if (size == nullptr) return;
+      node_ptr e = simplify(norm(size));
+      if (is_num(e)) return;
+      const std::vector<long> vals = values(e);
+      node_ptr at = eval(e, po.largest_values);
+      if (!is_num(at) || node_get_int(at) < vals.back()) unsupported("a size that the largest values do not maximise");
+    };
+    auto ports = [&](ZelkComponent_ptr t, node_ptr ctx) {
+      for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr port = car((node_ptr)Oiter_element(it));
+        node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+        node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
+        if (size == nullptr) continue;
+        std::set<node_ptr> bound;
+        largest_ok(ctx == nullptr ? size : prefix(norm(size), ctx, interface_names(t), bound));
+      }
+    };
+    ports(c, nullptr);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        ports(t, name);
+        continue;
+      }
+      largest_ok(size);
+      for (long v = 0; v < values(size).back(); ++v) ports(t, mk(ARRAY, name, num(v)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) ports(t, norm(car(d)));
+    }
+  }
+
   node_ptr transform(node_ptr f) const
   {
     f = expand(norm(f));
@@ -960,6 +1004,12 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 {
   Rw rw(po);
   return rw.transform(formula);
+}
+
+void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  rw.check_sizes();
 }
 
 long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper)

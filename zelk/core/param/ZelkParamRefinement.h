@@ -48,7 +48,14 @@ struct ZelkParamObligations {
   ZelkComponent_ptr component;   // the component in it
   ZelkComponent_ptr largest;     // the same component in the largest-size instance (compiled)
   std::vector<ZelkParamValues> configs;
+  ZelkParamValues largest_values;  // the values the largest-size instance was made with
 };
+
+// Raises ZelkParamRefinementUnsupported when some array of sub-components or
+// parametric port of the component, or of its sub-components, is smaller
+// in the largest-size instance than in some configuration (a size that the
+// largest parameter values do not maximise, such as 4 - n).
+void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
 // when they are inside): asynchronous composition, refinement-level
