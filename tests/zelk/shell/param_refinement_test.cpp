@@ -220,8 +220,9 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
 // Random chains of n stages: connections over index ranges, an end
 // connection indexed by the parameter (or an iterated formula over the
 // stages), a port array sized by n, a contract family, REFINEDBY items with
-// ranges, guards and family indexes, definitions in the contracts of the
-// system and of the stages. Each is checked once over its
+// ranges, guards and family indexes, guarded contracts, families and
+// connections, definitions in the contracts of the system and of the
+// stages. Each is checked once over its
 // largest-size instance and compared with the refinement check of every
 // instantiated configuration.
 TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
@@ -240,28 +241,31 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
   for (int k = 0; k < specs; ++k) {
     const int top = 3 + pick(2);
     const bool gap = pick(3) == 0;
+    const std::string last_guard = pick(4) == 0 ? " if n > 1" : "";
+    const std::string tap_guard = pick(4) == 0 ? " if j != 1" : "";
+    const std::string chain_guard = pick(4) == 0 ? " if i != 2" : "";
     const std::string text =
         "COMPONENT System system\n INTERFACE\n"
         "  PARAMETER n : 1.." + std::to_string(top) + ";\n" +
         (gap ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
         "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
         "  DEFINE same := ack <-> req;\n"
-        "  CONTRACT last assume : " + one_of({"TRUE", "always (req)", "always (not req)"}) +
+        "  CONTRACT last" + last_guard + " assume : " + one_of({"TRUE", "always (req)", "always (not req)"}) +
         "; guarantee : " +
         one_of({"always (ack <-> req)", "always (ack <-> not req)", "always (ack -> req)", "always (req -> ack)",
                 "always (ack)", "always (same)", "always (req -> same)"}) + ";\n"
-        "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : " +
+        "  CONTRACT tap[j] (for all j, 0 <= j < n)" + tap_guard + " assume : TRUE; guarantee : " +
         one_of({"always (t[j] <-> req)", "always (t[j] -> req)", "always (t[j] <-> not req)",
                 "always (big_or(for 0 <= i <= j, t[i]) -> req)", "always (count(for 0 <= i <= j, t[i]) <= j)"}) +
         ";\n REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
-        one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := req for 1 <= i < n;\n",
-                "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n"}) +
+        one_of({"  CONNECTION s[i].i := s[i - 1].o", "  CONNECTION s[i].i := req",
+                "  CONNECTION s[i].i := not s[i - 1].o"}) + chain_guard + " for 1 <= i < n;\n" +
         "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" +
         one_of({"  CONNECTION ack := s[n - 1].o;\n", "  CONNECTION ack := s[0].o;\n",
                 "  CONNECTION ack := big_and(for 0 <= i < n, s[i].o);\n"}) +
         "  CONTRACT last REFINEDBY " +
         one_of({"s[i].g for 0 <= i < n", "s[i].g if (i != 1) for 0 <= i < n", "s[0].g"}) + ";\n" +
-        "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " +
+        (tap_guard.empty() ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " : "  CONTRACT tap REFINEDBY ") +
         one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
         "  DEFINE d := " + one_of({"i", "not i"}) + ";\n"
