@@ -967,7 +967,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    if (!Olist_is_empty(ZelkComponent_get_param_contracts(t))) return "parametric contracts of a sub-component";
     if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);

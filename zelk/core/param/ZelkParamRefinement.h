@@ -60,8 +60,9 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 // Why the component's parametric constructs are outside the rewrite (empty
 // when they are inside): asynchronous composition, refinement-level
 // definitions, constraints and behaviour, plain connections that read
-// definitions, guarded SUBs and ports, parametric contracts of the
-// sub-components. Interface definitions are expanded in the obligations.
+// definitions, guarded SUBs and ports. Interface definitions are expanded
+// in the obligations; a refining item that names a contract family of a
+// sub-component is refused when the obligation is built.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the component has constructs that depend on parameters (arrays of
 // sub-components, parametric ports, connections, contracts, REFINEDBY
