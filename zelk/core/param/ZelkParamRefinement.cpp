@@ -20,6 +20,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -934,6 +935,8 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   TarvoEnv_ptr env = env_of(c);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   if (ZelkComponent_is_async(c)) return "asynchronous composition";
+  // Timed counterexamples of the largest-size instance do not replay on it.
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
   node_ptr constraint = ZelkComponent_get_constraint(c);
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
