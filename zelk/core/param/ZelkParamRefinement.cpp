@@ -139,7 +139,7 @@ struct Rw {
     if (t == DOT) {
       node_ptr r = cdr(e);
       node_ptr rr = r != nullptr && node_get_type(r) == ATOM ? NodeMgr_find_atom(nodes, r) : subst_name(r, var, value);
-      return mk(DOT, subst(car(e), var, value), rr);
+      return mk(DOT, subst_name(car(e), var, value), rr);
     }
     if (t == ARRAY) return mk(ARRAY, subst_name(car(e), var, value), fold_sub(cdr(e), var, value));
     if (is_iterative(e) && bound_var(cdr(e)) == var) {
