@@ -385,6 +385,14 @@ struct Rw {
     return nullptr;
   }
 
+  // The expression with one node replaced wherever it occurs.
+  node_ptr replace_node(node_ptr e, node_ptr old_node, node_ptr new_node) const
+  {
+    if (e == old_node) return new_node;
+    if (e == nullptr || is_leaf(e)) return e;
+    return mk(node_get_type(e), replace_node(car(e), old_node, new_node), replace_node(cdr(e), old_node, new_node));
+  }
+
   // A name whose indexes read parameters, as if-then-else over the index
   // values (the largest value tested outermost).
   node_ptr resolve_name(node_ptr q) const
@@ -396,7 +404,7 @@ struct Rw {
     node_ptr test_idx = resolve_indexes(idx);
     node_ptr out = nullptr;
     for (long v : vals) {
-      node_ptr qv = resolve_name(simplify(ZelkNode_substitute(nodes, q, a, mk(ARRAY, car(a), num(v)))));
+      node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
       out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
     }
     return out;
@@ -649,7 +657,7 @@ struct Rw {
       if (node_get_type(car(n)) != ATOM) unsupported("an instance of a nested array");
       node_ptr zero = mk(ARRAY, car(n), num(0));
       node_ptr g = norm(ZelkComponent_prefix_comp_vars(f, t, zero, st));
-      return norm(ZelkNode_substitute(nodes, g, zero, n));
+      return norm(replace_node(g, zero, n));
     }
     if (open_index(n) != nullptr) unsupported("an instance of a nested array");
     return norm(ZelkComponent_prefix_comp_vars(f, t, n, st));
