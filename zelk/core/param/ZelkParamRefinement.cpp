@@ -11,7 +11,11 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
@@ -25,6 +29,7 @@
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/zelkPkg.h"
 
 using namespace zelk_int;
 
@@ -987,27 +992,50 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   return "";
 }
 
+namespace {
+
+// A progress line of the contract logger at level 2: "%s: " with the
+// operation's name, then the message over one formula.
+void log2(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr f)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, f);
+}
+
+}  // namespace
+
 node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
                                            const std::vector<node_ptr>& items)
 {
   Rw rw(po);
+  const char* op = "ZelkParamRefinement_build_imp_ppo";
   const Rw::Head h = rw.head(header);
+  log2(rw.env, op, "Start building implementation proof obligation for contract '%N'\n", h.name);
   node_ptr a = rw.truth(true);
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
   if (h.family) q = rw.over_family(h, q);
-  return rw.transform(q);
+  node_ptr f = rw.transform(q);
+  log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
+  return f;
 }
 
 node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_ptr header,
                                            const std::vector<node_ptr>& items, size_t which)
 {
   Rw rw(po);
+  const char* op = "ZelkParamRefinement_build_env_ppo";
   const Rw::Head h = rw.head(header);
+  log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
   node_ptr a = h.assumption;
   for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
   if (h.family) a = rw.over_family(h, a);
-  return rw.transform(a);
+  node_ptr f = rw.transform(a);
+  log2(rw.env, op, "Environment proof obligation is '%N'\n", f);
+  return f;
 }
 
 node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula)
