@@ -222,7 +222,7 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
 // stages), a port array sized by n, a contract family, REFINEDBY items with
 // ranges, guards and family indexes, guarded contracts, families and
 // connections, definitions in the contracts of the system and of the
-// stages. Each is checked once over its
+// stages, synchronous and asynchronous composition. Each is checked once over its
 // largest-size instance and compared with the refinement check of every
 // instantiated configuration.
 TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
@@ -244,6 +244,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
     const std::string last_guard = pick(4) == 0 ? " if n > 1" : "";
     const std::string tap_guard = pick(4) == 0 ? " if j != 1" : "";
     const std::string chain_guard = pick(4) == 0 ? " if i != 2" : "";
+    const std::string refinement = pick(3) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n";
     const std::string text =
         "COMPONENT System system\n INTERFACE\n"
         "  PARAMETER n : 1.." + std::to_string(top) + ";\n" +
@@ -257,7 +258,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
         "  CONTRACT tap[j] (for all j, 0 <= j < n)" + tap_guard + " assume : TRUE; guarantee : " +
         one_of({"always (t[j] <-> req)", "always (t[j] -> req)", "always (t[j] <-> not req)",
                 "always (big_or(for 0 <= i <= j, t[i]) -> req)", "always (count(for 0 <= i <= j, t[i]) <= j)"}) +
-        ";\n REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
+        ";\n" + refinement + "  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
         one_of({"  CONNECTION s[i].i := s[i - 1].o", "  CONNECTION s[i].i := req",
                 "  CONNECTION s[i].i := not s[i - 1].o"}) + chain_guard + " for 1 <= i < n;\n" +
         "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" +
@@ -480,6 +481,64 @@ TEST(ParamRefinement, TraceSettlesEveryConfigurationItViolates)
   EXPECT_EQ(a[1].attrs, b[1].attrs);
   EXPECT_EQ(past, 14) << future;
   EXPECT_LT(future, 6) << future;
+  system(("rm -rf " + dir).c_str());
+}
+
+// Asynchronous stages of the largest-size instance that a configuration does
+// not have never count as the stage that moves: here, for n = 1, only s[0]
+// exists, and a step where it stutters while s[1] or s[2] moves would be a
+// spurious violation of tap[0].
+TEST(ParamRefinement, AsynchronousStagesOutsideTheConfigurationDoNotMove)
+{
+  const std::string dir = ::testing::TempDir() + "param_async_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER ASSUMPTIONS n != 2;\n"
+      "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+      "  CONTRACT last assume : always (not req); guarantee : always (req -> ack);\n"
+      "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE;"
+      " guarantee : always (big_or(for 0 <= i <= j, t[i]) -> req);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n"
+      "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
+      "  CONNECTION ack := big_and(for 0 <= i < n, s[i].o);\n"
+      "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
+      "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  std::ofstream(dir + "/spec.jov") << text;
+  std::vector<Check> param;
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a bdd -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    param = parse_results(read(dir + "/param.xml"));
+  }
+  ASSERT_EQ(param.size(), 4u);
+  for (int n : {1, 3}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
+                       "\" -o " + dir + "/plain.jov"),
+              0)
+        << tool.take(tool.err);
+    ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + dir + "/plain.xml"), 0)
+        << tool.take(tool.err);
+    const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+    for (const Check& p : param) {
+      bool all = true;
+      for (const Check& q : plain) {
+        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+        all = all && q.attrs.at("value") == "OK";
+      }
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      EXPECT_EQ(holds(p.attrs.at("Valid"), values), all) << p.kind << " " << p.contract << " n = " << n;
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << p.kind << " " << p.contract << " n = " << n;
+    }
+  }
   system(("rm -rf " + dir).c_str());
 }
 

@@ -1063,7 +1063,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     return false;
   }
-  ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0]};
+  ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
   // Every obligation is built before anything is checked.
   std::vector<std::vector<node_ptr>> formulas(clauses.size());
   bool covered = true;

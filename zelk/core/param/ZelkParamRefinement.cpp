@@ -21,6 +21,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
@@ -681,9 +682,61 @@ struct Rw {
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
     if (k == nullptr) unsupported("a refining item that is not an instance's plain contract");
     node_ptr a = expand_defines(t, norm(ZelkContract_get_assumption(k)));
-    node_ptr g = expand_defines(t, norm(ZelkContract_get_guarantee(k)));
-    node_ptr f = assumption ? not_(a) : implies(a, g);
+    node_ptr g = implies(a, expand_defines(t, norm(ZelkContract_get_guarantee(k))));
+    if (async()) {
+      // Read at the instance's moving steps.
+      if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
+        unsupported("an iterative formula in an asynchronous refinement");
+      }
+      ZelkComponent_ptr moving = largest_sub(car(r));
+      a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
+      g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
+    }
+    node_ptr f = assumption ? not_(a) : g;
     return contextualize(t, car(r), f);
+  }
+
+  bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
+
+  // The type of an instance in the largest-size instance (an element whose
+  // index is not a number: the array's first element).
+  ZelkComponent_ptr largest_sub(node_ptr ctx) const
+  {
+    node_ptr n = norm(ctx);
+    if (node_get_type(n) == ARRAY && !is_num(cdr(n))) n = mk(ARRAY, car(n), num(0));
+    if (po.largest_spec == nullptr) unsupported("an asynchronous refinement without its largest-size instance");
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, n);
+    if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+    return t;
+  }
+
+  // The stuttering constraints of the asynchronous composition: at every
+  // step some instance that exists moves, and each instance's frame
+  // condition. An instance of the largest-size instance exists where its
+  // index is below the size of its array.
+  node_ptr stuttering(node_ptr f) const
+  {
+    if (is_false(f)) return f;
+    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
+    node_ptr some = truth(false);
+    node_ptr frames = truth(true);
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr inst = car((node_ptr)Oiter_element(it));
+      node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
+      ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, inst);
+      if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+      node_ptr exists = truth(true);
+      node_ptr n = norm(inst);
+      if (node_get_type(n) == ARRAY && node_get_type(car(n)) == ATOM) {
+        node_ptr size = ZelkComponent_get_sub_array_size_node(po.component, car(n));
+        if (size != nullptr) exists = simplify(mk(LT, cdr(n), norm(size)));
+      }
+      node_ptr stutter = ZelkComponent_get_stutter_var(t);
+      some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
+      frames = and_(frames, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+    }
+    if (!opt_zelk_disable_stutter_constraints(env)) f = and_(f, mk(OP_GLOBAL, some, nullptr));
+    return and_(f, frames);
   }
 
   struct Item {
@@ -851,6 +904,7 @@ struct Rw {
   node_ptr transform(node_ptr f) const
   {
     f = expand(norm(f));
+    if (async()) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
     node_ptr s = resolve_indexes(port_constraints(f));
@@ -947,7 +1001,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
 {
   TarvoEnv_ptr env = env_of(c);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  if (ZelkComponent_is_async(c)) return "asynchronous composition";
   // Timed counterexamples of the largest-size instance do not replay on it.
   if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
   node_ptr constraint = ZelkComponent_get_constraint(c);

@@ -49,6 +49,7 @@ struct ZelkParamObligations {
   ZelkComponent_ptr largest;     // the same component in the largest-size instance (compiled)
   std::vector<ZelkParamValues> configs;
   ZelkParamValues largest_values;  // the values the largest-size instance was made with
+  ZelkSpec_ptr largest_spec = nullptr;  // the largest-size instance (for asynchronous components)
 };
 
 // Raises ZelkParamRefinementUnsupported when some array of sub-components or
@@ -58,7 +59,7 @@ struct ZelkParamObligations {
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): asynchronous composition, refinement-level
+// when they are inside): refinement-level
 // definitions, constraints and behaviour, plain connections that read
 // definitions, guarded SUBs and ports. Interface definitions are expanded
 // in the obligations; a refining item that names a contract family of a
