@@ -13,7 +13,11 @@
 //   and index equality);
 // - array elements whose index reads parameters become if-then-else over
 //   the values the index takes;
-// - parametric port ranges become invariants over the parameters.
+// - parametric port ranges become invariants over the parameters;
+// - interface definitions are replaced by their bodies;
+// - in an asynchronous refinement, the refining contracts are read at their
+//   instance's moving steps, and at every step some instance that exists
+//   (its index below its array's size) moves.
 // Restricted to one admissible configuration, the violation condition has
 // a model exactly when the plain obligations the configuration's instance
 // has fail. Index ranges and index values are taken over the admissible
