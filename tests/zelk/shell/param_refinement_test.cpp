@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -213,6 +214,331 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
     }
   }
   EXPECT_EQ(compared, 2 * 8 * 3 * 4);
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random chains of n stages: connections over index ranges, an end
+// connection indexed by the parameter (or an iterated formula over the
+// stages), a port array sized by n, a contract family, REFINEDBY items with
+// ranges, guards and family indexes, guarded contracts, families and
+// connections, definitions in the contracts of the system and of the
+// stages, synchronous and asynchronous composition. Each is checked once over its
+// largest-size instance and compared with the refinement check of every
+// instantiated configuration.
+TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_largest_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 7031;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 24;
+  for (int k = 0; k < specs; ++k) {
+    const int top = 3 + pick(2);
+    const bool gap = pick(3) == 0;
+    const std::string last_guard = pick(4) == 0 ? " if n > 1" : "";
+    const std::string tap_guard = pick(4) == 0 ? " if j != 1" : "";
+    const std::string chain_guard = pick(4) == 0 ? " if i != 2" : "";
+    const std::string refinement = pick(3) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n";
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n"
+        "  PARAMETER n : 1.." + std::to_string(top) + ";\n" +
+        (gap ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+        "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+        "  DEFINE same := ack <-> req;\n"
+        "  CONTRACT last" + last_guard + " assume : " + one_of({"TRUE", "always (req)", "always (not req)"}) +
+        "; guarantee : " +
+        one_of({"always (ack <-> req)", "always (ack <-> not req)", "always (ack -> req)", "always (req -> ack)",
+                "always (ack)", "always (same)", "always (req -> same)"}) + ";\n"
+        "  CONTRACT tap[j] (for all j, 0 <= j < n)" + tap_guard + " assume : TRUE; guarantee : " +
+        one_of({"always (t[j] <-> req)", "always (t[j] -> req)", "always (t[j] <-> not req)",
+                "always (big_or(for 0 <= i <= j, t[i]) -> req)", "always (count(for 0 <= i <= j, t[i]) <= j)"}) +
+        ";\n" + refinement + "  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
+        one_of({"  CONNECTION s[i].i := s[i - 1].o", "  CONNECTION s[i].i := req",
+                "  CONNECTION s[i].i := not s[i - 1].o"}) + chain_guard + " for 1 <= i < n;\n" +
+        "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" +
+        one_of({"  CONNECTION ack := s[n - 1].o;\n", "  CONNECTION ack := s[0].o;\n",
+                "  CONNECTION ack := big_and(for 0 <= i < n, s[i].o);\n"}) +
+        "  CONTRACT last REFINEDBY " +
+        one_of({"s[i].g for 0 <= i < n", "s[i].g if (i != 1) for 0 <= i < n", "s[0].g"}) + ";\n" +
+        (tap_guard.empty() ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " : "  CONTRACT tap REFINEDBY ") +
+        one_of({"s[i].g for 0 <= i <= j", "s[j].g", "s[i].g for 0 <= i < n"}) + ";\n"
+        "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  DEFINE d := " + one_of({"i", "not i"}) + ";\n"
+        "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i)", "always (not i)"}) +
+        "; guarantee : always (" + one_of({"o <-> i", "o <-> not i", "o -> i", "i -> o", "o", "not o", "o <-> d"}) +
+        ");\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    const std::string engine = pick(4) == 0 ? "bmc -k 5" : "bdd";
+    std::vector<Check> param;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      // The contract logger writes on the process's error stream.
+      const std::string log = dir + "/log.txt";
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen(log.c_str(), "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine +
+                              " -f xml_no_text -o " + dir + "/param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      // The parametric route, not the configuration by configuration one.
+      EXPECT_NE(read(log).find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text;
+      param = parse_results(read(dir + "/param.xml"));
+    }
+    ASSERT_EQ(param.size(), 4u) << text;
+    for (int n = 1; n <= top; ++n) {
+      if (gap && n == 2) continue;
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
+                         "\" -o " + dir + "/plain.jov"),
+                0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o " + dir + "/plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << text << p.kind << " " << p.contract << " " << p.name << " n = " << n
+                                             << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << text << p.kind << " " << p.contract << " " << p.name << " n = " << n;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  // Both verdicts are frequent.
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random chains whose stages have a parameter of their own (sizing a port
+// array that their contracts index and count over): every configuration that automatic
+// instantiation finds is instantiated and checked, and the regions are
+// evaluated on its values.
+TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
+{
+  const std::string dir = ::testing::TempDir() + "param_largest_stages_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 4421;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 10;
+  for (int k = 0; k < specs; ++k) {
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n"
+        "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+        "  CONTRACT last assume : " + one_of({"TRUE", "always (req)"}) + "; guarantee : " +
+        one_of({"always (ack <-> req)", "always (ack -> req)", "always (t[n - 1] <-> ack)", "always (ack)"}) + ";\n"
+        " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n" +
+        one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := req for 1 <= i < n;\n"}) +
+        "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n  CONNECTION ack := s[n - 1].o;\n"
+        "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n" +
+        (pick(2) == 0 ? "  PARAMETER ASSUMPTIONS k < 3;\n" : "") +
+        "  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+        "  CONTRACT g assume : " + one_of({"TRUE", "always (i)"}) + "; guarantee : always (" +
+        one_of({"o <-> i", "o -> i", "o", "o <-> (i & k = 1)", "o <-> (i | k = 2)"}) + ") and " +
+        one_of({"TRUE", "always (w[k - 1] <-> o)", "always (w[0] -> i)", "always (count(for 0 <= j < k, w[j]) < 2)"}) +
+        ";\n";
+    std::ofstream("spec.jov") << text;
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a bdd -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text;
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_EQ(param.size(), 2u) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && q.attrs.at("value") == "OK";
+        }
+        EXPECT_EQ(holds(p.attrs.at("Valid"), values), all)
+            << text << values_text << " " << p.kind << " valid: " << p.attrs.at("Valid");
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << text << values_text << " " << p.kind;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// One counterexample settles every configuration it violates: the
+// configurations are checked on the trace. A past-time obligation is
+// matched on the trace's first state only, one configuration per trace;
+// the regions are the same.
+TEST(ParamRefinement, TraceSettlesEveryConfigurationItViolates)
+{
+  const std::string dir = ::testing::TempDir() + "param_trace_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& extra) {
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+           "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n"
+           "  CONTRACT resp assume : TRUE; guarantee : always (ack)" + extra + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n"
+           "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n  CONNECTION ack := s[n - 1].o;\n"
+           "  CONTRACT resp REFINEDBY s[i].pass for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+           "  CONTRACT pass assume : TRUE; guarantee : always (o <-> i);\n";
+  };
+  auto run = [&](const std::string& text, int* traces) {
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    EXPECT_EQ(tool.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a bdd -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    *traces = TraceMgr_get_size(TraceMgr_of(tool.env));
+    return parse_results(read(dir + "/param.xml"));
+  };
+  int future = 0;
+  int past = 0;
+  const std::vector<Check> a = run(spec(""), &future);
+  const std::vector<Check> b = run(spec(" and always ((in the past req) -> req)"), &past);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  // Every one of the 14 configurations fails the implementation.
+  EXPECT_EQ(a[0].attrs.at("Valid"), "FALSE");
+  EXPECT_EQ(a[0].attrs, b[0].attrs);
+  EXPECT_EQ(a[1].attrs, b[1].attrs);
+  EXPECT_EQ(past, 14) << future;
+  EXPECT_LT(future, 6) << future;
+  system(("rm -rf " + dir).c_str());
+}
+
+// Asynchronous stages of the largest-size instance that a configuration does
+// not have never count as the stage that moves: here, for n = 1, only s[0]
+// exists, and a step where it stutters while s[1] or s[2] moves would be a
+// spurious violation of tap[0].
+TEST(ParamRefinement, AsynchronousStagesOutsideTheConfigurationDoNotMove)
+{
+  const std::string dir = ::testing::TempDir() + "param_async_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const std::string text =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER ASSUMPTIONS n != 2;\n"
+      "  INPUT PORT req : boolean;\n  OUTPUT PORT ack : boolean;\n  OUTPUT PORT t : array(n) of boolean;\n"
+      "  CONTRACT last assume : always (not req); guarantee : always (req -> ack);\n"
+      "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE;"
+      " guarantee : always (big_or(for 0 <= i <= j, t[i]) -> req);\n"
+      " ASYNC REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[0].i := req;\n"
+      "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
+      "  CONNECTION ack := big_and(for 0 <= i < n, s[i].o);\n"
+      "  CONTRACT last REFINEDBY s[i].g for 0 <= i < n;\n"
+      "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY s[i].g for 0 <= i < n;\n"
+      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  std::ofstream(dir + "/spec.jov") << text;
+  std::vector<Check> param;
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a bdd -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    param = parse_results(read(dir + "/param.xml"));
+  }
+  ASSERT_EQ(param.size(), 4u);
+  for (int n : {1, 3}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = " + std::to_string(n) +
+                       "\" -o " + dir + "/plain.jov"),
+              0)
+        << tool.take(tool.err);
+    ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + dir + "/plain.xml"), 0)
+        << tool.take(tool.err);
+    const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
+    for (const Check& p : param) {
+      bool all = true;
+      for (const Check& q : plain) {
+        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+        all = all && q.attrs.at("value") == "OK";
+      }
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      EXPECT_EQ(holds(p.attrs.at("Valid"), values), all) << p.kind << " " << p.contract << " n = " << n;
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << p.kind << " " << p.contract << " n = " << n;
+    }
+  }
   system(("rm -rf " + dir).c_str());
 }
 

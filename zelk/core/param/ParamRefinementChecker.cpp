@@ -34,6 +34,11 @@
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamRefinement.h"
+#include "zelk/core/param/ZelkGetParamRegion.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/Logger.h"
+#include "zelk/core/zelkPkg.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
@@ -488,6 +493,33 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
   return plain;
 }
 
+// The same for a specification whose parameters keep no value: they are
+// compiled as frozen variables, as for a specification whose parameters only
+// formulas read.
+ZelkSpec_ptr reread_with_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&buffer, &size);
+  if (f == nullptr) return nullptr;
+  ZelkSpec_print(spec, f);
+  fclose(f);
+  ZelkSpec_ptr plain = nullptr;
+  quietly(env, [&] {
+    if (ZelkParser_ReadJOVFromString(env, buffer, false) != 0) return;
+    ZelkSpec_ptr partial = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
+    if (partial == nullptr) return;
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(partial, nullptr);
+    ZelkInstantiator_instantiate(inst);
+    ZelkInstantiator_set_zelk_spec(inst, nullptr);
+    ZelkInstantiator_destroy(inst);
+    plain = ZelkCompile_complete_compilation(partial);
+  });
+  free(buffer);
+  if (plain != nullptr) ZelkSpec_normalize(plain);
+  return plain;
+}
+
 std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
                                    const std::vector<Clause>& clauses)
 {
@@ -781,9 +813,40 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     TraceMgr_ptr traces = TraceMgr_of(env);
     Trace_ptr trace = TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
     const std::map<std::string, std::string> values = frozen_values(env, trace);
+    std::vector<bool> failing(configs.size(), false);
+    std::vector<size_t> first_state;
+    for (size_t i : open) {
+      if (agrees(env, shown_name, values, configs[i])) first_state.push_back(i);
+    }
+    for (size_t i : first_state) failing[i] = true;
+    if (ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
+      // Every open configuration for which the trace is a violation too.
+      std::vector<ZelkAssignment> assignments;
+      for (size_t i : open) assignments.push_back(configs[i]);
+      std::vector<size_t> taken;
+      const int found = ZelkGetParamRegion_find_region(spec, k, assignments, trace, po, &taken);
+      if (found == 1) Zelk_warning_or_error_message(env, false, "Internal error:\nZelkGetParamRegion failed!\n");
+      std::vector<bool> hit(configs.size(), false);
+      for (size_t t : taken) hit[open[t]] = true;
+      // The configuration the trace itself fixes must be among them;
+      // otherwise the first state decides alone.
+      bool consistent = found == 0;
+      for (size_t i : first_state) consistent = consistent && hit[i];
+      if (consistent) {
+        for (size_t i : open) failing[i] = failing[i] || hit[i];
+      }
+      if (opt_verbose_level_ge(OptsHandler_of(env), 1)) {
+        auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+        if (logger != nullptr) {
+          Logger_log(logger, "ParamRefinementChecker: trace %d checked for %d open configurations: %s %d\n",
+                     Trace_get_id(trace), (int)open.size(), consistent ? "violated by" : "first state decides, not",
+                     (int)taken.size());
+        }
+      }
+    }
     std::vector<size_t> still;
     for (size_t i : open) {
-      if (agrees(env, shown_name, values, configs[i])) {
+      if (failing[i]) {
         out[i] = Outcome::Fails;
       } else {
         still.push_back(i);
@@ -855,6 +918,196 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   // The traces point into the problem's symbol tables, which the checks
   // keep; the specification itself is not needed any more.
+  ZelkSpec_destroy(spec);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return true;
+}
+
+/* ------------------------------------------ the largest-size instance */
+
+// A progress line of the contract logger at the given verbosity.
+void log_route(TarvoEnv_ptr env, int level, const char* fmt, node_ptr component, const std::string& why = "")
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", "ParamRefinementChecker");
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, component);
+  if (!why.empty()) Logger_log(logger, " (%s)", why.c_str());
+  Logger_log(logger, "\n");
+}
+
+// The configurations as maps from normalised names (without empty
+// contexts) to values.
+std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs)
+{
+  std::vector<ZelkParamValues> out;
+  for (const ZelkAssignment& a : configs) {
+    ZelkParamValues m;
+    for (const auto& [n, v] : a) m[norm(env, ZelkNode_remove_nil_context_from_expr(env, n))] = norm(env, v);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+// The component's largest-size instance, compiled: the specification rooted
+// at `c` instantiated with the largest value every numeric parameter takes
+// in an admissible configuration (any value for the others), so that every
+// array of sub-components and every parametric port has its largest size;
+// then the parameters are declared again (they stay frozen variables) and
+// the component keeps only its plain connections that no parameter indexes
+// (the parametric ones enter the obligations). Null after an error.
+ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkAssignment& largest = *values;
+  std::map<node_ptr, size_t> at;
+  for (const ZelkAssignment& a : configs) {
+    for (const auto& [n, v] : a) {
+      node_ptr key = norm(env, n);
+      node_ptr value = norm(env, v);
+      auto it = at.find(key);
+      if (it == at.end()) {
+        at[key] = largest.size();
+        largest.emplace_back(n, value);
+        continue;
+      }
+      node_ptr& cur = largest[it->second].second;
+      if (node_get_type(value) == NUMBER && node_get_type(cur) == NUMBER && node_get_int(value) > node_get_int(cur)) {
+        cur = value;
+      }
+    }
+  }
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  ZelkSpec_ptr spec = nullptr;
+  ZelkSpec_ptr out = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    quietly(env, [&] {
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, largest));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+      spec = ZelkInstantiator_get_zelk_spec(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+      ZelkComponent_ptr orig = ZelkSpec_get_system(rooted);
+      std::vector<node_ptr> drop;
+      for (Oiter it = Olist_first(ZelkComponent_get_connection_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        drop.push_back((node_ptr)Oiter_element(it));
+      }
+      for (node_ptr k : drop) ZelkComponent_remove_connection(sys, k);
+      for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto k = (node_ptr)Oiter_element(it);
+        if (!ZelkParamRefinement_is_indexed_connection(k)) ZelkComponent_add_connection(sys, k);
+      }
+      for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        clear_assoc(((ZelkComponent_ptr)Oiter_element(it))->arch_params);
+      }
+      out = reread_with_parameters(env, spec);
+    });
+  });
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  ZelkSpec_destroy(rooted);
+  if (!ok && out != nullptr) {
+    ZelkSpec_destroy(out);
+    out = nullptr;
+  }
+  return out;
+}
+
+// The outcomes of every obligation of the clauses, per configuration, by the
+// parametric obligations over the largest-size instance; false when the
+// component has a construct the rewrite does not cover (the caller then
+// checks configuration by configuration).
+bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<Clause>& clauses,
+                             std::vector<ZelkAssignment>* configs,
+                             std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+{
+  TarvoEnv_ptr env = self->env;
+  const std::string why = ZelkParamRefinement_unsupported(self->spec, c);
+  if (!why.empty()) {
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c), why);
+    return false;
+  }
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+  });
+  ZelkSpec_destroy(rooted);
+  if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (configs->empty()) {
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  // An attempt that fails falls back to the configurations, which report
+  // their own errors: its messages are not shown.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* errors = StreamMgr_reset_error_stream(streams);
+  auto restore_errors = [&] {
+    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    errors = nullptr;
+  };
+  ZelkAssignment largest_values;
+  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values);
+  if (spec == nullptr) {
+    restore_errors();
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+              "no largest-size instance");
+    return false;
+  }
+  ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+  if (k == nullptr) {
+    restore_errors();
+    ZelkSpec_destroy(spec);
+    return false;
+  }
+  ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
+  // Every obligation is built before anything is checked.
+  std::vector<std::vector<node_ptr>> formulas(clauses.size());
+  bool covered = true;
+  const bool built = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    quietly(env, [&] {
+      try {
+        ZelkParamRefinement_check_largest_sizes(po);
+        for (size_t n = 0; n < clauses.size() && covered; ++n) {
+          const Clause& clause = clauses[n];
+          formulas[n].push_back(ZelkParamRefinement_build_imp_ppo(po, clause.header, clause.items));
+          for (size_t j = 0; j < clause.items.size(); ++j) {
+            formulas[n].push_back(ZelkParamRefinement_build_env_ppo(po, clause.header, clause.items, j));
+          }
+        }
+      } catch (const ZelkParamRefinementUnsupported& e) {
+        log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c), e.why);
+        covered = false;
+      }
+    });
+  });
+  restore_errors();
+  if (!built || !covered) {
+    if (!built) {
+      log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+                "the obligations could not be built");
+    }
+    ZelkSpec_destroy(spec);
+    return false;
+  }
+  if (configs->size() == 1 && (*configs)[0].empty()) {
+    Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
+  }
+  log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
+  outcomes->assign(clauses.size(), {});
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (size_t n = 0; n < clauses.size(); ++n) {
+      for (node_ptr f : formulas[n]) (*outcomes)[n].push_back(check_parametric_po(self, spec, k, f, *configs));
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   ZelkSpec_destroy(spec);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return true;
@@ -1002,6 +1255,12 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     store_and_print(self, c, clauses, configs, outcomes);
     return;
   }
+  if (!self->built && !parameters_only_in_formulas(self, c, &parametric) &&
+      check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
+    store_and_print(self, c, clauses, configs, outcomes);
+    return;
+  }
+  configs.clear();
   std::vector<Instance> instances = instances_of(self, c, clauses);
   for (const Instance& i : instances) configs.push_back(i.values);
   StreamMgr_ptr streams = StreamMgr_of(env);

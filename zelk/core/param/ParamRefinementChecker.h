@@ -10,17 +10,22 @@
 // as for automatic instantiation (integer parameters get the values the SMT
 // solver finds for their assumptions).
 //
-// Two routes decide the obligations on the configurations:
+// Three routes decide the obligations on the configurations:
 // - when the parameters are only read by formulas (no array of
 //   sub-components, parametric port, connection, contract family or
 //   REFINEDBY clause depends on them), each obligation is one check of the
-//   component's refinement problem with the parameters as frozen variables,
-//   restricted to the configurations still open: a violation's trace fixes
-//   the parameters in its first state, that configuration fails and is
-//   taken out, and the check is asked again until no violation is left;
-// - otherwise the component is instantiated for each configuration, and an
-//   obligation of the parametric component holds for the configuration when
-//   every plain obligation it became holds.
+//   component's refinement problem with the parameters as frozen variables;
+// - when structure depends on them, the same over the component's
+//   largest-size instance, with the obligations rewritten for it
+//   (ZelkParamRefinement.h);
+// - for what that rewrite does not cover, the component is instantiated for
+//   each configuration, and an obligation of the parametric component holds
+//   for the configuration when every plain obligation it became holds.
+// In the first two, each check is restricted to the configurations still
+// open; a violation's trace settles the configurations it violates (checked
+// on the trace, ZelkGetParamRegion.h, or else the one its first state
+// fixes), which are taken out, and the check is asked again until no
+// violation is left.
 // The regions are exact on the admissible configurations: each is a
 // disjunction of conjunctions of parameter values, from which the values
 // that do not matter have been dropped. A parameter without assumptions

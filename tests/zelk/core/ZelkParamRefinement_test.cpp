@@ -1,0 +1,170 @@
+// The rewrite of parametric obligations on single formulas: iterative
+// formulas over parameter ranges, parametric array indexes, parametric
+// connections and bounds, each over a given set of configurations.
+#include <string>
+#include <vector>
+
+#include "tarvo/core/node/node.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ZelkParamRefinement.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk_fixture.h"
+
+namespace {
+
+const char* kSpec =
+    "COMPONENT System system\n"
+    " INTERFACE\n"
+    "  PARAMETER n : 1..5;\n"
+    "  PARAMETER m : 0..3;\n"
+    "  INPUT PORT x : array(6) of boolean;\n"
+    "  INPUT PORT y : array(6) of boolean;\n"
+    "  OUTPUT PORT t : array(n) of boolean;\n"
+    "  CONTRACT all assume : TRUE; guarantee : big_and(for 0 <= i < n, x[i]);\n"
+    "  CONTRACT some assume : TRUE; guarantee : big_or(for m < i <= n, x[i]);\n"
+    "  CONTRACT last assume : TRUE; guarantee : y[n - 1];\n"
+    "  CONTRACT fixed assume : TRUE; guarantee : y[2 + 1];\n"
+    "  CONTRACT tap assume : TRUE; guarantee : t[1] & t[n - 2];\n"
+    " REFINEMENT\n"
+    "  SUB s : array(n) of Stage;\n"
+    "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n"
+    "COMPONENT Stage\n"
+    " INTERFACE\n"
+    "  OUTPUT PORT o : boolean;\n";
+
+struct ParamRefinementRewrite : ::testing::Test {
+  ZelkEnv t;
+  ZelkSpec_ptr spec = nullptr;
+  ZelkComponent_ptr sys = nullptr;
+
+  void SetUp() override
+  {
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, kSpec, false), 0);
+    spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+    ASSERT_NE(spec, nullptr) << t.take_err();
+    sys = ZelkSpec_get_system(spec);
+  }
+  void TearDown() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+
+  ZelkParamObligations po(const std::vector<std::pair<int, int>>& values) const
+  {
+    ZelkParamObligations p{spec, sys, sys, {}, {}};
+    for (auto [n, m] : values) {
+      p.configs.push_back({{ZelkNode_normalize(t.env, t.atom("n")), t.num(n)},
+                           {ZelkNode_normalize(t.env, t.atom("m")), t.num(m)}});
+    }
+    return p;
+  }
+  node_ptr guarantee(const char* contract) const
+  {
+    return ZelkContract_get_guarantee(ZelkComponent_get_contract(sys, t.atom(contract)));
+  }
+  std::string rewrite(const ZelkParamObligations& p, const char* contract) const
+  {
+    return t.text(ZelkParamRefinement_transform(p, guarantee(contract)));
+  }
+};
+
+TEST_F(ParamRefinementRewrite, IterativeFormulasExpandOverTheLargestRange)
+{
+  // n between 2 and 5: the instances 0 .. 4, each under its range test.
+  EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}, {5, 0}}), "all"),
+            "(((((!(0 < n) | x[0]) & (!(1 < n) | x[1])) & (!(2 < n) | x[2])) & (!(3 < n) | x[3])) & (!(4 < n) | x[4]))");
+  // A lower end over a parameter starts at its smallest value; an inclusive
+  // upper end keeps its largest value.
+  EXPECT_EQ(rewrite(po({{2, 1}, {3, 2}}), "some"), "(((m < 2 & 2 <= n) & x[2]) | ((m < 3 & 3 <= n) & x[3]))");
+  // One configuration fixes the range; the tests stay over the parameter.
+  EXPECT_EQ(rewrite(po({{2, 0}}), "all"), "((!(0 < n) | x[0]) & (!(1 < n) | x[1]))");
+}
+
+TEST_F(ParamRefinementRewrite, ParametricIndexesBecomeIfThenElse)
+{
+  // n - 1 ranges over 2 .. 4: three cases, the largest tested outermost.
+  EXPECT_EQ(rewrite(po({{3, 0}, {4, 0}, {5, 0}}), "last"),
+            " (n - 1 = 4 ? y[4] :  (n - 1 = 3 ? y[3] : y[2]) ) ");
+  // An index that folds to a number stays as it is.
+  EXPECT_EQ(rewrite(po({{3, 0}, {4, 0}}), "fixed"), "y[3]");
+}
+
+TEST_F(ParamRefinementRewrite, ParametricConnectionsDriveTheirInstances)
+{
+  // t[1] is driven by s[1].o when 1 < n; t[n - 2] by the instance whose
+  // index equals n - 2 and whose range test holds, the last instance tested
+  // first; undriven, it is the element its index names.
+  EXPECT_EQ(rewrite(po({{2, 0}, {3, 0}}), "tap"),
+            "( (1 < n ? s[1].o : t[1])  &  ((2 < n & n - 2 = 2) ? s[2].o :  ((1 < n & n - 2 = 1) ? s[1].o :  "
+            "((0 < n & n - 2 = 0) ? s[0].o :  (n - 2 = 1 ? t[1] : t[0]) ) ) ) )");
+}
+
+TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
+{
+  node_ptr n = t.atom("n");
+  node_ptr m = t.atom("m");
+  const ZelkParamObligations p = po({{1, 0}, {3, 3}, {5, 1}});
+  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, n, m), false), 1);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, n, m), true), 6);
+  // A non-monotone expression: (n - 3) * (n - 3) is 0 at n = 3, which the
+  // corners n = 1 and n = 5 of the box would miss.
+  node_ptr d = t.find(MINUS, n, t.num(3));
+  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(TIMES, d, d), false), 0);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(TIMES, d, d), true), 4);
+  // An expression without parameters is simply evaluated.
+  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, t.num(2), t.num(3)), true), 5);
+  // One that no configuration gives a value is outside the rewrite.
+  EXPECT_THROW(ZelkParamRefinement_resolve_bound(p, t.atom("x"), true), ZelkParamRefinementUnsupported);
+}
+
+}  // namespace
+
+namespace {
+
+// Sizes that the largest values do not maximise are outside the rewrite:
+// an array of sub-components, or a sub-component's port array.
+TEST(ParamRefinementSizes, LargestValuesMustGiveTheLargestSizes)
+{
+  ZelkEnv t;
+  struct Case {
+    const char* size;
+    int largest_k1;  // the value of s[1].k the largest instance was made with
+    bool covered;
+  } cases[] = {{"n", 2, true}, {"n + 1", 2, true}, {"4 - n", 2, false}, {"n", 1, false}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n") +
+                             " REFINEMENT\n  SUB s : array(" + c.size + ") of Stage;\n" +
+                             "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..2;\n"
+                             "  OUTPUT PORT w : array(k) of boolean;\n";
+    ASSERT_EQ(ZelkParser_ReadJOVFromString(t.env, text.c_str(), false), 0);
+    ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+    ASSERT_NE(spec, nullptr) << t.take_err();
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    node_ptr n = ZelkNode_normalize(t.env, t.atom("n"));
+    auto k_of = [&](int i) {
+      return ZelkNode_normalize(t.env, t.find(DOT, t.find(ARRAY, t.atom("s"), t.num(i)), t.atom("k")));
+    };
+    // The configurations: n in 1..3, every instance's k 1 or 2.
+    ZelkParamObligations po{spec, sys, sys, {}, {{n, t.num(3)}}};
+    for (int i = 0; i < 4; ++i) po.largest_values[k_of(i)] = t.num(i == 1 ? c.largest_k1 : 2);
+    for (int v = 1; v <= 3; ++v) {
+      for (int k = 1; k <= 2; ++k) {
+        ZelkParamValues cfg{{n, t.num(v)}};
+        for (int i = 0; i < 4; ++i) cfg[k_of(i)] = t.num(k);
+        po.configs.push_back(cfg);
+      }
+    }
+    if (c.covered) {
+      EXPECT_NO_THROW(ZelkParamRefinement_check_largest_sizes(po)) << c.size;
+    } else {
+      EXPECT_THROW(ZelkParamRefinement_check_largest_sizes(po), ZelkParamRefinementUnsupported) << c.size;
+    }
+    ZelkSpec_destroy(spec);
+  }
+}
+
+}  // namespace

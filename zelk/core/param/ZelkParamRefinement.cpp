@@ -1,0 +1,1111 @@
+// Proof obligations of parametric refinements over the largest-size
+// instance: obligations built from the parametric items, then iterative
+// formulas expanded, parametric connections turned into if-then-else
+// chains, parametric array indexes resolved and parametric port ranges
+// added.
+#include "zelk/core/param/ZelkParamRefinement.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/zelkPkg.h"
+
+using namespace zelk_int;
+
+namespace {
+
+// Index ranges above this many values are not expanded.
+constexpr long kMaxRange = 4096;
+
+[[noreturn]] void unsupported(const std::string& why) { throw ZelkParamRefinementUnsupported{why}; }
+
+struct Rw {
+  const ZelkParamObligations& po;
+  TarvoEnv_ptr env;
+  NodeMgr_ptr nodes;
+  ExprMgr_ptr exprs;
+  mutable int fresh = 0;
+
+  explicit Rw(const ZelkParamObligations& p)
+      : po(p),
+        env(env_of(p.component)),
+        nodes(nodes_of(env_of(p.component))),
+        exprs((ExprMgr_ptr)TarvoEnv_get_value(env_of(p.component), ENV_EXPR_MANAGER))
+  {
+  }
+
+  node_ptr norm(node_ptr n) const { return n == nullptr ? nullptr : ZelkNode_normalize(env, n); }
+  node_ptr num(long v) const { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)v), nullptr); }
+  node_ptr truth(bool v) const { return v ? ExprMgr_true(exprs) : ExprMgr_false(exprs); }
+  node_ptr mk(int t, node_ptr a, node_ptr b) const { return NodeMgr_find_node(nodes, t, a, b); }
+  static bool is_num(node_ptr n) { return n != nullptr && node_get_type(n) == NUMBER; }
+  static bool is_true(node_ptr n) { return n != nullptr && node_get_type(n) == TRUEEXP; }
+  static bool is_false(node_ptr n) { return n != nullptr && node_get_type(n) == FALSEEXP; }
+  static bool is_const_bool(node_ptr n) { return is_true(n) || is_false(n); }
+
+  node_ptr and_(node_ptr a, node_ptr b) const { return ExprMgr_and(exprs, a, b); }
+  node_ptr or_(node_ptr a, node_ptr b) const { return ExprMgr_or(exprs, a, b); }
+  node_ptr not_(node_ptr a) const { return ExprMgr_not(exprs, a); }
+  node_ptr implies(node_ptr a, node_ptr b) const { return ExprMgr_implies(exprs, a, b); }
+  node_ptr ite(node_ptr c, node_ptr t, node_ptr e) const
+  {
+    if (is_true(c) || t == e) return t;
+    if (is_false(c)) return e;
+    return mk(IFTHENELSE, mk(COLON, c, t), e);
+  }
+
+  // Folds operators over constants (numbers and truth values).
+  node_ptr fold(int t, node_ptr a, node_ptr b) const
+  {
+    if (is_num(a) && (b == nullptr || is_num(b))) {
+      const long x = node_get_int(a);
+      const long y = b != nullptr ? node_get_int(b) : 0;
+      switch (t) {
+        case PLUS: return num(x + y);
+        case MINUS: return num(x - y);
+        case TIMES: return num(x * y);
+        case DIVIDE:
+          if (y != 0) return num(x / y);
+          break;
+        case MOD:
+          if (y != 0) return num(x % y);
+          break;
+        case UMINUS: return num(-x);
+        case EQUAL: return truth(x == y);
+        case NOTEQUAL: return truth(x != y);
+        case LT: return truth(x < y);
+        case LE: return truth(x <= y);
+        case GT: return truth(x > y);
+        case GE: return truth(x >= y);
+        default: break;
+      }
+    }
+    switch (t) {
+      case AND: return and_(a, b);
+      case OR: return or_(a, b);
+      case NOT: return not_(a);
+      case IMPLIES: return implies(a, b);
+      case IFF:
+        if (is_const_bool(a) && is_const_bool(b)) return truth(is_true(a) == is_true(b));
+        break;
+      case EQUAL:
+      case NOTEQUAL:
+        if (is_const_bool(a) && is_const_bool(b)) return truth((is_true(a) == is_true(b)) == (t == EQUAL));
+        break;
+      case IFTHENELSE:
+        if (a != nullptr && node_get_type(a) == COLON) return ite(car(a), cdr(a), b);
+        break;
+      default: break;
+    }
+    return mk(t, a, b);
+  }
+
+  static bool is_leaf(node_ptr e)
+  {
+    const int t = node_get_type(e);
+    return t == ATOM || t == NUMBER || t == TRUEEXP || t == FALSEEXP || node_is_leaf(e);
+  }
+  static bool is_iterative(node_ptr e)
+  {
+    const int t = node_get_type(e);
+    return t == ZELK_BIG_AND || t == ZELK_BIG_OR || t == ZELK_COUNT;
+  }
+
+  // The expression with the index variable `var` (an atom) replaced by
+  // `value`; names of ports (the right part of a dot) are left, and so are
+  // iterative formulas that bind the same variable again.
+  node_ptr subst(node_ptr e, node_ptr var, node_ptr value) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM) return NodeMgr_find_atom(nodes, e) == var ? value : NodeMgr_find_atom(nodes, e);
+    if (is_leaf(e)) return norm(e);
+    if (t == DOT) {
+      node_ptr r = cdr(e);
+      node_ptr rr = r != nullptr && node_get_type(r) == ATOM ? NodeMgr_find_atom(nodes, r) : subst_name(r, var, value);
+      return mk(DOT, subst_name(car(e), var, value), rr);
+    }
+    if (t == ARRAY) return mk(ARRAY, subst_name(car(e), var, value), fold_sub(cdr(e), var, value));
+    if (is_iterative(e) && bound_var(cdr(e)) == var) {
+      // Only the bound's limits see the outer variable.
+      node_ptr b = cdr(e);
+      node_ptr lo = subst(car(car(b)), var, value);
+      node_ptr hi = subst(cdr(cdr(b)), var, value);
+      return mk(t, car(e),
+                mk(CONS, mk(node_get_type(car(b)), lo, cdr(car(b))), mk(node_get_type(cdr(b)), cdr(car(b)), hi)));
+    }
+    return fold(t, subst(car(e), var, value), subst(cdr(e), var, value));
+  }
+  node_ptr fold_sub(node_ptr e, node_ptr var, node_ptr value) const { return simplify(subst(e, var, value)); }
+  // An array name or a dotted name: only indexes are substituted.
+  node_ptr subst_name(node_ptr e, node_ptr var, node_ptr value) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM) return NodeMgr_find_atom(nodes, e);
+    if (t == DOT || t == ARRAY) return subst(e, var, value);
+    return subst(e, var, value);
+  }
+
+  // Folds constants bottom-up.
+  node_ptr simplify(node_ptr e) const
+  {
+    if (e == nullptr || is_leaf(e)) return e == nullptr ? nullptr : norm(e);
+    const int t = node_get_type(e);
+    if (t == DOT || t == ARRAY) {
+      return mk(t, car(e) != nullptr && node_get_type(car(e)) == ATOM ? NodeMgr_find_atom(nodes, car(e)) : simplify(car(e)),
+                cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM && t == DOT ? NodeMgr_find_atom(nodes, cdr(e))
+                                                                                : simplify(cdr(e)));
+    }
+    return fold(t, simplify(car(e)), simplify(cdr(e)));
+  }
+
+  static node_ptr bound_var(node_ptr bound)
+  {
+    if (bound == nullptr || node_get_type(bound) != CONS || car(bound) == nullptr) return nullptr;
+    return cdr(car(bound));
+  }
+
+  /* ------------------------------------------------ values of expressions */
+
+  // The value of an expression in one configuration: a number or a truth
+  // value; none when it reads something the configuration does not fix.
+  node_ptr eval(node_ptr e, const ZelkParamValues& cfg) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == NUMBER || t == TRUEEXP || t == FALSEEXP) return norm(e);
+    if (t == ATOM || t == DOT || t == ARRAY) {
+      node_ptr name = concrete(e, cfg);
+      if (name == nullptr) return nullptr;
+      auto it = cfg.find(name);
+      if (it == cfg.end()) return nullptr;
+      return it->second;
+    }
+    if (t == IFTHENELSE && car(e) != nullptr && node_get_type(car(e)) == COLON) {
+      node_ptr c = eval(car(car(e)), cfg);
+      if (!is_const_bool(c)) return nullptr;
+      return eval(is_true(c) ? cdr(car(e)) : cdr(e), cfg);
+    }
+    node_ptr a = eval(car(e), cfg);
+    if (a == nullptr) return nullptr;
+    node_ptr b = nullptr;
+    if (cdr(e) != nullptr) {
+      b = eval(cdr(e), cfg);
+      if (b == nullptr) return nullptr;
+    }
+    node_ptr r = fold(t, a, b);
+    return is_num(r) || is_const_bool(r) ? r : nullptr;
+  }
+  // A name with every index evaluated.
+  node_ptr concrete(node_ptr e, const ZelkParamValues& cfg) const
+  {
+    const int t = node_get_type(e);
+    if (t == ATOM) return NodeMgr_find_atom(nodes, e);
+    if (t == NUMBER) return norm(e);
+    if (t == DOT) {
+      node_ptr l = car(e) != nullptr ? concrete(car(e), cfg) : nullptr;
+      if (car(e) != nullptr && l == nullptr) return nullptr;
+      node_ptr r = concrete(cdr(e), cfg);
+      if (r == nullptr) return nullptr;
+      return mk(DOT, l, r);
+    }
+    if (t == ARRAY) {
+      node_ptr b = concrete(car(e), cfg);
+      node_ptr i = eval(cdr(e), cfg);
+      if (b == nullptr || !is_num(i)) return nullptr;
+      return mk(ARRAY, b, i);
+    }
+    return nullptr;
+  }
+
+  // The values the expression takes on the configurations that give it
+  // one; an expression no configuration gives a value is outside the
+  // rewrite.
+  std::vector<long> values(node_ptr e) const
+  {
+    node_ptr s = simplify(e);
+    if (is_num(s)) return {(long)node_get_int(s)};
+    std::set<long> out;
+    for (const ZelkParamValues& cfg : po.configs) {
+      node_ptr v = eval(s, cfg);
+      if (is_num(v)) out.insert(node_get_int(v));
+    }
+    if (out.empty()) unsupported("an index or bound that no configuration gives a number");
+    return std::vector<long>(out.begin(), out.end());
+  }
+
+  /* ------------------------------------------------- iterative formulas */
+
+  struct Range {
+    node_ptr var;
+    node_ptr left;   // lo R1 var
+    node_ptr right;  // var R2 hi
+    long first;
+    long last;  // inclusive
+  };
+
+  Range range(node_ptr bound) const
+  {
+    if (bound == nullptr || node_get_type(bound) != CONS || car(bound) == nullptr || cdr(bound) == nullptr) {
+      unsupported("an iteration bound of unknown shape");
+    }
+    Range r;
+    r.left = car(bound);
+    r.right = cdr(bound);
+    r.var = NodeMgr_find_atom(nodes, cdr(r.left));
+    if (r.var == nullptr || node_get_type(r.var) != ATOM) unsupported("an iteration bound of unknown shape");
+    const std::vector<long> lo = values(car(r.left));
+    const std::vector<long> hi = values(cdr(r.right));
+    r.first = lo.front() + (node_get_type(r.left) == LT ? 1 : 0);
+    r.last = hi.back() - (node_get_type(r.right) == LT ? 1 : 0);
+    if (r.last - r.first > kMaxRange) unsupported("an index range too large to expand");
+    return r;
+  }
+
+  // The range test of one index value, over the parameters.
+  node_ptr test(const Range& r, long k) const
+  {
+    node_ptr kv = num(k);
+    node_ptr l = simplify(mk(node_get_type(r.left), car(r.left), kv));
+    node_ptr h = simplify(mk(node_get_type(r.right), kv, cdr(r.right)));
+    return and_(l, h);
+  }
+
+  // Every iterative formula expanded over its largest range, each instance
+  // guarded by its range test.
+  node_ptr expand(node_ptr e) const
+  {
+    if (e == nullptr || is_leaf(e)) return e == nullptr ? nullptr : norm(e);
+    const int t = node_get_type(e);
+    if (t == DOT || t == ARRAY) return simplify(e);
+    if (!is_iterative(e)) return fold(t, expand(car(e)), expand(cdr(e)));
+    const Range r = range(cdr(e));
+    node_ptr acc = nullptr;
+    for (long k = r.first; k <= r.last; ++k) {
+      node_ptr c = test(r, k);
+      if (is_false(c)) continue;
+      if (t == ZELK_COUNT) {
+        for (node_ptr l = car(e); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+          node_ptr arg = node_get_type(l) == CONS ? car(l) : l;
+          node_ptr a = and_(c, expand(subst(arg, r.var, num(k))));
+          node_ptr one = ite(a, num(1), num(0));
+          acc = acc == nullptr ? one : fold(PLUS, acc, one);
+          if (node_get_type(l) != CONS) break;
+        }
+        continue;
+      }
+      node_ptr body = expand(subst(car(e), r.var, num(k)));
+      if (t == ZELK_BIG_AND) {
+        node_ptr item = implies(c, body);
+        acc = acc == nullptr ? item : and_(acc, item);
+      } else {
+        node_ptr item = and_(c, body);
+        acc = acc == nullptr ? item : or_(acc, item);
+      }
+    }
+    if (acc != nullptr) return acc;
+    if (t == ZELK_COUNT) return num(0);
+    return truth(t == ZELK_BIG_AND);
+  }
+
+  /* --------------------------------------------------------- identifiers */
+
+  // Identifiers (atoms, dotted and indexed names) of a formula, each once,
+  // in order of appearance.
+  void identifiers(node_ptr e, std::vector<node_ptr>* out, std::set<node_ptr>* seen) const
+  {
+    if (e == nullptr) return;
+    const int t = node_get_type(e);
+    if (t == ATOM || t == DOT || t == ARRAY) {
+      if (seen->insert(e).second) out->push_back(e);
+      return;
+    }
+    if (is_leaf(e)) return;
+    identifiers(car(e), out, seen);
+    identifiers(cdr(e), out, seen);
+  }
+
+  // The formula with identifiers replaced (all at once).
+  node_ptr replace(node_ptr e, const std::map<node_ptr, node_ptr>& by) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM || t == DOT || t == ARRAY) {
+      auto it = by.find(e);
+      return it == by.end() ? e : it->second;
+    }
+    if (is_leaf(e)) return e;
+    return fold(t, replace(car(e), by), replace(cdr(e), by));
+  }
+
+  // The name with its indexes erased, and its indexes in order.
+  node_ptr shape(node_ptr e, std::vector<node_ptr>* indexes) const
+  {
+    const int t = node_get_type(e);
+    if (t == ATOM) return NodeMgr_find_atom(nodes, e);
+    if (t == DOT) return mk(DOT, car(e) != nullptr ? shape(car(e), indexes) : nullptr, shape(cdr(e), indexes));
+    if (t == ARRAY) {
+      node_ptr b = shape(car(e), indexes);
+      indexes->push_back(cdr(e));
+      return mk(ARRAY, b, nullptr);
+    }
+    return e;
+  }
+
+  // The first index of a name that is not a number, or none.
+  node_ptr open_index(node_ptr e) const
+  {
+    const int t = node_get_type(e);
+    if (t == DOT) {
+      node_ptr l = car(e) != nullptr ? open_index(car(e)) : nullptr;
+      return l != nullptr ? l : open_index(cdr(e));
+    }
+    if (t == ARRAY) {
+      node_ptr b = open_index(car(e));
+      if (b != nullptr) return b;
+      return is_num(cdr(e)) ? nullptr : e;
+    }
+    return nullptr;
+  }
+
+  // The expression with one node replaced wherever it occurs.
+  node_ptr replace_node(node_ptr e, node_ptr old_node, node_ptr new_node) const
+  {
+    if (e == old_node) return new_node;
+    if (e == nullptr || is_leaf(e)) return e;
+    return mk(node_get_type(e), replace_node(car(e), old_node, new_node), replace_node(cdr(e), old_node, new_node));
+  }
+
+  // A name whose indexes read parameters, as if-then-else over the index
+  // values (the largest value tested outermost).
+  node_ptr resolve_name(node_ptr q) const
+  {
+    node_ptr a = open_index(q);
+    if (a == nullptr) return q;
+    node_ptr idx = cdr(a);
+    const std::vector<long> vals = values(idx);
+    node_ptr test_idx = resolve_indexes(idx);
+    node_ptr out = nullptr;
+    for (long v : vals) {
+      node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
+      out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
+    }
+    return out;
+  }
+
+  node_ptr resolve_indexes(node_ptr f) const
+  {
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(f, &ids, &seen);
+    std::map<node_ptr, node_ptr> by;
+    for (node_ptr q : ids) {
+      node_ptr r = resolve_name(q);
+      if (r != q) by[q] = r;
+    }
+    return by.empty() ? f : replace(f, by);
+  }
+
+  /* ------------------------------------------------ parametric connections */
+
+  struct Drive {
+    node_ptr shape;
+    std::vector<node_ptr> indexes;
+    node_ptr cond;
+    node_ptr right;
+  };
+
+  // Every instance of a (guarded, bounded) connection over the largest
+  // ranges of its bounds.
+  void instances(node_ptr left, node_ptr right, node_ptr guard, const std::vector<node_ptr>& bounds, size_t i,
+                 node_ptr cond, std::vector<Drive>* out) const
+  {
+    if (i == bounds.size()) {
+      node_ptr g = guard != nullptr ? simplify(guard) : truth(true);
+      node_ptr c = and_(cond, g);
+      if (is_false(c)) return;
+      Drive d;
+      d.shape = shape(simplify(left), &d.indexes);
+      for (node_ptr& x : d.indexes) x = simplify(x);
+      d.cond = c;
+      d.right = expand(expand_defines(po.component, right));
+      if (ZelkParamRefinement_reads_definition(po.spec, po.component, d.right)) {
+        unsupported("a connection that reads a definition of a sub-component");
+      }
+      out->push_back(d);
+      return;
+    }
+    const Range r = range(bounds[i]);
+    for (long k = r.first; k <= r.last; ++k) {
+      node_ptr c = test(r, k);
+      if (is_false(c)) continue;
+      std::vector<node_ptr> rest(bounds.begin() + (long)i + 1, bounds.end());
+      for (node_ptr& b : rest) b = subst(b, r.var, num(k));
+      std::vector<node_ptr> next(bounds.begin(), bounds.begin() + (long)i + 1);
+      next.insert(next.end(), rest.begin(), rest.end());
+      instances(subst(left, r.var, num(k)), subst(right, r.var, num(k)),
+                guard != nullptr ? subst(guard, r.var, num(k)) : nullptr, next, i + 1, and_(cond, c), out);
+    }
+  }
+
+  std::vector<Drive> drives() const
+  {
+    std::vector<Drive> out;
+    ZelkComponent_ptr c = po.component;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      std::vector<node_ptr> bounds;
+      node_ptr b = ParamZelkConnection_get_iteration_bounds(k);
+      if (b != nullptr) {
+        if (node_get_type(b) == CONS && car(b) != nullptr && node_get_type(car(b)) == CONS) {
+          for (node_ptr l = b; l != nullptr; l = cdr(l)) bounds.push_back(car(l));
+        } else {
+          bounds.push_back(b);
+        }
+      }
+      instances(norm(ParamZelkConnection_get_left_side(k)), norm(ParamZelkConnection_get_right_side(k)),
+                norm(ParamZelkConnection_get_guard(k)), bounds, 0, truth(true), &out);
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto conn = (node_ptr)Oiter_element(it);
+      if (!ZelkParamRefinement_is_indexed_connection(conn)) continue;
+      instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
+    }
+    return out;
+  }
+
+  // Each identifier driven by connection instances becomes the if-then-else
+  // over them: the instance whose condition and index equalities hold gives
+  // the value; the last connection is tested first.
+  node_ptr apply_connections(node_ptr f) const
+  {
+    const std::vector<Drive> all = drives();
+    if (all.empty()) return f;
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(f, &ids, &seen);
+    std::map<node_ptr, node_ptr> by;
+    for (node_ptr x : ids) {
+      std::vector<node_ptr> xi;
+      node_ptr xs = shape(x, &xi);
+      node_ptr v = x;
+      for (const Drive& d : all) {
+        if (d.shape != xs || d.indexes.size() != xi.size()) continue;
+        node_ptr c = d.cond;
+        for (size_t i = 0; i < xi.size() && !is_false(c); ++i) c = and_(c, simplify(mk(EQUAL, xi[i], d.indexes[i])));
+        if (is_false(c)) continue;
+        v = ite(c, d.right, v);
+      }
+      if (v != x) by[x] = v;
+    }
+    return by.empty() ? f : replace(f, by);
+  }
+
+  /* -------------------------------------------------------- port ranges */
+
+  // The range of a parametric port whose ends read parameters, or none.
+  static node_ptr param_range(ZelkComponent_ptr c, node_ptr name)
+  {
+    node_ptr pp = ZelkComponent_get_param_port(c, name);
+    if (pp == nullptr) return nullptr;
+    node_ptr port = car(pp);
+    node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+    node_ptr type = cdr(decl);
+    if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+    if (type == nullptr || node_get_type(type) != TWODOTS) return nullptr;
+    return type;
+  }
+
+  node_ptr range_invariant(node_ptr x, node_ptr range) const
+  {
+    node_ptr c = and_(simplify(mk(GE, x, norm(car(range)))), simplify(mk(LE, x, norm(cdr(range)))));
+    return mk(OP_GLOBAL, c, nullptr);
+  }
+
+  node_ptr port_constraints(node_ptr f) const
+  {
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(f, &ids, &seen);
+    node_ptr s = truth(true);
+    for (node_ptr y : ids) {
+      if (node_get_type(y) == ATOM) {
+        node_ptr r = param_range(po.component, y);
+        if (r != nullptr) s = and_(s, range_invariant(y, r));
+        continue;
+      }
+      if (node_get_type(y) != DOT || car(y) == nullptr || cdr(y) == nullptr || node_get_type(cdr(y)) != ATOM) continue;
+      ZelkComponent_ptr t = sub_type(car(y), false);
+      if (t == nullptr) continue;
+      node_ptr r = param_range(t, cdr(y));
+      if (r == nullptr) continue;
+      node_ptr lo = contextualize(t, car(y), norm(car(r)));
+      node_ptr hi = contextualize(t, car(y), norm(cdr(r)));
+      s = and_(s, range_invariant(y, mk(TWODOTS, lo, hi)));
+    }
+    return s;
+  }
+
+  /* ---------------------------------------------------------- definitions */
+
+  // The formula with the component's definitions replaced by their bodies,
+  // so that the rewrite sees the ports they read.
+  node_ptr expand_defines(ZelkComponent_ptr comp, node_ptr e, int depth = 0) const
+  {
+    if (e == nullptr) return nullptr;
+    if (depth > 64) unsupported("definitions nested too deeply");
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      node_ptr a = NodeMgr_find_atom(nodes, e);
+      if (!ZelkComponent_is_symbol_define(comp, a)) return a;
+      return expand_defines(comp, norm(ZelkComponent_get_define_body(comp, a)), depth + 1);
+    }
+    if (is_leaf(e)) return norm(e);
+    if (t == DOT) return norm(e);
+    if (t == ARRAY) return mk(ARRAY, norm(car(e)), expand_defines(comp, cdr(e), depth));
+    return mk(t, expand_defines(comp, car(e), depth), expand_defines(comp, cdr(e), depth));
+  }
+
+  /* ---------------------------------------------------------- sub-contracts */
+
+  // The type of the sub-instance named by a context (an instance or an
+  // element of an array of instances).
+  ZelkComponent_ptr sub_type(node_ptr ctx, bool required) const
+  {
+    ZelkComponent_ptr c = po.component;
+    node_ptr n = norm(ctx);
+    node_ptr type = ZelkComponent_get_sub_type_name(c, n);
+    if (type == nullptr) {
+      node_ptr base = node_get_type(n) == ARRAY ? car(n) : n;
+      if (node_get_type(base) == ATOM) type = ZelkComponent_get_param_sub_type(c, base);
+    }
+    ZelkComponent_ptr t = type != nullptr ? ZelkSpec_get_component(po.spec, type) : nullptr;
+    if (t == nullptr && required) unsupported("a refining item whose sub-component is unknown");
+    return t;
+  }
+
+  // The formula of sub-component type `t` read under the instance `ctx`.
+  // An instance whose index is not a number (an index variable, or an
+  // expression over parameters) is named through element 0 of its array
+  // while the names are resolved, then given its index back.
+  // The names a sub-component type declares in its interface.
+  std::set<node_ptr> interface_names(ZelkComponent_ptr t) const
+  {
+    std::set<node_ptr> out;
+    ZelkCompSymbIter_ptr it =
+        ZelkCompSymbIter_create(t, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER | ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+      out.insert(NodeMgr_find_atom(nodes, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it))));
+    }
+    ZelkCompSymbIter_destroy(it);
+    for (auto& kv : entries(ZelkComponent_get_param_port_assoc(t))) out.insert(NodeMgr_find_atom(nodes, (node_ptr)kv.first));
+    return out;
+  }
+
+  // The formula with the type's names put under the instance; the index
+  // variables of iterative formulas are left.
+  node_ptr prefix(node_ptr e, node_ptr ctx, const std::set<node_ptr>& names, std::set<node_ptr>& bound) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    if (t == ATOM) {
+      node_ptr a = NodeMgr_find_atom(nodes, e);
+      return names.count(a) != 0 && bound.count(a) == 0 ? mk(DOT, ctx, a) : a;
+    }
+    if (is_leaf(e)) return norm(e);
+    if (t == DOT) return mk(DOT, car(e) != nullptr ? prefix(car(e), ctx, names, bound) : ctx, cdr(e));
+    if (is_iterative(e)) {
+      node_ptr b = cdr(e);
+      node_ptr var = bound_var(b);
+      node_ptr lo = prefix(car(car(b)), ctx, names, bound);
+      node_ptr hi = prefix(cdr(cdr(b)), ctx, names, bound);
+      const bool fresh_var = bound.insert(var).second;
+      node_ptr body = prefix(car(e), ctx, names, bound);
+      if (fresh_var) bound.erase(var);
+      return mk(t, body, mk(CONS, mk(node_get_type(car(b)), lo, var), mk(node_get_type(cdr(b)), var, hi)));
+    }
+    return mk(t, prefix(car(e), ctx, names, bound), prefix(cdr(e), ctx, names, bound));
+  }
+
+  node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
+  {
+    if (ZelkNode_contains_iteratives_nodes(f)) {
+      // The name resolution of the layer does not read iterative formulas.
+      std::set<node_ptr> bound;
+      return norm(prefix(f, norm(ctx), interface_names(t), bound));
+    }
+    node_ptr n = norm(ctx);
+    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
+    if (node_get_type(n) == ARRAY && !is_num(cdr(n))) {
+      if (node_get_type(car(n)) != ATOM) unsupported("an instance of a nested array");
+      node_ptr zero = mk(ARRAY, car(n), num(0));
+      node_ptr g = norm(ZelkComponent_prefix_comp_vars(f, t, zero, st));
+      return norm(replace_node(g, zero, n));
+    }
+    if (open_index(n) != nullptr) unsupported("an instance of a nested array");
+    return norm(ZelkComponent_prefix_comp_vars(f, t, n, st));
+  }
+
+  // The refining contract's formula under its instance: the normalised
+  // guarantee (assumption -> guarantee), or the negated assumption.
+  node_ptr sub_formula(node_ptr ref, bool assumption) const
+  {
+    node_ptr r = norm(ref);
+    if (r == nullptr || node_get_type(r) != DOT || car(r) == nullptr || cdr(r) == nullptr ||
+        node_get_type(cdr(r)) != ATOM) {
+      unsupported("a refining item that is not an instance's plain contract");
+    }
+    ZelkComponent_ptr t = sub_type(car(r), true);
+    ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
+    if (k == nullptr) unsupported("a refining item that is not an instance's plain contract");
+    node_ptr a = expand_defines(t, norm(ZelkContract_get_assumption(k)));
+    node_ptr g = implies(a, expand_defines(t, norm(ZelkContract_get_guarantee(k))));
+    if (async()) {
+      // Read at the instance's moving steps.
+      if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
+        unsupported("an iterative formula in an asynchronous refinement");
+      }
+      ZelkComponent_ptr moving = largest_sub(car(r));
+      a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
+      g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
+    }
+    node_ptr f = assumption ? not_(a) : g;
+    return contextualize(t, car(r), f);
+  }
+
+  bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
+
+  // The type of an instance in the largest-size instance (an element whose
+  // index is not a number: the array's first element).
+  ZelkComponent_ptr largest_sub(node_ptr ctx) const
+  {
+    node_ptr n = norm(ctx);
+    if (node_get_type(n) == ARRAY && !is_num(cdr(n))) n = mk(ARRAY, car(n), num(0));
+    if (po.largest_spec == nullptr) unsupported("an asynchronous refinement without its largest-size instance");
+    ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, n);
+    if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+    return t;
+  }
+
+  // The stuttering constraints of the asynchronous composition: at every
+  // step some instance that exists moves, and each instance's frame
+  // condition. An instance of the largest-size instance exists where its
+  // index is below the size of its array.
+  node_ptr stuttering(node_ptr f) const
+  {
+    if (is_false(f)) return f;
+    SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
+    node_ptr some = truth(false);
+    node_ptr frames = truth(true);
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr inst = car((node_ptr)Oiter_element(it));
+      node_ptr ctx = ZelkNode_concat_contexts(env, nullptr, inst);
+      ZelkComponent_ptr t = ZelkSpec_get_subcomponent(po.largest_spec, po.largest, inst);
+      if (t == nullptr) unsupported("an instance missing from the largest-size instance");
+      node_ptr exists = truth(true);
+      node_ptr n = norm(inst);
+      if (node_get_type(n) == ARRAY && node_get_type(car(n)) == ATOM) {
+        node_ptr size = ZelkComponent_get_sub_array_size_node(po.component, car(n));
+        if (size != nullptr) exists = simplify(mk(LT, cdr(n), norm(size)));
+      }
+      node_ptr stutter = ZelkComponent_get_stutter_var(t);
+      some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
+      frames = and_(frames, norm(ZelkComponent_prefix_comp_vars(ZelkAsync_compute_frame_condition(t), t, ctx, st)));
+    }
+    if (!opt_zelk_disable_stutter_constraints(env)) f = and_(f, mk(OP_GLOBAL, some, nullptr));
+    return and_(f, frames);
+  }
+
+  struct Item {
+    node_ptr ref;
+    node_ptr guard;  // none for TRUE
+    std::vector<node_ptr> bounds;
+  };
+
+  Item item(node_ptr i) const
+  {
+    Item out{i, nullptr, {}};
+    if (i == nullptr || node_get_type(i) != ZELK_REFINEDBY_BODY) return out;
+    node_ptr name = car(i);
+    if (name != nullptr && node_get_type(name) == CONS) {
+      out.guard = norm(cdr(name));
+      name = car(name);
+    }
+    out.ref = name;
+    node_ptr b = cdr(i);
+    if (b != nullptr) {
+      if (node_get_type(b) == CONS && car(b) != nullptr && node_get_type(car(b)) == CONS) {
+        for (node_ptr l = b; l != nullptr; l = cdr(l)) out.bounds.push_back(norm(car(l)));
+      } else {
+        out.bounds.push_back(norm(b));
+      }
+    }
+    return out;
+  }
+
+  // The guarantees of every instance of an item.
+  node_ptr guarantee(node_ptr i) const
+  {
+    const Item it = item(i);
+    node_ptr f = sub_formula(it.ref, false);
+    if (it.guard != nullptr) f = implies(it.guard, f);
+    for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_AND, f, it.bounds[k]);
+    return f;
+  }
+
+  node_ptr fresh_index() const
+  {
+    for (;;) {
+      const std::string name = "__index_" + std::to_string(fresh++);
+      node_ptr a = Zelk_atom(env, name.c_str());
+      SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
+      if (st == nullptr || !SymbTable_is_symbol_declared(st, a)) return a;
+    }
+  }
+
+  // The violation of the item's assumption by one of its instances, the
+  // other instances giving their guarantees.
+  node_ptr env_part(node_ptr i) const
+  {
+    const Item it = item(i);
+    if (it.bounds.empty()) {
+      node_ptr w = sub_formula(it.ref, true);
+      return it.guard != nullptr ? and_(it.guard, w) : w;
+    }
+    if (it.bounds.size() != 1) unsupported("an environment obligation over several iteration bounds");
+    node_ptr b = it.bounds[0];
+    node_ptr t = NodeMgr_find_atom(nodes, cdr(car(b)));
+    node_ptr u = fresh_index();
+    node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
+    node_ptr others = implies(subst(g_t, t, u), subst(sub_formula(it.ref, false), t, u));
+    others = implies(mk(NOTEQUAL, t, u), others);
+    node_ptr bu = subst(b, t, u);
+    node_ptr v = mk(ZELK_BIG_AND, others, bu);
+    node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
+    return mk(ZELK_BIG_OR, w, b);
+  }
+
+  /* -------------------------------------------------------- the clause */
+
+  struct Head {
+    node_ptr name;
+    bool family = false;
+    node_ptr guard = nullptr;
+    node_ptr bound = nullptr;
+    node_ptr assumption = nullptr;
+    node_ptr norm_guarantee = nullptr;
+  };
+
+  Head head(node_ptr header) const
+  {
+    Head h;
+    ZelkComponent_ptr c = po.component;
+    h.name = header != nullptr && node_get_type(header) == CONS ? car(header) : header;
+    ZelkContract_ptr plain = node_get_type(header) == CONS ? nullptr : ZelkComponent_get_contract(c, header);
+    if (plain != nullptr) {
+      h.assumption = expand_defines(c, norm(ZelkContract_get_assumption(plain)));
+      h.norm_guarantee = implies(h.assumption, expand_defines(c, norm(ZelkContract_get_guarantee(plain))));
+      return h;
+    }
+    ParamZelkContract_ptr k = ZelkComponent_get_param_contract(c, h.name);
+    if (k == nullptr) unsupported("a refined contract that is not declared");
+    h.family = true;
+    h.assumption = expand_defines(c, norm(ParamZelkContract_get_assumption(k)));
+    h.norm_guarantee = implies(h.assumption, expand_defines(c, norm(ParamZelkContract_get_guarantee(k))));
+    h.guard = norm(ParamZelkContract_get_guard(k));
+    if (h.guard != nullptr && is_true(h.guard)) h.guard = nullptr;
+    h.bound = ParamZelkContract_get_index_var(k) != nullptr ? norm(ParamZelkContract_get_iteration_bound(k)) : nullptr;
+    if (node_get_type(header) == CONS) {
+      // The clause's own header: its guard and bound are those the
+      // refinement is stated for.
+      node_ptr rest = cdr(header);
+      node_ptr g = rest != nullptr && car(rest) != nullptr ? norm(cdr(car(rest))) : nullptr;
+      h.guard = g != nullptr && !is_true(g) ? g : nullptr;
+      h.bound = rest != nullptr ? norm(cdr(rest)) : nullptr;
+    }
+    return h;
+  }
+
+  // A violation over the contract's family: some member whose guard holds.
+  node_ptr over_family(const Head& h, node_ptr q) const
+  {
+    if (h.guard != nullptr) q = and_(h.guard, q);
+    if (h.bound != nullptr) q = mk(ZELK_BIG_OR, q, h.bound);
+    return q;
+  }
+
+  // The size of every array of sub-components and every port array of the
+  // component, and of its sub-components under each instance, is largest
+  // with the largest values.
+  void check_sizes() const
+  {
+    ZelkComponent_ptr c = po.component;
+    auto largest_ok = [&](node_ptr size) {
+      if (size == nullptr) return;
+      node_ptr e = simplify(norm(size));
+      if (is_num(e)) return;
+      const std::vector<long> vals = values(e);
+      node_ptr at = eval(e, po.largest_values);
+      if (!is_num(at) || node_get_int(at) < vals.back()) unsupported("a size that the largest values do not maximise");
+    };
+    auto ports = [&](ZelkComponent_ptr t, node_ptr ctx) {
+      for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr port = car((node_ptr)Oiter_element(it));
+        node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+        node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
+        if (size == nullptr) continue;
+        std::set<node_ptr> bound;
+        largest_ok(ctx == nullptr ? size : prefix(norm(size), ctx, interface_names(t), bound));
+      }
+    };
+    ports(c, nullptr);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        ports(t, name);
+        continue;
+      }
+      largest_ok(size);
+      for (long v = 0; v < values(size).back(); ++v) ports(t, mk(ARRAY, name, num(v)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) ports(t, norm(car(d)));
+    }
+  }
+
+  node_ptr transform(node_ptr f) const
+  {
+    f = expand(norm(f));
+    if (async()) f = stuttering(f);
+    f = expand(apply_connections(f));
+    f = resolve_indexes(f);
+    node_ptr s = resolve_indexes(port_constraints(f));
+    f = and_(f, s);
+    node_ptr constraint = ZelkComponent_get_constraint(po.largest);
+    if (constraint != nullptr) f = and_(f, norm(constraint));
+    return norm(ZelkComponent_apply_connection(po.largest, f));
+  }
+};
+
+bool has_identifier_index(node_ptr e)
+{
+  if (e == nullptr) return false;
+  const int t = node_get_type(e);
+  if (t == ARRAY) {
+    if (ZelkNode_contains_node_types(cdr(e), 2, ATOM, DOT)) return true;
+    return has_identifier_index(car(e));
+  }
+  if (t == ATOM || t == NUMBER || node_is_leaf(e)) return false;
+  return has_identifier_index(car(e)) || has_identifier_index(cdr(e));
+}
+
+// Whether an interface definition of the component reads one of its
+// parameters (the instances would read it with the largest values).
+bool define_reads_parameter(ZelkComponent_ptr c)
+{
+  bool found = false;
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(it) && !found; ZelkCompSymbIter_next(it)) {
+    node_ptr body = ZelkComponent_get_define_body(c, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it)));
+    found = body != nullptr && ZelkComponent_expr_contains_symbol_param(c, body);
+  }
+  ZelkCompSymbIter_destroy(it);
+  return found;
+}
+
+bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
+{
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, layers, kinds);
+  const bool any = !ZelkCompSymbIter_is_end(it);
+  ZelkCompSymbIter_destroy(it);
+  return any;
+}
+
+}  // namespace
+
+bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
+{
+  if (e == nullptr) return false;
+  TarvoEnv_ptr env = env_of(c);
+  NodeMgr_ptr nodes = nodes_of(env);
+  const int t = node_get_type(e);
+  if (t == ATOM) return ZelkComponent_is_symbol_define(c, NodeMgr_find_atom(nodes, e));
+  if (t == DOT) {
+    if (car(e) == nullptr || cdr(e) == nullptr || node_get_type(cdr(e)) != ATOM) return false;
+    node_ptr ctx = ZelkNode_normalize(env, car(e));
+    node_ptr type = ZelkComponent_get_sub_type_name(c, ctx);
+    if (type == nullptr) {
+      node_ptr base = node_get_type(ctx) == ARRAY ? car(ctx) : ctx;
+      if (base != nullptr && node_get_type(base) == ATOM) type = ZelkComponent_get_param_sub_type(c, base);
+    }
+    ZelkComponent_ptr sub = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
+    return sub != nullptr && ZelkComponent_is_symbol_define(sub, NodeMgr_find_atom(nodes, cdr(e)));
+  }
+  if (t == ARRAY) return ZelkParamRefinement_reads_definition(spec, c, car(e)) ||
+                         ZelkParamRefinement_reads_definition(spec, c, cdr(e));
+  if (t == NUMBER || node_is_leaf(e)) return false;
+  return ZelkParamRefinement_reads_definition(spec, c, car(e)) || ZelkParamRefinement_reads_definition(spec, c, cdr(e));
+}
+
+bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
+{
+  return connection != nullptr && (has_identifier_index(car(connection)) || has_identifier_index(cdr(connection)));
+}
+
+bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr c)
+{
+  (void)env;
+  if (!Olist_is_empty(ZelkComponent_get_param_sub_list(c)) || !Olist_is_empty(ZelkComponent_get_param_ports(c)) ||
+      !Olist_is_empty(ZelkComponent_get_param_connections(c)) || !Olist_is_empty(ZelkComponent_get_param_contracts(c))) {
+    return true;
+  }
+  for (auto& kv : entries(ZelkComponent_get_param_refine_assoc(c))) {
+    (void)kv;
+    return true;
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (ZelkParamRefinement_is_indexed_connection((node_ptr)Oiter_element(it))) return true;
+  }
+  return false;
+}
+
+std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr c)
+{
+  TarvoEnv_ptr env = env_of(c);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  // Timed counterexamples of the largest-size instance do not replay on it.
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
+  node_ptr constraint = ZelkComponent_get_constraint(c);
+  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
+  if (ZelkComponent_has_behaviour(c)) return "a behaviour";
+  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
+  if (define_reads_parameter(c)) return "a definition that reads a parameter";
+  // The instance keeps the plain connections, where a definition would be
+  // read with the largest values.
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (node_ptr)Oiter_element(it);
+    if (ZelkParamRefinement_is_indexed_connection(k)) continue;
+    if (ZelkParamRefinement_reads_definition(spec, c, car(k)) || ZelkParamRefinement_reads_definition(spec, c, cdr(k))) {
+      return "a connection that reads a definition";
+    }
+  }
+  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr d = (node_ptr)Oiter_element(it);
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component";
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr d = (node_ptr)Oiter_element(it);
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port";
+  }
+  std::vector<node_ptr> types;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(cdr((node_ptr)Oiter_element(it)));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
+  }
+  for (node_ptr name : types) {
+    ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
+    if (t == nullptr) return "an unknown sub-component type";
+    if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
+    }
+  }
+  return "";
+}
+
+namespace {
+
+// A progress line of the contract logger at level 2: "%s: " with the
+// operation's name, then the message over one formula.
+void log2(TarvoEnv_ptr env, const char* op, const char* fmt, node_ptr f)
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), 2)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", op);
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, f);
+}
+
+}  // namespace
+
+node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
+                                           const std::vector<node_ptr>& items)
+{
+  Rw rw(po);
+  const char* op = "ZelkParamRefinement_build_imp_ppo";
+  const Rw::Head h = rw.head(header);
+  log2(rw.env, op, "Start building implementation proof obligation for contract '%N'\n", h.name);
+  node_ptr a = rw.truth(true);
+  for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
+  node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
+  if (h.family) q = rw.over_family(h, q);
+  node_ptr f = rw.transform(q);
+  log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
+  return f;
+}
+
+node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_ptr header,
+                                           const std::vector<node_ptr>& items, size_t which)
+{
+  Rw rw(po);
+  const char* op = "ZelkParamRefinement_build_env_ppo";
+  const Rw::Head h = rw.head(header);
+  log2(rw.env, op, "Start building environment proof obligation for refinement '%N'\n", items[which]);
+  node_ptr a = h.assumption;
+  for (size_t j = 0; j < items.size(); ++j) a = rw.and_(a, j == which ? rw.env_part(items[j]) : rw.guarantee(items[j]));
+  if (h.family) a = rw.over_family(h, a);
+  node_ptr f = rw.transform(a);
+  log2(rw.env, op, "Environment proof obligation is '%N'\n", f);
+  return f;
+}
+
+node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula)
+{
+  Rw rw(po);
+  return rw.transform(formula);
+}
+
+void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  rw.check_sizes();
+}
+
+long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper)
+{
+  Rw rw(po);
+  const std::vector<long> v = rw.values(rw.norm(expr));
+  return upper ? v.back() : v.front();
+}

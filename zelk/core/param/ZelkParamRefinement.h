@@ -1,0 +1,96 @@
+// Proof obligations of a parametric refinement, rewritten for the
+// largest-size instance of the component: every array of sub-components
+// and every parametric port takes the largest size any admissible
+// configuration gives it, the parameters stay frozen variables, and each
+// obligation (its violation condition) is a plain formula over that
+// instance in which
+// - iterative formulas (big_and, big_or, count, and the ranges of
+//   parametric contracts and REFINEDBY items) are expanded over the largest
+//   index range, each instance guarded by the range test over the
+//   parameters;
+// - parametric connections become chains of if-then-else over the
+//   connection instances that may drive an identifier (guard, range test
+//   and index equality);
+// - array elements whose index reads parameters become if-then-else over
+//   the values the index takes;
+// - parametric port ranges become invariants over the parameters;
+// - interface definitions are replaced by their bodies;
+// - in an asynchronous refinement, the refining contracts are read at their
+//   instance's moving steps, and at every step some instance that exists
+//   (its index below its array's size) moves.
+// Restricted to one admissible configuration, the violation condition has
+// a model exactly when the plain obligations the configuration's instance
+// has fail. Index ranges and index values are taken over the admissible
+// configurations themselves (not over the box of parameter ranges, whose
+// corners miss the extremes of a non-monotone expression).
+//
+// A construct the rewrite does not cover raises
+// ZelkParamRefinementUnsupported; the caller then decides the obligations
+// configuration by configuration.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+struct node;
+typedef struct node* node_ptr;
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+
+struct ZelkParamRefinementUnsupported {
+  std::string why;
+};
+
+// One admissible configuration: normalised parameter name -> value.
+typedef std::map<node_ptr, node_ptr> ZelkParamValues;
+
+struct ZelkParamObligations {
+  ZelkSpec_ptr spec;             // the parametric (partially compiled) specification
+  ZelkComponent_ptr component;   // the component in it
+  ZelkComponent_ptr largest;     // the same component in the largest-size instance (compiled)
+  std::vector<ZelkParamValues> configs;
+  ZelkParamValues largest_values;  // the values the largest-size instance was made with
+  ZelkSpec_ptr largest_spec = nullptr;  // the largest-size instance (for asynchronous components)
+};
+
+// Raises ZelkParamRefinementUnsupported when some array of sub-components or
+// parametric port of the component, or of its sub-components, is smaller
+// in the largest-size instance than in some configuration (a size that the
+// largest parameter values do not maximise, such as 4 - n).
+void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
+
+// Why the component's parametric constructs are outside the rewrite (empty
+// when they are inside): refinement-level
+// definitions, constraints and behaviour, plain connections that read
+// definitions, guarded SUBs and ports. Interface definitions are expanded
+// in the obligations; a refining item that names a contract family of a
+// sub-component is refused when the obligation is built.
+std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// Whether the component has constructs that depend on parameters (arrays of
+// sub-components, parametric ports, connections, contracts, REFINEDBY
+// clauses, or plain connections indexed by parameters).
+bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr component);
+// Whether the expression reads a definition of the component or of one of
+// its sub-components.
+bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
+// Whether the plain connection reads an identifier in an array index.
+bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
+
+// The violation condition of the implementation obligation of the clause
+// (`header`: a plain contract name, or the header of a parametric clause)
+// refined by `items`.
+node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_ptr header,
+                                           const std::vector<node_ptr>& items);
+// The violation condition of the environment obligation of item `which`.
+node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_ptr header,
+                                           const std::vector<node_ptr>& items, size_t which);
+
+// The rewrite alone, for a formula over the parametric component.
+node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula);
+// The smallest (upper false) or largest (upper true) value of an
+// expression over the parameters on the configurations that give it a
+// value.
+long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper);
