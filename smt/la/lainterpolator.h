@@ -100,6 +100,9 @@ private:
     const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
     void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    // The fact of a tightening step and its A part, by the rule the option
+    // selects (floors or tightening variables).
+    void step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
 
     struct SplitBranch;
     struct LeafPart;

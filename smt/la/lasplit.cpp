@@ -19,6 +19,7 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
+#include "smt/laz/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
@@ -225,7 +226,11 @@ std::vector<Leaf> flatten(proof::Proof *root)
         }
         stack.pop_back();
         seen.insert(p);
-        if (!cb && !dynamic_cast<LaHyp *>(p) && !dynamic_cast<LaFakeHyp *>(p)) {
+        // Tightening steps stand as leaves: each states one tightened
+        // constraint, which the integers entail from the step's own
+        // constraints.
+        if (!cb && !dynamic_cast<LaHyp *>(p) && !dynamic_cast<LaFakeHyp *>(p) &&
+            !dynamic_cast<laz::LaZTighteningProof *>(p)) {
             if (dynamic_cast<LaCombImp *>(p))
                 throw error("can't split a LaCombImp");
             throw Exception(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name(), false);
@@ -438,6 +443,10 @@ struct Interpolator::SplitBranch {
     Sum A, B, H;
     QNumber q, mu;
     int side = 0;
+    // Some fact of A or B has no proof node of its own (the two parts of a
+    // tightening step over both sides): the halves are then given without
+    // Farkas proofs.
+    bool synthetic = false;
 };
 
 void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &B)
@@ -459,6 +468,55 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             is_h = h->constraint == h_constraint || hl.atom() == h_atom;
             if (is_h && !hl.negated() && h->constraint != h_constraint)
                 throw error("can't handle negated AB-mixed equality");
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
+            // The step's fact goes to the side whose part the interpolator
+            // gives it: all of it (A) or none of it (B). A step over both
+            // sides, or over an atom being split, has no place in a half.
+            for (size_t i = 0; i < tp->constraints.size(); ++i) {
+                TheoryLit l = ctx.to_lit(tp->constraints[i]);
+                if (!l.atom())
+                    throw error("unknown constraint in LaZTighteningProof");
+                if (tp->constraints[i] == h_constraint || l.atom() == h_atom || ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                    throw error("tightening step over an AB-mixed atom");
+            }
+            size_t defs = ctx.tight_defs.size(), conds = ctx.side_conditions.size();
+            NodeSums ns;
+            step_sums(ctx, tp, ns);
+            if (ctx.tight_defs.size() != defs || ctx.side_conditions.size() != conds)
+                throw error("tightening step over both sides of a split");
+            bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
+            bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+            if (none && all)
+                throw error("tightening step over both sides of a split");
+            if (none != all) {
+                (all ? B.A : B.B).add(ns.total, lf.lambda);
+                (all ? B.a_leaves : B.b_leaves).push_back(lf);
+                continue;
+            }
+            // A step over both sides, with floors: its A part F is what
+            // the A constraints give after rounding over common terms, and
+            // the rest T - F of its fact T follows from the B constraints
+            // over the integers (F rounds the A part down by less than 1
+            // and T - F is integral), provided both are read at the scale
+            // of the step's divisor: the gcd of T's coefficients is 1.
+            // Atoms common to both sides without a recorded colour might
+            // count on either side: such a step is refused.
+            if (!ctx.use_floor)
+                throw error("tightening step over both sides of a split");
+            QNumber g(0L);
+            for (const auto &e : ns.total.coeffs)
+                g = gcd(g, e.second);
+            if (!g.equals(QNumber(1L)) || !ns.total.eps.is_zero() || !ns.a.eps.is_zero())
+                throw error("tightening step over both sides of a split");
+            for (int ci : tp->constraints)
+                if (ctx.status_of(ctx.to_lit(ci).atom()) == Classifier::AB_COMMON)
+                    throw error("tightening step over both sides of a split");
+            Sum rest = ns.total;
+            rest.add(ns.a, QNumber(-1L));
+            B.A.add(ns.a, lf.lambda);
+            B.B.add(rest, lf.lambda);
+            B.synthetic = true;
+            continue;
         } else {
             auto *f = static_cast<LaFakeHyp *>(lf.node);
             hl = ctx.to_lit(f->constraint);
@@ -587,6 +645,17 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         const Term_ *leq = nullptr;
         int k = 0;
         for (const Leaf &lf : flatten(r)) {
+            if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
+                // A mixed atom inside a tightening step cannot be split
+                // around one common term.
+                for (int ci : tp->constraints) {
+                    TheoryLit l = ctx.to_lit(ci);
+                    if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+                        proof::release(r);
+                        throw error("tightening step over an AB-mixed atom");
+                    }
+                }
+            }
             auto *h = dynamic_cast<LaHyp *>(lf.node);
             if (!h || h->constraint <= 0)
                 continue;
@@ -659,21 +728,49 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     int ka = mapper->new_fake_constraint(TheoryLit(a_half, true));
     int kb = mapper->new_fake_constraint(TheoryLit(b_half, true));
     QNumber sigma(static_cast<long>(B.mu.sign()));
+    if ((sigma.sign() > 0) != a_first)
+        throw error("unexpected hypothesis on a split inequality");
     Sum Fa = diff(Ea, Ec), Fb = diff(Eb, Ec);
     Fa.scale(sigma);
     Fb.scale(QNumber(0L) - sigma);
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
     proof::Proof *first, *second;
-    if (!rounded) {
+    if (B.synthetic || rounded) {
+        // Without Farkas proofs the halves are checked here. C = a + A/mu
+        // is the unrounded common term: A gives sigma (C - a) >= 0 exactly;
+        // B gives sigma (b - C) >= -r with r the constant left by
+        // B/|mu| + sigma (C - b), which must have no variable. Over the
+        // integers (a, b and every variable of C integral) r < 1 gives
+        // b >= C (b <= C) for an integral C and b >= floor(C) (b <=
+        // ceil(C)) for a rounded one; a <= floor(C) (a >= ceil(C)) is
+        // integer rounding on A's side.
+        Sum C = B.A;
+        C.scale(QNumber(1L) / B.mu);
+        C.add(Ea, QNumber(1L));
+        C.eps = QNumber(0L);
+        auto is_int = [&](const Term_ *t) { return t && t->symbol->get_output_type() == mgr->int_type; };
+        bool integral = is_int(a) && is_int(b);
+        for (const auto &e : C.coeffs)
+            integral = integral && is_int(ctx.var_term(e.first)) && (rounded || e.second.is_integer());
+        integral = integral && (rounded || C.k.is_integer());
+        Sum RB = B.B;
+        RB.scale(s1);
+        RB.add(diff(C, Eb), sigma);
+        if (!RB.coeffs.empty() || !integral)
+            throw error("no integer split of a mixed inequality");
+        QNumber one(1L);
+        if (!(RB.k.less(one) || (RB.k.equals(one) && RB.eps.sign() < 0)))
+            throw error("no integer split of a mixed inequality");
+    }
+    if (!rounded && !B.synthetic) {
         first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
         second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
     } else {
-        // The A half follows from the A part only by integer rounding, the
-        // B half from the B part because floor(C) <= C <= b (or b <= C <=
-        // ceil(C)): no Farkas proof, but the interpolants are known, false
-        // for the A half and true for the B half. Each is given as a
-        // one-line refutation on its half's side.
+        // The A half follows from the A part only, the B half from the B
+        // part only (both checked above): no Farkas proof, but the
+        // interpolants are known, false for the A half and true for the B
+        // half. Each is given as a one-line refutation on its half's side.
         auto one_line = [&](int kf) {
             Sum minus_one;
             minus_one.k = QNumber(-1L);
