@@ -640,20 +640,26 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
         proof::Proof *r = rewrite_mixed(ctx, p, map);
+        struct Release {
+            proof::Proof *p;
+            ~Release() { proof::release(p); }
+        } release_r{r}, release_ref{nullptr};
+        // An implied literal l: the refutation is the sub-proof together
+        // with not l.
+        auto *imp = dynamic_cast<LaCombImp *>(r);
+        proof::Proof *body = imp ? imp->sub : r;
         // A refutation that uses the negation of a mixed inequality proves
         // that inequality: split it.
         const Term_ *leq = nullptr;
         int k = 0;
-        for (const Leaf &lf : flatten(r)) {
+        for (const Leaf &lf : flatten(body)) {
             if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
                 // A mixed atom inside a tightening step cannot be split
                 // around one common term.
                 for (int ci : tp->constraints) {
                     TheoryLit l = ctx.to_lit(ci);
-                    if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                        proof::release(r);
+                    if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED)
                         throw error("tightening step over an AB-mixed atom");
-                    }
                 }
             }
             auto *h = dynamic_cast<LaHyp *>(lf.node);
@@ -662,20 +668,37 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             TheoryLit l = ctx.to_lit(h->constraint);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if (leq && leq != l.atom()) {
-                    proof::release(r);
+                if (leq && leq != l.atom())
                     throw error("two mixed inequalities in one conflict");
-                }
                 leq = l.atom();
                 k = h->constraint;
             }
         }
+        if (imp) {
+            TheoryLit il = ctx.to_lit(imp->constraint);
+            if (!il.atom())
+                throw error("unkonwn constraint in LaCombImp");
+            bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
+            if (implied_mixed) {
+                if (leq || il.negated() || mgr->get_tag(il.atom()->symbol) != SymbolTag::LEQ)
+                    throw error("can't split a LaCombImp");
+                leq = il.atom();
+            }
+            if (!leq)
+                return {proof::share(r), nullptr};
+            // not l as a hypothesis of its own, read as the interpolator
+            // reads the negation of an implied bound.
+            LinearTerm lt = ctx.linear_term(imp->constraint);
+            if (lt.cmp == LinearTerm::EQ || lt.cmp == LinearTerm::NE)
+                throw error("can't split a LaCombImp");
+            lt.cmp = LinearTerm::invert_op(lt.cmp);
+            int kf = mapper->new_fake_constraint(~il);
+            release_ref.p = new LaComb(nullptr, new LaFakeHyp(kf, 0, equation_of_sum(summand(lt, 0))), nullptr,
+                                       proof::share(imp->sub), 0, 0, 0);
+            return split_leq(ctx, release_ref.p, implied_mixed ? kf : k, leq, map);
+        }
         if (!leq)
-            return {r, nullptr};
-        struct Release {
-            proof::Proof *p;
-            ~Release() { proof::release(p); }
-        } release_r{r};
+            return {proof::share(r), nullptr};
         return split_leq(ctx, r, k, leq, map);
     }
     TheoryLit l = ctx.to_lit(neq->constraint);
