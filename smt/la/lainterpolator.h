@@ -107,6 +107,7 @@ private:
     struct SplitBranch;
     struct LeafPart;
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
                              const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
     bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);

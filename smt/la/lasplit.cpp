@@ -637,6 +637,25 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
         return split_eq_lemma(ctx, sp, map);
+    // Integer lemmas without a Farkas sum (branch and bound, equality
+    // elimination) are kept when they touch no mixed atom; a tree of
+    // internal branch and bound gets its leaves rewritten.
+    auto refuse_mixed = [&](TheoryLit l, const char *what) {
+        if (l.atom() && (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED))
+            throw error(std::string("can't split a ") + what);
+    };
+    if (auto *bl = dynamic_cast<laz::LaZBBLemma *>(p)) {
+        for (TheoryLit l : {bl->lit1, bl->lit2, bl->lit3})
+            refuse_mixed(l, "LaZBBLemma");
+        return {proof::share(p), nullptr};
+    }
+    if (auto *es = dynamic_cast<laz::LaZEqSubProof *>(p)) {
+        for (int ci : es->constraints)
+            refuse_mixed(ctx.to_lit(ci), "LaZEqSubProof");
+        return {proof::share(p), nullptr};
+    }
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p))
+        return {rewrite_bb(ctx, bb, map), nullptr};
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
         proof::Proof *r = rewrite_mixed(ctx, p, map);
@@ -725,6 +744,48 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     proof::release(b1);
     proof::release(b2);
     return {r, nullptr};
+}
+
+// The leaves of a branch-and-bound tree rewritten over the halves of the
+// map's atoms. A leaf that still holds a mixed atom (it would prove a mixed
+// literal under the branch constraints) is refused: each leaf would need
+// a common term of its own.
+proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map)
+{
+    proof::Proof *kids[2] = {nullptr, nullptr};
+    struct Release {
+        proof::Proof **p;
+        ~Release()
+        {
+            proof::release(p[0]);
+            proof::release(p[1]);
+        }
+    } release{kids};
+    proof::Proof *src[2] = {bb->proof1, bb->proof2};
+    for (int i = 0; i < 2; ++i) {
+        if (!src[i])
+            throw error("incomplete LaZInternalBBProof");
+        if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(src[i])) {
+            kids[i] = rewrite_bb(ctx, sub, map);
+            continue;
+        }
+        kids[i] = rewrite_mixed(ctx, src[i], map);
+        for (const Leaf &lf : flatten(kids[i])) {
+            std::vector<int> cs;
+            if (auto *h = dynamic_cast<LaHyp *>(lf.node))
+                cs.push_back(h->constraint);
+            else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node))
+                cs = tp->constraints;
+            for (int c : cs) {
+                TheoryLit l = c >= 0 ? ctx.to_lit(c) : TheoryLit();
+                if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                    throw error("can't split a LaZInternalBBProof");
+            }
+        }
+    }
+    if (kids[0] == bb->proof1 && kids[1] == bb->proof2)
+        return proof::share(bb);
+    return new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
 }
 
 // Gamma and not (t0 <= t1) refuted: A proves a <= c (or c <= a) and B the
