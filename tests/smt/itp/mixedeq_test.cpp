@@ -232,6 +232,7 @@ private:
 
 struct WideRun : MixedRun {
     int timeouts = 0;
+    std::map<int, int> refused_in;
 
     void run_wide(int kind, int family, int alg, unsigned seed)
     {
@@ -375,7 +376,11 @@ struct WideRun : MixedRun {
         ++unsat;
         std::string what = "kind " + std::to_string(kind) + " family " + std::to_string(family) + " alg " +
                            std::to_string(alg) + " seed " + std::to_string(seed);
+        int before = 0, after = 0;
+        for (auto &f : failures) before += f.second;
         check(env, gA, A, B, what);
+        for (auto &f : failures) after += f.second;
+        refused_in[family] += after - before;
     }
 };
 
@@ -413,6 +418,9 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     ASSERT_EQ(answers.size(), r.z3.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(r.unsat, 500);
+    // Rounded common terms, cuts of one side, cuts over both sides with
+    // floors and implied bounds are all split.
+    for (int family : {0, 1, 2, 3, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
 }
 
 } // namespace
