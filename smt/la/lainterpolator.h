@@ -112,6 +112,9 @@ private:
                              const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
     bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
     proof::Proof *halves_of(Ctx &ctx, const Sum &H, const itp::EqItpInfo &info, int side);
+    void expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNumber &lambda, SplitBranch &b);
+    const Term_ *modular_term(Ctx &ctx, const Term_ *a, const Term_ *b, SplitBranch &B, const Sum &Ea,
+                              const Sum &Eb);
     void analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &b);
     const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
                              bool *rounded);

@@ -447,6 +447,11 @@ struct Interpolator::SplitBranch {
     // tightening step over both sides): the halves are then given without
     // Farkas proofs.
     bool synthetic = false;
+    // The split hypothesis entered through a tightening step with divisor
+    // d: the step's equalities of each side (E_A, E_B, at the step's scale).
+    bool modular = false;
+    QNumber d;
+    Sum EA, EB;
 };
 
 void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &B)
@@ -472,12 +477,25 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             // The step's fact goes to the side whose part the interpolator
             // gives it: all of it (A) or none of it (B). A step over both
             // sides, or over an atom being split, has no place in a half.
+            bool over_h = false;
             for (size_t i = 0; i < tp->constraints.size(); ++i) {
                 TheoryLit l = ctx.to_lit(tp->constraints[i]);
                 if (!l.atom())
                     throw error("unknown constraint in LaZTighteningProof");
-                if (tp->constraints[i] == h_constraint || l.atom() == h_atom || ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                bool h = tp->constraints[i] == h_constraint || l.atom() == h_atom;
+                if (h && i + 1 == tp->constraints.size() && l.negated()) {
+                    over_h = true;
+                    continue;
+                }
+                if (h || ctx.status_of(l.atom()) == Classifier::AB_MIXED)
                     throw error("tightening step over an AB-mixed atom");
+            }
+            if (over_h) {
+                if (have_side || B.modular)
+                    throw error("tightening step over an AB-mixed atom");
+                expand_step(ctx, tp, lf.lambda, B);
+                have_side = true;
+                continue;
             }
             size_t defs = ctx.tight_defs.size(), conds = ctx.side_conditions.size();
             NodeSums ns;
@@ -548,6 +566,150 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
     }
     if (!have_side || B.q.sign() <= 0)
         throw error("no hypothesis on the split equality");
+}
+
+// The split hypothesis H tightened with equalities of both sides: the
+// step states T = (H + E_A + E_B)/d rounded, which is (H + E_A + E_B)/d
+// less a rounding gain. Its parts enter H, A and B with the step's
+// multiplier over d; the gain is left out, and the split uses the
+// congruences that the equalities give instead (see modular_term).
+void Interpolator::expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNumber &lambda, SplitBranch &B)
+{
+    QNumber d = tp->divisor.is_zero() ? QNumber(1L) : tp->divisor;
+    if (d.sign() < 0 || !d.is_integer() || tp->coeffs.size() + 1 < tp->constraints.size())
+        throw error("unsupported tightening step in LaZTighteningProof");
+    QNumber w = lambda / d;
+    int cn = tp->constraints.back();
+    LinearTerm ltn = ctx.linear_term(cn);
+    Sum S = summand(ltn, 0);
+    B.H = S;
+    B.q += w;
+    B.side = 0;
+    for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+        const QNumber &lam = tp->coeffs[i];
+        if (lam.is_zero())
+            continue;
+        int side = 0;
+        if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : -1;
+        if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : 1;
+        int ci = tp->constraints[i];
+        if (ctx.linear_term(ci).cmp != LinearTerm::EQ)
+            throw error("unsupported tightening step in LaZTighteningProof");
+        Sum R = summand(ctx.linear_term(ci), side);
+        QNumber al = abs(lam);
+        S.add(R, al);
+        Status st = ctx.status_of(ctx.to_lit(ci).atom());
+        if (Classifier::is_B_colorable(st)) {
+            B.B.add(R, w * al);
+            B.EB.add(R, al);
+        } else if (Classifier::is_A_colorable(st)) {
+            B.A.add(R, w * al);
+            B.EA.add(R, al);
+        } else {
+            throw error("AB-mixed term not found in eq_itp map");
+        }
+    }
+    // Rounding needs an integral sum: integer variables and coefficients
+    // that the divisor divides.
+    if (!S.eps.is_zero())
+        throw error("unsupported tightening step in LaZTighteningProof");
+    for (const auto &e : S.coeffs) {
+        const Term_ *x = ctx.var_term(e.first);
+        if (!x || x->symbol->get_output_type() != mgr->int_type || !(e.second / d).is_integer())
+            throw error("unsupported tightening step in LaZTighteningProof");
+    }
+    B.d = d;
+    B.modular = true;
+    B.synthetic = true;
+}
+
+// With H = rho (a - b) + kappa inside a tightening step by d, A gives
+// rho a = rho Ea + E_A exactly (E_A sums equalities), so a is congruent
+// to Q = rho P_A modulo d, P_A being rho Ea + E_A without its A-local
+// variables (whose coefficients d divides). Likewise B makes b congruent
+// to rho P_B; when d divides P_A - P_B (coefficients and constant), both
+// are congruent to Q. A gives sigma (C - a) >= 0, so a is at most (at
+// least) c = Q + sigma d floor(sigma (C - Q) / d), the value of Q's class
+// next to C on a's side; B gives sigma (b - C) >= -r, and r < d puts b
+// beyond c. Returns c, or raises when a condition fails.
+const Term_ *Interpolator::modular_term(Ctx &ctx, const Term_ *a, const Term_ *b, SplitBranch &B, const Sum &Ea,
+                                        const Sum &Eb)
+{
+    auto fail = [&]() { return error("no integer split of a mixed inequality"); };
+    auto is_int = [&](int v) {
+        const Term_ *x = ctx.var_term(v);
+        return x && x->symbol->get_output_type() == mgr->int_type;
+    };
+    if (a->symbol->get_output_type() != mgr->int_type || b->symbol->get_output_type() != mgr->int_type)
+        throw fail();
+    QNumber sigma(static_cast<long>(B.mu.sign()));
+    const QNumber &d = B.d;
+    if (!abs(B.mu).equals(B.q))
+        throw fail();
+    Sum C = B.A;
+    C.scale(QNumber(1L) / B.mu);
+    C.add(Ea, QNumber(1L));
+    C.eps = QNumber(0L);
+    for (const auto &e : C.coeffs)
+        if (!is_int(e.first) || ctx.c->classify(ctx.var_term(e.first), false) != Classifier::AB_COMMON)
+            throw fail();
+    // The class of each side: its sum of equalities without the local
+    // variables, which d must divide.
+    auto class_of = [&](const Sum &Ex, const Sum &E, bool a_side) {
+        Sum U = Ex;
+        U.scale(sigma);
+        U.add(E, QNumber(a_side ? 1L : -1L));
+        Sum P;
+        P.k = U.k;
+        for (const auto &e : U.coeffs) {
+            if (!is_int(e.first) || !e.second.is_integer())
+                throw fail();
+            if (ctx.c->classify(ctx.var_term(e.first), false) == Classifier::AB_COMMON)
+                P.coeffs[e.first] = e.second;
+            else if (!(e.second / d).is_integer())
+                throw fail();
+        }
+        if (!P.k.is_integer())
+            throw fail();
+        return P;
+    };
+    Sum PA = class_of(Ea, B.EA, true), PB = class_of(Eb, B.EB, false);
+    Sum D = diff(PA, PB);
+    if (!(D.k / d).is_integer())
+        throw fail();
+    for (const auto &e : D.coeffs)
+        if (!(e.second / d).is_integer())
+            throw fail();
+    Sum Q = PA;
+    Q.scale(sigma);
+    Sum RB = B.B;
+    RB.scale(QNumber(1L) / abs(B.mu));
+    RB.add(diff(C, Eb), sigma);
+    if (!RB.coeffs.empty() || !(RB.k.less(d) || (RB.k.equals(d) && RB.eps.sign() < 0)))
+        throw fail();
+    // c = Q + sigma d floor(Y), Y = sigma (C - Q) / d, written as
+    // floor((1/L) (L Y)) with L clearing Y's denominators.
+    Sum Y = diff(C, Q);
+    Y.scale(sigma / d);
+    QNumber L = lcm_of_dens(Y, true);
+    bool simp = mgr->simplification_enabled;
+    mgr->simplification_enabled = false;
+    auto term_of = [&](const Sum &s, const QNumber &m) {
+        const Term_ *t = nullptr;
+        for (const auto &e : s.coeffs) {
+            const Term_ *u = mgr->make_times(mgr->make_number(e.second * m), ctx.var_term(e.first));
+            t = t ? mgr->make_plus(t, u) : u;
+        }
+        if (!t || !s.k.is_zero()) {
+            const Term_ *k = mgr->make_number(s.k * m);
+            t = t ? mgr->make_plus(t, k) : k;
+        }
+        return t;
+    };
+    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), term_of(Y, L)));
+    const Term_ *ct = mgr->make_plus(term_of(Q, QNumber(1L)), mgr->make_times(mgr->make_number(sigma * d), fl));
+    mgr->simplification_enabled = simp;
+    return ct;
 }
 
 // c := a + A / mu as a term over common symbols. With round set (an
@@ -672,25 +834,29 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         const Term_ *leq = nullptr;
         int k = 0;
         for (const Leaf &lf : flatten(body)) {
+            int hc = 0;
             if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
-                // A mixed atom inside a tightening step cannot be split
-                // around one common term.
-                for (int ci : tp->constraints) {
-                    TheoryLit l = ctx.to_lit(ci);
+                // A mixed atom inside a tightening step can only be the
+                // tightened constraint.
+                for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+                    TheoryLit l = ctx.to_lit(tp->constraints[i]);
                     if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED)
                         throw error("tightening step over an AB-mixed atom");
                 }
+                if (!tp->constraints.empty())
+                    hc = tp->constraints.back();
+            } else if (auto *h = dynamic_cast<LaHyp *>(lf.node)) {
+                hc = h->constraint;
             }
-            auto *h = dynamic_cast<LaHyp *>(lf.node);
-            if (!h || h->constraint <= 0)
+            if (hc <= 0)
                 continue;
-            TheoryLit l = ctx.to_lit(h->constraint);
+            TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
                 if (leq && leq != l.atom())
                     throw error("two mixed inequalities in one conflict");
                 leq = l.atom();
-                k = h->constraint;
+                k = hc;
             }
         }
         if (imp) {
@@ -802,7 +968,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     B.mu = B.q * ratio(B.H, diff(Ea, Eb));
     bool a_first = a == leq->children[0];
     bool rounded = false;
-    const Term_ *ct = common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
+                                : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
     Sum Ec = linear_sum(*this, ct);
     const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
     const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
@@ -820,7 +987,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
     proof::Proof *first, *second;
-    if (B.synthetic || rounded) {
+    if ((B.synthetic || rounded) && !B.modular) {
         // Without Farkas proofs the halves are checked here. C = a + A/mu
         // is the unrounded common term: A gives sigma (C - a) >= 0 exactly;
         // B gives sigma (b - C) >= -r with r the constant left by
