@@ -442,6 +442,12 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
     res.a = F;
 }
 
+void Interpolator::step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
+{
+    res = NodeSums();
+    tightening_sums(ctx, tp, res);
+}
+
 void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
 {
     if (ctx.use_floor)

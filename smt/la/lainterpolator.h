@@ -103,6 +103,7 @@ private:
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).
     void step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    void step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
 
     struct SplitBranch;
     struct LeafPart;

@@ -497,16 +497,18 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
                 have_side = true;
                 continue;
             }
-            size_t defs = ctx.tight_defs.size(), conds = ctx.side_conditions.size();
+            auto defs = ctx.tight_defs;
+            auto conds = ctx.side_conditions;
             NodeSums ns;
             step_sums(ctx, tp, ns);
-            if (ctx.tight_defs.size() != defs || ctx.side_conditions.size() != conds)
-                throw error("tightening step over both sides of a split");
+            bool both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
+            ctx.tight_defs = std::move(defs);
+            ctx.side_conditions = std::move(conds);
             bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
             bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
             if (none && all)
                 throw error("tightening step over both sides of a split");
-            if (none != all) {
+            if (!both && none != all) {
                 (all ? B.A : B.B).add(ns.total, lf.lambda);
                 (all ? B.a_leaves : B.b_leaves).push_back(lf);
                 continue;
@@ -518,9 +520,11 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             // and T - F is integral), provided both are read at the scale
             // of the step's divisor: the gcd of T's coefficients is 1.
             // Atoms common to both sides without a recorded colour might
-            // count on either side: such a step is refused.
-            if (!ctx.use_floor)
-                throw error("tightening step over both sides of a split");
+            // count on either side: such a step is refused. The halves are
+            // given without proofs, so the floor rule applies whichever
+            // rule the interpolator uses for its own steps (a rounded
+            // common term holds floors in either case).
+            step_sums_floor(ctx, tp, ns);
             QNumber g(0L);
             for (const auto &e : ns.total.coeffs)
                 g = gcd(g, e.second);
