@@ -419,8 +419,9 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(r.unsat, 500);
     // Rounded common terms, cuts of one side, cuts over both sides with
-    // floors and implied bounds are all split.
-    for (int family : {0, 1, 2, 3, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
+    // floors, implied bounds and equalities derived by congruence are all
+    // split.
+    for (int family : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
 }
 
 } // namespace
