@@ -530,6 +530,11 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
                 g = gcd(g, e.second);
             if (!g.equals(QNumber(1L)) || !ns.total.eps.is_zero() || !ns.a.eps.is_zero())
                 throw error("tightening step over both sides of a split");
+            for (const auto &e : ns.total.coeffs) {
+                const Term_ *x = ctx.var_term(e.first);
+                if (!x || x->symbol->get_output_type() != mgr->int_type)
+                    throw error("tightening step over both sides of a split");
+            }
             for (int ci : tp->constraints)
                 if (ctx.status_of(ctx.to_lit(ci).atom()) == Classifier::AB_COMMON)
                     throw error("tightening step over both sides of a split");
