@@ -442,6 +442,20 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
     res.a = F;
 }
 
+void Interpolator::step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
+{
+    res = NodeSums();
+    tightening_sums(ctx, tp, res);
+}
+
+void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
+{
+    if (ctx.use_floor)
+        tightening_sums(ctx, tp, res);
+    else
+        tightening_sums_tvar(ctx, tp, res);
+}
+
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
@@ -611,10 +625,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
             if (ctx.side_of(l.atom(), "LaFakeHyp")) res->a = res->total;
         } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
             stack.pop_back();
-            if (ctx.use_floor)
-                tightening_sums(ctx, tp, *res);
-            else
-                tightening_sums_tvar(ctx, tp, *res);
+            step_sums(ctx, tp, *res);
         } else {
             throw error("unsupported proof rule in linear arithmetic interpolation");
         }

@@ -100,14 +100,22 @@ private:
     const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
     void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    // The fact of a tightening step and its A part, by the rule the option
+    // selects (floors or tightening variables).
+    void step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    void step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
 
     struct SplitBranch;
     struct LeafPart;
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
                              const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
     bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
     proof::Proof *halves_of(Ctx &ctx, const Sum &H, const itp::EqItpInfo &info, int side);
+    void expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNumber &lambda, SplitBranch &b);
+    const Term_ *modular_term(Ctx &ctx, const Term_ *a, const Term_ *b, SplitBranch &B, const Sum &Ea,
+                              const Sum &Eb);
     void analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &b);
     const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
                              bool *rounded);

@@ -7,6 +7,8 @@
 #include "smt/dl/dlsolver.h"
 #include "smt/la/laproof.h"
 #include "smt/laz/lazproof.h"
+#include "smt/dpll/dpllproof.h"
+#include "smt/theory/theoryeqpropagator.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
@@ -388,6 +390,27 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     out.clear();
     out.reserve(cs.size());
     lits_of(cs, out);
+    // Interface equalities that other theories derived and asserted here
+    // are recorded with their derivations: the proof of the lemma chains
+    // the conflict's own proof with the proof of each such equality.
+    if (proof_) {
+        dpll::proof::TheoryProof *root = nullptr;
+        proof::TheoryCombinationChain *chain = nullptr;
+        std::vector<TheoryLit> scratch;
+        for (int c : cs) {
+            auto te = teq_of_constr_.find(c);
+            if (te == teq_of_constr_.end()) continue;
+            dpll::proof::TheoryProof *tp = nullptr;
+            scratch.clear();
+            if (!te->second->explain(scratch, &tp) || !tp) continue;
+            if (!chain) {
+                root = new dpll::proof::TheoryProof(this, proof_);
+                chain = new proof::TheoryCombinationChain(root);
+            }
+            chain->add_to_chain(te->second->new_copy(), tp);
+        }
+        if (chain) proof_ = chain;
+    }
     if (log_on(4)) {
         std::string s = "[ ";
         for (TheoryLit l : out) s += lit_str(l) + " ";

@@ -19,6 +19,7 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
+#include "smt/laz/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
@@ -225,7 +226,11 @@ std::vector<Leaf> flatten(proof::Proof *root)
         }
         stack.pop_back();
         seen.insert(p);
-        if (!cb && !dynamic_cast<LaHyp *>(p) && !dynamic_cast<LaFakeHyp *>(p)) {
+        // Tightening steps stand as leaves: each states one tightened
+        // constraint, which the integers entail from the step's own
+        // constraints.
+        if (!cb && !dynamic_cast<LaHyp *>(p) && !dynamic_cast<LaFakeHyp *>(p) &&
+            !dynamic_cast<laz::LaZTighteningProof *>(p)) {
             if (dynamic_cast<LaCombImp *>(p))
                 throw error("can't split a LaCombImp");
             throw Exception(std::string("Unexpected proof rule to split: ") + typeid(proof::Proof *).name(), false);
@@ -438,6 +443,15 @@ struct Interpolator::SplitBranch {
     Sum A, B, H;
     QNumber q, mu;
     int side = 0;
+    // Some fact of A or B has no proof node of its own (the two parts of a
+    // tightening step over both sides): the halves are then given without
+    // Farkas proofs.
+    bool synthetic = false;
+    // The split hypothesis entered through a tightening step with divisor
+    // d: the step's equalities of each side (E_A, E_B, at the step's scale).
+    bool modular = false;
+    QNumber d;
+    Sum EA, EB;
 };
 
 void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, const Term_ *h_atom, SplitBranch &B)
@@ -459,6 +473,77 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
             is_h = h->constraint == h_constraint || hl.atom() == h_atom;
             if (is_h && !hl.negated() && h->constraint != h_constraint)
                 throw error("can't handle negated AB-mixed equality");
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
+            // The step's fact goes to the side whose part the interpolator
+            // gives it: all of it (A) or none of it (B). A step over both
+            // sides, or over an atom being split, has no place in a half.
+            bool over_h = false;
+            for (size_t i = 0; i < tp->constraints.size(); ++i) {
+                TheoryLit l = ctx.to_lit(tp->constraints[i]);
+                if (!l.atom())
+                    throw error("unknown constraint in LaZTighteningProof");
+                bool h = tp->constraints[i] == h_constraint || l.atom() == h_atom;
+                if (h && i + 1 == tp->constraints.size() && l.negated()) {
+                    over_h = true;
+                    continue;
+                }
+                if (h || ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                    throw error("tightening step over an AB-mixed atom");
+            }
+            if (over_h) {
+                if (have_side || B.modular)
+                    throw error("tightening step over an AB-mixed atom");
+                expand_step(ctx, tp, lf.lambda, B);
+                have_side = true;
+                continue;
+            }
+            auto defs = ctx.tight_defs;
+            auto conds = ctx.side_conditions;
+            NodeSums ns;
+            step_sums(ctx, tp, ns);
+            bool both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
+            ctx.tight_defs = std::move(defs);
+            ctx.side_conditions = std::move(conds);
+            bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
+            bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+            if (none && all)
+                throw error("tightening step over both sides of a split");
+            if (!both && none != all) {
+                (all ? B.A : B.B).add(ns.total, lf.lambda);
+                (all ? B.a_leaves : B.b_leaves).push_back(lf);
+                continue;
+            }
+            // A step over both sides, with floors: its A part F is what
+            // the A constraints give after rounding over common terms, and
+            // the rest T - F of its fact T follows from the B constraints
+            // over the integers (F rounds the A part down by less than 1
+            // and T - F is integral), provided both are read at the scale
+            // of the step's divisor: the gcd of T's coefficients is 1.
+            // Atoms common to both sides without a recorded colour might
+            // count on either side: such a step is refused. The halves are
+            // given without proofs, so the floor rule applies whichever
+            // rule the interpolator uses for its own steps (a rounded
+            // common term holds floors in either case).
+            step_sums_floor(ctx, tp, ns);
+            QNumber g(0L);
+            for (const auto &e : ns.total.coeffs)
+                g = gcd(g, e.second);
+            if (!g.equals(QNumber(1L)) || !ns.total.eps.is_zero() || !ns.a.eps.is_zero())
+                throw error("tightening step over both sides of a split");
+            for (const auto &e : ns.total.coeffs) {
+                const Term_ *x = ctx.var_term(e.first);
+                if (!x || x->symbol->get_output_type() != mgr->int_type)
+                    throw error("tightening step over both sides of a split");
+            }
+            for (int ci : tp->constraints)
+                if (ctx.status_of(ctx.to_lit(ci).atom()) == Classifier::AB_COMMON)
+                    throw error("tightening step over both sides of a split");
+            Sum rest = ns.total;
+            rest.add(ns.a, QNumber(-1L));
+            B.A.add(ns.a, lf.lambda);
+            B.B.add(rest, lf.lambda);
+            B.synthetic = true;
+            continue;
         } else {
             auto *f = static_cast<LaFakeHyp *>(lf.node);
             hl = ctx.to_lit(f->constraint);
@@ -490,6 +575,150 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
     }
     if (!have_side || B.q.sign() <= 0)
         throw error("no hypothesis on the split equality");
+}
+
+// The split hypothesis H tightened with equalities of both sides: the
+// step states T = (H + E_A + E_B)/d rounded, which is (H + E_A + E_B)/d
+// less a rounding gain. Its parts enter H, A and B with the step's
+// multiplier over d; the gain is left out, and the split uses the
+// congruences that the equalities give instead (see modular_term).
+void Interpolator::expand_step(Ctx &ctx, laz::LaZTighteningProof *tp, const QNumber &lambda, SplitBranch &B)
+{
+    QNumber d = tp->divisor.is_zero() ? QNumber(1L) : tp->divisor;
+    if (d.sign() < 0 || !d.is_integer() || tp->coeffs.size() + 1 < tp->constraints.size())
+        throw error("unsupported tightening step in LaZTighteningProof");
+    QNumber w = lambda / d;
+    int cn = tp->constraints.back();
+    LinearTerm ltn = ctx.linear_term(cn);
+    Sum S = summand(ltn, 0);
+    B.H = S;
+    B.q += w;
+    B.side = 0;
+    for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+        const QNumber &lam = tp->coeffs[i];
+        if (lam.is_zero())
+            continue;
+        int side = 0;
+        if (ltn.cmp == LinearTerm::LE) side = lam.sign() < 0 ? 1 : -1;
+        if (ltn.cmp == LinearTerm::GE) side = lam.sign() < 0 ? -1 : 1;
+        int ci = tp->constraints[i];
+        if (ctx.linear_term(ci).cmp != LinearTerm::EQ)
+            throw error("unsupported tightening step in LaZTighteningProof");
+        Sum R = summand(ctx.linear_term(ci), side);
+        QNumber al = abs(lam);
+        S.add(R, al);
+        Status st = ctx.status_of(ctx.to_lit(ci).atom());
+        if (Classifier::is_B_colorable(st)) {
+            B.B.add(R, w * al);
+            B.EB.add(R, al);
+        } else if (Classifier::is_A_colorable(st)) {
+            B.A.add(R, w * al);
+            B.EA.add(R, al);
+        } else {
+            throw error("AB-mixed term not found in eq_itp map");
+        }
+    }
+    // Rounding needs an integral sum: integer variables and coefficients
+    // that the divisor divides.
+    if (!S.eps.is_zero())
+        throw error("unsupported tightening step in LaZTighteningProof");
+    for (const auto &e : S.coeffs) {
+        const Term_ *x = ctx.var_term(e.first);
+        if (!x || x->symbol->get_output_type() != mgr->int_type || !(e.second / d).is_integer())
+            throw error("unsupported tightening step in LaZTighteningProof");
+    }
+    B.d = d;
+    B.modular = true;
+    B.synthetic = true;
+}
+
+// With H = rho (a - b) + kappa inside a tightening step by d, A gives
+// rho a = rho Ea + E_A exactly (E_A sums equalities), so a is congruent
+// to Q = rho P_A modulo d, P_A being rho Ea + E_A without its A-local
+// variables (whose coefficients d divides). Likewise B makes b congruent
+// to rho P_B; when d divides P_A - P_B (coefficients and constant), both
+// are congruent to Q. A gives sigma (C - a) >= 0, so a is at most (at
+// least) c = Q + sigma d floor(sigma (C - Q) / d), the value of Q's class
+// next to C on a's side; B gives sigma (b - C) >= -r, and r < d puts b
+// beyond c. Returns c, or raises when a condition fails.
+const Term_ *Interpolator::modular_term(Ctx &ctx, const Term_ *a, const Term_ *b, SplitBranch &B, const Sum &Ea,
+                                        const Sum &Eb)
+{
+    auto fail = [&]() { return error("no integer split of a mixed inequality"); };
+    auto is_int = [&](int v) {
+        const Term_ *x = ctx.var_term(v);
+        return x && x->symbol->get_output_type() == mgr->int_type;
+    };
+    if (a->symbol->get_output_type() != mgr->int_type || b->symbol->get_output_type() != mgr->int_type)
+        throw fail();
+    QNumber sigma(static_cast<long>(B.mu.sign()));
+    const QNumber &d = B.d;
+    if (!abs(B.mu).equals(B.q))
+        throw fail();
+    Sum C = B.A;
+    C.scale(QNumber(1L) / B.mu);
+    C.add(Ea, QNumber(1L));
+    C.eps = QNumber(0L);
+    for (const auto &e : C.coeffs)
+        if (!is_int(e.first) || ctx.c->classify(ctx.var_term(e.first), false) != Classifier::AB_COMMON)
+            throw fail();
+    // The class of each side: its sum of equalities without the local
+    // variables, which d must divide.
+    auto class_of = [&](const Sum &Ex, const Sum &E, bool a_side) {
+        Sum U = Ex;
+        U.scale(sigma);
+        U.add(E, QNumber(a_side ? 1L : -1L));
+        Sum P;
+        P.k = U.k;
+        for (const auto &e : U.coeffs) {
+            if (!is_int(e.first) || !e.second.is_integer())
+                throw fail();
+            if (ctx.c->classify(ctx.var_term(e.first), false) == Classifier::AB_COMMON)
+                P.coeffs[e.first] = e.second;
+            else if (!(e.second / d).is_integer())
+                throw fail();
+        }
+        if (!P.k.is_integer())
+            throw fail();
+        return P;
+    };
+    Sum PA = class_of(Ea, B.EA, true), PB = class_of(Eb, B.EB, false);
+    Sum D = diff(PA, PB);
+    if (!(D.k / d).is_integer())
+        throw fail();
+    for (const auto &e : D.coeffs)
+        if (!(e.second / d).is_integer())
+            throw fail();
+    Sum Q = PA;
+    Q.scale(sigma);
+    Sum RB = B.B;
+    RB.scale(QNumber(1L) / abs(B.mu));
+    RB.add(diff(C, Eb), sigma);
+    if (!RB.coeffs.empty() || !(RB.k.less(d) || (RB.k.equals(d) && RB.eps.sign() < 0)))
+        throw fail();
+    // c = Q + sigma d floor(Y), Y = sigma (C - Q) / d, written as
+    // floor((1/L) (L Y)) with L clearing Y's denominators.
+    Sum Y = diff(C, Q);
+    Y.scale(sigma / d);
+    QNumber L = lcm_of_dens(Y, true);
+    bool simp = mgr->simplification_enabled;
+    mgr->simplification_enabled = false;
+    auto term_of = [&](const Sum &s, const QNumber &m) {
+        const Term_ *t = nullptr;
+        for (const auto &e : s.coeffs) {
+            const Term_ *u = mgr->make_times(mgr->make_number(e.second * m), ctx.var_term(e.first));
+            t = t ? mgr->make_plus(t, u) : u;
+        }
+        if (!t || !s.k.is_zero()) {
+            const Term_ *k = mgr->make_number(s.k * m);
+            t = t ? mgr->make_plus(t, k) : k;
+        }
+        return t;
+    };
+    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / L), term_of(Y, L)));
+    const Term_ *ct = mgr->make_plus(term_of(Q, QNumber(1L)), mgr->make_times(mgr->make_number(sigma * d), fl));
+    mgr->simplification_enabled = simp;
+    return ct;
 }
 
 // c := a + A / mu as a term over common symbols. With round set (an
@@ -579,34 +808,91 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *sp = dynamic_cast<LaEqSplitLemma *>(p))
         return split_eq_lemma(ctx, sp, map);
+    // Integer lemmas without a Farkas sum (branch and bound, equality
+    // elimination) are kept when they touch no mixed atom; a tree of
+    // internal branch and bound gets its leaves rewritten.
+    auto refuse_mixed = [&](TheoryLit l, const char *what) {
+        if (l.atom() && (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED))
+            throw error(std::string("can't split a ") + what);
+    };
+    if (auto *bl = dynamic_cast<laz::LaZBBLemma *>(p)) {
+        for (TheoryLit l : {bl->lit1, bl->lit2, bl->lit3})
+            refuse_mixed(l, "LaZBBLemma");
+        return {proof::share(p), nullptr};
+    }
+    if (auto *es = dynamic_cast<laz::LaZEqSubProof *>(p)) {
+        for (int ci : es->constraints)
+            refuse_mixed(ctx.to_lit(ci), "LaZEqSubProof");
+        return {proof::share(p), nullptr};
+    }
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p))
+        return {rewrite_bb(ctx, bb, map), nullptr};
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
         proof::Proof *r = rewrite_mixed(ctx, p, map);
+        struct Release {
+            proof::Proof *p;
+            ~Release() { proof::release(p); }
+        } release_r{r}, release_ref{nullptr};
+        // An implied literal l: the refutation is the sub-proof together
+        // with not l.
+        auto *imp = dynamic_cast<LaCombImp *>(r);
+        proof::Proof *body = imp ? imp->sub : r;
         // A refutation that uses the negation of a mixed inequality proves
         // that inequality: split it.
         const Term_ *leq = nullptr;
         int k = 0;
-        for (const Leaf &lf : flatten(r)) {
-            auto *h = dynamic_cast<LaHyp *>(lf.node);
-            if (!h || h->constraint <= 0)
+        for (const Leaf &lf : flatten(body)) {
+            int hc = 0;
+            if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
+                // A mixed atom inside a tightening step can only be the
+                // tightened constraint.
+                for (size_t i = 0; i + 1 < tp->constraints.size(); ++i) {
+                    TheoryLit l = ctx.to_lit(tp->constraints[i]);
+                    if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                        throw error("tightening step over an AB-mixed atom");
+                }
+                if (!tp->constraints.empty())
+                    hc = tp->constraints.back();
+            } else if (auto *h = dynamic_cast<LaHyp *>(lf.node)) {
+                hc = h->constraint;
+            }
+            if (hc <= 0)
                 continue;
-            TheoryLit l = ctx.to_lit(h->constraint);
+            TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if (leq && leq != l.atom()) {
-                    proof::release(r);
+                if (leq && leq != l.atom())
                     throw error("two mixed inequalities in one conflict");
-                }
                 leq = l.atom();
-                k = h->constraint;
+                k = hc;
             }
         }
+        if (imp) {
+            TheoryLit il = ctx.to_lit(imp->constraint);
+            if (!il.atom())
+                throw error("unkonwn constraint in LaCombImp");
+            bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
+            if (implied_mixed) {
+                if (leq || il.negated() || mgr->get_tag(il.atom()->symbol) != SymbolTag::LEQ)
+                    throw error("can't split a LaCombImp");
+                leq = il.atom();
+            }
+            if (!leq)
+                return {proof::share(r), nullptr};
+            // not l as a hypothesis of its own, read as the interpolator
+            // reads the negation of an implied bound.
+            LinearTerm lt = ctx.linear_term(imp->constraint);
+            if (lt.cmp == LinearTerm::EQ || lt.cmp == LinearTerm::NE)
+                throw error("can't split a LaCombImp");
+            lt.cmp = LinearTerm::invert_op(lt.cmp);
+            int kf = mapper->new_fake_constraint(~il);
+            release_ref.p = new LaComb(nullptr, new LaFakeHyp(kf, 0, equation_of_sum(summand(lt, 0))), nullptr,
+                                       proof::share(imp->sub), 0, 0, 0);
+            return split_leq(ctx, release_ref.p, implied_mixed ? kf : k, leq, map);
+        }
         if (!leq)
-            return {r, nullptr};
-        struct Release {
-            proof::Proof *p;
-            ~Release() { proof::release(p); }
-        } release_r{r};
+            return {proof::share(r), nullptr};
         return split_leq(ctx, r, k, leq, map);
     }
     TheoryLit l = ctx.to_lit(neq->constraint);
@@ -635,6 +921,48 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     return {r, nullptr};
 }
 
+// The leaves of a branch-and-bound tree rewritten over the halves of the
+// map's atoms. A leaf that still holds a mixed atom (it would prove a mixed
+// literal under the branch constraints) is refused: each leaf would need
+// a common term of its own.
+proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map)
+{
+    proof::Proof *kids[2] = {nullptr, nullptr};
+    struct Release {
+        proof::Proof **p;
+        ~Release()
+        {
+            proof::release(p[0]);
+            proof::release(p[1]);
+        }
+    } release{kids};
+    proof::Proof *src[2] = {bb->proof1, bb->proof2};
+    for (int i = 0; i < 2; ++i) {
+        if (!src[i])
+            throw error("incomplete LaZInternalBBProof");
+        if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(src[i])) {
+            kids[i] = rewrite_bb(ctx, sub, map);
+            continue;
+        }
+        kids[i] = rewrite_mixed(ctx, src[i], map);
+        for (const Leaf &lf : flatten(kids[i])) {
+            std::vector<int> cs;
+            if (auto *h = dynamic_cast<LaHyp *>(lf.node))
+                cs.push_back(h->constraint);
+            else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node))
+                cs = tp->constraints;
+            for (int c : cs) {
+                TheoryLit l = c >= 0 ? ctx.to_lit(c) : TheoryLit();
+                if (l.atom() && ctx.status_of(l.atom()) == Classifier::AB_MIXED)
+                    throw error("can't split a LaZInternalBBProof");
+            }
+        }
+    }
+    if (kids[0] == bb->proof1 && kids[1] == bb->proof2)
+        return proof::share(bb);
+    return new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
+}
+
 // Gamma and not (t0 <= t1) refuted: A proves a <= c (or c <= a) and B the
 // other half, for the common c taken from the A part.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
@@ -649,7 +977,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     B.mu = B.q * ratio(B.H, diff(Ea, Eb));
     bool a_first = a == leq->children[0];
     bool rounded = false;
-    const Term_ *ct = common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
+                                : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
     Sum Ec = linear_sum(*this, ct);
     const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
     const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
@@ -659,21 +988,49 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     int ka = mapper->new_fake_constraint(TheoryLit(a_half, true));
     int kb = mapper->new_fake_constraint(TheoryLit(b_half, true));
     QNumber sigma(static_cast<long>(B.mu.sign()));
+    if ((sigma.sign() > 0) != a_first)
+        throw error("unexpected hypothesis on a split inequality");
     Sum Fa = diff(Ea, Ec), Fb = diff(Eb, Ec);
     Fa.scale(sigma);
     Fb.scale(QNumber(0L) - sigma);
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
     proof::Proof *first, *second;
-    if (!rounded) {
+    if ((B.synthetic || rounded) && !B.modular) {
+        // Without Farkas proofs the halves are checked here. C = a + A/mu
+        // is the unrounded common term: A gives sigma (C - a) >= 0 exactly;
+        // B gives sigma (b - C) >= -r with r the constant left by
+        // B/|mu| + sigma (C - b), which must have no variable. Over the
+        // integers (a, b and every variable of C integral) r < 1 gives
+        // b >= C (b <= C) for an integral C and b >= floor(C) (b <=
+        // ceil(C)) for a rounded one; a <= floor(C) (a >= ceil(C)) is
+        // integer rounding on A's side.
+        Sum C = B.A;
+        C.scale(QNumber(1L) / B.mu);
+        C.add(Ea, QNumber(1L));
+        C.eps = QNumber(0L);
+        auto is_int = [&](const Term_ *t) { return t && t->symbol->get_output_type() == mgr->int_type; };
+        bool integral = is_int(a) && is_int(b);
+        for (const auto &e : C.coeffs)
+            integral = integral && is_int(ctx.var_term(e.first)) && (rounded || e.second.is_integer());
+        integral = integral && (rounded || C.k.is_integer());
+        Sum RB = B.B;
+        RB.scale(s1);
+        RB.add(diff(C, Eb), sigma);
+        if (!RB.coeffs.empty() || !integral)
+            throw error("no integer split of a mixed inequality");
+        QNumber one(1L);
+        if (!(RB.k.less(one) || (RB.k.equals(one) && RB.eps.sign() < 0)))
+            throw error("no integer split of a mixed inequality");
+    }
+    if (!rounded && !B.synthetic) {
         first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
         second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
     } else {
-        // The A half follows from the A part only by integer rounding, the
-        // B half from the B part because floor(C) <= C <= b (or b <= C <=
-        // ceil(C)): no Farkas proof, but the interpolants are known, false
-        // for the A half and true for the B half. Each is given as a
-        // one-line refutation on its half's side.
+        // The A half follows from the A part only, the B half from the B
+        // part only (both checked above): no Farkas proof, but the
+        // interpolants are known, false for the A half and true for the B
+        // half. Each is given as a one-line refutation on its half's side.
         auto one_line = [&](int kf) {
             Sum minus_one;
             minus_one.k = QNumber(-1L);

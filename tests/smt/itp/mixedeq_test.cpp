@@ -8,11 +8,14 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -34,11 +37,72 @@ void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &
     }
 }
 
+// The floors of an interpolant as fresh integers q with q <= x < q + 1:
+// the oracle decides linear integer queries far faster than ones with
+// floor functions, and each q is fixed by its definition, so the queries
+// keep their answers. Returns the definitions; I is rewritten.
+const Term_ *lift_floors(TermManager &m, const Term_ *&I, int &counter)
+{
+    std::vector<const Term_ *> floors, order, st{I};
+    std::set<const Term_ *> seen;
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second) continue;
+        order.push_back(u);
+        for (uint64_t i = 0; i < u->symbol->arity; ++i) st.push_back(u->children[i]);
+    }
+    // Children after parents in order: inner floors first from the back.
+    for (size_t i = order.size(); i-- > 0;)
+        if (m.get_tag(order[i]->symbol) == SymbolTag::FLOOR) floors.push_back(order[i]);
+    std::vector<const Term_ *> from, to;
+    const Term_ *defs = m.true_term;
+    for (const Term_ *fl : floors) {
+        const Term_ *x = from.empty() ? fl->children[0] : m.substitute(fl->children[0], from, to);
+        const Term_ *q = m.make_constant(m.make_symbol("floor." + std::to_string(counter++), m.int_type));
+        defs = m.make_and(defs, m.make_and(m.make_leq(q, x), m.make_not(m.make_leq(m.make_plus(q, m.make_number(1)), x))));
+        from.push_back(fl);
+        to.push_back(q);
+    }
+    if (!from.empty()) I = m.substitute(I, from, to);
+    return defs;
+}
+
 struct MixedRun {
     testing::Z3Batch z3;
-    int problems = 0, unsat = 0;
+    int problems = 0, unsat = 0, floor_counter = 0;
     std::map<std::string, int> failures;
     std::vector<std::unique_ptr<Environment>> envs;
+
+    // Interpolates A against B and queues the two checks of I for z3; I
+    // must use common symbols only.
+    void check(Environment &env, int gA, const std::vector<const Term_ *> &A, const std::vector<const Term_ *> &B,
+               const std::string &what)
+    {
+        TermManager &m = *env.get_term_manager();
+        const Term_ *I = nullptr;
+        try {
+            I = env.get_interpolant({gA});
+        } catch (const Exception &e) {
+            ++failures[e.what()];
+            if (getenv("MIXEDEQ_VERBOSE")) std::printf("%s: %s\n", what.c_str(), e.what());
+            return;
+        }
+        const Term_ *Af = m.true_term, *Bf = m.true_term;
+        for (const Term_ *x : A) Af = m.make_and(Af, x);
+        for (const Term_ *x : B) Bf = m.make_and(Bf, x);
+        const Term_ *I0 = I;
+        const Term_ *defs = lift_floors(m, I, floor_counter);
+        z3.add_check(m, m.make_and(defs, m.make_and(Af, m.make_not(I))), what + ": A and not I");
+        z3.add_check(m, m.make_and(defs, m.make_and(I, Bf)), what + ": I and B");
+        I = I0;
+        std::set<const Symbol *> sa, sb, si;
+        symbols_of(m, Af, sa);
+        symbols_of(m, Bf, sb);
+        symbols_of(m, I, si);
+        for (const Symbol *s : si)
+            EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+    }
 
     // kind 0: reals, 1: integers; alg: the propositional system.
     void run(int kind, int alg, unsigned seed)
@@ -118,24 +182,7 @@ struct MixedRun {
         ++unsat;
         std::string what = "kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " +
                            std::to_string(seed);
-        const Term_ *I = nullptr;
-        try {
-            I = env.get_interpolant({gA});
-        } catch (const Exception &e) {
-            ++failures[e.what()];
-            return;
-        }
-        const Term_ *Af = m.true_term, *Bf = m.true_term;
-        for (const Term_ *x : A) Af = m.make_and(Af, x);
-        for (const Term_ *x : B) Bf = m.make_and(Bf, x);
-        z3.add_check(m, m.make_and(Af, m.make_not(I)), what + ": A and not I");
-        z3.add_check(m, m.make_and(I, Bf), what + ": I and B");
-        std::set<const Symbol *> sa, sb, si;
-        symbols_of(m, Af, sa);
-        symbols_of(m, Bf, sb);
-        symbols_of(m, I, si);
-        for (const Symbol *s : si)
-            EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+        check(env, gA, A, B, what);
     }
 };
 
@@ -153,11 +200,228 @@ TEST(MixedInterfaceEqualities, RandomSqueezesGiveCraigInterpolants)
     }
     std::printf("mixed interface equalities: %d problems, %d unsatisfiable, %d interpolation failures, %zu z3 checks\n",
                 r.problems, r.unsat, failed, r.z3.size());
+    std::fflush(stdout);
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_EQ(failed, 0);
     EXPECT_GT(r.unsat, 100);
+}
+
+// Wider families, mostly over the integers: squeezes whose common value
+// is a rounded fraction (a0 pinned by s0 <= c*a0 <= s0 + c - 1), squeezes
+// that need cuts (c*s0 - 1 <= c*a0 <= c*s0 + 1), squeezes to a fraction of a
+// shared term (a0 = (s0 + k)/2), bounds that the simplex propagates
+// (implied literals on the halves of a mixed equality) and equalities that
+// congruence makes between local terms which arithmetic then uses. The
+// integer solver's options vary with the seed, so that cuts, branch and
+// bound and equality elimination each make their own proofs.
+// Some integer problems keep the solver's integer search busy for long with
+// some of the option sets: those are given up and counted, not interpolated.
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(int ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+struct WideRun : MixedRun {
+    int timeouts = 0;
+    std::map<int, int> refused_in;
+
+    void run_wide(int kind, int family, int alg, unsigned seed)
+    {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.model_generation = false;
+        cfg.dpll.interpolation_mode = alg;
+        cfg.dpll.proof_simplification = seed % 2 == 0;
+        cfg.theory.la.laz_equality_elimination = seed % 3 != 0;
+        cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
+        cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
+        cfg.theory.la.interpolation_laz_use_floor = seed / 2 % 2 == 0;
+        envs.emplace_back(new Environment(&cfg, false));
+        Environment &env = *envs.back();
+        TermManager &m = *env.get_term_manager();
+        std::mt19937 rng(seed * 104729 + static_cast<unsigned>(kind * 31 + family * 7 + alg));
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const Type *t = kind ? m.int_type : m.real_type;
+        auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
+        const Term_ *s0 = mk("s0"), *s1 = mk("s1"), *s2 = mk("s2");
+        const Term_ *a0 = mk("a0"), *a1 = mk("a1"), *b0 = mk("b0"), *b1 = mk("b1");
+        const Symbol *f = m.make_symbol("f", m.get_function_type({t}, t));
+        const Symbol *ga = m.make_symbol("ga", m.get_function_type({t}, t));
+        const Symbol *gb = m.make_symbol("gb", m.get_function_type({t}, t));
+        auto num = [&](int k) { return m.make_number(k); };
+        auto plus = [&](const Term_ *x, int k) { return k ? m.make_plus(x, num(k)) : x; };
+        auto scaled = [&](int c, const Term_ *x) { return c == 1 ? x : m.make_times(num(c), x); };
+        auto app = [&](const Symbol *s, const Term_ *x) { return m.make_term(s, {x}); };
+        auto leq = [&](const Term_ *x, const Term_ *y) { return m.make_leq(x, y); };
+        std::vector<const Term_ *> A, B;
+        int c = 2 + pick(2), k = pick(5) - 2;
+        switch (family) {
+        case 0: // the common value ceil((s0 + k) / c), over the integers only
+            A.push_back(leq(plus(s0, k), scaled(c, a0)));
+            A.push_back(leq(scaled(c, a0), plus(s0, k + c - 1)));
+            B.push_back(leq(plus(s0, k), scaled(c, b0)));
+            B.push_back(leq(scaled(c, b0), plus(s0, k + c - 1 - pick(2))));
+            break;
+        case 1: // a0 = s0 + k after a cut
+            A.push_back(leq(plus(scaled(c, s0), c * k - 1), scaled(c, a0)));
+            A.push_back(leq(scaled(c, a0), plus(scaled(c, s0), c * k + 1)));
+            B.push_back(leq(plus(scaled(c, s1), c * k - pick(2)), scaled(c, b0)));
+            B.push_back(leq(scaled(c, b0), plus(scaled(c, s1), c * k + 1)));
+            (pick(2) ? A : B).push_back(m.make_equal(s0, s1));
+            break;
+        case 2: // 2*a0 = s0 + k = 2*b0: a common fraction
+            A.push_back(leq(plus(s0, k), scaled(2, a0)));
+            A.push_back(leq(scaled(2, a0), plus(s1, k)));
+            B.push_back(leq(plus(s1, k + pick(2)), scaled(2, b0)));
+            B.push_back(leq(scaled(2, b0), plus(s0, k)));
+            break;
+        case 3: { // bounds through local chains, numerals or shared terms
+            const Term_ *lo = pick(2) ? num(k) : plus(s0, k);
+            const Term_ *hi = pick(2) ? num(k + pick(2)) : plus(s0, k);
+            A.push_back(leq(lo, a0));
+            A.push_back(leq(a0, a1));
+            A.push_back(leq(a1, hi));
+            B.push_back(leq(b0, plus(s1, 0)));
+            B.push_back(leq(b1, b0));
+            B.push_back(leq(hi, b1));
+            (pick(2) ? A : B).push_back(leq(s1, lo));
+            break;
+        }
+        case 5: // parity: a0 and b0 even in [s0, s0 + 1] with s0 even
+            A.push_back(m.make_equal(a0, scaled(2, a1)));
+            A.push_back(leq(plus(s0, k), a0));
+            A.push_back(leq(a0, plus(s0, k + 1)));
+            B.push_back(m.make_equal(b0, scaled(2, b1)));
+            B.push_back(leq(plus(s0, k), b0));
+            B.push_back(leq(b0, plus(s0, k + 1)));
+            (pick(2) ? A : B).push_back(m.make_equal(s0, scaled(2, s1)));
+            break;
+        case 6: // a0 = c*a1 + s1 and b0 = c*b1 + s1 in one window of width c
+            A.push_back(m.make_equal(a0, m.make_plus(scaled(c, a1), s1)));
+            A.push_back(leq(plus(s0, k), a0));
+            A.push_back(leq(a0, plus(s0, k + c - 1)));
+            B.push_back(m.make_equal(b0, m.make_plus(scaled(c, b1), s1)));
+            B.push_back(leq(plus(s0, k), b0));
+            B.push_back(leq(b0, plus(s0, k + c - 1)));
+            break;
+        case 7: { // constant bounds the simplex propagates to a0 <= b0
+            int v = pick(3);
+            A.push_back(leq(num(v), a0));
+            A.push_back(leq(scaled(c, a0), plus(scaled(c, a1), pick(2))));
+            A.push_back(leq(a1, num(v)));
+            B.push_back(leq(b0, num(v)));
+            B.push_back(leq(m.make_plus(b1, num(pick(2))), b0));
+            B.push_back(leq(num(v), b1));
+            break;
+        }
+        case 4: { // congruence first: f(a0) = a1 and f(b0) = b1 meet
+            A.push_back(m.make_equal(a0, s0));
+            B.push_back(m.make_equal(b0, s0));
+            A.push_back(m.make_equal(app(f, a0), a1));
+            B.push_back(m.make_equal(app(f, b0), b1));
+            A.push_back(leq(scaled(c, a1), plus(s1, k)));
+            B.push_back(leq(plus(s1, k + 1 - pick(2) * (kind ? c - 1 : 0)), scaled(c, b1)));
+            break;
+        }
+        }
+        if (family != 4) {
+            switch (pick(3)) {
+            case 0:
+                A.push_back(m.make_equal(app(f, a0), s2));
+                B.push_back(m.make_not(m.make_equal(app(f, b0), s2)));
+                break;
+            case 1:
+                A.push_back(m.make_equal(app(ga, a0), a0));
+                A.push_back(m.make_equal(app(f, app(ga, a0)), s2));
+                B.push_back(m.make_not(m.make_equal(app(f, b0), s2)));
+                break;
+            default:
+                A.push_back(m.make_equal(app(f, a0), a1));
+                A.push_back(leq(a1, plus(s2, pick(2))));
+                B.push_back(leq(plus(s2, 1), app(f, b0)));
+            }
+        }
+        for (int i = pick(3); i > 0; --i)
+            A.push_back(m.make_or(leq(a1, plus(s0, pick(5) - 2)), leq(s2, plus(a0, pick(5) - 2))));
+        for (int i = pick(3); i > 0; --i)
+            B.push_back(m.make_or(leq(b1, plus(s1, pick(5) - 2)), m.make_equal(app(gb, b0), s2)));
+        ++problems;
+        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
+        env.set_interpolation_group(gB);
+        for (const Term_ *x : B) env.assert_formula(x);
+        env.set_interpolation_group(gA);
+        for (const Term_ *x : A) env.assert_formula(x);
+        Deadline deadline(2000);
+        env.set_termination_test(&deadline);
+        int res;
+        try {
+            res = env.check();
+        } catch (TerminationTest::terminated &) {
+            ++timeouts;
+            return;
+        }
+        env.set_termination_test(nullptr);
+        if (res != 0) return;
+        ++unsat;
+        std::string what = "kind " + std::to_string(kind) + " family " + std::to_string(family) + " alg " +
+                           std::to_string(alg) + " seed " + std::to_string(seed);
+        int before = 0, after = 0;
+        for (auto &f : failures) before += f.second;
+        check(env, gA, A, B, what);
+        for (auto &f : failures) after += f.second;
+        refused_in[family] += after - before;
+    }
+};
+
+TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    for (int kind = 0; kind < 2; ++kind)
+        for (int family = 0; family < 8; ++family)
+            for (int alg = 0; alg < 3; ++alg)
+                for (unsigned seed = 1; seed <= 24; ++seed) {
+                    // MIXEDEQ_ONLY="kind family alg seed" runs one problem.
+                    if (const char *only = std::getenv("MIXEDEQ_ONLY")) {
+                        int k = -1, f = -1, a = -1;
+                        unsigned s = 0;
+                        if (std::sscanf(only, "%d %d %d %u", &k, &f, &a, &s) != 4 || k != kind || f != family ||
+                            a != alg || s != seed)
+                            continue;
+                    }
+                    r.run_wide(kind, family, alg, seed);
+                }
+    // Refusals are counted, not failed: some proofs have no split around a
+    // common term (a mixed atom inside a cut, branch and bound over both
+    // sides). Every interpolant given must be right.
+    int refused = 0;
+    for (auto &f : r.failures) {
+        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
+        refused += f.second;
+    }
+    std::printf("mixed interface equalities, wide: %d problems, %d unsatisfiable, %d given up, %d refused, %zu z3 "
+                "checks\n",
+                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
+    std::fflush(stdout);
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, 500);
+    // Rounded common terms, cuts of one side, cuts over both sides with
+    // floors, implied bounds and equalities derived by congruence are all
+    // split.
+    for (int family : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
 }
 
 } // namespace
