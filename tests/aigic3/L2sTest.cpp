@@ -424,6 +424,62 @@ TEST(LiveExtract, StrengthenedCertificatesAreRefusedWhereTheyDoNotHold) {
     EXPECT_GT(transplanted, 30);
 }
 
+// Latch s is set by input i and never reset, latch x stays 0, and the
+// justice literal is s and i and x: the certificate "not x" holds with no
+// counter latch. The facts behind the constraint (s and x monotonic, then
+// fixed) are checked one by one; on a circuit where s can fall again the
+// same certificate is refused at the monotonic fact of s.
+TEST(LiveExtract, StabilizingFactsAreCheckedInOrder) {
+    using namespace grendal;
+    Options o;
+    o.simpl_live_extract = 1;
+    o.live_extract_encoding = 1;
+    o.verb = 1;
+    auto make = [&](Model& m, bool falls) {
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig i = m.new_var(), s = m.new_var(), x = m.new_var();
+        m.add_aiger_input(i);
+        auto NOT = AigManager::aig_not;
+        m.add_aiger_latch(s, A.aig_false(), falls ? i : NOT(A.aig_and(NOT(s), NOT(i))));
+        m.add_aiger_latch(x, A.aig_false(), x);
+        Aig t = A.aig_and(A.aig_and(s, i), x);
+        m.add_aiger_property(NOT(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        return x;
+    };
+    Model work(&o);
+    Aig x = make(work, false);
+    LiveConstraintExtractor ex(o, &work);
+    ex(0);
+    ASSERT_TRUE(ex.changed());
+    KLivenessCounter counter;
+    std::vector<std::vector<Aig>> cert = {{AigManager::aig_not(x)}};
+    for (bool falls : {false, true}) {
+        Model m(&o);
+        make(m, falls);
+        KLiveProofChecker chk(counter, &ex, nullptr);
+        testing::internal::CaptureStdout();
+        bool refused = false;
+        try {
+            chk.check(o, m, 0, cert);
+        } catch (const ProofChecker::invalid&) {
+            refused = true;
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, falls) << out;
+        if (getenv("SHOW")) std::cerr << out << "----\n";
+        std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        if (falls) {
+            EXPECT_EQ(last.substr(0, 31), "checking stabilizing constraint") << out;
+            EXPECT_NE(last.find("(monotonic)"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find("checking stabilizing constraint 0 (monotonic)\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("(fixed)\n"), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {
     using namespace grendal;
     for (int enc = 0; enc < 3; ++enc) {
