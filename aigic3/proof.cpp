@@ -400,13 +400,22 @@ void KLiveProofChecker::run(void* sink_ptr, Model& model, size_t prop, const std
         // Fresh variables must not meet the variables that the working
         // model added (counter, monitor and fairness latches).
         model.next_var_index = std::max(model.next_var_index, xm->next_var_index);
-        if (strengthened && extractor->get_encoding() == 2 && xm->properties()[prop].fairness)
-            fairness = *xm->properties()[prop].fairness;
-        else
-            fairness = extractor->get_fairness();
-        for (auto& pr : fairness) pr = {import(pr.first), import(pr.second)};
+        // The fairness pairs are those of the checked model: the working
+        // model's list is the same one without simplification, and a
+        // simplified model may have dropped entries from it.
+        if (P.fairness) fairness = *P.fairness;
         if (strengthened) {
             S = import(extractor->get_constraint());
+            if (extractor->get_encoding() == 2) {
+                // Every fairness signal was strengthened, and the list was
+                // degeneralised anew with monitor latches of its own.
+                const auto* fl = xm->properties()[prop].fairness;
+                bool same = fl && fl->size() == fairness.size();
+                for (size_t n = 0; n < fairness.size(); ++n) {
+                    fairness[n].first = A.aig_and(fairness[n].first, S);
+                    if (same) fairness[n].second = import((*fl)[n].second);
+                }
+            }
             if (extractor->get_monitor_ok()) {
                 mon_ok = import(extractor->get_monitor_ok());
                 mon_on = import(extractor->get_monitor_on());
