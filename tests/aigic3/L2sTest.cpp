@@ -3,6 +3,7 @@
 // reachable fair cycle exists, and its lasso replays on the record.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
 #include "aigic3/grendal_state.h"

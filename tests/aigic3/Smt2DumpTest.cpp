@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
@@ -83,9 +84,9 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
     using namespace grendal;
     std::mt19937 rng(777);
     const std::string file = testing::TempDir() + "grendal_live_cert.smt2";
-    int dumped = 0, refuted = 0;
+    int dumped = 0, simplified_dumped = 0, refuted = 0;
     const char* encs[] = {"0", "1", "2"};
-    for (int n = 0; n < 300 && dumped < 40; ++n) {
+    for (int n = 0; n < 400 && dumped < 50; ++n) {
         unsigned ni = 1 + rng() % 2, nl = 1 + rng() % 4, na = rng() % 10;
         bool con = rng() % 4 == 0;
         unsigned seed = (unsigned)rng();
@@ -105,6 +106,8 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
         grendal_setopt(h.h, "-simpl-live-extract", n % 2 ? "2" : "1");
         grendal_setopt(h.h, "-live-extract-encoding", encs[n % 3]);
         grendal_setopt(h.h, "-ic3-klive-max", "6");
+        bool simplified = n % 4 == 3;
+        if (simplified) grendal_setopt(h.h, "-simpl", "3");
         if (grendal_prove(h.h, 0) != 0) continue;
         if (!h.h->live_extractor || !h.h->live_extractor->changed()) continue;
         ASSERT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
@@ -118,6 +121,9 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
         }
         EXPECT_GE(unsat, 3) << "circuit " << n;
         ++dumped;
+        simplified_dumped += simplified;
+        // The simplifier's invariants belong to the handle's model.
+        if (simplified) continue;
         auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
         ASSERT_NE(ic3, nullptr);
         for (int t = 0; t < 4; ++t) {
@@ -140,7 +146,9 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
         }
     }
     std::remove(file.c_str());
+    std::cout << "dumped " << dumped << " (" << simplified_dumped << " simplified), refuted " << refuted << std::endl;
     EXPECT_GT(dumped, 20);
+    EXPECT_GT(simplified_dumped, 3);
     EXPECT_GT(refuted, 5);
 }
 
