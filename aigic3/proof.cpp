@@ -335,8 +335,6 @@ Aig KLiveProofChecker::instantiate(Model& model, uint32_t k, uint32_t j, Aig a) 
     return model.aigmgr().apply_subst(a, subst);
 }
 
-namespace {
-
 // Receiver of the k-liveness obligations: decided one by one by a check,
 // written as a script by a dump.
 struct KLiveSink {
@@ -348,6 +346,8 @@ struct KLiveSink {
     virtual void comment(const std::string&) {}
     virtual void simpl_obligations(SimplChecker& sc) = 0;
 };
+
+namespace {
 
 struct KLiveCheckSink : KLiveSink {
     Obligations& ob;
@@ -378,8 +378,7 @@ struct VarIndexGuard {
 
 }  // namespace
 
-void KLiveProofChecker::run(void* sink_ptr, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv) {
-    KLiveSink& sink = *(KLiveSink*)sink_ptr;
+void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv) {
     AigManager& A = model.aigmgr();
     VarIndexGuard guard(model);
     fairness.clear();
@@ -546,7 +545,7 @@ void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
     CheckTimer timer(check_time);
     Obligations ob(opts, model);
     KLiveCheckSink sink(ob);
-    run(&sink, model, prop, inv);
+    run(sink, model, prop, inv);
 }
 
 void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
@@ -555,7 +554,7 @@ void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& mode
     CheckTimer timer(dump_time);
     Smt2Writer w(out, model);
     KLiveDumpSink sink(w);
-    run(&sink, model, prop, inv);
+    run(sink, model, prop, inv);
 }
 
 Stats KLiveProofChecker::get_stats() const {

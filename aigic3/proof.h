@@ -29,6 +29,7 @@ class Options;
 class Model;
 class SeqSimpl;
 class LiveConstraintExtractor;
+struct KLiveSink;
 
 class ProofChecker {
 public:
@@ -77,7 +78,7 @@ private:
     KLivenessCounter counter;
     std::vector<std::pair<Aig, Aig>> fairness;
     // Obligations of check and dump alike, handed to a receiver of them.
-    void run(void* sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv);
+    void run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv);
 
     LiveConstraintExtractor* extractor;  // of the proof, or null
     SeqSimpl* simpl;

@@ -319,7 +319,9 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
                     ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
                     // Some through sequential simplification, whose cone of
                     // influence keeps the fairness pairs for the extractor.
-                    if (n % 3 == 2) ASSERT_EQ(grendal_setopt(h.h, "-simpl", n % 2 ? "1" : "3"), 0);
+                    if (n % 3 == 2) {
+                        ASSERT_EQ(grendal_setopt(h.h, "-simpl", n % 2 ? "1" : "3"), 0);
+                    }
                     int res = grendal_prove(h.h, 0);
                     if (res == 2) continue;  // k-liveness bound
                     if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP"))
