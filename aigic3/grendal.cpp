@@ -452,9 +452,6 @@ int grendal_do_check_dump_witness(grendal_t h, const char* file_name) {
     if (P.prop_kind != grendal::Property::INVARIANT) {
         auto* ic3 = dynamic_cast<grendal::IC3*>(h->prover);
         if (!ic3 || !P.fairness) return fail(h, "liveness witness checking is available only for k-liveness");
-        // The certificate is one of the strengthened property.
-        if (h->live_extractor && h->live_extractor->changed())
-            return fail(h, "liveness witness checking is not available with stabilizing constraints");
         h->checker = new grendal::KLiveProofChecker(*ic3->get_klive_counter(), h->live_extractor, h->simplifier);
     } else {
         h->checker = new grendal::InvarProofChecker(h->simplifier);

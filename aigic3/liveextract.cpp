@@ -195,6 +195,7 @@ void LiveConstraintExtractor::add_stabilizing_constraint(uint64_t prop, Aig S) {
     fairness.clear();
     if (P.fairness) fairness = *P.fairness;
     AigManager& A = model->aigmgr();
+    stab = S;
     if (S == A.aig_true()) return;
     auto NOT = AigManager::aig_not;
     property_changed = true;
@@ -216,6 +217,7 @@ void LiveConstraintExtractor::add_stabilizing_constraint(uint64_t prop, Aig S) {
         Q.aig = NOT(A.aig_and(A.aig_and(h, m), NOT(Q.aig)));
         monitor_ok = h;
         monitor_on = f;
+        monitor_guess = d;
     }
 }
 

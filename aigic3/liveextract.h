@@ -44,6 +44,14 @@ public:
     const std::vector<Aig>& get_candidates() const { return candidates; }
     Model* get_model() const { return model; }
     bool changed() const { return property_changed; }
+    // The stabilising constraint S added to the property (true when none).
+    Aig get_constraint() const { return stab; }
+    int get_encoding() const { return options.live_extract_encoding; }
+    // Encoding 0: the monitor latches (S held since the guess; the guess
+    // has been made) and the guess input; 0 with the other encodings.
+    Aig get_monitor_ok() const { return monitor_ok; }
+    Aig get_monitor_on() const { return monitor_on; }
+    Aig get_monitor_guess() const { return monitor_guess; }
 
 private:
     std::pair<SatLit, SatLit>& lits(Aig node);
@@ -58,7 +66,8 @@ private:
     std::vector<std::pair<SatLit, SatLit>> step_lits;  // by node id
     std::vector<TrailElem> trail;
     std::vector<std::pair<Aig, Aig>> fairness;
-    Aig monitor_ok = 0, monitor_on = 0;
+    Aig monitor_ok = 0, monitor_on = 0, monitor_guess = 0;
+    Aig stab = 0;
     bool property_changed = false;
 };
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "aigic3/cnf.h"
+#include "aigic3/liveextract.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
 #include "aigic3/satsolver.h"
@@ -24,6 +25,7 @@ namespace {
 auto NOT = AigManager::aig_not;
 
 Aig implies(AigManager& m, Aig a, Aig b) { return NOT(m.aig_and(a, NOT(b))); }
+Aig iff(AigManager& m, Aig a, Aig b) { return m.aig_and(implies(m, a, b), implies(m, b, a)); }
 
 // e with every latch replaced by its next-state variable, after the
 // renaming m (whose latch entries are overridden).
@@ -333,102 +335,249 @@ Aig KLiveProofChecker::instantiate(Model& model, uint32_t k, uint32_t j, Aig a) 
     return model.aigmgr().apply_subst(a, subst);
 }
 
-void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
-                              const std::vector<std::vector<Aig>>& inv) {
-    check_time = 0;
-    CheckTimer timer(check_time);
+// Receiver of the k-liveness obligations: decided one by one by a check,
+// written as a script by a dump.
+struct KLiveSink {
+    virtual ~KLiveSink() {}
+    virtual bool dumping() const = 0;
+    virtual int verbosity() const { return 0; }
+    virtual void obligation(Aig o, const std::string& msg) = 0;
+    virtual void named(Aig, const std::string&) {}
+    virtual void comment(const std::string&) {}
+    virtual void simpl_obligations(SimplChecker& sc) = 0;
+};
+
+namespace {
+
+struct KLiveCheckSink : KLiveSink {
+    Obligations& ob;
+    explicit KLiveCheckSink(Obligations& o) : ob(o) {}
+    bool dumping() const override { return false; }
+    int verbosity() const override { return ob.verbosity; }
+    void obligation(Aig o, const std::string& msg) override { ob.require(o, msg); }
+    void simpl_obligations(SimplChecker& sc) override { sc.check_simpl_inv(ob); }
+};
+
+struct KLiveDumpSink : KLiveSink {
+    Smt2Writer& w;
+    explicit KLiveDumpSink(Smt2Writer& wr) : w(wr) {}
+    bool dumping() const override { return true; }
+    void obligation(Aig o, const std::string&) override { w.obligation(o); }
+    void named(Aig f, const std::string& name) override { w.named(f, name); }
+    void comment(const std::string& c) override { w.comment(c); }
+    void simpl_obligations(SimplChecker& sc) override { sc.dump_simpl_inv(w); }
+};
+
+// Sets the model's next_var_index back when the scope ends.
+struct VarIndexGuard {
+    Model& model;
+    int32_t saved;
+    explicit VarIndexGuard(Model& m) : model(m), saved(m.next_var_index) {}
+    ~VarIndexGuard() { model.next_var_index = saved; }
+};
+
+}  // namespace
+
+void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv) {
     AigManager& A = model.aigmgr();
+    VarIndexGuard guard(model);
     fairness.clear();
     const Property& P = model.properties()[prop];
-    if (P.fairness) fairness = *P.fairness;
+    // A proof of a property strengthened by a stabilising constraint S is one
+    // of the strengthened property: the levels count only the completions
+    // under S (encodings 1 and 2), or under the guess monitor of encoding 0,
+    // whose two latches join the checked model. The stabilising-constraint
+    // obligations then show that S holds from some point on forever on
+    // every path that violates the given property, so the bound K applies
+    // to it as well.
+    bool strengthened = extractor && extractor->changed();
+    AigMap imported;
+    Model* xm = extractor ? extractor->get_model() : nullptr;
+    auto import = [&](Aig a) { return a ? A.import(a, &xm->aigmgr(), &imported) : a; };
+    Aig S = A.aig_true(), mon_ok = 0, mon_on = 0, guess = 0;
+    if (extractor) {
+        // Fresh variables must not meet the variables that the working
+        // model added (counter, monitor and fairness latches).
+        model.next_var_index = std::max(model.next_var_index, xm->next_var_index);
+        // The fairness pairs are those of the checked model: the working
+        // model's list is the same one without simplification, and a
+        // simplified model may have dropped entries from it.
+        if (P.fairness) fairness = *P.fairness;
+        if (strengthened) {
+            S = import(extractor->get_constraint());
+            if (extractor->get_encoding() == 2) {
+                // Every fairness signal was strengthened, and the list was
+                // degeneralised anew with monitor latches of its own.
+                const auto* fl = xm->properties()[prop].fairness;
+                bool same = fl && fl->size() == fairness.size();
+                for (size_t n = 0; n < fairness.size(); ++n) {
+                    fairness[n].first = A.aig_and(fairness[n].first, S);
+                    if (same) fairness[n].second = import((*fl)[n].second);
+                }
+            }
+            if (extractor->get_monitor_ok()) {
+                mon_ok = import(extractor->get_monitor_ok());
+                mon_on = import(extractor->get_monitor_on());
+                guess = import(extractor->get_monitor_guess());
+            }
+        }
+    } else if (P.fairness) {
+        fairness = *P.fairness;
+    }
     uint32_t F = (uint32_t)fairness.size(), K = counter.count;
-    // Certificate literals name latches of the model or counter latches.
-    std::vector<int32_t> counter_vars;
-    for (Aig l : counter.latches) counter_vars.push_back(AigManager::var_index(l));
+    Aig init = model.init_relation();
+    // Encoding 0: the monitor latches as extra state, with fresh next-state
+    // variables, and the counted event h and (f or d) and the last fairness.
+    AigMap extra;
+    Aig monitor_trans = A.aig_true();
+    if (mon_ok) {
+        Aig on = A.aig_var(AigManager::var_index(mon_on)), ok = A.aig_var(AigManager::var_index(mon_ok));
+        Aig d = A.aig_var(AigManager::var_index(guess));
+        Aig on_next = A.aig_var(model.next_var_index++), ok_next = A.aig_var(model.next_var_index++);
+        Aig m = NOT(A.aig_and(NOT(on), NOT(d)));
+        Aig ok_value = A.aig_and(ok, NOT(A.aig_and(m, NOT(S))));
+        monitor_trans = A.aig_and(iff(A, on_next, m), iff(A, ok_next, ok_value));
+        extra[on] = on_next;
+        extra[ok] = ok_next;
+        init = A.aig_and(init, A.aig_and(ok, NOT(on)));
+        if (F) fairness[F - 1].first = A.aig_and(fairness[F - 1].first, A.aig_and(ok, m));
+    } else if (strengthened && extractor->get_encoding() != 2 && F) {
+        fairness[F - 1].first = A.aig_and(fairness[F - 1].first, S);
+    }
+    auto X = [&](Aig e) { return next_of(model, e, &extra); };
+    // Certificate literals name latches of the model, counter latches,
+    // fairness monitor latches or the guess monitor latches.
+    std::vector<int32_t> allowed;
+    for (Aig l : counter.latches) allowed.push_back(AigManager::var_index(l));
+    for (auto& pr : fairness)
+        if (pr.second) allowed.push_back(AigManager::var_index(pr.second));
+    if (mon_ok) {
+        allowed.push_back(AigManager::var_index(mon_ok));
+        allowed.push_back(AigManager::var_index(mon_on));
+    }
     for (const auto& c : inv)
         for (Aig l : c) {
             int32_t v = AigManager::var_index(l);
-            bool ok = model.is_statevar(A.aig_var(v)) ||
-                      std::find(counter_vars.begin(), counter_vars.end(), v) != counter_vars.end();
-            if (!ok) throw invalid();
+            bool ok = std::find(allowed.begin(), allowed.end(), v) != allowed.end() ||
+                      (v < guard.saved && model.is_statevar(A.aig_var(v)));
+            if (!ok) {
+                if (sink.dumping()) continue;  // a dump decides nothing
+                throw invalid();
+            }
         }
     Aig certificate = get_inv(model, inv);
-    Obligations ob(opts, model);
     SimplChecker sc(model, simpl, instantiate(model, 0, 0, certificate), A.aig_true());
-    if (ob.verbosity > 0)
+    if (sink.dumping()) {
+        sink.comment("initial states");
+        sink.named(init, "init");
+        sink.comment("transition relation");
+        sink.named(model.trans_relation(), "trans");
+        sink.comment("fairness constraints");
+        for (uint32_t n = 0; n < F; ++n) sink.named(fairness[n].first, "|fair[" + std::to_string(n) + "]|");
+    } else if (sink.verbosity() > 0) {
         std::cout << "checking k-liveness proof with bound " << K << " and " << F << " fairness constraints"
                   << std::endl;
+    }
     sc.setup();
     int d = sc.td_depth;
-    ob.require(implies(A, A.aig_and(model.init_relation(), sc.unrolled_trans_simpl), sc.final_inv),
-               d != 0 ? "checking init & /\\_{k=0}^" + std::to_string(d - 1) + " X^k trans -> X^" +
-                            std::to_string(d) + " inv[0][0]"
-                      : "checking init -> inv[0][0]");
-    Aig R = sc.trans_simpl;
+    sink.obligation(implies(A, A.aig_and(init, sc.unrolled_trans_simpl), sc.final_inv),
+                    d != 0 ? "checking init & /\\_{k=0}^" + std::to_string(d - 1) + " X^k trans -> X^" +
+                                 std::to_string(d) + " inv[0][0]"
+                           : "checking init -> inv[0][0]");
+    Aig R = A.aig_and(sc.trans_simpl, monitor_trans);
     for (uint32_t i = 0; i <= K; ++i) {
         for (uint32_t j = 1; j <= F; ++j) {
             Aig fair = fairness[j - 1].first;
             Aig cur = instantiate(model, i, j - 1, certificate);
-            std::string pre = "checking inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "] ";
-            ob.require(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), next_of(model, cur)),
-                       pre + "& trans & !fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
-                           std::to_string(j - 1) + "]");
+            std::string lvl = "inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "]";
+            sink.comment(lvl);
+            sink.named(cur, "|" + lvl + "|");
+            std::string pre = "checking " + lvl + " ";
+            sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), X(cur)),
+                            pre + "& trans & !fair[" + std::to_string(j) + "] -> X " + lvl);
             Aig nxt = instantiate(model, i, j, certificate);
-            ob.require(implies(A, A.aig_and(A.aig_and(cur, R), fair), next_of(model, nxt)),
-                       pre + "& trans & fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
-                           std::to_string(j) + "]");
+            sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), fair), X(nxt)),
+                            pre + "& trans & fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
+                                std::to_string(j) + "]");
         }
         // Without fairness constraints every step counts as a completed
         // round; with them, the last one completes it.
         Aig last = F ? fairness[F - 1].first : A.aig_true();
         Aig cur = instantiate(model, i, F, certificate);
         Aig N = i < K ? instantiate(model, i + 1, 0, certificate) : A.aig_false();
-        ob.require(implies(A, A.aig_and(A.aig_and(cur, R), last), next_of(model, N)),
-                   "checking inv[" + std::to_string(i) + "][" + std::to_string(F) + "] & trans & fair[" +
-                       std::to_string(F) + "] -> " + (i < K ? "X inv[" + std::to_string(i + 1) + "][0]" : "false"));
+        sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), last), X(N)),
+                        "checking inv[" + std::to_string(i) + "][" + std::to_string(F) + "] & trans & fair[" +
+                            std::to_string(F) + "] -> " + (i < K ? "X inv[" + std::to_string(i + 1) + "][0]" : "false"));
     }
-    sc.check_simpl_inv(ob);
+    if (extractor && !extractor->get_trail().empty()) {
+        // The derived facts in the order found, each under the earlier
+        // ones; the inputs of the next step are fresh copies, and the
+        // constraint holds at both steps.
+        AigMap m;
+        for (Aig v : xm->inputs()) m[AigManager::node(import(v))] = A.aig_var(model.next_var_index++);
+        for (Aig v : model.inputs())
+            if (!m.count(AigManager::node(v))) m[AigManager::node(v)] = A.aig_var(model.next_var_index++);
+        Aig R6 = A.aig_and(sc.trans_simpl, next_of(model, model.constraint(), &m));
+        Aig acc = A.aig_true();
+        // A fixed fact says that a fairness target rules out one value of a
+        // signal; the signal must have been shown monotonic before, so that
+        // it ends with the other value, and the target must be one that
+        // every violating path meets infinitely often: the negated property,
+        // or with encoding 2 a fairness signal, of the checked model.
+        std::vector<Aig> targets;
+        if (extractor->get_encoding() == 2 && P.fairness) {
+            for (auto& pr : *P.fairness) targets.push_back(pr.first);
+        } else {
+            targets.push_back(NOT(P.aig));
+        }
+        std::vector<Aig> stable;
+        const auto& trail = extractor->get_trail();
+        for (size_t n = 0; n < trail.size(); ++n) {
+            Aig C = import(trail[n].lit), phi, psi;
+            if (trail[n].fixed == 0) {
+                Aig XC = next_of(model, C, &m);
+                phi = implies(A, C, XC);
+                psi = iff(A, C, XC);
+                stable.push_back(AigManager::node(C));
+            } else {
+                // The recorded target only selects one of the checker's own
+                // (by its place in the fairness list with encoding 2).
+                Aig B = targets[0];
+                if (targets.size() > 1) {
+                    const auto& xf = extractor->get_fairness();
+                    size_t k = 0;
+                    while (k < xf.size() && xf[k].first != trail[n].target) ++k;
+                    B = k < targets.size() ? targets[k] : 0;
+                }
+                bool ok = B && std::find(stable.begin(), stable.end(), AigManager::node(C)) != stable.end();
+                phi = ok ? implies(A, B, C) : A.aig_false();
+                psi = C;
+            }
+            std::string msg = "checking stabilizing constraint " + std::to_string(n) + " (" +
+                              (trail[n].fixed == 0 ? "monotonic" : "fixed") + ")";
+            sink.obligation(implies(A, A.aig_and(R6, acc), phi), msg);
+            acc = A.aig_and(acc, psi);
+        }
+    }
+    sink.simpl_obligations(sc);
+}
+
+void KLiveProofChecker::check(const Options& opts, Model& model, size_t prop,
+                              const std::vector<std::vector<Aig>>& inv) {
+    check_time = 0;
+    CheckTimer timer(check_time);
+    Obligations ob(opts, model);
+    KLiveCheckSink sink(ob);
+    run(sink, model, prop, inv);
 }
 
 void KLiveProofChecker::dump_smt2(std::ostream& out, const Options&, Model& model, size_t prop,
                                   const std::vector<std::vector<Aig>>& inv) {
     dump_time = 0;
     CheckTimer timer(dump_time);
-    AigManager& A = model.aigmgr();
-    fairness.clear();
-    const Property& P = model.properties()[prop];
-    if (P.fairness) fairness = *P.fairness;
-    uint32_t F = (uint32_t)fairness.size(), K = counter.count;
     Smt2Writer w(out, model);
-    Aig init = model.init_relation();
-    w.comment("initial states");
-    w.named(init, "init");
-    w.comment("transition relation");
-    w.named(model.trans_relation(), "trans");
-    w.comment("fairness constraints");
-    for (uint32_t n = 0; n < F; ++n) w.named(fairness[n].first, "|fair[" + std::to_string(n) + "]|");
-    Aig certificate = get_inv(model, inv);
-    SimplChecker sc(model, simpl, instantiate(model, 0, 0, certificate), A.aig_true());
-    sc.setup();
-    w.obligation(implies(A, A.aig_and(init, sc.unrolled_trans_simpl), sc.final_inv));
-    Aig R = sc.trans_simpl;
-    for (uint32_t i = 0; i <= K; ++i) {
-        for (uint32_t j = 1; j <= F; ++j) {
-            Aig fair = fairness[j - 1].first;
-            Aig cur = instantiate(model, i, j - 1, certificate);
-            std::string lvl = "inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "]";
-            w.comment(lvl);
-            w.named(cur, "|" + lvl + "|");
-            w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), next_of(model, cur)));
-            Aig nxt = instantiate(model, i, j, certificate);
-            w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), fair), next_of(model, nxt)));
-        }
-        Aig last = F ? fairness[F - 1].first : A.aig_true();
-        Aig cur = instantiate(model, i, F, certificate);
-        Aig N = i < K ? instantiate(model, i + 1, 0, certificate) : A.aig_false();
-        w.obligation(implies(A, A.aig_and(A.aig_and(cur, R), last), next_of(model, N)));
-    }
-    sc.dump_simpl_inv(w);
+    KLiveDumpSink sink(w);
+    run(sink, model, prop, inv);
 }
 
 Stats KLiveProofChecker::get_stats() const {

@@ -28,6 +28,8 @@ namespace grendal {
 class Options;
 class Model;
 class SeqSimpl;
+class LiveConstraintExtractor;
+struct KLiveSink;
 
 class ProofChecker {
 public:
@@ -57,10 +59,11 @@ private:
 // Certificate of a liveness property proved with a k-liveness counter of K
 // latches and F fairness constraints: levels inv[i][j] (counter value i, j
 // constraints seen) obtained by substituting constants for the counter and
-// monitor latches in the certificate.
+// monitor latches in the certificate. When the property was strengthened by
+// a stabilising constraint, the facts it was derived from are checked too.
 class KLiveProofChecker : public ProofChecker {
 public:
-    KLiveProofChecker(const KLivenessCounter& counter, void* extractor, SeqSimpl* simplifier)
+    KLiveProofChecker(const KLivenessCounter& counter, LiveConstraintExtractor* extractor, SeqSimpl* simplifier)
         : counter(counter), extractor(extractor), simpl(simplifier) {}
     void check(const Options& opts, Model& model, size_t prop,
                const std::vector<std::vector<Aig>>& inv) override;
@@ -74,7 +77,10 @@ public:
 private:
     KLivenessCounter counter;
     std::vector<std::pair<Aig, Aig>> fairness;
-    void* extractor;  // stabilising-constraint extraction is not built: always null
+    // Obligations of check and dump alike, handed to a receiver of them.
+    void run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv);
+
+    LiveConstraintExtractor* extractor;  // of the proof, or null
     SeqSimpl* simpl;
     AigMap subst;
     double check_time = -1.0;

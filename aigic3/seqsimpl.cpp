@@ -260,7 +260,16 @@ Aig TSim::get_reached(const std::unordered_map<Aig, Aig>* equivalent) const {
 Model* Coi::simplify(const std::vector<Property>& props) {
     const std::vector<Property>& list = props.empty() ? model->properties() : props;
     std::vector<Aig> work;
-    for (const Property& p : list) work.push_back(p.aig);
+    for (const Property& p : list) {
+        work.push_back(p.aig);
+        // The fairness pairs stay too: the constraint extractor reads
+        // them, and a pair outside the cone would be copied as empty.
+        if (p.fairness)
+            for (auto& [f, mon] : *p.fairness) {
+                work.push_back(f);
+                if (mon) work.push_back(mon);
+            }
+    }
     work.push_back(model->constraint());
     std::unordered_set<Aig> visited;
     AigManager& S = model->aigmgr();

@@ -3,8 +3,10 @@
 // reachable fair cycle exists, and its lasso replays on the record.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 
+#include "aigic3/grendal_state.h"
 #include "ic3_oracle.h"
 
 using namespace ic3_test;
@@ -280,7 +282,10 @@ TEST(RLive, PropertyKindsInputsAndLassoShapes) {
 
 }  // namespace
 
+#include "aigic3/ic3.h"
 #include "aigic3/liveextract.h"
+#include "aigic3/model.h"
+#include "aigic3/proof.h"
 
 namespace {
 
@@ -312,6 +317,11 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
                     ASSERT_EQ(grendal_setopt(h.h, "-simpl-live-extract", effort), 0);
                     ASSERT_EQ(grendal_setopt(h.h, "-live-extract-encoding", enc), 0);
                     ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+                    // Some through sequential simplification, whose cone of
+                    // influence keeps the fairness pairs for the extractor.
+                    if (n % 3 == 2) {
+                        ASSERT_EQ(grendal_setopt(h.h, "-simpl", n % 2 ? "1" : "3"), 0);
+                    }
                     int res = grendal_prove(h.h, 0);
                     if (res == 2) continue;  // k-liveness bound
                     if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP"))
@@ -332,14 +342,148 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
                         }
                         grendal_free(w);
                     } else if (std::string(eng) == "ic3") {
-                        // A proof of the strengthened property is not
-                        // certified as one of the given property.
+                        // Proofs of the strengthened property are certified
+                        // with the facts behind the stabilising constraint;
+                        // with two justice literals the certificate need not
+                        // have the checker's levels, so it may be refused.
                         int c = grendal_check_witness(h.h);
-                        if (c == -1) ++strengthened;
+                        if (k == 1) {
+                            EXPECT_EQ(c, 1) << "enc " << enc << " effort " << effort << " circuit " << n;
+                        } else {
+                            EXPECT_GE(c, 0) << "enc " << enc << " effort " << effort << " circuit " << n;
+                        }
+                        if (c == 1 && h.h->live_extractor && h.h->live_extractor->changed()) ++strengthened;
                     }
                 }
             }
-    EXPECT_GT(strengthened, 0);
+    std::cout << "strengthened certified: " << strengthened << std::endl;
+    EXPECT_GT(strengthened, 20);
+}
+
+// Certificates of strengthened properties moved onto mutated circuits: the
+// checker, with the facts behind the stabilising constraint, must refuse
+// every one whose circuit has a fair cycle (no certificate exists there),
+// while the circuit the proof came from accepts it.
+TEST(LiveExtract, StrengthenedCertificatesAreRefusedWhereTheyDoNotHold) {
+    using namespace grendal;
+    int count = getenv("IC3_STRESS") ? 3000 : 600;
+    std::mt19937 rng(2024);
+    int transplanted = 0, refused_without = 0, certified = 0;
+    const char* encs[] = {"0", "1", "2"};
+    for (int n = 0; n < count; ++n) {
+        unsigned ni = 1 + rng() % 2, nl = 1 + rng() % 4, na = rng() % 10;
+        bool con = rng() % 4 == 0;
+        unsigned seed = (unsigned)rng();
+        unsigned top = ni + nl + na;
+        unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        auto build = [&](Rec& r) {
+            std::mt19937 g(seed);
+            random_circuit(r.r, g, ni, nl, na, con);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 1, &lit, nullptr);
+        };
+        Rec a;
+        build(a);
+        if (fair_cycle(a.r)) continue;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, a.r), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-simpl-live-extract", n % 3 == 0 ? "2" : "1"), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-live-extract-encoding", encs[n % 3]), 0);
+        ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+        if (grendal_prove(h.h, 0) != 0) continue;
+        if (!h.h->live_extractor || !h.h->live_extractor->changed()) continue;
+        ASSERT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
+        ++certified;
+        auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
+        ASSERT_NE(ic3, nullptr);
+        const auto& cert = h.h->witness;
+        {
+            Model ma(&h.h->options);
+            ASSERT_TRUE(ma.init_from_aiger(a.r));
+            KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+            EXPECT_NO_THROW(chk.check(h.h->options, ma, 0, cert)) << "circuit " << n;
+            KLiveProofChecker plain(*ic3->get_klive_counter(), nullptr, nullptr);
+            try {
+                plain.check(h.h->options, ma, 0, cert);
+            } catch (const ProofChecker::invalid&) {
+                ++refused_without;
+            }
+        }
+        for (int t = 0; t < 4; ++t) {
+            Rec b;
+            build(b);
+            aiger_symbol& l = b.r->latches[rng() % b.r->num_latches];
+            if (rng() % 3 == 0) l.reset = l.reset == 0 ? 1 : 0;
+            else l.next = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            if (!fair_cycle(b.r)) continue;
+            ++transplanted;
+            Model mb(&h.h->options);
+            ASSERT_TRUE(mb.init_from_aiger(b.r));
+            KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+            EXPECT_THROW(chk.check(h.h->options, mb, 0, cert), ProofChecker::invalid) << "circuit " << n << " try " << t;
+        }
+    }
+    std::cout << "certified " << certified << ", refused without the facts " << refused_without << ", transplanted "
+              << transplanted << std::endl;
+    EXPECT_GT(certified, 30);
+    EXPECT_GT(refused_without, 0);
+    EXPECT_GT(transplanted, 30);
+}
+
+// Latch s is set by input i and never reset, latch x stays 0, and the
+// justice literal is s and i and x: the certificate "not x" holds with no
+// counter latch. The facts behind the constraint (s and x monotonic, then
+// fixed) are checked one by one; on a circuit where s can fall again the
+// same certificate is refused at the monotonic fact of s.
+TEST(LiveExtract, StabilizingFactsAreCheckedInOrder) {
+    using namespace grendal;
+    Options o;
+    o.simpl_live_extract = 1;
+    o.live_extract_encoding = 1;
+    o.verb = 1;
+    auto make = [&](Model& m, bool falls) {
+        m.next_var_index = 1;
+        AigManager& A = m.aigmgr();
+        Aig i = m.new_var(), s = m.new_var(), x = m.new_var();
+        m.add_aiger_input(i);
+        auto NOT = AigManager::aig_not;
+        m.add_aiger_latch(s, A.aig_false(), falls ? i : NOT(A.aig_and(NOT(s), NOT(i))));
+        m.add_aiger_latch(x, A.aig_false(), x);
+        Aig t = A.aig_and(A.aig_and(s, i), x);
+        m.add_aiger_property(NOT(t), Property::LIVENESS);
+        m.properties()[0].set_fairness({{t, 0}});
+        return x;
+    };
+    Model work(&o);
+    Aig x = make(work, false);
+    LiveConstraintExtractor ex(o, &work);
+    ex(0);
+    ASSERT_TRUE(ex.changed());
+    KLivenessCounter counter;
+    std::vector<std::vector<Aig>> cert = {{AigManager::aig_not(x)}};
+    for (bool falls : {false, true}) {
+        Model m(&o);
+        make(m, falls);
+        KLiveProofChecker chk(counter, &ex, nullptr);
+        testing::internal::CaptureStdout();
+        bool refused = false;
+        try {
+            chk.check(o, m, 0, cert);
+        } catch (const ProofChecker::invalid&) {
+            refused = true;
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, falls) << out;
+        if (getenv("SHOW")) std::cerr << out << "----\n";
+        std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+        if (falls) {
+            EXPECT_EQ(last.substr(0, 31), "checking stabilizing constraint") << out;
+            EXPECT_NE(last.find("(monotonic)"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find("checking stabilizing constraint 0 (monotonic)\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("(fixed)\n"), std::string::npos) << out;
+        }
+    }
 }
 
 TEST(LiveExtract, SetOnceLatchBecomesAFixedFact) {

@@ -195,4 +195,29 @@ TEST(SeqSimpl, TemporalDecompositionDepthAndFactor) {
     for (grendal::Aig l : d.statevars()) EXPECT_TRUE(d.is_inputvar(grendal::AigManager::node(d.init_value(l))));
 }
 
+// The cone of influence keeps the fairness pairs of a liveness property,
+// also a signal the property's literal does not read: it is copied as a
+// literal of the reduced model, not as an empty entry.
+TEST(SeqSimpl, ConeOfInfluenceKeepsFairnessPairs) {
+    using namespace grendal;
+    Model m;
+    m.next_var_index = 1;
+    AigManager& A = m.aigmgr();
+    Aig i = m.new_var(), a = m.new_var(), b = m.new_var(), c = m.new_var();
+    m.add_aiger_input(i);
+    m.add_aiger_latch(a, A.aig_false(), i);
+    m.add_aiger_latch(b, A.aig_false(), AigManager::aig_not(b));
+    m.add_aiger_latch(c, A.aig_true(), c);  // read by nothing
+    m.add_aiger_property(AigManager::aig_not(a), Property::LIVENESS);
+    m.properties()[0].set_fairness({{a, 0}, {A.aig_and(b, i), 0}});
+    Coi coi(&m);
+    Model* r = coi.simplify({});
+    ASSERT_NE(r, nullptr);
+    const Property& p = r->properties()[0];
+    ASSERT_NE(p.fairness, nullptr);
+    ASSERT_EQ(p.fairness->size(), 2u);
+    for (auto& [f, mon] : *p.fairness) EXPECT_NE(f, 0u);
+    EXPECT_EQ(r->statevars().size(), 2u);  // a and b, not c
+}
+
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
 
+#include "aigic3/grendal_state.h"
+#include "aigic3/ic3.h"
+#include "aigic3/liveextract.h"
+#include "aigic3/model.h"
+#include "aigic3/proof.h"
 #include "ic3_oracle.h"
 
 using namespace ic3_test;
@@ -68,6 +74,82 @@ TEST(Smt2Dump, CertificatesAreConfirmedByZ3) {
     std::remove(file.c_str());
     EXPECT_GT(dumped, 15);
     EXPECT_GT(live, 3);
+}
+
+// Liveness proofs of properties strengthened by stabilizing constraints:
+// the script of a valid certificate is unsat throughout; the same
+// certificate on a mutated circuit with a fair cycle gets at least one sat.
+TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
+    if (system("z3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "z3 is not installed";
+    using namespace grendal;
+    std::mt19937 rng(777);
+    const std::string file = testing::TempDir() + "grendal_live_cert.smt2";
+    int dumped = 0, simplified_dumped = 0, refuted = 0;
+    const char* encs[] = {"0", "1", "2"};
+    for (int n = 0; n < 400 && dumped < 50; ++n) {
+        unsigned ni = 1 + rng() % 2, nl = 1 + rng() % 4, na = rng() % 10;
+        bool con = rng() % 4 == 0;
+        unsigned seed = (unsigned)rng();
+        unsigned top = ni + nl + na;
+        unsigned lit = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        auto build = [&](Rec& r) {
+            std::mt19937 g(seed);
+            random_circuit(r.r, g, ni, nl, na, con);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 1, &lit, nullptr);
+        };
+        Rec a;
+        build(a);
+        if (fair_cycle(a.r)) continue;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, a.r), 0);
+        grendal_setopt(h.h, "-simpl-live-extract", n % 2 ? "2" : "1");
+        grendal_setopt(h.h, "-live-extract-encoding", encs[n % 3]);
+        grendal_setopt(h.h, "-ic3-klive-max", "6");
+        bool simplified = n % 4 == 3;
+        if (simplified) grendal_setopt(h.h, "-simpl", "3");
+        if (grendal_prove(h.h, 0) != 0) continue;
+        if (!h.h->live_extractor || !h.h->live_extractor->changed()) continue;
+        ASSERT_EQ(grendal_check_witness(h.h), 1) << "circuit " << n;
+        ASSERT_EQ(grendal_dump_check_witness(h.h, file.c_str()), 0) << grendal_last_error_message(h.h);
+        std::istringstream in(run_z3(file));
+        std::string line;
+        int unsat = 0;
+        while (std::getline(in, line)) {
+            EXPECT_EQ(line, "unsat") << "circuit " << n;
+            unsat += line == "unsat";
+        }
+        EXPECT_GE(unsat, 3) << "circuit " << n;
+        ++dumped;
+        simplified_dumped += simplified;
+        // The simplifier's invariants belong to the handle's model.
+        if (simplified) continue;
+        auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
+        ASSERT_NE(ic3, nullptr);
+        for (int t = 0; t < 4; ++t) {
+            Rec b;
+            build(b);
+            aiger_symbol& l = b.r->latches[rng() % b.r->num_latches];
+            l.next = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            if (!fair_cycle(b.r)) continue;
+            Model mb(&h.h->options);
+            ASSERT_TRUE(mb.init_from_aiger(b.r));
+            KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+            {
+                std::ofstream out(file, std::ios::trunc);
+                chk.dump_smt2(out, h.h->options, mb, 0, h.h->witness);
+            }
+            std::string answers = run_z3(file);
+            EXPECT_NE(("\n" + answers).find("\nsat\n"), std::string::npos) << "circuit " << n << ": " << answers;
+            ++refuted;
+            break;
+        }
+    }
+    std::remove(file.c_str());
+    std::cout << "dumped " << dumped << " (" << simplified_dumped << " simplified), refuted " << refuted << std::endl;
+    EXPECT_GT(dumped, 20);
+    EXPECT_GT(simplified_dumped, 3);
+    EXPECT_GT(refuted, 5);
 }
 
 }  // namespace
