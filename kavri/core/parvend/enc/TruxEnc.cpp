@@ -16,6 +16,8 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -815,7 +817,11 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->backtrack_count = 0;
   e->vars = NodeList_create();
   e->var_set = new std::unordered_set<node_ptr>();
-  e->native_word_support = true;
+  // Words become solver bit-vectors unless the user turned that off (the
+  // option lives while the SMT package is up; without it, the default).
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  e->native_word_support = !OptsHandler_is_option_registered(opts, "trux_native_word_support") ||
+                           opt_trux_native_word_support(opts);
   e->det_layer = nullptr;
   e->det_layers = new std::vector<SymbLayer_ptr>();
   e->expr2term = new std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>();
