@@ -49,6 +49,13 @@ TEST(ParvendPkg, LifeCycleAndOptions)
   reset_trux_dump_format(opts);
   EXPECT_EQ(get_trux_dump_format(opts), 2);
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
+  // Encoders follow the word option.
+  for (bool native : {false, true}) {
+    native ? set_trux_native_word_support(opts) : unset_trux_native_word_support(opts);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    EXPECT_EQ(TruxEnc_get_native_word_support(enc), native);
+    TruxEnc_destroy(enc);
+  }
   // The model build: an encoder already there only gets the flag.
   Trux_init_trux_encoding(m.env);
   TruxEnc_ptr before = Trux_get_trux_encoding(m.env);
@@ -348,6 +355,50 @@ TEST(ParvendPkg, ModelBuildUnderConeOfInfluenceDelaysTheExecutors)
   EXPECT_EQ(TraceMgr_get_complete_trace_executor(g.traces(), "smt"), nullptr);
   ASSERT_EQ(Parvend_go(g.env, true), 0) << g.take_err();  // forced
   EXPECT_NE(TraceMgr_get_complete_trace_executor(g.traces(), "smt"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Defines of enumeration type reach the solver through their bodies, with
+// every comparison over them pushed down to the enumeration's values: a
+// define compared with a define, or with a value, decides like a variable
+// would. Shortest violations by hand: s runs b a b a ..., x counts up to 5,
+// n counts up; d is a from x = 3 on, else s; e is c from n = 2 on, else d.
+TEST(ParvendPkg, EnumerativeDefinesAreExpanded)
+{
+  Model m("MODULE main\nVAR s : {a, b, c}; x : 0..5; n : integer;\n"
+          "DEFINE d := case x > 2 : a; TRUE : s; esac; e := case n > 1 : c; TRUE : d; esac;\n"
+          "ASSIGN init(s) := b; next(s) := case s = b : a; TRUE : b; esac;\n"
+          "  init(x) := 0; next(x) := x < 5 ? x + 1 : x; init(n) := 0; next(n) := n + 1;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    int length;  // of the shortest counterexample; -1 when none within the bound
+  } cases[] = {{"d != c", -1}, {"d = e", 2}, {"e != c", 2}, {"d = s", 4}, {"d != a", 1}, {"e = d | n > 1", -1}};
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    ASSERT_NE(p, nullptr) << c.text << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 3), 0) << c.text << m.take_err();
+    if (c.length < 0) {
+      EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << c.text;
+    } else {
+      ASSERT_EQ(Prop_get_status(p), Prop_False) << c.text << m.take_err();
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ(Trace_get_length(t), (unsigned)c.length) << c.text;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr)) << c.text;
+    }
+    Prop_destroy(p);
+  }
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+  EXPECT_EQ(m.take_err().find("internal error"), std::string::npos);
+  Parvend_quit(m.env);
 }
 
 }  // namespace
