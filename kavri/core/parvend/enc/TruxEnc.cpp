@@ -1148,11 +1148,16 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   SymbTable_ptr st = st_of(enc);
   Translator tr{enc, enc->env, st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(enc->env);
+  // Normalising pushes case expressions up through arithmetic, which can
+  // grow an expression exponentially: it runs only where an enumerative
+  // define was expanded, the case it is needed for.
   if (SymbTable_contains_enum_variables(st)) {
-    expr = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
-    MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
-    expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expr, false);
-    MasterCompilePredicateNormaliser_destroy(pn);
+    node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
+    if (expanded != expr) {
+      MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+      expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expanded, false);
+      MasterCompilePredicateNormaliser_destroy(pn);
+    }
   }
   if (SymbTable_get_functions_num(st) > 0) expr = trux_enc_normalize_uninterpreted_functions(enc, expr);
   if (opt_verbose_level_ge(OptsHandler_of(env_of(enc)), 7)) {
