@@ -14,6 +14,8 @@
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/ltlmc/ltlmc.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/kltl/Kltl.h"
 #include "kavri/core/prob/kavriProbPkg.h"
@@ -33,7 +35,9 @@ void Kavri_Init(TarvoEnv_ptr env)
   GR_init(env);
   KavriHrc_init(env);
   Invgen_init(env);
+  Parvend_init(env);
   KavriProbPkg_init(env);
+  Bmc_Addon_init(env);
   ICoiMc_init(env);
   Ic3_init(env);
   Qe_init(env);
@@ -78,7 +82,9 @@ void Kavri_Quit(TarvoEnv_ptr env)
   Qe_quit(env);
   Ic3_quit(env);
   ICoiMc_quit(env);
+  Bmc_Addon_quit(env);
   KavriProbPkg_quit(env);
+  Parvend_quit(env);
   Invgen_quit(env);
   KavriHrc_quit(env);
   GR_quit(env);

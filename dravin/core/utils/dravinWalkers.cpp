@@ -151,6 +151,22 @@ void register_once(TarvoEnv_ptr env, const char* key, const char* name, NodeWalk
   MasterNodeWalker_register_walker(master, make(env));
 }
 
+// The function terms are the SMT package's: its walkers print and
+// normalise them whenever the extended engines run. The front end's own
+// pair only stands in where no walker of the master covers that range yet
+// (an environment without the extended engines, or before they start).
+void register_fallback(TarvoEnv_ptr env, const char* key, const char* name, NodeWalker_ptr (*make)(TarvoEnv_ptr))
+{
+  auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
+  if (master == nullptr || MasterNodeWalker_get_walker(master, name) != nullptr) return;
+  NodeWalker_ptr walker = make(env);
+  if (master_node_walker_find_colliding(master, walker) != nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_register_walker(master, walker);
+}
+
 void unregister(TarvoEnv_ptr env, const char* key, const char* name)
 {
   if (!TarvoEnv_has_value(env, key)) return;
@@ -209,10 +225,10 @@ NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env)
 
 void Dravin_register_walkers(TarvoEnv_ptr env)
 {
-  register_once(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME,
-                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunNormalizer_create(e)); });
-  register_once(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME,
-                [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunPrinter_create(e)); });
+  register_fallback(env, ENV_NODE_NORMALIZER, DRAVIN_FUN_NORMALIZER_NAME,
+                    [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunNormalizer_create(e)); });
+  register_fallback(env, ENV_WFF_PRINTER, DRAVIN_FUN_PRINTER_NAME,
+                    [](TarvoEnv_ptr e) { return NODE_WALKER(DravinFunPrinter_create(e)); });
   register_once(env, ENV_NODE_NORMALIZER, DRAVIN_NORMALIZER_NAME,
                 [](TarvoEnv_ptr e) { return NODE_WALKER(NormalizerDravin_create(e)); });
   register_once(env, ENV_WFF_PRINTER, DRAVIN_PRINTER_NAME,

@@ -13,6 +13,7 @@
 #include "kavri/core/parvend/transc/TranscendentalPne.h"
 #include "kavri/core/parvend/transc/TranscendentalPrinter.h"
 #include "kavri/core/parvend/transc/TranscendentalWalkers.h"
+#include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -135,6 +136,9 @@ int Parvend_go(TarvoEnv_ptr env, bool force)
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (cmp_struct_get_read_model(cmps) == 0 && Parser_read_model(env, get_input_file(opts)) != 0) return 1;
   if (cmp_struct_get_flatten_hrc(cmps) == 0 && CompileFlatten_flatten_smv(env, true) != 0) return 1;
+  // The parameter-synthesis and knowledge problems of the flat model join
+  // the property store once per start of the extended engines.
+  if (!KavriProbPkg_has_populated_databases(env) && KavriProbPkg_populate_databases(env) != 0) return 1;
   if (cmp_struct_get_build_flat_model(cmps) == 0 && Compile_create_flat_model(env) != 0) return 1;
   if (cmp_struct_get_encode_variables(cmps) == 0 && Compile_encode_variables(env, get_input_order_file(opts), true) != 0) {
     return 1;

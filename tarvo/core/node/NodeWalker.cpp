@@ -286,6 +286,16 @@ NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char
   return nullptr;
 }
 
+NodeWalker_ptr master_node_walker_find_colliding(MasterNodeWalker_ptr self, const NodeWalker_ptr walker)
+{
+  NODE_LIST_FOREACH(self->walkers, iter)
+  {
+    NodeWalker_ptr w = NODE_WALKER(NodeList_get_elem_at(self->walkers, iter));
+    if (w != walker && NodeWalker_collides(walker, w)) return w;
+  }
+  return nullptr;
+}
+
 NodeWalker_ptr master_node_walker_find_walker(MasterNodeWalker_ptr self, node_ptr node)
 {
   NODE_LIST_FOREACH(self->walkers, iter)

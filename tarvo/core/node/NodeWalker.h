@@ -76,6 +76,10 @@ bool MasterNodeWalker_register_walker(MasterNodeWalker_ptr self, NodeWalker_ptr 
 // Removes the first walker of that name and hands it back; NULL when none.
 NodeWalker_ptr MasterNodeWalker_unregister_walker(MasterNodeWalker_ptr self, const char* name);
 NodeWalker_ptr MasterNodeWalker_get_walker(MasterNodeWalker_ptr self, const char* name);
+// The first registered walker whose range overlaps the walker's, or NULL:
+// a package that may find its range taken by another language asks first,
+// since registering over it is an error report.
+NodeWalker_ptr master_node_walker_find_colliding(MasterNodeWalker_ptr self, const NodeWalker_ptr walker);
 // The first registered walker that can handle the node, or NULL.
 NodeWalker_ptr master_node_walker_find_walker(MasterNodeWalker_ptr self, node_ptr node);
 

@@ -8,6 +8,7 @@
 #include "kavri/core/addonsCore.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/kavriPackages.h"
+#include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -25,7 +26,13 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   EXPECT_EQ(OptsHandler_get_int_option_value(opts, "write_xmi_max_word_width"), 6);
   EXPECT_FALSE(OptsHandler_is_option_public(opts, "__sym2ex_options_initialized__"));
   OptsHandler_set_option_value(opts, "write_xmi_max_word_width", "9");
+  // The SMT package starts with the extended engines.
+  EXPECT_TRUE(TarvoEnv_get_flag(m.env, PARVEND_INITIALIZED));
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
+  set_trux_dump_format(opts, 1);
   Kavri_Reset(m.env);  // no option registered twice, none lost
+  EXPECT_EQ(get_trux_dump_format(opts), 1);
+  EXPECT_TRUE(TarvoEnv_get_flag(m.env, PARVEND_INITIALIZED));
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "ic3.portfolio_exe"));
   EXPECT_EQ(OptsHandler_get_int_option_value(opts, "write_xmi_max_word_width"), 9);
   EXPECT_TRUE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
@@ -37,6 +44,11 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   EXPECT_FALSE(TarvoEnv_has_value(m.env, "_KltlProblem_DBA"));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "ic3.portfolio_exe"));
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "write_xmi_max_word_width"));
+  // The SMT package went down with them; its own options stay, the one its
+  // start registers goes.
+  EXPECT_FALSE(TarvoEnv_get_flag(m.env, PARVEND_INITIALIZED));
+  EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_native_word_support"));
+  EXPECT_FALSE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
   EXPECT_EQ(m.take_err(), "");
 }
 
@@ -54,6 +66,12 @@ TEST(KavriPkg, LogLinesByVerboseLevel) {
   for (const char* pkg : {"Veltrum", "GR", "Invgen", "Sym2ex", "Trace_Executor"}) {
     EXPECT_NE(level1.find(std::string("Initializing the ") + pkg + " package... \n"), std::string::npos) << pkg;
   }
+  // The SMT package starts once, right after Invgen.
+  const size_t parvend = level1.find("Initializing the Parvend package...\n");
+  ASSERT_NE(parvend, std::string::npos) << level1;
+  EXPECT_EQ(parvend, level1.rfind("Initializing the Parvend package"));
+  EXPECT_LT(level1.find("Initializing the Invgen package"), parvend);
+  EXPECT_LT(parvend, level1.find("Initializing the QE package"));
   set_verbose_level(opts, 3);
   testing::internal::CaptureStderr();
   Kavri_Quit(m.env);
@@ -62,6 +80,7 @@ TEST(KavriPkg, LogLinesByVerboseLevel) {
   const std::string level3 = testing::internal::GetCapturedStderr();
   EXPECT_NE(level3.find("Quitting core addons...\n"), std::string::npos);
   EXPECT_LT(level3.find("Quitting the Sym2ex package"), level3.find("Quitting the GR package"));
+  EXPECT_LT(level3.find("Quitting the Parvend package...\n"), level3.find("Quitting the Invgen package"));
   EXPECT_LT(level3.find("Quitting core addons"), level3.find("Quitting the Veltrum package"));
   set_verbose_level(opts, 0);
 }

@@ -16,6 +16,8 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -72,6 +74,10 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   // (expression, time code * 2 + numeric context) -> term
   std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>* expr2term;
   bool frozen_var_optimization;
+  // The division operator ("use_ansi_c_div_op") as it was when the encoder
+  // was made: the memo keeps the terms of hash-consed expressions for the
+  // encoder's whole life, so one encoder must not mix the two operators.
+  bool ansi_c_div;
   std::vector<node_ptr>* loop_conditions;
   // (term id, signed flag, untimed flag) -> expression of the back translation
   std::unordered_map<uint64_t, node_ptr>* term2expr;
@@ -749,7 +755,7 @@ struct Translator {
   {
     trux_term q = trunc_divide(a, b);
     trux_term r = trux_make_plus(s, a, trux_make_times(s, trux_make_int_number(s, -1), trux_make_times(s, b, q)));
-    if (!opt_use_ansi_c_div_op(OptsHandler_of(env))) {
+    if (!e->ansi_c_div) {
       trux_term neg = trux_make_not(s, trux_make_leq(s, trux_make_int_number(s, 0), r));
       q = trux_make_term_ite(s, neg, trux_make_plus(s, q, trux_make_int_number(s, -1)), q);
       r = trux_make_term_ite(s, neg, trux_make_plus(s, r, b), r);
@@ -815,11 +821,16 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   e->backtrack_count = 0;
   e->vars = NodeList_create();
   e->var_set = new std::unordered_set<node_ptr>();
-  e->native_word_support = true;
+  // Words become solver bit-vectors unless the user turned that off (the
+  // option lives while the SMT package is up; without it, the default).
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  e->native_word_support = !OptsHandler_is_option_registered(opts, "trux_native_word_support") ||
+                           opt_trux_native_word_support(opts);
   e->det_layer = nullptr;
   e->det_layers = new std::vector<SymbLayer_ptr>();
   e->expr2term = new std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>();
   e->frozen_var_optimization = frozen_var_optimization;
+  e->ansi_c_div = opt_use_ansi_c_div_op(opts);
   e->loop_conditions = new std::vector<node_ptr>();
   e->term2expr = new std::unordered_map<uint64_t, node_ptr>();
   e->function_decls = new std::unordered_map<node_ptr, trux_decl>();
@@ -1054,6 +1065,69 @@ struct UfNormaliser {
   }
 };
 
+// Identifiers of enumerative defines are replaced by their expanded
+// flattened bodies, so that the predicate normaliser afterwards can push
+// every comparison over them down to the enumeration's values (a symbolic
+// value has no term of its own). Post-order over an explicit stack, each
+// shared sub-expression once; a compound node is rebuilt only when one of
+// its children changed.
+node_ptr expand_enum_defines(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr expr)
+{
+  TypeChecker_ptr tc = SymbTable_get_type_checker(st);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  auto is_identifier = [](int t) { return t == ATOM || t == DOT; };
+  auto done = [&](node_ptr n) { return n == nullptr || memo.count(n) != 0; };
+  auto result = [&](node_ptr n) { return n == nullptr ? nullptr : memo.at(n); };
+  std::vector<node_ptr> work{expr};
+  while (!work.empty()) {
+    node_ptr n = work.back();
+    if (done(n)) {
+      work.pop_back();
+      continue;
+    }
+    const int t = node_get_type(n);
+    if (is_identifier(t)) {
+      if (!SymbTable_is_symbol_define(st, n)) {
+        memo.emplace(n, n);
+        work.pop_back();
+        continue;
+      }
+      SymbType_ptr type = TypeChecker_get_expression_type(tc, n, nullptr);
+      if (type == nullptr || !SymbType_is_enum(type)) {
+        memo.emplace(n, n);
+        work.pop_back();
+        continue;
+      }
+      // The body may name further defines: it is processed in turn.
+      node_ptr body = Compile_FlattenSexpExpandDefine(st, n, nullptr);
+      if (body == n) {
+        memo.emplace(n, n);
+        work.pop_back();
+      } else if (done(body)) {
+        memo.emplace(n, result(body));
+        work.pop_back();
+      } else {
+        work.push_back(body);
+      }
+      continue;
+    }
+    if (UfNormaliser::is_leaf(n) || t == TIME) {
+      memo.emplace(n, n);
+      work.pop_back();
+      continue;
+    }
+    if (!done(car(n)) || !done(cdr(n))) {
+      if (!done(car(n))) work.push_back(car(n));
+      if (!done(cdr(n))) work.push_back(cdr(n));
+      continue;
+    }
+    node_ptr l = result(car(n)), r = result(cdr(n));
+    memo.emplace(n, l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes, t, l, r));
+    work.pop_back();
+  }
+  return memo.at(expr);
+}
+
 }  // namespace
 
 node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr expr)
@@ -1074,7 +1148,22 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   SymbTable_ptr st = st_of(enc);
   Translator tr{enc, enc->env, st, SymbTable_get_type_checker(st), env_of(enc)};
   if (expr == nullptr) return trux_make_true(enc->env);
+  // Normalising pushes case expressions up through arithmetic, which can
+  // grow an expression exponentially: it runs only where an enumerative
+  // define was expanded, the case it is needed for.
+  if (SymbTable_contains_enum_variables(st)) {
+    node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
+    if (expanded != expr) {
+      MasterCompilePredicateNormaliser_ptr pn = MasterCompilePredicateNormaliser_create(st);
+      expr = MasterCompilePredicateNormaliser_normalise_expr(pn, expanded, false);
+      MasterCompilePredicateNormaliser_destroy(pn);
+    }
+  }
   if (SymbTable_get_functions_num(st) > 0) expr = trux_enc_normalize_uninterpreted_functions(enc, expr);
+  if (opt_verbose_level_ge(OptsHandler_of(env_of(enc)), 7)) {
+    Logger_nlog(Logger_of(env_of(enc)), (MasterPrinter_ptr)TarvoEnv_get_value(env_of(enc), ENV_WFF_PRINTER),
+                "%s:%d:%s: Normalized expression:\n%N\n\n", __FILE__, __LINE__, __func__, expr);
+  }
   SymbType_ptr t = tr.type(expr);
   if (t == nullptr || SymbType_is_error(t)) {
     StreamMgr_print_error(StreamMgr_of(env_of(enc)), "Attempting to encode a not well typed expression.\n%s\n",

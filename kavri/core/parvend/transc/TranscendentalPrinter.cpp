@@ -70,9 +70,11 @@ void TranscendentalPrinterPkg_init(TarvoEnv_ptr env)
     if (MasterNodeWalker_get_walker(master, s.name) != nullptr) continue;
     PrinterBase_ptr p = s.sexp ? TranscendentalPrinterSexp_create(env, s.name) : TranscendentalPrinter_create(env, s.name);
     // Another language may print this range already (its walker then stays).
-    if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { MasterNodeWalker_register_walker(master, NODE_WALKER(p)); })) {
+    if (master_node_walker_find_colliding(master, NODE_WALKER(p)) != nullptr) {
       NodeWalker_destroy(NODE_WALKER(p));
+      continue;
     }
+    MasterNodeWalker_register_walker(master, NODE_WALKER(p));
   }
 }
 

@@ -168,9 +168,11 @@ void TranscendentalCheckerPkg_init(TarvoEnv_ptr env)
   if (MasterNodeWalker_get_walker(tc, kCheckerName) != nullptr) return;
   CheckerBase_ptr checker = TranscendentalChecker_create(env);
   // Another language may type this range already (its walker then stays).
-  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { MasterNodeWalker_register_walker(tc, NODE_WALKER(checker)); })) {
+  if (master_node_walker_find_colliding(tc, NODE_WALKER(checker)) != nullptr) {
     TranscendentalChecker_destroy(checker);
+    return;
   }
+  MasterNodeWalker_register_walker(tc, NODE_WALKER(checker));
 }
 
 void TranscendentalCheckerPkg_quit(TarvoEnv_ptr env)
@@ -198,9 +200,11 @@ void TranscendentalNormalizerPkg_init(TarvoEnv_ptr env)
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
   if (MasterNodeWalker_get_walker(master, kNormalizerName) != nullptr) return;
   NormalizerBase_ptr n = TranscendentalNormalizer_create(env, kNormalizerName);
-  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { MasterNodeWalker_register_walker(master, NODE_WALKER(n)); })) {
+  if (master_node_walker_find_colliding(master, NODE_WALKER(n)) != nullptr) {
     TranscendentalNormalizer_destroy(n);
+    return;
   }
+  MasterNodeWalker_register_walker(master, NODE_WALKER(n));
 }
 
 void TranscendentalNormalizerPkg_quit(TarvoEnv_ptr env)

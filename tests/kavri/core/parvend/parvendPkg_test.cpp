@@ -6,7 +6,13 @@
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
+#include "kavri/core/prob/kavriProbPkg.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/parser/parser.h"
@@ -43,6 +49,13 @@ TEST(ParvendPkg, LifeCycleAndOptions)
   reset_trux_dump_format(opts);
   EXPECT_EQ(get_trux_dump_format(opts), 2);
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
+  // Encoders follow the word option.
+  for (bool native : {false, true}) {
+    native ? set_trux_native_word_support(opts) : unset_trux_native_word_support(opts);
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    EXPECT_EQ(TruxEnc_get_native_word_support(enc), native);
+    TruxEnc_destroy(enc);
+  }
   // The model build: an encoder already there only gets the flag.
   Trux_init_trux_encoding(m.env);
   TruxEnc_ptr before = Trux_get_trux_encoding(m.env);
@@ -244,6 +257,147 @@ TEST(ParvendPkg, TranscendentalRewritingNeed)
         << c.text;
   }
   MasterWffRewriter_destroy(rw);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// The "go_trux" model build in an environment started like the tool's (the
+// extended engines' start-up brings the SMT package up): it fills the
+// problem databases once, builds the global encoder and installs the SMT
+// trace services; a population that fails stops the build before the model
+// is encoded.
+struct GoEnv {
+  TarvoEnv_ptr env = nullptr;
+  std::string path;
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  explicit GoEnv(const std::string& text)
+  {
+    char tmpl[] = "/tmp/zelk_trux_go_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    path = tmpl;
+    FILE* f = fdopen(fd, "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    static const FP_V_E_pair kPackages[] = {{Kavri_Init, Kavri_Quit}};
+    TarvoCore_init_data();
+    env = TarvoEnv_create();
+    TarvoCore_init(env, kPackages, 1);
+    StreamMgr_set_output_stream(StreamMgr_of(env), out);
+    StreamMgr_set_error_stream(StreamMgr_of(env), err);
+    set_input_file(OptsHandler_of(env), path.c_str());
+  }
+  ~GoEnv()
+  {
+    TarvoCore_quit_extended(env, false);
+    TarvoEnv_destroy(env);
+    unlink(path.c_str());
+  }
+  std::string take_err() { return Model::drain(err); }
+  TraceMgr_ptr traces() const { return (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR); }
+  node_ptr name(const char* text) const
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+    node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, text), nullptr);
+    return NodeMgr_find_node(nodes, DOT, nullptr, a);
+  }
+};
+
+const char* const kSynthModel =
+    "MODULE main\nFROZENVAR p : boolean;\nVAR x : integer;\n"
+    "ASSIGN init(x) := 0; next(x) := p ? x + 1 : x;\n"
+    "PARSYNTH low := { p | VALID G x < 2 }\n";
+
+TEST(ParvendPkg, ModelBuildFillsTheProblemDatabasesOnce)
+{
+  GoEnv g(kSynthModel);
+  EXPECT_TRUE(TarvoEnv_get_flag(g.env, PARVEND_INITIALIZED)) << "started with the extended engines";
+  EXPECT_FALSE(KavriProbPkg_has_populated_databases(g.env));
+  ASSERT_EQ(Parvend_go(g.env, false), 0) << g.take_err();
+  EXPECT_TRUE(KavriProbPkg_has_populated_databases(g.env));
+  auto view = (PSynthProbDbAccessor_ptr)TarvoEnv_get_value(g.env, ENV_PSYNTH_PROBLEM_DBA);
+  EXPECT_GE(PSynthProbDbAccessor_index_from_problem_name(view, g.name("low")), 0);
+  EXPECT_EQ(Parvend_check_if_model_was_built(g.env, nullptr), 0);
+  EXPECT_NE(Trux_get_trux_encoding(g.env), nullptr);
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(g.traces(), "smt"), nullptr);
+  EXPECT_NE(TraceMgr_get_partial_trace_executor(g.traces(), "smt_r"), nullptr);
+  // A second build adds no problem twice (that would be a name clash).
+  EXPECT_EQ(Parvend_go(g.env, false), 0) << g.take_err();
+  EXPECT_EQ(g.take_err(), "");
+  // A reset of the extended engines empties the flag: the next build fills
+  // the databases again.
+  Kavri_Reset(g.env);
+  EXPECT_FALSE(KavriProbPkg_has_populated_databases(g.env));
+  EXPECT_TRUE(TarvoEnv_get_flag(g.env, PARVEND_INITIALIZED));
+}
+
+TEST(ParvendPkg, ModelBuildStopsAtAFailedPopulation)
+{
+  GoEnv g("MODULE main\nFROZENVAR p : boolean;\nVAR x : integer;\nPARSYNTH bad := { x | VALID G x < 2 }\n");
+  EXPECT_EQ(Parvend_go(g.env, false), 1);
+  EXPECT_NE(g.take_err().find("does not refer a frozen variable"), std::string::npos);
+  EXPECT_FALSE(KavriProbPkg_has_populated_databases(g.env));
+  EXPECT_EQ(Trux_get_trux_encoding(g.env), nullptr);
+  EXPECT_EQ(cmp_struct_get_build_flat_model(cmps), 0);
+}
+
+TEST(ParvendPkg, ModelBuildUnderConeOfInfluenceDelaysTheExecutors)
+{
+  GoEnv g(kSynthModel);
+  set_cone_of_influence(OptsHandler_of(g.env));
+  BaseEvaluator_ptr before = TraceMgr_get_evaluator(g.traces());
+  ASSERT_EQ(Parvend_go(g.env, false), 0) << g.take_err();
+  EXPECT_NE(TraceMgr_get_evaluator(g.traces()), before) << "the SMT evaluator is installed";
+  EXPECT_EQ(TraceMgr_get_complete_trace_executor(g.traces(), "smt"), nullptr);
+  ASSERT_EQ(Parvend_go(g.env, true), 0) << g.take_err();  // forced
+  EXPECT_NE(TraceMgr_get_complete_trace_executor(g.traces(), "smt"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Defines of enumeration type reach the solver through their bodies, with
+// every comparison over them pushed down to the enumeration's values: a
+// define compared with a define, or with a value, decides like a variable
+// would. Shortest violations by hand: s runs b a b a ..., x counts up to 5,
+// n counts up; d is a from x = 3 on, else s; e is c from n = 2 on, else d.
+TEST(ParvendPkg, EnumerativeDefinesAreExpanded)
+{
+  Model m("MODULE main\nVAR s : {a, b, c}; x : 0..5; n : integer;\n"
+          "DEFINE d := case x > 2 : a; TRUE : s; esac; e := case n > 1 : c; TRUE : d; esac;\n"
+          "ASSIGN init(s) := b; next(s) := case s = b : a; TRUE : b; esac;\n"
+          "  init(x) := 0; next(x) := x < 5 ? x + 1 : x; init(n) := 0; next(n) := n + 1;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  struct Case {
+    const char* text;
+    int length;  // of the shortest counterexample; -1 when none within the bound
+  } cases[] = {{"d != c", -1}, {"d = e", 2}, {"e != c", 2}, {"d = s", 4}, {"d != a", 1}, {"e = d | n > 1", -1}};
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    ASSERT_NE(p, nullptr) << c.text << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 3), 0) << c.text << m.take_err();
+    if (c.length < 0) {
+      EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << c.text;
+    } else {
+      ASSERT_EQ(Prop_get_status(p), Prop_False) << c.text << m.take_err();
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      EXPECT_EQ(Trace_get_length(t), (unsigned)c.length) << c.text;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, nullptr)) << c.text;
+    }
+    Prop_destroy(p);
+  }
+  SMTCompleteTraceExecutor_destroy(exec);
+  TruxEnc_destroy(enc);
+  EXPECT_EQ(m.take_err().find("internal error"), std::string::npos);
   Parvend_quit(m.env);
 }
 

@@ -164,11 +164,14 @@ TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
 {
   InfModel m("MODULE main\nVAR x : integer; y : integer; a : -9..9; b : -4..4;\n");
   ASSERT_TRUE(m.ok);
-  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
   auto num = [&](int v) { return ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER), v); };
   int checks = 0;
+  TruxEnc_ptr enc = nullptr;
   for (bool ansi : {true, false}) {
+    // An encoder takes the operator in force when it is made.
     OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "use_ansi_c_div_op", ansi);
+    if (enc != nullptr) TruxEnc_destroy(enc);
+    enc = trux_bmc_new_encoder(m.bdd());
     for (int A = -7; A <= 7; ++A) {
       for (int B = -3; B <= 3; ++B) {
         if (B == 0) continue;
@@ -196,6 +199,8 @@ TEST(TruxEnc, IntegerDivisionAndRemainderAsTheEvaluator)
     }
   }
   OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "use_ansi_c_div_op", true);
+  TruxEnc_destroy(enc);
+  enc = trux_bmc_new_encoder(m.bdd());
   // Symbolic operands: the remainder by a positive constant stays below it.
   for (const char* text : {"x mod 5 >= 5", "x mod 5 <= -5", "a mod 4 > 3", "x >= 0 & x mod 3 < 0"}) {
     node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text);
