@@ -157,6 +157,29 @@ TEST(HreltlSat, FairPathSearchAgreesWithTheKnownAnswers)
   }
 }
 
+// A rate given by a variable makes the change over a step the product of
+// two variables. Split on the constant the rate is compared with, the
+// search proves that x never goes below 0; dropped (nothing compares the
+// rate with a constant), x may jump on timed steps, and the path found on
+// the relaxed machine is no witness. The k-zeno check proves both.
+TEST(HreltlSat, FairPathSearchOverProductsOfVariables)
+{
+  HreltlEnv e;
+  e.set_bound(16);
+  const std::string model = "VAR x : continuous; r : real;\n"
+                            "CONSTRAINT x = 0 & G (der(x) = r) & G (STEP -> next(x) = x) & F x < 0\n";
+  const std::string split = model + "CONSTRAINT G r = 1";
+  const std::string dropped = model + "CONSTRAINT G r + r = 2";
+  EXPECT_EQ(check(e, {split.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNSAT);
+  EXPECT_EQ(e.take_out().find("relaxed"), std::string::npos);
+  EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNDECIDED);
+  EXPECT_NE(e.take_out().find("relaxed"), std::string::npos);
+  for (const std::string& text : {split, dropped}) {
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT) << text;
+  }
+  EXPECT_EQ(e.take_err(), "");
+}
+
 TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
 {
   HreltlEnv e;
