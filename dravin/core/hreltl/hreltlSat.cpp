@@ -7,8 +7,15 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
+#include "kavri/core/reqan/truxFair.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -132,6 +139,91 @@ node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta
   return time;
 }
 
+namespace {
+
+// FAIR_BMC: the SMT fair-path search (interpolating reachability checks) on
+// the discretised model composed with the tableau of the formula. The
+// quadratic constraints of the product's TRANS are split or dropped first,
+// since the interpolating engine works on linear arithmetic. Returns the
+// search's result: 1 a fair path exists, 0 none, anything else undecided.
+int fair_path_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbTable_ptr st)
+{
+  FlatHierarchy_ptr fh = nullptr;
+  ReqanProxy_ptr proxy = nullptr;
+  Prop_ptr question = nullptr;
+  TruxEnc_ptr enc = nullptr;
+  TruxPropRewriter_ptr rewriter = nullptr;
+  SymbLayer_ptr tableau = nullptr;
+  SexpFsm_ptr product = nullptr;
+  BaseEnc_ptr encodings[3] = {nullptr, nullptr, nullptr};
+  int result = 2;
+  bool weakened = false;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    fh = HrcToFlatHierarchy(env, st, module, nullptr);
+    node_ptr flat = Compile_FlattenSexp(st, formula, nullptr);
+    proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
+    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
+    auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+    enc = trux_bmc_new_encoder(bdd_enc);
+    encodings[0] = (BaseEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
+    encodings[1] = BASE_ENC(bdd_enc);
+    encodings[2] = BASE_ENC(enc);
+    question = Prop_create_partial(env, flat, Prop_Ltl);
+    Prop_set_scalar_sexp_fsm(question, (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM));
+    // Inputs and next() in the formula become monitor variables: the
+    // tableau is built over state variables only.
+    rewriter = TruxPropRewriter_create(env, question, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc,
+                                       nullptr);
+    Prop_ptr rewritten = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
+    node_ptr ltl = Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(rewritten), nullptr);
+    tableau = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+    product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten), tableau, ltl);
+    FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
+    node_ptr trans = FlatHierarchy_get_trans(ph);
+    node_ptr context = Compile_FlattenSexpExpandDefine(st, trans, nullptr);
+    node_ptr linear = hreltl_remove_quadratic_constraints(env, trans, context);
+    auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+    weakened = linear != MasterNormalizer_normalize_node(normalizer, trans);
+    FlatHierarchy_set_trans(ph, linear);
+    Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "%s: ", "hreltl_check_satisfiability");
+    Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "\nThe hreltl specification has been compiled into a system.\n");
+    for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, SymbLayer_get_name(tableau));
+    result = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
+                               TRUX_FAIR_ENGINE_SMT);
+    // Split or dropped products leave a machine with more paths than the
+    // model: its having no fair path is a proof, its having one is not.
+    if (result == 1 && weakened) {
+      StreamMgr_print_output(StreamMgr_of(env),
+                             "-- the fair path may rely on non-linear constraints that were relaxed\n");
+      result = 2;
+    }
+    Prop_set_status(rewritten, result == 1 ? Prop_False : result == 0 ? Prop_True : Prop_Unchecked);
+    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
+  });
+  if (product != nullptr) SexpFsm_destroy(product);
+  if (tableau != nullptr) {
+    // The encodings built over the boolean one go first.
+    const char* name = SymbLayer_get_name(tableau);
+    for (int i = 2; i >= 0; --i) {
+      if (encodings[i] != nullptr && BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
+    }
+    SymbTable_remove_layer(st, tableau);
+  }
+  if (rewriter != nullptr) TruxPropRewriter_destroy(rewriter);
+  if (enc != nullptr) TruxEnc_destroy(enc);
+  if (question != nullptr) Prop_destroy(question);
+  if (proxy != nullptr) {
+    ReqanProxy_reset(proxy);
+    ReqanProxy_destroy(proxy);
+  } else if (fh != nullptr) {
+    FlatHierarchy_destroy(fh);
+  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return result;
+}
+
+}  // namespace
+
 int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool quiet, int algorithm, Olist_ptr,
                                 bool trivial_check)
 {
@@ -159,6 +251,18 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
   }
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
+  if (algorithm == HRELTL_SAT_FAIR_BMC) {
+    SymbTable_ptr st = SymbTable_create(env);
+    Hreltl_Sat_keep_table(env, st);
+    ErrorMgr_ptr errors = ErrorMgr_of(env);
+    const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
+    ErrorMgr_disable_tag(errors, "fsm_init_empty");
+    const int found = fair_path_search(env, module, formula, st);
+    if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
+    HrcNode_destroy(module);
+    Hreltl_set_status(env, found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED);
+    return 0;
+  }
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   node_ptr time = proxy_alg == REQAN_PROXY_ALG_KZENO ? Hreltl_Sat_add_time(env, module, !plain) : nullptr;
@@ -223,11 +327,15 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
 
 namespace {
 
+// A numeric constant, or arithmetic over numeric constants only: the
+// discretisation writes der(x) = 0.5 * 2 as a change of (0.5 * 2) times the
+// step length, which is linear and must stay.
 bool is_constant(node_ptr n)
 {
   while (n != nullptr && node_get_type(n) == UMINUS) n = car(n);
   if (n == nullptr) return false;
   const int k = node_get_type(n);
+  if (k == PLUS || k == MINUS || k == TIMES || k == DIVIDE) return is_constant(car(n)) && is_constant(cdr(n));
   return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
 }
 

@@ -29,7 +29,18 @@ struct SatCase {
   bool decide_fragment;  // LTL and LTL SMT problems then stay plain LTL
   int expected;          // HreltlStatus
   int kzeno = 0;         // status by the k-zeno check; 0: not asked
+  int fair = 0;          // status by the fair-path search; 0: skipped
 };
+
+// Whether a status contradicts what is known of a case: a witness where
+// BMC found none and the problem is proved unsatisfiable, or a proof where
+// BMC found a witness.
+bool contradicts(const SatCase& c, int status)
+{
+  const bool sat = c.expected == HRELTL_STATUS_SAT;
+  const bool unsat = c.expected == HRELTL_STATUS_UNSAT || c.kzeno == HRELTL_STATUS_UNSAT;
+  return (status == HRELTL_STATUS_SAT && unsat) || (status == HRELTL_STATUS_UNSAT && sat);
+}
 
 int check(HreltlEnv& e, const SatCase& c)
 {
@@ -40,69 +51,77 @@ int check(HreltlEnv& e, const SatCase& c)
   return Hreltl_get_status(e.env);
 }
 
+// Formulas with known answers: by bounded model checking (witnesses up to
+// the bound 16 or none) and, where asked, by the k-zeno check.
+std::vector<SatCase> known_answers()
+{
+  constexpr int S = HRELTL_STATUS_SAT, U = HRELTL_STATUS_UNSAT, B = HRELTL_STATUS_BOUND;
+  constexpr int BMC = HRELTL_SAT_BMC, BDD = HRELTL_SAT_BDD;
+  // Fair-path search: D undecided, H does not end (skipped).
+  constexpr int D = HRELTL_STATUS_UNDECIDED, H = 0;
+  const std::vector<SatCase> cases = {
+      // Discrete variables only, read as hybrid traces (full discretisation).
+      {"VAR a : boolean; CONSTRAINT F a & F !a", BMC, false, S, S, S},
+      {"VAR a : boolean; CONSTRAINT G a & F !a", BMC, false, B, U, U},
+      {"VAR a : boolean; CONSTRAINT a & X !a", BMC, false, S, S, S},
+      // X needs a discrete step: only time elapses between a and !a.
+      {"VAR a : boolean; CONSTRAINT a & G (STEP -> next(a) = a) & F !a", BMC, false, B, U, U},
+      // Every step discrete: time cannot progress, no hybrid trace.
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1)", BMC, false, B, U, D},
+      // The same problems as plain LTL (fragments LTL and LTL SMT).
+      {"VAR a : boolean; CONSTRAINT G a & F !a", BDD, true, U, 0, U},
+      {"VAR a : boolean; CONSTRAINT F a & F !a", BDD, true, S, 0, S},
+      {"VAR a : boolean; b : boolean; CONSTRAINT G (a <-> X b) & a & G !b", BDD, true, U, 0, U},
+      {"VAR x : integer; y : real; CONSTRAINT G y = x + 1", BMC, true, S, S, D},
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = (x = 3 ? 0 : x + 1)) & F x = 3", BMC, true, S, S, S},
+      // Witnesses are lassos: a counter that grows forever has none.
+      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1) & F x = 3", BMC, true, B, 0, H},
+      // Continuous variables.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S, S, S},
+      // Without a frame, a discrete step may make x jump.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S, S, S},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", BMC, false, B, U, H},
+      // Continuity: x cannot pass from below 1 to above 1 without being 1.
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S, S},
+      // A discrete mode variable switching the rate.
+      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
+       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+       BMC, false, S, S, D},
+      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
+       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
+       BMC, false, B, U, U},
+      // Derivatives have one value per step, discrete steps included: the
+      // predicates of a step agree with one another.
+      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & F (on & !(der(x) > 0))", BMC, false, B, U, U},
+      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & G (!on -> der(x) = -1) & F on & F !on "
+       "& G (on -> der(x) > 0)",
+       BMC, false, S, S, S},
+      {"VAR x : continuous; CONSTRAINT F (der(x) > 0 & der(x) < 0)", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F der(x) != 1", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F (- der(x) > 0)", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT F der(x) > 0 & F der(x) < 0", BMC, false, S, S, S},
+      // At a discrete step nothing but the formula fixes the derivative.
+      {"VAR x : continuous; CONSTRAINT G (!STEP -> der(x) = 1) & F der(x) < 0", BMC, false, S, S, S},
+      {"VAR x : continuous; y : continuous; CONSTRAINT G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", BMC, false, B, U, U},
+      // A coefficient multiplies the change over the step, not the step.
+      {"VAR x : continuous; CONSTRAINT G (2 * der(x) = 4) & F der(x) < 2", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT G (der(x) / 2 = 1) & F der(x) < 2", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, U},
+      // A linear flow, abstracted on timed steps, read exactly at discrete ones.
+      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U, U},
+      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, S, S, S},
+  };
+  return cases;
+}
+
 TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
 {
   HreltlEnv e;
   e.set_bound(16);
-  constexpr int S = HRELTL_STATUS_SAT, U = HRELTL_STATUS_UNSAT, B = HRELTL_STATUS_BOUND;
-  constexpr int BMC = HRELTL_SAT_BMC, BDD = HRELTL_SAT_BDD;
-  const std::vector<SatCase> cases = {
-      // Discrete variables only, read as hybrid traces (full discretisation).
-      {"VAR a : boolean; CONSTRAINT F a & F !a", BMC, false, S, S},
-      {"VAR a : boolean; CONSTRAINT G a & F !a", BMC, false, B, U},
-      {"VAR a : boolean; CONSTRAINT a & X !a", BMC, false, S, S},
-      // X needs a discrete step: only time elapses between a and !a.
-      {"VAR a : boolean; CONSTRAINT a & G (STEP -> next(a) = a) & F !a", BMC, false, B, U},
-      // Every step discrete: time cannot progress, no hybrid trace.
-      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1)", BMC, false, B, U},
-      // The same problems as plain LTL (fragments LTL and LTL SMT).
-      {"VAR a : boolean; CONSTRAINT G a & F !a", BDD, true, U},
-      {"VAR a : boolean; CONSTRAINT F a & F !a", BDD, true, S},
-      {"VAR a : boolean; b : boolean; CONSTRAINT G (a <-> X b) & a & G !b", BDD, true, U},
-      {"VAR x : integer; y : real; CONSTRAINT G y = x + 1", BMC, true, S, S},
-      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = (x = 3 ? 0 : x + 1)) & F x = 3", BMC, true, S, S},
-      // Witnesses are lassos: a counter that grows forever has none.
-      {"VAR x : integer; CONSTRAINT x = 0 & G (next(x) = x + 1) & F x = 3", BMC, true, B},
-      // Continuous variables.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x >= 5", BMC, false, S, S},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = -1) & F x < 0", BMC, false, S, S},
-      // Without a frame, a discrete step may make x jump.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & F x < 0", BMC, false, S, S},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 0) & G (STEP -> next(x) = x) & F x > 1", BMC, false, B, U},
-      // Continuity: x cannot pass from below 1 to above 1 without being 1.
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 1", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & F x > 2 & G x != 3", BMC, false, S, S},
-      // A discrete mode variable switching the rate.
-      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = -1) "
-       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
-       BMC, false, S, S},
-      {"VAR x : continuous; up : boolean; CONSTRAINT x = 0 & up & G (up -> der(x) = 1) & G (!up -> der(x) = 1) "
-       "& G (STEP -> next(x) = x) & F (x > 1 & F x < 0)",
-       BMC, false, B, U},
-      // Derivatives have one value per step, discrete steps included: the
-      // predicates of a step agree with one another.
-      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & F (on & !(der(x) > 0))", BMC, false, B, U},
-      {"VAR x : continuous; on : boolean; CONSTRAINT G (on -> der(x) = 1) & G (!on -> der(x) = -1) & F on & F !on "
-       "& G (on -> der(x) > 0)",
-       BMC, false, S, S},
-      {"VAR x : continuous; CONSTRAINT F (der(x) > 0 & der(x) < 0)", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F der(x) != 1", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT G der(x) = 1 & F (- der(x) > 0)", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT F der(x) > 0 & F der(x) < 0", BMC, false, S, S},
-      // At a discrete step nothing but the formula fixes the derivative.
-      {"VAR x : continuous; CONSTRAINT G (!STEP -> der(x) = 1) & F der(x) < 0", BMC, false, S, S},
-      {"VAR x : continuous; y : continuous; CONSTRAINT G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", BMC, false, B,
-       U},
-      // A coefficient multiplies the change over the step, not the step.
-      {"VAR x : continuous; CONSTRAINT G (2 * der(x) = 4) & F der(x) < 2", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT G (der(x) / 2 = 1) & F der(x) < 2", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B,
-       U},
-      // A linear flow, abstracted on timed steps, read exactly at discrete ones.
-      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U},
-      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, S, S},
-  };
+  const std::vector<SatCase> cases = known_answers();
   for (const SatCase& c : cases) {
     EXPECT_EQ(check(e, c), c.expected) << c.text;
     EXPECT_EQ(e.take_err(), "") << c.text;
@@ -113,6 +132,52 @@ TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
     if (c.kzeno == 0) continue;
     EXPECT_EQ(check(e, {c.text, HRELTL_SAT_KZENO, c.decide_fragment, c.kzeno}), c.kzeno) << "k-zeno: " << c.text;
   }
+}
+
+// The fair-path search on the same problems: it finds the witnesses and
+// proves unsatisfiability where it decides, never the opposite of what is
+// known. (It does not end on a counter that grows forever, nor on a rate-0
+// flow that must never pass 1: those cases are skipped.)
+TEST(HreltlSat, FairPathSearchAgreesWithTheKnownAnswers)
+{
+  HreltlEnv e;
+  e.set_bound(16);
+  for (const SatCase& c : known_answers()) {
+    if (c.fair == 0) continue;
+    const int got = check(e, {c.text, HRELTL_SAT_FAIR_BMC, c.decide_fragment, c.fair});
+    EXPECT_FALSE(contradicts(c, got)) << got << ": " << c.text;
+    // Undecided: the interpolating engine refuses mixed integer and real
+    // arithmetic (with a message), or the search ends without a verdict.
+    if (c.fair != HRELTL_STATUS_UNDECIDED) {
+      EXPECT_EQ(got, c.fair) << c.text;
+      EXPECT_EQ(e.take_err(), "") << c.text;
+    }
+    e.take_err();
+    e.take_out();
+  }
+}
+
+// A rate given by a variable makes the change over a step the product of
+// two variables. Split on the constant the rate is compared with, the
+// search proves that x never goes below 0; dropped (nothing compares the
+// rate with a constant), x may jump on timed steps, and the path found on
+// the relaxed machine is no witness. The k-zeno check proves both.
+TEST(HreltlSat, FairPathSearchOverProductsOfVariables)
+{
+  HreltlEnv e;
+  e.set_bound(16);
+  const std::string model = "VAR x : continuous; r : real;\n"
+                            "CONSTRAINT x = 0 & G (der(x) = r) & G (STEP -> next(x) = x) & F x < 0\n";
+  const std::string split = model + "CONSTRAINT G r = 1";
+  const std::string dropped = model + "CONSTRAINT G r + r = 2";
+  EXPECT_EQ(check(e, {split.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNSAT);
+  EXPECT_EQ(e.take_out().find("relaxed"), std::string::npos);
+  EXPECT_EQ(check(e, {dropped.c_str(), HRELTL_SAT_FAIR_BMC, false, 0}), HRELTL_STATUS_UNDECIDED);
+  EXPECT_NE(e.take_out().find("relaxed"), std::string::npos);
+  for (const std::string& text : {split, dropped}) {
+    EXPECT_EQ(check(e, {text.c_str(), HRELTL_SAT_KZENO, false, 0}), HRELTL_STATUS_UNSAT) << text;
+  }
+  EXPECT_EQ(e.take_err(), "");
 }
 
 TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)

@@ -373,6 +373,9 @@ TEST(Hreltl, QuadraticConstraints)
   };
   node_ptr linear = f("2 * x = y");
   EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, linear, linear), linear);
+  // A factor of constants only is a coefficient.
+  node_ptr coefficient = f("next(x) - x = (0.5 * 2) * d");
+  EXPECT_EQ(hreltl_remove_quadratic_constraints(e.env, coefficient, coefficient), coefficient);
   node_ptr product = f("x * d = y");
   EXPECT_EQ(e.print(hreltl_remove_quadratic_constraints(e.env, product, product)), "TRUE");
   node_ptr context = f("x * d >= o & x < 3");
