@@ -1393,6 +1393,21 @@ void IC3Smt::add_initial_clauses(const Witness &clauses)
 }
 unsigned long IC3Smt::num_initial_clauses_kept() const { return impl_->num_given_clauses_kept; }
 
+void IC3Smt::last_frame_clauses(Witness &clauses) const
+{
+    const Impl &s = *impl_;
+    clauses.clear();
+    int top = static_cast<int>(s.frames.size()) - 1;
+    for (int j = std::max(top, 1); j <= top; ++j) {
+        for (const auto &fc : s.frames[j]) {
+            if (!fc.active) continue;
+            Cube clause;
+            for (const TheoryLit &l : fc.lits) clause.push_back(~l);
+            clauses.push_back(clause);
+        }
+    }
+}
+
 void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
 {
     Impl &s = *impl_;

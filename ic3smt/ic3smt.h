@@ -76,6 +76,8 @@ public:
     // of one satisfies are kept (checked when the run starts).
     void add_initial_clauses(const Witness &clauses);
     unsigned long num_initial_clauses_kept() const;
+    // The clauses of the last frame (each a disjunction of literals).
+    void last_frame_clauses(Witness &clauses) const;
 
     struct Impl;
 

@@ -409,10 +409,12 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
 {
     // The clauses are the invariant of the linearized model as the IC3 run
-    // found it (not mapped back to the concrete products): the next run
-    // works on the same linearization and checks each clause before use.
+    // found it, else its last frame (not mapped back to the concrete
+    // products): the next run works on the same linearization and checks
+    // each clause before use.
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
-    if (liveness_ || !has_invariant_ || !engine_ || !engine_->invariant(info->clauses)) info->clauses.clear();
+    if (liveness_ || !engine_) info->clauses.clear();
+    else if (!has_invariant_ || !engine_->invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
     if (engine_) info->predicates = engine_->predicates();
     return info;
 }

@@ -366,6 +366,20 @@ TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
             EXPECT_EQ(kept, given);
         }
     }
+    // After a counterexample the last frame's clauses are handed on, for
+    // another property, under the same check.
+    load(sys("cl", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(<= y 20)") +
+         "(define-fun .q () Bool (! (>= cly 0) :invar-property 1))\n");
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_FALSE(env->prove(0));
+    env->witness();
+    EXPECT_TRUE(env->prove(1));
+    WitnessChecker wc(&env->model());
+    EXPECT_TRUE(wc.check_safe(1, env->witness()));
+    Stats s = env->stats();
+    EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
+    EXPECT_GE(stat(s, "num_learnt_clauses_given"), 1);
 }
 
 } // namespace
