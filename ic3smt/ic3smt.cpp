@@ -136,7 +136,17 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<const Term_ *> predicates;
     hsh::HashSet<const Term_ *> predicate_set;
     std::vector<const Term_ *> given_predicates;
+    // Clauses of an earlier run for the first frame, and how many of them
+    // passed the check there.
+    Witness given_clauses;
+    unsigned long num_given_clauses_kept = 0;
     hsh::HashMap<const Term_ *, const Term_ *> to_abstract;  // next-state variable -> abstract copy
+    // With vexil.abstract_bool_vars off (implicit abstraction of an
+    // invariant): Boolean state variables stay concrete. Their next-state
+    // copies are not redirected, they are no predicates, and every abstract
+    // cube holds their values.
+    bool concrete_bools = false;
+    std::vector<const Term_ *> bool_statevars;
     std::vector<bool> subst_marks;
     unsigned long num_refinements = 0;
     double time_refine = 0;
@@ -188,7 +198,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         if (!abstract) return f;
         for (const Term_ *n : model->nextstatevars()) {
-            if (!to_abstract.count(n)) to_abstract[n] = model->aux_var(".abs.", n);
+            if (!to_abstract.count(n) && abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
         }
         std::vector<const Term_ *> atoms;
         AtomExtractor cb(tm, &atoms);
@@ -293,11 +303,21 @@ struct IC3Smt::Impl : public LiveHost {
         return tm->substitute(t, map, subst_marks, false);
     }
 
+    bool is_bool_var(const Term_ *t) const
+    {
+        return t->arity() == 0 && t->symbol->get_output_type() == tm->bool_type && tm->is_constant(t->symbol) &&
+               !tm->is_interpreted(t->symbol);
+    }
+    // Whether a next-state variable goes to an abstract copy.
+    bool abstracted(const Term_ *n) const { return !concrete_bools || n->symbol->get_output_type() != tm->bool_type; }
+
     // New predicates: their links join the abstract transition relation.
     void add_predicates(const std::vector<const Term_ *> &ps)
     {
         for (const Term_ *p : ps) {
             if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
+            // A concrete Boolean variable is in every cube already.
+            if (concrete_bools && is_bool_var(p)) continue;
             predicate_set.insert(p);
             predicates.push_back(p);
             state_atoms.push_back(p);
@@ -363,7 +383,19 @@ struct IC3Smt::Impl : public LiveHost {
         bad_label = solver->new_var();
         solver->add_labelled(init_label, model->init());
         if (abstract) {
-            for (const Term_ *n : model->nextstatevars()) to_abstract[n] = model->aux_var(".abs.", n);
+            concrete_bools = !ctigar && !live && !opts->vexil.abstract_bool_vars;
+            bool_statevars.clear();
+            for (const Term_ *n : model->nextstatevars()) {
+                if (abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
+            }
+            if (concrete_bools) {
+                for (const Term_ *sv : model->statevars()) {
+                    if (is_bool_var(sv)) {
+                        bool_statevars.push_back(sv);
+                        state_atoms.push_back(sv);
+                    }
+                }
+            }
             solver->add_labelled(trans_label, abstract_next(model->trans()));
         } else {
             solver->add_labelled(trans_label, model->trans());
@@ -397,8 +429,10 @@ struct IC3Smt::Impl : public LiveHost {
                 v.visit(model->init(), false);
                 v.visit(prop, false);
             }
-            for (const Term_ *sv : model->statevars()) {
-                if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
+            if (!concrete_bools) {
+                for (const Term_ *sv : model->statevars()) {
+                    if (sv->symbol->get_output_type() == tm->bool_type) init_preds.push_back(sv);
+                }
             }
             for (const Term_ *p : model->predicates()) init_preds.push_back(p);
             for (const Term_ *p : given_predicates) init_preds.push_back(p);
@@ -465,6 +499,10 @@ struct IC3Smt::Impl : public LiveHost {
             lbool v = solver->model_value(p);
             if (v != l_Undef) c.push_back(TheoryLit(p, v == l_False));
         }
+        for (const Term_ *b : bool_statevars) {
+            lbool v = solver->model_value(b);
+            if (v != l_Undef) c.push_back(TheoryLit(b, v == l_False));
+        }
         sort_cube(c);
         return c;
     }
@@ -472,6 +510,14 @@ struct IC3Smt::Impl : public LiveHost {
     // Checks the abstract counterexample in cex_cubes on the concrete
     // unrolling; when it is spurious, adds the atoms of sequence
     // interpolants as predicates and empties cex_cubes. True when real.
+    //
+    // Group i holds the initial formula (i = 0) or the transition from step
+    // i-1 to i, and cube i; the last group also the bad states. With
+    // vexil.refine_consider_trace off (invariants with implicit abstraction)
+    // the intermediate cubes are left out: the question is whether the last
+    // cube is reachable in n-1 concrete steps. vexil.refinement_mode 1 checks
+    // the growing prefixes (forward), 2 the growing suffixes (backward), and
+    // stops at the first infeasible one; 0 checks the whole path at once.
     bool check_and_refine(bool itp_must_add = true)
     {
         double t0 = get_cpu_time_sec();
@@ -481,20 +527,64 @@ struct IC3Smt::Impl : public LiveHost {
         set_interpolation(config);
         Environment env(&config, tm, false);
         Unroller u(model);
+        bool plain_ia = abstract && !ctigar && !live;
+        bool with_trace = !plain_ia || opts->vexil.refine_consider_trace;
+        int mode = plain_ia ? opts->vexil.refinement_mode : 0;
         std::vector<int> groups;
-        for (int i = 0; i < n; ++i) {
-            groups.push_back(env.new_interpolation_group());
-            env.set_interpolation_group(groups.back());
+        for (int i = 0; i < n; ++i) groups.push_back(env.new_interpolation_group());
+        auto add_step = [&](int i) {
+            env.set_interpolation_group(groups[i]);
             if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
             else env.assert_formula(u.at_time(model->trans(), i - 1));
-            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+        };
+        auto add_cube = [&](int i) {
+            env.set_interpolation_group(groups[i]);
+            if (with_trace || i == n - 1) env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
             if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(prop), i));
+        };
+        int r = -1;
+        if (mode == 1 && n > 2) {
+            add_step(0);
+            add_cube(0);
+            for (int i = 1; i + 1 < n && r != 0; ++i) {
+                add_step(i);
+                add_cube(i);
+                if (with_trace) r = env.check();
+            }
+            if (r != 0) {
+                add_step(n - 1);
+                add_cube(n - 1);
+                r = env.check();
+            }
+        } else if (mode == 2 && n > 2) {
+            add_cube(n - 1);
+            add_step(n - 1);
+            for (int i = n - 2; i >= 1 && r != 0; --i) {
+                add_cube(i);
+                if (with_trace) r = env.check();
+                if (r != 0) add_step(i);
+            }
+            if (r != 0) {
+                add_cube(0);
+                add_step(0);
+                r = env.check();
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                add_step(i);
+                add_cube(i);
+            }
+            r = env.check();
         }
-        int r = env.check();
         if (opts->verbosity >= 4) {
             for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
         }
         if (r == 1) {
+            // Without the intermediate cubes the concrete path need not
+            // follow them: the counterexample is the path to the last cube.
+            if (!with_trace) {
+                for (int i = 0; i + 1 < n; ++i) cex_cubes[i].clear();
+            }
             time_refine += get_cpu_time_sec() - t0;
             return true;
         }
@@ -519,7 +609,9 @@ struct IC3Smt::Impl : public LiveHost {
         std::vector<const Term_ *> fresh;
         for (const Term_ *p : found) {
             bool known = ctigar ? cti_init->contains(p) : predicate_set.count(p) != 0;
-            if (!known && model->is_state_predicate(p, false)) fresh.push_back(p);
+            if (!known && model->is_state_predicate(p, false) && !(concrete_bools && is_bool_var(p))) {
+                fresh.push_back(p);
+            }
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
@@ -666,6 +758,39 @@ struct IC3Smt::Impl : public LiveHost {
         }
         if (act) solver->kill(act);
         return r == l_False;
+    }
+
+    // The clauses of an earlier run join frame 1 when they are valid there
+    // for this model: every initial state and every successor of one
+    // satisfies them. The model may have changed since that run (a reset
+    // state, a simple property, strengthened constraints), and a clause that
+    // excludes an initial state would make a proof wrong. Clauses over
+    // anything but state predicates are dropped too.
+    void seed_first_frame()
+    {
+        num_given_clauses_kept = 0;
+        if (given_clauses.empty() || ctigar) return;
+        for (const Cube &clause : given_clauses) {
+            Cube g;
+            bool ok = !clause.empty();
+            for (const TheoryLit &l : clause) {
+                if (!model->is_state_predicate(l.atom(), false)) ok = false;
+                g.push_back(~l);
+            }
+            if (!ok) continue;
+            sort_cube(g);
+            // With abstraction the next state knows the atoms only as
+            // predicates.
+            if (abstract) {
+                std::vector<const Term_ *> atoms;
+                for (const TheoryLit &l : g) atoms.push_back(l.atom());
+                add_predicates(atoms);
+            }
+            if (intersects_init(g) || !consecution(g, 0, nullptr)) continue;
+            if (!is_blocked(g, 1)) add_blocked(g, 1);
+            ++num_given_clauses_kept;
+        }
+        given_clauses.clear();
     }
 
     // Adds back literals of c until g misses the initial states (c does).
@@ -1139,6 +1264,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (judge() == l_False) return l_False;
         }
         new_frame();
+        seed_first_frame();
         for (;;) {
             for (;;) {
                 assumptions.clear();
@@ -1261,6 +1387,27 @@ void IC3Smt::add_trans_constraint(const Term_ *f)
     s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
 }
 int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+void IC3Smt::add_initial_clauses(const Witness &clauses)
+{
+    impl_->given_clauses.insert(impl_->given_clauses.end(), clauses.begin(), clauses.end());
+}
+unsigned long IC3Smt::num_initial_clauses_kept() const { return impl_->num_given_clauses_kept; }
+
+void IC3Smt::last_frame_clauses(Witness &clauses) const
+{
+    const Impl &s = *impl_;
+    clauses.clear();
+    int top = static_cast<int>(s.frames.size()) - 1;
+    for (int j = std::max(top, 1); j <= top; ++j) {
+        for (const auto &fc : s.frames[j]) {
+            if (!fc.active) continue;
+            Cube clause;
+            for (const TheoryLit &l : fc.lits) clause.push_back(~l);
+            clauses.push_back(clause);
+        }
+    }
+}
+
 void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
 {
     Impl &s = *impl_;

@@ -71,6 +71,13 @@ public:
     // and the predicates of the run so far.
     void add_initial_predicates(const std::vector<const Term_ *> &preds);
     const std::vector<const Term_ *> &predicates() const;
+    // Clauses of an earlier run (each a disjunction of literals) for the
+    // first frame. Only those that every initial state and every successor
+    // of one satisfies are kept (checked when the run starts).
+    void add_initial_clauses(const Witness &clauses);
+    unsigned long num_initial_clauses_kept() const;
+    // The clauses of the last frame (each a disjunction of literals).
+    void last_frame_clauses(Witness &clauses) const;
 
     struct Impl;
 

@@ -270,6 +270,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
     engine_->set_cex_filter(&filter);
     engine_->add_initial_predicates(initial_predicates_);
+    engine_->add_initial_clauses(initial_clauses_);
     lbool r;
     try {
         // Predicate minimisation is off on a non-linear model: its blocking
@@ -277,6 +278,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
         OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds,
                                       nonlinear() ? false : opts_->vexil.refine_minimize_preds);
         r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
         // The predicate refinement failed: plain IC3 on the same linearized
@@ -285,7 +287,9 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
         engine_.reset(new IC3Smt(round_.get(), opts_, false));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
         engine_->set_cex_filter(&filter);
+        engine_->add_initial_clauses(initial_clauses_);
         r = engine_->prove(prop_idx);
+        initial_clauses_kept_ = engine_->num_initial_clauses_kept();
     }
     if (r == l_Undef) return l_Undef;
     if (r == l_True) {
@@ -398,12 +402,19 @@ void IC3SmtAbsAxioms::get_stats(Stats &out) const
     add_stat(out, "num_lin_trans_lemmas", trans_lemmas_);
     add_stat(out, "num_lin_lemma_predicates", lemma_predicates_);
     add_stat(out, "num_ic3_fallbacks", ic3_fallbacks_);
+    add_stat(out, "num_learnt_clauses_given", static_cast<unsigned long>(initial_clauses_.size()));
+    add_stat(out, "num_learnt_clauses_kept", initial_clauses_kept_);
 }
 
 Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
 {
+    // The clauses are the invariant of the linearized model as the IC3 run
+    // found it, else its last frame (not mapped back to the concrete
+    // products): the next run works on the same linearization and checks
+    // each clause before use.
     IC3SmtAbsLearntInfo *info = new IC3SmtAbsLearntInfo();
-    if (!invariant(info->clauses)) info->clauses.clear();
+    if (liveness_ || !engine_) info->clauses.clear();
+    else if (!has_invariant_ || !engine_->invariant(info->clauses)) engine_->last_frame_clauses(info->clauses);
     if (engine_) info->predicates = engine_->predicates();
     return info;
 }
@@ -411,13 +422,16 @@ Prover::LearntInfo *IC3SmtAbsAxioms::get_learnt_info()
 void IC3SmtAbsAxioms::set_learnt_info(const LearntInfo *info)
 {
     // The predicates of an earlier run seed the abstraction (extra
-    // predicates never make a verdict wrong). Its clauses are not put into
-    // the first frame: the model may have changed since (a reset state, a
-    // simple property, linearization lemmas that the new run has not
-    // learnt yet), and a clause that excludes an initial state would cut
-    // states out of the search.
+    // predicates never make a verdict wrong). Its clauses go into the first
+    // frame of an invariant run, each only when every initial state and
+    // every successor of one satisfies it on the model as it is now: the
+    // model may have changed since (a reset state, a simple property), and a
+    // clause that excludes an initial state would make a proof wrong.
     const IC3SmtAbsLearntInfo *a = dynamic_cast<const IC3SmtAbsLearntInfo *>(info);
-    if (a) initial_predicates_ = a->predicates;
+    if (a) {
+        initial_predicates_ = a->predicates;
+        initial_clauses_ = a->clauses;
+    }
 }
 
 } // namespace trux::ic3

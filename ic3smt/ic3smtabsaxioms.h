@@ -76,6 +76,8 @@ private:
     std::unique_ptr<IC3Smt> engine_;
     bool liveness_ = false;
     std::vector<const Term_ *> initial_predicates_;
+    Witness initial_clauses_;
+    unsigned long initial_clauses_kept_ = 0;
     Witness invariant_;
     Witness trace_;
     bool has_invariant_ = false;

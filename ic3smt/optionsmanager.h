@@ -35,10 +35,12 @@ struct IC3SmtOptions {
 // Implicit abstraction and the vexil engine: the model transformations of
 // the vexil engine (max_init_preds, make_simple_property, add_initial_reset),
 // and shrinking the predicates of each refinement to those an unsat core
-// needs, with its limits (0: no shrinking check). abstract_bool_vars,
-// abstract_cex, refinement_mode and refine_consider_trace are read and
-// checked but change nothing: Boolean state variables are always
-// predicates, and refinement checks the whole abstract trace at once.
+// needs, with its limits (0: no shrinking check). For invariants with
+// implicit abstraction: abstract_bool_vars off keeps Boolean state
+// variables concrete, refinement_mode picks how the abstract trace is
+// checked (whole, growing prefixes, growing suffixes), and
+// refine_consider_trace off leaves its intermediate cubes out. abstract_cex
+// is read and checked but changes nothing.
 struct VexilOptions {
     int max_init_preds = 0;
     bool make_simple_property = false;

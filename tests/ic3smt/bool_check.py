@@ -27,7 +27,10 @@ all):
       reduced by minimal unsatisfiable subsets);
   smt, ia, ctigar - IC3 modulo theories, implicit abstraction and CTIGAR
       on the same system with one idle integer variable added (so that the
-      model is no longer Boolean), invariants only;
+      model is no longer Boolean), invariants only; ia_bools and ia_suffix
+      are implicit abstraction with the Boolean state variables kept
+      concrete (vexil.abstract_bool_vars off), and with refinement by
+      growing suffixes without the abstract trace's intermediate cubes;
   live_klive, live_l2s - the Boolean prover on the liveness properties
       (k-liveness with the BMC falsifier; liveness to safety);
   live_smt - IC3 modulo theories with k-liveness on the idle-integer form.
@@ -441,6 +444,9 @@ ENGINES = {
     'smt': (['-m', '0'], True, 'inv'),
     'ia': (['-m', '1'], True, 'inv'),
     'ctigar': (['-m', '5'], True, 'inv'),
+    'ia_bools': (['-m', '1', '-o', 'vexil.abstract_bool_vars=false'], True, 'inv'),
+    'ia_suffix': (['-m', '1', '-o', 'vexil.refinement_mode=2', '-o', 'vexil.refine_consider_trace=false'], True,
+                  'inv'),
     'live_klive': (['-m', '0', '-o', 'live.klive_use_bmc=true'], False, 'live'),
     'live_l2s': (['-m', '0', '-o', 'live.mode=1'], False, 'live'),
     'live_smt': (['-m', '0', '-o', 'live.klive_use_bmc=true'], True, 'live'),

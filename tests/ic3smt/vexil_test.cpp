@@ -237,5 +237,150 @@ TEST_F(VexilTest, PredicatesCarryOverToTheNextRun)
     EXPECT_LE(stat(env->stats(), "num_refinements"), first_refinements);
 }
 
+// A system over integer x and Boolean b: b toggles each step, x grows by 1
+// when b holds and otherwise by the input d (0 or 1).
+std::string bool_sys(const std::string &p, const std::string &prop)
+{
+    std::string x = p + "x", b = p + "b", d = p + "d";
+    std::string s = "(declare-fun " + x + " () Int)(declare-fun " + x + ".n () Int)(declare-fun " + b +
+                    " () Bool)(declare-fun " + b + ".n () Bool)(declare-fun " + d + " () Int)\n";
+    s += "(define-fun ." + x + " () Int (! " + x + " :next " + x + ".n))(define-fun ." + b + " () Bool (! " + b +
+         " :next " + b + ".n))\n";
+    s += "(define-fun .i () Bool (! (and (= " + x + " 0) " + b + ") :init true))\n";
+    s += "(define-fun .t () Bool (! (and (<= 0 " + d + ") (<= " + d + " 1) (= " + b + ".n (not " + b + ")) (= " + x +
+         ".n (ite " + b + " (+ " + x + " 1) (+ " + x + " " + d + ")))) :trans true))\n";
+    std::string q;
+    for (size_t i = 0; i < prop.size(); ++i) {
+        bool word = (prop[i] == 'x' || prop[i] == 'b') && (i == 0 || !isalnum(static_cast<unsigned char>(prop[i - 1]))) &&
+                    (i + 1 == prop.size() || !isalnum(static_cast<unsigned char>(prop[i + 1])));
+        q += word ? p + prop[i] : std::string(1, prop[i]);
+    }
+    s += "(define-fun .p () Bool (! " + q + " :invar-property 0))\n";
+    return s;
+}
+
+// With vexil.abstract_bool_vars off the Boolean state variables stay
+// concrete: never a predicate, yet every verdict and witness as before.
+TEST_F(VexilTest, BooleanStateVariablesStayConcrete)
+{
+    struct Row {
+        const char *prop;
+        bool safe;
+    } rows[] = {
+        {"(>= x 0)", true},
+        {"(or b (>= x 1))", true},   // x is at least 1 whenever b is false
+        {"(or (not b) (<= x 4))", false},  // after 4 steps b holds and x can be 4... then 5 later
+        {"(<= x 2)", false},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        for (bool abs_bools : {true, false}) {
+            SCOPED_TRACE(std::string(row.prop) + (abs_bools ? " abstract" : " concrete"));
+            std::string p = "bb" + std::to_string(n++);
+            load(bool_sys(p, row.prop));
+            env->set_option("ic3core.debug_check_witness", "true");
+            env->set_option("vexil.abstract_bool_vars", abs_bools ? "true" : "false");
+            env->initialize(1);
+            EXPECT_EQ(env->prove(0), row.safe);
+            const Witness &w = env->witness();
+            WitnessChecker wc(&env->model());
+            EXPECT_TRUE(row.safe ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
+            // The predicates the run hands on: b among them exactly when
+            // Boolean variables are abstracted.
+            OptionsManager opts;
+            opts.vexil.abstract_bool_vars = abs_bools;
+            std::unique_ptr<Prover> prover(new_ic3_prover(&env->model(), &opts, 1));
+            EXPECT_EQ(prover->prove(0), row.safe ? l_True : l_False);
+            std::unique_ptr<Prover::LearntInfo> info(prover->get_learnt_info());
+            const auto &preds = dynamic_cast<IC3SmtAbsLearntInfo *>(info.get())->predicates;
+            const Term_ *b = env->model().statevars()[0]->symbol->get_output_type() == tm->bool_type
+                                 ? env->model().statevars()[0]
+                                 : env->model().statevars()[1];
+            EXPECT_EQ(std::find(preds.begin(), preds.end(), b) != preds.end(), abs_bools);
+        }
+    }
+}
+
+// Every refinement mode, with and without the abstract trace's cubes, on
+// linear and non-linear systems: the same verdicts, each witness checked.
+TEST_F(VexilTest, RefinementModesAgree)
+{
+    struct Row {
+        const char *name;
+        const char *init, *trans, *prop;
+        bool safe;
+    } rows[] = {
+        {"sum grows", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(>= y 0)", true},
+        {"even steps", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 2)) (= y.n (+ y 1)))", "(not (= x 7))", true},
+        {"reaches six", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y 2)))", "(<= y 6)", false},
+        {"factorial", "(and (= x 1) (= y 1))", "(and (= x.n (* x y)) (= y.n (+ y 1)))", "(< x 20)", false},
+        {"square", "(and (= x 2) (= y 0))", "(and (= x.n (* x x)) (= y.n y))", "(>= x 2)", true},
+    };
+    int n = 0;
+    for (const Row &row : rows) {
+        for (const char *mode : {"0", "1", "2"}) {
+            for (bool trace : {true, false}) {
+                SCOPED_TRACE(std::string(row.name) + " mode " + mode + (trace ? "" : " without trace"));
+                load(sys("rm" + std::to_string(n++), row.init, row.trans, row.prop));
+                env->set_option("ic3core.debug_check_witness", "true");
+                env->set_option("vexil.refinement_mode", mode);
+                env->set_option("vexil.refine_consider_trace", trace ? "true" : "false");
+                env->initialize(1);
+                EXPECT_EQ(env->prove(0), row.safe);
+                const Witness &w = env->witness();
+                WitnessChecker wc(&env->model());
+                EXPECT_TRUE(row.safe ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
+            }
+        }
+    }
+}
+
+// The clauses of a proof seed the first frame of the next run, each only
+// when it holds in every initial state (and every successor of one) of the
+// model as it is then: after a reset state has been added, a clause that
+// excludes some of the new initial states is dropped and the proof stays
+// valid.
+TEST_F(VexilTest, ClausesCarryOverOnlyWhereTheyHold)
+{
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset state added" : "same model");
+        load(sys(reset ? "cr" : "cs", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))",
+                 "(>= y 0)"));
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        EXPECT_TRUE(env->prove(0));
+        env->witness();
+        EXPECT_EQ(stat(env->stats(), "num_learnt_clauses_given"), 0);
+        if (reset) env->model().add_initial_reset();
+        EXPECT_TRUE(env->prove(0));
+        const Witness &w = env->witness();
+        WitnessChecker wc(&env->model());
+        EXPECT_TRUE(wc.check_safe(0, w));
+        Stats s = env->stats();
+        long given = stat(s, "num_learnt_clauses_given"), kept = stat(s, "num_learnt_clauses_kept");
+        EXPECT_GE(given, 1);
+        if (reset) {
+            EXPECT_EQ(env->model().reset_var() != nullptr, true);
+            EXPECT_LT(kept, given);
+        } else {
+            EXPECT_EQ(kept, given);
+        }
+    }
+    // After a counterexample the last frame's clauses are handed on, for
+    // another property, under the same check.
+    load(sys("cl", "(and (= x 0) (= y 0))", "(and (= x.n (+ x 1)) (= y.n (+ y x)))", "(<= y 20)") +
+         "(define-fun .q () Bool (! (>= cly 0) :invar-property 1))\n");
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_FALSE(env->prove(0));
+    env->witness();
+    EXPECT_TRUE(env->prove(1));
+    WitnessChecker wc(&env->model());
+    EXPECT_TRUE(wc.check_safe(1, env->witness()));
+    Stats s = env->stats();
+    EXPECT_LE(stat(s, "num_learnt_clauses_kept"), stat(s, "num_learnt_clauses_given"));
+    EXPECT_GE(stat(s, "num_learnt_clauses_given"), 1);
+}
+
 } // namespace
 } // namespace trux::ic3::testing
