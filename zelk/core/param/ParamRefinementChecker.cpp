@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -940,10 +941,31 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   self->real_assumption = nullptr;
+  if (self->reals.empty()) return true;
+  // Every instance with a real parameter, also one that a connection sets
+  // (its assumption still restricts the value it gets).
+  auto has_real = [&](ZelkComponent_ptr k) {
+    for (Oiter it = Olist_first(k->parameter_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
+      SymbType_ptr t = ZelkComponent_get_symbol_type(k, norm(env, car((node_ptr)Oiter_element(it))), nullptr);
+      if (t != nullptr && SymbType_is_real(t)) return true;
+    }
+    return false;
+  };
   std::set<node_ptr> owners;
   for (node_ptr n : self->reals) {
     if (!in_problem(env, n)) continue;
     owners.insert(node_get_type(n) == DOT ? norm(env, car(n)) : nullptr);
+  }
+  if (has_real(c)) owners.insert(nullptr);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, cdr(sub));
+    if (t != nullptr && has_real(t)) owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    ZelkComponent_ptr t = ZelkSpec_get_component(
+        self->spec, ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
+    if (t != nullptr && has_real(t)) return false;
   }
   for (node_ptr path : owners) {
     ZelkComponent_ptr owner = c;
