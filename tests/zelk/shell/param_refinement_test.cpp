@@ -935,3 +935,46 @@ TEST(ParamRefinement, RealParameterWithIntegerConfigurations)
   EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
   system(("rm -rf " + dir).c_str());
 }
+
+// A real parameter of a component checked over its largest-size instance
+// (an array of stages sized by n): x <= 2 in every stage refines
+// x[0] <= p + 1 exactly when p >= 1.
+TEST(ParamRefinement, RealParameterOverTheLargestSizeInstance)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_largest_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  for (const std::string low : {"1", "0.5"}) {
+    std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                        "  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p >= " + low + " & p <= 3;\n"
+                                        "  INPUT PORT u : real;\n  OUTPUT PORT x : array(n) of real;\n"
+                                        "  CONTRACT c assume : TRUE; guarantee : always (x[0] <= p + 1);\n"
+                                        " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+                                        "  CONNECTION s[i].u := u for 0 <= i < n;\n"
+                                        "  CONNECTION x[i] := s[i].x for 0 <= i < n;\n"
+                                        "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                                        "COMPONENT Stage\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                                        "  CONTRACT g assume : TRUE; guarantee : always (x <= 2);\n";
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    if (low == "1") {
+      EXPECT_EQ(imp.at("Summary"), "OK") << imp.at("Invalid");
+    } else {
+      EXPECT_EQ(imp.at("Summary"), "NOT OK");
+      for (int n = 1; n <= 3; ++n) {
+        EXPECT_NE(imp.at("Invalid").find("n = " + std::to_string(n)), std::string::npos) << imp.at("Invalid");
+      }
+      const double p = real_value(imp.at("Invalid"), "p");
+      EXPECT_GE(p, 0.5);
+      EXPECT_LT(p, 1);
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}
