@@ -988,6 +988,39 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
   return true;
 }
 
+// Drops the configurations for which no real values satisfy the
+// assumptions of the real parameters (proved by the engine; a bounded
+// answer keeps the configuration); none left is the error of a component
+// without admissible assignments.
+void drop_inadmissible(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, ZelkComponent_ptr c,
+                       std::vector<ZelkAssignment>* configs)
+{
+  if (self->real_assumption == nullptr) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<ZelkAssignment> kept;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (const ZelkAssignment& a : *configs) {
+      node_ptr f = NodeMgr_find_node(nodes, AND, self->real_assumption, config_cube(env, a));
+      if (ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) != 4) kept.push_back(a);
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (kept.empty()) {
+    ZelkSpec_destroy(spec);
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  configs->swap(kept);
+}
+
 // The outcomes of every obligation of the clauses, per configuration, by
 // the parametric obligations of the component; false when the component
 // cannot be compiled with frozen parameters.
@@ -1018,6 +1051,7 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
     Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+  drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
@@ -1224,6 +1258,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
+  drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   FILE* detached = StreamMgr_reset_output_stream(streams);
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
