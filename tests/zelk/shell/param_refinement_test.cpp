@@ -978,3 +978,55 @@ TEST(ParamRefinement, RealParameterOverTheLargestSizeInstance)
   }
   system(("rm -rf " + dir).c_str());
 }
+
+// Real parameters of the elements of an array of sub-components: each
+// element's assumption holds where the element exists, also for a value a
+// parametric connection gives it.
+TEST(ParamRefinement, RealParametersOfArrayElements)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_array_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& sys_param, const std::string& connection, const std::string& bound) {
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n" + sys_param +
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : array(n) of real;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (x[n - 1] <= 10);\n"
+           " REFINEMENT\n  SUB s : array(n) of Sat;\n  CONNECTION s[i].u := u for 0 <= i < n;\n"
+           "  CONNECTION x[i] := s[i].x for 0 <= i < n;\n" + connection +
+           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q <= " + bound + ";\n"
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (x <= q * 2);\n";
+  };
+  const std::string p7 = "  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p <= 7;\n";
+  const std::string conn = "  CONNECTION s[i].q := p for 0 <= i < n;\n";
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string name;  // the parameter a violation shows (for n = 1)
+  } cases[] = {
+      {spec("", "", "5"), true, ""},
+      {spec("", "", "6"), false, "s[0].q"},
+      {spec(p7, conn, "5"), true, ""},
+      {spec(p7, conn, "6"), false, "p"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov") << c.text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    EXPECT_EQ(imp.at("Summary"), c.ok ? "OK" : "NOT OK") << imp.at("Invalid") << "\n" << c.text;
+    if (!c.ok) {
+      const double v = real_value(imp.at("Invalid"), c.name);
+      EXPECT_GT(v, 5) << imp.at("Invalid");
+      EXPECT_LE(v, 6) << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}

@@ -933,10 +933,12 @@ void log_route(TarvoEnv_ptr env, int level, const char* fmt, node_ptr component,
 
 // The parameter assumptions that read the real parameters of `c` in its
 // refinement problem: those of `c` and of its direct sub-components (under
-// their instance names), none without real parameters. False when a real
-// parameter belongs to an instance that is no plain sub-component (an
-// element of an array of sub-components): its assumption is not placed.
-bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
+// their instance names; for an element of an array of sub-components of
+// the largest-size instance `largest`, only where the element exists),
+// none without real parameters. False when a real parameter belongs to an
+// instance whose assumption cannot be placed (an array without the
+// largest-size instance, a guarded SUB).
+bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, ZelkComponent_ptr largest)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
@@ -952,9 +954,15 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
     return false;
   };
   std::set<node_ptr> owners;
+  std::set<node_ptr> element_bases;
   for (node_ptr n : self->reals) {
     if (!in_problem(env, n)) continue;
-    owners.insert(node_get_type(n) == DOT ? norm(env, car(n)) : nullptr);
+    node_ptr path = node_get_type(n) == DOT ? norm(env, car(n)) : nullptr;
+    if (path != nullptr && node_get_type(path) == ARRAY) {
+      element_bases.insert(norm(env, car(path)));
+      continue;
+    }
+    owners.insert(path);
   }
   if (has_real(c)) owners.insert(nullptr);
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -962,11 +970,34 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, cdr(sub));
     if (t != nullptr && has_real(t)) owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
   }
+  // Arrays of sub-components: the assumption of every element of the
+  // largest-size instance, for the configurations that have it.
+  std::vector<node_ptr> elements;
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    ZelkComponent_ptr t = ZelkSpec_get_component(
-        self->spec, ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
-    if (t != nullptr && has_real(t)) return false;
+    node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
+    if (t == nullptr || !has_real(t)) continue;
+    if (largest == nullptr) return false;
+    node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+    if (guard != nullptr && node_get_type(guard) != TRUEEXP) return false;
+    node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+    if (size == nullptr) return false;
+    node_ptr base = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
+    element_bases.erase(base);
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+    if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
+    bool any = false;
+    for (Oiter e = Olist_first(ZelkComponent_get_sub_list(largest)); !Oiter_is_end(e); e = Oiter_next(e)) {
+      node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car((node_ptr)Oiter_element(e))));
+      if (node_get_type(inst) != ARRAY || norm(env, car(inst)) != base || node_get_type(cdr(inst)) != NUMBER) continue;
+      node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
+      node_ptr exists = NodeMgr_find_node(nodes, LT, cdr(inst), norm(env, ZelkNode_remove_nil_context_from_expr(env, size)));
+      elements.push_back(NodeMgr_find_node(nodes, IMPLIES, exists, own));
+      any = true;
+    }
+    if (!any) return false;
   }
+  if (!element_bases.empty()) return false;
   for (node_ptr path : owners) {
     ZelkComponent_ptr owner = c;
     if (path != nullptr) {
@@ -983,6 +1014,9 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c)
     if (path != nullptr) a = ZelkNode_contextualize_expr(env, a, path, nullptr);
     a = norm(env, ZelkNode_remove_nil_context_from_expr(env, a));
     if (node_get_type(a) == TRUEEXP) continue;
+    self->real_assumption = self->real_assumption == nullptr ? a : NodeMgr_find_node(nodes, AND, self->real_assumption, a);
+  }
+  for (node_ptr a : elements) {
     self->real_assumption = self->real_assumption == nullptr ? a : NodeMgr_find_node(nodes, AND, self->real_assumption, a);
   }
   return true;
@@ -1035,9 +1069,9 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  if (!set_real_assumption(self, c)) {
+  if (!set_real_assumption(self, c, nullptr)) {
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "a real parameter of an array of sub-components");
+              "the assumption of a real parameter cannot be placed");
     return false;
   }
   if (configs->empty()) {
@@ -1192,11 +1226,6 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  if (!set_real_assumption(self, c)) {
-    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
-              "a real parameter of an array of sub-components");
-    return false;
-  }
   if (configs->empty()) {
     Zelk_warning_or_error_message(
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
@@ -1224,6 +1253,13 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     return false;
   }
+  if (!set_real_assumption(self, c, k)) {
+    restore_errors();
+    ZelkSpec_destroy(spec);
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+              "the assumption of a real parameter cannot be placed");
+    return false;
+  }
   ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
   // Every obligation is built before anything is checked.
   std::vector<std::vector<node_ptr>> formulas(clauses.size());
@@ -1232,6 +1268,14 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     quietly(env, [&] {
       try {
         ZelkParamRefinement_check_largest_sizes(po);
+        if (self->real_assumption != nullptr) {
+          // The assumptions read the instances' parameters, which parametric
+          // connections may set: rewritten as the obligations are.
+          if (ZelkComponent_is_async(c)) {
+            throw ZelkParamRefinementUnsupported{"real parameters of an asynchronous component"};
+          }
+          self->real_assumption = ZelkParamRefinement_transform(po, self->real_assumption);
+        }
         for (size_t n = 0; n < clauses.size() && covered; ++n) {
           const Clause& clause = clauses[n];
           formulas[n].push_back(ZelkParamRefinement_build_imp_ppo(po, clause.header, clause.items));
