@@ -998,6 +998,34 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     if (!any) return false;
   }
   if (!element_bases.empty()) return false;
+  // Below the direct sub-components the problem has no parameters: an
+  // assumption there on a real parameter, which a connection may set from
+  // above, would restrict the values from above unseen.
+  std::set<node_ptr> seen;
+  std::vector<std::pair<ZelkComponent_ptr, int>> work;
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, t);
+    if (k != nullptr) work.emplace_back(k, 1);
+  }
+  while (!work.empty()) {
+    auto [k, depth] = work.back();
+    work.pop_back();
+    if (depth >= 2) {
+      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(k);
+      if (a != nullptr && node_get_type(a) != TRUEEXP) {
+        for (Oiter it = Olist_first(k->parameter_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
+          node_ptr name = norm(env, car((node_ptr)Oiter_element(it)));
+          SymbType_ptr t = ZelkComponent_get_symbol_type(k, name, nullptr);
+          if (t != nullptr && SymbType_is_real(t)) return false;
+        }
+      }
+    }
+    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
+    for (node_ptr t : sub_types(env, k)) {
+      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
+      if (sub != nullptr) work.emplace_back(sub, depth + 1);
+    }
+  }
   for (node_ptr path : owners) {
     ZelkComponent_ptr owner = c;
     if (path != nullptr) {
