@@ -810,8 +810,8 @@ double real_value(const std::string& region, const std::string& name)
 {
   std::smatch m;
   const std::string n = std::regex_replace(name, std::regex("[.\\[\\]]"), "\\$&");
-  if (std::regex_search(region, m, std::regex("(^|[ (])" + n + " = f'(-?[0-9]+)/([0-9]+)"))) {
-    return std::stod(m[2]) / std::stod(m[3]);
+  if (std::regex_search(region, m, std::regex("(^|[ (])" + n + " = (-?)f'(-?[0-9]+)/([0-9]+)"))) {
+    return (m[2] == "-" ? -1 : 1) * std::stod(m[3]) / std::stod(m[4]);
   }
   if (std::regex_search(region, m, std::regex("(^|[ (])" + n + " = (-?[0-9]+(\\.[0-9]+)?)"))) return std::stod(m[2]);
   ADD_FAILURE() << name << " not in " << region;
@@ -1028,5 +1028,62 @@ TEST(ParamRefinement, RealParametersOfArrayElements)
     }
     EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
   }
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random linear bounds: s's guarantee x <= c * q + d with q in [a, b]
+// refines x <= e exactly when the largest value of c * q + d on [a, b] is
+// at most e; a violation's q lies in [a, b] with c * q + d > e.
+TEST(ParamRefinement, RealParameterRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_random_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 20261219;
+  auto pick = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
+  };
+  int holding = 0;
+  const int specs = 24;
+  for (int i = 0; i < specs; ++i) {
+    const int a = pick(-4, 2);
+    const int b = a + pick(0, 4);
+    const int c = pick(-3, 3);
+    const int d = pick(-4, 4);
+    const int e = pick(-6, 6);
+    const int top = std::max(c * a, c * b) + d;
+    const bool ok = top <= e;
+    holding += ok;
+    std::ofstream(dir + "/spec.jov")
+        << "COMPONENT System system\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (x <= " << e << ");\n"
+           " REFINEMENT\n  SUB s : Sat;\n  CONNECTION s.u := u;\n  CONNECTION x := s.x;\n"
+           "  CONTRACT c REFINEDBY s.g;\n"
+           "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q >= " << a << " & q <= " << b
+        << ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (x <= " << c << " * q + " << d << ");\n";
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    const std::string shown = "q in [" + std::to_string(a) + ", " + std::to_string(b) + "], x <= " +
+                              std::to_string(c) + "q + " + std::to_string(d) + " vs " + std::to_string(e);
+    EXPECT_EQ(imp.at("Summary"), ok ? "OK" : "NOT OK") << shown;
+    if (!ok && imp.at("Summary") == "NOT OK") {
+      const double q = real_value(imp.at("Invalid"), "s.q");
+      EXPECT_GE(q, a) << shown << " " << imp.at("Invalid");
+      EXPECT_LE(q, b) << shown << " " << imp.at("Invalid");
+      EXPECT_GT(c * q + d, e) << shown << " " << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK") << shown;
+  }
+  // Both verdicts occur.
+  EXPECT_GT(holding, 0);
+  EXPECT_LT(holding, specs);
   system(("rm -rf " + dir).c_str());
 }
