@@ -802,3 +802,288 @@ TEST(ParamRefinement, ValueParametersRandomCampaign)
 }
 
 }  // namespace
+
+namespace {
+
+// A value of a real parameter as the regions print it (f'a/b or a decimal).
+double real_value(const std::string& region, const std::string& name)
+{
+  std::smatch m;
+  const std::string n = std::regex_replace(name, std::regex("[.\\[\\]]"), "\\$&");
+  if (std::regex_search(region, m, std::regex("(^|[ (])" + n + " = (-?)f'(-?[0-9]+)/([0-9]+)"))) {
+    return (m[2] == "-" ? -1 : 1) * std::stod(m[3]) / std::stod(m[4]);
+  }
+  if (std::regex_search(region, m, std::regex("(^|[ (])" + n + " = (-?[0-9]+(\\.[0-9]+)?)"))) return std::stod(m[2]);
+  ADD_FAILURE() << name << " not in " << region;
+  return 0;
+}
+
+}  // namespace
+
+// Real parameters stay symbolic: one check decides every value the
+// assumptions allow, and a violation names the real values it has.
+TEST(ParamRefinement, RealParametersDecidedForAllTheirValues)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  // The system's contract is c; its sub-component s refines it with g.
+  auto spec = [](const std::string& sys_params, const std::string& sys_assume, const std::string& sys_guarantee,
+                 const std::string& connection, const std::string& sub_assumption, const std::string& sub_assume,
+                 const std::string& sub_guarantee) {
+    return "COMPONENT System system\n INTERFACE\n" + sys_params +
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT c assume : " + sys_assume + "; guarantee : " + sys_guarantee + ";\n"
+           " REFINEMENT\n  SUB s : Sat;\n  CONNECTION s.u := u;\n  CONNECTION x := s.x;\n" + connection +
+           "  CONTRACT c REFINEDBY s.g;\n"
+           "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS " + sub_assumption + ";\n"
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT g assume : " + sub_assume + "; guarantee : " + sub_guarantee + ";\n";
+  };
+  struct Case {
+    std::string text;
+    bool imp_ok;
+    bool env_ok;
+    // A violation's real value must satisfy this (and, by the case, break
+    // the obligation); the name is the parameter the region shows.
+    std::string name;
+    double above;
+    double at_most;
+  };
+  const std::string twice = "always (x <= q * 2)";
+  const std::string ten = "always (x <= 10)";
+  const Case cases[] = {
+      // x <= 2q refines x <= 10 exactly when q <= 5.
+      {spec("", "TRUE", ten, "", "q <= 4", "TRUE", twice), true, true, "", 0, 0},
+      {spec("", "TRUE", ten, "", "q <= 5", "TRUE", twice), true, true, "", 0, 0},
+      {spec("", "TRUE", ten, "", "q <= 5.5", "TRUE", twice), false, true, "s.q", 5, 5.5},
+      {spec("", "TRUE", ten, "", "q < 6 & q >= 0", "TRUE", twice), false, true, "s.q", 5, 6},
+      // The system's parameter given to s by a connection: s's assumption
+      // still bounds it.
+      {spec("  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p <= 7;\n", "TRUE", ten, "  CONNECTION s.q := p;\n",
+            "q <= 5", "TRUE", twice),
+       true, true, "", 0, 0},
+      {spec("  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p <= 7;\n", "TRUE", ten, "  CONNECTION s.q := p;\n",
+            "q <= 6", "TRUE", twice),
+       false, true, "p", 5, 6},
+      // The environment: s needs u >= q, the system gives u >= 0.
+      {spec("", "always (u >= 0)", "TRUE", "", "q <= 0", "always (u >= q)", "TRUE"), true, true, "", 0, 0},
+      {spec("", "always (u >= 0)", "TRUE", "", "q <= 1", "always (u >= q)", "TRUE"), true, false, "s.q", 0, 1},
+  };
+  for (const std::string engine : {"-a ic3", "-a bmc -k 3"}) {
+    for (const Case& c : cases) {
+      std::ofstream(dir + "/spec.jov") << c.text;
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov " + engine + " -f xml_no_text -o " + dir +
+                         "/param.xml"),
+                0)
+          << tool.take(tool.err);
+      const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+      ASSERT_EQ(results.size(), 2u) << c.text;
+      for (size_t i = 0; i < 2; ++i) {
+        const Check& r = results[i];
+        const bool ok = i == 0 ? c.imp_ok : c.env_ok;
+        const bool bounded = engine.find("bmc") != std::string::npos;
+        EXPECT_EQ(r.attrs.at("Summary"), ok ? (bounded ? "BOUND OK" : "OK") : "NOT OK") << engine << "\n" << c.text;
+        if (ok) continue;
+        // No value is claimed valid; the violation's value is inside the
+        // assumption and breaks the obligation.
+        EXPECT_EQ(trim(r.attrs.at("Valid")), "FALSE") << c.text;
+        const double v = real_value(r.attrs.at("Invalid"), c.name);
+        EXPECT_GT(v, c.above) << r.attrs.at("Invalid") << "\n" << c.text;
+        EXPECT_LE(v, c.at_most) << r.attrs.at("Invalid") << "\n" << c.text;
+      }
+    }
+  }
+  system(("rm -rf " + dir).c_str());
+}
+
+// Integer parameters are enumerated, the real one stays symbolic: the
+// regions split on the integer and name the real value of each violation.
+TEST(ParamRefinement, RealParameterWithIntegerConfigurations)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_int_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  // x <= 2q with q = p <= n refines x <= 4 exactly when n <= 2.
+  std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                      "  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p >= 0 & p <= n;\n"
+                                      "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                                      "  CONTRACT c assume : TRUE; guarantee : always (x <= 4);\n"
+                                      " REFINEMENT\n  SUB s : Sat;\n  CONNECTION s.u := u;\n  CONNECTION x := s.x;\n"
+                                      "  CONNECTION s.q := p;\n  CONTRACT c REFINEDBY s.g;\n"
+                                      "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n"
+                                      "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                                      "  CONTRACT g assume : TRUE; guarantee : always (x <= 2 * q);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                     "/param.xml"),
+            0)
+      << tool.take(tool.err);
+  const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+  ASSERT_EQ(results.size(), 2u);
+  const auto& imp = results[0].attrs;
+  EXPECT_EQ(imp.at("Summary"), "NOT OK");
+  for (int n = 1; n <= 3; ++n) {
+    const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+    EXPECT_EQ(holds(imp.at("Valid"), values), n <= 2) << imp.at("Valid");
+  }
+  EXPECT_NE(imp.at("Invalid").find("n = 3"), std::string::npos) << imp.at("Invalid");
+  const double p = real_value(imp.at("Invalid"), "p");
+  EXPECT_GT(p, 2);
+  EXPECT_LE(p, 3);
+  EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+  system(("rm -rf " + dir).c_str());
+}
+
+// A real parameter of a component checked over its largest-size instance
+// (an array of stages sized by n): x <= 2 in every stage refines
+// x[0] <= p + 1 exactly when p >= 1.
+TEST(ParamRefinement, RealParameterOverTheLargestSizeInstance)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_largest_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  for (const std::string low : {"1", "0.5"}) {
+    std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                        "  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p >= " + low + " & p <= 3;\n"
+                                        "  INPUT PORT u : real;\n  OUTPUT PORT x : array(n) of real;\n"
+                                        "  CONTRACT c assume : TRUE; guarantee : always (x[0] <= p + 1);\n"
+                                        " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+                                        "  CONNECTION s[i].u := u for 0 <= i < n;\n"
+                                        "  CONNECTION x[i] := s[i].x for 0 <= i < n;\n"
+                                        "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                                        "COMPONENT Stage\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                                        "  CONTRACT g assume : TRUE; guarantee : always (x <= 2);\n";
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    if (low == "1") {
+      EXPECT_EQ(imp.at("Summary"), "OK") << imp.at("Invalid");
+    } else {
+      EXPECT_EQ(imp.at("Summary"), "NOT OK");
+      for (int n = 1; n <= 3; ++n) {
+        EXPECT_NE(imp.at("Invalid").find("n = " + std::to_string(n)), std::string::npos) << imp.at("Invalid");
+      }
+      const double p = real_value(imp.at("Invalid"), "p");
+      EXPECT_GE(p, 0.5);
+      EXPECT_LT(p, 1);
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}
+
+// Real parameters of the elements of an array of sub-components: each
+// element's assumption holds where the element exists, also for a value a
+// parametric connection gives it.
+TEST(ParamRefinement, RealParametersOfArrayElements)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_array_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& sys_param, const std::string& connection, const std::string& bound) {
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n" + sys_param +
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : array(n) of real;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (x[n - 1] <= 10);\n"
+           " REFINEMENT\n  SUB s : array(n) of Sat;\n  CONNECTION s[i].u := u for 0 <= i < n;\n"
+           "  CONNECTION x[i] := s[i].x for 0 <= i < n;\n" + connection +
+           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q <= " + bound + ";\n"
+           "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (x <= q * 2);\n";
+  };
+  const std::string p7 = "  PARAMETER p : real;\n  PARAMETER ASSUMPTIONS p <= 7;\n";
+  const std::string conn = "  CONNECTION s[i].q := p for 0 <= i < n;\n";
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string name;  // the parameter a violation shows (for n = 1)
+  } cases[] = {
+      {spec("", "", "5"), true, ""},
+      {spec("", "", "6"), false, "s[0].q"},
+      {spec(p7, conn, "5"), true, ""},
+      {spec(p7, conn, "6"), false, "p"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov") << c.text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    EXPECT_EQ(imp.at("Summary"), c.ok ? "OK" : "NOT OK") << imp.at("Invalid") << "\n" << c.text;
+    if (!c.ok) {
+      const double v = real_value(imp.at("Invalid"), c.name);
+      EXPECT_GT(v, 5) << imp.at("Invalid");
+      EXPECT_LE(v, 6) << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random linear bounds: s's guarantee x <= c * q + d with q in [a, b]
+// refines x <= e exactly when the largest value of c * q + d on [a, b] is
+// at most e; a violation's q lies in [a, b] with c * q + d > e.
+TEST(ParamRefinement, RealParameterRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_random_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 20261219;
+  auto pick = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
+  };
+  int holding = 0;
+  const int specs = 24;
+  for (int i = 0; i < specs; ++i) {
+    const int a = pick(-4, 2);
+    const int b = a + pick(0, 4);
+    const int c = pick(-3, 3);
+    const int d = pick(-4, 4);
+    const int e = pick(-6, 6);
+    const int top = std::max(c * a, c * b) + d;
+    const bool ok = top <= e;
+    holding += ok;
+    std::ofstream(dir + "/spec.jov")
+        << "COMPONENT System system\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (x <= " << e << ");\n"
+           " REFINEMENT\n  SUB s : Sat;\n  CONNECTION s.u := u;\n  CONNECTION x := s.x;\n"
+           "  CONTRACT c REFINEDBY s.g;\n"
+           "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q >= " << a << " & q <= " << b
+        << ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (x <= " << c << " * q + " << d << ");\n";
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u);
+    const auto& imp = results[0].attrs;
+    const std::string shown = "q in [" + std::to_string(a) + ", " + std::to_string(b) + "], x <= " +
+                              std::to_string(c) + "q + " + std::to_string(d) + " vs " + std::to_string(e);
+    EXPECT_EQ(imp.at("Summary"), ok ? "OK" : "NOT OK") << shown;
+    if (!ok && imp.at("Summary") == "NOT OK") {
+      const double q = real_value(imp.at("Invalid"), "s.q");
+      EXPECT_GE(q, a) << shown << " " << imp.at("Invalid");
+      EXPECT_LE(q, b) << shown << " " << imp.at("Invalid");
+      EXPECT_GT(c * q + d, e) << shown << " " << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK") << shown;
+  }
+  // Both verdicts occur.
+  EXPECT_GT(holding, 0);
+  EXPECT_LT(holding, specs);
+  system(("rm -rf " + dir).c_str());
+}

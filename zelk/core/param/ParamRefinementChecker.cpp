@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -146,6 +147,14 @@ struct ParamRefinementChecker_TAG {
   CheckRefinementResult_ptr summary = nullptr;
   std::set<node_ptr> visited;
   int summary_code = 1;
+  // Real parameters of the component being checked: they take no value in
+  // the configurations, stay frozen real variables of its problems, and
+  // their parameter assumptions join every check.
+  std::vector<node_ptr> reals;
+  node_ptr real_assumption = nullptr;
+  // Per obligation (clause, item + 1), per configuration: the values of the
+  // real parameters a violation was found with (none otherwise).
+  std::map<std::pair<size_t, size_t>, std::vector<node_ptr>> witnesses;
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
@@ -778,6 +787,36 @@ bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::
   return true;
 }
 
+// The values of the real parameters in the first state of a trace, as a
+// conjunction of name = value (TRUE when the problem shows none of them);
+// names are shown as by `agrees`.
+node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr trace, const std::vector<node_ptr>& reals)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::map<std::string, node_ptr> shown;
+  if (trace != nullptr && !Trace_is_empty(trace)) {
+    TraceStepIter it;
+    node_ptr sym = nullptr;
+    node_ptr val = nullptr;
+    TRACE_STEP_FOREACH(trace, Trace_first_iter(trace), TRACE_ITER_F_VARS, it, sym, val) { shown[text(env, sym)] = val; }
+  }
+  node_ptr conj = nullptr;
+  for (node_ptr n : reals) {
+    if (!in_problem(env, n)) continue;
+    const std::string name = text(env, n);
+    std::vector<std::string> names{component + "." + name, name};
+    if (name.find('.') != std::string::npos) names = {component + "._" + name};
+    for (const std::string& s : names) {
+      auto f = shown.find(s);
+      if (f == shown.end()) continue;
+      node_ptr eq = NodeMgr_find_node(nodes, EQUAL, n, f->second);
+      conj = conj == nullptr ? eq : NodeMgr_find_node(nodes, AND, conj, eq);
+      break;
+    }
+  }
+  return conj != nullptr ? conj : NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+}
+
 // The outcome, per configuration, of the obligation whose violation
 // condition is `po`: the configurations still open are asked together; a
 // violation's trace tells the configuration it belongs to, which is taken
@@ -786,11 +825,16 @@ bool agrees(TarvoEnv_ptr env, const std::string& component, const std::map<std::
 // (a parameter the problem does not show) sends the open ones to one check
 // each.
 std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k,
-                                         node_ptr po, const std::vector<ZelkAssignment>& configs)
+                                         node_ptr po, const std::vector<ZelkAssignment>& configs,
+                                         std::vector<node_ptr>* witness)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   std::vector<Outcome> out(configs.size(), Outcome::Unknown);
+  witness->assign(configs.size(), nullptr);
+  // With real parameters, a check covers all their values allowed by the
+  // assumptions at once; a violation holds for the values of its trace.
+  if (self->real_assumption != nullptr) po = NodeMgr_find_node(nodes, AND, po, self->real_assumption);
   std::vector<size_t> open;
   for (size_t i = 0; i < configs.size(); ++i) open.push_back(i);
   const std::string shown_name = text(env, ZelkComponent_get_name(k));
@@ -819,7 +863,13 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
       if (agrees(env, shown_name, values, configs[i])) first_state.push_back(i);
     }
     for (size_t i : first_state) failing[i] = true;
-    if (ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
+    if (!self->reals.empty()) {
+      node_ptr values_found = real_values(env, shown_name, trace, self->reals);
+      for (size_t i : first_state) (*witness)[i] = values_found;
+    }
+    // The trace's real values need not satisfy the assumptions of another
+    // configuration: only the configuration it fixes is settled by it.
+    if (self->reals.empty() && ZelkGetParamRegion_uses_trace_check(spec, k, po, trace)) {
       // Every open configuration for which the trace is a violation too.
       std::vector<ZelkAssignment> assignments;
       for (size_t i : open) assignments.push_back(configs[i]);
@@ -853,12 +903,184 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
       }
     }
     if (still.size() == open.size()) {
-      for (size_t i : open) settle(i, ask(config_cube(env, configs[i])));
+      for (size_t i : open) {
+        const int r1 = ask(config_cube(env, configs[i]));
+        settle(i, r1);
+        if (r1 == 3 && !self->reals.empty()) {
+          TraceMgr_ptr tm = TraceMgr_of(env);
+          (*witness)[i] = real_values(env, shown_name, TraceMgr_get_trace_at_index(tm, TraceMgr_get_size(tm) - 1),
+                                      self->reals);
+        }
+      }
       return out;
     }
     open.swap(still);
   }
   return out;
+}
+
+// A progress line of the contract logger at the given verbosity.
+void log_route(TarvoEnv_ptr env, int level, const char* fmt, node_ptr component, const std::string& why = "")
+{
+  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
+  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
+  if (logger == nullptr) return;
+  Logger_log(logger, "%s: ", "ParamRefinementChecker");
+  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, component);
+  if (!why.empty()) Logger_log(logger, " (%s)", why.c_str());
+  Logger_log(logger, "\n");
+}
+
+// The parameter assumptions that read the real parameters of `c` in its
+// refinement problem: those of `c` and of its direct sub-components (under
+// their instance names; for an element of an array of sub-components of
+// the largest-size instance `largest`, only where the element exists),
+// none without real parameters. False when a real parameter belongs to an
+// instance whose assumption cannot be placed (an array without the
+// largest-size instance, a guarded SUB).
+bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, ZelkComponent_ptr largest)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  self->real_assumption = nullptr;
+  if (self->reals.empty()) return true;
+  // Every instance with a real parameter, also one that a connection sets
+  // (its assumption still restricts the value it gets).
+  auto has_real = [&](ZelkComponent_ptr k) {
+    for (Oiter it = Olist_first(k->parameter_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
+      SymbType_ptr t = ZelkComponent_get_symbol_type(k, norm(env, car((node_ptr)Oiter_element(it))), nullptr);
+      if (t != nullptr && SymbType_is_real(t)) return true;
+    }
+    return false;
+  };
+  std::set<node_ptr> owners;
+  std::set<node_ptr> element_bases;
+  for (node_ptr n : self->reals) {
+    if (!in_problem(env, n)) continue;
+    node_ptr path = node_get_type(n) == DOT ? norm(env, car(n)) : nullptr;
+    if (path != nullptr && node_get_type(path) == ARRAY) {
+      element_bases.insert(norm(env, car(path)));
+      continue;
+    }
+    owners.insert(path);
+  }
+  if (has_real(c)) owners.insert(nullptr);
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, cdr(sub));
+    if (t != nullptr && has_real(t)) owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
+  }
+  // Arrays of sub-components: the assumption of every element of the
+  // largest-size instance, for the configurations that have it.
+  std::vector<node_ptr> elements;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
+    if (t == nullptr || !has_real(t)) continue;
+    if (largest == nullptr) return false;
+    node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
+    if (guard != nullptr && node_get_type(guard) != TRUEEXP) return false;
+    node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+    if (size == nullptr) return false;
+    node_ptr base = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
+    element_bases.erase(base);
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+    if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
+    bool any = false;
+    for (Oiter e = Olist_first(ZelkComponent_get_sub_list(largest)); !Oiter_is_end(e); e = Oiter_next(e)) {
+      node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car((node_ptr)Oiter_element(e))));
+      if (node_get_type(inst) != ARRAY || norm(env, car(inst)) != base || node_get_type(cdr(inst)) != NUMBER) continue;
+      node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
+      node_ptr exists = NodeMgr_find_node(nodes, LT, cdr(inst), norm(env, ZelkNode_remove_nil_context_from_expr(env, size)));
+      elements.push_back(NodeMgr_find_node(nodes, IMPLIES, exists, own));
+      any = true;
+    }
+    if (!any) return false;
+  }
+  if (!element_bases.empty()) return false;
+  // Below the direct sub-components the problem has no parameters: an
+  // assumption there on a real parameter, which a connection may set from
+  // above, would restrict the values from above unseen.
+  std::set<node_ptr> seen;
+  std::vector<std::pair<ZelkComponent_ptr, int>> work;
+  for (node_ptr t : sub_types(env, c)) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, t);
+    if (k != nullptr) work.emplace_back(k, 1);
+  }
+  while (!work.empty()) {
+    auto [k, depth] = work.back();
+    work.pop_back();
+    if (depth >= 2) {
+      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(k);
+      if (a != nullptr && node_get_type(a) != TRUEEXP) {
+        for (Oiter it = Olist_first(k->parameter_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
+          node_ptr name = norm(env, car((node_ptr)Oiter_element(it)));
+          SymbType_ptr t = ZelkComponent_get_symbol_type(k, name, nullptr);
+          if (t != nullptr && SymbType_is_real(t)) return false;
+        }
+      }
+    }
+    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
+    for (node_ptr t : sub_types(env, k)) {
+      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
+      if (sub != nullptr) work.emplace_back(sub, depth + 1);
+    }
+  }
+  for (node_ptr path : owners) {
+    ZelkComponent_ptr owner = c;
+    if (path != nullptr) {
+      if (node_get_type(path) != ATOM && !(node_get_type(path) == DOT && car(path) == nullptr)) return false;
+      node_ptr type = ZelkComponent_get_sub_type_name(c, path);
+      if (type == nullptr && node_get_type(path) == ATOM) {
+        type = ZelkComponent_get_sub_type_name(c, NodeMgr_find_node(nodes, DOT, nullptr, path));
+      }
+      owner = type != nullptr ? ZelkSpec_get_component(self->spec, type) : nullptr;
+      if (owner == nullptr) return false;
+    }
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(owner);
+    if (a == nullptr) continue;
+    if (path != nullptr) a = ZelkNode_contextualize_expr(env, a, path, nullptr);
+    a = norm(env, ZelkNode_remove_nil_context_from_expr(env, a));
+    if (node_get_type(a) == TRUEEXP) continue;
+    self->real_assumption = self->real_assumption == nullptr ? a : NodeMgr_find_node(nodes, AND, self->real_assumption, a);
+  }
+  for (node_ptr a : elements) {
+    self->real_assumption = self->real_assumption == nullptr ? a : NodeMgr_find_node(nodes, AND, self->real_assumption, a);
+  }
+  return true;
+}
+
+// Drops the configurations for which no real values satisfy the
+// assumptions of the real parameters (proved by the engine; a bounded
+// answer keeps the configuration); none left is the error of a component
+// without admissible assignments.
+void drop_inadmissible(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, ZelkComponent_ptr c,
+                       std::vector<ZelkAssignment>* configs)
+{
+  if (self->real_assumption == nullptr) return;
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<ZelkAssignment> kept;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (const ZelkAssignment& a : *configs) {
+      node_ptr f = NodeMgr_find_node(nodes, AND, self->real_assumption, config_cube(env, a));
+      if (ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) != 4) kept.push_back(a);
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (kept.empty()) {
+    ZelkSpec_destroy(spec);
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  configs->swap(kept);
 }
 
 // The outcomes of every obligation of the clauses, per configuration, by
@@ -871,10 +1093,15 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!set_real_assumption(self, c, nullptr)) {
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+              "the assumption of a real parameter cannot be placed");
+    return false;
+  }
   if (configs->empty()) {
     Zelk_warning_or_error_message(
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
@@ -882,10 +1109,11 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   }
   ZelkSpec_ptr spec = with_frozen_parameters(self, c);
   if (spec == nullptr) return false;
-  if (configs->size() == 1 && (*configs)[0].empty()) {
+  if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
     Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+  drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
@@ -900,13 +1128,15 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
       Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, contract);
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, contract, nullptr, subs);
-        (*outcomes)[n][0] = check_parametric_po(self, spec, k, po, *configs);
+        (*outcomes)[n][0] = check_parametric_po(self, spec, k, po, *configs, &self->witnesses[{n, 0}]);
         for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto sub = (ZelkContract_ptr)Oiter_element(it);
           node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, contract, sub, nullptr, subs);
           node_ptr id = norm(env, ZelkContract_get_id(sub));
           for (size_t j = 0; j < clause.items.size(); ++j) {
-            if (norm(env, clause.items[j]) == id) (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs);
+            if (norm(env, clause.items[j]) == id) {
+              (*outcomes)[n][j + 1] = check_parametric_po(self, spec, k, psi, *configs, &self->witnesses[{n, j + 1}]);
+            }
           }
         }
       });
@@ -924,18 +1154,6 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
 }
 
 /* ------------------------------------------ the largest-size instance */
-
-// A progress line of the contract logger at the given verbosity.
-void log_route(TarvoEnv_ptr env, int level, const char* fmt, node_ptr component, const std::string& why = "")
-{
-  if (!opt_verbose_level_ge(OptsHandler_of(env), level)) return;
-  auto logger = (Logger_ptr)TarvoEnv_get_value(env, ZELK_ENV_LOGGER);
-  if (logger == nullptr) return;
-  Logger_log(logger, "%s: ", "ParamRefinementChecker");
-  Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), fmt, component);
-  if (!why.empty()) Logger_log(logger, " (%s)", why.c_str());
-  Logger_log(logger, "\n");
-}
 
 // The configurations as maps from normalised names (without empty
 // contexts) to values.
@@ -1032,7 +1250,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound);
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
   });
   ZelkSpec_destroy(rooted);
   if (!got) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1063,6 +1281,13 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     return false;
   }
+  if (!set_real_assumption(self, c, k)) {
+    restore_errors();
+    ZelkSpec_destroy(spec);
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+              "the assumption of a real parameter cannot be placed");
+    return false;
+  }
   ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
   // Every obligation is built before anything is checked.
   std::vector<std::vector<node_ptr>> formulas(clauses.size());
@@ -1071,6 +1296,14 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     quietly(env, [&] {
       try {
         ZelkParamRefinement_check_largest_sizes(po);
+        if (self->real_assumption != nullptr) {
+          // The assumptions read the instances' parameters, which parametric
+          // connections may set: rewritten as the obligations are.
+          if (ZelkComponent_is_async(c)) {
+            throw ZelkParamRefinementUnsupported{"real parameters of an asynchronous component"};
+          }
+          self->real_assumption = ZelkParamRefinement_transform(po, self->real_assumption);
+        }
         for (size_t n = 0; n < clauses.size() && covered; ++n) {
           const Clause& clause = clauses[n];
           formulas[n].push_back(ZelkParamRefinement_build_imp_ppo(po, clause.header, clause.items));
@@ -1093,17 +1326,21 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     return false;
   }
-  if (configs->size() == 1 && (*configs)[0].empty()) {
+  if (configs->size() == 1 && (*configs)[0].empty() && self->reals.empty()) {
     Zelk_warning_or_error_message(env, true, "Warning: component '%N' is not parametrized.\n", ZelkComponent_get_name(c));
   }
   log_route(env, 1, "component '%N' is checked over its largest-size instance", ZelkComponent_get_name(c));
+  drop_inadmissible(self, spec, k, c, configs);
   outcomes->assign(clauses.size(), {});
   FILE* detached = StreamMgr_reset_output_stream(streams);
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
     if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
     for (size_t n = 0; n < clauses.size(); ++n) {
-      for (node_ptr f : formulas[n]) (*outcomes)[n].push_back(check_parametric_po(self, spec, k, f, *configs));
+      for (node_ptr f : formulas[n]) {
+        const size_t j = (*outcomes)[n].size();
+        (*outcomes)[n].push_back(check_parametric_po(self, spec, k, f, *configs, &self->witnesses[{n, j}]));
+      }
     }
   }); });
   set_bmc_pb_length(OptsHandler_of(env), saved_bound);
@@ -1191,7 +1428,7 @@ node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, co
 }
 
 ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs,
-                               const std::vector<Outcome>& outcomes)
+                               const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness = nullptr)
 {
   ParamCrrSingleResult r;
   std::vector<bool> holds(configs.size()), fails(configs.size());
@@ -1207,6 +1444,24 @@ ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignmen
   }
   r.valid_region = region(env, configs, holds);
   r.invalid_region = region(env, configs, fails);
+  if (witness != nullptr && any_fail) {
+    // Real parameters: a failing configuration fails for the real values of
+    // its violation (maybe for others too, which no check has named); the
+    // invalid region tells those values, and no valid region is claimed
+    // for it.
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr inv = nullptr;
+    for (size_t i = 0; i < configs.size(); ++i) {
+      if (!fails[i]) continue;
+      node_ptr cube = config_cube(env, configs[i]);
+      node_ptr w = i < witness->size() ? (*witness)[i] : nullptr;
+      if (w != nullptr && node_get_type(w) != TRUEEXP) {
+        cube = node_get_type(cube) == TRUEEXP ? w : NodeMgr_find_node(nodes, AND, cube, w);
+      }
+      inv = inv == nullptr ? cube : NodeMgr_find_node(nodes, OR, inv, cube);
+    }
+    r.invalid_region = inv;
+  }
   r.bound_only = any_bound;
   int index = 1;
   if (any_fail) index = 5;
@@ -1246,6 +1501,12 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     return;
   }
   std::vector<ZelkAssignment> configs;
+  auto forget_reals = [&] {
+    self->reals.clear();
+    self->real_assumption = nullptr;
+    self->witnesses.clear();
+  };
+  forget_reals();
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
@@ -1253,13 +1514,17 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   if (!self->built && parameters_only_in_formulas(self, c, &parametric) && parametric &&
       check_with_frozen_parameters(self, c, clauses, &configs, &outcomes)) {
     store_and_print(self, c, clauses, configs, outcomes);
+    forget_reals();
     return;
   }
+  forget_reals();
   if (!self->built && !parameters_only_in_formulas(self, c, &parametric) &&
       check_with_largest_size(self, c, clauses, &configs, &outcomes)) {
     store_and_print(self, c, clauses, configs, outcomes);
+    forget_reals();
     return;
   }
+  forget_reals();
   configs.clear();
   std::vector<Instance> instances = instances_of(self, c, clauses);
   for (const Instance& i : instances) configs.push_back(i.values);
@@ -1317,7 +1582,11 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
     std::vector<std::string> items;
     for (node_ptr item : k.items) items.push_back(item_text(env, item));
     out.refinedby(contract_text(env, c, k), items);
-    ParamCrrSingleResult imp = summarise(env, configs, outcomes[n][0]);
+    auto witness_of = [&](size_t j) -> const std::vector<node_ptr>* {
+      auto it = self->witnesses.find({n, j});
+      return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
+    };
+    ParamCrrSingleResult imp = summarise(env, configs, outcomes[n][0], witness_of(0));
     imp.contract_name = k.contract;
     imp.proof_type = ZELK_PO_IMPLEMENTATION;
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
@@ -1325,7 +1594,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      ParamCrrSingleResult env_r = summarise(env, configs, outcomes[n][j + 1]);
+      ParamCrrSingleResult env_r = summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1));
       env_r.contract_name = norm(env, k.items[j]);
       env_r.proof_type = ZELK_PO_ENVIRONMENT;
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
@@ -1446,7 +1715,12 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec)
   bool ok = true;
   // One configuration is enough to meet every parameter of the first
   // level; deeper ones are met when their component is prepared.
-  quietly(env, [&] { ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1); }); });
+  // Real parameters are met by the checks themselves (where a component's
+  // check keeps them symbolic, or refuses them).
+  std::vector<node_ptr> reals;
+  quietly(env, [&] {
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkAssignments_collect(copy, nullptr, 1, &reals); });
+  });
   ZelkSpec_destroy(copy);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }

@@ -62,6 +62,7 @@ struct SmtParams {
   std::map<node_ptr, trux_term> vars;  // parameter name (atom) -> variable
   std::vector<trux_term> domains;      // range bounds of the variables
   node_ptr refused = nullptr;          // the first expression not translated
+  bool reals_free = false;             // real parameters become real variables (existential)
 
   // The parameter a name denotes, as an atom, or none.
   node_ptr param_atom(node_ptr e)
@@ -84,6 +85,9 @@ struct SmtParams {
       v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_bool_type(solver)));
     } else if (SymbType_is_integer(t)) {
       v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_integer_type(solver)));
+    } else if (reals_free && SymbType_is_real(t)) {
+      // A real parameter left to the checks: any value of it will do here.
+      v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_rational_type(solver)));
     } else if (SymbType_is_enum(t)) {
       // Only integer ranges: the values are numbers.
       v = trux_make_constant(solver, trux_declare_function(solver, n.c_str(), trux_get_integer_type(solver)));
@@ -168,7 +172,8 @@ struct SmtParams {
 // left or `bound` values are found (a warning then). The complete
 // assignments are checked against the assumptions again, so the values only
 // need to include every right one.
-std::vector<node_ptr> smt_domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound)
+std::vector<node_ptr> smt_domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound,
+                                 bool reals_free)
 {
   ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
@@ -177,6 +182,7 @@ std::vector<node_ptr> smt_domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr
   t.env = env;
   t.component = c;
   t.given = new_assoc();
+  t.reals_free = reals_free;
   for (auto& [k, v] : entries(ZelkComponent_get_arch_parameter_assoc(c))) {
     insert_assoc(t.given, ZelkNode_normalize(env, Zelk_get_atom_from_symbol((node_ptr)k)), v);
   }
@@ -251,7 +257,8 @@ std::vector<node_ptr> smt_domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr
 
 // The values a parameter of the component can take (in declaration order;
 // integer parameters in increasing order).
-std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound)
+std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr param, node_ptr full, int bound,
+                             bool reals_free)
 {
   std::vector<node_ptr> out;
   SymbType_ptr t = c != nullptr ? ZelkComponent_get_symbol_type(c, param, nullptr) : nullptr;
@@ -261,7 +268,20 @@ std::vector<node_ptr> domain(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr par
   } else if (t != nullptr && SymbType_is_enum(t)) {
     for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) out.push_back(car(v));
   } else if (t != nullptr && SymbType_is_integer(t)) {
-    out = smt_domain(env, c, param, full, bound);
+    out = smt_domain(env, c, param, full, bound, reals_free);
+  } else if (t != nullptr && SymbType_is_real(t)) {
+    // A real parameter has infinitely many values: no enumeration covers it.
+    ExprMgr_ptr ex = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+    node_ptr assumption = ExprMgr_true(ex);
+    for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(c)); !Oiter_is_end(a); a = Oiter_next(a)) {
+      assumption = ExprMgr_and(ex, assumption, ZelkNode_normalize(env, (node_ptr)Oiter_element(a)));
+    }
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Error: trying to get finite numbers of assignments from expression: '%N', but '%N' has "
+                           "infinite assignments.\nPlease add proper bounds for infinite precision architectural "
+                           "parameters.\n",
+                           assumption, full);
+    Zelk_warning_or_error_message(env, false, "");
   } else {
     // The reason comes first, and is not a warning that could be silenced;
     // the engine's own refusal then ends the search.
@@ -315,7 +335,8 @@ bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, no
   return true;
 }
 
-std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound)
+std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound,
+                                                    std::vector<node_ptr>* reals)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -349,7 +370,15 @@ std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr 
       for (node_ptr name : ZelkInstantiator_get_required_params(inst)) {
         node_ptr path = node_get_type(name) == DOT ? car(name) : nullptr;
         node_ptr param = node_get_type(name) == DOT ? cdr(name) : name;
-        open.emplace_back(name, domain(env, component_at(copy, path), param, name, bound));
+        ZelkComponent_ptr owner = component_at(copy, path);
+        SymbType_ptr type = owner != nullptr ? ZelkComponent_get_symbol_type(owner, param, nullptr) : nullptr;
+        if (reals != nullptr && type != nullptr && SymbType_is_real(type)) {
+          // Left without a value: the caller keeps it symbolic.
+          node_ptr n = ZelkNode_normalize(env, name);
+          if (std::find(reals->begin(), reals->end(), n) == reals->end()) reals->push_back(n);
+          continue;
+        }
+        open.emplace_back(name, domain(env, owner, param, name, bound, reals != nullptr));
       }
     });
     ZelkInstantiator_destroy(inst);

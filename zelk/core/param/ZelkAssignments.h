@@ -10,7 +10,9 @@
 // assignments are configurations. Integer parameters take the values for
 // which the SMT solver finds their component's parameter assumptions
 // satisfiable (a parameter no assumption reads has infinitely many and is
-// refused); real parameters are refused with a message.
+// refused); real parameters are refused with a message, unless the caller
+// keeps them symbolic (then they take no value, and the other parameters
+// take the values for which some real values satisfy the assumptions).
 #pragma once
 
 #include <vector>
@@ -32,7 +34,10 @@ bool ZelkAssignments_assumptions_hold(ZelkSpec_ptr spec, node_ptr* component, no
 // given values, at most `bound` of them (a warning when the bound cuts the
 // search). Errors (a parameter of infinite type, an instantiation error)
 // leave through the error manager.
-std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound);
+// With `reals`, real parameters are given no value and their full names
+// (normalised) are listed there.
+std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr values, int bound,
+                                                    std::vector<node_ptr>* reals = nullptr);
 
 typedef void (*ZelkInstantiationCallback)(ZelkInstantiator_ptr inst, const char* prefix, int number);
 // Instantiates a copy of the instantiator's specification for every
