@@ -296,6 +296,12 @@ struct Route {
   bool abstraction;
   bool use_bdd;
   bool feedback;
+  // The tableau: DATE'07 or FMCAD separation, separated or monolithic
+  // automata, the LTL part as tableau modules, library automata.
+  bool date07 = false;
+  bool separated = true;
+  bool l_flag = false;
+  bool autlib = false;
 };
 
 int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
@@ -304,17 +310,25 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
   EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Prop_ptr p = psl(m, f);
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    // Also when an error ends the check, so that the next one starts clean.
+    struct Drop {
+      BaPsl_Ba_ptr ba;
+      Prop_ptr p;
+      ~Drop()
+      {
+        BaPsl_Ba_destroy(ba);
+        Prop_destroy(p);
+      }
+    } drop{ba, p};
     BaPsl_Ba_set_psl_prop(ba, p);
     BaPsl_Ba_set_path_quantifier(ba, quantifier);
     if (r.abstraction) {
       BaPsl_Ba_generate_ba(ba);
-      result = BaPsl_Ba_check(ba, r.use_bdd, r.feedback, false, true, false, false);
+      result = BaPsl_Ba_check(ba, r.use_bdd, r.feedback, r.date07, r.separated, r.l_flag, r.autlib);
     } else {
-      result = BaPsl_Ba_check_noba(ba, r.use_bdd, false, true, false, false);
+      result = BaPsl_Ba_check_noba(ba, r.use_bdd, r.date07, r.separated, r.l_flag, r.autlib);
     }
-    BaPsl_Ba_destroy(ba);
-    Prop_destroy(p);
-  })) << f << m.take_err();
+  })) << r.name << " " << f << m.take_err();
   m.take_out();
   m.take_err();
   return result;
