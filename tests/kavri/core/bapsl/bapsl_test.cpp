@@ -340,9 +340,28 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
 TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
 {
   Gen g(1357);
+  // Both methods with every tableau printer: FMCAD separation with one
+  // LTLSPEC or with tableau modules, monolithic, library automata, and
+  // the DATE'07 separation with either kind of automata.
   const Route routes[] = {
-      {"bdd", true, true, false},        {"bdd feedback", true, true, true}, {"sat", true, false, false},
-      {"sat feedback", true, false, true}, {"bdd noba", false, true, false}, {"sat noba", false, false, false},
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"sat feedback", true, false, true},
+      {"bdd noba", false, true, false},
+      {"sat noba", false, false, false},
+      {"bdd l", true, true, false, false, true, true, false},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"bdd date07 autlib", true, true, false, true, true, false, true},
+      {"sat l", true, false, false, false, true, true, false},
+      {"sat monolithic", true, false, false, false, false, false, false},
+      {"sat autlib", true, false, false, false, true, false, true},
+      {"sat date07", true, false, false, true, true, false, false},
+      {"sat date07 autlib feedback", true, false, true, true, true, false, true},
+      {"bdd noba date07", false, true, false, true, true, false, false},
+      {"sat noba monolithic", false, false, false, false, false, false, false},
   };
   int checks = 0, satisfiable = 0, disagreements = 0;
   for (int round = 0; round < 8; ++round) {
@@ -381,6 +400,62 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   EXPECT_GT(satisfiable, checks / 10);
   EXPECT_LT(satisfiable, checks - checks / 10);
   printf("checks %d, satisfiable %d, disagreements %d\n", checks, satisfiable, disagreements);
+}
+
+// SERE properties, which only the separated normal-form tableaux take,
+// next to an LTL formula of the same words that the LTL check decides.
+TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
+{
+  const struct {
+    const char* sere;
+    const char* ltl;
+  } cases[] = {
+      {"{a ; b}(x = 1)", "a -> next (b -> x = 1)"},
+      {"{a} |-> {b ; !b}!", "a -> (b & next (!b))"},
+      {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
+      {"never {a ; a}", "always (!(a & next a))"},
+      {"(eventually! {b ; b}) & !a", "(eventually! (b & next b)) & !a"},
+      {"always ({a}(next (x = 0))) & (eventually! (x = 2))", "always (a -> next (x = 0)) & (eventually! (x = 2))"},
+  };
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"sat feedback", true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib", true, false, false, true, true, false, true},
+      {"bdd noba", false, true, false},
+      {"sat noba", false, false, false},
+  };
+  const char* models[] = {kModel,
+                          "MODULE main\nVAR a : boolean; b : boolean; x : 0..3;\n"
+                          "ASSIGN init(x) := 0; next(x) := case b : (x + 1) mod 4; TRUE : 0; esac;\nJUSTICE b\n"};
+  int checks = 0, satisfiable = 0;
+  for (const char* model : models) {
+    BmcModel b(model);
+    ASSERT_TRUE(b.m.ok);
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (const auto& c : cases) {
+      const int exists = oracle(b.m, c.ltl);
+      const int fails = oracle(b.m, "!(" + std::string(c.ltl) + ")");
+      ASSERT_GE(exists, 0) << c.ltl;
+      ASSERT_GE(fails, 0) << c.ltl;
+      for (const Route& r : routes) {
+        for (int quantifier : {0, 1}) {
+          const int expected = quantifier == 0 ? exists : fails;
+          if (!r.use_bdd && expected == 0) continue;  // see above
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, c.sere, quantifier, r), expected) << r.name << " quantifier " << quantifier << " "
+                                                                      << c.sere << "\n" << model;
+        }
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, 0);
+  EXPECT_LT(satisfiable, checks);
 }
 
 // Without the machines of bounded model checking the SAT method cannot
