@@ -412,6 +412,9 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
   } cases[] = {
       {"{a ; b}(x = 1)", "a -> next (b -> x = 1)"},
       {"{a} |-> {b ; !b}!", "a -> (b & next (!b))"},
+      {"{a} |-> {b ; !b}", "a -> (b & next (!b))"},
+      {"{a[*2]}(x = 1)", "a -> next (a -> x = 1)"},
+      {"!(a until_ b) & (b until!_ a)", "!(a until (a & b)) & (b until! (b & a))"},
       {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
       {"never {a ; a}", "always (!(a & next a))"},
       {"(eventually! {b ; b}) & !a", "(eventually! (b & next b)) & !a"},
