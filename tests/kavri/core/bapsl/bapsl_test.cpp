@@ -5,8 +5,12 @@
 // formula converted to LTL, on generated models and formulas.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +19,12 @@
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -459,6 +469,126 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
   }
   EXPECT_GT(satisfiable, 0);
   EXPECT_LT(satisfiable, checks);
+}
+
+// The tableau modules of the SAT method ("ltl_spec_" and a number) known
+// to the flattener.
+std::vector<unsigned> tableau_modules(TarvoEnv_ptr env)
+{
+  std::vector<unsigned> v;
+  for (unsigned n = 0; n < 3000; ++n)
+    if (lookup_module_hash(env, sym_intern(env, ("ltl_spec_" + std::to_string(n)).c_str())) != nullptr) v.push_back(n);
+  return v;
+}
+
+// Two SAT-method searches in a row take consecutive module numbers (after
+// those the core's LTL checks took), and leave no layer, no temporary file
+// and the model's parse tree as it was.
+TEST(BaPslBa, SatMethodLeavesNothingBehind)
+{
+  char dir[] = "/tmp/bapslXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = getenv("TEMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TEMPDIR", dir, 1);
+  {
+    BmcModel b(kModel);
+    ASSERT_TRUE(b.m.ok);
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    ASSERT_EQ(oracle(b.m, "eventually! (x = 3)"), 1);  // takes a module number of its own
+    const node_ptr tree = parsed_tree;
+    const std::vector<unsigned> before = tableau_modules(b.m.env);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, "eventually! (x = 3)");
+      BaPsl_Ba_ptr ba = BaPsl_Ba_create(b.m.env);
+      BaPsl_Ba_set_psl_prop(ba, p);
+      BaPsl_Ba_set_path_quantifier(ba, 0);
+      for (int i = 0; i < 2; ++i) {
+        bdd_handle s = nullptr;
+        EXPECT_EQ(bapsl_ba_compute_fair_states_pi_sat(ba, ba->formula, &s, false, nullptr, false, false, true, false,
+                                                      false, 20),
+                  0) << b.m.take_out();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(bdd_is_true(ba->dd_manager, s));
+        bdd_free(ba->dd_manager, s);
+        for (const char* layer : {"__BAPSL_BA_TABLEAU_LAYER", "__BAPSL_BA_TABLEAU_DET_LAYER"})
+          EXPECT_EQ(SymbTable_get_layer(ba->symb_table, layer), nullptr) << layer;
+      }
+      BaPsl_Ba_destroy(ba);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    EXPECT_EQ(parsed_tree, tree);
+    std::vector<unsigned> added;
+    for (unsigned n : tableau_modules(b.m.env))
+      if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[1], added[0] + 1);
+    // The core's next LTL check skips the numbers taken.
+    EXPECT_EQ(oracle(b.m, "always (x < 4)"), 1);
+  }
+  int files = 0;
+  if (DIR* d = opendir(dir)) {
+    while (dirent* e = readdir(d)) files += e->d_name[0] != '.';
+    closedir(d);
+  }
+  EXPECT_EQ(files, 0);
+  rmdir(dir);
+  if (old != nullptr) setenv("TEMPDIR", saved.c_str(), 1);
+  else unsetenv("TEMPDIR");
+}
+
+// Under assumptions on the atoms, a refutation resting on two of the five
+// assumptions excludes exactly the assignments that make both true. The
+// DATE'07 tableau puts the propositional formula into its INIT, so the
+// completeness check proves the refutation at once.
+TEST(BaPslBa, ConflictOfTheBoundedSearch)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+    Prop_ptr p = psl(b.m, "(y = 1) & (y = 2) & a & (x = 0) & (y < 3)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(b.m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_generate_ba(ba);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(b.m.env, ENV_NODE_MGR);
+    node_ptr one = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr);
+    node_ptr pairs = nullptr;
+    std::vector<bdd_handle> atoms;
+    for (Olist_ptr l : {BaPsl_Ba_get_ba_sat_atoms(ba)}) {
+      for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto atom = (node_ptr)Oiter_element(it);
+        pairs = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, atom, one), pairs);
+        atoms.push_back(BddEnc_expr_to_bdd(ba->bdd_enc, NodeMgr_find_node(nodes, DOT, nullptr, atom), nullptr));
+      }
+    }
+    ASSERT_EQ(atoms.size(), 5u);  // y = 1, y = 2, a, x = 0, y < 3
+    node_ptr f = bapsl_ba_convert_pi_listpairs_to_pslnode(ba, pairs, true);
+    set_verbose_level(OptsHandler_of(b.m.env), 1);
+    bdd_handle s = nullptr;
+    EXPECT_EQ(bapsl_ba_compute_fair_states_pi_sat(ba, f, &s, true, pairs, true, true, true, false, false, 20), 0);
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    ASSERT_NE(s, nullptr);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("\nThe conflict contains 2 out of 5 atoms.\n\n"), std::string::npos) << text;
+    DDMgr_ptr dd = ba->dd_manager;
+    bdd_handle both = bdd_and(dd, atoms[0], atoms[1]);
+    bdd_handle x = bdd_and(dd, s, both);
+    EXPECT_TRUE(bdd_is_false(dd, x));
+    bdd_free(dd, x);
+    bdd_handle rest = bdd_not(dd, both);
+    x = bdd_and(dd, rest, s);
+    EXPECT_TRUE(x == rest);  // S is exactly NOT (x = 1 atom AND x = 2 atom)
+    bdd_free(dd, x);
+    bdd_free(dd, rest);
+    bdd_free(dd, both);
+    for (bdd_handle a : atoms) bdd_free(dd, a);
+    bdd_free(dd, s);
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << b.m.take_err();
 }
 
 // Without the machines of bounded model checking the SAT method cannot
