@@ -637,6 +637,14 @@ TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
         << c.formula;
     for (const Route& r : routes) EXPECT_EQ(run_route(b.m, c.formula, c.quantifier, r), c.expected) << r.name << " " << c.formula;
   }
+  // The same over the cone of influence of each formula.
+  set_cone_of_influence(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      EXPECT_EQ(run_route(b.m, c.formula, c.quantifier, r), c.expected) << "coi " << r.name << " " << c.formula;
+    }
+  }
+  unset_cone_of_influence(OptsHandler_of(b.m.env));
 }
 
 }  // namespace
