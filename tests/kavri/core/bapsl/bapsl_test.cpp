@@ -273,6 +273,47 @@ struct Gen {
       default: return "(" + f + ") & (" + formula(depth - 1) + ")";
     }
   }
+  // A formula with SERE parts (PSL) and the same formula with each SERE
+  // part written in LTL, built from the same choices.
+  std::pair<std::string, std::string> sere_formula(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) {
+      const std::string p = atom(), q = atom(), r = atom();
+      switch (pick(6)) {
+        case 0: {
+          auto [f, g] = depth > 0 ? sere_formula(depth - 1) : std::pair<std::string, std::string>{r, r};
+          return {"{" + p + " ; " + q + "}(" + f + ")", "(" + p + ") -> next ((" + q + ") -> (" + g + "))"};
+        }
+        case 1: return {"never {" + p + " ; " + q + "}", "always (!((" + p + ") & next (" + q + ")))"};
+        case 2: return {"eventually! {" + p + " ; " + q + "}", "eventually! ((" + p + ") & next (" + q + "))"};
+        case 3: return {"{" + p + "} |-> {" + q + " ; " + r + "}!", "(" + p + ") -> ((" + q + ") & next (" + r + "))"};
+        case 4: {
+          auto [f, g] = depth > 0 ? sere_formula(depth - 1) : std::pair<std::string, std::string>{r, r};
+          return {"{" + p + "[*2]}(" + f + ")", "(" + p + ") -> next ((" + p + ") -> (" + g + "))"};
+        }
+        default: return {p, p};
+      }
+    }
+    auto [f, g] = sere_formula(depth - 1);
+    switch (pick(7)) {
+      case 0: return {"always (" + f + ")", "always (" + g + ")"};
+      case 1: return {"eventually! (" + f + ")", "eventually! (" + g + ")"};
+      case 2: return {"next (" + f + ")", "next (" + g + ")"};
+      case 3: return {"!(" + f + ")", "!(" + g + ")"};
+      case 4: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") until! (" + h + ")", "(" + g + ") until! (" + k + ")"};
+      }
+      case 5: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") | (" + h + ")", "(" + g + ") | (" + k + ")"};
+      }
+      default: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") & (" + h + ")", "(" + g + ") & (" + k + ")"};
+      }
+    }
+  }
   std::string model()
   {
     std::string m = "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n";
@@ -469,6 +510,49 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
   }
   EXPECT_GT(satisfiable, 0);
   EXPECT_LT(satisfiable, checks);
+}
+
+// Generated formulas with SERE parts: both methods with the main tableau
+// printers answer as the LTL check of the formula with LTL in place of the
+// SEREs.
+TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
+{
+  Gen g(2468);
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"sat feedback", true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib", true, false, false, true, true, false, true},
+      {"bdd noba l", false, true, false, false, true, true, false},
+  };
+  int checks = 0, satisfiable = 0;
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 6; ++k) {
+      const auto [psl_text, ltl_text] = g.sere_formula(1 + k % 2);
+      const int exists = oracle(b.m, ltl_text);
+      const int fails = oracle(b.m, "!(" + ltl_text + ")");
+      ASSERT_GE(exists, 0) << ltl_text;
+      ASSERT_GE(fails, 0) << ltl_text;
+      for (const Route& r : routes) {
+        for (int quantifier : {0, 1}) {
+          const int expected = quantifier == 0 ? exists : fails;
+          if (!r.use_bdd && expected == 0) continue;  // see above
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, psl_text, quantifier, r), expected)
+              << r.name << " quantifier " << quantifier << " " << psl_text << "\n" << ltl_text << "\n" << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("SERE checks %d, satisfiable %d\n", checks, satisfiable);
 }
 
 // The tableau modules of the SAT method ("ltl_spec_" and a number) known
