@@ -385,6 +385,32 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
   return result;
 }
 
+// Whether the SAT method, searching the tableau of the whole formula up to
+// bound k, finds a fair path (it may also end undecided).
+bool bounded_search_finds_path(ModelEnv& m, const std::string& f, int quantifier, const Route& r, int k)
+{
+  bool found = false;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, f);
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, quantifier);
+    bdd_handle s = nullptr;
+    const int res = bapsl_ba_compute_fair_states_pi_sat(ba, ba->formula, &s, false, nullptr, false, r.date07,
+                                                        r.separated, r.l_flag, r.autlib, k);
+    EXPECT_NE(res, 2) << f;
+    if (s != nullptr) {
+      found = !bdd_is_false(ba->dd_manager, s);
+      bdd_free(ba->dd_manager, s);
+    }
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << f << m.take_err();
+  m.take_out();
+  m.take_err();
+  return found;
+}
+
 // Every route answers as the LTL check does, in both path quantifiers (the
 // universal one asks whether the property can fail), and checks in a row
 // share one environment.
@@ -414,7 +440,7 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
       {"bdd noba date07", false, true, false, true, true, false, false},
       {"sat noba monolithic", false, false, false, false, false, false, false},
   };
-  int checks = 0, satisfiable = 0, disagreements = 0;
+  int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
   for (int round = 0; round < 8; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
@@ -433,8 +459,17 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
           // its completeness check, which on liveness formulas can need
           // bounds far beyond what a test can wait for: the SAT routes are
           // asked for the satisfiable cases here, and for unsatisfiable ones
-          // in the fixed table below.
-          if (!r.use_bdd && expected == 0) continue;
+          // in the fixed table below; here their tableau of the whole
+          // formula must find no path up to a small bound.
+          if (!r.use_bdd && expected == 0) {
+            if (!r.abstraction) continue;
+            ++bounded;
+            if (bounded_search_finds_path(b.m, f, quantifier, r, 6)) {
+              ++disagreements;
+              ADD_FAILURE() << r.name << " bounded, quantifier " << quantifier << " " << f << " finds a path\n" << text;
+            }
+            continue;
+          }
           const int got = run_route(b.m, f, quantifier, r);
           ++checks;
           satisfiable += expected;
@@ -450,7 +485,9 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   EXPECT_EQ(disagreements, 0);
   EXPECT_GT(satisfiable, checks / 10);
   EXPECT_LT(satisfiable, checks - checks / 10);
-  printf("checks %d, satisfiable %d, disagreements %d\n", checks, satisfiable, disagreements);
+  EXPECT_GT(bounded, 0);
+  printf("checks %d, satisfiable %d, bounded searches %d, disagreements %d\n", checks, satisfiable, bounded,
+         disagreements);
 }
 
 // SERE properties, which only the separated normal-form tableaux take,
