@@ -346,6 +346,9 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
     for (node_ptr l = FlatHierarchy_get_ltlspec(run.hierarchy); l != nullptr; l = cdr(l)) {
       node_ptr spec = car(l);
       if (spec != nullptr && node_get_type(spec) == LTLSPEC) spec = car(spec);
+      if (spec != nullptr && node_get_type(spec) == CONTEXT) {
+        spec = car(spec) != nullptr ? Compile_FlattenSexp(self->symb_table, cdr(spec), car(spec)) : cdr(spec);
+      }
       conj = NodeMgr_find_node(nodes, AND, conj, spec);
     }
     node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, nullptr, conj);

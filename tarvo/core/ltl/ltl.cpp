@@ -170,9 +170,12 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     node_ptr c = ExprMgr_true(em);
     for (node_ptr l = FlatHierarchy_get_ltlspec(h); l != nullptr; l = cdr(l)) {
       node_ptr f = car(l);
-      // Flattened specifications are LTLSPEC(CONTEXT(context, formula), name).
+      // Flattened specifications are LTLSPEC(CONTEXT(context, formula), name);
+      // a formula written inside an instance is read in its context.
       if (f != nullptr && node_get_type(f) == LTLSPEC) f = car(f);
-      if (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
+      if (f != nullptr && node_get_type(f) == CONTEXT) {
+        f = car(f) != nullptr ? Compile_FlattenSexp(self->st, cdr(f), car(f)) : cdr(f);
+      }
       c = ExprMgr_and(em, c, f);
     }
     FlatHierarchy_set_ltlspec(h, nullptr);

@@ -592,6 +592,40 @@ TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
   printf("SERE checks %d, satisfiable %d\n", checks, satisfiable);
 }
 
+// A property written in the context of an instance reads its names there,
+// in the abstraction as in every tableau.
+TEST(BaPslBa, PropertyInTheContextOfAnInstance)
+{
+  const char* model =
+      "MODULE sub\nVAR a : boolean; x : 0..3;\n"
+      "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+      "MODULE main\nVAR m : sub; a : boolean;\nASSIGN init(a) := FALSE; next(a) := FALSE;\n";
+  const struct {
+    const char* formula;
+    int expected;
+  } cases[] = {
+      {"(always (a)) & (eventually! (x = 2)) IN m", 1},
+      {"(always (!a)) & (eventually! {x = 1}) IN m", 0},
+      {"(a) & (next (a)) & ({a ; a}(x = 2)) IN m", 0},
+  };
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"sat", true, false, false},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"bdd l", true, true, false, false, true, true, false},
+      {"sat autlib", true, false, false, false, true, false, true},
+  };
+  BmcModel b(model);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      if (!r.use_bdd && c.expected == 0) continue;
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << r.name << " " << c.formula;
+    }
+  }
+}
+
 // The tableau modules of the SAT method ("ltl_spec_" and a number) known
 // to the flattener.
 std::vector<unsigned> tableau_modules(TarvoEnv_ptr env)
