@@ -614,6 +614,8 @@ TEST(BaPslBa, PropertyInTheContextOfAnInstance)
       {"bdd date07", true, true, false, true, true, false, false},
       {"bdd l", true, true, false, false, true, true, false},
       {"sat autlib", true, false, false, false, true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"sat monolithic", true, false, false, false, false, false, false},
   };
   BmcModel b(model);
   ASSERT_TRUE(b.m.ok);
