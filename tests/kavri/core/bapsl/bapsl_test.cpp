@@ -145,6 +145,11 @@ TEST(BaPslPkg, VerboseSearchLog)
                              "exiting private function bapsl_ba_finalize\n"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text.substr(0, 3000);
     }
+    // The BDD method's translator traces its own name around the printer's.
+    const char* translator = use_bdd ? "entering public function bapsl_sugar_psl2smv_not_nol\n"
+                                     : "entering public function bapsl_sugar_psl2smv\n";
+    EXPECT_NE(text.find(translator), std::string::npos) << translator;
+    EXPECT_EQ(text.find("entering public function bapsl_sugar_psl2smv_not_nol\n") != std::string::npos, use_bdd);
     const std::string err = b.m.take_err();
     EXPECT_NE(err.find("corresponding to concrete prime implicant:"), std::string::npos) << err;
   }
