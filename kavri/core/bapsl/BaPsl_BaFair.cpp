@@ -86,8 +86,25 @@ struct ParseTreeKeeper {
   ~ParseTreeKeeper() { parsed_tree = saved; }
 };
 
+// The printers take no non-overlapping suffix implication: {r} |=> f is
+// written {{r} : {TRUE} ; {TRUE}} |-> f, a non-empty match of r followed by
+// one more cycle (suffix operators read non-empty matches only).
+PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
+{
+  if (e == nullptr || psl_node_is_leaf(e) || psl_node_is_id(e)) return e;
+  const PslOp op = psl_node_get_op(e);
+  PslNode_ptr l = overlapping(nodes, psl_node_get_left(e));
+  PslNode_ptr r = overlapping(nodes, psl_node_get_right(e));
+  if (op != PSL_SUFFIX_NONOVERLAP) return psl_new_node(nodes, op, l, r);
+  PslNode_ptr one = psl_new_node(nodes, PSL_SEREBRACKETS, psl_node_make_true(nodes), nullptr);
+  PslNode_ptr premise =
+      psl_new_node(nodes, PSL_SERECONCAT, psl_new_node(nodes, PSL_SEREFUSION, psl_node_get_left(l), one), one);
+  return psl_new_node(nodes, PSL_SUFFIX_OVERLAP, psl_new_node(nodes, COLON, premise, psl_node_get_right(l)), r);
+}
+
 void print_tableau_body(TarvoEnv_ptr env, node_ptr f, bool date07, bool separated, bool l_flag, bool autlib)
 {
+  f = PslNode_convert_to_node_ptr(overlapping(nodes_of(env), PslNode_convert_from_node_ptr(f)));
   if (date07) {
     auto enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
     if (autlib) psl_print_SONF_DATE_automata_addon(enc, f, 0, 0, 0, 0);

@@ -284,7 +284,8 @@ struct Gen {
   {
     if (depth == 0 || pick(4) == 0) {
       const std::string p = atom(), q = atom(), r = atom();
-      switch (pick(6)) {
+      switch (pick(7)) {
+        case 5: return {"{" + p + "} |=> {" + q + "}", "(" + p + ") -> next (" + q + ")"};
         case 0: {
           auto [f, g] = depth > 0 ? sere_formula(depth - 1) : std::pair<std::string, std::string>{r, r};
           return {"{" + p + " ; " + q + "}(" + f + ")", "(" + p + ") -> next ((" + q + ") -> (" + g + "))"};
@@ -507,6 +508,8 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
       {"{a} |-> {b ; !b}!", "a -> (b & next (!b))"},
       {"{a} |-> {b ; !b}", "a -> (b & next (!b))"},
       {"{a[*2]}(x = 1)", "a -> next (a -> x = 1)"},
+      {"{a} |=> {b ; x = 1}", "a -> next (b & next (x = 1))"},
+      {"always ({a ; b} |=> {!b}!)", "always (a -> next (b -> next (!b)))"},
       {"!(a until_ b) & (b until!_ a)", "!(a until (a & b)) & (b until! (b & a))"},
       {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
       {"never {a ; a}", "always (!(a & next a))"},
