@@ -86,15 +86,24 @@ struct ParseTreeKeeper {
   ~ParseTreeKeeper() { parsed_tree = saved; }
 };
 
-// The printers take no non-overlapping suffix implication: {r} |=> f is
-// written {{r} : {TRUE} ; {TRUE}} |-> f, a non-empty match of r followed by
-// one more cycle (suffix operators read non-empty matches only).
+// Operators the printers do not take, written with those they take: a
+// non-overlapping suffix implication {r} |=> f as {{r} : {TRUE} ; {TRUE}}
+// |-> f, a non-empty match of r followed by one more cycle (suffix
+// operators read non-empty matches only); a before b as (!b) until (a &
+// !b), strong or weak; the inclusive a before_ b as (!b) until a.
 PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
 {
   if (e == nullptr || psl_node_is_leaf(e) || psl_node_is_id(e)) return e;
   const PslOp op = psl_node_get_op(e);
   PslNode_ptr l = overlapping(nodes, psl_node_get_left(e));
   PslNode_ptr r = overlapping(nodes, psl_node_get_right(e));
+  if (op == PSL_BEFORE_STRONG || op == PSL_BEFORE || op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL) {
+    const bool strong = op == PSL_BEFORE_STRONG || op == PSL_BEFORE_STRONG_INCL;
+    const bool inclusive = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
+    PslNode_ptr not_r = psl_new_node(nodes, NOT, r, nullptr);
+    PslNode_ptr goal = inclusive ? l : psl_new_node(nodes, AND, l, not_r);
+    return psl_new_node(nodes, strong ? PSL_UNTIL_STRONG : PSL_UNTIL, not_r, goal);
+  }
   if (op != PSL_SUFFIX_NONOVERLAP) return psl_new_node(nodes, op, l, r);
   PslNode_ptr one = psl_new_node(nodes, PSL_SEREBRACKETS, psl_node_make_true(nodes), nullptr);
   PslNode_ptr premise =

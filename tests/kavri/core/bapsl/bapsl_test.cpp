@@ -510,6 +510,9 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
       {"{a[*2]}(x = 1)", "a -> next (a -> x = 1)"},
       {"{a} |=> {b ; x = 1}", "a -> next (b & next (x = 1))"},
       {"always ({a ; b} |=> {!b}!)", "always (a -> next (b -> next (!b)))"},
+      // The before family, against the core's own translation into LTL.
+      {"(a before b) & (eventually! (x = 1 before! b))", "(a before b) & (eventually! (x = 1 before! b))"},
+      {"!((a before_ b) | (x = 2 before!_ a))", "!((a before_ b) | (x = 2 before!_ a))"},
       {"!(a until_ b) & (b until!_ a)", "!(a until (a & b)) & (b until! (b & a))"},
       {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
       {"never {a ; a}", "always (!(a & next a))"},
