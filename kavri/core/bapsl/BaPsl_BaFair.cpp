@@ -90,7 +90,8 @@ struct ParseTreeKeeper {
 // non-overlapping suffix implication {r} |=> f as {{r} : {TRUE} ; {TRUE}}
 // |-> f, a non-empty match of r followed by one more cycle (suffix
 // operators read non-empty matches only); a before b as (!b) until (a &
-// !b), strong or weak; the inclusive a before_ b as (!b) until a.
+// !b), strong or weak; the inclusive a before_ b as (!b) until a; and
+// next_event with a count as nested untils.
 PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
 {
   if (e == nullptr || psl_node_is_leaf(e) || psl_node_is_id(e)) return e;
@@ -103,6 +104,23 @@ PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
     PslNode_ptr not_r = psl_new_node(nodes, NOT, r, nullptr);
     PslNode_ptr goal = inclusive ? l : psl_new_node(nodes, AND, l, not_r);
     return psl_new_node(nodes, strong ? PSL_UNTIL_STRONG : PSL_UNTIL, not_r, goal);
+  }
+  if ((op == PSL_NEXT_EVENT_STRONG || op == PSL_NEXT_EVENT) && r != nullptr) {
+    // next_event(b)[n](f): f at the n-th cycle from now on where b holds,
+    // that is (!b) until (b & f) for n = 1, and (!b) until (b & X the
+    // same for n - 1) after it; the strong form with until! and X!.
+    PslNode_ptr count = psl_node_get_left(r), b = psl_node_get_right(r);
+    const int n = count == nullptr ? 1 : psl_node_is_number(count) ? psl_node_number_get_value(count) : 0;
+    if (n >= 1 && n <= 64 && b != nullptr) {
+      const bool strong = op == PSL_NEXT_EVENT_STRONG;
+      PslNode_ptr not_b = psl_new_node(nodes, NOT, b, nullptr);
+      PslNode_ptr g = l;
+      for (int k = 0; k < n; ++k) {
+        if (k > 0) g = psl_new_node(nodes, strong ? PSL_X_STRONG : PSL_X, g, nullptr);
+        g = psl_new_node(nodes, strong ? PSL_UNTIL_STRONG : PSL_UNTIL, not_b, psl_new_node(nodes, AND, b, g));
+      }
+      return g;
+    }
   }
   if (op != PSL_SUFFIX_NONOVERLAP) return psl_new_node(nodes, op, l, r);
   PslNode_ptr one = psl_new_node(nodes, PSL_SEREBRACKETS, psl_node_make_true(nodes), nullptr);

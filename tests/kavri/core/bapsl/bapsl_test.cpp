@@ -513,6 +513,7 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
       // The before family, against the core's own translation into LTL.
       {"(a before b) & (eventually! (x = 1 before! b))", "(a before b) & (eventually! (x = 1 before! b))"},
       {"!((a before_ b) | (x = 2 before!_ a))", "!((a before_ b) | (x = 2 before!_ a))"},
+      {"(next_event (b) (x = 1)) & (next_event! (a) [2] (!b))", "(next_event (b) (x = 1)) & (next_event! (a) [2] (!b))"},
       {"!(a until_ b) & (b until!_ a)", "!(a until (a & b)) & (b until! (b & a))"},
       {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
       {"never {a ; a}", "always (!(a & next a))"},
