@@ -409,6 +409,16 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
          SymbLayer_iter_next(run.tableau_layer, &iter)) {
       run.vars = Set_AddMember(run.vars, SymbLayer_iter_get_symbol(run.tableau_layer, &iter));
     }
+    // Only an infinite path is a fair path: the tableau's own constraints
+    // (an INVAR or TRANS of the DATE'07 form, the automata's transitions)
+    // can leave states without successor, and a bounded search without a
+    // justice constraint also takes a finite path that ends in one. The
+    // justice TRUE asks for a loop and changes nothing else.
+    FlatHierarchy_set_justice(run.hierarchy,
+                              NodeMgr_cons(nodes,
+                                           NodeMgr_find_node(nodes, CONTEXT, nullptr,
+                                                             NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr)),
+                                           FlatHierarchy_get_justice(run.hierarchy)));
     run.tableau_fsm = BoolSexpFsm_create(run.hierarchy, run.vars, self->bdd_enc, run.det_layer);
     run.commit(kTableauDetLayer);
     run.reordering_back();

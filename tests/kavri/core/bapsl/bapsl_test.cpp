@@ -640,6 +640,30 @@ TEST(BaPslBa, PropertyInTheContextOfAnInstance)
   }
 }
 
+// The DATE'07 tableau of G (y >= 2) & F (y >= 1) is the INVAR y >= 2,
+// which leaves states without successor where y wraps around: the only
+// finite paths of the product are no fair paths.
+TEST(BaPslBa, SatMethodTakesOnlyInfinitePaths)
+{
+  BmcModel b("MODULE main\nVAR x : 0..3; y : 0..3;\n"
+             "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+             "  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n");
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  const std::string f = "!((eventually! (y < 2)) | (always (y < 1)))";
+  ASSERT_EQ(oracle(b.m, f), 0);
+  const Route routes[] = {
+      {"sat date07", true, false, false, true, true, false, false},
+      {"sat date07 feedback", true, false, true, true, true, false, false},
+      {"sat noba date07", false, false, false, true, true, false, false},
+      {"sat noba date07 autlib", false, false, false, true, true, false, true},
+  };
+  for (const Route& r : routes) {
+    EXPECT_FALSE(bounded_search_finds_path(b.m, f, 0, r, 8)) << r.name;
+    EXPECT_EQ(run_route(b.m, f, 0, r), 0) << r.name;
+  }
+}
+
 // The tableau modules of the SAT method ("ltl_spec_" and a number) known
 // to the flattener.
 std::vector<unsigned> tableau_modules(TarvoEnv_ptr env)
