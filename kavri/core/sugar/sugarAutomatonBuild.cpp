@@ -411,7 +411,12 @@ Sugar_Automaton_ptr SugarAutomatonNegateNFA(TarvoEnv_ptr env, Sugar_Automaton_pt
         else
           m.push_back(SugarLiteral_create(atoms[i]->name, (j >> i) & 1 ? 0 : 1));
       }
-      if (m.empty()) {
+      // An accepting location without outgoing arcs has no atoms: its one
+      // minterm is the empty label (TRUE), which leads to the sink. That is
+      // well-formed input, and text on the output stream would break a
+      // module being written there; only an empty label over atoms is
+      // reported.
+      if (m.empty() && n > 0) {
         StreamMgr_ptr streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
         StreamMgr_print_output(streams,
                                "error!!!!!!!!!!!!!!!!!!!!1\n*!*!*!**!*!*!*!\n*!\n*!\n*!\nempty label");

@@ -105,6 +105,13 @@ node_ptr LTL_dual(NodeMgr_ptr m, node_ptr f)
     case OP_FUTURE: return mk(m, RELEASES, mk(m, FALSEEXP), d(car(f)));
     case EQUAL: return mk(m, NOTEQUAL, car(f), cdr(f));
     case NOTEQUAL: return mk(m, EQUAL, car(f), cdr(f));
+    // The other comparisons are atoms too: their negation is the opposite
+    // comparison, or a negated atom.
+    case LT: return mk(m, GE, car(f), cdr(f));
+    case GE: return mk(m, LT, car(f), cdr(f));
+    case GT: return mk(m, LE, car(f), cdr(f));
+    case LE: return mk(m, GT, car(f), cdr(f));
+    case SETIN: return mk(m, NOT, f);
     case NEXT: return mk(m, NEXT, d(car(f)));
     default: {
       StreamMgr_ptr s = (StreamMgr_ptr)TarvoEnv_get_value(env_of_mgr(m), ENV_STREAM_MANAGER);
@@ -124,7 +131,8 @@ static bool puf_pef(node_ptr f, bool u)
   auto puf = [](node_ptr x) { return LTL_puf(x); };
   auto pef = [](node_ptr x) { return LTL_pef(x); };
   switch (type(f)) {
-    case ATOM: case DOT: case BIT: case ARRAY: case EQUAL: case NOTEQUAL: return false;
+    case ATOM: case DOT: case BIT: case ARRAY: case EQUAL: case NOTEQUAL:
+    case LT: case GT: case LE: case GE: case SETIN: return false;
     case TRUEEXP: case FALSEEXP: return true;
     case OP_GLOBAL: return u ? true : pef(car(f));
     case OP_FUTURE: return u ? puf(car(f)) : true;

@@ -2,6 +2,7 @@
 #include "kavri/core/sugar/sugarNNF.h"
 
 #include "kavri/core/sugar/sugarSere.h"
+#include "tarvo/core/parser/psl/pslNode.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -75,7 +76,10 @@ struct Nnf {
       case RELEASES: return mk(PSL_UNTIL_STRONG, run(neg(y)), run(neg(z)));
       // y holds until z, or forever: it fails when z stays false until y
       // does (the dual of release does not fit weak until).
-      case PSL_W: return mk(PSL_UNTIL_STRONG, run(neg(z)), run(mk(AND, neg(y), neg(z))));
+      case PSL_W: case PSL_UNTIL: return mk(PSL_UNTIL_STRONG, run(neg(z)), run(mk(AND, neg(y), neg(z))));
+      // The inclusive untils are the plain ones with y AND z as the goal.
+      case PSL_UNTIL_STRONG_INCL: return mk(RELEASES, run(neg(y)), run(mk(OR, neg(y), neg(z))));
+      case PSL_UNTIL_INCL: return mk(PSL_UNTIL_STRONG, run(mk(OR, neg(y), neg(z))), run(neg(y)));
       // The count of a next operator stays: only its operand is negated.
       case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X:
         return mk(xop, run(neg(y)), z);
@@ -92,6 +96,9 @@ struct Nnf {
         return mk(PSL_SUFFIX_OVERLAP, mk(COLON, p, run(neg(consequence(c)))), strong());
       }
       default:
+        // Any other propositional expression (a comparison, a set
+        // membership) is a leaf: its negation stays as it is.
+        if (PslNode_is_propositional(x)) return q;
         if (is_sere(x)) {
           if (nullable(x)) return psl_node_make_false(nodes);
           return mk(PSL_SUFFIX_OVERLAP, mk(COLON, x, psl_node_make_false(nodes)), strong());

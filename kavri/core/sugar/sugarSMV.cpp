@@ -8,6 +8,8 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/ResolveSymbol.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/psl/pslConv.h"
@@ -67,12 +69,20 @@ void collect_ids(node_ptr e, Set_t& s)
   }
 }
 
+// The variables a label depends on. A label of a property written inside
+// an instance names that instance's symbols, which the table does not know
+// at the top level: its identifiers are then taken as they are written.
 Set_t extract_atoms(SymbTable_ptr st, node_ptr f)
 {
-  if (st != nullptr) return Formula_GetDependencies(st, f, nullptr);
   Set_t s = Set_MakeEmpty();
   collect_ids(f, s);
-  return s;
+  if (st == nullptr) return s;
+  SET_FOREACH(s, it)
+  {
+    if (!ResolveSymbol_is_defined(SymbTable_resolve_symbol(st, (node_ptr)Set_GetMember(s, it), nullptr))) return s;
+  }
+  Set_ReleaseSet(s);
+  return Formula_GetDependencies(st, f, nullptr);
 }
 
 void print_list(FILE* f, MasterPrinter_ptr p, node_ptr l)

@@ -56,6 +56,9 @@ void CompileFlatten_init_flattener(TarvoEnv_ptr env);
 void CompileFlatten_quit_flattener(TarvoEnv_ptr env);
 // Enters one MODULE declaration; a second module of the same name is an error.
 void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module);
+// The stored definition (a LAMBDA of parameters and body) of the module
+// named by the atom `name`, or null when no module of that name is known.
+node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name);
 
 // Flattens the parsed model into the environment's flat hierarchy; 0 on
 // success, 1 on failure (the model is then dropped).

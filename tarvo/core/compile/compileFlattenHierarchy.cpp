@@ -111,6 +111,12 @@ void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module) {
   insert_assoc(h, name, NodeMgr_new_lined_node(nodes_of(env), LAMBDA, cdr(head), body, node_get_lineno(module)));
 }
 
+node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name) {
+  hash_ptr h = module_hash(env);
+  if (h == nullptr || name == nullptr) return nullptr;
+  return (node_ptr)find_assoc(h, NodeMgr_find_atom(nodes_of(env), name));
+}
+
 void CompileFlatten_init_flattener(TarvoEnv_ptr env) {
   if (opt_verbose_level_gt(OptsHandler_of(env), 2)) {
     Logger_log((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), "Initializing the flattener...\n");

@@ -105,6 +105,7 @@ struct Ltl_StructCheckLtlSpec_TAG {
   bool negate_formula;
   bool removed_layer;
   bool do_rewriting;
+  bool oreg_reads_psl;
   Prop_ptr shown;  // the property the user wrote, when `prop` is a rewriting of it
 };
 
@@ -147,8 +148,13 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   FlatHierarchy_ptr h = FlatHierarchy_create(self->st);
-  node_ptr formula = Prop_get_expr_core(self->prop);
-  if (self->do_rewriting) formula = Compile_FlattenSexpExpandDefine(self->st, formula, nullptr);
+  node_ptr formula = nullptr;
+  if (self->oreg_reads_psl && !safety && Prop_get_type(self->prop) == Prop_Psl) {
+    formula = Prop_get_expr(self->prop);
+  } else {
+    formula = Prop_get_expr_core(self->prop);
+    if (self->do_rewriting) formula = Compile_FlattenSexpExpandDefine(self->st, formula, nullptr);
+  }
   node_ptr context = nullptr;
   if (formula != nullptr && node_get_type(formula) == CONTEXT) {
     context = car(formula);
@@ -164,7 +170,12 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
     node_ptr c = ExprMgr_true(em);
     for (node_ptr l = FlatHierarchy_get_ltlspec(h); l != nullptr; l = cdr(l)) {
       node_ptr f = car(l);
-      if (f != nullptr && node_get_type(f) == CONTEXT) f = cdr(f);
+      // Flattened specifications are LTLSPEC(CONTEXT(context, formula), name);
+      // a formula written inside an instance is read in its context.
+      if (f != nullptr && node_get_type(f) == LTLSPEC) f = car(f);
+      if (f != nullptr && node_get_type(f) == CONTEXT) {
+        f = car(f) != nullptr ? Compile_FlattenSexp(self->st, cdr(f), car(f)) : cdr(f);
+      }
       c = ExprMgr_and(em, c, f);
     }
     FlatHierarchy_set_ltlspec(h, nullptr);
@@ -233,21 +244,28 @@ void spec_to_hierarchy(TarvoEnv_ptr env, node_ptr formula, node_ptr context, Tra
                        FlatHierarchy_ptr hierarchy) {
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   if (ExprMgr_is_true(em, formula)) return;
-  const unsigned n = TarvoEnv_has_value(env, kCounter) ? (unsigned)((intptr_t)TarvoEnv_get_value(env, kCounter) - 2) : 0;
+  unsigned n = TarvoEnv_has_value(env, kCounter) ? (unsigned)((intptr_t)TarvoEnv_get_value(env, kCounter) - 2) : 0;
+  auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   char name[16];
-  const int len = snprintf(name, sizeof(name), "%s%u", "ltl_spec_", n);
-  if (len < 0 || len >= (int)sizeof(name)) {
-    fprintf(stderr, "%s:%d:%s: String buffer overflow", "tarvo/core/ltl/ltl", __LINE__, "Ltl_spec_to_hierarchy");
-    exit(5);
+  node_ptr atom = nullptr;
+  // Other tableau builders (the PSL check by Boolean abstraction) name
+  // their modules "ltl_spec_" and a number too: a number whose module is
+  // known already is skipped instead of redefining it.
+  for (;; ++n) {
+    const int len = snprintf(name, sizeof(name), "%s%u", "ltl_spec_", n);
+    if (len < 0 || len >= (int)sizeof(name)) {
+      fprintf(stderr, "%s:%d:%s: String buffer overflow", "tarvo/core/ltl/ltl", __LINE__, "Ltl_spec_to_hierarchy");
+      exit(5);
+    }
+    atom = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), nullptr);
+    if (lookup_module_hash(env, atom) == nullptr) break;
   }
   TarvoEnv_set_or_replace_value(env, kCounter, (void*)(intptr_t)(n + 3));
   auto* st = FlatHierarchy_get_symb_table(hierarchy);
   node_ptr module = translate(st, n, formula);
   CompileFlatten_hash_module(env, module);
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Flattening the generated tableau....");
-  auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr atom = NodeMgr_find_node(nodes, ATOM, NODE_PTR(UStringMgr_find_string(strings, name)), nullptr);
   FlatHierarchy_ptr fh = Compile_FlattenHierarchy(env, st, layer, atom, context, nullptr, false, true, nullptr);
   FlatHierarchy_mergeinto(hierarchy, fh);
   FlatHierarchy_destroy(fh);
@@ -309,6 +327,9 @@ void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, 
 }
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite) {
   self->do_rewriting = rewrite;
+}
+void Ltl_StructCheckLtlSpec_set_oreg_reads_psl(Ltl_StructCheckLtlSpec_ptr self, bool reads_psl) {
+  self->oreg_reads_psl = reads_psl;
 }
 bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self) { return self->s0; }
 node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self) { return self->spec_formula; }

@@ -34,6 +34,10 @@ void Ltl_StructCheckLtlSpec_set_oreg2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2Sm
 void Ltl_StructCheckLtlSpec_set_ltl2smv(Ltl_StructCheckLtlSpec_ptr self, Ltl2SmvTranslator translator);
 void Ltl_StructCheckLtlSpec_set_negate_formula(Ltl_StructCheckLtlSpec_ptr self, bool negate);
 void Ltl_StructCheckLtlSpec_set_do_rewriting(Ltl_StructCheckLtlSpec_ptr self, bool rewrite);
+// With a PSL property, the first translator receives the PSL formula as
+// written (no conversion to core syntax, no define expansion): for
+// translators that read PSL themselves. Off by default.
+void Ltl_StructCheckLtlSpec_set_oreg_reads_psl(Ltl_StructCheckLtlSpec_ptr self, bool reads_psl);
 // The object's own values (not copies); invalid once the object is gone.
 bdd_handle Ltl_StructCheckLtlSpec_get_s0(Ltl_StructCheckLtlSpec_ptr self);
 node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self);

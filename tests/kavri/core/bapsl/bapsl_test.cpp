@@ -5,8 +5,12 @@
 // formula converted to LTL, on generated models and formulas.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +19,12 @@
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
@@ -135,6 +145,11 @@ TEST(BaPslPkg, VerboseSearchLog)
                              "exiting private function bapsl_ba_finalize\n"}) {
       EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text.substr(0, 3000);
     }
+    // The BDD method's translator traces its own name around the printer's.
+    const char* translator = use_bdd ? "entering public function bapsl_sugar_psl2smv_not_nol\n"
+                                     : "entering public function bapsl_sugar_psl2smv\n";
+    EXPECT_NE(text.find(translator), std::string::npos) << translator;
+    EXPECT_EQ(text.find("entering public function bapsl_sugar_psl2smv_not_nol\n") != std::string::npos, use_bdd);
     const std::string err = b.m.take_err();
     EXPECT_NE(err.find("corresponding to concrete prime implicant:"), std::string::npos) << err;
   }
@@ -263,6 +278,48 @@ struct Gen {
       default: return "(" + f + ") & (" + formula(depth - 1) + ")";
     }
   }
+  // A formula with SERE parts (PSL) and the same formula with each SERE
+  // part written in LTL, built from the same choices.
+  std::pair<std::string, std::string> sere_formula(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) {
+      const std::string p = atom(), q = atom(), r = atom();
+      switch (pick(7)) {
+        case 5: return {"{" + p + "} |=> {" + q + "}", "(" + p + ") -> next (" + q + ")"};
+        case 0: {
+          auto [f, g] = depth > 0 ? sere_formula(depth - 1) : std::pair<std::string, std::string>{r, r};
+          return {"{" + p + " ; " + q + "}(" + f + ")", "(" + p + ") -> next ((" + q + ") -> (" + g + "))"};
+        }
+        case 1: return {"never {" + p + " ; " + q + "}", "always (!((" + p + ") & next (" + q + ")))"};
+        case 2: return {"eventually! {" + p + " ; " + q + "}", "eventually! ((" + p + ") & next (" + q + "))"};
+        case 3: return {"{" + p + "} |-> {" + q + " ; " + r + "}!", "(" + p + ") -> ((" + q + ") & next (" + r + "))"};
+        case 4: {
+          auto [f, g] = depth > 0 ? sere_formula(depth - 1) : std::pair<std::string, std::string>{r, r};
+          return {"{" + p + "[*2]}(" + f + ")", "(" + p + ") -> next ((" + p + ") -> (" + g + "))"};
+        }
+        default: return {p, p};
+      }
+    }
+    auto [f, g] = sere_formula(depth - 1);
+    switch (pick(7)) {
+      case 0: return {"always (" + f + ")", "always (" + g + ")"};
+      case 1: return {"eventually! (" + f + ")", "eventually! (" + g + ")"};
+      case 2: return {"next (" + f + ")", "next (" + g + ")"};
+      case 3: return {"!(" + f + ")", "!(" + g + ")"};
+      case 4: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") until! (" + h + ")", "(" + g + ") until! (" + k + ")"};
+      }
+      case 5: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") | (" + h + ")", "(" + g + ") | (" + k + ")"};
+      }
+      default: {
+        auto [h, k] = sere_formula(depth - 1);
+        return {"(" + f + ") & (" + h + ")", "(" + g + ") & (" + k + ")"};
+      }
+    }
+  }
   std::string model()
   {
     std::string m = "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n";
@@ -296,6 +353,12 @@ struct Route {
   bool abstraction;
   bool use_bdd;
   bool feedback;
+  // The tableau: DATE'07 or FMCAD separation, separated or monolithic
+  // automata, the LTL part as tableau modules, library automata.
+  bool date07 = false;
+  bool separated = true;
+  bool l_flag = false;
+  bool autlib = false;
 };
 
 int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
@@ -304,20 +367,54 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
   EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Prop_ptr p = psl(m, f);
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    // Also when an error ends the check, so that the next one starts clean.
+    struct Drop {
+      BaPsl_Ba_ptr ba;
+      Prop_ptr p;
+      ~Drop()
+      {
+        BaPsl_Ba_destroy(ba);
+        Prop_destroy(p);
+      }
+    } drop{ba, p};
     BaPsl_Ba_set_psl_prop(ba, p);
     BaPsl_Ba_set_path_quantifier(ba, quantifier);
     if (r.abstraction) {
       BaPsl_Ba_generate_ba(ba);
-      result = BaPsl_Ba_check(ba, r.use_bdd, r.feedback, false, true, false, false);
+      result = BaPsl_Ba_check(ba, r.use_bdd, r.feedback, r.date07, r.separated, r.l_flag, r.autlib);
     } else {
-      result = BaPsl_Ba_check_noba(ba, r.use_bdd, false, true, false, false);
+      result = BaPsl_Ba_check_noba(ba, r.use_bdd, r.date07, r.separated, r.l_flag, r.autlib);
+    }
+  })) << r.name << " " << f << m.take_err();
+  m.take_out();
+  m.take_err();
+  return result;
+}
+
+// Whether the SAT method, searching the tableau of the whole formula up to
+// bound k, finds a fair path (it may also end undecided).
+bool bounded_search_finds_path(ModelEnv& m, const std::string& f, int quantifier, const Route& r, int k)
+{
+  bool found = false;
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, f);
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, quantifier);
+    bdd_handle s = nullptr;
+    const int res = bapsl_ba_compute_fair_states_pi_sat(ba, ba->formula, &s, false, nullptr, false, r.date07,
+                                                        r.separated, r.l_flag, r.autlib, k);
+    EXPECT_NE(res, 2) << f;
+    if (s != nullptr) {
+      found = !bdd_is_false(ba->dd_manager, s);
+      bdd_free(ba->dd_manager, s);
     }
     BaPsl_Ba_destroy(ba);
     Prop_destroy(p);
   })) << f << m.take_err();
   m.take_out();
   m.take_err();
-  return result;
+  return found;
 }
 
 // Every route answers as the LTL check does, in both path quantifiers (the
@@ -326,11 +423,30 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
 TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
 {
   Gen g(1357);
+  // Both methods with every tableau printer: FMCAD separation with one
+  // LTLSPEC or with tableau modules, monolithic, library automata, and
+  // the DATE'07 separation with either kind of automata.
   const Route routes[] = {
-      {"bdd", true, true, false},        {"bdd feedback", true, true, true}, {"sat", true, false, false},
-      {"sat feedback", true, false, true}, {"bdd noba", false, true, false}, {"sat noba", false, false, false},
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"sat feedback", true, false, true},
+      {"bdd noba", false, true, false},
+      {"sat noba", false, false, false},
+      {"bdd l", true, true, false, false, true, true, false},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"bdd date07 autlib", true, true, false, true, true, false, true},
+      {"sat l", true, false, false, false, true, true, false},
+      {"sat monolithic", true, false, false, false, false, false, false},
+      {"sat autlib", true, false, false, false, true, false, true},
+      {"sat date07", true, false, false, true, true, false, false},
+      {"sat date07 autlib feedback", true, false, true, true, true, false, true},
+      {"bdd noba date07", false, true, false, true, true, false, false},
+      {"sat noba monolithic", false, false, false, false, false, false, false},
   };
-  int checks = 0, satisfiable = 0, disagreements = 0;
+  int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
   for (int round = 0; round < 8; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
@@ -349,8 +465,17 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
           // its completeness check, which on liveness formulas can need
           // bounds far beyond what a test can wait for: the SAT routes are
           // asked for the satisfiable cases here, and for unsatisfiable ones
-          // in the fixed table below.
-          if (!r.use_bdd && expected == 0) continue;
+          // in the fixed table below; here their tableau of the whole
+          // formula must find no path up to a small bound.
+          if (!r.use_bdd && expected == 0) {
+            if (!r.abstraction) continue;
+            ++bounded;
+            if (bounded_search_finds_path(b.m, f, quantifier, r, 6)) {
+              ++disagreements;
+              ADD_FAILURE() << r.name << " bounded, quantifier " << quantifier << " " << f << " finds a path\n" << text;
+            }
+            continue;
+          }
           const int got = run_route(b.m, f, quantifier, r);
           ++checks;
           satisfiable += expected;
@@ -366,7 +491,297 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   EXPECT_EQ(disagreements, 0);
   EXPECT_GT(satisfiable, checks / 10);
   EXPECT_LT(satisfiable, checks - checks / 10);
-  printf("checks %d, satisfiable %d, disagreements %d\n", checks, satisfiable, disagreements);
+  EXPECT_GT(bounded, 0);
+  printf("checks %d, satisfiable %d, bounded searches %d, disagreements %d\n", checks, satisfiable, bounded,
+         disagreements);
+}
+
+// SERE properties, which only the separated normal-form tableaux take,
+// next to an LTL formula of the same words that the LTL check decides.
+TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
+{
+  const struct {
+    const char* sere;
+    const char* ltl;
+  } cases[] = {
+      {"{a ; b}(x = 1)", "a -> next (b -> x = 1)"},
+      {"{a} |-> {b ; !b}!", "a -> (b & next (!b))"},
+      {"{a} |-> {b ; !b}", "a -> (b & next (!b))"},
+      {"{a[*2]}(x = 1)", "a -> next (a -> x = 1)"},
+      {"{a} |=> {b ; x = 1}", "a -> next (b & next (x = 1))"},
+      {"always ({a ; b} |=> {!b}!)", "always (a -> next (b -> next (!b)))"},
+      // The before family, against the core's own translation into LTL.
+      {"(a before b) & (eventually! (x = 1 before! b))", "(a before b) & (eventually! (x = 1 before! b))"},
+      {"!((a before_ b) | (x = 2 before!_ a))", "!((a before_ b) | (x = 2 before!_ a))"},
+      {"(next_event (b) (x = 1)) & (next_event! (a) [2] (!b))", "(next_event (b) (x = 1)) & (next_event! (a) [2] (!b))"},
+      {"!(a until_ b) & (b until!_ a)", "!(a until (a & b)) & (b until! (b & a))"},
+      {"{b ; a[*] ; !a}(x = 2)", "b -> next (((!a -> x = 2) & a) until ((!a -> x = 2) & !a))"},
+      {"never {a ; a}", "always (!(a & next a))"},
+      {"(eventually! {b ; b}) & !a", "(eventually! (b & next b)) & !a"},
+      {"always ({a}(next (x = 0))) & (eventually! (x = 2))", "always (a -> next (x = 0)) & (eventually! (x = 2))"},
+  };
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"sat feedback", true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib", true, false, false, true, true, false, true},
+      {"bdd noba", false, true, false},
+      {"sat noba", false, false, false},
+  };
+  const char* models[] = {kModel,
+                          "MODULE main\nVAR a : boolean; b : boolean; x : 0..3;\n"
+                          "ASSIGN init(x) := 0; next(x) := case b : (x + 1) mod 4; TRUE : 0; esac;\nJUSTICE b\n"};
+  int checks = 0, satisfiable = 0;
+  for (const char* model : models) {
+    BmcModel b(model);
+    ASSERT_TRUE(b.m.ok);
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (const auto& c : cases) {
+      const int exists = oracle(b.m, c.ltl);
+      const int fails = oracle(b.m, "!(" + std::string(c.ltl) + ")");
+      ASSERT_GE(exists, 0) << c.ltl;
+      ASSERT_GE(fails, 0) << c.ltl;
+      for (const Route& r : routes) {
+        for (int quantifier : {0, 1}) {
+          const int expected = quantifier == 0 ? exists : fails;
+          if (!r.use_bdd && expected == 0) continue;  // see above
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, c.sere, quantifier, r), expected) << r.name << " quantifier " << quantifier << " "
+                                                                      << c.sere << "\n" << model;
+        }
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, 0);
+  EXPECT_LT(satisfiable, checks);
+}
+
+// Generated formulas with SERE parts: both methods with the main tableau
+// printers answer as the LTL check of the formula with LTL in place of the
+// SEREs.
+TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
+{
+  Gen g(2468);
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"sat feedback", true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib", true, false, false, true, true, false, true},
+      {"bdd noba l", false, true, false, false, true, true, false},
+  };
+  int checks = 0, satisfiable = 0;
+  for (int round = 0; round < 3; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 6; ++k) {
+      const auto [psl_text, ltl_text] = g.sere_formula(1 + k % 2);
+      const int exists = oracle(b.m, ltl_text);
+      const int fails = oracle(b.m, "!(" + ltl_text + ")");
+      ASSERT_GE(exists, 0) << ltl_text;
+      ASSERT_GE(fails, 0) << ltl_text;
+      for (const Route& r : routes) {
+        for (int quantifier : {0, 1}) {
+          const int expected = quantifier == 0 ? exists : fails;
+          if (!r.use_bdd && expected == 0) continue;  // see above
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, psl_text, quantifier, r), expected)
+              << r.name << " quantifier " << quantifier << " " << psl_text << "\n" << ltl_text << "\n" << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("SERE checks %d, satisfiable %d\n", checks, satisfiable);
+}
+
+// A property written in the context of an instance reads its names there,
+// in the abstraction as in every tableau.
+TEST(BaPslBa, PropertyInTheContextOfAnInstance)
+{
+  const char* model =
+      "MODULE sub\nVAR a : boolean; x : 0..3;\n"
+      "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+      "MODULE main\nVAR m : sub; a : boolean;\nASSIGN init(a) := FALSE; next(a) := FALSE;\n";
+  const struct {
+    const char* formula;
+    int expected;
+  } cases[] = {
+      {"(always (a)) & (eventually! (x = 2)) IN m", 1},
+      {"(always (!a)) & (eventually! {x = 1}) IN m", 0},
+      {"(a) & (next (a)) & ({a ; a}(x = 2)) IN m", 0},
+  };
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"sat", true, false, false},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"bdd l", true, true, false, false, true, true, false},
+      {"sat autlib", true, false, false, false, true, false, true},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"sat monolithic", true, false, false, false, false, false, false},
+  };
+  BmcModel b(model);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      if (!r.use_bdd && c.expected == 0) continue;
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << r.name << " " << c.formula;
+    }
+  }
+}
+
+// The DATE'07 tableau of G (y >= 2) & F (y >= 1) is the INVAR y >= 2,
+// which leaves states without successor where y wraps around: the only
+// finite paths of the product are no fair paths.
+TEST(BaPslBa, SatMethodTakesOnlyInfinitePaths)
+{
+  BmcModel b("MODULE main\nVAR x : 0..3; y : 0..3;\n"
+             "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
+             "  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n");
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  const std::string f = "!((eventually! (y < 2)) | (always (y < 1)))";
+  ASSERT_EQ(oracle(b.m, f), 0);
+  const Route routes[] = {
+      {"sat date07", true, false, false, true, true, false, false},
+      {"sat date07 feedback", true, false, true, true, true, false, false},
+      {"sat noba date07", false, false, false, true, true, false, false},
+      {"sat noba date07 autlib", false, false, false, true, true, false, true},
+  };
+  for (const Route& r : routes) {
+    EXPECT_FALSE(bounded_search_finds_path(b.m, f, 0, r, 8)) << r.name;
+    EXPECT_EQ(run_route(b.m, f, 0, r), 0) << r.name;
+  }
+}
+
+// The tableau modules of the SAT method ("ltl_spec_" and a number) known
+// to the flattener.
+std::vector<unsigned> tableau_modules(TarvoEnv_ptr env)
+{
+  std::vector<unsigned> v;
+  for (unsigned n = 0; n < 3000; ++n)
+    if (lookup_module_hash(env, sym_intern(env, ("ltl_spec_" + std::to_string(n)).c_str())) != nullptr) v.push_back(n);
+  return v;
+}
+
+// Two SAT-method searches in a row take consecutive module numbers (after
+// those the core's LTL checks took), and leave no layer, no temporary file
+// and the model's parse tree as it was.
+TEST(BaPslBa, SatMethodLeavesNothingBehind)
+{
+  char dir[] = "/tmp/bapslXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const char* old = getenv("TEMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TEMPDIR", dir, 1);
+  {
+    BmcModel b(kModel);
+    ASSERT_TRUE(b.m.ok);
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    ASSERT_EQ(oracle(b.m, "eventually! (x = 3)"), 1);  // takes a module number of its own
+    const node_ptr tree = parsed_tree;
+    const std::vector<unsigned> before = tableau_modules(b.m.env);
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+      Prop_ptr p = psl(b.m, "eventually! (x = 3)");
+      BaPsl_Ba_ptr ba = BaPsl_Ba_create(b.m.env);
+      BaPsl_Ba_set_psl_prop(ba, p);
+      BaPsl_Ba_set_path_quantifier(ba, 0);
+      for (int i = 0; i < 2; ++i) {
+        bdd_handle s = nullptr;
+        EXPECT_EQ(bapsl_ba_compute_fair_states_pi_sat(ba, ba->formula, &s, false, nullptr, false, false, true, false,
+                                                      false, 20),
+                  0) << b.m.take_out();
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(bdd_is_true(ba->dd_manager, s));
+        bdd_free(ba->dd_manager, s);
+        for (const char* layer : {"__BAPSL_BA_TABLEAU_LAYER", "__BAPSL_BA_TABLEAU_DET_LAYER"})
+          EXPECT_EQ(SymbTable_get_layer(ba->symb_table, layer), nullptr) << layer;
+      }
+      BaPsl_Ba_destroy(ba);
+      Prop_destroy(p);
+    })) << b.m.take_err();
+    EXPECT_EQ(parsed_tree, tree);
+    std::vector<unsigned> added;
+    for (unsigned n : tableau_modules(b.m.env))
+      if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[1], added[0] + 1);
+    // The core's next LTL check skips the numbers taken.
+    EXPECT_EQ(oracle(b.m, "always (x < 4)"), 1);
+  }
+  int files = 0;
+  if (DIR* d = opendir(dir)) {
+    while (dirent* e = readdir(d)) files += e->d_name[0] != '.';
+    closedir(d);
+  }
+  EXPECT_EQ(files, 0);
+  rmdir(dir);
+  if (old != nullptr) setenv("TEMPDIR", saved.c_str(), 1);
+  else unsetenv("TEMPDIR");
+}
+
+// Under assumptions on the atoms, a refutation resting on two of the five
+// assumptions excludes exactly the assignments that make both true. The
+// DATE'07 tableau puts the propositional formula into its INIT, so the
+// completeness check proves the refutation at once.
+TEST(BaPslBa, ConflictOfTheBoundedSearch)
+{
+  BmcModel b(kModel);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(b.m.env), [&] {
+    Prop_ptr p = psl(b.m, "(y = 1) & (y = 2) & a & (x = 0) & (y < 3)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(b.m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_set_path_quantifier(ba, 0);
+    BaPsl_Ba_generate_ba(ba);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(b.m.env, ENV_NODE_MGR);
+    node_ptr one = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr);
+    node_ptr pairs = nullptr;
+    std::vector<bdd_handle> atoms;
+    for (Olist_ptr l : {BaPsl_Ba_get_ba_sat_atoms(ba)}) {
+      for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto atom = (node_ptr)Oiter_element(it);
+        pairs = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, COLON, atom, one), pairs);
+        atoms.push_back(BddEnc_expr_to_bdd(ba->bdd_enc, NodeMgr_find_node(nodes, DOT, nullptr, atom), nullptr));
+      }
+    }
+    ASSERT_EQ(atoms.size(), 5u);  // y = 1, y = 2, a, x = 0, y < 3
+    node_ptr f = bapsl_ba_convert_pi_listpairs_to_pslnode(ba, pairs, true);
+    set_verbose_level(OptsHandler_of(b.m.env), 1);
+    bdd_handle s = nullptr;
+    EXPECT_EQ(bapsl_ba_compute_fair_states_pi_sat(ba, f, &s, true, pairs, true, true, true, false, false, 20), 0);
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    ASSERT_NE(s, nullptr);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("\nThe conflict contains 2 out of 5 atoms.\n\n"), std::string::npos) << text;
+    DDMgr_ptr dd = ba->dd_manager;
+    bdd_handle both = bdd_and(dd, atoms[0], atoms[1]);
+    bdd_handle x = bdd_and(dd, s, both);
+    EXPECT_TRUE(bdd_is_false(dd, x));
+    bdd_free(dd, x);
+    bdd_handle rest = bdd_not(dd, both);
+    x = bdd_and(dd, rest, s);
+    EXPECT_TRUE(x == rest);  // S is exactly NOT (x = 1 atom AND x = 2 atom)
+    bdd_free(dd, x);
+    bdd_free(dd, rest);
+    bdd_free(dd, both);
+    for (bdd_handle a : atoms) bdd_free(dd, a);
+    bdd_free(dd, s);
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << b.m.take_err();
 }
 
 // Without the machines of bounded model checking the SAT method cannot
@@ -415,6 +830,14 @@ TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
         << c.formula;
     for (const Route& r : routes) EXPECT_EQ(run_route(b.m, c.formula, c.quantifier, r), c.expected) << r.name << " " << c.formula;
   }
+  // The same over the cone of influence of each formula.
+  set_cone_of_influence(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      EXPECT_EQ(run_route(b.m, c.formula, c.quantifier, r), c.expected) << "coi " << r.name << " " << c.formula;
+    }
+  }
+  unset_cone_of_influence(OptsHandler_of(b.m.env));
 }
 
 }  // namespace
