@@ -168,6 +168,32 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
   return fsm;
 }
 
+// The flat hierarchy of a discretised module (destroyed here) over a
+// symbol table of its own, kept as long as the discretisation's tables, and
+// the formula flattened over that table.
+FlatHierarchy_ptr flat_problem(TarvoEnv_ptr src, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
+{
+  SymbTable_ptr tmp = SymbTable_create(src);
+  Hreltl_Sat_keep_table(src, tmp);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
+  HrcNode_destroy(module);
+  *formula = Compile_FlattenSexp(tmp, *formula, nullptr);
+  *table = tmp;
+  return fh;
+}
+
+// The destination's problem layer, made on first use in the model class.
+SymbLayer_ptr problem_layer(SymbTable_ptr dst_st)
+{
+  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
+  if (layer == nullptr) {
+    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
+    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
+  }
+  return layer;
+}
+
 Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
 {
   auto self = (Hreltl2Ltl*)base;
@@ -189,21 +215,13 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] { module = Hreltl_Sat_discretize(src, problem, &formula); });
   Hreltl_destroy(problem);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
-  SymbTable_ptr tmp = SymbTable_create(src);
-  Hreltl_Sat_keep_table(src, tmp);
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
-  HrcNode_destroy(module);
-  formula = Compile_FlattenSexp(tmp, formula, nullptr);
+  SymbTable_ptr tmp = nullptr;
+  FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // Symbols of the discretisation that the model does not know are
   // declared in a layer of their own; known ones are renamed through the
   // map (the step length and the time point are the discretisation's).
-  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
-  if (layer == nullptr) {
-    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
-    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
-  }
+  SymbLayer_ptr layer = problem_layer(dst_st);
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t fresh = Set_MakeEmpty();
   SymbTableIter it;
@@ -398,20 +416,12 @@ Prop_ptr nc_trans_prop(DravinTranslateBase_ptr self, Prop_ptr prop)
     formula = ExprMgr_and(sx, formula, car((node_ptr)Oiter_element(it)));
   }
   HrcNode_replace_ltl_properties(module, Olist_create());
-  SymbTable_ptr tmp = SymbTable_create(src);
-  Hreltl_Sat_keep_table(src, tmp);
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
-  HrcNode_destroy(module);
-  formula = Compile_FlattenSexp(tmp, formula, nullptr);
+  SymbTable_ptr tmp = nullptr;
+  FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
 
   // The module's own symbols (step markers, frame and predicate variables)
   // are declared in a layer of their own; the model's go through the map.
-  SymbLayer_ptr layer = SymbTable_get_layer(dst_st, kProblemLayer);
-  if (layer == nullptr) {
-    layer = SymbTable_create_layer(dst_st, kProblemLayer, SYMB_LAYER_POS_BOTTOM);
-    if (!SymbTable_layer_class_exists(dst_st, "Model Class")) SymbTable_create_layer_class(dst_st, "Model Class");
-    SymbTable_layer_add_to_class(dst_st, kProblemLayer, "Model Class");
-  }
+  SymbLayer_ptr layer = problem_layer(dst_st);
   auto move = [&](node_ptr e) { return DravinTranslateMap_trans_expr(self->map, src, dst, e); };
   Set_t vars = Set_MakeEmpty();
   SymbTableIter it;
