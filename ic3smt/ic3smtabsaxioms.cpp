@@ -10,6 +10,7 @@
 
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/linearization.h"
+#include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -22,51 +23,12 @@ namespace trux::ic3 {
 
 namespace {
 
-class FreeVarCollector : public TermVisitorCallback {
-public:
-    FreeVarCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
-            !tm_->is_number(t->symbol)) {
-            out_.push_back(t);
-        }
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> &out_;
-};
-
 void collect_free_vars(TermManager *tm, const Term_ *t, std::vector<const Term_ *> &out)
 {
-    FreeVarCollector cb(tm, out);
-    TermVisitor<FreeVarCollector> v(&cb);
+    UninterpretedConstantCollector cb(tm, out);
+    TermVisitor<UninterpretedConstantCollector> v(&cb);
     v.visit(t, true);
 }
-// Collects distinct atoms (the visitor marks each subterm once).
-class AtomCollector : public TermVisitorCallback {
-public:
-    AtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
-            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        ++count;
-        if (out_) out_->push_back(t);
-        return SKIP_CHILDREN;
-    }
-    unsigned long count = 0;
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> *out_;
-};
 
 // The counterexample filter of the IC3 run: every counterexample of the
 // linearized model that the predicate refinement found feasible goes to the

@@ -27,47 +27,6 @@ namespace {
 
 bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
 
-// Uninterpreted constants of a term, each once.
-class VarCollector : public TermVisitorCallback {
-public:
-    VarCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
-            !tm_->is_number(t->symbol)) {
-            out_.push_back(t);
-        }
-        return DESCEND;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> &out_;
-};
-
-// Atoms: Boolean subterms whose top symbol is no connective; the walk
-// descends through connectives and non-Boolean terms, never into an atom.
-class AtomCollector : public TermVisitorCallback {
-public:
-    AtomCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type) return DESCEND;
-        if (s == tm_->true_symbol || s == tm_->false_symbol || s == tm_->and_symbol || s == tm_->or_symbol ||
-            s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        out_.push_back(t);
-        return SKIP_CHILDREN;
-    }
-
-private:
-    TermManager *tm_;
-    std::vector<const Term_ *> &out_;
-};
-
 [[noreturn]] void fail(const std::string &msg) { throw Prover::error("Linearization refinement failure: " + msg, -1); }
 
 } // namespace
@@ -258,7 +217,7 @@ void LinearizationRefiner::collect_bool_assignment()
     bool_assignment.clear();
     reduced_assignment.clear();
     std::vector<const Term_ *> atoms;
-    AtomCollector cb(term_manager, atoms);
+    AtomCollector cb(term_manager, &atoms);
     TermVisitor<AtomCollector> v(&cb);
     v.visit(refine_formula, true);
     std::sort(atoms.begin(), atoms.end(), term_id_lt);
@@ -457,8 +416,8 @@ const Term_ *LinearizationRefiner::eval_in_model(const Term_ *t, unsigned long s
 bool LinearizationRefiner::vars_test(const Term_ *t, bool next_test)
 {
     std::vector<const Term_ *> vars;
-    VarCollector cb(term_manager, vars);
-    TermVisitor<VarCollector> v(&cb, &marks_);
+    UninterpretedConstantCollector cb(term_manager, vars);
+    TermVisitor<UninterpretedConstantCollector> v(&cb, &marks_);
     v.visit(t, true);
     for (const Term_ *x : vars) {
         if (next_test && model_manager->is_nextstatevar(x)) return false;

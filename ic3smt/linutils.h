@@ -1,5 +1,7 @@
-// Unsat-core reducers for the refinement of linearizations. Each keeps, of
-// a list of formulas, the part that one query under assumptions needed:
+// Term collectors shared by the linearization engines (uninterpreted
+// constants, atoms), and the unsat-core reducers for the refinement of
+// linearizations. Each reducer keeps, of a list of formulas, the part that
+// one query under assumptions needed:
 //   AxiomsReducer:     the lemmas whose instances at steps 0..k make a
 //                      formula unsatisfiable;
 //   AssignmentReducer: the literals of a Boolean assignment that still
@@ -10,6 +12,8 @@
 #pragma once
 
 #include "ic3smt/ic3types.h"
+#include "smt/terms/term.h"
+#include "smt/terms/termmanager.h"
 
 #include <memory>
 #include <vector>
@@ -23,6 +27,51 @@ namespace trux::ic3 {
 
 class OptionsManager;
 class Unroller;
+
+// Collects the uninterpreted constants of a term (numerals and
+// interpreted constants such as pi excluded), in visiting order.
+class UninterpretedConstantCollector : public TermVisitorCallback {
+public:
+    UninterpretedConstantCollector(TermManager *tm, std::vector<const Term_ *> &out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && t->arity() == 0 && tm_->is_constant(t->symbol) && !tm_->is_interpreted(t->symbol) &&
+            !tm_->is_number(t->symbol)) {
+            out_.push_back(t);
+        }
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> &out_;
+};
+
+// Counts the atoms of a term, and collects them when given a list: Boolean
+// subterms whose top symbol is no connective; the walk descends through
+// connectives and non-Boolean terms, never into an atom (the visitor
+// meets each subterm once).
+class AtomCollector : public TermVisitorCallback {
+public:
+    AtomCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
+            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        ++count;
+        if (out_) out_->push_back(t);
+        return SKIP_CHILDREN;
+    }
+    unsigned long count = 0;
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
 
 class AxiomsReducer {
 public:
