@@ -219,7 +219,14 @@ bool setup_monitor(TruxEnc_ptr enc, Prop_ptr prop)
   TarvoEnv_ptr env = env_of(enc);
   node_ptr core = Prop_get_expr(prop);
   if (core != nullptr && node_get_type(core) == CONTEXT) core = cdr(core);
-  if (core != nullptr && node_get_type(core) == TRUEEXP) return true;
+  if (core != nullptr && node_get_type(core) == TRUEEXP) {
+    // TRUE restricts nothing: it replaces an earlier restriction.
+    trux_simulate_quit_sim_layer(enc);
+    if (g_monitor != nullptr) SexpFsm_destroy(g_monitor);
+    g_monitor = nullptr;
+    g_monitor_var = nullptr;
+    return true;
+  }
   if (Prop_get_type(prop) != Prop_Ltl && Prop_get_type(prop) != Prop_Psl) {
     StreamMgr_print_error(StreamMgr_of(env), "Simulation constraint refused: only LTL and PSL formulas restrict a path\n");
     return false;
@@ -608,7 +615,7 @@ int Parvend_simulate(TarvoEnv_ptr env, const char* ltl, const char* constraint, 
     }
   }
   Prop_ptr prop = nullptr;
-  if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
+  if (!no_formula && ltl != nullptr) {
     prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
   }
@@ -666,7 +673,7 @@ int Parvend_generate_traces(TarvoEnv_ptr env, const char* ltl, const char* const
   }
   // A formula restricts the paths through a monitor of its own, dropped
   // with its layer at the end of the call.
-  if (!no_formula && ltl != nullptr && std::string(ltl) != "TRUE") {
+  if (!no_formula && ltl != nullptr) {
     Prop_ptr prop = Prop_create_from_string(env, ltl, Prop_Ltl);
     if (prop == nullptr) return 1;
     const bool ok = setup_monitor(enc, prop);
