@@ -1,5 +1,6 @@
 #include "dravin/core/hreltl/hreltlSat.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,12 +142,90 @@ node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta
 
 namespace {
 
-// FAIR_BMC: the SMT fair-path search (interpolating reachability checks) on
-// the discretised model composed with the tableau of the formula. The
-// quadratic constraints of the product's TRANS are split or dropped first,
-// since the interpolating engine works on linear arithmetic. Returns the
-// search's result: 1 a fair path exists, 0 none, anything else undecided.
-int fair_path_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbTable_ptr st)
+// How the product of the discretised model and the formula's tableau is
+// searched.
+struct ProductSearch {
+  int algorithm;       // HRELTL_SAT_FAIR_BMC, or a BMC code
+  bool at_bound;       // BMC: only the length "bmc_length"
+  bool quiet;          // BMC: no verdict lines
+  Olist_ptr preferred; // BMC: variables tried false first, or null
+};
+
+// Gives every preferred variable, at every step the encoder declared up to
+// k, to the solver as a branching preference for false. Variables that are
+// not Boolean constants of the encoder are skipped.
+void prefer_false(TarvoEnv_ptr env, TruxEnc_ptr enc, SymbTable_ptr st, Olist_ptr preferred, int k)
+{
+  if (preferred == nullptr || TruxEnc_get_max_time(enc) < 0) return;
+  trux_env solver = TruxEnc_get_environment(enc);
+  for (int j = 0; j <= k; ++j) {
+    for (Oiter it = Olist_first(preferred); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr v = Compile_FlattenSexp(st, (node_ptr)Oiter_element(it), nullptr);
+      if (!SymbTable_is_symbol_var(st, v)) continue;
+      trux_term t = TruxEnc_term_from_timed_var(enc, v, j);
+      if (TRUX_ERROR_TERM(t)) continue;
+      if (opt_verbose_level_gt(OptsHandler_of(env), 1)) {
+        Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                    "Adding preferred variable %N at k=%d\n", v, j);
+      }
+      trux_add_preferred_for_branching(solver, t, 0);
+    }
+  }
+}
+
+// BMC on the product: the fair paths of length k = 1 .. "bmc_length" (or
+// that length only). 3 a fair path of length k, its trace registered; 2
+// none up to the bound.
+int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbTable_ptr st, const ProductSearch& how)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const int bound = get_bmc_pb_length(opts);
+  const bool verbose = opt_verbose_level_gt(opts, 0);
+  const bool talk = !how.quiet || verbose;
+  int k = 1;
+  if (how.at_bound) {
+    k = bound;
+  } else if (bound < 1) {
+    TruxEnc_reset_assertions(enc);
+    return HRELTL_STATUS_BOUND;
+  }
+  for (;;) {
+    node_ptr f = TruxBmc_Gen_FP(enc, product, k);
+    if (ExprMgr_is_true(x, f)) {
+      if (talk) StreamMgr_print_output(streams, "-- the model has a trivial fair path\n");
+      TruxEnc_reset_assertions(enc);
+      return HRELTL_STATUS_BOUND;
+    }
+    if (verbose) StreamMgr_print_output(streams, "-- Considering path of length = %d (over %d)\n", k, bound);
+    TruxEnc_reset_assertions(enc);
+    if (TruxEnc_assert_expr(enc, f) != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
+    prefer_false(env, enc, st, how.preferred, k);
+    if (TruxEnc_solve(enc) == 1) {
+      const int steps = std::min(k, TruxEnc_get_max_time(enc));
+      const int index = Trux_Bmc_Utils_extract_register_trace(product, enc, TRACE_TYPE_CNTEXAMPLE,
+                                                              "TRUX BMC Counterexample", steps);
+      if (talk) StreamMgr_print_output(streams, "-- the model has a fair path of length %d (over %d)\n", k, bound);
+      if (index >= 0) Hreltl_Sat_print_trace(env, index, how.quiet);
+      TruxEnc_reset_assertions(enc);
+      return HRELTL_STATUS_SAT;
+    }
+    if (verbose) StreamMgr_print_output(streams, "-- the model has no fair path up to %d (over %d)\n", k, bound);
+    ++k;
+    if (how.at_bound || k > bound) break;
+  }
+  TruxEnc_reset_assertions(enc);
+  return HRELTL_STATUS_BOUND;
+}
+
+// The discretised model composed with the tableau of the formula, searched
+// by the SMT fair-path search (FAIR_BMC: interpolating reachability checks)
+// or by BMC. The quadratic constraints of the product's TRANS are split or
+// dropped first, since the interpolating engine works on linear
+// arithmetic. Returns a status: 3 a fair path exists, 4 none, 2 none up to
+// the bound, 1 undecided.
+int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbTable_ptr st, const ProductSearch& how)
 {
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
@@ -156,7 +235,7 @@ int fair_path_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, Sym
   SymbLayer_ptr tableau = nullptr;
   SexpFsm_ptr product = nullptr;
   BaseEnc_ptr encodings[3] = {nullptr, nullptr, nullptr};
-  int result = 2;
+  int result = HRELTL_STATUS_UNDECIDED;
   bool weakened = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     fh = HrcToFlatHierarchy(env, st, module, nullptr);
@@ -180,24 +259,35 @@ int fair_path_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, Sym
     product = Hreltl_Sat_build_product_sexp_fsm(module, Prop_get_scalar_sexp_fsm(rewritten), tableau, ltl);
     FlatHierarchy_ptr ph = SexpFsm_get_hierarchy(product);
     node_ptr trans = FlatHierarchy_get_trans(ph);
-    node_ptr context = Compile_FlattenSexpExpandDefine(st, trans, nullptr);
-    node_ptr linear = hreltl_remove_quadratic_constraints(env, trans, context);
-    auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
-    weakened = linear != MasterNormalizer_normalize_node(normalizer, trans);
-    FlatHierarchy_set_trans(ph, linear);
+    // BMC keeps the products: the solver decides them by linearisation, and
+    // a path found on a relaxed machine would not be a witness.
+    if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
+      node_ptr context = Compile_FlattenSexpExpandDefine(st, trans, nullptr);
+      node_ptr linear = hreltl_remove_quadratic_constraints(env, trans, context);
+      auto normalizer = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
+      weakened = linear != MasterNormalizer_normalize_node(normalizer, trans);
+      FlatHierarchy_set_trans(ph, linear);
+    }
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "%s: ", "hreltl_check_satisfiability");
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, "\nThe hreltl specification has been compiled into a system.\n");
     for (BaseEnc_ptr e : encodings) BaseEnc_commit_layer(e, SymbLayer_get_name(tableau));
-    result = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
-                               TRUX_FAIR_ENGINE_SMT);
+    if (how.algorithm == HRELTL_SAT_FAIR_BMC) {
+      const int found = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
+                                          TRUX_FAIR_ENGINE_SMT);
+      result = found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED;
+    } else {
+      result = bmc_fair_paths(env, product, enc, st, how);
+    }
     // Split or dropped products leave a machine with more paths than the
     // model: its having no fair path is a proof, its having one is not.
-    if (result == 1 && weakened) {
+    if (result == HRELTL_STATUS_SAT && weakened) {
       StreamMgr_print_output(StreamMgr_of(env),
                              "-- the fair path may rely on non-linear constraints that were relaxed\n");
-      result = 2;
+      result = HRELTL_STATUS_UNDECIDED;
     }
-    Prop_set_status(rewritten, result == 1 ? Prop_False : result == 0 ? Prop_True : Prop_Unchecked);
+    Prop_set_status(rewritten, result == HRELTL_STATUS_SAT     ? Prop_False
+                               : result == HRELTL_STATUS_UNSAT ? Prop_True
+                                                               : Prop_Unchecked);
     Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
   });
   if (product != nullptr) SexpFsm_destroy(product);
@@ -224,8 +314,8 @@ int fair_path_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, Sym
 
 }  // namespace
 
-int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool quiet, int algorithm, Olist_ptr,
-                                bool trivial_check)
+int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bound, bool quiet, int algorithm,
+                                Olist_ptr preferred, bool trivial_check)
 {
   ExprMgr_ptr exprs = exprs_of(env);
   node_ptr conj = nullptr;
@@ -251,16 +341,17 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool, bool
   }
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
-  if (algorithm == HRELTL_SAT_FAIR_BMC) {
+  if (proxy_alg == REQAN_PROXY_ALG_SMT_BMC) {
     SymbTable_ptr st = SymbTable_create(env);
     Hreltl_Sat_keep_table(env, st);
     ErrorMgr_ptr errors = ErrorMgr_of(env);
     const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
     ErrorMgr_disable_tag(errors, "fsm_init_empty");
-    const int found = fair_path_search(env, module, formula, st);
+    const ProductSearch how{algorithm, at_bound, quiet, preferred};
+    const int status = product_search(env, module, formula, st, how);
     if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
     HrcNode_destroy(module);
-    Hreltl_set_status(env, found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED);
+    Hreltl_set_status(env, status);
     return 0;
   }
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||

@@ -134,6 +134,10 @@ int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool
 int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
                                        bool extra_step);
 // Fair paths of the environment's scalar machine, lengths 0 .. k.
+// The fair paths of length k: the path from an initial state to step k
+// that loops back to some step l < k with every justice constraint true
+// inside the loop (FALSE for k <= 0).
+node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
 int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve);
 
 /* Interpolation. The sequence algorithm accumulates the interpolants of

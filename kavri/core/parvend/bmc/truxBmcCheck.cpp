@@ -341,6 +341,18 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
   return 0;
 }
 
+node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
+{
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(enc)), ENV_EXPR_MANAGER);
+  if (k <= 0) return ExprMgr_false(x);
+  node_ptr loops = ExprMgr_false(x);
+  for (int l = 0; l < k; ++l) {
+    loops = ExprMgr_or(x, loops,
+                       ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, l), Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, k, l)));
+  }
+  return ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, k), loops);
+}
+
 // Fair paths of the environment's machine: a lasso of length i on which
 // every justice constraint holds somewhere in the loop.
 int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve)
@@ -352,13 +364,7 @@ int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve
     Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for fair path detection\n");
   }
   for (int i = 0; i <= k; ++i) {
-    node_ptr loops = ExprMgr_false(x);
-    for (int l = 0; l < i; ++l) {
-      loops = ExprMgr_or(x, loops,
-                         ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, i, l),
-                                     Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, i, l)));
-    }
-    node_ptr f = i == 0 ? ExprMgr_false(x) : ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, i), loops);
+    node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
     if (!must_solve) continue;
     OStream_printf(out, "Considering path of length = %d\n", i);
     if (ExprMgr_is_true(x, f)) {

@@ -20,6 +20,8 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -319,6 +321,50 @@ TEST(HreltlSat, ProductWithTheTableauOfAFormula)
   EXPECT_NE(SexpFsm_get_justice(product), nullptr);
   SexpFsm_destroy(product);
   HrcNode_destroy(module);
+}
+
+}  // namespace
+
+namespace {
+
+// BMC: preferred variables are tried false first, so the witness leaves
+// each one false where the formula allows (the discretised model
+// alternates time points and intervals: the shortest lasso has length 2);
+// the verdict line names the
+// length found and the bound; with the at-bound flag only that length is
+// tried.
+TEST(HreltlSat, BmcPrefersVariablesFalseAndReportsTheLength)
+{
+  HreltlEnv e;
+  e.set_bound(3);
+  const char* text = "FROZENVAR f : boolean; g : boolean; CONSTRAINT G (f | g)";
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
+  for (const char* name : {"f", "g"}) {
+    Hreltl_ptr p = e.read(text);
+    Olist_ptr preferred = Olist_create();
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(e.env, ENV_STRING_MGR);
+    node_ptr atom = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+    Olist_append(preferred, NodeMgr_find_node(nodes, DOT, nullptr, atom));
+    hreltl_check_satisfiability(e.env, p, false, false, HRELTL_SAT_BMC, preferred, true);
+    Olist_destroy(preferred);
+    Hreltl_destroy(p);
+    EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
+    const std::string out = e.take_out();
+    EXPECT_NE(out.find("-- the model has a fair path of length 2 (over 3)"), std::string::npos) << out;
+    EXPECT_NE(out.find("-- as demonstrated by the following execution sequence"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string(name) + " = FALSE"), std::string::npos) << name << "\n" << out;
+  }
+  Hreltl_ptr p = e.read(text);
+  hreltl_check_satisfiability(e.env, p, true, false, HRELTL_SAT_BMC, nullptr, true);
+  Hreltl_destroy(p);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_SAT);
+  EXPECT_NE(e.take_out().find("of length 3 (over 3)"), std::string::npos);
+  // No witness up to the bound: status 2, nothing printed when quiet.
+  p = e.read("VAR x : continuous; CONSTRAINT x = 0 & G (der(x) = 1) & G (STEP -> next(x) = x) & F x < 0");
+  hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+  Hreltl_destroy(p);
+  EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_BOUND);
+  EXPECT_EQ(e.take_out(), "");
 }
 
 }  // namespace
