@@ -40,6 +40,11 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
 
+// Whether the contract can be checked on an implementation: a contract that
+// mentions symbols outside the component's interface cannot, and is
+// reported (on the error stream) as skipped.
+bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k);
+
 typedef struct st_table* hash_ptr;
 // Reads a mapping file, one "<component> <file>" a line (the file name may
 // be quoted with ' or " to hold spaces), into a new table from the
