@@ -200,7 +200,12 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
     if (!ok && tn != nullptr && ts != nullptr && !var && SymbType_is_memory_shared(tn)) {
       ok = type_text(env, SymbType_make_memory_shared(ts)) == have;
     }
-    if (ok && input && !var) ok = false;  // an input the model computes
+    // An input the model computes is no input; a continuous one is a
+    // process variable shown in main (main declares no continuous ones).
+    if (ok && input && !var) {
+      ok = ts != nullptr && SymbType_is_continuous(ts) &&
+           SymbTable_is_symbol_var(hst, Compile_FlattenSexpExpandDefine(hst, name, nullptr));
+    }
     if (ok && input && SymbTable_is_symbol_frozen_var(hst, name) != ZelkComponent_is_symbol_parameter(c, s)) ok = false;
     if (ok) continue;
     const char* dir = port ? ZelkComponent_get_var_direction_as_string(c, s) : "";
@@ -502,4 +507,69 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   CheckImplementationDumper_end(dumper);
   CheckImplementationDumper_destroy(dumper);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out)
+{
+  TarvoEnv_ptr env = env_of(component);
+  const std::string name = text(env, ZelkComponent_get_name(component));
+  struct Port {
+    std::string name, type;
+    bool input, parameter, continuous, event;
+  };
+  std::vector<Port> ports;
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (ZelkComponent_is_symbol_array_var_element(component, s) || ZelkComponent_is_symbol_define(component, s)) continue;
+    if (ZelkComponent_is_stutter_var(component, s)) continue;
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(component, s, &noncontinuous);
+    const bool event = ZelkEvent_is_symbol_event(component, s);
+    Port p{text(env, ZelkNode_remove_nil_context_from_expr(env, s)), event ? "boolean" : type_text(env, t),
+           ZelkComponent_is_input_symbol(component, s), ZelkComponent_is_symbol_parameter(component, s),
+           t != nullptr && SymbType_is_continuous(t), event};
+    ports.push_back(p);
+  }
+  ZelkCompSymbIter_destroy(it);
+  auto main_var = [](const Port& p) { return p.input && !p.continuous; };
+  std::string o;
+  o += "-- Implementation of component " + name + " in the hybrid model language, to\n"
+       "-- be filled in. The discrete input ports are variables of main (they change\n"
+       "-- at discrete steps); the process impl declares the outputs and the\n"
+       "-- continuous inputs (main declares no continuous variables), shown in main\n"
+       "-- through defines.\n";
+  o += "MODULE main\n";
+  std::string actuals;
+  for (const Port& p : ports) {
+    if (!main_var(p)) continue;
+    o += std::string(p.parameter ? "FROZENVAR " : "VAR ") + p.name + " : " + p.type + ";\n";
+    actuals += (actuals.empty() ? "" : ", ") + p.name;
+  }
+  o += "VAR impl : " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + ";\n";
+  bool defines = false;
+  for (const Port& p : ports) {
+    if (main_var(p)) continue;
+    o += std::string(defines ? "  " : "DEFINE ") + p.name + " := impl." + p.name + ";\n";
+    defines = true;
+  }
+  if (contracts) {
+    Olist_ptr list = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(list, ci)
+    {
+      auto k = (ZelkContract_ptr)Oiter_element(ci);
+      o += "-- contract " + text(env, ZelkContract_get_id(k)) + ": " +
+           text(env, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k))) + "\n";
+    }
+  }
+  o += "\nMODULE " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + "\n";
+  o += "EVENT step;\n";
+  for (const Port& p : ports) {
+    if (main_var(p)) continue;
+    o += std::string(p.parameter ? "FROZENVAR " : "VAR ") + p.name + " : " + p.type + ";\n";
+  }
+  o += "-- INIT, INVAR, FLOW and TRANS of the process\n";
+  if (fputs(o.c_str(), out) < 0) return 1;
+  return fflush(out) == 0 ? 0 : 1;
 }

@@ -29,3 +29,14 @@ bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file);
 // implementation check category. Failures end through the error manager.
 void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                           const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+
+// Writes the implementation template of a leaf component in the hybrid
+// model language: main declares the discrete input ports as variables
+// (they change at discrete steps) and one process named "impl" of a module
+// named after the component, which takes them as parameters and declares
+// the outputs and the continuous inputs (main declares no continuous
+// variables); main shows those through defines. With `contracts` the
+// contracts' normalised guarantees follow as comments. Returns 0, or 1
+// when the file cannot be written.
+#include <cstdio>
+int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,53 @@ TEST(ImplementationCheck, LeavesAreCheckedInFreshEnvironments)
   ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
   ASSERT_EQ(tool.run("go_zelk -i " + dir + "specs/pipeline.jov"), 0) << tool.take(tool.err);
   EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err);
+}
+
+}  // namespace
+
+namespace {
+
+// In hybrid time the template is a hybrid-language model: the discrete
+// inputs are variables of main, the outputs and the continuous inputs
+// variables of one process shown through defines. It passes the interface
+// check, and with its process filled in (a flow for the level) it
+// implements the valve's contract.
+TEST(ImplementationTemplate, HybridTemplateIsAWorkingSkeleton)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/valve.jov")
+      << "COMPONENT Valve system\n"
+         " INTERFACE\n"
+         "  INPUT PORT cmd : boolean;\n"
+         "  INPUT PORT inflow : continuous;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT fill\n"
+         "   assume : TRUE;\n"
+         "   guarantee : level = 0 and always ((cmd -> der(level) = 1) and (not cmd -> der(level) = 0));\n";
+  std::string out = run_script(dir,
+                               "zelk_print_implementation_template -i valve.jov\n"
+                               "zelk_check_implementation -I Valve.lumo\n"
+                               "quit\n");
+  std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");  // the level is left free
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  std::ifstream in(dir + "/Valve.lumo");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("VAR cmd : boolean;"), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR impl : Valve(cmd);"), std::string::npos) << text;
+  EXPECT_NE(text.find("DEFINE inflow := impl.inflow;"), std::string::npos) << text;
+  std::ofstream(dir + "/Valve.lumo", std::ios::app)
+      << "INIT level = 0\nFLOW (cmd -> der(level) = 1) & (!cmd -> der(level) = 0)\nTRANS next(level) = level\n";
+  out = run_script(dir,
+                   "zelk_check_implementation -i valve.jov -I Valve.lumo\n"
+                   "quit\n");
+  r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
