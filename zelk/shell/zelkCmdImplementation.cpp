@@ -429,9 +429,23 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       zelk_cmd_parse_jov_model(opts);
       spec = zelk_cmd_compile_zelk(opts);
     }
-    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-      StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete time in this version\n");
+    const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+    if (time == ZELK_TIME_TIMED) {
+      StreamMgr_print_error(streams,
+                            "Error: implementation checks are available only in discrete and hybrid time in this "
+                            "version\n");
       ErrorMgr_tarvo_exit(errors, 1);
+    }
+    if (time == ZELK_TIME_HYBRID) {
+      // Hybrid time checks the refinement and each leaf implementation
+      // (the option check refuses receptiveness there); the system model
+      // of the monolithic check is written in discrete time only.
+      if (monolithic) {
+        StreamMgr_print_error(streams,
+                              "Error: the monolithic check of a system implementation is available only in discrete "
+                              "time in this version\n");
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
     }
     ZelkComponent_ptr top = ZelkSpec_get_system_component(spec);
     ZelkContract_ptr contract = nullptr;
