@@ -236,3 +236,71 @@ TEST(HybridImplementation, RandomTanksAgainstKnownAnswers)
 }
 
 }  // namespace
+
+namespace {
+
+// A tank filled through a valve that the environment opens and shuts at
+// discrete steps: the level moves at rate `open` while the command holds
+// and at rate `shut` otherwise, from 0. The contract asks for the rates
+// (u, d) from 0: it holds exactly when they are the valve's. A
+// counterexample must be a run of the valve (the command changes only at
+// steps without time) that breaks the asked rates somewhere.
+TEST(HybridImplementation, RandomValvesWithAnInputAgainstKnownAnswers)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::mt19937 rng(1219);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int decided = 0, replayed = 0;
+  for (int round = 0; round < 6; ++round) {
+    const int open = pick(0, 1) == 0 ? 1 : 2, shut = pick(-1, 0);
+    const int u = pick(0, 1) == 0 ? open : 3 - open, d = pick(0, 1) == 0 ? shut : -1 - shut;
+    const bool holds = u == open && d == shut;
+    std::ofstream(dir + "/valve.jov")
+        << "COMPONENT Valve system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+           "  CONTRACT fill assume : TRUE; guarantee : level = 0 and always ((cmd -> der(level) = "
+        << u << ") and (not cmd -> der(level) = " << d << "));\n";
+    std::ofstream(dir + "/valve.lumo") << "MODULE main\nVAR cmd : boolean; v : Tank(cmd);\nDEFINE level := v.level;\n"
+                                          "MODULE Tank(o)\nEVENT tick;\nVAR level : continuous;\nINIT level = 0\n"
+                                          "FLOW (o -> der(level) = "
+                                       << open << ") & (!o -> der(level) = " << shut
+                                       << ")\nTRANS next(level) = level\n";
+    for (const char* engine : {"", " -a bmc -k 8"}) {
+      SCOPED_TRACE(std::to_string(open) + " " + std::to_string(shut) + " asked " + std::to_string(u) + " " +
+                   std::to_string(d) + engine);
+      const std::string out = run_script(
+          dir, std::string("zelk_check_implementation -i valve.jov -c Valve -I valve.lumo") + engine + "\nquit\n");
+      const std::vector<Check> r = checks(out);
+      ASSERT_EQ(r.size(), 1u) << out;
+      if (r[0].verdict == "BOUNDED OK") continue;
+      ++decided;
+      ASSERT_EQ(r[0].verdict, holds ? "OK" : "NOT OK") << out;
+      if (holds) continue;
+      const TraceRun run = parse(r[0].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      EXPECT_TRUE(near(run.states[0].at("v.level"), 0)) << out;
+      bool broken = false;
+      for (size_t i = 1; i < run.states.size(); ++i) {
+        const bool was = run.states[i - 1].at("cmd") != 0, now = run.states[i].at("cmd") != 0;
+        const double dl = run.states[i].at("v.level") - run.states[i - 1].at("v.level");
+        const double dt = run.deltas[i];
+        if (near(dt, 0)) {
+          EXPECT_TRUE(near(dl, 0)) << "a jump of the level at state " << i + 1 << "\n" << out;
+        } else {
+          EXPECT_EQ(was, now) << "the command changed while time passed at state " << i + 1 << "\n" << out;
+          EXPECT_TRUE(near(dl, (was ? open : shut) * dt)) << "rate at state " << i + 1 << "\n" << out;
+        }
+      }
+      // The asked rate differs from the valve's in some mode the run visits.
+      for (const auto& s : run.states) broken = broken || (s.at("cmd") != 0 ? u != open : d != shut);
+      EXPECT_TRUE(broken) << out;
+      ++replayed;
+    }
+  }
+  std::printf("%d verdicts (%d violations replayed)\n", decided, replayed);
+  EXPECT_GT(decided, 3);
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
