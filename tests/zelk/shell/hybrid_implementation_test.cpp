@@ -304,3 +304,57 @@ TEST(HybridImplementation, RandomValvesWithAnInputAgainstKnownAnswers)
 }
 
 }  // namespace
+
+namespace {
+
+// Predicates that change inside a timed step: the level passes 7 between
+// two samples of the run, and it is never 10 when it is below 10 strictly;
+// both are violations, found by a finer sampling of the flow. Predicates
+// that hold over whole flows stay OK.
+TEST(HybridImplementation, PredicatesInsideFlows)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/pump.lumo") << model(Tank{2, 10, 5, 1, 1});
+  struct Row {
+    const char* guarantee;
+    bool holds;
+  };
+  const Row rows[] = {
+      {"always (level != 7)", false},
+      {"always (level < 10)", false},
+      {"always ((filling -> level <= 10) and (not filling -> level >= 2))", true},
+      {"always (level > 9 -> (filling or level <= 10))", true},
+      {"always (not filling -> level > 2)", false},
+  };
+  std::string spec_text = "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                          "  OUTPUT PORT level : continuous;\n";
+  int i = 0;
+  for (const Row& r : rows) {
+    spec_text += "  CONTRACT c" + std::to_string(i++) + " assume : TRUE; guarantee : " + r.guarantee + ";\n";
+  }
+  std::ofstream(dir + "/tank.jov") << spec_text;
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    const std::string out =
+        run_script(dir, std::string("zelk_check_implementation -i tank.jov -c Tank -I pump.lumo") + engine + "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), sizeof rows / sizeof rows[0]) << out;
+    for (size_t k = 0; k < r.size(); ++k) {
+      SCOPED_TRACE(std::string(rows[k].guarantee) + engine);
+      if (rows[k].holds) {
+        EXPECT_TRUE(r[k].verdict == "OK" || r[k].verdict == "BOUNDED OK") << out;
+      } else {
+        EXPECT_EQ(r[k].verdict, "NOT OK") << out;
+      }
+    }
+    if (std::string(engine).empty()) {
+      for (size_t k = 0; k < r.size(); ++k) {
+        if (rows[k].holds) EXPECT_EQ(r[k].verdict, "OK") << rows[k].guarantee << "\n" << out;
+      }
+    }
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
