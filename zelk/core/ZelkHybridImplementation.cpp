@@ -534,12 +534,17 @@ int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool con
   }
   ZelkCompSymbIter_destroy(it);
   auto main_var = [](const Port& p) { return p.input && !p.continuous; };
+  // The process is named after the component, unless a port has that name.
+  std::string instance = name;
+  for (const Port& p : ports) {
+    if (p.name == instance) instance = name + "_impl";
+  }
   std::string o;
   o += "-- Implementation of component " + name + " in the hybrid model language, to\n"
        "-- be filled in. The discrete input ports are variables of main (they change\n"
-       "-- at discrete steps); the process impl declares the outputs and the\n"
-       "-- continuous inputs (main declares no continuous variables), shown in main\n"
-       "-- through defines.\n";
+       "-- at discrete steps); the process " + instance + " declares the outputs and\n"
+       "-- the continuous inputs (main declares no continuous variables), shown in\n"
+       "-- main through defines.\n";
   o += "MODULE main\n";
   std::string actuals;
   for (const Port& p : ports) {
@@ -547,11 +552,11 @@ int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool con
     o += std::string(p.parameter ? "FROZENVAR " : "VAR ") + p.name + " : " + p.type + ";\n";
     actuals += (actuals.empty() ? "" : ", ") + p.name;
   }
-  o += "VAR impl : " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + ";\n";
+  o += "VAR " + instance + " : " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + ";\n";
   bool defines = false;
   for (const Port& p : ports) {
     if (main_var(p)) continue;
-    o += std::string(defines ? "  " : "DEFINE ") + p.name + " := impl." + p.name + ";\n";
+    o += std::string(defines ? "  " : "DEFINE ") + p.name + " := " + instance + "." + p.name + ";\n";
     defines = true;
   }
   if (contracts) {

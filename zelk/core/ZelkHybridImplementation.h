@@ -32,8 +32,8 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
 
 // Writes the implementation template of a leaf component in the hybrid
 // model language: main declares the discrete input ports as variables
-// (they change at discrete steps) and one process named "impl" of a module
-// named after the component, which takes them as parameters and declares
+// (they change at discrete steps) and one process of a module named after
+// the component (the process too, unless a port has that name), which takes them as parameters and declares
 // the outputs and the continuous inputs (main declares no continuous
 // variables); main shows those through defines. With `contracts` the
 // contracts' normalised guarantees follow as comments. Returns 0, or 1

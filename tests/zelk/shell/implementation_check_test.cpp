@@ -470,8 +470,8 @@ TEST(ImplementationTemplate, HybridTemplateIsAWorkingSkeleton)
   std::ifstream in(dir + "/Valve.lumo");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("VAR cmd : boolean;"), std::string::npos) << text;
-  EXPECT_NE(text.find("VAR impl : Valve(cmd);"), std::string::npos) << text;
-  EXPECT_NE(text.find("DEFINE inflow := impl.inflow;"), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR Valve : Valve(cmd);"), std::string::npos) << text;
+  EXPECT_NE(text.find("DEFINE inflow := Valve.inflow;"), std::string::npos) << text;
   std::ofstream(dir + "/Valve.lumo", std::ios::app)
       << "INIT level = 0\nFLOW (cmd -> der(level) = 1) & (!cmd -> der(level) = 0)\nTRANS next(level) = level\n";
   out = run_script(dir,
