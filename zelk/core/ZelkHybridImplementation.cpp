@@ -84,7 +84,7 @@ std::string type_text(TarvoEnv_ptr env, SymbType_ptr t)
 // status, which is installed only while the model is worked on.
 class ModelEnv {
  public:
-  explicit ModelEnv(TarvoEnv_ptr env) : caller_(env)
+  explicit ModelEnv(TarvoEnv_ptr env)
   {
     env_ = dravin_env_utils_create(env, &cmps_);
     StreamMgr_set_output_stream(StreamMgr_of(env_), StreamMgr_get_output_stream(StreamMgr_of(env)));
@@ -132,7 +132,6 @@ class ModelEnv {
   }
 
  private:
-  TarvoEnv_ptr caller_;
   TarvoEnv_ptr env_ = nullptr;
   cmp_struct_ptr cmps_ = nullptr;
   cmp_struct_ptr saved_ = nullptr;
