@@ -484,3 +484,39 @@ TEST(ImplementationTemplate, HybridTemplateIsAWorkingSkeleton)
 }
 
 }  // namespace
+
+namespace {
+
+// In timed time the template is a timed SMV model (its time domain line,
+// clock ports): it passes the interface check of the timed implementation
+// check, where it stopped as an invalid case before.
+TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/watch.jov") << "COMPONENT Watchdog system\n"
+                                       " INTERFACE\n"
+                                       "  INPUT PORT kick : boolean;\n"
+                                       "  OUTPUT PORT alarm : boolean;\n"
+                                       "  OUTPUT PORT c : clock;\n"
+                                       "  CONTRACT timer assume : TRUE;\n"
+                                       "   guarantee : c = 0 and always ((kick -> c = 0) and (c >= 5 -> alarm));\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_timed\n"
+                                     "zelk_print_implementation_template -i watch.jov\n"
+                                     "zelk_check_implementation -I Watchdog.smv\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");  // the alarm is left free
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  EXPECT_EQ(out.find("invalid code"), std::string::npos) << out;
+  std::ifstream in(dir + "/Watchdog.smv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("@TIME_DOMAIN continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("c : clock;"), std::string::npos) << text;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
