@@ -380,8 +380,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
   }
   // The compatibility check names the implementation through the input

@@ -233,8 +233,8 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
@@ -430,20 +430,14 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       spec = zelk_cmd_compile_zelk(opts);
     }
     const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-    if (time == ZELK_TIME_TIMED) {
-      StreamMgr_print_error(streams,
-                            "Error: implementation checks are available only in discrete and hybrid time in this "
-                            "version\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
     if (time == ZELK_TIME_HYBRID) {
       // Hybrid time checks the refinement and each leaf implementation
       // (the option check refuses receptiveness there); the system model
-      // of the monolithic check is written in discrete time only.
+      // of the monolithic check is written in discrete and timed time only.
       if (monolithic) {
         StreamMgr_print_error(streams,
                               "Error: the monolithic check of a system implementation is available only in discrete "
-                              "time in this version\n");
+                              "and timed time in this version\n");
         ErrorMgr_tarvo_exit(errors, 1);
       }
     }

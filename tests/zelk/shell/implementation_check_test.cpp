@@ -520,3 +520,39 @@ TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
 }
 
 }  // namespace
+
+namespace {
+
+// Timed time: the system implementation is written with the timed dumper,
+// and the compositional check runs the refinement, the leaf checks and the
+// monolithic check of the system model, whose verdicts agree: the
+// watchdog implements its timer, which gives 'deadline' but not 'early'.
+TEST(CompositeImplementation, TimedSystemImplementation)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string examples = ZELK_SOURCE_DIR "/examples/contracts";
+  std::system(("cp " + examples + "/watchdog.jov " + examples + "/Watchdog.smv " + dir).c_str());
+  std::ofstream(dir + "/w.map") << "Watchdog Watchdog.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_timed\n"
+                                     "zelk_print_system_implementation -i watchdog.jov -m w.map -o system.smv\n"
+                                     "zelk_check_composite_impl -m w.map\n"
+                                     "zelk_check_composite_impl -m w.map -M -s monolithic.smv -R\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 3u) << out;
+  EXPECT_EQ(r[0].verdict, "OK");      // Watchdog.timer
+  EXPECT_EQ(r[1].verdict, "OK");      // System.deadline on the whole system
+  EXPECT_EQ(r[2].verdict, "NOT OK");  // System.early
+  EXPECT_NE(out.find("Summary: some checks failed."), std::string::npos) << out;
+  EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+  std::ifstream in(dir + "/system.smv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("@TIME_DOMAIN continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("w : Watchdog(kick);"), std::string::npos) << text;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
