@@ -430,6 +430,11 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       spec = zelk_cmd_compile_zelk(opts);
     }
     const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+    // Receptiveness is checked in discrete time only (hybrid time is
+    // refused by the option check).
+    if (time == ZELK_TIME_TIMED && (mode == LEAF_FULL || mode == LEAF_RECEPTIVENESS)) {
+      Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+    }
     if (time == ZELK_TIME_HYBRID) {
       // Hybrid time checks the refinement and each leaf implementation
       // (the option check refuses receptiveness there); the system model

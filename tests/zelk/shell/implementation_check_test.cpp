@@ -527,6 +527,7 @@ namespace {
 // and the compositional check runs the refinement, the leaf checks and the
 // monolithic check of the system model, whose verdicts agree: the
 // watchdog implements its timer, which gives 'deadline' but not 'early'.
+// Receptiveness modes are refused there.
 TEST(CompositeImplementation, TimedSystemImplementation)
 {
   char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
@@ -540,6 +541,7 @@ TEST(CompositeImplementation, TimedSystemImplementation)
                                      "zelk_print_system_implementation -i watchdog.jov -m w.map -o system.smv\n"
                                      "zelk_check_composite_impl -m w.map\n"
                                      "zelk_check_composite_impl -m w.map -M -s monolithic.smv -R\n"
+                                     "zelk_check_composite_impl -m w.map -S full -R\n"
                                      "quit\n");
   const std::vector<Check> r = checks(out);
   ASSERT_EQ(r.size(), 3u) << out;
@@ -547,7 +549,9 @@ TEST(CompositeImplementation, TimedSystemImplementation)
   EXPECT_EQ(r[1].verdict, "OK");      // System.deadline on the whole system
   EXPECT_EQ(r[2].verdict, "NOT OK");  // System.early
   EXPECT_NE(out.find("Summary: some checks failed."), std::string::npos) << out;
-  EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+  // Receptiveness is a discrete-time check: refused before any leaf.
+  EXPECT_NE(out.find("ERROR: timed time is not supported yet."), std::string::npos) << out;
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
   std::ifstream in(dir + "/system.smv");
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("@TIME_DOMAIN continuous"), std::string::npos) << text;
