@@ -1,6 +1,8 @@
 // Contract specifications as module hierarchies.
 #include "zelk/core/Zelk2Hrc.h"
 
+#include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -378,8 +380,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
     ErrorMgr_tarvo_exit(errors, 1);
   }
   // The compatibility check names the implementation through the input
@@ -680,14 +682,28 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   if (HrcNode_get_name(copy) != Zelk_atom(env, "main")) {
     main = opt_zelk_old_smv_format(env) ? embed_into_empty_env(self, c, copy) : embed_into_environment(self, c, copy);
   }
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) UTILS_UNREACHABLE();
+  // Hybrid-language models are written by their own writers.
+  const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+  if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED) UTILS_UNREACHABLE();
   // The dumper closes its file when destroyed: it writes to a duplicate so
   // that the caller's file stays open.
   fflush(out);
   FILE* dup_out = fdopen(dup(fileno(out)), "w");
-  HrcDumperSmv_ptr dumper = HrcDumperSmv_create(env, dup_out);
+  // Timed models: clock types and the time domain annotation, the dumper
+  // reading the symbols through a table of their own during the dump.
+  SymbTable_ptr st = nullptr;
+  HrcDumperSmv_ptr dumper = nullptr;
+  if (time == ZELK_TIME_TIMED) {
+    st = ZelkSymbTable_create(env);
+    HrcNode_set_symbol_table(main, st);
+    dumper = TimedHrcDumperSmv_create(env, dup_out);
+  } else {
+    dumper = HrcDumperSmv_create(env, dup_out);
+  }
   Hrc_DumpModel(main, (HrcDumper_ptr)dumper);
   HrcDumper_destroy((HrcDumper_ptr)dumper);
+  if (st != nullptr) HrcNode_set_symbol_table(main, nullptr);
   HrcNode_destroy_recur(main);
+  if (st != nullptr) ZelkSymbTable_destroy(st);
   return 0;
 }

@@ -56,6 +56,8 @@ node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent
   return ZelkComponent_get_name(component);
 }
 #include "zelk/core/ZelkLumoImplementation.h"
+#include "zelk/core/ZelkHybridImplementation.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
 
 namespace {
 
@@ -207,6 +209,25 @@ bool needs_smt(SymbTable_ptr st)
   return false;
 }
 
+// Whether the component's contracts read hybrid time: a continuous port or
+// parameter, a derivative or an event clock.
+bool component_reads_hybrid_time(ZelkComponent_ptr c)
+{
+  bool found = false;
+  for_each_interface_symbol(c, [&](node_ptr s) {
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(c, s, &noncontinuous);
+    found = found || (t != nullptr && SymbType_is_continuous(t));
+  });
+  Olist_ptr contracts = ZelkComponent_get_contract_list(c);
+  OLIST_FOREACH(contracts, it)
+  {
+    node_ptr g = ZelkContract_get_norm_guarantee((ZelkContract_ptr)Oiter_element(it));
+    found = found || ZelkNode_contains_node_types(g, 3, HRELTL_DER, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE);
+  }
+  return found;
+}
+
 bool has_array_ports(ZelkComponent_ptr c)
 {
   bool found = false;
@@ -340,6 +361,11 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
 
+bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
+{
+  return contract_checkable(spec, component, k);
+}
+
 void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -395,17 +421,28 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool timed = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_TIMED;
-  // Hybrid time stays refused, hybrid-language models included: the
-  // hybrid-to-discrete translation of a model takes timed steps from point
-  // to point (delta >= 0, curved flows sampled at their ends), while the
-  // contracts' discretisation alternates points and open intervals and
-  // reads a continuous predicate on an interval state as its value over
-  // the whole interval (and der() as the mean slope). The two agree only
-  // for straight-line flows, and the contract side has no place for the
-  // model's transition relation: joining them would give wrong verdicts.
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE && !timed) {
-    StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete and timed time in this version\n");
-    ErrorMgr_tarvo_exit(errors, 1);
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+    // A component whose contracts read hybrid time (continuous ports,
+    // derivatives, event clocks), or a hybrid-language model with
+    // continuous variables, is checked through the hybrid translation of
+    // the model. Otherwise the contracts are plain LTL and the model
+    // discrete: the check is the discrete one, with its verdicts.
+    const bool hybrid_contracts = component_reads_hybrid_time(component);
+    if (ZelkImplementation_is_lumo_file(file) &&
+        (hybrid_contracts || ZelkImplementation_lumo_has_continuous(env, file))) {
+      ZelkImplementation_check_lumo_hybrid(spec, component, contract, file, algorithm, bound, manager);
+      return;
+    }
+    if (hybrid_contracts) {
+      StreamMgr_print_error(streams,
+                            "Error: the contracts of component %s read continuous ports, derivatives or event clocks: "
+                            "its implementation\nin hybrid time is written in the hybrid model language (a .lumo "
+                            "file), which %s is not\n",
+                            text(env, ZelkComponent_get_name(component)).c_str(), file);
+      ErrorMgr_tarvo_exit(errors, 1);
+    }
+    // The discrete engines: k-zeno and IC3 name the SMT IC3 check there.
+    if (algorithm == ZELK_ALG_KZENO) algorithm = ZELK_ALG_IC3;
   }
   ZelkSat_check_engine_available(spec, algorithm);
 

@@ -36,9 +36,18 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
 // it with the engine of `algorithm` (BMC up to `bound`), reporting through
 // an implementation-check dumper on `manager`. Counterexamples are kept as
 // traces of the component with the implementation check category.
-// Failures end through the error manager.
+// In hybrid time a component whose contracts read continuous ports,
+// derivatives or event clocks, and a hybrid-language model with continuous
+// variables, are checked through the hybrid translation of the model
+// (ZelkHybridImplementation.h); plain contracts on a discrete model get the
+// discrete check. Failures end through the error manager.
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+
+// Whether the contract can be checked on an implementation: a contract that
+// mentions symbols outside the component's interface cannot, and is
+// reported (on the error stream) as skipped.
+bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k);
 
 typedef struct st_table* hash_ptr;
 // Reads a mapping file, one "<component> <file>" a line (the file name may

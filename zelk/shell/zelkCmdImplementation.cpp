@@ -104,6 +104,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkHybridImplementation.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
@@ -120,15 +121,11 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     ZelkCmdOpts_precondition_component2impl_file(opts);
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-      // Hybrid implementations are written in the hybrid model language,
-      // whose writer is not part of this version.
-      StreamMgr_print_error(streams, "Error: implementation templates in hybrid time are not available in this version\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
+    // Hybrid time: the templates are written in the hybrid model language.
+    const bool hybrid = ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID;
     const char* name = ZelkCmdOpts_get_string(opts, 'c');
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
-    const std::string ext = ".smv";
+    const std::string ext = hybrid ? ".lumo" : ".smv";
     std::vector<std::pair<std::string, std::string>> todo;  // component, file
     auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
     if (name != nullptr) {
@@ -165,6 +162,27 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       }
     }
     for (const auto& [comp, file] : todo) {
+      if (hybrid) {
+        struct stat st;
+        if (!ZelkCmdOpts_get_flag(opts, 'F') && stat(file.c_str(), &st) == 0) {
+          ErrorMgr_error_file_clobbering(errors, file.c_str());
+        }
+        FILE* out = fopen(file.c_str(), "w");
+        if (out == nullptr) {
+          StreamMgr_print_error(streams,
+                                name == nullptr && mapping == nullptr
+                                    ? "Output file %s could not be opened\n"
+                                    : "Output SMV file %s specified in the map file could not be opened\n",
+                                file.c_str());
+          ErrorMgr_tarvo_exit(errors, 1);
+        }
+        ZelkComponent_ptr c = ZelkSpec_get_component(spec, Zelk_atom(env, comp.c_str()));
+        const int written = ZelkImplementation_write_lumo_template(c, ZelkCmdOpts_get_flag(opts, 'L'), out);
+        fclose(out);
+        if (written != 0) ErrorMgr_tarvo_exit(errors, 1);
+        StreamMgr_print_error(streams, "Written file %s\n", file.c_str());
+        continue;
+      }
       if (tr != nullptr) Zelk2Hrc_destroy(tr);
       tr = Zelk2Hrc_create(spec, Zelk_atom(env, comp.c_str()));
       // The translator owns the table it is given.
@@ -215,8 +233,8 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete time in this version\n");
+    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
+      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
@@ -411,9 +429,22 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       zelk_cmd_parse_jov_model(opts);
       spec = zelk_cmd_compile_zelk(opts);
     }
-    if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
-      StreamMgr_print_error(streams, "Error: implementation checks are available only in discrete time in this version\n");
-      ErrorMgr_tarvo_exit(errors, 1);
+    const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
+    // Receptiveness is checked in discrete time only (hybrid time is
+    // refused by the option check).
+    if (time == ZELK_TIME_TIMED && (mode == LEAF_FULL || mode == LEAF_RECEPTIVENESS)) {
+      Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
+    }
+    if (time == ZELK_TIME_HYBRID) {
+      // Hybrid time checks the refinement and each leaf implementation
+      // (the option check refuses receptiveness there); the system model
+      // of the monolithic check is written in discrete and timed time only.
+      if (monolithic) {
+        StreamMgr_print_error(streams,
+                              "Error: the monolithic check of a system implementation is available only in discrete "
+                              "and timed time in this version\n");
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
     }
     ZelkComponent_ptr top = ZelkSpec_get_system_component(spec);
     ZelkContract_ptr contract = nullptr;

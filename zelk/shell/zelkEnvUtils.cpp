@@ -283,6 +283,11 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
   return copy;
 }
 
+Trace_ptr ZelkEnvUtils_port_trace(TarvoEnv_ptr fresh, TarvoEnv_ptr env, Trace_ptr trace)
+{
+  return port_trace(fresh, env, trace);
+}
+
 void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr q, ZelkSpec_ptr p)
 {
   TraceMgr_ptr theirs = TraceMgr_of(fresh);

@@ -24,6 +24,11 @@ ZelkSpec_ptr ZelkEnvUtils_create_and_setup_zelk_for_impl(TarvoEnv_ptr env, Tarvo
 // `env`, in order, recording for each its component of `p` and its check
 // category.
 void ZelkEnvUtils_port_result(TarvoEnv_ptr fresh, TarvoEnv_ptr env, ZelkSpec_ptr q, ZelkSpec_ptr p);
+// A copy in `env` of a trace of `fresh`, over a new table of `env` kept as
+// long as `env`; none when one of its symbols cannot be copied. Not
+// registered.
+typedef struct Trace_TAG* Trace_ptr;
+Trace_ptr ZelkEnvUtils_port_trace(TarvoEnv_ptr fresh, TarvoEnv_ptr env, Trace_ptr trace);
 // Quits the packages of `fresh` (the user's streams are left open) and
 // destroys it; `spec` (its specification, or none) first.
 void ZelkEnvUtils_destroy_env_for_impl(TarvoEnv_ptr fresh, ZelkSpec_ptr spec);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,129 @@ TEST(ImplementationCheck, LeavesAreCheckedInFreshEnvironments)
   ASSERT_EQ(tool.run("set zelk_use_contract2smv"), 0);
   ASSERT_EQ(tool.run("go_zelk -i " + dir + "specs/pipeline.jov"), 0) << tool.take(tool.err);
   EXPECT_EQ(tool.run("zelk_check_refinement -a bdd"), 0) << tool.take(tool.err);
+}
+
+}  // namespace
+
+namespace {
+
+// In hybrid time the template is a hybrid-language model: the discrete
+// inputs are variables of main, the outputs and the continuous inputs
+// variables of one process shown through defines. It passes the interface
+// check, and with its process filled in (a flow for the level) it
+// implements the valve's contract.
+TEST(ImplementationTemplate, HybridTemplateIsAWorkingSkeleton)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/valve.jov")
+      << "COMPONENT Valve system\n"
+         " INTERFACE\n"
+         "  INPUT PORT cmd : boolean;\n"
+         "  INPUT PORT inflow : continuous;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT fill\n"
+         "   assume : TRUE;\n"
+         "   guarantee : level = 0 and always ((cmd -> der(level) = 1) and (not cmd -> der(level) = 0));\n";
+  std::string out = run_script(dir,
+                               "zelk_print_implementation_template -i valve.jov\n"
+                               "zelk_check_implementation -I Valve.lumo\n"
+                               "quit\n");
+  std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");  // the level is left free
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  std::ifstream in(dir + "/Valve.lumo");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("VAR cmd : boolean;"), std::string::npos) << text;
+  EXPECT_NE(text.find("VAR Valve : Valve(cmd);"), std::string::npos) << text;
+  EXPECT_NE(text.find("DEFINE inflow := Valve.inflow;"), std::string::npos) << text;
+  std::ofstream(dir + "/Valve.lumo", std::ios::app)
+      << "INIT level = 0\nFLOW (cmd -> der(level) = 1) & (!cmd -> der(level) = 0)\nTRANS next(level) = level\n";
+  out = run_script(dir,
+                   "zelk_check_implementation -i valve.jov -I Valve.lumo\n"
+                   "quit\n");
+  r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// In timed time the template is a timed SMV model (its time domain line,
+// clock ports): it passes the interface check of the timed implementation
+// check, where it stopped as an invalid case before.
+TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/watch.jov") << "COMPONENT Watchdog system\n"
+                                       " INTERFACE\n"
+                                       "  INPUT PORT kick : boolean;\n"
+                                       "  OUTPUT PORT alarm : boolean;\n"
+                                       "  OUTPUT PORT c : clock;\n"
+                                       "  CONTRACT timer assume : TRUE;\n"
+                                       "   guarantee : c = 0 and always ((kick -> c = 0) and (c >= 5 -> alarm));\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_timed\n"
+                                     "zelk_print_implementation_template -i watch.jov\n"
+                                     "zelk_check_implementation -I Watchdog.smv\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");  // the alarm is left free
+  EXPECT_EQ(out.find("Error: the"), std::string::npos) << out;
+  EXPECT_EQ(out.find("invalid code"), std::string::npos) << out;
+  std::ifstream in(dir + "/Watchdog.smv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("@TIME_DOMAIN continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("c : clock;"), std::string::npos) << text;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Timed time: the system implementation is written with the timed dumper,
+// and the compositional check runs the refinement, the leaf checks and the
+// monolithic check of the system model, whose verdicts agree: the
+// watchdog implements its timer, which gives 'deadline' but not 'early'.
+// Receptiveness modes are refused there.
+TEST(CompositeImplementation, TimedSystemImplementation)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string examples = ZELK_SOURCE_DIR "/examples/contracts";
+  std::system(("cp " + examples + "/watchdog.jov " + examples + "/Watchdog.smv " + dir).c_str());
+  std::ofstream(dir + "/w.map") << "Watchdog Watchdog.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_timed\n"
+                                     "zelk_print_system_implementation -i watchdog.jov -m w.map -o system.smv\n"
+                                     "zelk_check_composite_impl -m w.map\n"
+                                     "zelk_check_composite_impl -m w.map -M -s monolithic.smv -R\n"
+                                     "zelk_check_composite_impl -m w.map -S full -R\n"
+                                     "quit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 3u) << out;
+  EXPECT_EQ(r[0].verdict, "OK");      // Watchdog.timer
+  EXPECT_EQ(r[1].verdict, "OK");      // System.deadline on the whole system
+  EXPECT_EQ(r[2].verdict, "NOT OK");  // System.early
+  EXPECT_NE(out.find("Summary: some checks failed."), std::string::npos) << out;
+  // Receptiveness is a discrete-time check: refused before any leaf.
+  EXPECT_NE(out.find("ERROR: timed time is not supported yet."), std::string::npos) << out;
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  std::ifstream in(dir + "/system.smv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("@TIME_DOMAIN continuous"), std::string::npos) << text;
+  EXPECT_NE(text.find("w : Watchdog(kick);"), std::string::npos) << text;
+  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace

@@ -1,0 +1,579 @@
+// Hybrid-language leaf implementations checked in hybrid time through the
+// translation chain and the HRELTL model-checking wrapper.
+#include "zelk/core/ZelkHybridImplementation.h"
+
+#include <gmp.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompileStruct.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/flow/dravinExact.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinCmdUtils.h"
+#include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/utils/E2E.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/parser/symbols.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/dumpers/CheckImplementationDumper.h"
+#include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+using namespace zelk_int;
+
+namespace {
+
+std::string text(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+std::string type_text(TarvoEnv_ptr env, SymbType_ptr t)
+{
+  if (t == nullptr) return "none";
+  char* s = SymbType_sprint(t, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER));
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+// The model's environment: compiled there with its own core compile
+// status, which is installed only while the model is worked on.
+class ModelEnv {
+ public:
+  explicit ModelEnv(TarvoEnv_ptr env)
+  {
+    env_ = dravin_env_utils_create(env, &cmps_);
+    StreamMgr_set_output_stream(StreamMgr_of(env_), StreamMgr_get_output_stream(StreamMgr_of(env)));
+    StreamMgr_set_error_stream(StreamMgr_of(env_), StreamMgr_get_error_stream(StreamMgr_of(env)));
+    saved_ = cmps;
+    cmps = cmps_;
+  }
+  ~ModelEnv()
+  {
+    if (composite_ != nullptr) DravinTranslateComp_destroy(composite_);
+    cmps = saved_;
+    StreamMgr_reset_output_stream(StreamMgr_of(env_));
+    StreamMgr_reset_error_stream(StreamMgr_of(env_));
+    dravin_env_utils_destroy(env_, cmps_);
+  }
+  ModelEnv(const ModelEnv&) = delete;
+  ModelEnv& operator=(const ModelEnv&) = delete;
+
+  TarvoEnv_ptr env() const { return env_; }
+
+  // Reads and compiles the model in hybrid semantics; false after the
+  // reader's or compiler's message.
+  bool compile(const char* file)
+  {
+    set_input_file(OptsHandler_of(env_), file);
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env_, DRAVIN_ENV_COMPILE_STRUCT);
+    bool ok = false;
+    ErrorMgr_protect(ErrorMgr_of(env_), [&] {
+      ok = DravinParseFile(env_, status, file) == 0 && DravinCompileModel(env_, false) == 0;
+    });
+    return ok;
+  }
+
+  // The chain hybrid -> discrete -> synchronous -> monolithic; null after
+  // a message when a step fails.
+  DravinTranslateComp_ptr translate(bool time_var)
+  {
+    bool ok = false;
+    ErrorMgr_protect(ErrorMgr_of(env_), [&] {
+      ok = DravinTranslate_discretize(env_, 1, false, time_var, true, false, false, 0, 0, 0, true) == 0 &&
+           DravinTranslate_async2sync(env_, false, true) == 0 && DravinTranslate_net2mono(env_, false) == 0;
+    });
+    if (ok) composite_ = DravinTranslate_get_src2mono(env_);
+    return composite_;
+  }
+
+ private:
+  TarvoEnv_ptr env_ = nullptr;
+  cmp_struct_ptr cmps_ = nullptr;
+  cmp_struct_ptr saved_ = nullptr;
+  DravinTranslateComp_ptr composite_ = nullptr;
+};
+
+bool has_continuous_vars(TarvoEnv_ptr henv)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR)
+  {
+    SymbType_ptr t = SymbTable_get_var_type(st, SymbTable_iter_get_symbol(st, &it));
+    if (t != nullptr && SymbType_is_continuous(t)) return true;
+  }
+  return false;
+}
+
+// The name of an interface symbol among the model's top-level symbols.
+node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol)
+{
+  node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, symbol));
+  return E2E_port_node(env, henv, flat);
+}
+
+// Every port and parameter of the component is a top-level symbol of the
+// model's main module with the same type; inputs are variables, which the
+// model leaves unconstrained (they change at discrete steps only). Every
+// mismatch is printed, then the check ends through the error manager.
+void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
+{
+  TarvoEnv_ptr env = env_of(c);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  const std::string component = text(env, ZelkComponent_get_name(c));
+  int errors = 0;
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (ZelkComponent_is_symbol_array_var_element(c, s) || ZelkComponent_is_symbol_define(c, s)) continue;
+    if (ZelkComponent_is_stutter_var(c, s)) continue;
+    const bool port = ZelkComponent_is_symbol_port(c, s);
+    node_ptr name = model_name(env, henv, s);
+    if (!SymbTable_is_symbol_declared(hst, name)) {
+      StreamMgr_print_error(streams, "Error: the %s %s of component %s is not declared in the\nimplementation in file %s\n",
+                            port ? "port" : "parameter", text(env, s).c_str(), component.c_str(), file);
+      ++errors;
+      continue;
+    }
+    bool noncontinuous = false;
+    SymbType_ptr ts = ZelkComponent_get_symbol_type(c, s, &noncontinuous);
+    const bool input = ZelkComponent_is_input_symbol(c, s);
+    const bool var = SymbTable_is_symbol_var(hst, name);
+    SymbType_ptr tn = var ? SymbTable_get_var_type(hst, name)
+                          : SymbTable_is_symbol_define(hst, name)
+                                ? TypeChecker_get_expression_type(SymbTable_get_type_checker(hst), name, nullptr)
+                                : nullptr;
+    // Types are compared by their text: the two live in different
+    // environments. A define answers in the shared form, so a define of
+    // an integer range or enumeration only has to be of that family.
+    std::string want = ts != nullptr ? type_text(env, ts) : "none";
+    std::string have = tn != nullptr ? type_text(henv, tn) : "none";
+    bool ok = tn != nullptr && ts != nullptr && want == have;
+    if (!ok && tn != nullptr && ts != nullptr && !var && SymbType_is_memory_shared(tn)) {
+      ok = type_text(env, SymbType_make_memory_shared(ts)) == have;
+    }
+    // An input the model computes is no input; a continuous one is a
+    // process variable shown in main (main declares no continuous ones).
+    if (ok && input && !var) {
+      ok = ts != nullptr && SymbType_is_continuous(ts) &&
+           SymbTable_is_symbol_var(hst, Compile_FlattenSexpExpandDefine(hst, name, nullptr));
+    }
+    if (ok && input && SymbTable_is_symbol_frozen_var(hst, name) != ZelkComponent_is_symbol_parameter(c, s)) ok = false;
+    if (ok) continue;
+    const char* dir = port ? ZelkComponent_get_var_direction_as_string(c, s) : "";
+    StreamMgr_print_error(streams,
+                          "Error: the %s %s %s of component %s has type %s while the\nimplementation has a %s with the "
+                          "same name with type %s\n",
+                          dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, s).c_str(), component.c_str(),
+                          want.c_str(), SymbTable_sprint_category(SymbTable_get_symbol_category(hst, name)),
+                          have.c_str());
+    ++errors;
+  }
+  ZelkCompSymbIter_destroy(it);
+  if (errors > 0) Zelk_warning_or_error_message(env, false, "");
+}
+
+// The formula with the derivatives of the model's defines read as those
+// of the variables they stand for (the flattener leaves der() operands as
+// they are). A define that is not a variable has no derivative to read:
+// refused through the error manager.
+node_ptr expand_derivatives(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr hst, node_ptr e, const char* file)
+{
+  if (e == nullptr) return nullptr;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: return e;
+    case HRELTL_DER: {
+      node_ptr x = car(e);
+      if (!SymbTable_is_symbol_define(hst, x)) return e;
+      node_ptr body = Compile_FlattenSexpExpandDefine(hst, x, nullptr);
+      if (!SymbTable_is_symbol_var(hst, body)) {
+        StreamMgr_print_error(StreamMgr_of(env),
+                              "Error: the derivative of %s cannot be read on the implementation in file %s:\nthere %s "
+                              "is not a variable but the define %s\n",
+                              text(henv, x).c_str(), file, text(henv, x).c_str(), text(henv, body).c_str());
+        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      }
+      return NodeMgr_find_node(nodes, HRELTL_DER, body, nullptr);
+    }
+    default:
+      return NodeMgr_find_node(nodes, node_get_type(e), expand_derivatives(env, henv, hst, car(e), file),
+                               expand_derivatives(env, henv, hst, cdr(e), file));
+  }
+}
+
+// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
+node_ptr real_value(TarvoEnv_ptr env, mpq_srcptr value)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  mpq_t q;
+  mpq_init(q);
+  mpq_abs(q, value);
+  std::string digits_text;
+  int type = NUMBER_FRAC;
+  if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
+    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+    digits_text = std::string(digits) + ".0";
+    free(digits);
+    type = NUMBER_REAL;
+  } else {
+    char* digits = mpq_get_str(nullptr, 10, q);
+    digits_text = std::string("f'") + digits;
+    free(digits);
+  }
+  mpq_clear(q);
+  node_ptr n = NodeMgr_find_node(nodes, type, (node_ptr)UStringMgr_find_string(strings, digits_text.c_str()), nullptr);
+  return mpq_sgn(value) < 0 ? NodeMgr_find_node(nodes, UMINUS, n, nullptr) : n;
+}
+
+// The counterexample of the model's environment as a trace of the caller's:
+// the model's variables, the step lengths ("delta_time") and, when the
+// chain has it, the time ("hreltl_time"); the processes' events and their
+// own copies of the time are left out. Registered there; its 1-based
+// number, or 0 when a symbol cannot be brought over.
+int port_trace_back(TarvoEnv_ptr henv, TarvoEnv_ptr env, int trace)
+{
+  Trace_ptr old = TraceMgr_get_trace_at_index(TraceMgr_of(henv), trace - 1);
+  if (old == nullptr) return 0;
+  SymbTable_ptr from = Trace_get_symb_table(old);
+  // The processes' reserved symbols; the first process's step length and
+  // time stand for all (time is global).
+  std::set<node_ptr> reserved;
+  node_ptr delta = nullptr, time = nullptr;
+  DravinNetwork_ptr net = DravinGetModel(henv);
+  for (DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
+       DravinNetworkIter_get_next(&it)) {
+    node_ptr name = DravinNetworkProcess_get_name(DravinNetworkIter_get_proc(it));
+    node_ptr d = dravin_utils_get_delta_var(henv, name);
+    node_ptr t = dravin_utils_get_time_var(henv, name);
+    reserved.insert(dravin_utils_get_event_var(henv, name));
+    reserved.insert(d);
+    reserved.insert(t);
+    if (delta == nullptr) delta = d;
+    if (time == nullptr) time = t;
+  }
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  ZelkSat_keep_table(env, st);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "model", SYMB_LAYER_POS_BOTTOM);
+  node_ptr step_length = CompileFlatten_concat_contexts(env, nullptr, Zelk_atom(env, "delta_time"));
+  node_ptr shown_time = CompileFlatten_concat_contexts(env, nullptr, Zelk_atom(env, "hreltl_time"));
+  std::vector<std::pair<node_ptr, node_ptr>> names;  // (model symbol, caller symbol)
+  NodeList_ptr keep = NodeList_create();
+  NodeList_ptr all = Trace_get_symbols(old);
+  bool failed = false;
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    if (!SymbTable_is_symbol_var(from, sym)) continue;
+    node_ptr mine = nullptr;
+    if (sym == delta) {
+      mine = step_length;
+    } else if (sym == time) {
+      mine = shown_time;
+    } else if (reserved.count(sym) == 0) {
+      mine = E2E_port_node(henv, env, sym);
+    }
+    if (mine == nullptr || !SymbLayer_can_declare_var(layer, mine)) continue;
+    SymbType_ptr t = E2E_port_type(henv, env, SymbTable_get_var_type(from, sym));
+    if (t == nullptr) {
+      failed = true;
+      break;
+    }
+    if (SymbType_is_enum(t)) {
+      for (node_ptr v = SymbType_get_enum_type_values(t); v != nullptr; v = cdr(v)) {
+        if (SymbLayer_can_declare_constant(layer, car(v))) SymbLayer_declare_constant(layer, car(v));
+      }
+    }
+    if (sym == delta || SymbTable_is_symbol_input_var(from, sym)) {
+      SymbLayer_declare_input_var(layer, mine, t);
+    } else if (SymbTable_is_symbol_frozen_var(from, sym)) {
+      SymbLayer_declare_frozen_var(layer, mine, t);
+    } else {
+      SymbLayer_declare_state_var(layer, mine, t);
+    }
+    names.emplace_back(sym, mine);
+  }
+  if (failed) {
+    NodeList_destroy(keep);
+    return 0;
+  }
+  // The model's variables first, then the step length and the time.
+  for (const auto& [h, m] : names) {
+    if (m != step_length && m != shown_time) NodeList_append(keep, m);
+  }
+  for (const auto& [h, m] : names) {
+    if (m == step_length || m == shown_time) NodeList_append(keep, m);
+  }
+  Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
+  NodeList_destroy(keep);
+  std::vector<bool> loops;
+  TraceIter from_step;
+  TraceIter to = Trace_first_iter(neu);
+  bool first = true;
+  TRACE_FOREACH(old, from_step)
+  {
+    if (!first) to = Trace_append_step(neu);
+    first = false;
+    loops.push_back(Trace_step_is_loopback(old, from_step));
+    for (const auto& [h, m] : names) {
+      node_ptr v = Trace_step_get_value(old, from_step, h);
+      if (v != nullptr) Trace_step_put_value(neu, to, m, E2E_port_node(henv, env, v));
+    }
+  }
+  // With the time variable the step lengths are not in the trace: each is
+  // the time elapsed since the state before.
+  bool has_time = false;
+  for (const auto& [h, m] : names) has_time = has_time || m == shown_time;
+  if (has_time) {
+    mpq_t before, now, diff;
+    mpq_inits(before, now, diff, nullptr);
+    bool known = false;
+    TRACE_FOREACH(neu, to)
+    {
+      node_ptr v = Trace_step_get_value(neu, to, shown_time);
+      const bool read = v != nullptr && dravin_utils_node_to_mpq(env, v, now);
+      if (known && Trace_step_get_value(neu, to, step_length) == nullptr) {
+        if (read) {
+          mpq_sub(diff, now, before);
+        } else {
+          mpq_set_ui(diff, 0, 1);  // time shown only where it changes
+        }
+        Trace_step_put_value(neu, to, step_length, real_value(env, diff));
+      }
+      if (read) mpq_set(before, now);
+      known = known || read;
+    }
+    mpq_clears(before, now, diff, nullptr);
+  }
+  Trace_freeze(neu);
+  size_t i = 0;
+  TRACE_FOREACH(neu, to)
+  {
+    Trace_step_copy_loopback(neu, to, loops[i++]);
+  }
+  return TraceMgr_register_trace(TraceMgr_of(env), neu) + 1;
+}
+
+}  // namespace
+
+bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
+{
+  ModelEnv model(env);
+  // The hybrid check reports the errors: this look stays silent.
+  StreamMgr_reset_error_stream(StreamMgr_of(model.env()));
+  StreamMgr_reset_output_stream(StreamMgr_of(model.env()));
+  if (!model.compile(file)) return true;
+  return has_continuous_vars(model.env());
+}
+
+void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                          const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (algorithm == ZELK_ALG_BDD) {
+    StreamMgr_print_error(streams,
+                          "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
+                          "variables or the contracts are read over hybrid time\n",
+                          file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  // The automatic choice and IC3 are the k-zeno check in hybrid time.
+  const bool kzeno = algorithm != ZELK_ALG_BMC;
+  if (bound < 0) bound = get_bmc_pb_length(opts);
+
+  ModelEnv model(env);
+  TarvoEnv_ptr henv = model.env();
+  if (!model.compile(file)) {
+    StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  check_interface(component, henv, file);
+  DravinTranslateComp_ptr composite = model.translate(kzeno);
+  if (composite == nullptr) {
+    StreamMgr_print_error(streams, "Error: the hybrid implementation in file %s could not be translated\n", file);
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
+  set_counter_examples(OptsHandler_of(henv));
+
+  CheckImplementationDumper_ptr dumper = CheckImplementationDumper_create(env, manager);
+  CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
+  FILE* detached = nullptr;
+  const bool had_cex = opt_counter_examples(opts);
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(contracts, it)
+    {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      if (contract != nullptr && k != contract) continue;
+      if (!ZelkImplementation_is_contract_checkable(spec, component, k)) continue;
+      node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k));
+      // The model's defines (its continuous outputs among them: main has
+      // no continuous variables) are expanded, so that a derivative reads
+      // the variable behind the port.
+      auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+      node_ptr mine = Compile_FlattenSexpExpandDefine(hst, E2E_port_node(env, henv, formula), nullptr);
+      mine = expand_derivatives(env, henv, hst, mine, file);
+      Prop_ptr prop = Prop_create_partial(henv, mine, Prop_Ltl);
+      CheckImplementationDumper_print_checking(dumper, k, component);
+      auto wopts = new DravinHreltlWrapAlgOpts;
+      DravinHreltlWrapAlgOpts_init(wopts);
+      wopts->bound = wopts->limit = bound;
+      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)composite, 1,
+                                                         kzeno ? DRAVIN_HRELTL_WRAP_KZENO : DRAVIN_HRELTL_WRAP_BMC, wopts);
+      detached = StreamMgr_reset_output_stream(streams);
+      FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+      int failed = 1;
+      const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+      StreamMgr_set_output_stream(StreamMgr_of(henv), hout);
+      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+      detached = nullptr;
+      DravinHreltlWrap_destroy(wrap);
+      if (!ran || failed != 0) {
+        Prop_destroy(prop);
+        Zelk_warning_or_error_message(env, false,
+                                      kzeno ? "Error: something went wrong during the kzeno check\n"
+                                            : "Error: something went wrong during zelk_check_implementation with bmc "
+                                              "algorithm\n");
+      }
+      // The verdict, and the counterexample brought into the caller's
+      // environment, on a property of the caller's.
+      Prop_ptr result = Prop_create_partial(env, formula, Prop_Ltl);
+      Prop_set_status(result, Prop_get_status(prop));
+      if (Prop_get_status(prop) == Prop_False && had_cex) {
+        Prop_set_trace(result, port_trace_back(henv, env, Prop_get_trace(prop)));
+      }
+      Prop_destroy(prop);
+      CheckImplementationDumper_print_counterexample(dumper, result);
+      if (had_cex && Prop_get_status(result) == Prop_False && Prop_get_trace(result) > 0) {
+        ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
+      }
+      CheckImplementationDumper_print_prop_status(dumper, result);
+      Prop_destroy(result);
+    }
+  });
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  CheckImplementationDumper_end(dumper);
+  CheckImplementationDumper_destroy(dumper);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+}
+
+int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out)
+{
+  TarvoEnv_ptr env = env_of(component);
+  const std::string name = text(env, ZelkComponent_get_name(component));
+  struct Port {
+    std::string name, type;
+    bool input, parameter, continuous, event;
+  };
+  std::vector<Port> ports;
+  ZelkCompSymbIter_ptr it =
+      ZelkCompSymbIter_create(component, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (ZelkComponent_is_symbol_array_var_element(component, s) || ZelkComponent_is_symbol_define(component, s)) continue;
+    if (ZelkComponent_is_stutter_var(component, s)) continue;
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(component, s, &noncontinuous);
+    const bool event = ZelkEvent_is_symbol_event(component, s);
+    Port p{text(env, ZelkNode_remove_nil_context_from_expr(env, s)), event ? "boolean" : type_text(env, t),
+           ZelkComponent_is_input_symbol(component, s), ZelkComponent_is_symbol_parameter(component, s),
+           t != nullptr && SymbType_is_continuous(t), event};
+    ports.push_back(p);
+  }
+  ZelkCompSymbIter_destroy(it);
+  auto main_var = [](const Port& p) { return p.input && !p.continuous; };
+  // The process is named after the component, unless a port has that name.
+  std::string instance = name;
+  for (const Port& p : ports) {
+    if (p.name == instance) instance = name + "_impl";
+  }
+  std::string o;
+  o += "-- Implementation of component " + name + " in the hybrid model language, to\n"
+       "-- be filled in. The discrete input ports are variables of main (they change\n"
+       "-- at discrete steps); the process " + instance + " declares the outputs and\n"
+       "-- the continuous inputs (main declares no continuous variables), shown in\n"
+       "-- main through defines.\n";
+  o += "MODULE main\n";
+  std::string actuals;
+  for (const Port& p : ports) {
+    if (!main_var(p)) continue;
+    o += std::string(p.parameter ? "FROZENVAR " : "VAR ") + p.name + " : " + p.type + ";\n";
+    actuals += (actuals.empty() ? "" : ", ") + p.name;
+  }
+  o += "VAR " + instance + " : " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + ";\n";
+  bool defines = false;
+  for (const Port& p : ports) {
+    if (main_var(p)) continue;
+    o += std::string(defines ? "  " : "DEFINE ") + p.name + " := " + instance + "." + p.name + ";\n";
+    defines = true;
+  }
+  if (contracts) {
+    Olist_ptr list = ZelkComponent_get_contract_list(component);
+    OLIST_FOREACH(list, ci)
+    {
+      auto k = (ZelkContract_ptr)Oiter_element(ci);
+      o += "-- contract " + text(env, ZelkContract_get_id(k)) + ": " +
+           text(env, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k))) + "\n";
+    }
+  }
+  o += "\nMODULE " + name + (actuals.empty() ? std::string() : "(" + actuals + ")") + "\n";
+  o += "EVENT step;\n";
+  for (const Port& p : ports) {
+    if (main_var(p)) continue;
+    o += std::string(p.parameter ? "FROZENVAR " : "VAR ") + p.name + " : " + p.type + ";\n";
+  }
+  o += "-- INIT, INVAR, FLOW and TRANS of the process\n";
+  if (fputs(o.c_str(), out) < 0) return 1;
+  return fflush(out) == 0 ? 0 : 1;
+}

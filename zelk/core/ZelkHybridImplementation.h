@@ -1,0 +1,42 @@
+// Leaf implementations in hybrid time: a model in the hybrid language
+// (continuous variables, flows, processes) checked against the contracts of
+// its component read as HRELTL formulas. The model is compiled in an
+// environment of its own and translated hybrid -> discrete (global time,
+// with the time variable for the k-zeno check) -> synchronous ->
+// monolithic; each contract is checked through the HRELTL model-checking
+// wrapper over that chain, and its counterexample comes back as a trace
+// of the caller's environment over the model's variables and the step
+// lengths.
+#pragma once
+
+typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
+typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct ZelkContract_TAG* ZelkContract_ptr;
+typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+
+// Whether the hybrid-language model in `file` declares continuous
+// variables. A model that cannot be read or compiled answers true, so that
+// the hybrid check reports what is wrong with it.
+bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file);
+
+// Checks the contract (every contract of the component when null) on the
+// model in `file`: the k-zeno check for the algorithm codes 4 (automatic),
+// 5 (IC3) and 7 (k-zeno), SMT bounded model checking up to `bound` for 0;
+// BDDs are refused. Reports through an implementation-check dumper on
+// `manager`; counterexamples are kept as traces of the component with the
+// implementation check category. Failures end through the error manager.
+void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
+                                          const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
+
+// Writes the implementation template of a leaf component in the hybrid
+// model language: main declares the discrete input ports as variables
+// (they change at discrete steps) and one process of a module named after
+// the component (the process too, unless a port has that name), which takes them as parameters and declares
+// the outputs and the continuous inputs (main declares no continuous
+// variables); main shows those through defines. With `contracts` the
+// contracts' normalised guarantees follow as comments. Returns 0, or 1
+// when the file cannot be written.
+#include <cstdio>
+int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out);
