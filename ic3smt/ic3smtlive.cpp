@@ -30,7 +30,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
     bmc_.reset();
     refiner_.reset();
     if (mode_ == 1) {
-        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, false));
+        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, host_->abstract_bool_vars()));
     } else if (mode_ == 2 && opts_->live.klive_use_bmc) {
         // The falsifier searches lassos, whatever the BMC option says.
         bool saved = opts_->bmc.use_kliveness;
@@ -49,7 +49,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
     klive_data_ = model_->get_klive_data(prop_idx);
-    if (mode_ == 1) refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, false));
+    if (mode_ == 1) {
+        refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, host_->abstract_bool_vars()));
+    }
 }
 
 void IC3SmtLiveHandler::operator()()

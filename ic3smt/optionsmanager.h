@@ -12,6 +12,8 @@ namespace trux::ic3 {
 struct IC3CoreOptions {
     std::string solver = "parvend";
     bool use_relind = true;
+    // Read, used by no engine.
+    bool try_norelind = false;
     bool short_cex = false;
     int max_frames = 0;
     int indgen_down_maxfail = 3;
@@ -21,6 +23,10 @@ struct IC3CoreOptions {
     // Limits of model generalisation by unsat cores (negative: none).
     int genmodel_maxiter = 32;
     int genmodel_maxfail = 2;
+    // Read, used by no engine: every query is precise and cores of bad
+    // cubes are taken on the one-rail encoding.
+    bool genmodel_dr = false;
+    int solve_approx_limit = 0;
     // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
     // with minimal unsatisfiable subsets.
     int reduce_inv = 0;
@@ -30,6 +36,14 @@ struct IC3SmtOptions {
     bool cube_semsub = true;
     bool cubegen_use_itp = true;
     bool preimage_use_qelim = true;
+    // Read (preimage_diseq_mode checked to be 0 to 2), used by no engine:
+    // the preimage eliminates by exact substitution and model-based
+    // projection, which neither splits equalities nor treats disequalities
+    // apart, and stops at no pivot count.
+    bool preimage_split_eq = true;
+    int preimage_diseq_mode = 0;
+    int preimage_qelim_maxpivots = 1000;
+    bool preimage_use_vts = true;
 };
 
 // Implicit abstraction and the vexil engine: the model transformations of
@@ -101,8 +115,11 @@ struct LivenessOptions {
 };
 
 // K-induction: the time limit of one inductive-step query, milliseconds
-// (0: none).
+// (0: none). max_k is read and left unused (bmc.max_k bounds the search);
+// use_abstraction is read and left unused (the search is concrete).
 struct KInductionOptions {
+    int max_k = 0;
+    bool use_abstraction = false;
     int step_time_limit = 1000;
 };
 

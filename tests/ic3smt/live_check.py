@@ -25,12 +25,16 @@ states with q false contain a cycle. Each engine's verdict must agree:
 With -u the integers may also grow or shrink without bound; where the
 reachable states exceed 3000 the search gives no answer and the engines
 must only agree with each other (and their witnesses pass the checks).
-Engines (-e, repeatable; default all): klive (IC3 with k-liveness and the
+Engines (-e, repeatable; default the first five): klive (IC3 with k-liveness and the
 BMC falsifier), monitor (the same with absorbing monitors instead of the
 counter), l2s (IC3 with liveness to safety), ia (implicit abstraction with
 k-liveness), bmc (BMC lasso search to a bound of 3 times the number of
 reachable states plus 2, at most 30: a violated property must be found when
-the bound is that large, a live one never). Undecided runs (time-outs)
+the bound is that large, a live one never); and, only when named, the
+variants of implicit abstraction ia-concbool (Boolean state variables kept
+concrete), ia-notrace (refinement without the abstract trace's intermediate
+cubes, growing prefixes), ia-l2s (liveness to safety) and ia-l2s-concbool
+(liveness to safety, concrete Booleans, growing suffixes). Undecided runs (time-outs)
 are counted. Exit status 1 on a disagreement; -k keeps the files of
 disagreeing seeds in the working directory.
 """
@@ -47,8 +51,15 @@ ENGINES = {
     'monitor': ['-m', '0', '-o', 'live.klive_use_bmc=true', '-o', 'live.klive_use_counter=false'],
     'l2s': ['-m', '0', '-o', 'live.mode=1'],
     'ia': ['-m', '1', '-o', 'live.klive_use_bmc=true'],
+    'ia-concbool': ['-m', '1', '-o', 'live.klive_use_bmc=true', '-o', 'vexil.abstract_bool_vars=false'],
+    'ia-notrace': ['-m', '1', '-o', 'live.klive_use_bmc=true', '-o', 'vexil.refine_consider_trace=false',
+                   '-o', 'vexil.refinement_mode=1'],
+    'ia-l2s': ['-m', '1', '-o', 'live.mode=1'],
+    'ia-l2s-concbool': ['-m', '1', '-o', 'live.mode=1', '-o', 'vexil.abstract_bool_vars=false',
+                        '-o', 'vexil.refinement_mode=2'],
     'bmc': ['-m', '4'],
 }
+DEFAULT_ENGINES = ['klive', 'monitor', 'l2s', 'ia', 'bmc']
 
 
 # --- expressions: ('var', n) ('const', v) ('not', a) ('and', a, b) ('or', a, b)
@@ -411,7 +422,7 @@ def main():
         else:
             print('unknown argument %s' % args[i])
             return 2
-    engines = engines or list(ENGINES)
+    engines = engines or DEFAULT_ENGINES
     tmp = tempfile.mkdtemp(prefix='ic3live')
     tally = {'violated': 0, 'live': 0, 'open': 0, 'safe': 0, 'unsafe': 0, 'unknown': 0}
     per = {e: [0, 0, 0] for e in engines}  # safe, unsafe, unknown
