@@ -9,6 +9,8 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
@@ -50,7 +52,9 @@ TEST_F(IC3SolverTest, Registry)
     for (const char *bad : {"Parvend", "", "parvend "}) EXPECT_EQ(IC3SolverFactory::get(bad), nullptr) << bad;
     EXPECT_EQ(IC3SolverFactory::get_names(), std::vector<std::string>{"parvend"});
     EXPECT_EQ(IC3SolverFactory::get(&opts), f);
-    EXPECT_EQ(f->new_absrefiner(nullptr, &opts), nullptr);
+    SmtAbstractor abstractor(model, true);
+    std::unique_ptr<SmtAbsRefiner> refiner(f->new_absrefiner(&abstractor, &opts));
+    EXPECT_NE(dynamic_cast<SmtItpAbsRefiner *>(refiner.get()), nullptr);
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 1000);
     opts.set_option("parvend", "reset_frequency", "5");
     opts.update_options(0);
