@@ -848,7 +848,10 @@ public:
             s_->add_trans(encoder_->trans_formula());
             s_->add_new_bad(s_->tm->make_not(encoder_->prop_formula()));
         } else if (mode_ == 2) {
-            increment_klive();
+            // The first bound is live.klive_min_k at least.
+            do {
+                increment_klive();
+            } while (k_ < s_->opts->live.klive_min_k);
         }
     }
 

@@ -7,6 +7,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -124,7 +125,8 @@ struct IC3Smt::Impl : public LiveHost {
     // passed the check there.
     Witness given_clauses;
     unsigned long num_given_clauses_kept = 0;
-    hsh::HashMap<const Term_ *, const Term_ *> to_abstract;  // next-state variable -> abstract copy
+    // Next-state variables to their abstract copies (memoised).
+    std::unique_ptr<SmtAbstractor> abstractor;
     // With vexil.abstract_bool_vars off (implicit abstraction): Boolean
     // state variables stay concrete. Their next-state copies are not
     // redirected, they are no predicates, and every abstract cube holds
@@ -132,7 +134,6 @@ struct IC3Smt::Impl : public LiveHost {
     bool concrete_bools = false;
     std::vector<const Term_ *> bool_statevars;
     hsh::HashSet<const Term_ *> bool_statevar_set;
-    std::vector<bool> subst_marks;
     unsigned long num_refinements = 0;
     double time_refine = 0;
     // Shrinks the predicates of each refinement to those that block the
@@ -182,9 +183,6 @@ struct IC3Smt::Impl : public LiveHost {
     const Term_ *for_solver(const Term_ *f)
     {
         if (!abstract) return f;
-        for (const Term_ *n : model->nextstatevars()) {
-            if (!to_abstract.count(n) && abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
-        }
         track_bool_statevars();
         std::vector<const Term_ *> atoms;
         AtomExtractor cb(tm, &atoms);
@@ -285,11 +283,7 @@ struct IC3Smt::Impl : public LiveHost {
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
     bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
 
-    const Term_ *abstract_next(const Term_ *t)
-    {
-        hsh::HashMap<const Term_ *, const Term_ *> map = to_abstract;
-        return tm->substitute(t, map, subst_marks, false);
-    }
+    const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
     bool is_bool_var(const Term_ *t) const
     {
@@ -313,8 +307,6 @@ struct IC3Smt::Impl : public LiveHost {
             std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         }
     }
-    // Whether a next-state variable goes to an abstract copy.
-    bool abstracted(const Term_ *n) const { return !concrete_bools || n->symbol->get_output_type() != tm->bool_type; }
 
     // New predicates: their links join the abstract transition relation.
     void add_predicates(const std::vector<const Term_ *> &ps)
@@ -391,9 +383,7 @@ struct IC3Smt::Impl : public LiveHost {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
-            for (const Term_ *n : model->nextstatevars()) {
-                if (abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
-            }
+            abstractor.reset(new SmtAbstractor(model, !concrete_bools));
             track_bool_statevars();
             solver->add_labelled(trans_label, abstract_next(model->trans()));
         } else {

@@ -63,8 +63,13 @@ void IC3SmtLiveHandler::operator()()
         get_predicates(tm, live_prop_, live_preds_, false);
         encode_l2s();
     } else if (mode_ == 2) {
-        if (model_->kzeno_time_var() && klive_data_.save_var) increment_kzeno();
-        else increment_klive();
+        if (model_->kzeno_time_var() && klive_data_.save_var) {
+            increment_kzeno();
+        } else {
+            increment_klive();
+            // The first bound is live.klive_min_k at least.
+            while (k_ < opts_->live.klive_min_k) increment_klive();
+        }
         last_k_ = k_;
     }
 }
