@@ -282,6 +282,8 @@ struct IC3Smt::Impl : public LiveHost {
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
     bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
+    ModelManager *falsifier = nullptr;
+    ModelManager *falsifier_model() const override { return falsifier; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
@@ -1412,6 +1414,8 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
     s.given_predicates.insert(s.given_predicates.end(), preds.begin(), preds.end());
 }
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
+const Term_ *IC3Smt::current_property() const { return impl_->prop; }
+void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;

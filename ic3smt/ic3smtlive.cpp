@@ -36,7 +36,8 @@ void IC3SmtLiveHandler::init(int prop_idx)
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            bmc_.reset(new BmcProver(model_, opts_));
+            ModelManager *fm = host_->falsifier_model();
+            bmc_.reset(new BmcProver(fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;

@@ -55,6 +55,8 @@ public:
     // (implicit abstraction with vexil.abstract_bool_vars): the liveness
     // to safety encoding then tracks them only where they are predicates.
     virtual bool abstract_bool_vars() const { return false; }
+    // The model the BMC falsifier searches lassos in (null: the engine's).
+    virtual ModelManager *falsifier_model() const { return nullptr; }
 };
 
 class IC3SmtLiveHandler {

@@ -2,7 +2,7 @@
 """Random small finite systems with liveness properties, checked by the SMT
 IC3 library against an explicit-state lasso search.
 
-    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-u] [-e ENGINE]...
+    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-u] [-n] [-e ENGINE]...
 
 Each seed gives one system over 1-3 Booleans and 0-2 integers kept in a
 small range (wrapping counters, copies, constants, guarded choices), often
@@ -22,7 +22,8 @@ states with q false contain a cycle. Each engine's verdict must agree:
            state, and the property violated inside the loop: p false at
            some loop state, or q false at every one), and the library's
            witness checker accepts it too.
-With -u the integers may also grow or shrink without bound; where the
+With -n the integer updates may also multiply two integers (wrapped to 0
+above the range). With -u the integers may also grow or shrink without bound; where the
 reachable states exceed 3000 the search gives no answer and the engines
 must only agree with each other (and their witnesses pass the checks).
 Engines (-e, repeatable; default the first five): klive (IC3 with k-liveness and the
@@ -85,6 +86,8 @@ def ev(e, s):
         return ev(e[2], s) if ev(e[1], s) else ev(e[3], s)
     if op == 'add':
         return ev(e[1], s) + ev(e[2], s)
+    if op == 'mul':
+        return ev(e[1], s) * ev(e[2], s)
     raise ValueError(op)
 
 
@@ -97,7 +100,7 @@ def smt(e, nxt=False):
         if isinstance(v, bool):
             return 'true' if v else 'false'
         return str(v) if v >= 0 else '(- %d)' % -v
-    names = {'not': 'not', 'and': 'and', 'or': 'or', 'le': '<=', 'eq': '=', 'ite': 'ite', 'add': '+'}
+    names = {'not': 'not', 'and': 'and', 'or': 'or', 'le': '<=', 'eq': '=', 'ite': 'ite', 'add': '+', 'mul': '*'}
     return '(%s %s)' % (names[op], ' '.join(smt(a, nxt) for a in e[1:]))
 
 
@@ -109,7 +112,7 @@ def C(v):
     return ('const', v)
 
 
-def gen_system(seed, unbounded=False):
+def gen_system(seed, unbounded=False, nonlinear=False):
     r = random.Random(seed)
     bools = ['b%d' % i for i in range(r.randint(1, 3))]
     ints = ['x%d' % i for i in range(r.choice([0, 1, 1, 2]))]
@@ -135,6 +138,12 @@ def gen_system(seed, unbounded=False):
         return ('not', a) if r.random() < 0.4 else a
 
     def int_term(x):
+        if nonlinear and r.random() < 0.4:
+            # A product of two integers (both within 0 .. their range), wrapped
+            # to 0 above the range of x.
+            a, b = r.choice(ints), r.choice(ints)
+            m = ('mul', V(a), ('add', V(b), C(r.choice([0, 1]))))
+            return ('ite', ('le', m, C(rng[x])), m, C(0))
         c = r.random()
         if unbounded and c < 0.3:
             return ('add', V(x), C(r.choice([1, 1, -1, 2])))  # grows or shrinks without bound
@@ -176,6 +185,8 @@ def gen_system(seed, unbounded=False):
         prop = guard()
     if unbounded and not ints:
         return gen_system(seed + 1000003, True)
+    if nonlinear and not ints:
+        return gen_system(seed + 1000003, unbounded, True)
     return {'bools': bools, 'ints': ints, 'rng': rng, 'inputs': inputs, 'upd': upd, 'init': init,
             'kind': kind, 'prop': prop}
 
@@ -404,7 +415,7 @@ def main():
         print(__doc__)
         return 2
     run, first, count = args[0], int(args[1]), int(args[2])
-    timeout, keep, engines, unbounded = 10.0, False, [], False
+    timeout, keep, engines, unbounded, nonlinear = 10.0, False, [], False, False
     i = 3
     while i < len(args):
         if args[i] == '-t':
@@ -415,6 +426,9 @@ def main():
             i += 1
         elif args[i] == '-u':
             unbounded = True
+            i += 1
+        elif args[i] == '-n':
+            nonlinear = True
             i += 1
         elif args[i] == '-e':
             engines.append(args[i + 1])
@@ -429,7 +443,7 @@ def main():
     bad = []
     try:
         for seed in range(first, first + count):
-            sd = gen_system(seed, unbounded)
+            sd = gen_system(seed, unbounded, nonlinear)
             violated, nstates = explore(sd)
             tally['open' if violated is None else 'violated' if violated else 'live'] += 1
             verdicts = {}
