@@ -223,6 +223,11 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
     refiner_->init();
     refiner_->prop_index = prop_idx;
+    // Most counterexamples to a k-liveness bound are real (the bound must
+    // grow), and one that no model confirms costs the refiner its whole
+    // budget; an undecided refinement only raises the bound, so the budget
+    // is kept small.
+    refiner_->max_iterations = 40;
     TransitionSystem ts(abs_model_.get());
     round_.reset(new ModelManager(tm));
     round_->init(ts);

@@ -329,6 +329,8 @@ public:
     // prop_index (the k-liveness bound of a liveness proof); null: the
     // property's.
     const Term_ *bad_prop = nullptr;
+    // The checks after which a refinement gives up (undecided).
+    unsigned max_iterations = 400;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;
     std::vector<const Term_ *> bool_assignment;

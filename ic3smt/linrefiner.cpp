@@ -156,8 +156,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
     // A refinement that neither ends nor makes progress is given up after
-    // this many checks (the verdict is then unknown).
-    const unsigned max_iterations = 400;
+    // max_iterations checks (the verdict is then unknown).
     for (unsigned i = 0;; ++i) {
         if (options->verbosity >= 4) std::cerr << "Linearization Refiner: SMT Loop Iterartion " << i << "\n";
         print_stats();

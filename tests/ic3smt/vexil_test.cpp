@@ -258,6 +258,21 @@ TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
     EXPECT_GE(env->witness_loopback(), 0);
     WitnessChecker wc2(&env->model());
     EXPECT_TRUE(wc2.check(0));
+
+    // x := sin(x) / 2 from 1: below 0.6 from the first step on. The real
+    // counterexamples to the first bounds are not confirmed (an equality
+    // with a sine value), and must not hold the search up.
+    load("(declare-fun sx () Real)(declare-fun sx.n () Real)(define-fun .sx () Real (! sx :next sx.n))"
+         "(declare-fun sy () Int)(declare-fun sy.n () Int)(define-fun .sy () Int (! sy :next sy.n))"
+         "(define-fun .i () Bool (! (and (= sx 1.0) (= sy 0)) :init true))"
+         "(define-fun .t () Bool (! (and (= sx.n (* 0.5 (sin sx))) (= sy.n (ite (< sy 2) (+ sy 1) sy))) :trans true))"
+         "(define-fun .l () Bool (! (and (< sx 0.6) (>= sy 2)) :live-property 0))");
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    WitnessChecker wc3(&env->model());
+    EXPECT_TRUE(wc3.check(0));
 }
 
 // The predicates of one run seed the next (a new prover per prove call).
