@@ -49,9 +49,9 @@ struct IC3SmtOptions {
 // Implicit abstraction and the vexil engine: the model transformations of
 // the vexil engine (max_init_preds, make_simple_property, add_initial_reset),
 // and shrinking the predicates of each refinement to those an unsat core
-// needs, with its limits (0: no shrinking check). For invariants with
-// implicit abstraction: abstract_bool_vars off keeps Boolean state
-// variables concrete, refinement_mode picks how the abstract trace is
+// needs, with its limits (0: no shrinking check). With implicit
+// abstraction: abstract_bool_vars off keeps Boolean state variables
+// concrete, refinement_mode picks how the abstract trace is
 // checked (whole, growing prefixes, growing suffixes), and
 // refine_consider_trace off leaves its intermediate cubes out. abstract_cex
 // is read and checked but changes nothing.
@@ -93,7 +93,8 @@ struct BmcOptions {
 };
 
 // Liveness: mode 0 none, 1 liveness to safety with abstraction, 2
-// k-liveness (k-zeno when the model has a time variable).
+// k-liveness (k-zeno when the model has a time variable), whose first bound
+// is klive_min_k at least.
 struct LivenessOptions {
     int mode = 2;
     bool l2s_use_ranking = true;
