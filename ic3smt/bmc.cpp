@@ -1,6 +1,10 @@
 // Bounded model checking and k-induction over the model's unrolling.
 #include "ic3smt/bmc.h"
 
+#include "ic3smt/ic3solver.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
+
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -450,6 +454,15 @@ KInductionProver::~KInductionProver() = default;
 
 bool KInductionProver::states_are_equal(int i, int j)
 {
+    if (abstraction_) {
+        // The abstract states: the values of the predicates.
+        for (const Term_ *p : predicates_) {
+            lbool a = solver_->model_value(pred_labels_[unroller_->at_time(p, i)]);
+            lbool b = solver_->model_value(pred_labels_[unroller_->at_time(p, j)]);
+            if (a != l_Undef && b != l_Undef && a != b) return false;
+        }
+        return true;
+    }
     for (const Term_ *s : model_->statevars()) {
         const Term_ *a = solver_->value(unroller_->at_time(s, i));
         const Term_ *b = solver_->value(unroller_->at_time(s, j));
@@ -471,6 +484,61 @@ void KInductionProver::add_simple_path_constraint(int i, int j)
     ++num_simple_path_;
 }
 
+// The predicate at step t has a label of its own (its truth value is read
+// through it), and its link ties step t + 1 to the abstract copies of step t.
+void KInductionProver::add_pred_at(const Term_ *p, int t)
+{
+    const Term_ *pt = unroller_->at_time(p, t);
+    const Term_ *l = solver_->new_var();
+    pred_labels_[pt] = l;
+    solver_->add(model_->make_eq(pt, l));
+    const Term_ *n = model_->next(p);
+    solver_->add(unroller_->at_time(model_->make_eq(n, abstractor_->abstract(n)), t));
+}
+
+void KInductionProver::add_new_predicates(const std::vector<const Term_ *> &ps)
+{
+    for (const Term_ *p : ps) {
+        predicates_.push_back(p);
+        if (opts_->verbosity >= 5) {
+            std::cerr << "[add_new_predicates:1] new predicate: " << model_->term_manager()->to_shallow_str_literal(p)
+                      << "\n";
+        }
+        for (int t = 0; t <= k_; ++t) add_pred_at(p, t);
+    }
+    // The simple-path constraints compared abstract states of the coarser
+    // abstraction: off for good, added again where needed.
+    solver_->add(model_->term_manager()->make_not(path_label_));
+    path_label_ = solver_->new_var();
+    path_pairs_.clear();
+}
+
+bool KInductionProver::refine_abstraction()
+{
+    if (!abstraction_) return false;
+    double t0 = get_cpu_time_sec();
+    ++num_refinements_;
+    Witness trace;
+    for (int t = 0; t <= k_; ++t) {
+        Cube c;
+        for (const Term_ *p : predicates_) {
+            lbool v = solver_->model_value(pred_labels_[unroller_->at_time(p, t)]);
+            if (v != l_Undef) c.push_back(TheoryLit(p, v == l_False));
+        }
+        trace.push_back(c);
+    }
+    bool spurious;
+    try {
+        spurious = refiner_->refine(trace);
+    } catch (...) {
+        refinement_time_ += get_cpu_time_sec() - t0;
+        throw;
+    }
+    if (spurious) add_new_predicates(refiner_->get_new_predicates());
+    refinement_time_ += get_cpu_time_sec() - t0;
+    return spurious;
+}
+
 // The base case of each depth is an exact bounded check: it decides
 // every counterexample of that length. The inductive step, a query from
 // arbitrary states, can be far harder (a non-linear one may never end), so
@@ -479,7 +547,29 @@ void KInductionProver::add_simple_path_constraint(int i, int j)
 // base case of the next depth comes next. The property is declared
 // k-inductive only on an unsatisfiable step, after unsatisfiable base
 // cases at every depth up to k.
+//
+// With kind.use_abstraction (a model that is not purely Boolean) the
+// unrolling uses the implicit abstraction of the transition relation, an
+// over-approximation: an unsatisfiable step case still proves the
+// property, and a satisfiable base case is only a counterexample once the
+// concrete unrolling realises it; otherwise the atoms of its interpolants
+// become predicates and the base case is asked again.
 lbool KInductionProver::prove(int prop_idx)
+{
+    bool abstraction = opts_->kind.use_abstraction && !model_->is_boolean_model();
+    try {
+        return run(prop_idx, abstraction);
+    } catch (Prover::error &e) {
+        // A refinement that cannot be made (no interpolants over non-linear
+        // arithmetic, no new predicate) leaves the concrete search.
+        if (!abstraction || e.code() != -5) throw;
+        if (opts_->verbosity >= 3) std::cerr << "k-induction: " << e.what() << "; searching without abstraction\n";
+        ++num_fallbacks_;
+        return run(prop_idx, false);
+    }
+}
+
+lbool KInductionProver::run(int prop_idx, bool abstraction)
 {
     const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
     TermManager *tm = model_->term_manager();
@@ -490,17 +580,39 @@ lbool KInductionProver::prove(int prop_idx)
     solver_->add_labelled(init_label_, unroller_->at_time(model_->init(), 0));
     have_cex_ = false;
     num_step_timeouts_ = 0;
+    k_ = 0;
+    trans_ = model_->trans();
+    abstraction_ = abstraction;
+    predicates_.clear();
+    pred_labels_.clear();
+    path_pairs_.clear();
+    refiner_.reset();
+    abstractor_.reset();
+    if (abstraction_) {
+        abstractor_.reset(new SmtAbstractor(model_, true));
+        refiner_.reset(IC3SolverFactory::get(opts_)->new_absrefiner(abstractor_.get(), opts_));
+        if (!refiner_) throw Prover::error("the solver factory offers no abstraction refiner");
+        refiner_->abstract_bool_vars = true;
+        refiner_->initialize(p.formula);
+        trans_ = abstractor_->abstract(trans_);
+        add_new_predicates(refiner_->get_initial_predicates());
+    }
     const int bound = opts_->bmc.max_k;
     const double step_limit = opts_->kind.step_time_limit / 1000.0;
     for (int c = 0;; ++c) {
         int k = k_ = c;
         const Term_ *g = solver_->new_var();
         solver_->add(tm->make_iff(g, unroller_->at_time(tm->make_not(p.formula), k)));
-        std::vector<TheoryLit> as = {TheoryLit(path_label_, false), TheoryLit(g, false), TheoryLit(init_label_, false)};
-        solver_->set_time_limit(0);
-        double t0 = get_cpu_time_sec();
-        lbool r = solver_->solve(as);
-        solve_init_time_ += get_cpu_time_sec() - t0;
+        std::vector<TheoryLit> as;
+        lbool r;
+        for (;;) {
+            as = {TheoryLit(path_label_, false), TheoryLit(g, false), TheoryLit(init_label_, false)};
+            solver_->set_time_limit(0);
+            double t0 = get_cpu_time_sec();
+            r = solver_->solve(as);
+            solve_init_time_ += get_cpu_time_sec() - t0;
+            if (r != l_True || !refine_abstraction()) break;
+        }
         // Without a decided base case no later depth can be trusted.
         if (r == l_Undef) {
             if (opts_->verbosity >= 3) std::cerr << "k-induction: the base case at " << k << " is undecided\n";
@@ -513,7 +625,7 @@ lbool KInductionProver::prove(int prop_idx)
         as.back() = TheoryLit(init_label_, true);
         solver_->set_time_limit(step_limit);
         for (;;) {
-            t0 = get_cpu_time_sec();
+            double t0 = get_cpu_time_sec();
             r = solver_->solve(as);
             solve_step_time_ += get_cpu_time_sec() - t0;
             if (r == l_False) return l_True;
@@ -527,10 +639,15 @@ lbool KInductionProver::prove(int prop_idx)
                 break;
             }
             if (k < 1) break;
+            // Each pair is constrained once: with abstraction two steps of
+            // equal predicates may stay equal while their concrete states
+            // differ, and asking again would only enumerate those states.
             bool added = false;
             for (int i = 0; i < k; ++i) {
                 for (int j = i + 1; j <= k; ++j) {
-                    if (states_are_equal(i, j)) {
+                    uint64_t key = (static_cast<uint64_t>(i) << 32) | static_cast<uint32_t>(j);
+                    if (!path_pairs_.count(key) && states_are_equal(i, j)) {
+                        path_pairs_.insert(key);
                         add_simple_path_constraint(i, j);
                         added = true;
                     }
@@ -540,7 +657,9 @@ lbool KInductionProver::prove(int prop_idx)
         }
         if (opts_->verbosity >= 3) std::cerr << "k-induction: " << k << "\n";
         solver_->add(tm->make_not(g));
-        solver_->add(unroller_->at_time(model_->trans(), k));
+        solver_->add(unroller_->at_time(trans_, k));
+        // The predicates of the next step.
+        for (const Term_ *q : predicates_) add_pred_at(q, k + 1);
         if (search_bound_cb_ && !(*search_bound_cb_)(c)) return l_Undef;
         if (bound > 0 && c + 1 > bound) return l_Undef;
     }
@@ -550,6 +669,7 @@ int KInductionProver::counterexample(Witness &trace)
 {
     trace.clear();
     if (!have_cex_) return -2;
+    if (abstraction_) return refiner_->get_counterexample_trace(trace);
     for (int t = 0; t <= k_; ++t) trace.push_back(model_step_values(model_, *unroller_, *solver_, t, t < k_));
     return -1;
 }
@@ -561,8 +681,14 @@ void KInductionProver::get_stats(Stats &out) const
     add_stat(out, "k", static_cast<unsigned long>(k_ < 0 ? 0 : k_));
     add_stat(out, "num_simple_path_constraints", num_simple_path_);
     add_stat(out, "num_step_timeouts", num_step_timeouts_);
+    if (abstraction_) {
+        add_stat(out, "num_refinements", num_refinements_);
+        add_stat(out, "num_predicates", static_cast<unsigned long>(predicates_.size()));
+    }
     add_stat(out, "solve_init_time", solve_init_time_);
     add_stat(out, "solve_step_time", solve_step_time_);
+    if (abstraction_) add_stat(out, "refinement_time", refinement_time_);
+    if (num_fallbacks_) add_stat(out, "num_concrete_fallbacks", num_fallbacks_);
 }
 
 } // namespace trux::ic3

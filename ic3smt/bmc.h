@@ -16,6 +16,8 @@ namespace trux::ic3 {
 
 class OptionsManager;
 class IC3TruxSolver;
+class SmtAbsRefiner;
+class SmtAbstractor;
 class Unroller;
 
 // Bounded model checking. Invariant properties (LIVE_OFF): at bound k, is
@@ -99,8 +101,17 @@ public:
     void get_stats(Stats &out) const override;
 
 private:
+    lbool run(int prop_idx, bool abstraction);
     bool states_are_equal(int i, int j);
     void add_simple_path_constraint(int i, int j);
+    // With abstraction: checks the base case's abstract counterexample on
+    // the concrete unrolling; true when it was spurious (new predicates).
+    bool refine_abstraction();
+    // Registers predicates at the steps 0 to k_ and switches the simple-path
+    // constraints added so far off.
+    void add_new_predicates(const std::vector<const Term_ *> &ps);
+    // The predicate p at step t, as the solver's label of it.
+    void add_pred_at(const Term_ *p, int t);
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -112,6 +123,19 @@ private:
     unsigned long num_simple_path_ = 0;
     unsigned long num_step_timeouts_ = 0;  // step cases left undecided
     double solve_init_time_ = 0, solve_step_time_ = 0;
+    // Implicit predicate abstraction (kind.use_abstraction, models that are
+    // not purely Boolean): the transition relation over abstract next-state
+    // copies, linked to the next state through the predicates.
+    bool abstraction_ = false;
+    const Term_ *trans_ = nullptr;
+    std::unique_ptr<SmtAbstractor> abstractor_;
+    std::unique_ptr<SmtAbsRefiner> refiner_;
+    std::vector<const Term_ *> predicates_;
+    hsh::HashMap<const Term_ *, const Term_ *> pred_labels_;  // timed predicate -> label
+    unsigned long num_refinements_ = 0, num_fallbacks_ = 0;
+    double refinement_time_ = 0;
+    // The step pairs (i << 32 | j) whose simple-path constraint is in force.
+    hsh::HashSet<uint64_t> path_pairs_;
 };
 
 // The values of the state variables (and, when inputs is set, the inputs)

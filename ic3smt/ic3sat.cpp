@@ -29,52 +29,6 @@ namespace trux::ic3 {
 
 namespace {
 
-// A cube stored in a frame. sig has bit (atom id mod 32) set for each
-// literal, a cheap necessary condition for subsumption. An inactive cube is
-// subsumed by a cube of the same or a higher frame; its clause stays in the
-// solver (it is implied there) and the frame drops it at the next collection.
-struct FrameCube {
-    Cube lits;
-    uint32_t sig = 0;
-    bool active = true;
-
-    explicit FrameCube(const Cube &c) : lits(c)
-    {
-        for (const TheoryLit &l : lits) sig |= 1u << (l.atom()->id % 32);
-    }
-    // Every literal of this cube is in o (this one is the more general).
-    bool subsumes(const FrameCube &o) const
-    {
-        if (o.lits.size() < lits.size() || (sig & ~o.sig) != 0) return false;
-        return std::includes(o.lits.begin(), o.lits.end(), lits.begin(), lits.end(), tlit_lt);
-    }
-};
-
-// A cube to block at a level; next leads towards the bad states.
-struct Obligation {
-    Cube cube;
-    int level;
-    int seq;
-    const Obligation *next;
-
-    int length() const
-    {
-        int n = 0;
-        for (const Obligation *p = this; p; p = p->next) ++n;
-        return n;
-    }
-};
-
-// The queue's top is the lowest level and, among equal levels, the newest.
-struct ObligationLt {
-    bool operator()(const Obligation *a, const Obligation *b) const
-    {
-        if (a->level != b->level) return a->level > b->level;
-        return a->seq < b->seq;
-    }
-};
-using ObligationQueue = std::priority_queue<Obligation *, std::vector<Obligation *>, ObligationLt>;
-
 void sort_cube(Cube &c)
 {
     std::sort(c.begin(), c.end(), tlit_lt);
@@ -612,7 +566,7 @@ struct IC3Sat::Impl {
 
     // --- main loop ---
 
-    bool is_cex(const Obligation &o);
+    bool is_cex(const ProofObligation &o);
 
     bool check_init()
     {
@@ -624,7 +578,7 @@ struct IC3Sat::Impl {
             Cube state, inputs;
             extract(state, inputs);
             state.insert(state.end(), inputs.begin(), inputs.end());
-            Obligation o{state, 0, 0, nullptr};
+            ProofObligation o(&state, 0, 0);
             if (is_cex(o)) {
                 if (opts->verbosity >= 5) std::cerr << "[prove:92] property violated by initial states\n";
                 cex.assign(1, state);
@@ -660,9 +614,12 @@ struct IC3Sat::Impl {
     bool rec_block_cube(const Cube &bad, int level)
     {
         double t0 = get_cpu_time_sec();
-        std::deque<Obligation> store;
-        ObligationQueue queue;
-        store.push_back({bad, level, 0, nullptr});
+        // The cubes and obligations of this call (stable addresses).
+        std::deque<Cube> cubes;
+        std::deque<ProofObligation> store;
+        ProofObligationQueue queue;
+        cubes.push_back(bad);
+        store.emplace_back(&cubes.back(), level, 0);
         queue.push(&store.back());
         ++num_obligations;
         bool first = true;
@@ -676,23 +633,23 @@ struct IC3Sat::Impl {
                 ++blocking_steps;
             }
             if (queue.empty()) break;
-            Obligation *o = queue.top();
+            ProofObligation *o = queue.top();
             if (o->level == 0) {
                 if (is_cex(*o)) {
                     if (opts->verbosity >= 5) std::cerr << "[rec_block_cube:395] found counterexample\n";
                     cex.clear();
-                    for (const Obligation *p = o; p; p = p->next) cex.push_back(p->cube);
+                    for (const ProofObligation *p = o; p; p = p->next) cex.push_back(*p->cube);
                     have_cex = true;
                     result = false;
                     break;
                 }
                 // The question was weakened: search again from the top.
-                queue = ObligationQueue();
+                queue.clear();
                 break;
             }
-            if (!first && is_blocked(o->cube, o->level)) {
+            if (!first && is_blocked(*o->cube, o->level)) {
                 if (opts->verbosity >= 5) {
-                    std::cerr << "[rec_block_cube:456] cube of size " << o->cube.size() << " at depth " << o->level
+                    std::cerr << "[rec_block_cube:456] cube of size " << o->cube->size() << " at depth " << o->level
                               << " is already blocked, dequeuing\n";
                 }
                 queue.pop();
@@ -701,7 +658,7 @@ struct IC3Sat::Impl {
             first = false;
             Cube q, pred;
             int lvl = 0;
-            if (!try_block(o->cube, o->level, &q, &lvl, &pred)) {
+            if (!try_block(*o->cube, o->level, &q, &lvl, &pred)) {
                 int l = o->level - 1;
                 // A predecessor holding an initial state ends the chain: it
                 // must never be blocked as if it were unreachable.
@@ -710,7 +667,9 @@ struct IC3Sat::Impl {
                     std::cerr << "[rec_block_cube:445] enqueuing proof obligation for cube of size " << pred.size()
                               << " at depth " << l << "\n";
                 }
-                store.push_back({pred, l, d++, o});
+                cubes.push_back(std::move(pred));
+                store.emplace_back(&cubes.back(), l, d++);
+                store.back().next = o;
                 queue.push(&store.back());
                 ++num_obligations;
             } else {
@@ -718,7 +677,8 @@ struct IC3Sat::Impl {
                 generalize_and_push(q, lvl);
                 add_blocked_cube(q, lvl);
                 if (!opts->ic3core.short_cex && o->level < top()) {
-                    store.push_back({o->cube, o->level + 1, d++, o->next});
+                    store.emplace_back(o->cube, o->level + 1, d++);
+                    store.back().next = o->next;
                     queue.push(&store.back());
                 }
             }
@@ -888,16 +848,19 @@ public:
             s_->add_trans(encoder_->trans_formula());
             s_->add_new_bad(s_->tm->make_not(encoder_->prop_formula()));
         } else if (mode_ == 2) {
-            increment_klive();
+            // The first bound is live.klive_min_k at least.
+            do {
+                increment_klive();
+            } while (k_ < s_->opts->live.klive_min_k);
         }
     }
 
     // A counterexample chain from o (initial end) to the bad cube.
-    lbool judge(const Obligation &o)
+    lbool judge(const ProofObligation &o)
     {
         if (mode_ == 1) {
             Witness chain;
-            for (const Obligation *p = &o; p; p = p->next) chain.push_back(p->cube);
+            for (const ProofObligation *p = &o; p; p = p->next) chain.push_back(*p->cube);
             Witness trace;
             if (s_->replay(chain, trace) == -2) return l_Undef;
             int li = loop_of(trace);
@@ -1026,7 +989,7 @@ IC3Sat::Impl::~Impl() = default;
 
 // The counterexample handler accepts every chain that reaches the initial
 // states; for a liveness property the liveness handler decides.
-bool IC3Sat::Impl::is_cex(const Obligation &o)
+bool IC3Sat::Impl::is_cex(const ProofObligation &o)
 {
     if (o.level != 0) return false;
     if (!live) return true;

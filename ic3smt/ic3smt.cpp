@@ -7,6 +7,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -25,36 +26,17 @@
 
 namespace trux::ic3 {
 
-// A cube stored in a frame; inactive once a cube of a higher or equal
-// level subsumes it (its clause stays asserted: it is implied).
-struct FrameCube {
-    Cube lits;
-    bool active = true;
-};
+// An obligation of the SMT engine. CTIGAR: the concrete cube behind an
+// abstract cube that could not be lifted (empty when there is none), and
+// the consecution abstraction failures met on the chain from the bad cube
+// down to here.
+struct SmtObligation : ProofObligation {
+    SmtObligation(const Cube *c, int lvl, int sq) : ProofObligation(c, lvl, sq) {}
+    const SmtObligation *succ() const { return static_cast<const SmtObligation *>(next); }
 
-// A cube to block at a level; next is the obligation it leads to (towards
-// the bad states), null for a bad cube.
-struct ProofObligation {
-    Cube cube;
-    int level;
-    const ProofObligation *next;
-    unsigned long stamp;
-    // CTIGAR: the concrete cube behind an abstract cube that could not be
-    // lifted (empty when there is none), and the consecution abstraction
-    // failures met on the chain from the bad cube down to here.
-    Cube concrete = {};
+    Cube concrete;
     int caf_count = 0;
 };
-
-// Lowest level first; among equal levels the newest.
-struct ObligationOrder {
-    bool operator()(const ProofObligation *a, const ProofObligation *b) const
-    {
-        if (a->level != b->level) return a->level > b->level;
-        return a->stamp < b->stamp;
-    }
-};
-using ProofObligationQueue = std::priority_queue<ProofObligation *, std::vector<ProofObligation *>, ObligationOrder>;
 
 namespace {
 class AtomExtractor : public TermVisitorCallback {
@@ -113,8 +95,11 @@ struct IC3Smt::Impl : public LiveHost {
     std::vector<const Term_ *> frame_labels;  // [0] is the initial label
     std::vector<std::vector<FrameCube>> frames;
     std::vector<const Term_ *> state_atoms, prop_atoms;
-    std::deque<ProofObligation> obligations;
-    unsigned long stamp = 0;
+    // The cubes and obligations of the current blocking call (stable
+    // addresses; emptied when the next call starts).
+    std::deque<Cube> obligation_cubes;
+    std::deque<SmtObligation> obligations;
+    int seq = 0;
     std::vector<Cube> cex_cubes;
     Witness inv;
     bool have_inv = false;
@@ -140,14 +125,15 @@ struct IC3Smt::Impl : public LiveHost {
     // passed the check there.
     Witness given_clauses;
     unsigned long num_given_clauses_kept = 0;
-    hsh::HashMap<const Term_ *, const Term_ *> to_abstract;  // next-state variable -> abstract copy
-    // With vexil.abstract_bool_vars off (implicit abstraction of an
-    // invariant): Boolean state variables stay concrete. Their next-state
-    // copies are not redirected, they are no predicates, and every abstract
-    // cube holds their values.
+    // Next-state variables to their abstract copies (memoised).
+    std::unique_ptr<SmtAbstractor> abstractor;
+    // With vexil.abstract_bool_vars off (implicit abstraction): Boolean
+    // state variables stay concrete. Their next-state copies are not
+    // redirected, they are no predicates, and every abstract cube holds
+    // their values; so do those that a liveness encoding adds later.
     bool concrete_bools = false;
     std::vector<const Term_ *> bool_statevars;
-    std::vector<bool> subst_marks;
+    hsh::HashSet<const Term_ *> bool_statevar_set;
     unsigned long num_refinements = 0;
     double time_refine = 0;
     // Shrinks the predicates of each refinement to those that block the
@@ -197,9 +183,7 @@ struct IC3Smt::Impl : public LiveHost {
     const Term_ *for_solver(const Term_ *f)
     {
         if (!abstract) return f;
-        for (const Term_ *n : model->nextstatevars()) {
-            if (!to_abstract.count(n) && abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
-        }
+        track_bool_statevars();
         std::vector<const Term_ *> atoms;
         AtomExtractor cb(tm, &atoms);
         TermVisitor<AtomExtractor> v(&cb);
@@ -217,6 +201,7 @@ struct IC3Smt::Impl : public LiveHost {
     void add_atoms(const std::vector<const Term_ *> &atoms) override
     {
         if (abstract) {
+            track_bool_statevars();
             std::vector<const Term_ *> ok;
             for (const Term_ *a : atoms) {
                 if (model->is_state_predicate(a, false)) ok.push_back(a);
@@ -296,20 +281,34 @@ struct IC3Smt::Impl : public LiveHost {
         return false;
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
+    bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
+    ModelManager *falsifier = nullptr;
+    ModelManager *falsifier_model() const override { return falsifier; }
 
-    const Term_ *abstract_next(const Term_ *t)
-    {
-        hsh::HashMap<const Term_ *, const Term_ *> map = to_abstract;
-        return tm->substitute(t, map, subst_marks, false);
-    }
+    const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 
     bool is_bool_var(const Term_ *t) const
     {
         return t->arity() == 0 && t->symbol->get_output_type() == tm->bool_type && tm->is_constant(t->symbol) &&
                !tm->is_interpreted(t->symbol);
     }
-    // Whether a next-state variable goes to an abstract copy.
-    bool abstracted(const Term_ *n) const { return !concrete_bools || n->symbol->get_output_type() != tm->bool_type; }
+    // With concrete Boolean variables: those of the model not yet in every
+    // cube join the cubes (the liveness encodings add state variables).
+    void track_bool_statevars()
+    {
+        if (!concrete_bools) return;
+        bool added = false;
+        for (const Term_ *sv : model->statevars()) {
+            if (!is_bool_var(sv) || bool_statevar_set.count(sv)) continue;
+            bool_statevar_set.insert(sv);
+            bool_statevars.push_back(sv);
+            state_atoms.push_back(sv);
+            added = true;
+        }
+        if (added) {
+            std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        }
+    }
 
     // New predicates: their links join the abstract transition relation.
     void add_predicates(const std::vector<const Term_ *> &ps)
@@ -383,19 +382,11 @@ struct IC3Smt::Impl : public LiveHost {
         bad_label = solver->new_var();
         solver->add_labelled(init_label, model->init());
         if (abstract) {
-            concrete_bools = !ctigar && !live && !opts->vexil.abstract_bool_vars;
+            concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
-            for (const Term_ *n : model->nextstatevars()) {
-                if (abstracted(n)) to_abstract[n] = model->aux_var(".abs.", n);
-            }
-            if (concrete_bools) {
-                for (const Term_ *sv : model->statevars()) {
-                    if (is_bool_var(sv)) {
-                        bool_statevars.push_back(sv);
-                        state_atoms.push_back(sv);
-                    }
-                }
-            }
+            bool_statevar_set.clear();
+            abstractor.reset(new SmtAbstractor(model, !concrete_bools));
+            track_bool_statevars();
             solver->add_labelled(trans_label, abstract_next(model->trans()));
         } else {
             solver->add_labelled(trans_label, model->trans());
@@ -513,8 +504,8 @@ struct IC3Smt::Impl : public LiveHost {
     //
     // Group i holds the initial formula (i = 0) or the transition from step
     // i-1 to i, and cube i; the last group also the bad states. With
-    // vexil.refine_consider_trace off (invariants with implicit abstraction)
-    // the intermediate cubes are left out: the question is whether the last
+    // vexil.refine_consider_trace off (implicit abstraction) the
+    // intermediate cubes are left out: the question is whether the last
     // cube is reachable in n-1 concrete steps. vexil.refinement_mode 1 checks
     // the growing prefixes (forward), 2 the growing suffixes (backward), and
     // stops at the first infeasible one; 0 checks the whole path at once.
@@ -527,7 +518,7 @@ struct IC3Smt::Impl : public LiveHost {
         set_interpolation(config);
         Environment env(&config, tm, false);
         Unroller u(model);
-        bool plain_ia = abstract && !ctigar && !live;
+        bool plain_ia = abstract && !ctigar;
         bool with_trace = !plain_ia || opts->vexil.refine_consider_trace;
         int mode = plain_ia ? opts->vexil.refinement_mode : 0;
         std::vector<int> groups;
@@ -927,7 +918,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (fc.active && subsumes(g, fc.lits)) fc.active = false;
             }
         }
-        frames[level].push_back({g, true});
+        frames[level].emplace_back(g);
         solver->add_labelled(frame_labels[level], cube_term(g, true, false));
     }
 
@@ -945,18 +936,24 @@ struct IC3Smt::Impl : public LiveHost {
         return solve() == l_False;
     }
 
-    ProofObligation *make_obligation(const Cube &c, int level, const ProofObligation *next)
+    SmtObligation *make_obligation(const Cube *c, int level, SmtObligation *next)
     {
-        obligations.push_back({c, level, next, stamp++});
+        obligations.emplace_back(c, level, seq++);
+        obligations.back().next = next;
         ++num_obligations;
         return &obligations.back();
+    }
+    SmtObligation *make_obligation(const Cube &c, int level, SmtObligation *next)
+    {
+        obligation_cubes.push_back(c);
+        return make_obligation(&obligation_cubes.back(), level, next);
     }
 
     // The obligation again one level higher, with its concrete cube and
     // failure count (a bad cube's obligation has neither).
-    void requeue(ProofObligationQueue &queue, const ProofObligation *po, int level)
+    void requeue(ProofObligationQueue &queue, const SmtObligation *po, int level)
     {
-        ProofObligation *n = make_obligation(po->cube, level, po->next);
+        SmtObligation *n = make_obligation(po->cube, level, static_cast<SmtObligation *>(po->next));
         if (po->next) {
             n->concrete = po->concrete;
             n->caf_count = po->caf_count;
@@ -967,7 +964,7 @@ struct IC3Smt::Impl : public LiveHost {
     // c is blocked relative to F_{k-1} (k the obligation's level), core the
     // literals the refutation used: the generalised cube goes as high as it
     // is inductive, and the obligation is queued again above it.
-    void block_at(ProofObligationQueue &queue, ProofObligation *po, const Cube &c, const Cube &core)
+    void block_at(ProofObligationQueue &queue, SmtObligation *po, const Cube &c, const Cube &core)
     {
         queue.pop();
         Cube g = generalize(c, core, po->level - 1);
@@ -1043,11 +1040,11 @@ struct IC3Smt::Impl : public LiveHost {
     // concrete cube, so it is blocked as well when the interpolant is
     // found; it is checked anyway, and core receives the refutation's
     // literals. False when there is no blocked refined cube.
-    bool refine_cube(const ProofObligation *po, Cube &out, Cube &core)
+    bool refine_cube(const SmtObligation *po, Cube &out, Cube &core)
     {
         std::vector<const Term_ *> conj, atoms;
         cti_cex->refine_step(po->concrete, frame_formulas(po->level), conj, &atoms);
-        out = po->cube;
+        out = *po->cube;
         for (const Term_ *c : conj) {
             if (model->is_state_predicate(c, false)) out.push_back(term_to_lit(tm, c));
         }
@@ -1070,7 +1067,7 @@ struct IC3Smt::Impl : public LiveHost {
     // counted down the chain and, past the threshold, answered by refining
     // the cube in place. Otherwise the predecessor (of the concrete cube
     // when it has one) is lifted and queued one level lower.
-    void ctigar_cti(ProofObligationQueue &queue, ProofObligation *po)
+    void ctigar_cti(ProofObligationQueue &queue, SmtObligation *po)
     {
         Cube pred, inputs, succ;
         full_state(pred, inputs, &succ);
@@ -1098,7 +1095,7 @@ struct IC3Smt::Impl : public LiveHost {
         (*cti_gen)(pred, inputs, &succ, out, conc);
         int level = po->level - 1;
         if (level > 0 && intersects_init(out)) level = 0;
-        ProofObligation *n = make_obligation(out, level, po);
+        SmtObligation *n = make_obligation(out, level, po);
         n->concrete.swap(conc);
         n->caf_count = count;
         queue.push(n);
@@ -1108,7 +1105,7 @@ struct IC3Smt::Impl : public LiveHost {
     // the failure count along the chain, from the initial end, is refined
     // by the interpolant of its concrete cube (at most
     // ctigar.refine_max_steps of them, 0 no bound, negative none).
-    bool refine_abstraction(const ProofObligation *p)
+    bool refine_abstraction(const SmtObligation *p)
     {
         int a = p->caf_count;
         if (a <= 0) return false;
@@ -1116,7 +1113,7 @@ struct IC3Smt::Impl : public LiveHost {
         if (m < 0) return false;
         int i = 0;
         bool result = false;
-        for (const ProofObligation *q = p->next; q && a > 0 && !(m > 0 && i >= m); q = q->next) {
+        for (const SmtObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
             if (q->caf_count >= a || q->concrete.empty()) continue;
             std::vector<const Term_ *> v;
             cti_cex->refine_step(q->concrete, frame_formulas(q->level), v, &v);
@@ -1140,14 +1137,17 @@ struct IC3Smt::Impl : public LiveHost {
     bool block(const Cube &bad)
     {
         ProofObligationQueue queue;
+        obligations.clear();
+        obligation_cubes.clear();
+        seq = 0;
         queue.push(make_obligation(bad, top(), nullptr));
         while (!queue.empty()) {
-            ProofObligation *po = queue.top();
+            SmtObligation *po = static_cast<SmtObligation *>(queue.top());
             if (opts->verbosity >= 5) {
-                std::cerr << "[block:1] level " << po->level << " cube " << cube_str(po->cube) << "\n";
+                std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
             }
             if (po->level == 0) {
-                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(p->cube);
+                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(*p->cube);
                 if (ctigar && po->caf_count > 0) {
                     // A chain with failures may still be real: the
                     // concrete check is cheaper than a refinement.
@@ -1168,14 +1168,14 @@ struct IC3Smt::Impl : public LiveHost {
                 }
                 return false;
             }
-            if (is_blocked(po->cube, po->level)) {
+            if (is_blocked(*po->cube, po->level)) {
                 queue.pop();
                 if (po->level < top() && !opts->ic3core.short_cex) requeue(queue, po, po->level + 1);
                 continue;
             }
             Cube core;
-            if (consecution(po->cube, po->level - 1, &core)) {
-                block_at(queue, po, po->cube, core);
+            if (consecution(*po->cube, po->level - 1, &core)) {
+                block_at(queue, po, *po->cube, core);
             } else if (ctigar) {
                 ++num_ctis;
                 ctigar_cti(queue, po);
@@ -1183,7 +1183,7 @@ struct IC3Smt::Impl : public LiveHost {
                 ++num_ctis;
                 Cube p;
                 if (abstract) p = predicate_cube();
-                else if (!preimage || !(*preimage)(*solver, po->cube, p)) p = point_cube();
+                else if (!preimage || !(*preimage)(*solver, *po->cube, p)) p = point_cube();
                 split_equalities(p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
@@ -1414,6 +1414,8 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
     s.given_predicates.insert(s.given_predicates.end(), preds.begin(), preds.end());
 }
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
+const Term_ *IC3Smt::current_property() const { return impl_->prop; }
+void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
 IC3Smt::~IC3Smt() = default;

@@ -78,6 +78,12 @@ public:
     unsigned long num_initial_clauses_kept() const;
     // The clauses of the last frame (each a disjunction of literals).
     void last_frame_clauses(Witness &clauses) const;
+    // The property the run proves at the moment (for a liveness property
+    // the current safety question, such as the k-liveness bound).
+    const Term_ *current_property() const;
+    // Liveness: the BMC falsifier searches lassos in this model instead of
+    // the engine's (the concrete model behind a linearized one).
+    void set_falsifier_model(ModelManager *m);
 
     struct Impl;
 

@@ -62,6 +62,9 @@ public:
 
     bool apply(IC3Smt &engine, const Witness &trace)
     {
+        // A liveness run's bad states are those of its current safety
+        // question.
+        if (live) refiner->bad_prop = engine.current_property();
         bool spurious = refiner->refine(trace);
         if (!spurious) {
             outcome = refiner->undecided() ? UNDECIDED : REAL;
@@ -115,6 +118,7 @@ public:
     unsigned long *init_count = nullptr, *trans_count = nullptr, *pred_count = nullptr;
     hsh::HashSet<const Term_ *> given_init, given_trans;
     Outcome outcome = NONE;
+    bool live = false;
 };
 
 // Sets an option for the life of a scope (restored on every exit).
@@ -180,6 +184,7 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
         throw Prover::error("invalid property index", -2);
     }
     has_invariant_ = has_trace_ = false;
+    live_linearized_ = false;
     engine_.reset();
     round_.reset();
     liveness_ = model_->properties()[prop_idx].kind != Property::INVARIANT;
@@ -188,16 +193,125 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     return prove_invariant(prop_idx);
 }
 
-// Liveness runs IC3 with implicit abstraction on the concrete model; on a
-// non-linear model always as k-liveness (whose falsifier, with
-// live.klive_use_bmc, is BMC on the concrete model).
+// Liveness: on a non-linear model always as k-liveness. With the counter
+// (and no k-zeno time variable) the counter joins the concrete model, which
+// is then linearized like an invariant's: IC3 with implicit abstraction
+// runs on the linearized model, every counterexample to the current bound
+// that the predicate refinement finds feasible goes to the linearization
+// refiner (lemmas, or a raise of the bound), and the falsifier searches
+// lassos by BMC on the concrete model. Otherwise IC3 with implicit
+// abstraction runs on the concrete model.
 lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
-    engine_.reset(new IC3Smt(model_, opts_, true));
+    live_linearized_ = nonlinear() && opts_->live.klive_use_counter && !model_->kzeno_time_var();
+    if (!live_linearized_) {
+        engine_.reset(new IC3Smt(model_, opts_, true));
+        if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+        engine_->add_initial_predicates(initial_predicates_);
+        return engine_->prove(prop_idx);
+    }
+    TermManager *tm = model_->term_manager();
+    if (!model_->get_klive_data(prop_idx).initialized) {
+        model_->setup_klive(prop_idx, false, opts_->live.kzeno_increment_frequency < 0);
+    }
+    abstractor_.reset(new LinearizationAbstractor(opts_, model_));
+    abstractor_->init(model_->properties()[prop_idx].formula);
+    abstractor_->print_ts_stats();
+    abs_model_.reset(new ModelManager(tm));
+    abs_model_->init(*abstractor_->abstract_system());
+    refiner_.reset(new LinearizationRefiner(abstractor_.get(), abs_model_.get(), opts_));
+    refiner_->init();
+    refiner_->prop_index = prop_idx;
+    // Most counterexamples to a k-liveness bound are real (the bound must
+    // grow), and one that no model confirms costs the refiner its whole
+    // budget; an undecided refinement only raises the bound, so the budget
+    // is kept small.
+    refiner_->max_iterations = 40;
+    TransitionSystem ts(abs_model_.get());
+    round_.reset(new ModelManager(tm));
+    round_->init(ts);
+    // The counter is the concrete model's, carried over by the
+    // linearization.
+    round_->set_klive_data(prop_idx, model_->get_klive_data(prop_idx));
+    LinearizationCexFilter filter(refiner_.get(), round_.get(), opts_, &lin_refinement_time_, &lin_refinements_);
+    filter.init_count = &init_lemmas_;
+    filter.trans_count = &trans_lemmas_;
+    filter.pred_count = &lemma_predicates_;
+    filter.live = true;
+    engine_.reset(new IC3Smt(round_.get(), opts_, true));
     if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+    engine_->set_cex_filter(&filter);
+    engine_->set_falsifier_model(model_);
     engine_->add_initial_predicates(initial_predicates_);
-    return engine_->prove(prop_idx);
+    lbool r;
+    try {
+        OptionOverride<bool> minimize(opts_->vexil.refine_minimize_preds, false);
+        r = engine_->prove(prop_idx);
+    } catch (Prover::error &e) {
+        if (e.code() != -5) throw;
+        // The predicate refinement failed: plain IC3 on the same linearized
+        // model, still refined by the linearization.
+        ++ic3_fallbacks_;
+        engine_.reset(new IC3Smt(round_.get(), opts_, false));
+        if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
+        engine_->set_cex_filter(&filter);
+        engine_->set_falsifier_model(model_);
+        r = engine_->prove(prop_idx);
+    }
+    if (r != l_True) return r;
+    Witness abs_inv;
+    if (!engine_->invariant(abs_inv) || !map_invariant(abs_inv)) return l_Undef;
+    has_invariant_ = true;
+    return l_True;
+}
+
+// The invariant of the linearized model over the concrete model's terms;
+// false when it mentions variables the concrete model does not have.
+bool IC3SmtAbsAxioms::map_invariant(const Witness &abs_inv)
+{
+    TermManager *tm = model_->term_manager();
+    invariant_.clear();
+    // Products and divisions back, integer product variables replaced
+    // by the product they stand for (they equal it in every reachable
+    // state of the linearized model).
+    hsh::HashMap<const Term_ *, const Term_ *> subst_map;
+    for (const Term_ *v : abs_model_->statevars()) {
+        if (const Term_ *d = abstractor_->int_product_def(v)) subst_map[v] = abstractor_->conc(d);
+    }
+    for (const Cube &c : abs_inv) {
+        Cube out;
+        for (const TheoryLit &l : c) {
+            const Term_ *t = abstractor_->conc(lit_to_term(tm, l));
+            // Divisions back too (nested ones over the rounds).
+            for (int i = 0; i < 8; ++i) {
+                TermManager::TermMap m(subst_map);
+                for (const Term_ *d : get_fterms(tm, t, abstractor_->fdiv_symbol())) {
+                    m[d] = tm->make_divide(d->children[0], d->children[1]);
+                }
+                if (m.empty()) break;
+                std::vector<bool> marks;
+                const Term_ *u = tm->substitute(t, m, marks, false);
+                if (u == t) break;
+                t = u;
+            }
+            out.push_back(term_to_lit(tm, t));
+        }
+        invariant_.push_back(out);
+    }
+    // Shift variables of the sine and named arguments of nested
+    // transcendental functions have no concrete counterpart: an
+    // invariant over them is no proof for the concrete model.
+    if (model_->features() & FEAT_TRANSCENDENTAL) {
+        std::vector<const Term_ *> vars;
+        for (const Cube &c : invariant_) {
+            for (const TheoryLit &l : c) collect_free_vars(tm, lit_to_term(tm, l), vars);
+        }
+        for (const Term_ *v : vars) {
+            if (!model_->has_var(v)) return false;
+        }
+    }
+    return true;
 }
 
 lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
@@ -257,46 +371,7 @@ lbool IC3SmtAbsAxioms::prove_invariant(int prop_idx)
     if (r == l_True) {
         Witness abs_inv;
         if (!engine_->invariant(abs_inv)) return l_Undef;
-        invariant_.clear();
-        // Products and divisions back, integer product variables replaced
-        // by the product they stand for (they equal it in every reachable
-        // state of the linearized model).
-        hsh::HashMap<const Term_ *, const Term_ *> subst_map;
-        for (const Term_ *v : abs_model_->statevars()) {
-            if (const Term_ *d = abstractor_->int_product_def(v)) subst_map[v] = abstractor_->conc(d);
-        }
-        for (const Cube &c : abs_inv) {
-            Cube out;
-            for (const TheoryLit &l : c) {
-                const Term_ *t = abstractor_->conc(lit_to_term(tm, l));
-                // Divisions back too (nested ones over the rounds).
-                for (int i = 0; i < 8; ++i) {
-                    TermManager::TermMap m(subst_map);
-                    for (const Term_ *d : get_fterms(tm, t, abstractor_->fdiv_symbol())) {
-                        m[d] = tm->make_divide(d->children[0], d->children[1]);
-                    }
-                    if (m.empty()) break;
-                    std::vector<bool> marks;
-                    const Term_ *u = tm->substitute(t, m, marks, false);
-                    if (u == t) break;
-                    t = u;
-                }
-                out.push_back(term_to_lit(tm, t));
-            }
-            invariant_.push_back(out);
-        }
-        // Shift variables of the sine and named arguments of nested
-        // transcendental functions have no concrete counterpart: an
-        // invariant over them is no proof for the concrete model.
-        if (model_->features() & FEAT_TRANSCENDENTAL) {
-            std::vector<const Term_ *> vars;
-            for (const Cube &c : invariant_) {
-                for (const TheoryLit &l : c) collect_free_vars(tm, lit_to_term(tm, l), vars);
-            }
-            for (const Term_ *v : vars) {
-                if (!model_->has_var(v)) return l_Undef;
-            }
-        }
+        if (!map_invariant(abs_inv)) return l_Undef;
         has_invariant_ = true;
         return l_True;
     }
@@ -342,7 +417,7 @@ int IC3SmtAbsAxioms::counterexample(Witness &trace)
 
 bool IC3SmtAbsAxioms::invariant(Witness &clauses)
 {
-    if (liveness_) return engine_ && engine_->invariant(clauses);
+    if (liveness_ && !live_linearized_) return engine_ && engine_->invariant(clauses);
     if (!has_invariant_) return false;
     clauses = invariant_;
     return true;

@@ -63,6 +63,7 @@ private:
     void transform_model(int prop_idx);
     lbool prove_invariant(int prop_idx);
     lbool prove_liveness(int prop_idx);
+    bool map_invariant(const Witness &abs_inv);
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -75,6 +76,8 @@ private:
     std::unique_ptr<ModelManager> round_;
     std::unique_ptr<IC3Smt> engine_;
     bool liveness_ = false;
+    // A liveness proof on the linearized model (its invariant mapped back).
+    bool live_linearized_ = false;
     std::vector<const Term_ *> initial_predicates_;
     Witness initial_clauses_;
     unsigned long initial_clauses_kept_ = 0;

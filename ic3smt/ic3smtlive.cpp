@@ -30,13 +30,14 @@ void IC3SmtLiveHandler::init(int prop_idx)
     bmc_.reset();
     refiner_.reset();
     if (mode_ == 1) {
-        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, false));
+        encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, host_->abstract_bool_vars()));
     } else if (mode_ == 2 && opts_->live.klive_use_bmc) {
         // The falsifier searches lassos, whatever the BMC option says.
         bool saved = opts_->bmc.use_kliveness;
         opts_->bmc.use_kliveness = false;
         try {
-            bmc_.reset(new BmcProver(model_, opts_));
+            ModelManager *fm = host_->falsifier_model();
+            bmc_.reset(new BmcProver(fm ? fm : model_, opts_));
             bmc_->initialize(prop_idx);
         } catch (...) {
             opts_->bmc.use_kliveness = saved;
@@ -49,7 +50,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
     klive_data_ = model_->get_klive_data(prop_idx);
-    if (mode_ == 1) refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, false));
+    if (mode_ == 1) {
+        refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, host_->abstract_bool_vars()));
+    }
 }
 
 void IC3SmtLiveHandler::operator()()
@@ -61,8 +64,13 @@ void IC3SmtLiveHandler::operator()()
         get_predicates(tm, live_prop_, live_preds_, false);
         encode_l2s();
     } else if (mode_ == 2) {
-        if (model_->kzeno_time_var() && klive_data_.save_var) increment_kzeno();
-        else increment_klive();
+        if (model_->kzeno_time_var() && klive_data_.save_var) {
+            increment_kzeno();
+        } else {
+            increment_klive();
+            // The first bound is live.klive_min_k at least.
+            while (k_ < opts_->live.klive_min_k) increment_klive();
+        }
         last_k_ = k_;
     }
 }

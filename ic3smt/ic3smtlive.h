@@ -51,6 +51,12 @@ public:
     // The last counterexample chain replayed on the concrete model, one
     // state (values of state and input variables) per step; -2 on failure.
     virtual int concrete_counterexample(Witness &trace) = 0;
+    // Whether Boolean state variables are seen only through predicates
+    // (implicit abstraction with vexil.abstract_bool_vars): the liveness
+    // to safety encoding then tracks them only where they are predicates.
+    virtual bool abstract_bool_vars() const { return false; }
+    // The model the BMC falsifier searches lassos in (null: the engine's).
+    virtual ModelManager *falsifier_model() const { return nullptr; }
 };
 
 class IC3SmtLiveHandler {

@@ -1,6 +1,8 @@
 // Incremental trux solver with activation labels for the IC3 engines.
 #include "ic3smt/ic3truxsolver.h"
 
+#include "ic3smt/smtabsrefiner.h"
+
 #include "smt/api/environment.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
@@ -329,5 +331,10 @@ IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsMa
 }
 
 IC3SatSolverOptions *IC3TruxSolverFactory::get_solveropts(OptionsManager *opts) { return &opts->parvend; }
+
+SmtAbsRefiner *IC3TruxSolverFactory::new_absrefiner(SmtAbstractor *abstractor, OptionsManager *opts)
+{
+    return new SmtItpAbsRefiner(abstractor, opts);
+}
 
 } // namespace trux::ic3

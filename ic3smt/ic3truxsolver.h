@@ -134,6 +134,8 @@ public:
     IC3SatSolver *new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role,
                                 bool force_model) override;
     IC3SatSolverOptions *get_solveropts(OptionsManager *opts) override;
+    // The interpolating refiner of implicit abstraction, owned by the caller.
+    SmtAbsRefiner *new_absrefiner(SmtAbstractor *abstractor, OptionsManager *opts) override;
 };
 
 } // namespace trux::ic3

@@ -43,11 +43,137 @@ void add_stat(Stats &stats, const std::string &name, double value)
 } // namespace trux::ic3
 
 #include "ic3smt/ic3solver.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "smt/utils/rusage.h"
+
+#include <algorithm>
+#include <ostream>
 
 namespace trux::ic3 {
+
+void FrameCube::calc_abstraction()
+{
+    sig = 0;
+    for (const TheoryLit &l : lits) sig |= 1u << (l.atom()->id % 32);
+}
+
+bool FrameCube::subsumes(const FrameCube &o) const
+{
+    if (o.lits.size() < lits.size() || (sig & ~o.sig) != 0) return false;
+    // Both are in cube order: one merge pass.
+    return std::includes(o.lits.begin(), o.lits.end(), lits.begin(), lits.end(), cube_lt);
+}
+
+bool FrameCube::debug_check_good() const
+{
+    for (size_t i = 1; i < lits.size(); ++i) {
+        if (!cube_lt(lits[i - 1], lits[i])) return false;
+    }
+    return true;
+}
+
+void ProofObligationQueue::push(ProofObligation *o)
+{
+    heap_.push_back(o);
+    std::push_heap(heap_.begin(), heap_.end(), ProofObligation_lt);
+}
+
+void ProofObligationQueue::pop()
+{
+    std::pop_heap(heap_.begin(), heap_.end(), ProofObligation_lt);
+    heap_.pop_back();
+}
+
+std::string cube2str(ModelManager *model, const Cube &c)
+{
+    std::string s = "[ ";
+    for (const TheoryLit &l : c) {
+        if (l.negated()) s += "~";
+        s += std::to_string(l.atom()->id) + "{" + model->term_manager()->to_shallow_str_literal(l.atom()) + "} ";
+    }
+    return s + "]";
+}
+
+std::ostream &operator<<(std::ostream &out, const outcube &c) { return out << cube2str(c.model, *c.cube); }
+
+std::ostream &operator<<(std::ostream &out, const outcubelist &l)
+{
+    out << "[";
+    for (const Cube &c : *l.cubes) out << "\n   " << cube2str(l.model, c);
+    return out << "\n]";
+}
 
 IC3State::IC3State(uint64_t s) : seed(s) {}
 
 IC3State::~IC3State() { delete solver; }
+
+bool IC3State::solve(const std::vector<TheoryLit> &assumps, bool approx)
+{
+    solver->enable_model(!approx);
+    ++num_solve_calls;
+    double t0 = get_cpu_time_sec();
+    int limit = options ? options->ic3core.solve_approx_limit : 0;
+    bool sat;
+    if (approx && limit != 0) {
+        sat = solver->solve_approx(assumps, static_cast<uint64_t>(limit)) != l_False;
+    } else {
+        sat = solver->solve(assumps);
+    }
+    double t = get_cpu_time_sec() - t0;
+    solve_time += t;
+    if (sat) {
+        solve_sat_time += t;
+        ++num_solve_sat_calls;
+    } else {
+        solve_unsat_time += t;
+        ++num_solve_unsat_calls;
+    }
+    return sat;
+}
+
+bool IC3State::is_initial(const Cube &c)
+{
+    assumptions.clear();
+    assumptions.push_back(init_label);
+    assumptions.push_back(~trans_label);
+    assumptions.push_back(~bad_label);
+    for (const TheoryLit &l : frame_labels) assumptions.push_back(~l);
+    assumptions.insert(assumptions.end(), c.begin(), c.end());
+    return solve(assumptions, false);
+}
+
+const void *IC3State::add_cube_as_clause(const Cube &c, TheoryLit label)
+{
+    std::vector<TheoryLit> clause;
+    clause.reserve(c.size() + 1);
+    clause.push_back(label);
+    for (const TheoryLit &l : c) clause.push_back(~l);
+    return solver->add_clause(clause);
+}
+
+void IC3State::update_stats(const IC3State &o)
+{
+    num_solve_calls += o.num_solve_calls;
+    num_solve_sat_calls += o.num_solve_sat_calls;
+    num_solve_unsat_calls += o.num_solve_unsat_calls;
+    num_added_cubes += o.num_added_cubes;
+    num_subsumed_cubes += o.num_subsumed_cubes;
+    num_added_ctgs += o.num_added_ctgs;
+    num_reset_main += o.num_reset_main;
+    num_gc_frame += o.num_gc_frame;
+    num_try_blocking += o.num_try_blocking;
+    solve_time += o.solve_time;
+    solve_sat_time += o.solve_sat_time;
+    solve_unsat_time += o.solve_unsat_time;
+    rec_block_cube_time += o.rec_block_cube_time;
+    generalize_model_time += o.generalize_model_time;
+    generalize_and_push_time += o.generalize_and_push_time;
+    ctg_time += o.ctg_time;
+    propagate_forward_time += o.propagate_forward_time;
+    try_blocking_time += o.try_blocking_time;
+    gc_frame_time += o.gc_frame_time;
+    prove_time += o.prove_time;
+}
 
 } // namespace trux::ic3

@@ -10,6 +10,7 @@
 #include "smt/utils/exception.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,12 +117,99 @@ protected:
 
 class IC3SatSolver;
 
+// Cube order: the literal of the smaller term id first, the positive one
+// before the negative one of the same term (the order of tlit_lt).
+inline bool cube_lt(const TheoryLit &a, const TheoryLit &b) { return tlit_lt(a, b); }
+
+// A cube stored in a frame. sig has bit (term id mod 32) set for each
+// literal, whatever its sign: a cheap necessary condition for subsumption.
+// An inactive cube is subsumed by a cube of the same or a higher frame; its
+// clause stays in the solver (it is implied there) until the frame is
+// collected. clause is the solver's handle of the frame clause, if any.
+struct FrameCube {
+    FrameCube() {}
+    explicit FrameCube(const Cube &c) : lits(c) { calc_abstraction(); }
+    void calc_abstraction();
+    // Every literal of this cube occurs in o (this one is the more general:
+    // its clause implies o's). Both must be in cube order.
+    bool subsumes(const FrameCube &o) const;
+    // The literals are strictly increasing in cube order.
+    bool debug_check_good() const;
+
+    Cube lits;
+    uint32_t sig = 0;
+    const void *clause = nullptr;
+    bool active = true;
+};
+
+// A cube to block at a level. next is the obligation whose cube this one
+// reaches in one step (null for the bad cube at the root); seq numbers the
+// obligations of one blocking call. The cube is not owned: it lives as long
+// as the store of the blocking call. Engines hand out subclasses that carry
+// more (the concrete state behind an abstract cube).
+class ProofObligation {
+public:
+    ProofObligation(const Cube *c, int lvl, int sq) : cube(c), level(lvl), seq(sq) {}
+    virtual ~ProofObligation() {}
+    // The obligations from this one to the root, both included.
+    int length() const
+    {
+        int n = 0;
+        for (const ProofObligation *p = this; p; p = p->next) ++n;
+        return n;
+    }
+
+    const Cube *cube;
+    int level;
+    int seq;
+    ProofObligation *next = nullptr;
+};
+
+// The obligations to serve: the top is the one of the lowest level and,
+// among equal levels, the newest (greatest seq). The queue owns nothing.
+class ProofObligationQueue {
+public:
+    // a ranks below b (the heap order).
+    static bool ProofObligation_lt(const ProofObligation *a, const ProofObligation *b)
+    {
+        if (a->level != b->level) return a->level > b->level;
+        return a->seq < b->seq;
+    }
+    void push(ProofObligation *o);
+    ProofObligation *top() const { return heap_.front(); }
+    void pop();
+    bool empty() const { return heap_.empty(); }
+    size_t size() const { return heap_.size(); }
+    void clear() { heap_.clear(); }
+
+private:
+    std::vector<ProofObligation *> heap_;
+};
+
+// Text of a cube: "[ ", each literal as "~" (when negative), its term's id,
+// "{", the term, "} ", and "]"; a list of cubes is "[", each cube on a line
+// of its own after three blanks, and "\n]". outcube and outcubelist print
+// them in log lines.
+std::string cube2str(ModelManager *model, const Cube &c);
+struct outcube {
+    ModelManager *model;
+    const Cube *cube;
+};
+struct outcubelist {
+    ModelManager *model;
+    const std::vector<Cube> *cubes;
+};
+std::ostream &operator<<(std::ostream &out, const outcube &c);
+std::ostream &operator<<(std::ostream &out, const outcubelist &l);
+
 // The working memory of one IC3 run that its strategy modules share: the
 // model and options, the property under proof, the one incremental solver
 // (owned) with the activation literals of the initial formula, the
-// transition relation and the negated property, the scratch assumption
-// list, the counterexample trace, and the run's counters and CPU times.
-// (The frames are kept by the search itself.)
+// transition relation and the negated property, the frames (cubes by the
+// highest level where they are known blocked, one activation literal per
+// frame, and the count of inactive cubes not yet collected), the scratch
+// assumption list, the counterexample trace, and the run's counters and
+// CPU times.
 struct IC3State {
     explicit IC3State(uint64_t seed = 42);
     ~IC3State();
@@ -137,6 +225,9 @@ struct IC3State {
     // model's property prop_idx).
     const Term_ *prop = nullptr;
     IC3SatSolver *solver = nullptr;
+    std::vector<std::vector<FrameCube>> frames;
+    std::vector<TheoryLit> frame_labels;
+    std::vector<size_t> frame_inactive;
     TheoryLit init_label, trans_label, bad_label;
     std::vector<TheoryLit> assumptions;
     uint64_t num_act_vars = 0, blocking_steps = 0, reset_frequency = 0;
@@ -146,6 +237,18 @@ struct IC3State {
     double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
            generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
            try_blocking_time = 0, gc_frame_time = 0, prove_time = 0;
+
+    // Satisfiable under the assumptions (with approx: also when the query
+    // gave up within ic3core.solve_approx_limit decisions; approximate
+    // queries build no model). Counts and times the query.
+    bool solve(const std::vector<TheoryLit> &assumps, bool approx);
+    // The cube meets the initial states (no frame clause switched on).
+    bool is_initial(const Cube &c);
+    // The clause "label or not c" in the solver; its handle.
+    const void *add_cube_as_clause(const Cube &c, TheoryLit label);
+    // Adds the other run's counters and times to these.
+    void update_stats(const IC3State &other);
+    std::string cube2str(const Cube &c) const { return ic3::cube2str(model, c); }
 };
 
 } // namespace trux::ic3

@@ -325,6 +325,12 @@ public:
     std::unique_ptr<Unroller> unroller;
     // The property of the abstract model that the refinements look at.
     int prop_index = 0;
+    // The bad states of a refinement when they are not the negated property
+    // prop_index (the k-liveness bound of a liveness proof); null: the
+    // property's.
+    const Term_ *bad_prop = nullptr;
+    // The checks after which a refinement gives up (undecided).
+    unsigned max_iterations = 400;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;
     std::vector<const Term_ *> bool_assignment;

@@ -109,7 +109,7 @@ bool LinearizationRefiner::refine(const Witness &trace)
     // The property of this refinement: the abstracted property of the model
     // (the bad states at the last step), so that any path of this length to
     // a bad state counts, not only one through the trace's last point.
-    prop = model_manager->properties().at(prop_index).formula;
+    prop = bad_prop ? bad_prop : model_manager->properties().at(prop_index).formula;
     unsigned long k = trace.size() - 1;
     ++num_refinements;
     if (options->verbosity >= 4) std::cerr << "Linearization Refiner: refining cex of length " << trace.size() << "\n";
@@ -156,8 +156,7 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     add_starting_lemma(k);
     const LinearizationOptions &o = options->linearization;
     // A refinement that neither ends nor makes progress is given up after
-    // this many checks (the verdict is then unknown).
-    const unsigned max_iterations = 400;
+    // max_iterations checks (the verdict is then unknown).
     for (unsigned i = 0;; ++i) {
         if (options->verbosity >= 4) std::cerr << "Linearization Refiner: SMT Loop Iterartion " << i << "\n";
         print_stats();

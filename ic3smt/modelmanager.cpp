@@ -643,6 +643,13 @@ ModelManager::KLiveData ModelManager::get_klive_data(int prop_idx) const
     return klive_data_[prop_idx];
 }
 
+void ModelManager::set_klive_data(int prop_idx, const KLiveData &d)
+{
+    if (prop_idx < 0) throw error("invalid klive property index");
+    if (static_cast<size_t>(prop_idx) >= klive_data_.size()) klive_data_.resize(prop_idx + 1);
+    klive_data_[prop_idx] = d;
+}
+
 // k-liveness counts the steps at which the signal holds: K starts at 0 and
 // grows by one at each such step, so "K <= k" for every reachable state
 // means the signal holds at most k times on any path. Without k-zeno the

@@ -175,6 +175,9 @@ public:
     void setup_klive(int prop_idx, bool kzeno, bool fixed_bound);
     // A copy of the record; an all-none record for an index without one.
     KLiveData get_klive_data(int prop_idx) const;
+    // Takes over the record of a model this one was made from (its
+    // variables and constraints already in this model).
+    void set_klive_data(int prop_idx, const KLiveData &d);
     // Variables that may diverge on a lasso, each with the predicates that
     // must hold along the loop (in place of repeating its value).
     const hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &diverging_var_predicates() const

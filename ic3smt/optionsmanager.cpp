@@ -61,7 +61,7 @@ std::string trim(const std::string &s)
 bool in_range(const std::string &key, const std::string &v)
 {
     if (key == "linearization.refine_mode") return v == "0" || v == "1";
-    if (key == "vexil.refinement_mode") return v == "0" || v == "1" || v == "2";
+    if (key == "vexil.refinement_mode" || key == "ic3smt.preimage_diseq_mode") return v == "0" || v == "1" || v == "2";
     if (key == "linearization.refine_rational_approx") return std::stoi(v) >= 0;
     if (key == "linearization.refine_trig_initial_precision" || key == "linearization.refine_exp_initial_precision") {
         return std::stoi(v) >= 1;

@@ -12,6 +12,8 @@ namespace trux::ic3 {
 struct IC3CoreOptions {
     std::string solver = "parvend";
     bool use_relind = true;
+    // Read, used by no engine.
+    bool try_norelind = false;
     bool short_cex = false;
     int max_frames = 0;
     int indgen_down_maxfail = 3;
@@ -21,6 +23,10 @@ struct IC3CoreOptions {
     // Limits of model generalisation by unsat cores (negative: none).
     int genmodel_maxiter = 32;
     int genmodel_maxfail = 2;
+    // Read, used by no engine: every query is precise and cores of bad
+    // cubes are taken on the one-rail encoding.
+    bool genmodel_dr = false;
+    int solve_approx_limit = 0;
     // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
     // with minimal unsatisfiable subsets.
     int reduce_inv = 0;
@@ -30,14 +36,22 @@ struct IC3SmtOptions {
     bool cube_semsub = true;
     bool cubegen_use_itp = true;
     bool preimage_use_qelim = true;
+    // Read (preimage_diseq_mode checked to be 0 to 2), used by no engine:
+    // the preimage eliminates by exact substitution and model-based
+    // projection, which neither splits equalities nor treats disequalities
+    // apart, and stops at no pivot count.
+    bool preimage_split_eq = true;
+    int preimage_diseq_mode = 0;
+    int preimage_qelim_maxpivots = 1000;
+    bool preimage_use_vts = true;
 };
 
 // Implicit abstraction and the vexil engine: the model transformations of
 // the vexil engine (max_init_preds, make_simple_property, add_initial_reset),
 // and shrinking the predicates of each refinement to those an unsat core
-// needs, with its limits (0: no shrinking check). For invariants with
-// implicit abstraction: abstract_bool_vars off keeps Boolean state
-// variables concrete, refinement_mode picks how the abstract trace is
+// needs, with its limits (0: no shrinking check). With implicit
+// abstraction: abstract_bool_vars off keeps Boolean state variables
+// concrete, refinement_mode picks how the abstract trace is
 // checked (whole, growing prefixes, growing suffixes), and
 // refine_consider_trace off leaves its intermediate cubes out. abstract_cex
 // is read and checked but changes nothing.
@@ -79,7 +93,8 @@ struct BmcOptions {
 };
 
 // Liveness: mode 0 none, 1 liveness to safety with abstraction, 2
-// k-liveness (k-zeno when the model has a time variable).
+// k-liveness (k-zeno when the model has a time variable), whose first bound
+// is klive_min_k at least.
 struct LivenessOptions {
     int mode = 2;
     bool l2s_use_ranking = true;
@@ -101,8 +116,11 @@ struct LivenessOptions {
 };
 
 // K-induction: the time limit of one inductive-step query, milliseconds
-// (0: none).
+// (0: none). max_k is read and left unused (bmc.max_k bounds the search);
+// use_abstraction is read and left unused (the search is concrete).
 struct KInductionOptions {
+    int max_k = 0;
+    bool use_abstraction = false;
     int step_time_limit = 1000;
 };
 

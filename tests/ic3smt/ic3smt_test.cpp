@@ -1,6 +1,7 @@
 // The SMT IC3 engine on small systems over integers, reals, Booleans,
 // bit-vectors and uninterpreted functions with known answers (every witness
 // checked by the witness checker), and the function API's error contract.
+#include "ic3smt/optionsmanager.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
@@ -272,6 +273,44 @@ TEST(IC3SmtApi, RefinementOverTwoBoundEqualitiesFindsViolation)
     }
     EXPECT_GT(lengths[0], 0);
     EXPECT_GT(lengths[1], 0);
+}
+
+// Options that the engines read but that change no verdict: their defaults,
+// the range of the disequality mode, and a value of each type accepted.
+TEST(IC3SmtOptions, ReadOnlyOptions)
+{
+    OptionsManager o;
+    o.update_options(0);
+    EXPECT_FALSE(o.ic3core.try_norelind);
+    EXPECT_FALSE(o.ic3core.genmodel_dr);
+    EXPECT_EQ(o.ic3core.solve_approx_limit, 0);
+    EXPECT_TRUE(o.ic3smt.preimage_split_eq);
+    EXPECT_EQ(o.ic3smt.preimage_diseq_mode, 0);
+    EXPECT_EQ(o.ic3smt.preimage_qelim_maxpivots, 1000);
+    EXPECT_TRUE(o.ic3smt.preimage_use_vts);
+    EXPECT_EQ(o.kind.max_k, 0);
+    EXPECT_FALSE(o.kind.use_abstraction);
+    const char *bad[][3] = {{"ic3smt", "preimage_diseq_mode", "3"},
+                            {"ic3smt", "preimage_qelim_maxpivots", "-1"},
+                            {"ic3core", "genmodel_dr", "1"},
+                            {"kind", "use_abstraction", "yes"}};
+    for (auto &b : bad) {
+        try {
+            o.set_option(b[0], b[1], b[2]);
+            ADD_FAILURE() << b[0] << "." << b[1] << "=" << b[2] << " accepted";
+        } catch (Exception &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("invalid value for ") + b[0] + "." + b[1] + ": " + b[2]);
+        }
+    }
+    o.set_option("ic3smt", "preimage_diseq_mode", "2");
+    o.set_option("ic3core", "solve_approx_limit", "50");
+    o.set_option("kind", "max_k", "7");
+    o.set_option("kind", "use_abstraction", "true");
+    o.update_options(0);
+    EXPECT_EQ(o.ic3smt.preimage_diseq_mode, 2);
+    EXPECT_EQ(o.ic3core.solve_approx_limit, 50);
+    EXPECT_EQ(o.kind.max_k, 7);
+    EXPECT_TRUE(o.kind.use_abstraction);
 }
 
 } // namespace

@@ -9,9 +9,13 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtabsrefiner.h"
+#include "ic3smt/smtabstractor.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <algorithm>
 #include <memory>
+#include <sstream>
 
 namespace trux::ic3::testing {
 namespace {
@@ -48,7 +52,9 @@ TEST_F(IC3SolverTest, Registry)
     for (const char *bad : {"Parvend", "", "parvend "}) EXPECT_EQ(IC3SolverFactory::get(bad), nullptr) << bad;
     EXPECT_EQ(IC3SolverFactory::get_names(), std::vector<std::string>{"parvend"});
     EXPECT_EQ(IC3SolverFactory::get(&opts), f);
-    EXPECT_EQ(f->new_absrefiner(nullptr, &opts), nullptr);
+    SmtAbstractor abstractor(model, true);
+    std::unique_ptr<SmtAbsRefiner> refiner(f->new_absrefiner(&abstractor, &opts));
+    EXPECT_NE(dynamic_cast<SmtItpAbsRefiner *>(refiner.get()), nullptr);
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 1000);
     opts.set_option("parvend", "reset_frequency", "5");
     opts.update_options(0);
@@ -136,6 +142,81 @@ TEST_F(IC3SolverTest, Debuggers)
     }
     EXPECT_EQ(sat.get_factory(), IC3SolverFactory::get(&opts));
     EXPECT_EQ(smt.get_factory(), IC3SolverFactory::get("parvend"));
+}
+
+// The vocabulary of an IC3 run: frame cubes and subsumption, obligation
+// chains and their queue, the text of cubes, and the state's queries over
+// its one back end (frames off for is_initial, approximate queries counted).
+TEST_F(IC3SolverTest, StateCubesAndObligations)
+{
+    TheoryLit a = lit("(<= x 0)"), b = lit("(<= x 5)"), c = lit("(<= x 9)");
+    auto sorted = [](Cube v) {
+        std::sort(v.begin(), v.end(), cube_lt);
+        return v;
+    };
+    FrameCube ab(sorted({a, ~b})), abc(sorted({a, ~b, c})), ac(sorted({a, c})), nb(sorted({b}));
+    EXPECT_TRUE(ab.debug_check_good());
+    EXPECT_TRUE(ab.subsumes(ab));
+    EXPECT_TRUE(ab.subsumes(abc));
+    EXPECT_FALSE(abc.subsumes(ab));
+    EXPECT_FALSE(ab.subsumes(ac));
+    // Same term, other sign: the signature matches, the literal does not.
+    EXPECT_EQ(nb.sig & ab.sig, nb.sig);
+    EXPECT_FALSE(nb.subsumes(ab));
+    EXPECT_TRUE(FrameCube().subsumes(ab));
+    EXPECT_FALSE(ab.subsumes(FrameCube()));
+    EXPECT_FALSE(FrameCube(Cube{c, a}).debug_check_good());
+
+    Cube c0{a}, c1{b}, c2{c};
+    ProofObligation root(&c0, 3, 0), mid(&c1, 2, 1), low(&c2, 2, 2), high(&c2, 4, 3);
+    mid.next = &root;
+    low.next = &mid;
+    EXPECT_EQ(root.length(), 1);
+    EXPECT_EQ(low.length(), 3);
+    ProofObligationQueue q;
+    for (ProofObligation *o : {&high, &root, &mid, &low}) q.push(o);
+    std::vector<ProofObligation *> order;
+    while (!q.empty()) {
+        order.push_back(q.top());
+        q.pop();
+    }
+    EXPECT_EQ(order, (std::vector<ProofObligation *>{&low, &mid, &root, &high}));
+
+    TheoryLit na = ~a;
+    std::string id = std::to_string(a.atom()->id);
+    EXPECT_EQ(cube2str(model, {na}), "[ ~" + id + "{" + tm->to_shallow_str_literal(a.atom()) + "} ]");
+    EXPECT_EQ(cube2str(model, {}), "[ ]");
+    std::ostringstream list;
+    std::vector<Cube> cubes{{}, {}};
+    list << outcubelist{model, &cubes};
+    EXPECT_EQ(list.str(), "[\n   [ ]\n   [ ]\n]");
+
+    IC3State st;
+    st.model = model;
+    st.options = &opts;
+    st.solver = back_end(false).release();
+    st.init_label = st.solver->new_var();
+    st.trans_label = st.solver->new_var();
+    st.bad_label = st.solver->new_var();
+    st.solver->add_formula(model->init(), st.init_label);
+    st.frame_labels.push_back(st.solver->new_var());
+    // A frame clause excluding x = 0 does not hide the initial state.
+    st.add_cube_as_clause({a}, ~st.frame_labels[0]);
+    EXPECT_TRUE(st.is_initial({a}));
+    EXPECT_FALSE(st.is_initial({~a}));
+    EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, false));
+    EXPECT_EQ(st.num_solve_calls, 3);
+    EXPECT_EQ(st.num_solve_sat_calls, 1);
+    EXPECT_EQ(st.num_solve_unsat_calls, 2);
+    opts.set_option("ic3core", "solve_approx_limit", "1");
+    opts.update_options(0);
+    EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, true));
+    EXPECT_TRUE(st.solve({st.init_label}, true));
+    IC3State sum;
+    sum.update_stats(st);
+    sum.update_stats(st);
+    EXPECT_EQ(sum.num_solve_calls, 10);
+    EXPECT_EQ(sum.num_solve_unsat_calls, 6);
 }
 
 } // namespace

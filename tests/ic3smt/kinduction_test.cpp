@@ -80,5 +80,57 @@ TEST_F(KInductionTest, StepQueriesOutOfTimeLeaveTheBaseCaseToFindTheCounterexamp
     }
 }
 
+// K-induction over the implicit abstraction of the transition relation:
+// verdicts as without it, counterexamples concrete (replayed by the witness
+// checker) after the base case's spurious ones were refined away, and a
+// search that ends although abstract states repeat while the concrete
+// ones differ (each pair of steps is constrained once).
+TEST_F(KInductionTest, ImplicitAbstraction)
+{
+    std::string two = "(declare-fun x0 () Int)(declare-fun x0.next () Int)(define-fun .sv.x0 () Int (! x0 :next x0.next))"
+                      "(declare-fun x1 () Int)(declare-fun x1.next () Int)(define-fun .sv.x1 () Int (! x1 :next x1.next))"
+                      "(declare-fun inp () Int)";
+    struct Row {
+        const char *name;
+        std::string vmt;
+        bool holds;
+        int cex_states;
+    } rows[] = {
+        // Wrapping counter: 1-inductive once x0 <= 3 is a predicate.
+        {"wrapping counter",
+         system(two, "(and (= x0 0) (= x1 0))", "(and (= x0.next (ite (< x0 3) (+ x0 1) 0)) (= x1.next x1))",
+                "(<= x0 3)"),
+         true, 0},
+        // x1 grows by 2 from 0: never 5, but x1 <= 5 fails after 3 steps.
+        {"parity", system(two, "(and (= x0 0) (= x1 0))", "(and (= x0.next x0) (= x1.next (+ x1 2)))", "(<= x1 5)"),
+         false, 4},
+        // Three guarded commands; the violation is 7 steps away.
+        {"guarded commands",
+         system(two, "(and (= x0 (- 1)) (and (<= (- 1) x1) (<= x1 1)))",
+                "(and (or (and (> x0 8) (= x0.next (+ x0 inp (- 1))) (= x1.next x1))"
+                " (and (= x0.next (+ (* 2 x0) (* (- 1) x1) (- 1))) (= x1.next (+ (* 2 x0) x1 1)))"
+                " (and (< (+ x0 x1) (- 1)) (> x0 (- 1)) (= x0.next (+ (* (- 1) x0) inp (- 2)))"
+                " (= x1.next (+ x1 inp 2)))) (or (= inp 0) (= inp 1)))",
+                "(< x1 3)"),
+         false, 7},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.vmt);
+        env->set_option("bmc.max_k", "10");
+        env->set_option("kind.use_abstraction", "true");
+        env->initialize(6);
+        EXPECT_EQ(env->prove(0), row.holds);
+        bool abstract = false;
+        for (const auto &s : env->stats()) abstract |= s.first == "num_predicates" && s.second != "0";
+        EXPECT_TRUE(abstract);
+        if (row.holds) continue;
+        const Witness &w = env->witness();
+        EXPECT_EQ(static_cast<int>(w.size()), row.cex_states);
+        WitnessChecker wc(&env->model());
+        EXPECT_TRUE(wc.check_unsafe(0, w));
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing

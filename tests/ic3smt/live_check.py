@@ -2,7 +2,7 @@
 """Random small finite systems with liveness properties, checked by the SMT
 IC3 library against an explicit-state lasso search.
 
-    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-u] [-e ENGINE]...
+    live_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-k] [-u] [-n] [-e ENGINE]...
 
 Each seed gives one system over 1-3 Booleans and 0-2 integers kept in a
 small range (wrapping counters, copies, constants, guarded choices), often
@@ -22,15 +22,20 @@ states with q false contain a cycle. Each engine's verdict must agree:
            state, and the property violated inside the loop: p false at
            some loop state, or q false at every one), and the library's
            witness checker accepts it too.
-With -u the integers may also grow or shrink without bound; where the
+With -n the integer updates may also multiply two integers (wrapped to 0
+above the range). With -u the integers may also grow or shrink without bound; where the
 reachable states exceed 3000 the search gives no answer and the engines
 must only agree with each other (and their witnesses pass the checks).
-Engines (-e, repeatable; default all): klive (IC3 with k-liveness and the
+Engines (-e, repeatable; default the first five): klive (IC3 with k-liveness and the
 BMC falsifier), monitor (the same with absorbing monitors instead of the
 counter), l2s (IC3 with liveness to safety), ia (implicit abstraction with
 k-liveness), bmc (BMC lasso search to a bound of 3 times the number of
 reachable states plus 2, at most 30: a violated property must be found when
-the bound is that large, a live one never). Undecided runs (time-outs)
+the bound is that large, a live one never); and, only when named, the
+variants of implicit abstraction ia-concbool (Boolean state variables kept
+concrete), ia-notrace (refinement without the abstract trace's intermediate
+cubes, growing prefixes), ia-l2s (liveness to safety) and ia-l2s-concbool
+(liveness to safety, concrete Booleans, growing suffixes). Undecided runs (time-outs)
 are counted. Exit status 1 on a disagreement; -k keeps the files of
 disagreeing seeds in the working directory.
 """
@@ -47,8 +52,15 @@ ENGINES = {
     'monitor': ['-m', '0', '-o', 'live.klive_use_bmc=true', '-o', 'live.klive_use_counter=false'],
     'l2s': ['-m', '0', '-o', 'live.mode=1'],
     'ia': ['-m', '1', '-o', 'live.klive_use_bmc=true'],
+    'ia-concbool': ['-m', '1', '-o', 'live.klive_use_bmc=true', '-o', 'vexil.abstract_bool_vars=false'],
+    'ia-notrace': ['-m', '1', '-o', 'live.klive_use_bmc=true', '-o', 'vexil.refine_consider_trace=false',
+                   '-o', 'vexil.refinement_mode=1'],
+    'ia-l2s': ['-m', '1', '-o', 'live.mode=1'],
+    'ia-l2s-concbool': ['-m', '1', '-o', 'live.mode=1', '-o', 'vexil.abstract_bool_vars=false',
+                        '-o', 'vexil.refinement_mode=2'],
     'bmc': ['-m', '4'],
 }
+DEFAULT_ENGINES = ['klive', 'monitor', 'l2s', 'ia', 'bmc']
 
 
 # --- expressions: ('var', n) ('const', v) ('not', a) ('and', a, b) ('or', a, b)
@@ -74,6 +86,8 @@ def ev(e, s):
         return ev(e[2], s) if ev(e[1], s) else ev(e[3], s)
     if op == 'add':
         return ev(e[1], s) + ev(e[2], s)
+    if op == 'mul':
+        return ev(e[1], s) * ev(e[2], s)
     raise ValueError(op)
 
 
@@ -86,7 +100,7 @@ def smt(e, nxt=False):
         if isinstance(v, bool):
             return 'true' if v else 'false'
         return str(v) if v >= 0 else '(- %d)' % -v
-    names = {'not': 'not', 'and': 'and', 'or': 'or', 'le': '<=', 'eq': '=', 'ite': 'ite', 'add': '+'}
+    names = {'not': 'not', 'and': 'and', 'or': 'or', 'le': '<=', 'eq': '=', 'ite': 'ite', 'add': '+', 'mul': '*'}
     return '(%s %s)' % (names[op], ' '.join(smt(a, nxt) for a in e[1:]))
 
 
@@ -98,7 +112,7 @@ def C(v):
     return ('const', v)
 
 
-def gen_system(seed, unbounded=False):
+def gen_system(seed, unbounded=False, nonlinear=False):
     r = random.Random(seed)
     bools = ['b%d' % i for i in range(r.randint(1, 3))]
     ints = ['x%d' % i for i in range(r.choice([0, 1, 1, 2]))]
@@ -124,6 +138,12 @@ def gen_system(seed, unbounded=False):
         return ('not', a) if r.random() < 0.4 else a
 
     def int_term(x):
+        if nonlinear and r.random() < 0.4:
+            # A product of two integers (both within 0 .. their range), wrapped
+            # to 0 above the range of x.
+            a, b = r.choice(ints), r.choice(ints)
+            m = ('mul', V(a), ('add', V(b), C(r.choice([0, 1]))))
+            return ('ite', ('le', m, C(rng[x])), m, C(0))
         c = r.random()
         if unbounded and c < 0.3:
             return ('add', V(x), C(r.choice([1, 1, -1, 2])))  # grows or shrinks without bound
@@ -165,6 +185,8 @@ def gen_system(seed, unbounded=False):
         prop = guard()
     if unbounded and not ints:
         return gen_system(seed + 1000003, True)
+    if nonlinear and not ints:
+        return gen_system(seed + 1000003, unbounded, True)
     return {'bools': bools, 'ints': ints, 'rng': rng, 'inputs': inputs, 'upd': upd, 'init': init,
             'kind': kind, 'prop': prop}
 
@@ -393,7 +415,7 @@ def main():
         print(__doc__)
         return 2
     run, first, count = args[0], int(args[1]), int(args[2])
-    timeout, keep, engines, unbounded = 10.0, False, [], False
+    timeout, keep, engines, unbounded, nonlinear = 10.0, False, [], False, False
     i = 3
     while i < len(args):
         if args[i] == '-t':
@@ -405,20 +427,23 @@ def main():
         elif args[i] == '-u':
             unbounded = True
             i += 1
+        elif args[i] == '-n':
+            nonlinear = True
+            i += 1
         elif args[i] == '-e':
             engines.append(args[i + 1])
             i += 2
         else:
             print('unknown argument %s' % args[i])
             return 2
-    engines = engines or list(ENGINES)
+    engines = engines or DEFAULT_ENGINES
     tmp = tempfile.mkdtemp(prefix='ic3live')
     tally = {'violated': 0, 'live': 0, 'open': 0, 'safe': 0, 'unsafe': 0, 'unknown': 0}
     per = {e: [0, 0, 0] for e in engines}  # safe, unsafe, unknown
     bad = []
     try:
         for seed in range(first, first + count):
-            sd = gen_system(seed, unbounded)
+            sd = gen_system(seed, unbounded, nonlinear)
             violated, nstates = explore(sd)
             tally['open' if violated is None else 'violated' if violated else 'live'] += 1
             verdicts = {}

@@ -351,6 +351,16 @@ TEST_F(IC3LivenessTest, KLivenessVerdicts)
     ASSERT_EQ(w.back().size(), 1u);
     EXPECT_NE(std::string(w.back()[0].atom()->to_str()).find("kz-K"), std::string::npos);
     EXPECT_TRUE(env->prove(0));
+    // live.klive_min_k: the first bound is that large (the proof at k = 5
+    // would do), with the counter and with absorbing monitors.
+    for (const char *use_counter : {"true", "false"}) {
+        start(counter, {{"live.klive_min_k", "7"}, {"live.klive_use_counter", use_counter}});
+        ASSERT_TRUE(env->prove(0)) << use_counter;
+        std::string k;
+        for (const auto &st : env->stats())
+            if (st.first == "klive_k") k = st.second;
+        EXPECT_EQ(k, "7") << use_counter;
+    }
 }
 
 TEST_F(IC3LivenessTest, Failures)
@@ -360,6 +370,11 @@ TEST_F(IC3LivenessTest, Failures)
     start(alternating, {{"live.klive_max_k", "3"}});
     EXPECT_EQ(failing_prove(&msg), -4);
     EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 3");
+    // The Boolean engine starts at live.klive_min_k: the first
+    // counterexample already exceeds the limit.
+    start(alternating, {{"live.klive_max_k", "3"}, {"live.klive_min_k", "5"}});
+    EXPECT_EQ(failing_prove(&msg), -4);
+    EXPECT_EQ(msg, "exceeded maximum K for K-liveness: 5");
     start(alternating, {{"live.mode", "0"}});
     EXPECT_EQ(failing_prove(&msg), -5);
     EXPECT_EQ(msg, "live refinement failure");

@@ -221,6 +221,60 @@ TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
     EXPECT_EQ(env->options().live.mode, 1);
 }
 
+// Liveness on a non-linear model runs on the linearized model: a proof
+// that needs a fact about the product (x stays in [0, 1/2] under x := x * x)
+// comes from linearization lemmas and is certified on the concrete model;
+// a violation is a lasso of the concrete model (the BMC falsifier's).
+TEST_F(VexilTest, NonLinearLivenessOnTheLinearizedModel)
+{
+    auto real_sys = [](const char *p, const char *x0, const char *live, const char *ylive = "3") {
+        std::string x = std::string(p) + "x", y = std::string(p) + "y";
+        return "(declare-fun " + x + " () Real)(declare-fun " + x + ".n () Real)(define-fun ." + x + " () Real (! " +
+               x + " :next " + x + ".n))(declare-fun " + y + " () Int)(declare-fun " + y + ".n () Int)(define-fun ." +
+               y + " () Int (! " + y + " :next " + y + ".n))(define-fun .i () Bool (! (and (= " + x + " " + x0 +
+               ") (= " + y + " 0)) :init true))(define-fun .t () Bool (! (and (= " + x + ".n (* " + x + " " + x +
+               ")) (= " + y + ".n (ite (< " + y + " 3) (+ " + y + " 1) " + y + "))) :trans true))(define-fun .l () "
+               "Bool (! (and (< " + x + " " + live + ") (>= " + y + " " + ylive + ")) :live-property 0))";
+    };
+    load(real_sys("n1", "0.5", "0.6"));
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    WitnessChecker wc(&env->model());
+    EXPECT_TRUE(wc.check(0));
+    Stats s = env->stats();
+    EXPECT_GT(stat(s, "num_lin_refinements"), 0);
+    EXPECT_GT(stat(s, "num_lin_init_lemmas") + stat(s, "num_lin_trans_lemmas"), 0);
+    EXPECT_EQ(stat(s, "klive_k"), 3);
+
+    // y stays 3 and x at 1: the property fails from step 3 on for ever.
+    load(real_sys("n2", "1.0", "2.0", "4"));
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->set_option("live.klive_use_bmc", "true");
+    env->initialize(1);
+    EXPECT_FALSE(env->prove(0));
+    env->witness();
+    EXPECT_GE(env->witness_loopback(), 0);
+    WitnessChecker wc2(&env->model());
+    EXPECT_TRUE(wc2.check(0));
+
+    // x := sin(x) / 2 from 1: below 0.6 from the first step on. The real
+    // counterexamples to the first bounds are not confirmed (an equality
+    // with a sine value), and must not hold the search up.
+    load("(declare-fun sx () Real)(declare-fun sx.n () Real)(define-fun .sx () Real (! sx :next sx.n))"
+         "(declare-fun sy () Int)(declare-fun sy.n () Int)(define-fun .sy () Int (! sy :next sy.n))"
+         "(define-fun .i () Bool (! (and (= sx 1.0) (= sy 0)) :init true))"
+         "(define-fun .t () Bool (! (and (= sx.n (* 0.5 (sin sx))) (= sy.n (ite (< sy 2) (+ sy 1) sy))) :trans true))"
+         "(define-fun .l () Bool (! (and (< sx 0.6) (>= sy 2)) :live-property 0))");
+    env->set_option("ic3core.debug_check_witness", "true");
+    env->initialize(1);
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    WitnessChecker wc3(&env->model());
+    EXPECT_TRUE(wc3.check(0));
+}
+
 // The predicates of one run seed the next (a new prover per prove call).
 TEST_F(VexilTest, PredicatesCarryOverToTheNextRun)
 {

@@ -1,0 +1,332 @@
+// The predicate set of implicit abstraction and its interpolating refiner.
+#include "ic3smt/smtabsrefiner.h"
+
+#include "ic3smt/liveness.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
+#include "ic3smt/smtabstractor.h"
+#include "ic3smt/unroller.h"
+#include "smt/api/environment.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+
+#include <algorithm>
+
+namespace trux::ic3 {
+
+namespace {
+bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+// Distinct atoms: Boolean subterms other than constants and connectives,
+// counted without entering them.
+class AtomCounter : public TermVisitorCallback {
+public:
+    explicit AtomCounter(TermManager *tm) : tm_(tm) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (!preorder) return DESCEND;
+        const Symbol *s = t->symbol;
+        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
+            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
+            return DESCEND;
+        }
+        ++count;
+        return SKIP_CHILDREN;
+    }
+    unsigned long count = 0;
+
+private:
+    TermManager *tm_;
+};
+} // namespace
+
+SmtAbsRefiner::SmtAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts)
+    : abstractor_(abstractor), model_(abstractor->model()), unroller_(new Unroller(abstractor->model())), opts_(opts)
+{
+}
+
+SmtAbsRefiner::~SmtAbsRefiner() = default;
+
+void SmtAbsRefiner::set_trans(const Term_ *t)
+{
+    trans_ = t;
+    abs_trans_ = abstractor_->abstract(t);
+}
+
+void SmtAbsRefiner::initialize(const Term_ *prop)
+{
+    set_init(model_->init());
+    set_trans(model_->trans());
+    set_property(prop);
+    link_ = model_->term_manager()->true_term;
+}
+
+void SmtAbsRefiner::add_new_predicates()
+{
+    TermManager *tm = model_->term_manager();
+    for (const Term_ *p : new_preds_) {
+        all_preds_.push_back(p);
+        known_.insert(p);
+        const Term_ *n = model_->next(p);
+        link_ = tm->make_and(link_, model_->make_eq(n, abstractor_->abstract(n)));
+    }
+}
+
+bool SmtAbsRefiner::read_initial_predicates(std::vector<const Term_ *> &ps)
+{
+    size_t before = ps.size();
+    TermManager *tm = model_->term_manager();
+    for (const Term_ *p : model_->predicates()) {
+        if (!abstract_bool_vars && p->arity() == 0 && tm->is_constant(p->symbol)) continue;
+        ps.push_back(p);
+    }
+    ps.insert(ps.end(), given_preds_.begin(), given_preds_.end());
+    return ps.size() > before;
+}
+
+const std::vector<const Term_ *> &SmtAbsRefiner::get_initial_predicates()
+{
+    if (have_initial_) return new_preds_;
+    have_initial_ = true;
+    TermManager *tm = model_->term_manager();
+    candidates_.clear();
+    get_predicates(tm, prop_, candidates_, abstract_bool_vars);
+    get_predicates(tm, init_, candidates_, abstract_bool_vars);
+    new_preds_.clear();
+    for (const Term_ *c : candidates_) {
+        if (!known_.count(c)) new_preds_.push_back(c);
+    }
+    std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
+    if (read_initial_predicates(new_preds_)) std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
+    add_new_predicates();
+    return new_preds_;
+}
+
+bool SmtAbsRefiner::refine(const Witness &) { throw Prover::error("refinement failure: ", -5); }
+
+int SmtAbsRefiner::get_counterexample_trace(Witness &out)
+{
+    if (cex_.empty()) return -2;
+    out = cex_;
+    return -1;
+}
+
+bool SmtAbsRefiner::debug_check_concrete_bug(const Witness &trace)
+{
+    Configuration config;
+    Environment env(&config, model_->term_manager(), false);
+    int n = static_cast<int>(trace.size());
+    if (n > 0) env.assert_formula(unroller_->at_time(init_, 0));
+    for (int i = 0; i < n; ++i) {
+        if (i + 1 < n) env.assert_formula(unroller_->at_time(trans_, i));
+        for (const TheoryLit &l : trace[i]) {
+            env.assert_formula(unroller_->at_time(lit_to_term(model_->term_manager(), l), i));
+        }
+    }
+    return env.check() != 0;
+}
+
+void SmtAbsRefiner::add_initial_predicates(const std::vector<const Term_ *> &ps)
+{
+    given_preds_.insert(given_preds_.end(), ps.begin(), ps.end());
+}
+
+void SmtAbsRefiner::add_predicates(const std::vector<const Term_ *> &ps)
+{
+    new_preds_ = ps;
+    candidates_.clear();
+    add_new_predicates();
+    new_preds_.clear();
+}
+
+void SmtAbsRefiner::set_predicates(const std::vector<const Term_ *> &ps)
+{
+    link_ = model_->term_manager()->true_term;
+    new_preds_ = ps;
+    all_preds_.clear();
+    known_.clear();
+    candidates_.clear();
+    add_new_predicates();
+    new_preds_.clear();
+}
+
+unsigned long SmtAbsRefiner::count_atoms(ModelManager *model, const Term_ *f)
+{
+    AtomCounter cb(model->term_manager());
+    TermVisitor<AtomCounter> v(&cb);
+    v.visit(f, true);
+    return cb.count;
+}
+
+// --- interpolating refiner -------------------------------------------------------------------------
+
+SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts)
+    : SmtAbsRefiner(abstractor, opts), config_(new Configuration())
+{
+    // Interpolation needs proofs and no top-level propagation; bit-vectors
+    // go to the lazy solver, whose lemmas are interpolated.
+    config_->interpolation = true;
+    config_->proof_generation = true;
+    config_->preprocessor.toplevel_propagation = false;
+    config_->theory.bv.eager = false;
+    config_->model_generation = true;
+    minimizer_.reset(new PredRefMinimizer(
+        model_, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller_.get()));
+}
+
+SmtItpAbsRefiner::~SmtItpAbsRefiner()
+{
+    env_.reset();
+    minimizer_.reset();
+}
+
+bool SmtItpAbsRefiner::refine(const Witness &trace)
+{
+    try {
+        return do_refine(trace);
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
+    }
+}
+
+const Term_ *SmtItpAbsRefiner::cube2term(const Cube &c, int t)
+{
+    TermManager *tm = model_->term_manager();
+    const Term_ *f = tm->true_term;
+    for (const TheoryLit &l : c) {
+        const Term_ *a = t < 0 ? l.atom() : unroller_->at_time(l.atom(), t);
+        f = tm->make_and(f, l.negated() ? tm->make_not(a) : a);
+    }
+    return f;
+}
+
+void SmtItpAbsRefiner::add_concrete_step(int i)
+{
+    env_->set_interpolation_group(groups_[i]);
+    if (i == 0) env_->assert_formula(unroller_->at_time(init_, 0));
+    env_->assert_formula(unroller_->at_time(trans_, i));
+}
+
+void SmtItpAbsRefiner::add_trace_elem(const Witness &trace, int i, int final_group)
+{
+    int j = static_cast<int>(trace.size()) - 1;
+    if (i < j && opts_->vexil.refine_consider_trace) {
+        env_->set_interpolation_group(groups_[i]);
+        env_->assert_formula(cube2term(trace[i], i));
+    } else if (i == j) {
+        env_->set_interpolation_group(final_group);
+        env_->assert_formula(cube2term(trace[j], j));
+    }
+}
+
+bool SmtItpAbsRefiner::do_refine(const Witness &trace)
+{
+    env_.reset();
+    env_.reset(new Environment(config_.get(), model_->term_manager(), false));
+    groups_.clear();
+    int n = static_cast<int>(trace.size());
+    for (int i = 0; i + 1 < n; ++i) groups_.push_back(env_->new_interpolation_group());
+    int final_group = env_->new_interpolation_group();
+    int mode = opts_->vexil.refinement_mode;
+    bool sat;
+    if (n == 1) {
+        add_trace_elem(trace, 0, final_group);
+        env_->assert_formula(unroller_->at_time(init_, 0));
+        sat = env_->check() != 0;
+    } else if (mode == 1) {
+        add_concrete_step(0);
+        add_trace_elem(trace, 0, final_group);
+        sat = true;
+        for (int i = 1; i + 1 < n && sat; ++i) {
+            add_trace_elem(trace, i, final_group);
+            sat = env_->check() != 0;
+            if (sat) add_concrete_step(i);
+        }
+        if (sat) {
+            add_trace_elem(trace, n - 1, final_group);
+            sat = env_->check() != 0;
+        }
+    } else if (mode == 2) {
+        add_trace_elem(trace, n - 1, final_group);
+        add_concrete_step(n - 2);
+        sat = true;
+        for (int i = n - 2; i >= 1 && sat; --i) {
+            add_trace_elem(trace, i, final_group);
+            sat = env_->check() != 0;
+            if (sat) add_concrete_step(i - 1);
+        }
+        if (sat) {
+            add_trace_elem(trace, 0, final_group);
+            sat = env_->check() != 0;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) add_trace_elem(trace, i, final_group);
+        for (int i = 0; i + 1 < n; ++i) add_concrete_step(i);
+        sat = env_->check() != 0;
+    }
+    if (sat) {
+        build_cex_trace(n);
+        return false;
+    }
+    extract_new_predicates(n - 1, final_group);
+    minimize_new_predicates(trace);
+    add_new_predicates();
+    return true;
+}
+
+void SmtItpAbsRefiner::extract_new_predicates(int n, int final_group)
+{
+    TermManager *tm = model_->term_manager();
+    candidates_.clear();
+    std::vector<int> a;
+    for (int j = 0; j < n; ++j) {
+        a.push_back(groups_[j]);
+        const Term_ *itp = env_->get_interpolant(a);
+        if (itp) get_predicates(tm, unroller_->untime(itp), candidates_, abstract_bool_vars);
+    }
+    a.push_back(final_group);
+    const Term_ *itp = env_->get_interpolant(a);
+    if (itp) get_predicates(tm, unroller_->untime(itp), candidates_, abstract_bool_vars);
+    new_preds_.clear();
+    for (const Term_ *c : candidates_) {
+        // Only predicates over state variables can be tracked across steps.
+        if (!known_.count(c) && model_->is_state_predicate(c, false)) new_preds_.push_back(c);
+    }
+    std::sort(new_preds_.begin(), new_preds_.end(), term_id_lt);
+}
+
+void SmtItpAbsRefiner::minimize_new_predicates(const Witness &trace)
+{
+    if (opts_->vexil.refine_minimize_preds && !(*minimizer_)(trace, trans_, link_, new_preds_)) {
+        throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+    }
+    if (new_preds_.empty()) throw Prover::error("refinement failure (no new predicate found)", -5);
+}
+
+void SmtItpAbsRefiner::build_cex_trace(int n)
+{
+    TermManager *tm = model_->term_manager();
+    cex_.clear();
+    for (int i = 0; i < n; ++i) {
+        Cube step;
+        auto add = [&](const Term_ *v) {
+            const Term_ *vt = unroller_->at_time(v, i);
+            if (!vt) return;
+            const Term_ *val = env_->get_model_value(vt);
+            if (!val) return;
+            step.push_back(term_to_lit(tm, model_->make_eq(v, val)));
+        };
+        for (const Term_ *v : model_->statevars()) add(v);
+        if (i + 1 < n) {
+            for (const Term_ *v : model_->inputs()) {
+                if (!model_->is_internal(v)) add(v);
+            }
+        }
+        cex_.push_back(step);
+    }
+}
+
+} // namespace trux::ic3

@@ -1,0 +1,109 @@
+// The predicate set of an implicit abstraction and the refiners of its
+// abstract counterexamples. SmtAbsRefiner registers predicates (each with
+// its link next(p) <-> abstract(next(p)), conjoined into the predicate
+// link), computes the initial predicates of a model and keeps the concrete
+// trace of the last counterexample found real; its refine fails.
+// SmtItpAbsRefiner checks an abstract trace (one cube of predicate literals
+// per step, the last a bad state) on the concrete unrolling: real, it keeps
+// the concrete trace; spurious, the atoms of the path's sequence
+// interpolants become new predicates (shrunk to those an unsat core needs
+// with vexil.refine_minimize_preds). vexil.refinement_mode chooses how the
+// path is checked (whole, growing prefixes, growing suffixes), and without
+// vexil.refine_consider_trace only the last cube constrains it.
+#pragma once
+
+#include "ic3smt/ic3types.h"
+#include "smt/utils/hashtable.h"
+
+#include <memory>
+#include <vector>
+
+namespace trux {
+class Configuration;
+class Environment;
+} // namespace trux
+
+namespace trux::ic3 {
+
+class ModelManager;
+class OptionsManager;
+class PredRefMinimizer;
+class SmtAbstractor;
+class Unroller;
+
+class SmtAbsRefiner {
+public:
+    SmtAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts);
+    virtual ~SmtAbsRefiner();
+
+    void set_init(const Term_ *t) { init_ = t; }
+    // The concrete transition relation and its abstraction.
+    void set_trans(const Term_ *t);
+    void set_property(const Term_ *t) { prop_ = t; }
+    // The model's formulas and the property; no predicate yet.
+    virtual void initialize(const Term_ *prop);
+    // First call: registers and returns the initial predicates (the atoms
+    // of the property and the initial formula, the model's own predicates
+    // and those given, in ascending term id); later calls return the last
+    // new predicates.
+    virtual const std::vector<const Term_ *> &get_initial_predicates();
+    // True when the trace was spurious and new predicates were registered;
+    // false when it is real (a concrete trace is stored). The base fails
+    // with "refinement failure: " (code -5).
+    virtual bool refine(const Witness &trace);
+    // The stored concrete trace: -1, or -2 (output untouched) without one.
+    virtual int get_counterexample_trace(Witness &out);
+    // Whether the trace (cubes over the model's atoms) is feasible in the
+    // concrete system, decided by a fresh solver.
+    virtual bool debug_check_concrete_bug(const Witness &trace);
+
+    const std::vector<const Term_ *> &get_new_predicates() const { return new_preds_; }
+    const std::vector<const Term_ *> &get_all_predicates() const { return all_preds_; }
+    void add_initial_predicates(const std::vector<const Term_ *> &ps);
+    void add_predicates(const std::vector<const Term_ *> &ps);
+    void set_predicates(const std::vector<const Term_ *> &ps);
+    const Term_ *predicate_link() const { return link_; }
+    const Term_ *abstract_trans() const { return abs_trans_; }
+    static unsigned long count_atoms(ModelManager *model, const Term_ *f);
+
+    // Whether Boolean variables count as predicates.
+    bool abstract_bool_vars = true;
+
+protected:
+    bool read_initial_predicates(std::vector<const Term_ *> &ps);
+    void add_new_predicates();
+
+    SmtAbstractor *abstractor_;
+    ModelManager *model_;
+    std::unique_ptr<Unroller> unroller_;
+    OptionsManager *opts_;
+    const Term_ *init_ = nullptr, *trans_ = nullptr, *prop_ = nullptr, *abs_trans_ = nullptr;
+    const Term_ *link_ = nullptr;
+    std::vector<const Term_ *> all_preds_, new_preds_, given_preds_;
+    hsh::HashSet<const Term_ *> known_, candidates_;
+    Witness cex_;
+    bool have_initial_ = false;
+};
+
+class SmtItpAbsRefiner : public SmtAbsRefiner {
+public:
+    SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts);
+    ~SmtItpAbsRefiner() override;
+    bool refine(const Witness &trace) override;
+
+private:
+    bool do_refine(const Witness &trace);
+    void add_concrete_step(int i);
+    void add_trace_elem(const Witness &trace, int i, int final_group);
+    const Term_ *cube2term(const Cube &c, int t);
+    void extract_new_predicates(int n, int final_group);
+    void minimize_new_predicates(const Witness &trace);
+    void build_cex_trace(int n);
+
+    std::unique_ptr<Configuration> config_;
+    std::unique_ptr<Environment> env_;
+    std::unique_ptr<PredRefMinimizer> minimizer_;
+    std::vector<int> groups_;
+};
+
+} // namespace trux::ic3
