@@ -262,6 +262,13 @@ node_ptr pairwise_distinct(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to, Exp
   return r;
 }
 
+// Skeletons tried before the search gives up undecided. On a finite machine
+// every round removes a skeleton state, a pair or a choice for good, so the
+// search ends by itself long before; on an infinite one the exclusions can
+// go on for ever (a counter that only grows has a fair path that no lasso
+// shows, and each round rules out one more of its states).
+constexpr int kMaxSkeletons = 100;
+
 struct Learned {
   node_ptr invariant;
   node_ptr choice;  // the frozen boolean that selects I or its negation
@@ -351,6 +358,14 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   std::vector<int> skeleton_steps;
   int result = 2;
   for (int round = 1;; ++round) {
+    if (round > kMaxSkeletons) {
+      if (verbose_above(env, 0)) {
+        Logger_log(Logger_of(env), "\nFAIR: no verdict after %d skeletons, giving up.\n", kMaxSkeletons);
+      }
+      StreamMgr_print_output(streams, "\nFAIR: existence of fair path is undecided.\n");
+      result = 2;
+      break;
+    }
     if (verbose_above(env, 0)) Logger_log(Logger_of(env), "\nFAIR: looking for skeleton number %d\n", round);
     if (TruxEnc_solve(enc) == 0) {
       if (verbose_above(env, 0)) Logger_log(Logger_of(env), "\nFAIR: Skeleton query is UNSAT.\n ");
