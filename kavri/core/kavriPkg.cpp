@@ -23,6 +23,7 @@
 #include "kavri/core/simp/simp.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
+#include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/trace_executor/TraceExecutor.h"
 #include "tarvo/core/automata/automata.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -72,6 +73,7 @@ void Kavri_Init(TarvoEnv_ptr env)
   RUN(Kltl_init, env);
   RUN(Param_init, env);
   RUN(KavriNodePkg_init, env);
+  RUN(WffAtExprRewriterPkg_init, env);
   RUN(TimePkg_init, env);
 }
 
@@ -80,6 +82,7 @@ void Kavri_Init(TarvoEnv_ptr env)
 void Kavri_Quit(TarvoEnv_ptr env)
 {
   RUN(TimePkg_quit, env);
+  RUN(WffAtExprRewriterPkg_quit, env);
   RUN(KavriNodePkg_quit, env);
   RUN(Param_quit, env);
   RUN(Kltl_quit, env);

@@ -67,9 +67,9 @@ TEST(KavriPkg, StartAndStopOrders) {
       "Cegar_init",           "Cores_Init",        "ICoiMc_init",         "Ic3_init",       "Qe_init",
       "AbsBmc_init",          "Abstraction_init",  "Reqan_init",          "Simp_init",      "SugarTarvo_Init",
       "Sym2ex_init",          "Trace_Executor_init", "Prenvo_init",       "Ltlmc_init",     "Invmc_init",
-      "Ctp_init",             "Kltl_init",         "Param_init",          "KavriNodePkg_init", "TimePkg_init"};
+      "Ctp_init",             "Kltl_init",         "Param_init",          "KavriNodePkg_init", "WffAtExprRewriterPkg_init", "TimePkg_init"};
   const std::vector<std::string> quit = {
-      "TimePkg_quit",     "KavriNodePkg_quit", "Param_quit",        "Kltl_quit",      "Ctp_quit",
+      "TimePkg_quit",     "WffAtExprRewriterPkg_quit", "KavriNodePkg_quit", "Param_quit",        "Kltl_quit",      "Ctp_quit",
       "Ltlmc_quit",       "Invmc_quit",        "Prenvo_quit",       "Trace_Executor_quit", "Sym2ex_quit",
       "SugarTarvo_Quit",  "Simp_quit",         "Reqan_quit",        "Abstraction_quit", "AbsBmc_quit",
       "Qe_quit",          "Ic3_quit",          "ICoiMc_quit",       "Cores_Quit",     "Cegar_quit",
