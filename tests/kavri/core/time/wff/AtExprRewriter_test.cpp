@@ -1,12 +1,14 @@
-// At-expressions in LTL properties, checked by the BDD engine through the
-// at-expression rewriter: verdicts against the meaning of "x at the next
-// step where c holds" and "x at the last step where c held" on a counter,
-// one monitor per at-expression, and the refusal of an unbounded monitor.
+// At-expressions in LTL properties, checked by the BDD engine and by SMT
+// IC3 through the at-expression rewriter: verdicts against the meaning of
+// "x at the next step where c holds" and "x at the last step where c held"
+// on a counter, one monitor per at-expression, and the refusal of an
+// unbounded monitor.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "../../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -40,6 +42,23 @@ struct AtModel {
     });
     return status;
   }
+  // The same by SMT IC3: 1 holds, 0 violated, 2 undecided, -1 an error.
+  int check_ic3(const std::string& text)
+  {
+    int status = -1;
+    ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      if (p == nullptr) return;
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, m.env);
+      o.counterexample = false;
+      if (Ic3_smt_check_ltl_property(m.env, p, &o, nullptr, nullptr) == 0) {
+        status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
+      }
+      Prop_destroy(p);
+    });
+    return status;
+  }
 };
 
 TEST(AtExprRewriter, VerdictsOnACounter)
@@ -66,6 +85,8 @@ TEST(AtExprRewriter, VerdictsOnACounter)
     AtModel a(kCounter);
     ASSERT_TRUE(a.m.ok) << a.m.take_err();
     EXPECT_EQ(a.check(c.property), c.truth) << c.property << "\n" << a.m.take_err();
+    const int ic3 = a.check_ic3(c.property);
+    EXPECT_EQ(ic3, c.truth) << c.property << " by IC3\n" << a.m.take_err();
   }
 }
 
