@@ -1,5 +1,6 @@
-// At-expressions in LTL properties, checked by the BDD engine and by SMT
-// IC3 through the at-expression rewriter: verdicts against the meaning of
+// At-expressions in LTL properties, checked by the BDD engine and SMT IC3
+// (and bounded SAT checking, which must refute no true one) through the
+// at-expression rewriter: verdicts against the meaning of
 // "x at the next step where c holds" and "x at the last step where c held"
 // on a counter, one monitor per at-expression, and the refusal of an
 // unbounded monitor.
@@ -7,13 +8,14 @@
 
 #include <string>
 
-#include "../../../../tarvo/core/mc/model_env.h"
+#include "../../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -26,8 +28,9 @@ const char* const kCounter = "MODULE main\nVAR x : 0..3;\nDEFINE c := x = 2;\n"
                              "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n";
 
 struct AtModel {
-  ModelEnv m;
-  explicit AtModel(const char* text) : m(text) { Kavri_Init(m.env); }
+  BmcModel b;
+  ModelEnv& m;
+  explicit AtModel(const char* text) : b(text), m(b.m) { Kavri_Init(m.env); }
   ~AtModel() { Kavri_Quit(m.env); }
   // The status of an LTL property, or -1 when the check stops with an error.
   int check(const std::string& text)
@@ -38,6 +41,21 @@ struct AtModel {
       if (p == nullptr) return;
       Ltl_CheckLtlSpec(m.env, p);
       status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
+      Prop_destroy(p);
+    });
+    return status;
+  }
+  // The same by SAT bounded model checking up to bound 10: 0 violated, 2
+  // no counterexample, -1 an error.
+  int check_bmc(const std::string& text)
+  {
+    int status = -1;
+    ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      if (p == nullptr) return;
+      if (Bmc_GenSolveLtl(m.env, p, 10, BMC_ALL_LOOPBACKS, true, true, 0, nullptr) == 0) {
+        status = Prop_get_status(p) == Prop_False ? 0 : Prop_get_status(p) == Prop_True ? 1 : 2;
+      }
       Prop_destroy(p);
     });
     return status;
@@ -80,6 +98,8 @@ TEST(AtExprRewriter, VerdictsOnACounter)
       {"G (((next(x) + x) @F~ c) = 5)", 1},
       {"G (((next(x) + x) @F~ c) = 1)", 0},
       {"G (x = 0 -> F c)", 1},
+      {"G (next(x) = x + 1)", 0},
+      {"G (x = 1 -> X (next(x) = 3))", 1},
   };
   for (const Case& c : cases) {
     AtModel a(kCounter);
@@ -87,6 +107,10 @@ TEST(AtExprRewriter, VerdictsOnACounter)
     EXPECT_EQ(a.check(c.property), c.truth) << c.property << "\n" << a.m.take_err();
     const int ic3 = a.check_ic3(c.property);
     EXPECT_EQ(ic3, c.truth) << c.property << " by IC3\n" << a.m.take_err();
+    // Bounded checking never refutes a property that holds (it may miss a
+    // counterexample through the monitors of next(...)).
+    const int bmc = a.check_bmc(c.property);
+    EXPECT_TRUE(bmc == 2 || (bmc == 0 && c.truth == 0)) << c.property << " by SAT BMC: " << bmc << "\n" << a.m.take_err();
   }
 }
 
