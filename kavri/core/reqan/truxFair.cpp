@@ -40,6 +40,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -253,8 +254,10 @@ bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I
 node_ptr states_equal(TruxEnc_ptr enc, SexpFsm_ptr m, int i, int j) { return Trux_Bmc_Tableau_GetLoopCondition(enc, m, i, j); }
 
 // The states of steps from..to (inclusive) are pairwise distinct.
-node_ptr pairwise_distinct(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to, ExprMgr_ptr x)
+node_ptr fair_get_expr_no_loop(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to)
 {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(SexpFsm_get_symb_table(m)));
+  ExprMgr_ptr x = exprs_of(env);
   node_ptr r = ExprMgr_true(x);
   for (int i = from; i <= to; ++i) {
     for (int j = i + 1; j <= to; ++j) r = ExprMgr_and(x, r, ExprMgr_not(x, states_equal(enc, m, i, j)));
@@ -339,8 +342,8 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       for (int j = E - a; j <= E + a; ++j) {
         if (j != E) back = ExprMgr_or(x, back, states_equal(enc, fsm, j, E));
       }
-      node_ptr distinct = ExprMgr_and(x, pairwise_distinct(enc, fsm, E - a, E - 1, x),
-                                      pairwise_distinct(enc, fsm, E + 1, E + a, x));
+      node_ptr distinct = ExprMgr_and(x, fair_get_expr_no_loop(enc, fsm, E - a, E - 1),
+                                      fair_get_expr_no_loop(enc, fsm, E + 1, E + a));
       if (verbose_above(env, 3)) {
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - just loop:\n%N\n", distinct);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - with eq:\n%N\n", back);
