@@ -1,6 +1,5 @@
-// At-expressions in LTL properties, checked by the BDD engine and SMT IC3
-// (and bounded SAT checking, which must refute no true one) through the
-// at-expression rewriter: verdicts against the meaning of
+// At-expressions in LTL properties, checked by the BDD engine, SMT IC3 and
+// SAT bounded model checking through the at-expression rewriter: verdicts against the meaning of
 // "x at the next step where c holds" and "x at the last step where c held"
 // on a counter, one monitor per at-expression, and the refusal of an
 // unbounded monitor.
@@ -53,6 +52,7 @@ struct AtModel {
     ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
       Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
       if (p == nullptr) return;
+      Prop_set_status(p, Prop_Unchecked);
       if (Bmc_GenSolveLtl(m.env, p, 10, BMC_ALL_LOOPBACKS, true, true, 0, nullptr) == 0) {
         status = Prop_get_status(p) == Prop_False ? 0 : Prop_get_status(p) == Prop_True ? 1 : 2;
       }
@@ -107,10 +107,9 @@ TEST(AtExprRewriter, VerdictsOnACounter)
     EXPECT_EQ(a.check(c.property), c.truth) << c.property << "\n" << a.m.take_err();
     const int ic3 = a.check_ic3(c.property);
     EXPECT_EQ(ic3, c.truth) << c.property << " by IC3\n" << a.m.take_err();
-    // Bounded checking never refutes a property that holds (it may miss a
-    // counterexample through the monitors of next(...)).
-    const int bmc = a.check_bmc(c.property);
-    EXPECT_TRUE(bmc == 2 || (bmc == 0 && c.truth == 0)) << c.property << " by SAT BMC: " << bmc << "\n" << a.m.take_err();
+    // Bounded checking refutes the false ones (their lassos are short) and
+    // none of the others.
+    EXPECT_EQ(a.check_bmc(c.property), c.truth == 1 ? 2 : 0) << c.property << " by SAT BMC\n" << a.m.take_err();
   }
 }
 
