@@ -1,5 +1,5 @@
-// At-expressions in LTL properties, checked by the BDD engine, SMT IC3 and
-// SAT bounded model checking through the at-expression rewriter: verdicts against the meaning of
+// At-expressions in LTL properties, checked by the BDD engine, SMT IC3, AIG
+// IC3 and SAT bounded model checking through the at-expression rewriter: verdicts against the meaning of
 // "x at the next step where c holds" and "x at the last step where c held"
 // on a counter, one monitor per at-expression, and the refusal of an
 // unbounded monitor.
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
@@ -60,6 +61,23 @@ struct AtModel {
     });
     return status;
   }
+  // The same by the AIG library's IC3: 1 holds, 0 violated, 2 undecided.
+  int check_aig(const std::string& text)
+  {
+    int status = -1;
+    ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      if (p == nullptr) return;
+      Prop_set_status(p, Prop_Unchecked);
+      Ic3GrendalOpts o;
+      Ic3_grendal_opts_init_ltl(&o, m.env);
+      o.counterexample = false;
+      Ic3_aiger_check_ltl_property_lib(m.env, p, &o, m.enc());
+      status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
+      Prop_destroy(p);
+    });
+    return status;
+  }
   // The same by SMT IC3: 1 holds, 0 violated, 2 undecided, -1 an error.
   int check_ic3(const std::string& text)
   {
@@ -107,6 +125,7 @@ TEST(AtExprRewriter, VerdictsOnACounter)
     EXPECT_EQ(a.check(c.property), c.truth) << c.property << "\n" << a.m.take_err();
     const int ic3 = a.check_ic3(c.property);
     EXPECT_EQ(ic3, c.truth) << c.property << " by IC3\n" << a.m.take_err();
+    EXPECT_EQ(a.check_aig(c.property), c.truth) << c.property << " by AIG IC3\n" << a.m.take_err();
     // Bounded checking refutes the false ones (their lassos are short) and
     // none of the others.
     EXPECT_EQ(a.check_bmc(c.property), c.truth == 1 ? 2 : 0) << c.property << " by SAT BMC\n" << a.m.take_err();
