@@ -1,6 +1,7 @@
 // Porting between two environments: a BDD keeps its set, the declaration
 // helpers by table, layer, filter and class, the pi layer that a table
-// copy never takes, and a trace ported onto a smaller table.
+// copy never takes, and a trace ported onto a smaller table with its
+// rigid-function values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -157,6 +158,46 @@ TEST(E2E, TraceOntoASmallerTable)
     EXPECT_FALSE(Trace_symbol_is_assigned(copy, it, atom(dst.env, "d"))) << k;
   }
   EXPECT_EQ(k, 3);
+  Trace_destroy(copy);
+  Trace_destroy(trace);
+}
+
+// Rigid-function values come along for the functions the destination
+// declares and are dropped for the others.
+TEST(E2E, TraceRigidFunctionValues)
+{
+  ModelEnv src(kSource);
+  ModelEnv dst("MODULE main\nVAR x : 0..3;\n");
+  ASSERT_TRUE(src.ok && dst.ok);
+  SymbTable_ptr sst = table_of(src.env), dst_st = table_of(dst.env);
+  auto declare_f = [](TarvoEnv_ptr env, SymbTable_ptr st, const char* name) {
+    SymbLayer_ptr l = SymbTable_get_layer(st, "functions");
+    if (l == nullptr) l = SymbTable_create_layer(st, "functions", SYMB_LAYER_POS_BOTTOM);
+    SymbType_ptr args[] = {SymbType_create(env, SYMB_TYPE_INTEGER, nullptr)};
+    SymbLayer_declare_function(
+        l, atom(env, name), nullptr,
+        SymbType_create_nfunction(env, NFunction_create_uninterpreted(1, args, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr))));
+  };
+  declare_f(src.env, sst, "f");
+  declare_f(src.env, sst, "g");
+  declare_f(dst.env, dst_st, "f");  // g is not declared there
+  NodeList_ptr symbols = NodeList_create();
+  NodeList_append(symbols, atom(src.env, "x"));
+  Trace_ptr trace = Trace_create(sst, "rigid", TRACE_TYPE_SIMULATION, symbols, false);
+  NodeList_destroy(symbols);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(src.env, ENV_NODE_MGR);
+  auto app = [&](const char* f, int arg) {
+    return NodeMgr_find_node(nodes, NFUNCTION, atom(src.env, f), NodeMgr_find_node(nodes, CONS, number(src.env, arg), nullptr));
+  };
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(trace, app("f", 1), number(src.env, 7)));
+  ASSERT_TRUE(Trace_rigidfunctions_put_value(trace, app("g", 1), number(src.env, 8)));
+  Trace_ptr copy = E2E_port_trace(src.env, dst.env, dst_st, trace);
+  NodeList_ptr values = Trace_rigidfunctions_get_values(copy);
+  ASSERT_EQ(NodeList_get_length(values), 1);
+  auto pair = (node_ptr)NodeList_get_elem_at(values, NodeList_get_first_iter(values));
+  EXPECT_EQ(car(car(pair)), atom(dst.env, "f"));
+  EXPECT_EQ(cdr(pair), number(dst.env, 7));
+  NodeList_destroy(values);
   Trace_destroy(copy);
   Trace_destroy(trace);
 }
