@@ -40,6 +40,9 @@ void Ic3_quit(TarvoEnv_ptr env) { OptsHandler_unregister_option(OptsHandler_of(e
 void ICoiMc_init(TarvoEnv_ptr) {}
 void ICoiMc_quit(TarvoEnv_ptr) {}
 
+void Invmc_init(TarvoEnv_ptr) {}
+void Invmc_quit(TarvoEnv_ptr) {}
+
 void Reqan_init(TarvoEnv_ptr) {}
 void Reqan_quit(TarvoEnv_ptr) {}
 

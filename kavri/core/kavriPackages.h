@@ -25,6 +25,10 @@ void Ic3_quit(TarvoEnv_ptr env);
 void ICoiMc_init(TarvoEnv_ptr env);
 void ICoiMc_quit(TarvoEnv_ptr env);
 
+// The package of invariant checks on a trace has nothing to start.
+void Invmc_init(TarvoEnv_ptr env);
+void Invmc_quit(TarvoEnv_ptr env);
+
 void Reqan_init(TarvoEnv_ptr env);
 void Reqan_quit(TarvoEnv_ptr env);
 

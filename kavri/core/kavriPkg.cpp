@@ -1,6 +1,5 @@
-// Start and stop of the extended engines as one unit. Packages are started
-// in their fixed order; those whose subsystem is not part of this version
-// have no entry here and take their place in the order when they arrive.
+// Start and stop of the extended engines as one unit, every package in its
+// fixed place.
 #include "kavri/core/kavri.h"
 
 #include "kavri/core/abstraction/abstraction.h"
@@ -24,73 +23,95 @@
 #include "kavri/core/simp/simp.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
+#include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/trace_executor/TraceExecutor.h"
 #include "tarvo/core/automata/automata.h"
+#include "tarvo/core/cinit/cinit.h"
+
+namespace {
+
+// Every package start and stop is shown to the start-up trace hook, with
+// its name, before it runs.
+void run(const char* name, void (*fn)(TarvoEnv_ptr), TarvoEnv_ptr env)
+{
+  cinit_trace(name, fn);
+  fn(env);
+}
+
+#define RUN(fn, env) run(#fn, fn, env)
+
+}  // namespace
 
 void Kavri_Init(TarvoEnv_ptr env)
 {
-  KavriCompilePkg_init(env);
-  Aig_init(env);
-  Automata_init(env);
-  GR_init(env);
-  KavriHrc_init(env);
-  Invgen_init(env);
-  Parvend_init(env);
-  KavriProbPkg_init(env);
-  Bmc_Addon_init(env);
-  ICoiMc_init(env);
-  Ic3_init(env);
-  Qe_init(env);
-  Reqan_init(env);
-  BaPsl_Init(env);
-  Cegar_init(env);
-  Cores_Init(env);
-  AbsBmc_init(env);
-  Abstraction_init(env);
-  Simp_init(env);
-  SugarTarvo_Init(env);
-  Sym2ex_init(env);
-  Ctp_init(env);
-  Prenvo_init(env);
-  Ltlmc_init(env);
-  Kltl_init(env);
-  Param_init(env);
-  Trace_Executor_init(env);
-  KavriNodePkg_init(env);
-  TimePkg_init(env);
+  RUN(KavriCompilePkg_init, env);
+  RUN(Aig_init, env);
+  RUN(Automata_init, env);
+  RUN(BaPsl_Init, env);
+  RUN(GR_init, env);
+  RUN(KavriHrc_init, env);
+  RUN(Invgen_init, env);
+  RUN(Parvend_init, env);
+  RUN(KavriProbPkg_init, env);
+  RUN(Bmc_Addon_init, env);
+  RUN(Cegar_init, env);
+  RUN(Cores_Init, env);
+  RUN(ICoiMc_init, env);
+  RUN(Ic3_init, env);
+  RUN(Qe_init, env);
+  RUN(AbsBmc_init, env);
+  RUN(Abstraction_init, env);
+  RUN(Reqan_init, env);
+  RUN(Simp_init, env);
+  RUN(SugarTarvo_Init, env);
+  RUN(Sym2ex_init, env);
+  RUN(Trace_Executor_init, env);
+  RUN(Prenvo_init, env);
+  RUN(Ltlmc_init, env);
+  RUN(Invmc_init, env);
+  RUN(Ctp_init, env);
+  RUN(Kltl_init, env);
+  RUN(Param_init, env);
+  RUN(KavriNodePkg_init, env);
+  RUN(WffAtExprRewriterPkg_init, env);
+  RUN(TimePkg_init, env);
 }
 
+// The reverse of the start order, but for the two packages of checks on a
+// trace: the LTL one stops before the invariant one.
 void Kavri_Quit(TarvoEnv_ptr env)
 {
-  TimePkg_quit(env);
-  KavriNodePkg_quit(env);
-  Trace_Executor_quit(env);
-  Param_quit(env);
-  Kltl_quit(env);
-  Ltlmc_quit(env);
-  Prenvo_quit(env);
-  Ctp_quit(env);
-  Sym2ex_quit(env);
-  SugarTarvo_Quit(env);
-  Simp_quit(env);
-  Abstraction_quit(env);
-  AbsBmc_quit(env);
-  Cores_Quit(env);
-  Cegar_quit(env);
-  BaPsl_Quit(env);
-  Reqan_quit(env);
-  Qe_quit(env);
-  Ic3_quit(env);
-  ICoiMc_quit(env);
-  Bmc_Addon_quit(env);
-  KavriProbPkg_quit(env);
-  Parvend_quit(env);
-  Invgen_quit(env);
-  KavriHrc_quit(env);
-  GR_quit(env);
-  Automata_quit(env);
-  Aig_quit(env);
-  KavriCompilePkg_quit(env);
+  RUN(TimePkg_quit, env);
+  RUN(WffAtExprRewriterPkg_quit, env);
+  RUN(KavriNodePkg_quit, env);
+  RUN(Param_quit, env);
+  RUN(Kltl_quit, env);
+  RUN(Ctp_quit, env);
+  RUN(Ltlmc_quit, env);
+  RUN(Invmc_quit, env);
+  RUN(Prenvo_quit, env);
+  RUN(Trace_Executor_quit, env);
+  RUN(Sym2ex_quit, env);
+  RUN(SugarTarvo_Quit, env);
+  RUN(Simp_quit, env);
+  RUN(Reqan_quit, env);
+  RUN(Abstraction_quit, env);
+  RUN(AbsBmc_quit, env);
+  RUN(Qe_quit, env);
+  RUN(Ic3_quit, env);
+  RUN(ICoiMc_quit, env);
+  RUN(Cores_Quit, env);
+  RUN(Cegar_quit, env);
+  RUN(Bmc_Addon_quit, env);
+  RUN(KavriProbPkg_quit, env);
+  RUN(Parvend_quit, env);
+  RUN(Invgen_quit, env);
+  RUN(KavriHrc_quit, env);
+  RUN(GR_quit, env);
+  RUN(BaPsl_Quit, env);
+  RUN(Automata_quit, env);
+  RUN(Aig_quit, env);
+  RUN(KavriCompilePkg_quit, env);
 }
 
 void Kavri_Reset(TarvoEnv_ptr env)

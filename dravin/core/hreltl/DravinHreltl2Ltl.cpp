@@ -15,6 +15,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -173,7 +174,7 @@ SexpFsm_ptr machine_of(TarvoEnv_ptr env, node_ptr init, node_ptr trans, node_ptr
 // the formula flattened over that table.
 FlatHierarchy_ptr flat_problem(TarvoEnv_ptr src, HrcNode_ptr module, node_ptr* formula, SymbTable_ptr* table)
 {
-  SymbTable_ptr tmp = SymbTable_create(src);
+  SymbTable_ptr tmp = KavriSymbTable_create(src);
   Hreltl_Sat_keep_table(src, tmp);
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(src, tmp, module, nullptr);
   HrcNode_destroy(module);

@@ -8,6 +8,7 @@
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -87,7 +88,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Hreltl_ptr copy = Hreltl_copy(problem);
-  SymbTable_ptr st = SymbTable_create(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
   auto hrc = (HrcNode_ptr)copy;
@@ -342,7 +343,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
   if (proxy_alg == REQAN_PROXY_ALG_SMT_BMC) {
-    SymbTable_ptr st = SymbTable_create(env);
+    SymbTable_ptr st = KavriSymbTable_create(env);
     Hreltl_Sat_keep_table(env, st);
     ErrorMgr_ptr errors = ErrorMgr_of(env);
     const bool tag_was_on = ErrorMgr_is_tag_enabled(errors, "fsm_init_empty");
@@ -357,7 +358,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
   node_ptr time = proxy_alg == REQAN_PROXY_ALG_KZENO ? Hreltl_Sat_add_time(env, module, !plain) : nullptr;
-  SymbTable_ptr st = SymbTable_create(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, st);
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;

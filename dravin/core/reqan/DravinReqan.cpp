@@ -17,6 +17,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -278,7 +279,7 @@ void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, Pr
   for (int i = 0; i < 4; ++i) {
     if (TarvoEnv_has_value(env, set_aside[i])) saved[i] = TarvoEnv_remove_value(env, set_aside[i]);
   }
-  SymbTable_ptr own = SymbTable_create(env);
+  SymbTable_ptr own = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(own));
   TarvoEnv_set_value(env, ENV_SYMB_TABLE, own);
   Hreltl_ptr decls = declarations_of(env, st);
@@ -683,7 +684,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr x = exprs_of(env);
   const Engine e = engine_of(code);  // refusals before anything is made
-  SymbTable_ptr st = SymbTable_create(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
   HrcNode_ptr empty = self->model == nullptr ? HrcNode_create(env) : nullptr;
@@ -762,7 +763,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   // The k-zeno check counts only the paths on which time diverges: time is
   // the sum of the step lengths (one per step of a plain LTL problem).
   node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
-  SymbTable_ptr dst = SymbTable_create(env);
+  SymbTable_ptr dst = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, dst);
   FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
   HrcNode_destroy(module);

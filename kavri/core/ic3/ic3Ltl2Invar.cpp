@@ -23,7 +23,7 @@ namespace {
 
 // Whether the formula has an eventuality under the given polarity
 // (true: positive).
-bool is_cosafety_rec(node_ptr n, bool positive)
+bool ltl2invar_is_cosafety_rec(node_ptr n, bool positive)
 {
   if (n == nullptr) return false;
   const int t = node_get_type(n);
@@ -32,18 +32,18 @@ bool is_cosafety_rec(node_ptr n, bool positive)
   if (node_is_leaf(n) || t == ATOM || t == DOT || t == ARRAY || t == BIT || t == NUMBER) return false;
   switch (t) {
     case IMPLIES:
-      return is_cosafety_rec(car(n), !positive) || is_cosafety_rec(cdr(n), positive);
+      return ltl2invar_is_cosafety_rec(car(n), !positive) || ltl2invar_is_cosafety_rec(cdr(n), positive);
     case IFF:
-      return is_cosafety_rec(car(n), true) || is_cosafety_rec(car(n), false) || is_cosafety_rec(cdr(n), true) ||
-             is_cosafety_rec(cdr(n), false);
+      return ltl2invar_is_cosafety_rec(car(n), true) || ltl2invar_is_cosafety_rec(car(n), false) || ltl2invar_is_cosafety_rec(cdr(n), true) ||
+             ltl2invar_is_cosafety_rec(cdr(n), false);
     case NOT:
-      return is_cosafety_rec(car(n), !positive);
+      return ltl2invar_is_cosafety_rec(car(n), !positive);
     case RELEASES:
-      return is_cosafety_rec(car(n), true) || is_cosafety_rec(cdr(n), true);
+      return ltl2invar_is_cosafety_rec(car(n), true) || ltl2invar_is_cosafety_rec(cdr(n), true);
     case OP_GLOBAL:
-      return is_cosafety_rec(car(n), true);
+      return ltl2invar_is_cosafety_rec(car(n), true);
     default:
-      return is_cosafety_rec(car(n), positive) || is_cosafety_rec(cdr(n), positive);
+      return ltl2invar_is_cosafety_rec(car(n), positive) || ltl2invar_is_cosafety_rec(cdr(n), positive);
   }
 }
 
@@ -53,7 +53,7 @@ bool Ltl2Invar_is_cosafety_prop(TarvoEnv_ptr, Prop_ptr prop)
 {
   node_ptr f = Prop_get_expr_core(prop);
   if (f == nullptr) return false;
-  return is_cosafety_rec(f, true);
+  return ltl2invar_is_cosafety_rec(f, true);
 }
 
 Prop_ptr Ltl2Invar_safetyltl2invar(TarvoEnv_ptr env, Prop_ptr prop, BddEnc_ptr enc)

@@ -40,6 +40,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -253,14 +254,23 @@ bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I
 node_ptr states_equal(TruxEnc_ptr enc, SexpFsm_ptr m, int i, int j) { return Trux_Bmc_Tableau_GetLoopCondition(enc, m, i, j); }
 
 // The states of steps from..to (inclusive) are pairwise distinct.
-node_ptr pairwise_distinct(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to, ExprMgr_ptr x)
+node_ptr fair_get_expr_no_loop(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to)
 {
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(SexpFsm_get_symb_table(m)));
+  ExprMgr_ptr x = exprs_of(env);
   node_ptr r = ExprMgr_true(x);
   for (int i = from; i <= to; ++i) {
     for (int j = i + 1; j <= to; ++j) r = ExprMgr_and(x, r, ExprMgr_not(x, states_equal(enc, m, i, j)));
   }
   return r;
 }
+
+// Skeletons tried before the search gives up undecided. On a finite machine
+// every round removes a skeleton state, a pair or a choice for good, so the
+// search ends by itself long before; on an infinite one the exclusions can
+// go on for ever (a counter that only grows has a fair path that no lasso
+// shows, and each round rules out one more of its states).
+constexpr int kMaxSkeletons = 100;
 
 struct Learned {
   node_ptr invariant;
@@ -332,8 +342,8 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       for (int j = E - a; j <= E + a; ++j) {
         if (j != E) back = ExprMgr_or(x, back, states_equal(enc, fsm, j, E));
       }
-      node_ptr distinct = ExprMgr_and(x, pairwise_distinct(enc, fsm, E - a, E - 1, x),
-                                      pairwise_distinct(enc, fsm, E + 1, E + a, x));
+      node_ptr distinct = ExprMgr_and(x, fair_get_expr_no_loop(enc, fsm, E - a, E - 1),
+                                      fair_get_expr_no_loop(enc, fsm, E + 1, E + a));
       if (verbose_above(env, 3)) {
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - just loop:\n%N\n", distinct);
         Logger_nlog(Logger_of(env), printer_of(env), "FAIR: loop condition - with eq:\n%N\n", back);
@@ -351,6 +361,14 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   std::vector<int> skeleton_steps;
   int result = 2;
   for (int round = 1;; ++round) {
+    if (round > kMaxSkeletons) {
+      if (verbose_above(env, 0)) {
+        Logger_log(Logger_of(env), "\nFAIR: no verdict after %d skeletons, giving up.\n", kMaxSkeletons);
+      }
+      StreamMgr_print_output(streams, "\nFAIR: existence of fair path is undecided.\n");
+      result = 2;
+      break;
+    }
     if (verbose_above(env, 0)) Logger_log(Logger_of(env), "\nFAIR: looking for skeleton number %d\n", round);
     if (TruxEnc_solve(enc) == 0) {
       if (verbose_above(env, 0)) Logger_log(Logger_of(env), "\nFAIR: Skeleton query is UNSAT.\n ");

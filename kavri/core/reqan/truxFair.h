@@ -25,8 +25,9 @@ enum TruxFairEngine {
 // number of transitions unrolled on each side of a skeleton state, `bound`
 // the depth of the reachability checks; `unused` and `unused_flag` are
 // ignored. Any engine code other than the two above leaves every
-// reachability check undecided. Prints the final message on the output
-// stream.
+// reachability check undecided. A search that has tried 100 skeletons
+// without a verdict (an infinite machine whose exclusions never run out)
+// ends undecided. Prints the final message on the output stream.
 int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int stretch, int bound, void* unused,
                       int unused_flag, int engine);
 // Satisfiability of an Unchecked LTL property over its model: the product

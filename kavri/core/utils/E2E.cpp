@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -182,17 +187,18 @@ void E2E_declare_from_symbol(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLay
   declare_symbol(p, src_st, dst_st, layer, symbol);
 }
 
-void E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols) {
+Set_t E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layers, Set_t skip_symbols) {
   Porter p(env_of(src_st), env_of(dst_st));
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env_of(src_st), ENV_STRING_MGR);
+  // The pi layer is never copied: it joins the skipped names for the walk.
+  auto pi = (Set_Element_t)UStringMgr_find_string(strings, "____PI___LAYER___");
+  const bool had_pi = Set_IsMember(skip_layers, pi);
+  skip_layers = Set_AddMember(skip_layers, pi);
   NodeList_ptr layers = SymbTable_get_layers(src_st);
   NODE_LIST_FOREACH(layers, it) {
     auto src_layer = (SymbLayer_ptr)NodeList_get_elem_at(layers, it);
     const char* name = SymbLayer_get_name(src_layer);
-    if (strcmp(name, "____PI___LAYER___") == 0) continue;
-    if (skip_layers != nullptr &&
-        Set_IsMember(skip_layers, (Set_Element_t)UStringMgr_find_string(strings, name)))
-      continue;
+    if (Set_IsMember(skip_layers, (Set_Element_t)UStringMgr_find_string(strings, name))) continue;
     SymbLayer_ptr layer = SymbTable_get_layer(dst_st, name);
     if (layer == nullptr) {
       layer = SymbTable_create_layer(dst_st, name, SymbLayer_get_insert_policy(src_layer));
@@ -207,4 +213,104 @@ void E2E_copy_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, Set_t skip_layer
       declare_symbol(p, src_st, dst_st, layer, sym);
     }
   }
+  if (!had_pi) skip_layers = Set_RemoveMember(skip_layers, pi);
+  return skip_layers;
+}
+
+NFunction_ptr E2E_port_nfunction(TarvoEnv_ptr src, TarvoEnv_ptr dst, NFunction_ptr f) {
+  Porter p(src, dst);
+  std::vector<SymbType_ptr> args;
+  NodeList_ptr src_args = NFunction_get_args(f);
+  NODE_LIST_FOREACH(src_args, it) args.push_back(port_type(p, (SymbType_ptr)NodeList_get_elem_at(src_args, it)));
+  return NFunction_create_uninterpreted((int)args.size(), args.data(), port_type(p, NFunction_get_return_type(f)));
+}
+
+bdd_handle E2E_port_bdd(TarvoEnv_ptr src, TarvoEnv_ptr dst, bdd_handle bdd) {
+  auto from = (BddEnc_ptr)TarvoEnv_get_value(src, ENV_BDD_ENCODER);
+  auto to = (BddEnc_ptr)TarvoEnv_get_value(dst, ENV_BDD_ENCODER);
+  return BddEnc_expr_to_bdd(to, E2E_port_node(src, dst, BddEnc_bdd_to_expr(from, bdd)), nullptr);
+}
+
+namespace {
+
+void declare_layer(Porter& p, SymbTable_ptr src_st, SymbLayer_ptr src_layer, SymbTable_ptr dst_st,
+                   SymbLayer_ptr layer, Set_t excluded) {
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(src_layer, &iter, STT_ALL); !SymbLayer_iter_is_end(src_layer, &iter);
+       SymbLayer_iter_next(src_layer, &iter)) {
+    node_ptr sym = SymbLayer_iter_get_symbol(src_layer, &iter);
+    if (excluded != nullptr && Set_IsMember(excluded, (Set_Element_t)sym)) continue;
+    declare_symbol(p, src_st, dst_st, layer, sym);
+  }
+}
+
+}  // namespace
+
+void E2E_declare_from_table(SymbTable_ptr src_st, SymbTable_ptr dst_st, SymbLayer_ptr layer) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  SymbTableIter iter;
+  for (SymbTable_gen_iter(src_st, &iter, STT_ALL); !SymbTable_iter_is_end(src_st, &iter);
+       SymbTable_iter_next(src_st, &iter)) {
+    declare_symbol(p, src_st, dst_st, layer, SymbTable_iter_get_symbol(src_st, &iter));
+  }
+}
+
+void E2E_declare_from_layer(SymbTable_ptr src_st, SymbLayer_ptr src_layer, SymbTable_ptr dst_st,
+                            SymbLayer_ptr layer) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  declare_layer(p, src_st, src_layer, dst_st, layer, nullptr);
+}
+
+void E2E_declare_from_layer_filtering(SymbTable_ptr src_st, SymbLayer_ptr src_layer, SymbTable_ptr dst_st,
+                                      SymbLayer_ptr layer, Set_t excluded) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  declare_layer(p, src_st, src_layer, dst_st, layer, excluded);
+}
+
+void E2E_declare_from_layer_class(SymbTable_ptr src_st, const char* class_name, SymbTable_ptr dst_st,
+                                  SymbLayer_ptr layer) {
+  Porter p(env_of(src_st), env_of(dst_st));
+  array_t* names = SymbTable_get_class_layer_names(src_st, class_name);
+  for (int i = 0; names != nullptr && i < array_count(names); ++i) {
+    SymbLayer_ptr src_layer = SymbTable_get_layer(src_st, array_fetch(const char*, names, i));
+    if (src_layer != nullptr) declare_layer(p, src_st, src_layer, dst_st, layer, nullptr);
+  }
+}
+
+Trace_ptr E2E_port_trace(TarvoEnv_ptr src, TarvoEnv_ptr dst, SymbTable_ptr dst_st, Trace_ptr trace) {
+  Porter to(src, dst);
+  Porter back(dst, src);
+  NodeList_ptr symbols = NodeList_create();
+  SymbTableIter iter;
+  const auto mask = (SymbKindMask)(STT_STATE_VAR | STT_INPUT_VAR | STT_FROZEN_VAR | STT_DEFINE | STT_FUNCTION);
+  for (SymbTable_gen_iter(dst_st, &iter, mask); !SymbTable_iter_is_end(dst_st, &iter);
+       SymbTable_iter_next(dst_st, &iter)) {
+    NodeList_append(symbols, SymbTable_iter_get_symbol(dst_st, &iter));
+  }
+  Trace_ptr copy = Trace_create(dst_st, Trace_get_desc(trace), Trace_get_type(trace), symbols, false);
+  Trace_Eval_evaluate_defines(trace);
+  TraceIter mine = Trace_first_iter(copy);
+  for (TraceIter step = Trace_first_iter(trace); !TraceIter_is_end(step); step = TraceIter_get_next(step)) {
+    if (TraceIter_is_end(mine)) mine = Trace_append_step(copy);
+    NODE_LIST_FOREACH(symbols, it) {
+      auto s = (node_ptr)NodeList_get_elem_at(symbols, it);
+      if (SymbTable_is_symbol_function(dst_st, s) || SymbTable_is_symbol_define(dst_st, s)) continue;
+      node_ptr theirs = back.port(s);
+      if (!Trace_symbol_in_language(trace, theirs)) continue;
+      node_ptr value = Trace_step_get_value(trace, step, theirs);
+      if (value != nullptr) Trace_step_put_value(copy, mine, s, to.port(value));
+    }
+    mine = TraceIter_get_next(mine);
+  }
+  NodeList_ptr rigid = Trace_rigidfunctions_get_values(trace);
+  NODE_LIST_FOREACH(rigid, it) {
+    auto pair = (node_ptr)NodeList_get_elem_at(rigid, it);
+    node_ptr application = to.port(car(pair));
+    if (SymbTable_is_symbol_function(dst_st, car(application))) {
+      Trace_rigidfunctions_put_value(copy, application, to.port(cdr(pair)));
+    }
+  }
+  NodeList_destroy(rigid);
+  NodeList_destroy(symbols);
+  return copy;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rilm/core/fault_ext/FaultExt.h"
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "rilm/core/fault_ext/FeCheck.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -82,25 +83,12 @@ int Fe_dump_extended_module(TarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_comp,
   int result = 1;
   FILE* out = model_path != nullptr ? fopen(model_path, "w") : nullptr;
   if (out != nullptr) {
-    if (anonymizer != nullptr) {
-      // The anonymised form is written flat: every identifier is replaced.
-      SymbTable_ptr st = SymbTable_create(env);
-      FlatHierarchy_ptr fh = nullptr;
-      ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        fh = HrcToFlatHierarchy(env, st, root, nullptr);
-        Compile_WriteObfuscatedFlattenModel(env, out, st, SymbTable_get_class_layer_names(st, nullptr), "MODULE main",
-                                            fh, false, true, anonymizer);
-      });
-      if (fh != nullptr) FlatHierarchy_destroy(fh);
-      SymbTable_destroy(st);
-    } else {
-      // The dumper owns the file and closes it.
-      HrcDumper_ptr dumper = (HrcDumper_ptr)HrcDumperSmv_create(env, out);
-      Hrc_DumpModel(root, dumper);
-      HrcDumper_destroy(dumper);
-      out = nullptr;
-    }
-    if (out != nullptr) fclose(out);
+    // The dumper owns the file and closes it; the anonymising one renames
+    // every module but main and every symbol and expression.
+    HrcDumper_ptr dumper = anonymizer != nullptr ? (HrcDumper_ptr)KavriHrcDumperAnonymizer_create(env, out, anonymizer)
+                                                 : KavriHrcDumperSmv_create(env, out);
+    Hrc_DumpModel(root, dumper);
+    HrcDumper_destroy(dumper);
     result = 0;
   }
   if (list_path != nullptr) {

@@ -13,7 +13,6 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 
-void cinit_trace(const char* name, void (*fn)(TarvoEnv_ptr));
 void cinit_free_cmd_line_options(void);
 
 namespace {

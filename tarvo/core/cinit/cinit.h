@@ -41,6 +41,9 @@ void CInit_reset_last(TarvoEnv_ptr env);
 // every add-on init or quit with its function.
 typedef void (*CInit_trace_hook)(const char* name, void (*fn)(TarvoEnv_ptr));
 void CInit_set_trace_hook(CInit_trace_hook hook);
+// Shows one package start or stop to the hook (the add-on packages report
+// theirs in their own start and stop orders).
+void cinit_trace(const char* name, void (*fn)(TarvoEnv_ptr));
 
 // Registers the commands reset and print_usage.
 void cinit_AddCmd(TarvoEnv_ptr env);

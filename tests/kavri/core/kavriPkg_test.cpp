@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../../tarvo/core/mc/model_env.h"
 #include "kavri/core/addonsCore.h"
@@ -10,6 +11,7 @@
 #include "kavri/core/kavriPackages.h"
 #include "kavri/core/parvend/parvend.h"
 #include "kavri/core/prob/kavriProbPkg.h"
+#include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
@@ -50,6 +52,45 @@ TEST(KavriPkg, OptionsLiveAsLongAsTheirPackage) {
   EXPECT_TRUE(OptsHandler_is_option_registered(opts, "trux_native_word_support"));
   EXPECT_FALSE(OptsHandler_is_option_registered(opts, "trux_constant_array_expand_type"));
   EXPECT_EQ(m.take_err(), "");
+}
+
+std::vector<std::string> g_calls;
+
+void record(const char* name, void (*)(TarvoEnv_ptr)) { g_calls.emplace_back(name != nullptr ? name : "?"); }
+
+// Every package starts and stops once, in its fixed place; a reset is one
+// whole stop followed by one whole start.
+TEST(KavriPkg, StartAndStopOrders) {
+  const std::vector<std::string> init = {
+      "KavriCompilePkg_init", "Aig_init",          "Automata_init",       "BaPsl_Init",     "GR_init",
+      "KavriHrc_init",        "Invgen_init",       "Parvend_init",        "KavriProbPkg_init", "Bmc_Addon_init",
+      "Cegar_init",           "Cores_Init",        "ICoiMc_init",         "Ic3_init",       "Qe_init",
+      "AbsBmc_init",          "Abstraction_init",  "Reqan_init",          "Simp_init",      "SugarTarvo_Init",
+      "Sym2ex_init",          "Trace_Executor_init", "Prenvo_init",       "Ltlmc_init",     "Invmc_init",
+      "Ctp_init",             "Kltl_init",         "Param_init",          "KavriNodePkg_init", "WffAtExprRewriterPkg_init", "TimePkg_init"};
+  const std::vector<std::string> quit = {
+      "TimePkg_quit",     "WffAtExprRewriterPkg_quit", "KavriNodePkg_quit", "Param_quit",        "Kltl_quit",      "Ctp_quit",
+      "Ltlmc_quit",       "Invmc_quit",        "Prenvo_quit",       "Trace_Executor_quit", "Sym2ex_quit",
+      "SugarTarvo_Quit",  "Simp_quit",         "Reqan_quit",        "Abstraction_quit", "AbsBmc_quit",
+      "Qe_quit",          "Ic3_quit",          "ICoiMc_quit",       "Cores_Quit",     "Cegar_quit",
+      "Bmc_Addon_quit",   "KavriProbPkg_quit", "Parvend_quit",      "Invgen_quit",    "KavriHrc_quit",
+      "GR_quit",          "BaPsl_Quit",        "Automata_quit",     "Aig_quit",       "KavriCompilePkg_quit"};
+  ModelEnv m("MODULE main\nVAR b : boolean;\n");
+  g_calls.clear();
+  CInit_set_trace_hook(record);
+  Kavri_Init(m.env);
+  const std::vector<std::string> started = g_calls;
+  g_calls.clear();
+  Kavri_Reset(m.env);
+  const std::vector<std::string> reset = g_calls;
+  g_calls.clear();
+  Kavri_Quit(m.env);
+  CInit_set_trace_hook(nullptr);
+  EXPECT_EQ(started, init);
+  EXPECT_EQ(g_calls, quit);
+  std::vector<std::string> both = quit;
+  both.insert(both.end(), init.begin(), init.end());
+  EXPECT_EQ(reset, both);
 }
 
 TEST(KavriPkg, LogLinesByVerboseLevel) {

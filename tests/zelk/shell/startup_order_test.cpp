@@ -38,12 +38,40 @@ const Seq kCoreInit = {
     "WffPkg_init",   "Compile_init", "Dd_init",           "Enc_init_encodings",
     "Fsm_init",      "Bmc_init_opt", "TracePkg_init",     "Utils_pkg_init",
     "Simulate_Pkg_init", "Cmd_Init"};
-const Seq kAddonInit = {"AddonsCore_Init", "Kavri_Init",    "Dravin_init",
-                        "RILM_init",       "ZelkPkg_Init",  "Cmd_init_cmd",
-                        "cinit_AddCmd",    "Opt_Cmd_init",  "Zelk_Cmd_init"};
-const Seq kAddonQuit = {"Zelk_Cmd_quit", "zelk_dummy_init_quit_fun", "zelk_dummy_init_quit_fun",
-                        "Cmd_quit_cmd",  "ZelkPkg_Quit",             "RILM_quit",
-                        "Dravin_quit",   "Kavri_Quit",               "AddonsCore_Quit"};
+const Seq kAddonNames = {"AddonsCore_Init", "Kavri_Init",    "Dravin_init",
+                         "RILM_init",       "ZelkPkg_Init",  "Cmd_init_cmd",
+                         "cinit_AddCmd",    "Opt_Cmd_init",  "Zelk_Cmd_init"};
+const Seq kAddonQuitNames = {"Zelk_Cmd_quit", "zelk_dummy_init_quit_fun", "zelk_dummy_init_quit_fun",
+                             "Cmd_quit_cmd",  "ZelkPkg_Quit",             "RILM_quit",
+                             "Dravin_quit",   "Kavri_Quit",               "AddonsCore_Quit"};
+// The extended engines report their own packages.
+const Seq kKavriInit = {
+    "KavriCompilePkg_init", "Aig_init",          "Automata_init",       "BaPsl_Init",     "GR_init",
+    "KavriHrc_init",        "Invgen_init",       "Parvend_init",        "KavriProbPkg_init", "Bmc_Addon_init",
+    "Cegar_init",           "Cores_Init",        "ICoiMc_init",         "Ic3_init",       "Qe_init",
+    "AbsBmc_init",          "Abstraction_init",  "Reqan_init",          "Simp_init",      "SugarTarvo_Init",
+    "Sym2ex_init",          "Trace_Executor_init", "Prenvo_init",       "Ltlmc_init",     "Invmc_init",
+    "Ctp_init",             "Kltl_init",         "Param_init",          "KavriNodePkg_init", "WffAtExprRewriterPkg_init", "TimePkg_init"};
+const Seq kKavriQuit = {
+    "TimePkg_quit",     "WffAtExprRewriterPkg_quit", "KavriNodePkg_quit", "Param_quit",        "Kltl_quit",      "Ctp_quit",
+    "Ltlmc_quit",       "Invmc_quit",        "Prenvo_quit",       "Trace_Executor_quit", "Sym2ex_quit",
+    "SugarTarvo_Quit",  "Simp_quit",         "Reqan_quit",        "Abstraction_quit", "AbsBmc_quit",
+    "Qe_quit",          "Ic3_quit",          "ICoiMc_quit",       "Cores_Quit",     "Cegar_quit",
+    "Bmc_Addon_quit",   "KavriProbPkg_quit", "Parvend_quit",      "Invgen_quit",    "KavriHrc_quit",
+    "GR_quit",          "BaPsl_Quit",        "Automata_quit",     "Aig_quit",       "KavriCompilePkg_quit"};
+
+// `names` with `inner` right after the entry `after`.
+Seq with_inner(const Seq& names, const std::string& after, const Seq& inner) {
+  Seq r;
+  for (const std::string& n : names) {
+    r.push_back(n);
+    if (n == after) r.insert(r.end(), inner.begin(), inner.end());
+  }
+  return r;
+}
+
+const Seq kAddonInit = with_inner(kAddonNames, "Kavri_Init", kKavriInit);
+const Seq kAddonQuit = with_inner(kAddonQuitNames, "Kavri_Quit", kKavriQuit);
 const Seq kCoreQuit = {"Cmd_End",          "Utils_pkg_quit", "TracePkg_quit",      "ProbPkg_quit",
                        "Bmc_Quit",         "Enc_quit_encodings", "WffPkg_quit",    "Parser_Quit",
                        "Compile_quit",     "Hrc_quit",       "Simulate_Pkg_quit",  "Dd_quit",
@@ -68,8 +96,8 @@ Seq run_script(const std::string& script, int* status) {
   int n = 0;
   const FP_V_E_pair* addons = zelk_main_addons(&n);
   for (int i = 0; i < n; ++i) {
-    g_addon_names[addons[i].init] = kAddonInit[i];
-    g_addon_names[addons[i].quit] = kAddonQuit[n - 1 - i];
+    g_addon_names[addons[i].init] = kAddonNames[i];
+    g_addon_names[addons[i].quit] = kAddonQuitNames[n - 1 - i];
   }
   char path[] = "/tmp/zelk_order_XXXXXX";
   int fd = mkstemp(path);

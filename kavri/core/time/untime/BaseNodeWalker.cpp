@@ -18,7 +18,10 @@ void base_node_walker_init(BaseNodeWalker_ptr self, TarvoEnv_ptr env, const char
 
 void base_node_walker_deinit(BaseNodeWalker_ptr) {}
 
-int base_node_walker_get_children_code(node_ptr n)
+namespace {
+
+// -1 for a node type without a rule.
+int children_code_or_unknown(node_ptr n)
 {
   if (n == nullptr) return 0;
   switch (node_get_type(n)) {
@@ -45,11 +48,24 @@ int base_node_walker_get_children_code(node_ptr n)
     case CONS: return cdr(n) != nullptr ? 3 : 1;
     case CONTEXT: return car(n) != nullptr ? 3 : 2;
     default:
-      printf("unhandled node type: %d", node_get_type(n));
-      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-      exit(4);
+      return -1;
   }
 }
+
+}  // namespace
+
+int base_node_walker_get_children_code(node_ptr n)
+{
+  const int code = children_code_or_unknown(n);
+  if (code < 0) {
+    printf("unhandled node type: %d", node_get_type(n));
+    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+    exit(4);
+  }
+  return code;
+}
+
+int base_node_walker_known_children_code(node_ptr n) { return children_code_or_unknown(n); }
 
 void BaseNodeWalker_walk(BaseNodeWalker_ptr self, node_ptr root)
 {

@@ -27,4 +27,6 @@ void base_node_walker_deinit(BaseNodeWalker_ptr self);
 // The children code of the expression node types; every other type is an
 // impossible case ("unhandled node type: %d", exit status 4).
 int base_node_walker_get_children_code(node_ptr node);
+// The same, -1 for a node type without a rule.
+int base_node_walker_known_children_code(node_ptr node);
 void BaseNodeWalker_walk(BaseNodeWalker_ptr self, node_ptr root);

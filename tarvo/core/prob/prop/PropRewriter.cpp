@@ -254,6 +254,10 @@ void Prop_Rewriter_destroy(Prop_Rewriter_ptr self) {
 Prop_ptr Prop_Rewriter_rewrite(Prop_Rewriter_ptr self) { return self->rewrite(self); }
 
 void Prop_Rewriter_update_original_property(Prop_Rewriter_ptr self) {
+  // A rewrite that stopped with an error made no property: the original
+  // keeps its status.
+  self->updated = true;
+  if (self->rewritten == nullptr) return;
   Prop_set_trace(self->prop, Prop_get_trace(self->rewritten));
   Prop_set_status(self->prop, Prop_get_status(self->rewritten));
   self->updated = true;

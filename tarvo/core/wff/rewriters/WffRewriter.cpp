@@ -331,12 +331,27 @@ bool WffRewriterBase_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr
 
 /* ------------------------------------------------------------ core */
 
-WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env) {
-  WffRewriterCore_ptr self = ALLOC(WffRewriterCore_TAG, 1);
-  wff_rewriter_base_init(self, env, "Wff rewriter core", TARVO_CORE_SYMBOL_FIRST,
-                         TARVO_CORE_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST, true);
+void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name) {
+  wff_rewriter_base_init(self, env, name, TARVO_CORE_SYMBOL_FIRST, TARVO_CORE_SYMBOL_LAST - TARVO_CORE_SYMBOL_FIRST,
+                         true);
   self->rewrite_formula = core_rewrite_formula;
   self->is_rewriting_needed = core_is_rewriting_needed;
+}
+
+int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
+                                      FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
+                                      NodeList_ptr new_vars) {
+  return core_rewrite_formula(self, method, layer, outfh, expr, spec_type, new_vars);
+}
+
+bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st, int kind, node_ptr expr,
+                                           node_ptr context) {
+  return core_is_rewriting_needed(self, st, kind, expr, context);
+}
+
+WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env) {
+  WffRewriterCore_ptr self = ALLOC(WffRewriterCore_TAG, 1);
+  wff_rewriter_core_init(self, env, "Wff rewriter core");
   return self;
 }
 

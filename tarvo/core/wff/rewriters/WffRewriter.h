@@ -57,6 +57,14 @@ void wff_rewriter_base_deinit(WffRewriterBase_ptr self);
 
 WffRewriterCore_ptr WffRewriterCore_create(TarvoEnv_ptr env);
 void WffRewriterCore_destroy(WffRewriterCore_ptr self);
+// For rewriters built on the core one: its initialiser (node types of the
+// core range) and its two operations.
+void wff_rewriter_core_init(WffRewriterCore_ptr self, TarvoEnv_ptr env, const char* name);
+int wff_rewriter_core_rewrite_formula(WffRewriterBase_ptr self, int method, SymbLayer_ptr layer,
+                                      FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
+                                      NodeList_ptr new_vars);
+bool wff_rewriter_core_is_rewriting_needed(WffRewriterBase_ptr self, SymbTable_ptr st, int kind, node_ptr expr,
+                                           node_ptr context);
 // The factory registered by the formula package.
 WffRewriterBase_ptr WffRewriterCore_factory(TarvoEnv_ptr env);
 

@@ -3,7 +3,8 @@
 // both engines against an explicit fair-cycle search on generated machines
 // over ranges and integers, LTL satisfiability through the tableau product
 // against the BDD LTL check of the negation, the interpolation engine on
-// unbounded and bit-vector counters, and the corner cases: no justice
+// unbounded and bit-vector counters, infinite machines on which the search
+// gives up undecided, and the corner cases: no justice
 // constraint (with and without an infinite path), an empty initial set, a
 // self-loop skeleton, the search's log, an engine that decides nothing and
 // a reachability check the interpolation engine refuses.
@@ -534,6 +535,41 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
                                               : "\nFAIR: existence of fair path is undecided.\n";
       EXPECT_NE(m.take_out().find(message), std::string::npos) << c.name;
     }
+  }
+}
+
+// Infinite machines on which no lasso shows the answer: every skeleton
+// state is left for ever, so each round rules out one more state. The
+// search gives up undecided after its skeleton budget and never answers
+// against the truth (given per case).
+TEST(TruxFair, EndsOnInfiniteMachines)
+{
+  struct Case {
+    const char* name;
+    const char* smv;
+    int stretch;
+    int truth;  // 1 a fair path exists, 0 none does
+  };
+  const char* const growing = "VAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nJUSTICE TRUE\n";
+  // The counter meets the frozen target at most once.
+  const char* const target = "VAR x : integer;\nFROZENVAR y : integer;\nIVAR i : 0..1;\n"
+                             "ASSIGN init(x) := 0; next(x) := x + 1 + i;\nJUSTICE x = y\n";
+  const Case cases[] = {
+      {"growing counter", growing, 0, 1},
+      {"growing counter", growing, 1, 1},
+      {"growing counter, frozen target", target, 1, 0},
+  };
+  for (const Case& c : cases) {
+    trux_test::Model m(std::string("MODULE main\n") + c.smv);
+    ASSERT_TRUE(m.ok) << c.name << m.take_err();
+    TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+    const int got = TruxFair_GenSolve(m.env, m.fsm(), enc, c.stretch, 4, nullptr, 0, TRUX_FAIR_ENGINE_SMT);
+    TruxEnc_destroy(enc);
+    EXPECT_TRUE(got == 2 || got == c.truth) << c.name << ", stretch " << c.stretch << ": " << got;
+    if (got == 2) {
+      EXPECT_NE(m.take_out().find("\nFAIR: existence of fair path is undecided.\n"), std::string::npos) << c.name;
+    }
+    m.take_err();
   }
 }
 

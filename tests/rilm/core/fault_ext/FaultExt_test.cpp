@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/anonymizers/NodeAnonymizerDot.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -226,6 +227,23 @@ TEST_F(FaultExtTest, ExtendedModelReadsBack)
             fmlist.find("  <cc name=\"power\" fm=\"_masterCC._power.cc\" probability=\"0.001\">\n"
                         "    <cc_mode name=\"s2.SensorFM.mode_is_stuck_at_0\" low=\"0\" high=\"2\"/>\n"))
       << fmlist;
+  // Anonymised, the hierarchy keeps its shape and main, and loses every
+  // other name.
+  NodeAnonymizerDot_ptr anonymizer = NodeAnonymizerDot_create(env, nullptr, 1000);
+  const std::string hidden = tmp.path("anonymous.smv");
+  ASSERT_EQ(0, Fe_dump_extended_module(env, maps, cc_comp, root, hidden.c_str(), final_preds, nullptr,
+                                       NODE_ANONYMIZER_BASE(anonymizer)));
+  const std::string anonymous = read_file(hidden);
+  EXPECT_NE(std::string::npos, anonymous.find("MODULE main")) << anonymous;
+  size_t modules = 0;
+  for (size_t at = anonymous.find("MODULE "); at != std::string::npos; at = anonymous.find("MODULE ", at + 1)) ++modules;
+  size_t original = 0;
+  for (size_t at = text.find("MODULE "); at != std::string::npos; at = text.find("MODULE ", at + 1)) ++original;
+  EXPECT_EQ(modules, original) << anonymous;
+  for (const char* name : {"sensor", "SensorFM", "value", "mode", "masterCC"}) {
+    EXPECT_EQ(std::string::npos, anonymous.find(name)) << name << "\n" << anonymous;
+  }
+  NodeAnonymizerDot_destroy(anonymizer);
   FlatHierarchy_destroy(fh);
   SymbTable_destroy(st);
   HrcNode_destroy_recur(again);
