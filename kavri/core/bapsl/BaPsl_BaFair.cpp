@@ -19,6 +19,7 @@
 
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapslInt.h"
+#include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -131,7 +132,8 @@ PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
 
 void print_tableau_body(TarvoEnv_ptr env, node_ptr f, bool date07, bool separated, bool l_flag, bool autlib)
 {
-  f = PslNode_convert_to_node_ptr(overlapping(nodes_of(env), PslNode_convert_from_node_ptr(f)));
+  NodeMgr_ptr nodes = nodes_of(env);
+  f = PslNode_convert_to_node_ptr(overlapping(nodes, PslNNF_write_out(nodes, PslNode_convert_from_node_ptr(f))));
   if (date07) {
     auto enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
     if (autlib) psl_print_SONF_DATE_automata_addon(enc, f, 0, 0, 0, 0);

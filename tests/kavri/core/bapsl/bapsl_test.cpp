@@ -805,6 +805,79 @@ TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
   EXPECT_NE(m.take_err().find("The bounded search for a fair path failed"), std::string::npos);
 }
 
+// Formulas with the next family over ranges, next_event with counts and
+// ranges, the before family and abort: every route answers as the BDD
+// check without abstraction, and, without abort, as the LTL check of the
+// core's own translation of the formula.
+struct ExtendedGen : Gen {
+  using Gen::Gen;
+  std::string formula(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) return atom();
+    const std::string f = formula(depth - 1);
+    const std::string lo = std::to_string(pick(2)), lo1 = std::to_string(1 + pick(2));
+    switch (pick(12)) {
+      case 0: return "next_a [" + lo + ":" + std::to_string(2 + pick(2)) + "] (" + f + ")";
+      case 1: return "next_e! [" + lo + ":2] (" + f + ")";
+      case 2: return "next_event_a (" + atom() + ") [" + lo1 + ":3] (" + f + ")";
+      case 3: return "next_event_e! (" + atom() + ") [1:" + lo1 + "] (" + f + ")";
+      case 4: return "next_event (" + atom() + ") [" + lo1 + "] (" + f + ")";
+      case 5: return "(" + f + ") before! (" + formula(depth - 1) + ")";
+      case 6: case 7: return "(" + f + ") abort (" + atom() + ")";
+      case 8: return "!(" + f + ")";
+      case 9: return "always (" + f + ")";
+      case 10: return "eventually! (" + f + ")";
+      default: return "(" + f + ") until (" + formula(depth - 1) + ")";
+    }
+  }
+};
+
+TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
+{
+  ExtendedGen g(97531);
+  const Route reference{"bdd noba", false, true, false};
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"bdd monolithic", true, true, false, false, false, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib feedback", true, false, true, true, true, false, true},
+  };
+  int checks = 0, satisfiable = 0, with_abort = 0;
+  for (int round = 0; round < 4; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 6; ++k) {
+      const std::string f = g.formula(3);
+      const bool aborts = f.find("abort") != std::string::npos;
+      with_abort += aborts;
+      for (int quantifier : {0, 1}) {
+        const int expected = run_route(b.m, f, quantifier, reference);
+        ASSERT_GE(expected, 0) << f;
+        if (!aborts) {
+          EXPECT_EQ(expected, oracle(b.m, quantifier == 0 ? f : "!(" + f + ")")) << f << "\n" << text;
+        }
+        for (const Route& r : routes) {
+          // The SAT routes are asked for satisfiable cases (see above).
+          if (!r.use_bdd && expected == 0) continue;
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, f, quantifier, r), expected)
+              << r.name << " quantifier " << quantifier << " " << f << "\n" << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(with_abort, 4);
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("checks %d, satisfiable %d, formulas with abort %d\n", checks, satisfiable, with_abort);
+}
+
 // Unsatisfiable formulas that the SAT routes decide (the completeness check
 // terminates at small bounds), next to satisfiable ones in the same runs.
 TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
