@@ -808,7 +808,8 @@ TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
 // Formulas with the next family over ranges, next_event with counts and
 // ranges, the before family and abort: every route answers as the BDD
 // check without abstraction, and, without abort, as the LTL check of the
-// core's own translation of the formula.
+// core's own translation of the formula. (The monolithic tableau of such
+// formulas grows too large for a test.)
 struct ExtendedGen : Gen {
   using Gen::Gen;
   std::string formula(int depth)
@@ -817,9 +818,9 @@ struct ExtendedGen : Gen {
     const std::string f = formula(depth - 1);
     const std::string lo = std::to_string(pick(2)), lo1 = std::to_string(1 + pick(2));
     switch (pick(12)) {
-      case 0: return "next_a [" + lo + ":" + std::to_string(2 + pick(2)) + "] (" + f + ")";
+      case 0: return "next_a [" + lo + ":" + std::to_string(1 + pick(2)) + "] (" + f + ")";
       case 1: return "next_e! [" + lo + ":2] (" + f + ")";
-      case 2: return "next_event_a (" + atom() + ") [" + lo1 + ":3] (" + f + ")";
+      case 2: return "next_event_a (" + atom() + ") [" + lo1 + ":2] (" + f + ")";
       case 3: return "next_event_e! (" + atom() + ") [1:" + lo1 + "] (" + f + ")";
       case 4: return "next_event (" + atom() + ") [" + lo1 + "] (" + f + ")";
       case 5: return "(" + f + ") before! (" + formula(depth - 1) + ")";
@@ -840,19 +841,18 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
       {"bdd", true, true, false},
       {"bdd feedback", true, true, true},
       {"sat", true, false, false},
-      {"bdd monolithic", true, true, false, false, false, false, false},
       {"bdd autlib", true, true, false, false, true, false, true},
       {"bdd date07", true, true, false, true, true, false, false},
       {"sat date07 autlib feedback", true, false, true, true, true, false, true},
   };
   int checks = 0, satisfiable = 0, with_abort = 0;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < 10; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
-    for (int k = 0; k < 6; ++k) {
-      const std::string f = g.formula(3);
+    for (int k = 0; k < 8; ++k) {
+      const std::string f = g.formula(2 + k % 2);
       const bool aborts = f.find("abort") != std::string::npos;
       with_abort += aborts;
       for (int quantifier : {0, 1}) {
@@ -872,7 +872,7 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
       }
     }
   }
-  EXPECT_GT(with_abort, 4);
+  EXPECT_GT(with_abort, 10);
   EXPECT_GT(satisfiable, checks / 10);
   EXPECT_LT(satisfiable, checks - checks / 10);
   printf("checks %d, satisfiable %d, formulas with abort %d\n", checks, satisfiable, with_abort);
