@@ -52,6 +52,10 @@ constexpr const char* kTableauLayer = "__BAPSL_BA_TABLEAU_LAYER";
 constexpr const char* kTableauDetLayer = "__BAPSL_BA_TABLEAU_DET_LAYER";
 constexpr const char* kModulePrefix = "ltl_spec_";
 
+// How far a search with a larger bound (or without bound) goes before the
+// BDD fair states decide.
+constexpr int kSatBoundBeforeBdd = 47;
+
 // Numbers the tableau modules of the SAT method; never reset.
 unsigned psl_spec_counter = 0;
 
@@ -346,11 +350,13 @@ unsigned next_module_number(TarvoEnv_ptr env)
 
 }  // namespace
 
-int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs,
-                                        bool assume, bool date07, bool separated, bool l_flag, bool autlib, int k)
+namespace {
+
+// The bounded search of the SAT method up to bound k (see below).
+int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs, bool assume, bool date07,
+               bool separated, bool l_flag, bool autlib, int k)
 {
   TarvoEnv_ptr env = env_of(self);
-  BaPslTrace t(env, "bapsl_ba_compute_fair_states_pi_sat", 0);
   NodeMgr_ptr nodes = nodes_of(env);
   DDMgr_ptr dd = self->dd_manager;
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -472,4 +478,28 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   }
   flush(env);
   return result;
+}
+
+}  // namespace
+
+int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs,
+                                        bool assume, bool date07, bool separated, bool l_flag, bool autlib, int k)
+{
+  TarvoEnv_ptr env = env_of(self);
+  BaPslTrace t(env, "bapsl_ba_compute_fair_states_pi_sat", 0);
+  // The search shows that no fair path exists only through the
+  // completeness check, whose bound is the longest simple path of the
+  // product (of the model, the tableau and the formula's eventualities):
+  // on liveness formulas far beyond what can be searched, so that the
+  // rounds of the implicant search, which double the bound, and a search
+  // without bound would not end. A search beyond kSatBoundBeforeBdd goes up
+  // to that bound and, undecided there, computes the fair states with BDDs
+  // when the model has a BDD machine; the answer is the same, and exact.
+  const bool hand_over = k > kSatBoundBeforeBdd && TarvoEnv_has_value(env, ENV_BDD_FSM);
+  const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,
+                                hand_over ? kSatBoundBeforeBdd : k);
+  if (result != 1 || !hand_over) return result;
+  BaPsl_Log(env, 1, "The bounded search is undecided at bound %d: computing the fair states with BDDs.\n\n",
+            kSatBoundBeforeBdd);
+  return bapsl_ba_compute_fair_states_pi_bdds(self, f, s, date07, separated, l_flag, autlib);
 }
