@@ -396,6 +396,28 @@ TEST_F(SugarTarvo, AbortCases)
   }
 }
 
+// Counts and ranges the written-out operators cannot take are refused:
+// next_event needs a positive count, the next_event family a positive
+// range, next_a and next_e a range of numbers with the low bound first.
+TEST_F(SugarTarvo, WrittenOutOperatorsRefuseBadCounts)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  const node_ptr bad[] = {
+      mk(PSL_NEXT_EVENT, a, mk(COLON, t.num(0), b)),
+      mk(PSL_NEXT_EVENT_A, a, mk(COLON, range(0, 1), b)),
+      mk(PSL_NEXT_EVENT_E_STRONG, a, mk(COLON, range(2, 1), b)),
+      mk(PSL_NEXT_A, a, mk(COLON, range(2, 1))),
+      mk(PSL_NEXT_E, a, mk(COLON, range(-1, 1))),
+      mk(PSL_NEXT_A_STRONG, a, mk(COLON, range(0, -1))),
+  };
+  for (node_ptr f : bad) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, f); })) << dump(f);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+  }
+  EXPECT_NE(t.take_err().find("PslNNF: next_a and next_e need a range of numbers, low bound first"), std::string::npos);
+}
+
 // Unfolding the suffix operators of the negation normal form keeps the
 // words of random properties and of their negations.
 TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
