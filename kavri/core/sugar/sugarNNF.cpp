@@ -134,11 +134,11 @@ struct Nnf {
   // cycle from some cycle where b holds on is replaced by the letter ⊤ that
   // satisfies every Boolean; a negation reads its operand on the path with
   // ⊤ and ⊥ (the letter that satisfies none) swapped. abort is written out
-  // before the negation normal form: accept(a, f) holds at a position
-  // exactly when f holds there on the path with ⊤ from the first cycle
-  // with a on, reject(a, f) the same with ⊥; both are read on the path
-  // itself. Taking the first cycle is exact when ⊤ letters never make f
-  // false (helped), which is checked.
+  // before the negation normal form: cut(a, f, kAccept) holds at a
+  // position exactly when f holds there on the path with ⊤ from the first
+  // cycle with a on, cut(a, f, kReject) the same with ⊥; both are read on
+  // the path itself. Taking the first cycle is exact when ⊤ letters never
+  // make f false (steady), which is checked.
 
   enum Cut { kAccept, kReject };
 
@@ -175,7 +175,8 @@ struct Nnf {
       case PSL_UNTIL_INCL: return on_cut(l, k);
       case PSL_ABORT: return on_cut(eliminate(l, r), k);
       case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP:
-        // On ⊥ letters no SERE matches.
+        // On ⊥ letters no SERE matches. (Suffix operators read the
+        // non-empty matches of their premise.)
         if (k == kReject) return true;
         return !free_nonempty(psl_node_get_left(l)) || on_cut(psl_node_get_right(l), k);
       default: unsupported(op);
@@ -405,8 +406,9 @@ struct Nnf {
       case RELEASES: return until(r, And(l, r), false);
       case PSL_ABORT: return cut(a, eliminate(l, r), k);
       case PSL_SUFFIX_NONOVERLAP: {
+        // {r} |=> f: a non-empty match of r, then one more cycle.
         PslNode_ptr one = mk(PSL_SEREBRACKETS, T());
-        PslNode_ptr p = mk(PSL_SERECONCAT, psl_node_get_left(l), one);
+        PslNode_ptr p = mk(PSL_SERECONCAT, mk(PSL_SEREFUSION, psl_node_get_left(l), one), one);
         return cut(a, mk(PSL_SUFFIX_OVERLAP, mk(COLON, p, psl_node_get_right(l)), r), k);
       }
       case PSL_SUFFIX_OVERLAP: {

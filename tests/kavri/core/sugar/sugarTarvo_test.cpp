@@ -297,7 +297,11 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
     node_ptr n = nullptr;
-    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, overlapping(t, p)); })) {
+    // On half the rounds as the Boolean-abstraction tableaux do: the operators
+    // written out first (abort over |=> too), then |=> as |->.
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+          n = PslNNF(nodes, round % 4 < 2 ? overlapping(t, p) : overlapping(t, PslNNF_write_out(nodes, p)));
+        })) {
       EXPECT_TRUE(has(p, PSL_ABORT)) << dump(p);
       ++refused;
       continue;
