@@ -19,6 +19,7 @@
 
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapslInt.h"
+#include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -50,6 +51,10 @@ namespace {
 constexpr const char* kTableauLayer = "__BAPSL_BA_TABLEAU_LAYER";
 constexpr const char* kTableauDetLayer = "__BAPSL_BA_TABLEAU_DET_LAYER";
 constexpr const char* kModulePrefix = "ltl_spec_";
+
+// How far a search with a larger bound (or without bound) goes before the
+// BDD fair states decide.
+constexpr int kSatBoundBeforeBdd = 47;
 
 // Numbers the tableau modules of the SAT method; never reset.
 unsigned psl_spec_counter = 0;
@@ -131,7 +136,8 @@ PslNode_ptr overlapping(NodeMgr_ptr nodes, PslNode_ptr e)
 
 void print_tableau_body(TarvoEnv_ptr env, node_ptr f, bool date07, bool separated, bool l_flag, bool autlib)
 {
-  f = PslNode_convert_to_node_ptr(overlapping(nodes_of(env), PslNode_convert_from_node_ptr(f)));
+  NodeMgr_ptr nodes = nodes_of(env);
+  f = PslNode_convert_to_node_ptr(overlapping(nodes, PslNNF_write_out(nodes, PslNode_convert_from_node_ptr(f))));
   if (date07) {
     auto enc = (BoolEnc_ptr)TarvoEnv_get_value(env, ENV_BOOL_ENCODER);
     if (autlib) psl_print_SONF_DATE_automata_addon(enc, f, 0, 0, 0, 0);
@@ -344,11 +350,13 @@ unsigned next_module_number(TarvoEnv_ptr env)
 
 }  // namespace
 
-int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs,
-                                        bool assume, bool date07, bool separated, bool l_flag, bool autlib, int k)
+namespace {
+
+// The bounded search of the SAT method up to bound k (see below).
+int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs, bool assume, bool date07,
+               bool separated, bool l_flag, bool autlib, int k)
 {
   TarvoEnv_ptr env = env_of(self);
-  BaPslTrace t(env, "bapsl_ba_compute_fair_states_pi_sat", 0);
   NodeMgr_ptr nodes = nodes_of(env);
   DDMgr_ptr dd = self->dd_manager;
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -470,4 +478,28 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   }
   flush(env);
   return result;
+}
+
+}  // namespace
+
+int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs,
+                                        bool assume, bool date07, bool separated, bool l_flag, bool autlib, int k)
+{
+  TarvoEnv_ptr env = env_of(self);
+  BaPslTrace t(env, "bapsl_ba_compute_fair_states_pi_sat", 0);
+  // The search shows that no fair path exists only through the
+  // completeness check, whose bound is the longest simple path of the
+  // product (of the model, the tableau and the formula's eventualities):
+  // on liveness formulas far beyond what can be searched, so that the
+  // rounds of the implicant search, which double the bound, and a search
+  // without bound would not end. A search beyond kSatBoundBeforeBdd goes up
+  // to that bound and, undecided there, computes the fair states with BDDs
+  // when the model has a BDD machine; the answer is the same, and exact.
+  const bool hand_over = k > kSatBoundBeforeBdd && TarvoEnv_has_value(env, ENV_BDD_FSM);
+  const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,
+                                hand_over ? kSatBoundBeforeBdd : k);
+  if (result != 1 || !hand_over) return result;
+  BaPsl_Log(env, 1, "The bounded search is undecided at bound %d: computing the fair states with BDDs.\n\n",
+            kSatBoundBeforeBdd);
+  return bapsl_ba_compute_fair_states_pi_bdds(self, f, s, date07, separated, l_flag, autlib);
 }

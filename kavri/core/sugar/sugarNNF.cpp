@@ -8,6 +8,8 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
+#include <utility>
+
 namespace {
 
 struct Nnf {
@@ -39,11 +41,431 @@ struct Nnf {
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
 
+  [[noreturn]] void refuse(const char* why)
+  {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(nodes));
+    StreamMgr_print_error(StreamMgr_of(env), "PslNNF: %s\n", why);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+
+  PslNode_ptr T() { return psl_node_make_true(nodes); }
+  PslNode_ptr F() { return psl_node_make_false(nodes); }
+  PslNode_ptr And(PslNode_ptr x, PslNode_ptr y) { return mk(AND, x, y); }
+  PslNode_ptr Or(PslNode_ptr x, PslNode_ptr y) { return mk(OR, x, y); }
+  PslNode_ptr Xs(PslNode_ptr x) { return mk(PSL_X_STRONG, x); }
+  PslNode_ptr num(int n) { return psl_node_make_number(nodes, n); }
+
+  /* ------------------------------------------ operators written out */
+
+  static bool is_desugared(int op)
+  {
+    return (op >= PSL_NEXT_EVENT_A_STRONG && op <= PSL_NEXT_E) || (op >= PSL_BEFORE_STRONG && op <= PSL_BEFORE_INCL);
+  }
+  int number(PslNode_ptr n, const char* why)
+  {
+    if (n == nullptr || !psl_node_is_number(n)) refuse(why);
+    return psl_node_number_get_value(n);
+  }
+  // Bounds of a count: a number n is n..n; a range needs finite bounds.
+  std::pair<int, int> bounds(PslNode_ptr c, const char* why)
+  {
+    if (c != nullptr && psl_node_get_op(c) == PSL_RANGE) {
+      const int lo = number(psl_node_range_get_low(c), why), hi = number(psl_node_range_get_high(c), why);
+      if (hi < lo) refuse(why);
+      return {lo, hi};
+    }
+    const int n = number(c, why);
+    return {n, n};
+  }
+  // The n-th next cycle (from now on) where b holds, f there: NE(f) is
+  // (!b) until (b & f), weak or strong, and the count nests it with X!.
+  PslNode_ptr next_event(PslNode_ptr f, PslNode_ptr b, int n, bool strong)
+  {
+    PslNode_ptr g = f;
+    for (int k = 0; k < n; ++k) {
+      if (k > 0) g = Xs(g);
+      g = mk(strong ? PSL_UNTIL_STRONG : PSL_UNTIL, neg(b), And(b, g));
+    }
+    return g;
+  }
+  // The next family with ranges and the before family in the operators
+  // this form keeps: next_a[i..j] f is f at each of the cycles i..j from
+  // now, next_e[i..j] f at one of them (paths are infinite, so the strong
+  // and the weak forms agree); next_event_a (b)[i..j] f is f at each of the
+  // i-th to j-th cycles where b holds, next_event_e at one of them (weak:
+  // or fewer such cycles); a before b is (!b) until (a & !b), a before_ b
+  // is (!b) until a.
+  PslNode_ptr desugar(PslNode_ptr q)
+  {
+    const int op = psl_node_get_op(q);
+    PslNode_ptr l = psl_node_get_left(q), r = psl_node_get_right(q);
+    if (op >= PSL_BEFORE_STRONG && op <= PSL_BEFORE_INCL) {
+      const bool strong = op == PSL_BEFORE_STRONG || op == PSL_BEFORE_STRONG_INCL;
+      const bool inclusive = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
+      return mk(strong ? PSL_UNTIL_STRONG : PSL_UNTIL, neg(r), inclusive ? l : And(l, neg(r)));
+    }
+    PslNode_ptr count = r != nullptr ? psl_node_get_left(r) : nullptr;
+    PslNode_ptr b = r != nullptr ? psl_node_get_right(r) : nullptr;
+    if (op == PSL_NEXT_EVENT_STRONG || op == PSL_NEXT_EVENT) {
+      const int n = count == nullptr ? 1 : number(count, "next_event needs a number as its count");
+      if (n < 1) refuse("next_event needs a positive count");
+      return next_event(l, b, n, op == PSL_NEXT_EVENT_STRONG);
+    }
+    if (op >= PSL_NEXT_A_STRONG) {
+      const auto [lo, hi] = bounds(count, "next_a and next_e need a range of numbers, low bound first");
+      if (lo < 0) refuse("next_a and next_e need a range of numbers, low bound first");
+      const int join = (op == PSL_NEXT_A_STRONG || op == PSL_NEXT_A) ? AND : OR;
+      PslNode_ptr g = l;
+      for (int k = lo; k < hi; ++k) g = mk(join, l, Xs(g));
+      for (int k = 0; k < lo; ++k) g = Xs(g);
+      return g;
+    }
+    const auto [lo, hi] = bounds(count, "next_event_a and next_event_e need a range of numbers, low bound first");
+    if (lo < 1) refuse("next_event_a and next_event_e need a positive range");
+    const bool strong = op == PSL_NEXT_EVENT_A_STRONG || op == PSL_NEXT_EVENT_E_STRONG;
+    const int join = (op == PSL_NEXT_EVENT_A_STRONG || op == PSL_NEXT_EVENT_A) ? AND : OR;
+    PslNode_ptr g = next_event(l, b, lo, strong);
+    for (int k = lo + 1; k <= hi; ++k) g = mk(join, g, next_event(l, b, k, strong));
+    return g;
+  }
+
+  /* ------------------------------------------------------------ abort */
+  // f abort b holds on a path where f holds, or where f holds once every
+  // cycle from some cycle where b holds on is replaced by the letter ⊤ that
+  // satisfies every Boolean; a negation reads its operand on the path with
+  // ⊤ and ⊥ (the letter that satisfies none) swapped. abort is written out
+  // before the negation normal form: cut(a, f, kAccept) holds at a
+  // position exactly when f holds there on the path with ⊤ from the first
+  // cycle with a on, cut(a, f, kReject) the same with ⊥; both are read on
+  // the path itself. Taking the first cycle is exact when ⊤ letters never
+  // make f false (steady), which is checked.
+
+  enum Cut { kAccept, kReject };
+
+  // Whether f holds on a path of ⊤ letters only (kAccept) or of ⊥ letters
+  // only (kReject).
+  bool on_cut(PslNode_ptr f, Cut k)
+  {
+    if (f == nullptr) return true;
+    if (is_sere(f)) {
+      if (nullable(f)) return k == kAccept;
+      return k == kAccept && free_nonempty(f);
+    }
+    if (PslNode_is_propositional(f)) return k == kAccept;
+    const Cut o = k == kAccept ? kReject : kAccept;
+    PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
+    const int op = psl_node_get_op(f);
+    if (is_desugared(op)) {
+      PslNode_ptr d = desugar(f);
+      if (d != nullptr) return on_cut(d, k);
+    }
+    switch (op) {
+      case NOT: return !on_cut(l, o);
+      case AND: return on_cut(l, k) && on_cut(r, k);
+      case OR: return on_cut(l, k) || on_cut(r, k);
+      case IMPLIES: return !on_cut(l, o) || on_cut(r, k);
+      case IFF: return (on_cut(l, k) && on_cut(r, k)) || (!on_cut(l, o) && !on_cut(r, o));
+      case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X:
+      case OP_GLOBAL: case PSL_ALWAYS: case OP_FUTURE: case PSL_EVENTUALLY_STRONG:
+        return on_cut(l, k);
+      case PSL_NEVER: return !on_cut(l, o);
+      case UNTIL: case PSL_UNTIL_STRONG: case RELEASES: return on_cut(r, k);
+      case PSL_W: case PSL_UNTIL: return on_cut(l, k) || on_cut(r, k);
+      case PSL_UNTIL_STRONG_INCL: return on_cut(l, k) && on_cut(r, k);
+      case PSL_UNTIL_INCL: return on_cut(l, k);
+      case PSL_ABORT: return on_cut(eliminate(l, r), k);
+      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP:
+        // On ⊥ letters no SERE matches. (Suffix operators read the
+        // non-empty matches of their premise.)
+        if (k == kReject) return true;
+        return !free_nonempty(psl_node_get_left(l)) || on_cut(psl_node_get_right(l), k);
+      default: unsupported(op);
+    }
+  }
+
+  // Whether ⊤ letters in place of the letters from any cycle on (kAccept),
+  // or ⊥ letters (kReject), never make f false (kAccept) or never make it
+  // true (kReject). A ⊤ letter only adds matches of SEREs, a ⊥ letter only
+  // takes them away: a suffix implication is helped by ⊤ when its
+  // consequence holds on ⊤ and is helped, and never hurt by ⊥ (which takes
+  // matches away) unless no match can reach the ⊥ letters.
+  bool steady(PslNode_ptr f, Cut k)
+  {
+    if (f == nullptr || is_sere(f) || PslNode_is_propositional(f)) return true;
+    const Cut o = k == kAccept ? kReject : kAccept;
+    PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
+    const int op = psl_node_get_op(f);
+    if (is_desugared(op)) {
+      PslNode_ptr d = desugar(f);
+      if (d != nullptr) return steady(d, k);
+    }
+    switch (op) {
+      case NOT: case PSL_NEVER: return steady(l, o);
+      case IMPLIES: return steady(l, o) && steady(r, k);
+      case IFF: return steady(l, k) && steady(r, k) && steady(l, o) && steady(r, o);
+      case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: return steady(l, k);
+      case PSL_ABORT: return steady(eliminate(l, r), k);
+      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP: {
+        PslNode_ptr c = psl_node_get_right(l);
+        if (k == kReject) return false;
+        return on_cut(c, kAccept) && steady(c, kAccept);
+      }
+      default: return steady(l, k) && steady(r, k);
+    }
+  }
+
+  // Repetition counts: lo..hi, hi = -1 for no upper bound.
+  std::pair<int, int> repeat_bounds(PslNode_ptr count, int kind)
+  {
+    if (kind == PSL_PLUS) return {1, -1};
+    if (count == nullptr) return kind == PSL_STAR ? std::pair<int, int>{0, -1} : std::pair<int, int>{1, 1};
+    if (psl_node_get_op(count) == PSL_RANGE) {
+      const int lo = number(psl_node_range_get_low(count), "a repetition needs number bounds");
+      PslNode_ptr h = psl_node_range_get_high(count);
+      if (psl_node_is_infinite(h)) return {lo, -1};
+      return {lo, number(h, "a repetition needs number bounds")};
+    }
+    const int n = number(count, "a repetition needs a number count");
+    return {n, n};
+  }
+  PslNode_ptr repeat(PslNode_ptr body, int lo, int hi)
+  {
+    PslNode_ptr c = hi < 0 ? (lo == 0 ? nullptr : mk(PSL_RANGE, num(lo), mk(PSL_INF, nullptr))) : mk(PSL_RANGE, num(lo), num(hi));
+    return mk(PSL_SEREREPEATED, mk(PSL_STAR, body), c);
+  }
+  // b[->n] as {!b[*] ; b}[*n] and b[=n] as {{!b[*] ; b}[*n] ; !b[*]}, so
+  // that only concatenation, fusion, or and the star remain.
+  PslNode_ptr basic_repetition(PslNode_ptr r, int* lo, int* hi, PslNode_ptr* body)
+  {
+    PslNode_ptr inner = psl_node_get_left(r);
+    const int kind = psl_node_get_op(inner);
+    const auto b = repeat_bounds(psl_node_get_right(r), kind);
+    *lo = b.first;
+    *hi = b.second;
+    *body = psl_node_get_left(inner);
+    if (*body == nullptr) *body = mk(PSL_SEREBRACKETS, T());
+    if (kind == PSL_STAR || kind == PSL_PLUS) return nullptr;
+    PslNode_ptr not_b = mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, neg(*body))), nullptr);
+    PslNode_ptr one = mk(PSL_SERECONCAT, not_b, mk(PSL_SEREBRACKETS, *body));
+    PslNode_ptr rep = repeat(mk(PSL_SEREBRACKETS, one), *lo, *hi);
+    return kind == PSL_STARMINUSGT ? rep : mk(PSL_SERECONCAT, rep, not_b);
+  }
+  [[noreturn]] void intersection()
+  {
+    refuse("abort over a SERE with && or & is not supported");
+  }
+  // Whether r matches some word of ⊤ letters (free letters: every Boolean
+  // matches them), and some non-empty one.
+  bool free_match(PslNode_ptr r) { return free_matches(r).first; }
+  bool free_nonempty(PslNode_ptr r) { return free_matches(r).second; }
+  std::pair<bool, bool> free_matches(PslNode_ptr r)
+  {
+    if (!is_sere(r)) return {true, true};
+    switch (psl_node_get_op(r)) {
+      case PSL_SEREBRACKETS: return free_matches(psl_node_get_left(r));
+      case PSL_SERECONCAT: {
+        const auto x = free_matches(psl_node_get_left(r)), y = free_matches(psl_node_get_right(r));
+        return {x.first && y.first, (x.second && y.first) || (x.first && y.second)};
+      }
+      case PSL_SEREFUSION: {
+        const bool m = free_nonempty(psl_node_get_left(r)) && free_nonempty(psl_node_get_right(r));
+        return {m, m};
+      }
+      case PSL_SERECOMPOUND: {
+        PslNode_ptr c = psl_node_get_left(r);
+        if (psl_node_get_op(c) != OR) intersection();
+        const auto x = free_matches(psl_node_get_left(c)), y = free_matches(psl_node_get_right(c));
+        return {x.first || y.first, x.second || y.second};
+      }
+      case PSL_SEREREPEATED: {
+        int lo, hi;
+        PslNode_ptr body;
+        PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
+        if (basic != nullptr) return free_matches(basic);
+        const auto x = free_matches(body);
+        if (hi >= 0 && hi < lo) return {false, false};
+        return {lo == 0 || x.first, hi != 0 && x.second};
+      }
+      default: unsupported(psl_node_get_op(r));
+    }
+  }
+  // The real prefixes of the matches of r that end in ⊤ letters: the words
+  // v such that v followed by one or more ⊤ letters matches r; null when
+  // there is none.
+  PslNode_ptr unite(PslNode_ptr x, PslNode_ptr y)
+  {
+    if (x == nullptr) return y;
+    if (y == nullptr) return x;
+    return compound(OR, x, y);
+  }
+  PslNode_ptr compound(int op, PslNode_ptr x, PslNode_ptr y)
+  {
+    return mk(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(op, x, y)));
+  }
+  PslNode_ptr empty_word() { return mk(PSL_SEREREPEATED, mk(PSL_STAR, nullptr), num(0)); }
+  PslNode_ptr prefixes(PslNode_ptr r)
+  {
+    if (!is_sere(r)) return empty_word();
+    PslNode_ptr l = psl_node_get_left(r), rr = psl_node_get_right(r);
+    switch (psl_node_get_op(r)) {
+      case PSL_SEREBRACKETS: return prefixes(l);
+      case PSL_SERECONCAT: {
+        PslNode_ptr p1 = free_match(rr) ? prefixes(l) : nullptr;
+        PslNode_ptr p2 = free_nonempty(rr) ? l : nullptr;
+        PslNode_ptr q = prefixes(rr);
+        return unite(unite(p1, p2), q != nullptr ? mk(PSL_SERECONCAT, l, q) : nullptr);
+      }
+      case PSL_SEREFUSION: {
+        // The shared letter is ⊤, or real (fusion takes non-empty matches
+        // of the right side only).
+        PslNode_ptr p1 = free_nonempty(rr) ? prefixes(l) : nullptr;
+        PslNode_ptr q = prefixes(rr);
+        return unite(p1, q != nullptr ? mk(PSL_SEREFUSION, l, q) : nullptr);
+      }
+      case PSL_SERECOMPOUND: {
+        if (psl_node_get_op(l) != OR) intersection();
+        return unite(prefixes(psl_node_get_left(l)), prefixes(psl_node_get_right(l)));
+      }
+      case PSL_SEREREPEATED: {
+        int lo, hi;
+        PslNode_ptr body;
+        PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
+        if (basic != nullptr) return prefixes(basic);
+        if (hi == 0 || (hi > 0 && hi < lo)) return nullptr;
+        // j < hi whole copies, then a prefix of one more copy or nothing.
+        PslNode_ptr copies = repeat(body, 0, hi < 0 ? -1 : hi - 1);
+        PslNode_ptr q = prefixes(body);
+        return unite(q != nullptr ? mk(PSL_SERECONCAT, copies, q) : nullptr, free_nonempty(body) ? copies : nullptr);
+      }
+      default: unsupported(psl_node_get_op(r));
+    }
+  }
+
+  // Some non-empty match of r before the first a, or, on ⊤ letters
+  // (kAccept), one that reaches a right after a real prefix of a match.
+  PslNode_ptr some_match(PslNode_ptr a, PslNode_ptr r, Cut k)
+  {
+    PslNode_ptr before = mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, neg(a))), nullptr);
+    PslNode_ptr here = mk(PSL_SUFFIX_DIAMOND, mk(COLON, compound(PSL_2AMPERSAND, r, before), T()), strong());
+    if (k == kReject) return here;
+    PslNode_ptr pre = prefixes(r);
+    if (pre == nullptr) return here;
+    PslNode_ptr reach = mk(PSL_SERECONCAT, compound(PSL_2AMPERSAND, pre, before), mk(PSL_SEREBRACKETS, a));
+    return Or(here, mk(PSL_SUFFIX_DIAMOND, mk(COLON, reach, T()), strong()));
+  }
+
+  PslNode_ptr cut(PslNode_ptr a, PslNode_ptr f, Cut k)
+  {
+    if (f == nullptr) return f;
+    const Cut o = k == kAccept ? kReject : kAccept;
+    PslNode_ptr na = neg(a);
+    if (is_sere(f)) {
+      // A SERE as a property: some match (one that matches the empty word
+      // holds as TRUE does).
+      if (nullable(f)) return k == kAccept ? T() : na;
+      return some_match(a, f, k);
+    }
+    if (PslNode_is_propositional(f)) return k == kAccept ? Or(f, a) : And(f, na);
+    const int op = psl_node_get_op(f);
+    PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
+    if (is_desugared(op)) {
+      PslNode_ptr d = desugar(f);
+      if (d != nullptr) return cut(a, d, k);
+    }
+    // The goal of an until is met before the first a, or at it when it
+    // holds on the cut letters (or, weak, the left side does).
+    auto until = [&](PslNode_ptr x, PslNode_ptr y, bool strong_until) {
+      const bool stop = on_cut(y, k) || (!strong_until && on_cut(x, k));
+      PslNode_ptr goal = And(na, cut(a, y, k));
+      if (stop) goal = Or(goal, a);
+      return mk(strong_until ? PSL_UNTIL_STRONG : PSL_UNTIL, And(na, cut(a, x, k)), goal);
+    };
+    switch (op) {
+      case NOT: return neg(cut(a, l, o));
+      case AND: return And(cut(a, l, k), cut(a, r, k));
+      case OR: return Or(cut(a, l, k), cut(a, r, k));
+      case IMPLIES: return Or(neg(cut(a, l, o)), cut(a, r, k));
+      case IFF: return cut(a, And(mk(IMPLIES, l, r), mk(IMPLIES, r, l)), k);
+      case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: {
+        const int n = r == nullptr ? 1 : number(psl_node_get_left(r), "next needs a number as its count");
+        PslNode_ptr g = cut(a, l, k);
+        // The path is ⊤ (⊥) from a on: there X g holds when g holds on it.
+        const bool there = on_cut(l, k);
+        for (int i = 0; i < n; ++i) g = there ? Or(a, Xs(g)) : And(na, Xs(g));
+        return g;
+      }
+      case OP_GLOBAL: case PSL_ALWAYS:
+        if (on_cut(l, k)) return mk(RELEASES, a, Or(a, cut(a, l, k)));
+        return mk(PSL_ALWAYS, And(na, cut(a, l, k)));
+      case PSL_NEVER: return cut(a, mk(PSL_ALWAYS, neg(l)), k);
+      case OP_FUTURE: case PSL_EVENTUALLY_STRONG: return until(T(), l, true);
+      case UNTIL: case PSL_UNTIL_STRONG: return until(l, r, true);
+      case PSL_W: case PSL_UNTIL: return until(l, r, false);
+      case PSL_UNTIL_STRONG_INCL: return until(l, And(l, r), true);
+      case PSL_UNTIL_INCL: return until(l, And(l, r), false);
+      case RELEASES: return until(r, And(l, r), false);
+      case PSL_ABORT: return cut(a, eliminate(l, r), k);
+      case PSL_SUFFIX_NONOVERLAP: {
+        // {r} |=> f: a non-empty match of r, then one more cycle.
+        PslNode_ptr one = mk(PSL_SEREBRACKETS, T());
+        PslNode_ptr p = mk(PSL_SERECONCAT, mk(PSL_SEREFUSION, psl_node_get_left(l), one), one);
+        return cut(a, mk(PSL_SUFFIX_OVERLAP, mk(COLON, p, psl_node_get_right(l)), r), k);
+      }
+      case PSL_SUFFIX_OVERLAP: {
+        // Matches before the first a are read on the path itself; a match
+        // that reaches a ends on ⊤, where the consequence holds (steady),
+        // and none reaches ⊥.
+        PslNode_ptr p = psl_node_get_left(l), c = psl_node_get_right(l);
+        PslNode_ptr before = mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, na)), nullptr);
+        PslNode_ptr cc = cut(a, c, k);
+        return mk(PSL_SUFFIX_OVERLAP, mk(COLON, compound(PSL_2AMPERSAND, p, before), cc), strong());
+      }
+      default: unsupported(op);
+    }
+  }
+
+  // f abort b without abort, for the negation normal form to take.
+  PslNode_ptr eliminate(PslNode_ptr f, PslNode_ptr b)
+  {
+    if (!steady(f, kAccept)) {
+      refuse("abort over a negated suffix implication, or one whose consequence can fail on the cycles cut, is not supported");
+    }
+    return cut(b, f, kAccept);
+  }
+
+  // The operators written out, the rest of the formula as it is.
+  PslNode_ptr write_out(PslNode_ptr q)
+  {
+    if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
+    const int op = psl_node_get_op(q);
+    if (is_desugared(op)) {
+      PslNode_ptr d = desugar(q);
+      if (d != nullptr) return write_out(d);
+    }
+    if (op == PSL_ABORT) return write_out(eliminate(psl_node_get_left(q), psl_node_get_right(q)));
+    PslNode_ptr l = write_out(psl_node_get_left(q)), r = write_out(psl_node_get_right(q));
+    if (l == psl_node_get_left(q) && r == psl_node_get_right(q)) return q;
+    return mk(op, l, r);
+  }
+
   PslNode_ptr run(PslNode_ptr q)
   {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
     const int op = psl_node_get_op(q);
     PslNode_ptr l = psl_node_get_left(q), r = psl_node_get_right(q);
+    if (is_desugared(op)) {
+      PslNode_ptr d = desugar(q);
+      if (d != nullptr) return run(d);
+    }
+    if (op == PSL_ABORT) return run(eliminate(l, r));
+    if (op == NOT && l != nullptr) {
+      const int xop = psl_node_get_op(l);
+      if (is_desugared(xop)) {
+        PslNode_ptr d = desugar(l);
+        if (d != nullptr) return run(neg(d));
+      }
+      if (xop == PSL_ABORT) return run(neg(eliminate(psl_node_get_left(l), psl_node_get_right(l))));
+    }
     if (op != NOT) {
       switch (op) {
         case PSL_NEVER: return mk(PSL_ALWAYS, run(neg(l)));
@@ -114,4 +536,10 @@ PslNode_ptr PslNNF(NodeMgr_ptr nodes, PslNode_ptr formula)
 {
   Nnf n{nodes};
   return n.run(formula);
+}
+
+PslNode_ptr PslNNF_write_out(NodeMgr_ptr nodes, PslNode_ptr formula)
+{
+  Nnf n{nodes};
+  return n.write_out(formula);
 }

@@ -461,20 +461,14 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
       for (const Route& r : routes) {
         for (int quantifier : {0, 1}) {
           const int expected = quantifier == 0 ? exists : fails;
-          // The bounded SAT search proves the absence of a fair path only by
-          // its completeness check, which on liveness formulas can need
-          // bounds far beyond what a test can wait for: the SAT routes are
-          // asked for the satisfiable cases here, and for unsatisfiable ones
-          // in the fixed table below; here their tableau of the whole
-          // formula must find no path up to a small bound.
-          if (!r.use_bdd && expected == 0) {
-            if (!r.abstraction) continue;
+          // Where no fair path exists, the SAT tableau of the whole formula
+          // also finds none up to a small bound.
+          if (!r.use_bdd && expected == 0 && r.abstraction) {
             ++bounded;
             if (bounded_search_finds_path(b.m, f, quantifier, r, 6)) {
               ++disagreements;
               ADD_FAILURE() << r.name << " bounded, quantifier " << quantifier << " " << f << " finds a path\n" << text;
             }
-            continue;
           }
           const int got = run_route(b.m, f, quantifier, r);
           ++checks;
@@ -548,7 +542,6 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
       for (const Route& r : routes) {
         for (int quantifier : {0, 1}) {
           const int expected = quantifier == 0 ? exists : fails;
-          if (!r.use_bdd && expected == 0) continue;  // see above
           ++checks;
           satisfiable += expected;
           EXPECT_EQ(run_route(b.m, c.sere, quantifier, r), expected) << r.name << " quantifier " << quantifier << " "
@@ -590,7 +583,6 @@ TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
       for (const Route& r : routes) {
         for (int quantifier : {0, 1}) {
           const int expected = quantifier == 0 ? exists : fails;
-          if (!r.use_bdd && expected == 0) continue;  // see above
           ++checks;
           satisfiable += expected;
           EXPECT_EQ(run_route(b.m, psl_text, quantifier, r), expected)
@@ -634,7 +626,6 @@ TEST(BaPslBa, PropertyInTheContextOfAnInstance)
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
     for (const Route& r : routes) {
-      if (!r.use_bdd && c.expected == 0) continue;
       EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << r.name << " " << c.formula;
     }
   }
@@ -805,6 +796,77 @@ TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
   EXPECT_NE(m.take_err().find("The bounded search for a fair path failed"), std::string::npos);
 }
 
+// Formulas with the next family over ranges, next_event with counts and
+// ranges, the before family and abort: every route answers as the BDD
+// check without abstraction, and, without abort, as the LTL check of the
+// core's own translation of the formula. (The monolithic tableau of such
+// formulas grows too large for a test.)
+struct ExtendedGen : Gen {
+  using Gen::Gen;
+  std::string formula(int depth)
+  {
+    if (depth == 0 || pick(4) == 0) return atom();
+    const std::string f = formula(depth - 1);
+    const std::string lo = std::to_string(pick(2)), lo1 = std::to_string(1 + pick(2));
+    switch (pick(12)) {
+      case 0: return "next_a [" + lo + ":" + std::to_string(1 + pick(2)) + "] (" + f + ")";
+      case 1: return "next_e! [" + lo + ":2] (" + f + ")";
+      case 2: return "next_event_a (" + atom() + ") [" + lo1 + ":2] (" + f + ")";
+      case 3: return "next_event_e! (" + atom() + ") [1:" + lo1 + "] (" + f + ")";
+      case 4: return "next_event (" + atom() + ") [" + lo1 + "] (" + f + ")";
+      case 5: return "(" + f + ") before! (" + formula(depth - 1) + ")";
+      case 6: case 7: return "(" + f + ") abort (" + atom() + ")";
+      case 8: return "!(" + f + ")";
+      case 9: return "always (" + f + ")";
+      case 10: return "eventually! (" + f + ")";
+      default: return "(" + f + ") until (" + formula(depth - 1) + ")";
+    }
+  }
+};
+
+TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
+{
+  ExtendedGen g(97531);
+  const Route reference{"bdd noba", false, true, false};
+  const Route routes[] = {
+      {"bdd", true, true, false},
+      {"bdd feedback", true, true, true},
+      {"sat", true, false, false},
+      {"bdd autlib", true, true, false, false, true, false, true},
+      {"bdd date07", true, true, false, true, true, false, false},
+      {"sat date07 autlib feedback", true, false, true, true, true, false, true},
+  };
+  int checks = 0, satisfiable = 0, with_abort = 0;
+  for (int round = 0; round < 10; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 8; ++k) {
+      const std::string f = g.formula(2 + k % 2);
+      const bool aborts = f.find("abort") != std::string::npos;
+      with_abort += aborts;
+      for (int quantifier : {0, 1}) {
+        const int expected = run_route(b.m, f, quantifier, reference);
+        ASSERT_GE(expected, 0) << f;
+        if (!aborts) {
+          EXPECT_EQ(expected, oracle(b.m, quantifier == 0 ? f : "!(" + f + ")")) << f << "\n" << text;
+        }
+        for (const Route& r : routes) {
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, f, quantifier, r), expected)
+              << r.name << " quantifier " << quantifier << " " << f << "\n" << text;
+        }
+      }
+    }
+  }
+  EXPECT_GT(with_abort, 10);
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("checks %d, satisfiable %d, formulas with abort %d\n", checks, satisfiable, with_abort);
+}
+
 // Unsatisfiable formulas that the SAT routes decide (the completeness check
 // terminates at small bounds), next to satisfiable ones in the same runs.
 TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
@@ -838,6 +900,45 @@ TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
     }
   }
   unset_cone_of_influence(OptsHandler_of(b.m.env));
+}
+
+// A search without bound (the last implicant, the essentials, the check
+// without abstraction) on liveness formulas without fair path: the
+// completeness check would need bounds far beyond reach; the search stops
+// at a bound of its own and the BDD fair states decide, in every SAT route.
+TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
+{
+  const char* model =
+      "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n"
+      "  init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+      "  init(b) := FALSE; next(b) := !b | a;\n  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n";
+  const struct {
+    const char* formula;
+    int expected;
+  } cases[] = {
+      {"always (eventually! (a)) & (eventually! (always (!a)))", 0},
+      {"always (eventually! (x = 2 & y = 1)) & eventually! (always (y = 0))", 0},
+      {"always (eventually! (x = 1)) & always (x != 1)", 0},
+      {"always (eventually! (x = 2)) & eventually! (always (b))", 1},
+  };
+  const Route routes[] = {{"sat noba", false, false, false},
+                          {"sat", true, false, false},
+                          {"sat feedback", true, false, true},
+                          {"sat date07 autlib", true, false, false, true, true, false, true}};
+  BmcModel b(model);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    ASSERT_EQ(oracle(b.m, c.formula), c.expected) << c.formula;
+    for (const Route& r : routes) EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << r.name << " " << c.formula;
+  }
+  // The hand-over is logged.
+  LogCapture log(b.m.env);
+  set_verbose_level(OptsHandler_of(b.m.env), 1);
+  EXPECT_EQ(run_route(b.m, cases[0].formula, 0, routes[0]), 0);
+  set_verbose_level(OptsHandler_of(b.m.env), 0);
+  EXPECT_NE(log.take().find("The bounded search is undecided at bound 47: computing the fair states with BDDs."),
+            std::string::npos);
 }
 
 }  // namespace

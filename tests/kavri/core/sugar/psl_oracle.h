@@ -31,6 +31,11 @@ namespace psl_oracle {
 constexpr unsigned K = 40;  // longest SERE match considered (see below)
 using Lengths = uint64_t;   // bit k: a match of length k
 
+// Letters are sets of atoms (bit 0 a, bit 1 b, bit 2 c), or the letters
+// that satisfy every Boolean (kTop) or none (kBottom), which the meaning of
+// abort and of negation over them use.
+constexpr unsigned kTop = 8, kBottom = 16;
+
 struct Lasso {
   std::vector<unsigned> w;
   unsigned loop = 0;
@@ -64,6 +69,14 @@ class PslOracle : public ::testing::Test {
     free(s);
     return r;
   }
+  // Any tree, also of operators the PSL printer does not take.
+  std::string dump(node_ptr e)
+  {
+    if (e == nullptr) return "-";
+    const int op = node_get_type(e);
+    if (op == ATOM || op == NUMBER || op == TRUEEXP || op == FALSEEXP) return text(e);
+    return std::to_string(op) + "(" + dump(car(e)) + ", " + dump(cdr(e)) + ")";
+  }
   void register_atoms(node_ptr e)
   {
     if (e == nullptr || node_get_type(e) == NUMBER) return;
@@ -77,6 +90,8 @@ class PslOracle : public ::testing::Test {
 
   bool boolean(node_ptr e, const Lasso& L, unsigned i)
   {
+    if (L.w[i] & kTop) return true;
+    if (L.w[i] & kBottom) return false;
     switch (node_get_type(e)) {
       case TRUEEXP: return true;
       case FALSEEXP: return false;
@@ -192,11 +207,9 @@ class PslOracle : public ::testing::Test {
                 // goto: !b[*]; b
                 x = 0;
                 for (unsigned j = 0; j < K; ++j) {
-                  const bool b = boolean(body, L, L.pos(p, j));
-                  if (b) {
-                    x = 1ull << (j + 1);
-                    break;
-                  }
+                  const unsigned at = L.pos(p, j);
+                  if (boolean(body, L, at)) x |= 1ull << (j + 1);
+                  if (!not_boolean(body, L, at)) break;
                 }
               }
               r |= (x << k) & all;
@@ -216,7 +229,7 @@ class PslOracle : public ::testing::Test {
             if (res >> k & 1)
               for (unsigned j = 0; k + j <= K; ++j) {
                 r |= 1ull << (k + j);
-                if (boolean(body, L, L.pos(i, k + j))) break;
+                if (!not_boolean(body, L, L.pos(i, k + j))) break;
               }
           res = r;
         }
@@ -224,6 +237,41 @@ class PslOracle : public ::testing::Test {
       }
       default: ADD_FAILURE() << "no SERE meaning: " << text(e); return 0;
     }
+  }
+
+  // !b as a Boolean: also true on kTop.
+  bool not_boolean(node_ptr b, const Lasso& L, unsigned i)
+  {
+    if (L.w[i] & kTop) return true;
+    if (L.w[i] & kBottom) return false;
+    return !boolean(b, L, i);
+  }
+  static bool special(const Lasso& L)
+  {
+    for (unsigned x : L.w)
+      if (x & (kTop | kBottom)) return true;
+    return false;
+  }
+  // A property on another word, with memo tables of its own.
+  bool eval_on(const Lasso& W, node_ptr e, unsigned i)
+  {
+    auto s = std::move(sere_memo);
+    auto p = std::move(psl_memo);
+    new_word();
+    const bool v = psl(e, W, i);
+    sere_memo = std::move(s);
+    psl_memo = std::move(p);
+    return v;
+  }
+  // Negation: over kTop and kBottom letters the negated property is read
+  // on the word with the two swapped.
+  bool negated(node_ptr e, const Lasso& L, unsigned i)
+  {
+    if (!special(L)) return !psl(e, L, i);
+    Lasso C = L;
+    for (unsigned& x : C.w)
+      if (x & (kTop | kBottom)) x = (x & kTop) ? kBottom : kTop;
+    return !eval_on(C, e, i);
   }
 
   bool psl(node_ptr e, const Lasso& L, unsigned i)
@@ -241,13 +289,71 @@ class PslOracle : public ::testing::Test {
     if (!psl_node_is_sere(e) && PslNode_is_propositional(e)) return boolean(e, L, i);
     auto P = [&](node_ptr f, unsigned j) { return psl(f, L, j); };
     // A SERE operand of always / eventually / never: some match starts here.
-    auto holds_sere = [&](node_ptr r, unsigned j) { return sere(r, L, j) != 0; };
+    // (A SERE that matches the empty word holds as TRUE does: also on kTop
+    // letters, and not on kBottom ones.)
+    auto holds_sere = [&](node_ptr r, unsigned j) {
+      const Lengths m = sere(r, L, j);
+      return (m & 1) ? (L.w[j] & kBottom) == 0 : m != 0;
+    };
+    if (psl_node_is_sere(e)) return holds_sere(e, i);
     switch (op) {
-      case NOT: return !P(car(e), i);
+      case NOT: return negated(car(e), L, i);
       case AND: return P(car(e), i) && P(cdr(e), i);
       case OR: return P(car(e), i) || P(cdr(e), i);
-      case IMPLIES: return !P(car(e), i) || P(cdr(e), i);
-      case IFF: return P(car(e), i) == P(cdr(e), i);
+      case IMPLIES: return negated(car(e), L, i) || P(cdr(e), i);
+      case IFF:
+        return (P(car(e), i) && P(cdr(e), i)) || (negated(car(e), L, i) && negated(cdr(e), L, i));
+      case PSL_NEXT_A_STRONG: case PSL_NEXT_A: case PSL_NEXT_E_STRONG: case PSL_NEXT_E: {
+        node_ptr r = car(cdr(e));
+        const bool all = op == PSL_NEXT_A_STRONG || op == PSL_NEXT_A;
+        for (int k = node_get_int(car(r)); k <= node_get_int(cdr(r)); ++k)
+          if (P(car(e), L.pos(i, (unsigned)k)) != all) return !all;
+        return all;
+      }
+      case PSL_NEXT_EVENT_A_STRONG: case PSL_NEXT_EVENT_A: case PSL_NEXT_EVENT_E_STRONG: case PSL_NEXT_EVENT_E:
+      case PSL_NEXT_EVENT_STRONG: case PSL_NEXT_EVENT: {
+        // f at the k-th cycle from now where b holds; without one, the
+        // weak forms hold and the strong ones fail. As (!b) until (b & f),
+        // nested for the count, which also reads kTop and kBottom letters.
+        node_ptr count = car(cdr(e)), b = cdr(cdr(e));
+        const bool strong = op == PSL_NEXT_EVENT_A_STRONG || op == PSL_NEXT_EVENT_E_STRONG || op == PSL_NEXT_EVENT_STRONG;
+        int lo = 1, hi = 1;
+        if (count != nullptr && node_get_type(count) == PSL_RANGE) {
+          lo = node_get_int(car(count));
+          hi = node_get_int(cdr(count));
+        } else if (count != nullptr) {
+          lo = hi = node_get_int(count);
+        }
+        std::function<bool(int, unsigned)> ne = [&](int k, unsigned from) {
+          for (unsigned j : L.path(from)) {
+            if (boolean(b, L, j) && (k == 1 ? P(car(e), j) : ne(k - 1, L.succ(j)))) return true;
+            if (!not_boolean(b, L, j)) return false;
+          }
+          return !strong;
+        };
+        const bool any = op == PSL_NEXT_EVENT_E_STRONG || op == PSL_NEXT_EVENT_E;
+        for (int k = lo; k <= hi; ++k)
+          if (ne(k, i) == any) return any;
+        return !any;
+      }
+      case PSL_ABORT: {
+        // f holds, or f holds on the word cut at a cycle where b holds and
+        // continued with kTop letters.
+        if (P(car(e), i)) return true;
+        std::vector<unsigned> prefix;
+        unsigned j = i;
+        for (unsigned s = 0; s < 2 * L.n() + 1; ++s, j = L.succ(j)) {
+          if (boolean(cdr(e), L, j)) {
+            Lasso W;
+            for (unsigned x : prefix) W.w.push_back(L.w[x]);
+            W.w.push_back(kTop);
+            W.loop = W.n() - 1;
+            if (eval_on(W, car(e), 0)) return true;
+          }
+          prefix.push_back(j);
+        }
+        return false;
+      }
       case PSL_X: case PSL_X_STRONG: case PSL_NEXT: case PSL_NEXT_STRONG: case OP_NEXT: {
         const int k = cdr(e) == nullptr ? 1 : node_get_int(car(cdr(e)));
         return P(car(e), L.pos(i, k < 0 ? 0 : k));
@@ -262,7 +368,7 @@ class PslOracle : public ::testing::Test {
         return true;
       case PSL_NEVER:
         for (unsigned j : L.path(i))
-          if (psl_node_is_sere(car(e)) ? holds_sere(car(e), j) : P(car(e), j)) return false;
+          if (!negated(car(e), L, j)) return false;
         return true;
       case RELEASES: {  // b until (a & b), or b forever
         for (unsigned j : L.path(i)) {
@@ -284,9 +390,9 @@ class PslOracle : public ::testing::Test {
         const bool incl = op == PSL_BEFORE_STRONG_INCL || op == PSL_BEFORE_INCL;
         const bool strong = op == PSL_BEFORE_STRONG || op == PSL_BEFORE_STRONG_INCL;
         for (unsigned j : L.path(i)) {
-          const bool a = P(car(e), j), b = P(cdr(e), j);
-          if (a && (!b || incl)) return true;
-          if (b) return false;
+          const bool a = P(car(e), j), nb = negated(cdr(e), L, j);
+          if (a && (nb || incl)) return true;
+          if (!nb) return false;
         }
         return !strong;
       }
@@ -368,12 +474,33 @@ class PslOracle : public ::testing::Test {
       default: return br(boolean_gen());
     }
   }
+  // With `extended`, formulas also take the next family with ranges,
+  // next_event with counts and ranges, and abort.
+  bool extended = false;
   node_ptr gen(int depth)
   {
     if (depth == 0) return boolean_gen();
     auto sub = [&] { return gen(depth - 1); };
     auto count = [&]() -> node_ptr { return pick(2) ? nullptr : mk(COLON, t.num((int)pick(3))); };
-    switch (pick(15)) {
+    switch (pick(extended ? 21 : 15)) {
+      case 15: {
+        const int lo = (int)pick(3);
+        return mk(PSL_NEXT_A_STRONG + (int)pick(4), sub(), mk(COLON, range(lo, lo + (int)pick(3))));
+      }
+      case 16: {
+        const int lo = 1 + (int)pick(2);
+        node_ptr f = sub();
+        return mk(PSL_NEXT_EVENT_A_STRONG + (int)pick(4), f, mk(COLON, range(lo, lo + (int)pick(2)), boolean_gen()));
+      }
+      case 17: {
+        node_ptr f = sub();
+        node_ptr c = pick(2) ? nullptr : t.num(1 + (int)pick(2));
+        return mk(pick(2) ? PSL_NEXT_EVENT_STRONG : PSL_NEXT_EVENT, f, mk(COLON, c, boolean_gen()));
+      }
+      case 18: case 19: case 20: {
+        node_ptr f = sub();
+        return mk(PSL_ABORT, f, boolean_gen());
+      }
       case 0: return mk(AND, sub(), sub());
       case 1: return mk(OR, sub(), sub());
       case 2: return mk(NOT, sub());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 #include "kavri/core/sugar/sugarLTLRewrite.h"
@@ -73,24 +75,12 @@ class SugarSeparated : public psl_oracle::PslModules {
   {
     psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
   }
-  // Whether the automata library takes every SERE of e: it has no
-  // counted repetitions, gotos or non-consecutive repetitions.
-  static bool library_sere(node_ptr e)
-  {
-    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return true;
-    if (node_get_type(e) == PSL_SEREREPEATED) {
-      const int k = node_get_type(car(e));
-      if (cdr(e) != nullptr || k == PSL_STAREQ || k == PSL_STARMINUSGT) return false;
-    }
-    return library_sere(car(e)) && library_sere(cdr(e));
-  }
   // A random property the printers take: no "|=>", and negation normal
   // forms of it and of its negation exist.
-  node_ptr property(int round, bool library = false)
+  node_ptr property(int round)
   {
     for (;;) {
       node_ptr p = overlapping(t, gen(1 + round % 3));
-      if (library && !library_sere(p)) continue;
       if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
             PslNNF(t.nodes(), p);
             PslNNF(t.nodes(), mk(NOT, p));
@@ -120,7 +110,6 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 40 + (int)fixed.size() && !HasFailure(); ++round) {
       node_ptr x = round < (int)fixed.size() ? fixed[round] : separated(1 + round % 2, round % 2 == 0);
-      while (variant == 1 && !library_sere(x)) x = separated(1 + round % 2, round % 2 == 0);
       Sugar_Automaton_SMV_ptr r = record(x, variant == 2 ? 1 : 0, variant == 1);
       ASSERT_NE(r, nullptr);
       check_text(x, [&](FILE* f) { write_record(f, r); }, false);
@@ -211,7 +200,7 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
   // construction and from the automata library.
   for (int variant = 0; variant < 3; ++variant)
     for (int round = 0; round < 40 && !HasFailure(); ++round) {
-      node_ptr p = property(round, variant == 2);
+      node_ptr p = property(round);
       const int negate = variant == 1;
       check_text(negate ? mk(NOT, p) : p,
                  [&](FILE* f) {
@@ -222,6 +211,35 @@ TEST_F(SugarSeparated, Date07FormAdmitsExactlyTheWordsOfTheProperty)
                  },
                  true);
     }
+}
+
+// Both normal forms of properties with the next family over ranges,
+// next_event with counts and ranges, the before family and abort.
+TEST_F(SugarSeparated, NormalFormsTakeWrittenOutOperators)
+{
+  extended = true;
+  seed = 4242;
+  std::function<bool(node_ptr)> has_new = [&](node_ptr e) {
+    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+    const int op = node_get_type(e);
+    if ((op >= PSL_NEXT_EVENT_A_STRONG && op <= PSL_NEXT_E) || op == PSL_ABORT) return true;
+    return has_new(car(e)) || has_new(cdr(e));
+  };
+  int with_new = 0;
+  for (int variant = 0; variant < 2; ++variant)
+    for (int round = 0; round < 30 && !HasFailure(); ++round) {
+      node_ptr p = property(round);
+      with_new += has_new(p);
+      check_text(p,
+                 [&](FILE* f) {
+                   EXPECT_EQ(variant == 0 ? psl_print_SONF_internal(t.env, p, 0, 0, 1, 0, 1, 0, 0)
+                                          : psl_print_SONF_DATE(enc, p, 0, 0, 1, 0),
+                             0);
+                   fputs(t.take_out().c_str(), f);
+                 },
+                 true);
+    }
+  EXPECT_GT(with_new, 20);
 }
 
 TEST_F(SugarSeparated, FixedTexts)

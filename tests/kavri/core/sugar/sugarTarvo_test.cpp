@@ -278,6 +278,150 @@ node_ptr overlapping(PkgTestEnv& t, node_ptr e)
   return t.find(node_get_type(e), l, r);
 }
 
+// The negation normal form writes out the next family with ranges,
+// next_event with counts and ranges, the before family and abort (in
+// either polarity, nested too), keeping the words of random properties on
+// every short lasso word. Only abort over a SERE with && or & is refused.
+TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  extended = true;
+  seed = 77;
+  int judged = 0, refused = 0, with_abort = 0;
+  std::function<bool(node_ptr, int)> has = [&](node_ptr e, int op) {
+    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+    return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
+  };
+  for (int round = 0; round < 700; ++round) {
+    node_ptr p = gen(1 + round % 3);
+    if (round % 2) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr n = nullptr;
+    // On half the rounds as the Boolean-abstraction tableaux do: the operators
+    // written out first (abort over |=> too), then |=> as |->.
+    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+          n = PslNNF(nodes, round % 4 < 2 ? overlapping(t, p) : overlapping(t, PslNNF_write_out(nodes, p)));
+        })) {
+      EXPECT_TRUE(has(p, PSL_ABORT)) << dump(p);
+      ++refused;
+      continue;
+    }
+    ++judged;
+    with_abort += has(p, PSL_ABORT);
+    for (int op = PSL_NEXT_EVENT_A_STRONG; op <= PSL_BEFORE_INCL; ++op) {
+      if (op == PSL_NEXT_STRONG || op == PSL_NEXT) continue;
+      EXPECT_FALSE(has(n, op)) << dump(p) << " -> " << dump(n);
+    }
+    EXPECT_FALSE(has(n, PSL_ABORT)) << dump(n);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      if (psl(p, L, 0) != psl(n, L, 0)) {
+        std::string word;
+        for (unsigned x : L.w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << dump(p) << "\n  nnf " << dump(n) << "\n  word " << word << "loop " << L.loop;
+        failed = true;
+      }
+    });
+    if (failed) break;
+  }
+  EXPECT_GT(judged, 550);
+  EXPECT_GT(with_abort, 100);
+  printf("judged %d (%d with abort), refused %d\n", judged, with_abort, refused);
+}
+
+// abort against its meaning on fixed cases (the evaluator's own reading of
+// the ⊤ letters is checked here too): a cut at b makes every later
+// obligation hold, unless a SERE must still match after the cut.
+TEST_F(SugarTarvo, AbortCases)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr a = t.atom("a"), b = t.atom("b"), c = t.atom("c");
+  node_ptr B = t.find(PSL_SEREBRACKETS, b);
+  auto ab = [&](node_ptr f, node_ptr x) { return mk(PSL_ABORT, f, x); };
+  auto suffix = [&](int op, node_ptr r, node_ptr f) { return mk(op, mk(COLON, r, f), mk(NOT)); };
+  // {[*0] : b} matches nothing, even on ⊤ letters.
+  node_ptr A = t.find(PSL_SEREBRACKETS, a);
+  node_ptr nothing = mk(PSL_SEREFUSION, mk(PSL_SEREREPEATED, mk(PSL_STAR), t.num(0)), B);
+  struct Case {
+    node_ptr f;
+    std::vector<unsigned> w;
+    unsigned loop;
+    bool holds;
+  };
+  const Case cases[] = {
+      // always a, cut at the first c: a until c.
+      {ab(mk(PSL_ALWAYS, a), c), {1, 1, 4, 0}, 3, true},
+      {ab(mk(PSL_ALWAYS, a), c), {1, 0, 4}, 2, false},
+      // eventually! a holds on ⊤ after the cut.
+      {ab(mk(PSL_EVENTUALLY_STRONG, a), c), {0, 4}, 1, true},
+      {ab(mk(PSL_EVENTUALLY_STRONG, a), c), {0, 0}, 0, false},
+      // A SERE that matches nothing stays unmatched on ⊤; a match may end
+      // on ⊤ after a real prefix.
+      {ab(nothing, c), {4}, 0, false},
+      {ab(mk(PSL_SERECONCAT, A, B), c), {1, 4}, 1, true},
+      {ab(mk(PSL_SERECONCAT, A, B), c), {1, 0}, 1, false},
+      {ab(suffix(PSL_SUFFIX_OVERLAP, A, mk(PSL_SERECONCAT, B, B)), c), {3, 4}, 1, true},
+      {ab(suffix(PSL_SUFFIX_OVERLAP, A, mk(PSL_SERECONCAT, B, B)), c), {3, 0}, 1, false},
+      // The negation reads the cut cycles as ⊥, where no Boolean holds.
+      {mk(NOT, ab(mk(PSL_ALWAYS, a), c)), {1, 1, 4, 0}, 3, false},
+      {mk(NOT, ab(mk(PSL_EVENTUALLY_STRONG, mk(NOT, a)), c)), {1, 1}, 0, true},
+      {mk(NOT, ab(mk(PSL_EVENTUALLY_STRONG, mk(NOT, a)), c)), {1, 5}, 0, false},
+      // Nested: the inner cut at b comes first.
+      {ab(ab(mk(PSL_ALWAYS, a), b), c), {1, 2, 0}, 2, true},
+      {ab(ab(mk(PSL_ALWAYS, a), b), c), {1, 0, 2}, 2, false},
+  };
+  for (const Case& k : cases) {
+    Lasso L;
+    L.w = k.w;
+    L.loop = k.loop;
+    new_word();
+    EXPECT_EQ(psl(k.f, L, 0), k.holds) << dump(k.f);
+    node_ptr n = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, k.f); })) << dump(k.f);
+    new_word();
+    EXPECT_EQ(psl(n, L, 0), k.holds) << dump(k.f) << " -> " << dump(n);
+  }
+  // Refused under abort: a SERE with && that may match into the cut, a
+  // negated suffix implication
+  // and one whose consequence can fail on ⊤ letters (for these a later cut
+  // can be better than the first one: {a ; b} |-> {nothing} holds on a
+  // word of a then c only, and fails once c is cut).
+  node_ptr both = t.find(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(PSL_2AMPERSAND, B, mk(PSL_SERECONCAT, B, B))));
+  node_ptr refused[] = {
+      ab(mk(PSL_EVENTUALLY_STRONG, both), c),
+      ab(mk(NOT, suffix(PSL_SUFFIX_OVERLAP, B, a)), c),
+      ab(suffix(PSL_SUFFIX_OVERLAP, mk(PSL_SERECONCAT, A, B), nothing), c),
+  };
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, ab(mk(PSL_NEVER, both), c)); }));
+  for (node_ptr f : refused) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, f); })) << dump(f);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+  }
+}
+
+// Counts and ranges the written-out operators cannot take are refused:
+// next_event needs a positive count, the next_event family a positive
+// range, next_a and next_e a range of numbers with the low bound first.
+TEST_F(SugarTarvo, WrittenOutOperatorsRefuseBadCounts)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr a = t.atom("a"), b = t.atom("b");
+  const node_ptr bad[] = {
+      mk(PSL_NEXT_EVENT, a, mk(COLON, t.num(0), b)),
+      mk(PSL_NEXT_EVENT_A, a, mk(COLON, range(0, 1), b)),
+      mk(PSL_NEXT_EVENT_E_STRONG, a, mk(COLON, range(2, 1), b)),
+      mk(PSL_NEXT_A, a, mk(COLON, range(2, 1))),
+      mk(PSL_NEXT_E, a, mk(COLON, range(-1, 1))),
+      mk(PSL_NEXT_A_STRONG, a, mk(COLON, range(0, -1))),
+  };
+  for (node_ptr f : bad) {
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, f); })) << dump(f);
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+  }
+  EXPECT_NE(t.take_err().find("PslNNF: next_a and next_e need a range of numbers, low bound first"), std::string::npos);
+}
+
 // Unfolding the suffix operators of the negation normal form keeps the
 // words of random properties and of their negations.
 TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
