@@ -34,6 +34,8 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
         impl->solver = new Zsat::Solver();
     }
     impl->solver->phase_saving = 2;
+    // IC3 and BMC queries repeat long runs of decisions after each restart.
+    impl->solver->reuse_trail = true;
     if (const char* e = std::getenv("ZSAT_VAR_DECAY")) impl->solver->var_decay = std::atof(e);  // EXPERIMENT
     if (const char* e = std::getenv("ZSAT_LUBY")) impl->solver->luby_restart = std::atoi(e);  // EXPERIMENT
 }
@@ -108,6 +110,12 @@ void ZsatSolver::get_unsat_core(SatLitSet& out) {
         if (impl->pushed && Zsat::var(x) == Zsat::var(impl->activation)) continue;
         out.insert(from_zsat(x));
     }
+}
+
+void ZsatSolver::get_learnt_clauses(int max_size, std::vector<SatLit>& out) {
+    Zsat::vec<Zsat::Lit> buf;
+    impl->solver->exportLearnts(max_size, buf);
+    for (int i = 0; i < buf.size(); ++i) out.push_back(buf[i] == Zsat::lit_Undef ? satLit_Undef : from_zsat(buf[i]));
 }
 
 void ZsatSolver::push() {

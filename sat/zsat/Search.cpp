@@ -112,9 +112,14 @@ lbool Solver::search(int nof_conflicts) {
                 }
             }
         } else {
-            if ((nof_conflicts >= 0 && conflictC >= nof_conflicts) || budgetsSpent()) {
+            if (budgetsSpent()) {
                 progress_estimate = progressEstimate();
                 cancelUntil(0);
+                return l_Undef;
+            }
+            if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
+                progress_estimate = progressEstimate();
+                cancelUntil(reuse_trail ? restartLevel() : 0);
                 return l_Undef;
             }
 
@@ -145,6 +150,37 @@ lbool Solver::search(int nof_conflicts) {
             uncheckedEnqueue(next);
         }
     }
+}
+
+// The level a restart backtracks to when the trail is reused: the decisions
+// below it are those the search would make again at once, because each was
+// more active than every unassigned variable (van der Tak, Ramos and Heule,
+// "Reusing the assignment trail in CDCL solvers", JSAT 2011). Assumption
+// levels are always kept. With preferred variables the order of decisions is
+// not by activity, and the restart goes back to the assumptions.
+int Solver::restartLevel() {
+    int base = assumptions.size();
+    if (decisionLevel() <= base || preferred_vars.size() > 0 || random_var_freq > 0) return 0;
+    // The most active unassigned decision variable; assigned ones popped on the
+    // way are inserted again when backtracking unassigns them.
+    Var next = var_Undef;
+    while (!decision_heap.empty()) {
+        Var v = decision_heap[0];
+        if (value(v) == l_Undef && decision[v]) {
+            next = v;
+            break;
+        }
+        decision_heap.removeMin();
+    }
+    if (next == var_Undef) return decisionLevel();
+    double a = activity[next];
+    int level = base;
+    while (level < decisionLevel()) {
+        Var d = var(trail[trail_lim[level]]);
+        if (activity[d] < a) break;
+        ++level;
+    }
+    return level;
 }
 
 double Solver::progressEstimate() const {

@@ -48,6 +48,10 @@ public:
     bool simplify();
     lbool solve_();
     bool implies(const vec<Lit>& assumps, vec<Lit>& out);
+    // Appends the level-0 facts as one-literal clauses and then the learnt
+    // clauses of at most max_size literals, each clause ended by lit_Undef.
+    // Called at level 0, between solves.
+    void exportLearnts(int max_size, vec<Lit>& out) const;
     bool okay() const { return ok; }
 
     // Preferred branching variables, decided before any other variable.
@@ -112,6 +116,9 @@ public:
     int ccmin_mode;
     int phase_saving;
     bool random_polarity = false;
+    // Restarts keep the part of the trail that the next decisions would
+    // rebuild anyway (see `restartLevel`); off by default.
+    bool reuse_trail = false;
     lbool default_polarity = l_Undef;
     bool rnd_init_act;
     double garbage_frac;
@@ -239,6 +246,7 @@ protected:
     void analyzeFinal(Lit p, LSet& out_conflict);
     bool litRedundant(Lit p);
     lbool search(int nof_conflicts);
+    int restartLevel();
     void reduceDB();
     void removeSatisfied(vec<CRef>& cs);
     void rebuildOrderHeap();
