@@ -166,18 +166,4 @@ bool Solver::implies(const vec<Lit>& assumps, vec<Lit>& out) {
     return ret;
 }
 
-void Solver::exportLearnts(int max_size, vec<Lit>& out) const {
-    int top = trail_lim.size() == 0 ? trail.size() : trail_lim[0];
-    for (int i = 0; i < top; i++) {
-        out.push(trail[i]);
-        out.push(lit_Undef);
-    }
-    for (int i = 0; i < learnts.size(); i++) {
-        const Clause& c = arena[learnts[i]];
-        if (c.mark() != 0 || c.size() > max_size) continue;
-        for (int k = 0; k < c.size(); k++) out.push(c[k]);
-        out.push(lit_Undef);
-    }
-}
-
 }  // namespace Zsat

@@ -48,10 +48,6 @@ public:
     bool simplify();
     lbool solve_();
     bool implies(const vec<Lit>& assumps, vec<Lit>& out);
-    // Appends the level-0 facts as one-literal clauses and then the learnt
-    // clauses of at most max_size literals, each clause ended by lit_Undef.
-    // Called at level 0, between solves.
-    void exportLearnts(int max_size, vec<Lit>& out) const;
     bool okay() const { return ok; }
 
     // Preferred branching variables, decided before any other variable.
@@ -119,6 +115,16 @@ public:
     // Restarts keep the part of the trail that the next decisions would
     // rebuild anyway (see `restartLevel`); off by default.
     bool reuse_trail = false;
+    // Chronological backtracking (Nadel and Ryvchin, SAT 2018): after a
+    // conflict whose learnt clause would jump back more than
+    // `chrono_distance` levels, the search backtracks one level only, and
+    // implied literals carry the highest level of their reason instead of the
+    // current one, so the trail is no longer sorted by level. Only once
+    // `chrono_after` conflicts have been seen over the solver's life; off by
+    // default.
+    bool chrono_backtrack = false;
+    int chrono_distance = 100;
+    uint64_t chrono_after = 4000;
     lbool default_polarity = l_Undef;
     bool rnd_init_act;
     double garbage_frac;
@@ -227,6 +233,8 @@ protected:
 
     // Scratch of `search`, kept here so that the loop allocates nothing.
     vec<Lit> learnt_clause;
+    uint64_t life_conflicts = 0;  // conflicts over the solver's life
+    vec<Lit> kept_lits;  // scratch of chronological `cancelUntil`
 
     // Main internal operations.
     void insertVarOrder(Var x) { if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x); }
@@ -235,6 +243,11 @@ protected:
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
         assigns[var(p)] = lbool(!sign(p));
         var_info[var(p)] = mkVarData(from, decisionLevel());
+        trail.push_(p);
+    }
+    void enqueueAtLevel(Lit p, int lvl, CRef from) {
+        assigns[var(p)] = lbool(!sign(p));
+        var_info[var(p)] = mkVarData(from, lvl);
         trail.push_(p);
     }
     bool enqueue(Lit p, CRef from = CRef_Undef) {

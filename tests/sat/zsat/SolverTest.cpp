@@ -281,6 +281,12 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
             s.restart_first = 1;
             s.restart_inc = 1.01;
         }
+        if (round % 6 == 1) {
+            // Chronological backtracking after every conflict.
+            s.chrono_backtrack = true;
+            s.chrono_after = 0;
+            s.chrono_distance = 0;
+        }
         for (int i = 0; i < nvars; i++) s.newVar();
         Cnf cnf;
         // Add clauses in batches, solving in between under random assumptions.
@@ -331,14 +337,15 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
     }
 }
 
-// Restarts that keep part of the trail answer as restarts to level 0 do, on
-// formulas large enough for many restarts at high decision levels, under
-// assumptions; models satisfy the clauses and cores are negated assumptions.
-TEST(ZsatSolver, TrailReuseOnRestartAgreesWithFullRestart) {
+// Restarts that keep part of the trail, and chronological backtracking (with
+// and without those restarts), answer as the plain search does, on formulas
+// large enough for many restarts and long backjumps, under assumptions;
+// models satisfy the clauses and cores are negated assumptions.
+TEST(ZsatSolver, TrailReuseAndChronologicalBacktrackingAgreeWithPlainSearch) {
     std::mt19937 rng(77);
     int sat_seen = 0, unsat_seen = 0;
     uint64_t conflicts = 0;
-    for (int round = 0; round < 40; round++) {
+    for (int round = 0; round < 60; round++) {
         const int nvars = 100;
         Cnf cnf;
         for (int i = 0; i < 420; i++) {
@@ -350,9 +357,14 @@ TEST(ZsatSolver, TrailReuseOnRestartAgreesWithFullRestart) {
             cnf.push_back(c);
         }
         Solver a, b;
-        b.reuse_trail = true;
+        b.reuse_trail = round % 3 != 1;
         b.restart_first = 2;
         b.phase_saving = 2;
+        if (round % 3 != 0) {
+            b.chrono_backtrack = true;
+            b.chrono_after = 0;
+            b.chrono_distance = round % 2;
+        }
         for (int i = 0; i < nvars; i++) a.newVar(), b.newVar();
         for (auto& c : cnf) {
             vec<Lit> ps, qs;
