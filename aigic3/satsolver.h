@@ -48,10 +48,6 @@ public:
     virtual SatLit proof_lit(uint64_t, uint64_t) { return satLit_Undef; }
     virtual bool proof_res(uint64_t, uint64_t, SatLit&, uint64_t&) { return false; }
     virtual void set_relevant(const std::vector<const std::unordered_set<int>*>&) {}
-    // Clauses the solver derived so far (facts and learnt clauses of at most
-    // max_size literals), appended to out, each ended by satLit_Undef. A back
-    // end that keeps none appends nothing.
-    virtual void get_learnt_clauses(int, std::vector<SatLit>&) {}
     using CnfSink::add_clause;
 };
 

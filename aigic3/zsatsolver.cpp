@@ -112,12 +112,6 @@ void ZsatSolver::get_unsat_core(SatLitSet& out) {
     }
 }
 
-void ZsatSolver::get_learnt_clauses(int max_size, std::vector<SatLit>& out) {
-    Zsat::vec<Zsat::Lit> buf;
-    impl->solver->exportLearnts(max_size, buf);
-    for (int i = 0; i < buf.size(); ++i) out.push_back(buf[i] == Zsat::lit_Undef ? satLit_Undef : from_zsat(buf[i]));
-}
-
 void ZsatSolver::push() {
     impl->pushed = true;
     int v = new_var();

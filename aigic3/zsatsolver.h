@@ -36,7 +36,6 @@ public:
     void set_random_phase_hint(bool b) override;
     bool add_preferred(int v, SatValue value) override;
     void clear_preferred() override;
-    void get_learnt_clauses(int max_size, std::vector<SatLit>& out) override;
     using CnfSink::add_clause;
 
 private:
