@@ -177,9 +177,8 @@ lbool Solver::search(int nof_conflicts) {
 
 // The level a restart backtracks to when the trail is reused: the decisions
 // below it are those the search would make again at once, because each was
-// more active than every unassigned variable (van der Tak, Ramos and Heule,
-// "Reusing the assignment trail in CDCL solvers", JSAT 2011). Assumption
-// levels are always kept. With preferred variables the order of decisions is
+// more active than every unassigned variable (partial restarts that reuse
+// the assignment trail). Assumption levels are always kept. With preferred variables the order of decisions is
 // not by activity, and the restart goes back to the assumptions.
 int Solver::restartLevel() {
     int base = assumptions.size();

@@ -115,7 +115,7 @@ public:
     // Restarts keep the part of the trail that the next decisions would
     // rebuild anyway (see `restartLevel`); off by default.
     bool reuse_trail = false;
-    // Chronological backtracking (Nadel and Ryvchin, SAT 2018): after a
+    // Chronological backtracking: after a
     // conflict whose learnt clause would jump back more than
     // `chrono_distance` levels, the search backtracks one level only, and
     // implied literals carry the highest level of their reason instead of the
