@@ -34,6 +34,8 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
         impl->solver = new Zsat::Solver();
     }
     impl->solver->phase_saving = 2;
+    // IC3 and BMC queries repeat long runs of decisions after each restart.
+    impl->solver->reuse_trail = true;
     if (const char* e = std::getenv("ZSAT_VAR_DECAY")) impl->solver->var_decay = std::atof(e);  // EXPERIMENT
     if (const char* e = std::getenv("ZSAT_LUBY")) impl->solver->luby_restart = std::atoi(e);  // EXPERIMENT
 }

@@ -12,7 +12,9 @@ a CPU limit of S seconds (default 60); the options after "--" go to every run
 RUN.csv, sorted by file. The summary gives one row per CSV file: instances
 solved (verdict agreeing with the expected answer), CPU seconds on the solved
 ones, CPU seconds on the instances solved both by this run and by the first
---vs file (and that file's seconds on them), and wrong or unchecked answers.
+--vs file (and that file's seconds on them), wrong or unchecked answers, and
+PAR-2 (CPU seconds on the solved instances plus twice the limit for every
+other one).
 CPU seconds are ic3_bench's own: the proving call for the engines of the
 library, the whole process for berkeley-abc.
 """
@@ -39,9 +41,9 @@ def is_wrong(r):
     return r[5] == "WRONG" or r[2] == "error" or "invalid" in r[4] or "failed" in r[4]
 
 
-def summary(paths, vs):
+def summary(paths, vs, limit):
     base = load(vs) if vs else None
-    print("%-24s %8s %11s %24s %6s" % ("run", "solved", "CPU solved", "both solved: run / vs", "wrong"))
+    print("%-24s %8s %11s %24s %6s %8s" % ("run", "solved", "CPU solved", "both solved: run / vs", "wrong", "PAR-2"))
     for p in paths:
         d = load(p)
         solved = [k for k, r in d.items() if r[5] == "ok"]
@@ -51,7 +53,9 @@ def summary(paths, vs):
             b = [k for k in solved if k in base and base[k][5] == "ok"]
             both = "%d: %.1f / %.1f" % (len(b), sum(float(d[k][3]) for k in b), sum(float(base[k][3]) for k in b))
         name = os.path.basename(p)
-        print("%-24s %4d/%-3d %11.1f %24s %6d" % (name, len(solved), len(d), cpu, both, sum(map(is_wrong, d.values()))))
+        par2 = cpu + 2 * limit * (len(d) - len(solved))
+        print("%-24s %4d/%-3d %11.1f %24s %6d %8.1f" % (name, len(solved), len(d), cpu, both,
+                                                      sum(map(is_wrong, d.values())), par2))
 
 
 def main():
@@ -70,7 +74,7 @@ def main():
     ap.add_argument("--summary", nargs="*")
     a = ap.parse_args(argv)
     if a.summary:
-        summary(a.summary, a.vs)
+        summary(a.summary, a.vs, a.limit)
         return 0
     if not a.bench or not a.out:
         ap.error("--bench and --out are needed to run")
@@ -91,7 +95,7 @@ def main():
     with open(a.out, "w") as f:
         f.write("file,expected,verdict,cpu_s,witness,agrees\n")
         f.write("\n".join(sorted(lines)) + "\n")
-    summary([a.out], a.vs)
+    summary([a.out], a.vs, a.limit)
     return 0
 
 

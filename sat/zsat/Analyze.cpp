@@ -32,9 +32,11 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel) {
             }
         }
 
-        // Next marked literal of the trail.
-        while (!seen[var(trail[index--])]) {}
-        p = trail[index + 1];
+        // Next marked literal of the conflict level on the trail (after
+        // chronological backtracking, marked literals of lower levels may
+        // follow it).
+        while (!seen[var(trail[index])] || level(var(trail[index])) < decisionLevel()) index--;
+        p = trail[index--];
         confl = reason(var(p));
         seen[var(p)] = seen_undef;
         pathC--;
@@ -138,7 +140,9 @@ void Solver::analyzeFinal(Lit p, LSet& out_conflict) {
     seen[var(p)] = 1;
     for (int i = trail.size() - 1; i >= trail_lim[0]; i--) {
         Var x = var(trail[i]);
-        if (seen[x]) {
+        if (seen[x] && level(x) == 0) {
+            seen[x] = 0;  // a level-0 fact placed late on the trail
+        } else if (seen[x]) {
             if (reason(x) == CRef_Undef) {
                 out_conflict.insert(~trail[i]);
             } else {

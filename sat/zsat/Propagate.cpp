@@ -51,6 +51,22 @@ CRef Solver::propagate() {
             }
 
             // Unit or conflicting under the assignment.
+            if (chrono_backtrack && value(first) != l_False) {
+                // The implied literal takes the highest level among the false
+                // ones, whose literal becomes the second watch.
+                int best = 1, lvl = level(var(c[1]));
+                for (int k = 2; k < sz; k++)
+                    if (level(var(c[k])) > lvl) lvl = level(var(c[k])), best = k;
+                if (best != 1) {
+                    c[1] = c[best];
+                    c[best] = false_lit;
+                    watches[~c[1]].push(w);
+                } else {
+                    *j++ = w;
+                }
+                enqueueAtLevel(first, lvl, cr);
+                goto NextClause;
+            }
             *j++ = w;
             if (value(first) == l_False) {
                 confl = cr;

@@ -1,6 +1,7 @@
 // The search loop: decisions (preferred variables first, then by activity),
 // backtracking with optional phase saving, conflict handling with learning,
 // assumptions as the first decisions, and the Luby restart schedule.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -47,8 +48,15 @@ void Solver::cancelUntil(int level) {
     if (decisionLevel() <= level) return;
     int lim = trail_lim[level];
     int last_lim = trail_lim.last();
+    kept_lits.clear();
     for (int c = trail.size() - 1; c >= lim; c--) {
         Var x = var(trail[c]);
+        // Out of order (chronological backtracking): a literal implied at a
+        // level not above the target stays assigned.
+        if (var_info[x].level <= level) {
+            kept_lits.push(trail[c]);
+            continue;
+        }
         assigns[x] = l_Undef;
         if (phase_saving > 1 || (phase_saving == 1 && c >= last_lim)) polarity[x] = sign(trail[c]);
         insertVarOrder(x);
@@ -56,6 +64,8 @@ void Solver::cancelUntil(int level) {
     prop_head = lim;
     trail.shrink_(trail.size() - lim);
     trail_lim.shrink_(trail_lim.size() - level);
+    // The kept literals go back in their order and are propagated again.
+    for (int k = kept_lits.size() - 1; k >= 0; k--) trail.push_(kept_lits[k]);
 }
 
 bool Solver::budgetsSpent() const {
@@ -81,11 +91,23 @@ lbool Solver::search(int nof_conflicts) {
         if (confl != CRef_Undef) {
             conflicts++;
             conflictC++;
+            life_conflicts++;
             if (decisionLevel() == 0) return l_False;
+            if (chrono_backtrack) {
+                // The conflict may lie below the current level: analyse it
+                // at the highest level of its literals.
+                const Clause& c = arena[confl];
+                int cl = 0;
+                for (int k = 0; k < c.size(); k++) cl = std::max(cl, level(var(c[k])));
+                if (cl == 0) return l_False;
+                cancelUntil(cl);
+            }
 
             learnt.clear();
             analyze(confl, learnt, backtrack_level);
-            cancelUntil(backtrack_level);
+            bool chrono = chrono_backtrack && learnt.size() > 1 && life_conflicts > chrono_after &&
+                          decisionLevel() - backtrack_level > chrono_distance;
+            cancelUntil(chrono ? decisionLevel() - 1 : backtrack_level);
 
             if (learnt.size() == 1) {
                 uncheckedEnqueue(learnt[0]);
@@ -94,7 +116,8 @@ lbool Solver::search(int nof_conflicts) {
                 learnts.push(cr);
                 attachClause(cr);
                 claBumpActivity(arena[cr]);
-                uncheckedEnqueue(learnt[0], cr);
+                if (chrono_backtrack) enqueueAtLevel(learnt[0], backtrack_level, cr);
+                else uncheckedEnqueue(learnt[0], cr);
             }
             varDecayActivity();
             claDecayActivity();
@@ -112,9 +135,14 @@ lbool Solver::search(int nof_conflicts) {
                 }
             }
         } else {
-            if ((nof_conflicts >= 0 && conflictC >= nof_conflicts) || budgetsSpent()) {
+            if (budgetsSpent()) {
                 progress_estimate = progressEstimate();
                 cancelUntil(0);
+                return l_Undef;
+            }
+            if (nof_conflicts >= 0 && conflictC >= nof_conflicts) {
+                progress_estimate = progressEstimate();
+                cancelUntil(reuse_trail ? restartLevel() : 0);
                 return l_Undef;
             }
 
@@ -145,6 +173,36 @@ lbool Solver::search(int nof_conflicts) {
             uncheckedEnqueue(next);
         }
     }
+}
+
+// The level a restart backtracks to when the trail is reused: the decisions
+// below it are those the search would make again at once, because each was
+// more active than every unassigned variable (partial restarts that reuse
+// the assignment trail). Assumption levels are always kept. With preferred variables the order of decisions is
+// not by activity, and the restart goes back to the assumptions.
+int Solver::restartLevel() {
+    int base = assumptions.size();
+    if (decisionLevel() <= base || preferred_vars.size() > 0 || random_var_freq > 0) return 0;
+    // The most active unassigned decision variable; assigned ones popped on the
+    // way are inserted again when backtracking unassigns them.
+    Var next = var_Undef;
+    while (!decision_heap.empty()) {
+        Var v = decision_heap[0];
+        if (value(v) == l_Undef && decision[v]) {
+            next = v;
+            break;
+        }
+        decision_heap.removeMin();
+    }
+    if (next == var_Undef) return decisionLevel();
+    double a = activity[next];
+    int level = base;
+    while (level < decisionLevel()) {
+        Var d = var(trail[trail_lim[level]]);
+        if (activity[d] < a) break;
+        ++level;
+    }
+    return level;
 }
 
 double Solver::progressEstimate() const {

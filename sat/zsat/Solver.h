@@ -112,6 +112,19 @@ public:
     int ccmin_mode;
     int phase_saving;
     bool random_polarity = false;
+    // Restarts keep the part of the trail that the next decisions would
+    // rebuild anyway (see `restartLevel`); off by default.
+    bool reuse_trail = false;
+    // Chronological backtracking: after a
+    // conflict whose learnt clause would jump back more than
+    // `chrono_distance` levels, the search backtracks one level only, and
+    // implied literals carry the highest level of their reason instead of the
+    // current one, so the trail is no longer sorted by level. Only once
+    // `chrono_after` conflicts have been seen over the solver's life; off by
+    // default.
+    bool chrono_backtrack = false;
+    int chrono_distance = 100;
+    uint64_t chrono_after = 4000;
     lbool default_polarity = l_Undef;
     bool rnd_init_act;
     double garbage_frac;
@@ -220,6 +233,8 @@ protected:
 
     // Scratch of `search`, kept here so that the loop allocates nothing.
     vec<Lit> learnt_clause;
+    uint64_t life_conflicts = 0;  // conflicts over the solver's life
+    vec<Lit> kept_lits;  // scratch of chronological `cancelUntil`
 
     // Main internal operations.
     void insertVarOrder(Var x) { if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x); }
@@ -228,6 +243,11 @@ protected:
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
         assigns[var(p)] = lbool(!sign(p));
         var_info[var(p)] = mkVarData(from, decisionLevel());
+        trail.push_(p);
+    }
+    void enqueueAtLevel(Lit p, int lvl, CRef from) {
+        assigns[var(p)] = lbool(!sign(p));
+        var_info[var(p)] = mkVarData(from, lvl);
         trail.push_(p);
     }
     bool enqueue(Lit p, CRef from = CRef_Undef) {
@@ -239,6 +259,7 @@ protected:
     void analyzeFinal(Lit p, LSet& out_conflict);
     bool litRedundant(Lit p);
     lbool search(int nof_conflicts);
+    int restartLevel();
     void reduceDB();
     void removeSatisfied(vec<CRef>& cs);
     void rebuildOrderHeap();

@@ -275,6 +275,18 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
         if (round % 3 == 1) s.phase_saving = 2;
         if (round % 5 == 2) s.ccmin_mode = 1;
         if (round % 7 == 3) s.random_var_freq = 0.2;
+        if (round % 4 == 0) {
+            // A restart after every conflict, keeping the reusable trail.
+            s.reuse_trail = true;
+            s.restart_first = 1;
+            s.restart_inc = 1.01;
+        }
+        if (round % 6 == 1) {
+            // Chronological backtracking after every conflict.
+            s.chrono_backtrack = true;
+            s.chrono_after = 0;
+            s.chrono_distance = 0;
+        }
         for (int i = 0; i < nvars; i++) s.newVar();
         Cnf cnf;
         // Add clauses in batches, solving in between under random assumptions.
@@ -323,4 +335,79 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
             }
         }
     }
+}
+
+// Restarts that keep part of the trail, and chronological backtracking (with
+// and without those restarts), answer as the plain search does, on formulas
+// large enough for many restarts and long backjumps, under assumptions;
+// models satisfy the clauses and cores are negated assumptions.
+TEST(ZsatSolver, TrailReuseAndChronologicalBacktrackingAgreeWithPlainSearch) {
+    std::mt19937 rng(77);
+    int sat_seen = 0, unsat_seen = 0;
+    uint64_t conflicts = 0;
+    for (int round = 0; round < 60; round++) {
+        const int nvars = 100;
+        Cnf cnf;
+        for (int i = 0; i < 420; i++) {
+            std::vector<int> c;
+            for (int k = 0; k < 3; k++) {
+                int v = 1 + (int)(rng() % nvars);
+                c.push_back(rng() % 2 ? v : -v);
+            }
+            cnf.push_back(c);
+        }
+        Solver a, b;
+        b.reuse_trail = round % 3 != 1;
+        b.restart_first = 2;
+        b.phase_saving = 2;
+        if (round % 3 != 0) {
+            b.chrono_backtrack = true;
+            b.chrono_after = 0;
+            b.chrono_distance = round % 2;
+        }
+        for (int i = 0; i < nvars; i++) a.newVar(), b.newVar();
+        for (auto& c : cnf) {
+            vec<Lit> ps, qs;
+            for (int l : c) ps.push(L(l)), qs.push(L(l));
+            a.addClause_(ps);
+            b.addClause_(qs);
+        }
+        for (int q = 0; q < 3; q++) {
+            std::vector<int> assumps;
+            a.assumptions.clear();
+            b.assumptions.clear();
+            for (int k = 0; k < q; k++) {
+                int v = 1 + (int)(rng() % nvars);
+                int x = rng() % 2 ? v : -v;
+                assumps.push_back(x);
+                a.assumptions.push(L(x));
+                b.assumptions.push(L(x));
+            }
+            lbool ra = a.solve_(), rb = b.solve_();
+            ASSERT_EQ(ra == l_True, rb == l_True) << "round " << round << " query " << q;
+            if (rb == l_True) {
+                ++sat_seen;
+                for (auto& c : cnf) {
+                    bool sat = false;
+                    for (int l : c) sat = sat || b.modelValue(L(l)) == l_True;
+                    ASSERT_TRUE(sat);
+                }
+                for (int x : assumps) ASSERT_EQ(b.modelValue(L(x)), l_True);
+            } else {
+                ++unsat_seen;
+                for (int i = 0; i < b.conflict.size(); i++) {
+                    Lit p = ~b.conflict[i];
+                    int d = sign(p) ? -(var(p) + 1) : var(p) + 1;
+                    bool is_assump = false;
+                    for (int x : assumps) is_assump = is_assump || x == d;
+                    ASSERT_TRUE(is_assump);
+                }
+            }
+            if (!a.okay()) break;
+        }
+        conflicts += b.conflicts;
+    }
+    EXPECT_GT(conflicts, 2000u);  // many restarts, most of them keeping a trail
+    EXPECT_GT(sat_seen, 0);
+    EXPECT_GT(unsat_seen, 0);
 }
