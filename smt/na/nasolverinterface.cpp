@@ -11,24 +11,41 @@
 
 namespace trux {
 
-bool na::LinearModelEvaluator::get_model(const Term_ *t, QNumber &out)
-{
-    const Term_ *v = nullptr;
-    if (satenv) {
+// The LA model, or, once the linearised satisfiability check has accepted
+// the problem, that environment's model.
+class NaSolverInterface::NaModelEvaluator : public na::LinearModelEvaluator {
+public:
+    using LinearModelEvaluator::LinearModelEvaluator;
+    void reset() override
+    {
+        LinearModelEvaluator::reset();
+        satenv = nullptr;
+    }
+    bool get_model(const Term_ *t, QNumber &out) override
+    {
+        if (!satenv)
+            return LinearModelEvaluator::get_model(t, out);
+        const Term_ *v = nullptr;
         try {
             v = satenv->get_model_value(t);
         } catch (const Exception &) {
             return false;
         }
-    } else {
-        v = la->get_model_value(t);
+        return v && mgr->is_number(v->symbol, &out);
     }
-    return v && mgr->is_number(v->symbol, &out);
-}
+    Environment *satenv = nullptr;
+};
 
 NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *mgr, LaSolverInterface *l)
-    : TheorySolver(mgr), config(c), la(l), model_evaluator(new na::LinearModelEvaluator(mgr, l)), nta(c, mgr, l, this)
+    : TheorySolver(mgr), config(c), la(l), model_evaluator(new NaModelEvaluator(mgr, l)),
+      nta(c, mgr, logger, l, model_evaluator)
 {
+}
+
+void NaSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    nta.set_logger(logger);
 }
 
 int NaSolverInterface::logger_verbosity() const { return logger ? logger->verbosity() : 0; }
@@ -38,6 +55,7 @@ NaSolverInterface::~NaSolverInterface()
     for (TheoryEq *e : eqs)
         e->destroy();
     delete satenv;
+    delete model_evaluator;
 }
 
 bool NaSolverInterface::is_times(const Term_ *t) const
@@ -330,7 +348,7 @@ bool NaSolverInterface::check(bool approx)
         // The products agree with the model; the transcendental terms
         // decide: lemmas, a confirmed model, or unknown.
         lemmas.clear();
-        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas);
+        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas, nullptr);
         lemma_count += lemmas.size();
         if (r == na::NtaSolver::Result::UNKNOWN)
             throw error("unknown (no new lemma discovered)");
@@ -352,7 +370,7 @@ bool NaSolverInterface::check(bool approx)
         }
         if (config->nta_eager) {
             size_t before = lemmas.size();
-            nta.check(false, trail, eqs, lemmas);
+            nta.check(false, trail, eqs, lemmas, nullptr);
             lemma_count += lemmas.size() - before;
         }
         if (lemmas.empty())

@@ -11,6 +11,7 @@
 // the environment turns into the answer unknown.
 #pragma once
 
+#include "smt/na/axioms.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/na/transcendental.h"
 #include "smt/numbers/qnumber.h"
@@ -31,25 +32,6 @@ namespace trux {
 class LaSolverInterface;
 class Environment;
 
-namespace na {
-
-// Values of terms in the LA model (products take their abstract value),
-// or, once a satisfiability environment has accepted the problem, in that
-// environment's model.
-class LinearModelEvaluator {
-public:
-    LinearModelEvaluator(TermManager *mgr, LaSolverInterface *la) : mgr(mgr), la(la) {}
-    virtual ~LinearModelEvaluator() {}
-    virtual void reset() { satenv = nullptr; }
-    virtual bool get_model(const Term_ *t, QNumber &out);
-
-    TermManager *mgr;
-    LaSolverInterface *la;
-    Environment *satenv = nullptr;
-};
-
-} // namespace na
-
 class NaSolverInterface : public TheorySolver {
 public:
     class error : public Exception {
@@ -66,6 +48,7 @@ public:
     ~NaSolverInterface() override;
 
     const char *get_name() const override { return "na"; }
+    void set_logger(Logger *l) override;
     TellResult tell_atom(const Term_ *atom) override;
     void retract_atom(const Term_ *atom) override;
     void new_decision_level() override;
@@ -148,7 +131,8 @@ private:
     std::vector<TheoryEq *> eqs;
     std::vector<std::pair<size_t, size_t>> levels;
     hsh::HashMap<const Term_ *, bool> atom_polarity;
-    std::unique_ptr<na::LinearModelEvaluator> model_evaluator;
+    class NaModelEvaluator;
+    NaModelEvaluator *model_evaluator;
     std::vector<std::vector<TheoryLit>> lemmas;
     std::vector<const Term_ *> conflicts;
     Environment *satenv = nullptr;

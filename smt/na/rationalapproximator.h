@@ -24,6 +24,7 @@ public:
     // expansion is shorter); with dir > 0 the count is raised until the
     // result is not below x, with dir < 0 until it is not above x.
     QNumber approx_dir(const QNumber &x, unsigned n, int dir) const;
+    QNumber approx(const QNumber &x, unsigned n, int dir) const { return approx_dir(x, n, dir); }
 };
 
 } // namespace na

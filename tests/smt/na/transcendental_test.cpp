@@ -25,7 +25,7 @@ int solve(const std::string &script)
 
 struct Case {
     const char *script;
-    int answer; // 0 unsat, 1 sat, 2 sat or unknown
+    int answer; // 0 unsat, 1 sat, 2 sat or unknown, 3 unsat or unknown
 };
 
 const Case cases[] = {
@@ -45,7 +45,6 @@ const Case cases[] = {
     // Irrational points: the refinement gives up instead of running on.
     {"(assert (= (exp x) 2.0))", 2},
     {"(assert (= (sin x) 0.5))", 2},
-    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 2},
     // sin bounded by 1, odd around 0, sin x < x for x > 0.
     {"(assert (> (sin x) 1.0))", 0},
     {"(assert (< (sin x) (- 1.0)))", 0},
@@ -56,6 +55,18 @@ const Case cases[] = {
     {"(assert (and (<= 1.0 x) (<= x 1.5) (< (sin x) 0.84)))", 0},
     {"(assert (and (> (sin x) 0.9) (< x 1.5)))", 1},
     {"(assert (and (< (sin x) (- 0.5)) (> x (- 1.0)) (< x 1.0)))", 1},
+    // Arguments beyond pi, reduced by whole periods.
+    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 0},
+    {"(assert (and (= x (* 3.0 pi)) (not (= (sin x) 0.0))))", 0},
+    {"(assert (and (> x 3.2) (< x 6.2) (> (sin x) 0.0)))", 0},
+    {"(assert (and (> x 100.0) (< x 101.0) (> (sin x) 0.9)))", 0},
+    {"(assert (and (> x 7.0) (< x 7.5) (>= (sin x) 1.0)))", 0},
+    {"(assert (and (> x 7.0) (< x 8.0) (> (sin x) 0.5)))", 1},
+    {"(assert (and (> x 10.0) (< (sin x) (- 0.99))))", 1},
+    {"(assert (and (> x (- 8.0)) (< x (- 7.0)) (< (sin x) 0.0)))", 1},
+    // Two arguments a period apart: each is reduced on its own, so the
+    // refinement may give up, but it must not claim sat.
+    {"(assert (and (= y (+ x (* 2.0 pi))) (> (sin x) 0.5) (< (sin y) 0.4)))", 3},
     // pi.
     {"(assert (or (<= pi 3.14) (>= pi 3.15)))", 0},
     {"(assert (or (<= pi 3.14159) (>= pi 3.1416)))", 0},
@@ -76,8 +87,10 @@ TEST(Transcendental, HandKnownFacts)
             EXPECT_EQ(r, 0);
         else if (k.answer == 1)
             EXPECT_EQ(r, 1);
-        else
+        else if (k.answer == 2)
             EXPECT_NE(r, 0);
+        else
+            EXPECT_NE(r, 1);
     }
 }
 
