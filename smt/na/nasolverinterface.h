@@ -12,6 +12,8 @@
 #pragma once
 
 #include "smt/na/axioms.h"
+#include "smt/na/multaxioms.h"
+#include "smt/na/nainterpolator.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/na/transcendental.h"
 #include "smt/numbers/qnumber.h"
@@ -67,6 +69,11 @@ public:
     lbool equal_in_model(const Term_ *, const Term_ *) override { return l_Undef; }
     bool is_alien(const Term_ *t) override;
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
+    proof::Proof *get_lemma_proof(void *) override;
+    ExternalProof *get_external_proof(ProofManager *m, proof::Proof *p) override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
+    void set_axioms_filter(na::AxiomsFilter *f);
+    void set_axioms_listener(na::AxiomsListener *l) { axioms_listener = l; }
 
     // Evaluates an arithmetic term: sums and numerals exactly, products as
     // the product of their factors' values when exact (else their own
@@ -94,28 +101,8 @@ private:
     bool is_num(const Term_ *t, QNumber *q = nullptr) const;
     bool add_lemmas(int mode);
 
-    // Lemma building: a literal is a formula built by the term manager (an
-    // atom, its negation or a constant) with the polarity it has in the
-    // clause. A clause is queued only when it is not trivially true, holds
-    // only known atoms, and is false in the current model.
-    struct CLit {
-        const Term_ *f;
-        bool positive;
-    };
-    lbool eval_formula(const Term_ *f);
-    int add_clause(std::vector<CLit> lits);
-    const Term_ *le(const Term_ *a, const Term_ *b);
-    const Term_ *eq(const Term_ *a, const Term_ *b);
-    const Term_ *num(const QNumber &q);
-    const Term_ *scale(const QNumber &q, const Term_ *t);
-    int make_initial_axioms(const Term_ *t);
-    int make_sign_lemmas(const Term_ *t);
-    int make_zero_lemmas(const Term_ *t);
-    int make_neutral_lemmas(const Term_ *t);
-    int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
-    int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
-    int make_tangent_lemmas(const Term_ *t);
-    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities);
+    size_t add_tangent_mul_lemmas(const Term_ *t);
+    void drop_lemmas();
     // The constants c of the asserted bounds x op c on a single term x.
     void extract_bounds();
     hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
@@ -133,6 +120,12 @@ private:
     hsh::HashMap<const Term_ *, bool> atom_polarity;
     class NaModelEvaluator;
     NaModelEvaluator *model_evaluator;
+    na::MultAxioms axioms;
+    na::ProofList *lemma_proofs = nullptr;
+    na::Interpolator *interpolator = nullptr;
+    na::AxiomsFilter *axioms_filter = nullptr;
+    na::AxiomsListener *axioms_listener = nullptr;
+    double axiom_check_time = 0, sat_check_time = 0;
     std::vector<std::vector<TheoryLit>> lemmas;
     std::vector<const Term_ *> conflicts;
     Environment *satenv = nullptr;
@@ -146,7 +139,6 @@ private:
     std::vector<const Term_ *> eval_stack;
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;
-    uint64_t lemma_count = 0;
     na::NtaSolver nta;
 };
 
