@@ -219,6 +219,55 @@ size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QN
 }
 
 
+size_t MultAxioms::make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op,
+                                    const Term_ *lhs, const Term_ *rhs, ClauseList &lemmas, ProofList *proofs)
+{
+    if (filter && (*filter)(m, a, b))
+        return 0;
+    if (mgr->is_number(m->symbol))
+        return 0;
+    QNumber v;
+    if (!evaluator->get_model(m, v) || v.is_zero())
+        return 0;
+    if (op < Op::LT || op > Op::GT || op == Op::NE)
+        return 0;
+    const Term_ *z = mgr->make_number(0);
+    TheoryLit S = v.sign() > 0 ? lt(z, m) : lt(m, z);
+    Op h = v.sign() > 0 ? op : la::LinearTerm::flip_op(op);
+    TheoryLit L = make_op(h, lhs, rhs);
+    if (L == TheoryLit())
+        return 0;
+    lbool g = cmp(a, b, op), k = cmp(lhs, rhs, h);
+    size_t before = lemmas.size();
+    auto emit = [&](std::initializer_list<std::pair<TheoryLit, bool>> lits) {
+        Clause c;
+        for (const auto &l : lits)
+            if (!add_unless_true(mgr, c, l.first, l.second))
+                return;
+        if (c.empty())
+            return;
+        ++bound;
+        if (proofs)
+            mkproof<MulBoundLemma>(mgr, proofs, c);
+        lemmas.push_back(std::move(c));
+    };
+    if (g == l_True && k == l_False)
+        emit({{S, true}, {lit, true}, {L, false}});
+    // The other direction cuts the model only where the premise literal
+    // itself is false in it.
+    if (k == l_True && g == l_False && eval_lit(lit) == l_False)
+        emit({{L, true}, {lit, false}, {S, true}});
+    return lemmas.size() - before;
+}
+
+lbool MultAxioms::eval_lit(TheoryLit l)
+{
+    lbool v = eval_atom(l.atom());
+    if (v == l_Undef || !l.negated())
+        return v;
+    return v == l_True ? l_False : l_True;
+}
+
 const Term_ *MultAxioms::make_tangent_plane(const Term_ *t, const QNumber &a, const QNumber &b)
 {
     const Term_ *x = t->children[0], *y = t->children[1];

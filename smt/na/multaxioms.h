@@ -37,6 +37,10 @@ public:
     // x = a -> t = a*y and y = b -> t = b*x when `equalities`.
     size_t make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities,
                               ClauseList &lemmas, ProofList *proofs);
+    // Multiplies the bound a op b (literal lit) by m: lhs and rhs are terms
+    // equal to m*a and m*b.
+    size_t make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op, const Term_ *lhs,
+                            const Term_ *rhs, ClauseList &lemmas, ProofList *proofs);
     const Term_ *make_tangent_plane(const Term_ *t, const QNumber &a, const QNumber &b);
     // The product p with one occurrence of the factor f taken out.
     const Term_ *remove_factor(const Term_ *p, const Term_ *f);
@@ -50,6 +54,7 @@ private:
         bool positive;  // its polarity in the clause
     };
     lbool eval_atom(const Term_ *atom);
+    lbool eval_lit(TheoryLit l);
     template <class P> size_t add_clause(std::initializer_list<CLit> lits, uint64_t &counter, ClauseList &lemmas,
                                          ProofList *proofs);
     template <class P> size_t add_clause(const std::vector<CLit> &lits, uint64_t &counter, ClauseList &lemmas,

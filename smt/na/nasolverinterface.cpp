@@ -4,7 +4,9 @@
 
 #include "smt/api/environment.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/preprocessing/normalizer.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
@@ -47,6 +49,12 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *
 {
     if (c->parent->parent->proof_generation)
         lemma_proofs = new na::ProofList();
+    // The product-chain rules of the preprocessor, so that the products the
+    // bound lemmas build are the ones the problem holds.
+    norm_config.reset(new Configuration());
+    norm_config->preprocessor.simplification = 16;
+    normalizer.reset(new TermNormalizer(mgr));
+    register_preprocessing_normalizations(norm_config.get(), normalizer.get(), nullptr);
 }
 
 void NaSolverInterface::drop_lemmas()

@@ -32,6 +32,7 @@
 namespace trux {
 
 class LaSolverInterface;
+class TermNormalizer;
 class Environment;
 
 class NaSolverInterface : public TheorySolver {
@@ -103,9 +104,43 @@ private:
 
     size_t add_tangent_mul_lemmas(const Term_ *t);
     void drop_lemmas();
-    // The constants c of the asserted bounds x op c on a single term x.
-    void extract_bounds();
-    hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
+    // The constants c of the asserted bounds x op c on a single term x (the
+    // corners of the tangent planes).
+    void extract_bound_points();
+    hsh::HashMap<const Term_ *, std::vector<QNumber>> bound_points;
+
+public:
+    // A bound on a factor x: coeff * x op rhs, justified by lit.
+    struct BoundInfo {
+        const Term_ *coeff;
+        na::Op op;
+        const Term_ *rhs;
+        TheoryLit lit;
+        bool operator<(const BoundInfo &o) const
+        {
+            auto id = [](const Term_ *t) { return t ? t->id : 0; };
+            if (id(coeff) != id(o.coeff))
+                return id(coeff) < id(o.coeff);
+            if (op != o.op)
+                return op < o.op;
+            return id(rhs) < id(o.rhs);
+        }
+    };
+    const Term_ *norm(const Term_ *t);
+    const Term_ *make_prod(const std::vector<const Term_ *> &factors, const Term_ *skip);
+    const Term_ *make_sum(const std::vector<const Term_ *> &terms, size_t skip);
+    std::vector<const Term_ *> get_elements(const Term_ *t, bool factors);
+    bool is_poly_relevant(const Term_ *p);
+    const Term_ *get_coeff(const Term_ *m, const Term_ *x);
+    lbool cmp_values(const Term_ *a, const Term_ *b, na::Op op);
+    void extract_bounds(TheoryLit lit);
+    const hsh::HashMap<const Term_ *, std::set<BoundInfo>> &get_var_bounds() const { return var_bounds; }
+
+private:
+    bool add_bound_lemmas();
+    hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
+    std::unique_ptr<Configuration> norm_config;
+    std::unique_ptr<TermNormalizer> normalizer;
     na::RationalApproximator rat_approx;
 
     Configuration::Theory::Na *config;

@@ -4,16 +4,18 @@
 #include "smt/na/nasolverinterface.h"
 
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
+#include <set>
 
 namespace trux {
 
-void NaSolverInterface::extract_bounds()
+void NaSolverInterface::extract_bound_points()
 {
-    var_bounds.clear();
+    bound_points.clear();
     TermManager *m = term_manager;
     for (const TheoryLit &l : trail) {
         const Term_ *a = l.atom();
@@ -53,7 +55,7 @@ void NaSolverInterface::extract_bounds()
         QNumber c = coeff[0] - coeff[1];
         if (!ok || !var || c == QNumber(0L))
             continue;
-        std::vector<QNumber> &bs = var_bounds[var];
+        std::vector<QNumber> &bs = bound_points[var];
         QNumber v = (k[1] - k[0]) / c;
         bool seen = false;
         for (const QNumber &o : bs)
@@ -91,16 +93,187 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *t)
     // factors: they bound the product on a whole region, where the planes
     // at model points only approach it.
     std::vector<QNumber> xs{a}, ys{b};
-    auto bx = var_bounds.find(x), by = var_bounds.find(y);
-    if (bx != var_bounds.end())
+    auto bx = bound_points.find(x), by = bound_points.find(y);
+    if (bx != bound_points.end())
         xs.insert(xs.end(), bx->second.begin(), bx->second.end());
-    if (by != var_bounds.end())
+    if (by != bound_points.end())
         ys.insert(ys.end(), by->second.begin(), by->second.end());
     for (const QNumber &p : xs)
         for (const QNumber &q : ys)
             if (!(p == a && q == b))
                 n += axioms.make_tangent_lemma(t, p, q, true, lemmas, lemma_proofs);
     return n;
+}
+
+// --- bounds on factors ------------------------------------------------------------
+
+const Term_ *NaSolverInterface::norm(const Term_ *t) { return (*normalizer)(t); }
+
+const Term_ *NaSolverInterface::make_prod(const std::vector<const Term_ *> &factors, const Term_ *skip)
+{
+    const Term_ *r = term_manager->make_number(1);
+    bool skipped = false;
+    for (const Term_ *f : factors) {
+        if (!skipped && f == skip) {
+            skipped = true;
+            continue;
+        }
+        r = term_manager->make_times(r, f);
+    }
+    return norm(r);
+}
+
+const Term_ *NaSolverInterface::make_sum(const std::vector<const Term_ *> &terms, size_t skip)
+{
+    const Term_ *r = term_manager->make_number(0);
+    for (size_t i = 0; i < terms.size(); ++i)
+        if (i != skip)
+            r = term_manager->make_plus(r, terms[i]);
+    return r;
+}
+
+std::vector<const Term_ *> NaSolverInterface::get_elements(const Term_ *t, bool factors)
+{
+    std::vector<const Term_ *> out, stack{t};
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (factors ? is_times(u) : is_plus(u)) {
+            stack.push_back(u->children[1]);
+            stack.push_back(u->children[0]);
+        } else {
+            out.push_back(u);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    return out;
+}
+
+bool NaSolverInterface::is_poly_relevant(const Term_ *p)
+{
+    for (const Term_ *s : get_elements(p, false)) {
+        if (!is_times(s))
+            continue;
+        const Term_ *m = is_num(s->children[1]) ? s->children[0] : is_num(s->children[0]) ? s->children[1] : s;
+        if (is_times(m) && !term_info.count(m))
+            return false;
+    }
+    return true;
+}
+
+const Term_ *NaSolverInterface::get_coeff(const Term_ *m, const Term_ *x) { return make_prod(get_elements(m, true), x); }
+
+lbool NaSolverInterface::cmp_values(const Term_ *a, const Term_ *b, na::Op op)
+{
+    QNumber va, vb;
+    if (!get_value(a, va, false) || !get_value(b, vb, false))
+        return l_Undef;
+    bool r;
+    switch (op) {
+    case na::Op::LT: r = va < vb; break;
+    case na::Op::LE: r = va <= vb; break;
+    case na::Op::EQ: r = va == vb; break;
+    case na::Op::NE: r = va != vb; break;
+    case na::Op::GE: r = vb <= va; break;
+    case na::Op::GT: r = vb < va; break;
+    default: return l_Undef;
+    }
+    return r ? l_True : l_False;
+}
+
+void NaSolverInterface::extract_bounds(TheoryLit lit)
+{
+    TermManager *m = term_manager;
+    const Term_ *A = lit.atom();
+    if (logger->verbosity() >= 4)
+        log(4, "NA") << "NA - extracting bounds from: " << (lit.negated() ? "(not " : "") << A->to_str()
+                     << (lit.negated() ? ")" : "") << endlog;
+    SymbolTag::tag tag = m->get_tag(A->symbol);
+    if (A->arity() != 2)
+        return;
+    const Term_ *c = A->children[0], *d = A->children[1];
+    na::Op op;
+    TheoryLit premise = lit;
+    if (tag == SymbolTag::LEQ) {
+        op = lit.negated() ? na::Op::GT : na::Op::LE;
+    } else if (tag == SymbolTag::EQ && m->is_subtype(c->symbol->get_output_type(), m->real_type)) {
+        if (!lit.negated()) {
+            op = na::Op::EQ;
+        } else if (cmp_values(c, d, na::Op::GT) == l_True) {
+            op = na::Op::GT;
+            premise = TheoryLit(m->make_leq(c, d), true);
+        } else {
+            op = na::Op::LT;
+            premise = TheoryLit(m->make_leq(d, c), true);
+        }
+        // A built atom may fold into a negation or a constant.
+        while (m->get_tag(premise.atom()->symbol) == SymbolTag::NOT)
+            premise = TheoryLit(premise.atom()->children[0], !premise.negated());
+        if (premise.atom() == m->true_term || premise.atom() == m->false_term)
+            return;
+    } else {
+        return;
+    }
+    for (int side = 0; side < 2; ++side) {
+        std::vector<const Term_ *> summands = get_elements(side == 0 ? c : d, false);
+        const Term_ *other = side == 0 ? d : c;
+        na::Op sop = side == 0 ? op : la::LinearTerm::flip_op(op);
+        for (size_t i = 0; i < summands.size(); ++i) {
+            const Term_ *rest = make_sum(summands, i);
+            const Term_ *rhs = m->make_plus(other, m->make_times(m->make_number(-1), rest));
+            std::vector<const Term_ *> F = get_elements(summands[i], true);
+            for (const Term_ *x : F) {
+                if (is_num(x))
+                    continue;
+                BoundInfo b{make_prod(F, x), sop, rhs, premise};
+                var_bounds[x].insert(b);
+                if (logger->verbosity() >= 4)
+                    log(4, "NA") << "NA - bound: x = " << x->to_str() << ", m = " << b.coeff->to_str() << ", info = ["
+                                 << la::LinearTerm::op_str(sop) << " " << rhs->to_str() << "]" << endlog;
+            }
+        }
+    }
+}
+
+// Multiplies the asserted bounds of each factor by the cofactors of the
+// monomials it occurs in; at most one factory call that yields lemmas per
+// factor.
+bool NaSolverInterface::add_bound_lemmas()
+{
+    size_t before = lemmas.size();
+    var_bounds.clear();
+    for (const TheoryLit &l : trail)
+        extract_bounds(l);
+    for (const auto &e : var2monomial) {
+        const Term_ *x = e.first;
+        auto vb = var_bounds.find(x);
+        if (vb == var_bounds.end() || vb->second.empty())
+            continue;
+        bool done = false;
+        for (const BoundInfo &b : vb->second) {
+            const Term_ *mult = term_manager->make_times(b.coeff, x);
+            for (const auto &mc : e.second) {
+                const Term_ *c = get_coeff(mc.first, x);
+                const Term_ *newlhs = norm(term_manager->make_times(c, mult));
+                const Term_ *newrhs = norm(term_manager->make_times(c, b.rhs));
+                if (logger->verbosity() >= 4)
+                    log(4, "NA") << "NA - considering bounds for lemma:  x = " << x->to_str() << ", y = "
+                                 << mc.first->to_str() << ", mult = " << c->to_str() << ", coeff = "
+                                 << b.coeff->to_str() << ", rhs = " << b.rhs->to_str() << ", newlhs = "
+                                 << newlhs->to_str() << ", newrhs = " << newrhs->to_str() << endlog;
+                if (is_poly_relevant(newlhs) && is_poly_relevant(newrhs) &&
+                    axioms.make_bound_lemma(c, mult, b.rhs, b.lit, b.op, newlhs, newrhs, lemmas, lemma_proofs) > 0) {
+                    log(3, "NA") << "NA - added bound lemma for:  x = " << x->to_str() << ", y = "
+                                 << mc.first->to_str() << endlog;
+                    done = true;
+                    break;
+                }
+            }
+            if (done)
+                break;
+        }
+    }
+    return lemmas.size() > before;
 }
 
 namespace {
@@ -135,7 +308,9 @@ bool NaSolverInterface::add_lemmas(int mode)
         if (it != term_info.end() && it->second.nested == want_nested)
             q.push_back(p);
     }
-    extract_bounds();
+    if (mode == 1 && config->bound_lemmas_enabled && add_bound_lemmas())
+        return true;
+    extract_bound_points();
     for (size_t i = 0; i < q.size(); ++i)
         for (size_t j = i + 1; j < q.size(); ++j)
             axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs);
