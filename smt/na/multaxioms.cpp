@@ -41,11 +41,13 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
                 return 0; // trivially true
             continue;
         }
-        lbool v = eval_atom(f);
-        if (v == l_Undef)
-            return 0;
-        if ((v == l_True) == pos)
-            return 0; // satisfied by the model: no cut
+        if (!emit_all) {
+            lbool v = eval_atom(f);
+            if (v == l_Undef)
+                return 0;
+            if ((v == l_True) == pos)
+                return 0; // satisfied by the model: no cut
+        }
         clause.emplace_back(f, !pos);
     }
     if (clause.empty())
@@ -190,10 +192,15 @@ size_t MultAxioms::make_monotonicity_lemma(const Term_ *t1, const Term_ *t2, Cla
 }
 
 size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities,
-                                      ClauseList &lemmas, ProofList *proofs)
+                                      ClauseList &lemmas, ProofList *proofs, bool only_violated)
 {
     if (filter && (*filter)(t))
         return 0;
+    struct Mode {
+        bool &flag;
+        ~Mode() { flag = false; }
+    } mode{emit_all};
+    emit_all = !only_violated;
     const Term_ *x = t->children[0], *y = t->children[1];
     size_t n = equalities ? add_clause<MulTangentLemma>({{eqf(x, num(a)), false}, {eqf(t, scale(a, y)), true}}, tangent, lemmas, proofs) : 0;
     if (same(x, y)) {

@@ -35,8 +35,10 @@ public:
     size_t make_monotonicity_lemma(const Term_ *t1, const Term_ *t2, ClauseList &lemmas, ProofList *proofs);
     // The tangent-plane clauses of t at (a, b), with the equalities
     // x = a -> t = a*y and y = b -> t = b*x when `equalities`.
+    // With `only_violated` false every clause is emitted (those the model
+    // satisfies too).
     size_t make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities,
-                              ClauseList &lemmas, ProofList *proofs);
+                              ClauseList &lemmas, ProofList *proofs, bool only_violated = true);
     // Multiplies the bound a op b (literal lit) by m: lhs and rhs are terms
     // equal to m*a and m*b.
     size_t make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op, const Term_ *lhs,
@@ -53,6 +55,7 @@ private:
         const Term_ *f; // a formula built by the term manager: an atom, its negation or a constant
         bool positive;  // its polarity in the clause
     };
+    bool emit_all = false;
     lbool eval_atom(const Term_ *atom);
     lbool eval_lit(TheoryLit l);
     template <class P> size_t add_clause(std::initializer_list<CLit> lits, uint64_t &counter, ClauseList &lemmas,

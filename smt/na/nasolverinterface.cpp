@@ -57,6 +57,8 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *
     register_preprocessing_normalizations(norm_config.get(), normalizer.get(), nullptr);
 }
 
+na::ModelEvaluator *NaSolverInterface::evaluator() { return model_evaluator; }
+
 void NaSolverInterface::drop_lemmas()
 {
     lemmas.clear();

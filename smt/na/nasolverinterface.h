@@ -102,7 +102,24 @@ private:
     bool is_num(const Term_ *t, QNumber *q = nullptr) const;
     bool add_lemmas(int mode);
 
+    na::ModelEvaluator *evaluator();
     size_t add_tangent_mul_lemmas(const Term_ *t);
+    bool adjust_frontier(const Term_ *p, QNumber &x, QNumber &y);
+    bool adjust_inner(const Term_ *p, QNumber &x, QNumber &y);
+    bool adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, bool on_y);
+    void cover_tangent_frontier(const Term_ *p, std::vector<std::pair<QNumber, QNumber>> &points);
+    void update_tangent_frontier(const Term_ *p, const QNumber &s, const QNumber &t);
+    // Whether a tangent lemma at (s, t) excludes the model point (x, y, v).
+    static bool tangent_test(const QNumber &s, const QNumber &t, const QNumber &x, const QNumber &y,
+                             const QNumber &v);
+    struct TangentFrontier {
+        QNumber x_lo, x_hi, y_lo, y_hi;
+    };
+    struct QLess {
+        bool operator()(const QNumber &a, const QNumber &b) const { return a < b; }
+    };
+    hsh::HashMap<const Term_ *, TangentFrontier> tangent_frontiers;
+    hsh::HashMap<const Term_ *, std::set<QNumber, QLess>> tangent_points_x, tangent_points_y;
     void drop_lemmas();
     // The constants c of the asserted bounds x op c on a single term x (the
     // corners of the tangent planes).

@@ -65,45 +65,6 @@ void NaSolverInterface::extract_bound_points()
     }
 }
 
-size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *t)
-{
-    const Term_ *x = t->children[0], *y = t->children[1];
-    QNumber a, b;
-    if (!get_value(x, a, false) || !get_value(y, b, false))
-        return 0;
-    // Points with small digits near the model value first: lemmas at such
-    // points keep the numbers of later models small. The exact point (with
-    // its equality lemmas) only when none of them cuts the model off.
-    size_t n = 0;
-    auto digits = [](const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); };
-    if (digits(a) > 64 || digits(b) > 64) {
-        std::vector<QNumber> ax = rat_approx.convergents(a, 24), bx = rat_approx.convergents(b, 24);
-        for (size_t k = 1; k < std::max(ax.size(), bx.size()) && n == 0; ++k) {
-            const QNumber &p = ax[std::min(k, ax.size() - 1)], &q = bx[std::min(k, bx.size() - 1)];
-            if (digits(p) > 64 || digits(q) > 64)
-                break;
-            n = axioms.make_tangent_lemma(t, p, q, false, lemmas, lemma_proofs);
-        }
-    }
-    if (n == 0)
-        n = axioms.make_tangent_lemma(t, a, b, true, lemmas, lemma_proofs);
-    if (x == y)
-        return n;
-    // Tangent planes at the corners given by the asserted bounds of the
-    // factors: they bound the product on a whole region, where the planes
-    // at model points only approach it.
-    std::vector<QNumber> xs{a}, ys{b};
-    auto bx = bound_points.find(x), by = bound_points.find(y);
-    if (bx != bound_points.end())
-        xs.insert(xs.end(), bx->second.begin(), bx->second.end());
-    if (by != bound_points.end())
-        ys.insert(ys.end(), by->second.begin(), by->second.end());
-    for (const QNumber &p : xs)
-        for (const QNumber &q : ys)
-            if (!(p == a && q == b))
-                n += axioms.make_tangent_lemma(t, p, q, true, lemmas, lemma_proofs);
-    return n;
-}
 
 // --- bounds on factors ------------------------------------------------------------
 
