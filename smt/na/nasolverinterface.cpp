@@ -111,10 +111,10 @@ bool NaSolverInterface::is_num(const Term_ *t, QNumber *q) const { return term_m
 
 TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 {
-    nta.tell_atom(atom);
     if (update_relevant(atom, true) && logger->verbosity() >= 4)
         log(4, "NA") << "NA - tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
                      << endlog;
+    nta.tell_atom(atom);
     TellResult r;
     r.own = false;
     r.wants_values = true;
@@ -123,8 +123,8 @@ TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 
 void NaSolverInterface::retract_atom(const Term_ *atom)
 {
-    update_relevant(atom, false);
     nta.retract_atom(atom);
+    update_relevant(atom, false);
 }
 
 // Post-order walk of the atom's DAG, each distinct subterm once.

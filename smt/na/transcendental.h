@@ -121,7 +121,7 @@ private:
         bool operator()(const QNumber &a, const QNumber &b) const { return a < b; }
     };
     std::map<const Term_ *, std::set<QNumber, QLess>, bool (*)(const Term_ *, const Term_ *)> shift_periods;
-    static constexpr size_t max_shift_periods = 24;
+    static constexpr size_t max_shift_periods = 12;
     ClauseList *out = nullptr;
     ProofList *out_proofs = nullptr;
 
