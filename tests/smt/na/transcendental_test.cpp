@@ -4,11 +4,14 @@
 // the refinement of pi.
 #include "smt/api/environment.h"
 #include "smt/na/nasolverinterface.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <sstream>
 
 namespace trux {
@@ -91,6 +94,44 @@ TEST(Transcendental, HandKnownFacts)
             EXPECT_NE(r, 0);
         else
             EXPECT_NE(r, 1);
+    }
+}
+
+// With proofs on, every transcendental lemma carries its proof node: the
+// refutations still hold and the exported proofs name the lemma kinds.
+TEST(Transcendental, LemmaProofs)
+{
+    const struct {
+        const char *script, *rule;
+    } cases[] = {
+        {"(assert (and (> x 3.2) (< x 6.2) (> (sin x) 0.0)))", "na-sin"},
+        {"(assert (< (exp x) (+ 1.0 x)))", "na-exp"},
+        {"(assert (or (<= pi 3.14) (>= pi 3.15)))", "na-pi-bound"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.script);
+        Configuration c;
+        c.proof_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string("(declare-fun x () Real)") + k.script);
+        env.assert_formula(env.from_smt2_script(in));
+        ASSERT_EQ(env.check(), 0);
+        std::unique_ptr<ProofManager> pm(env.new_proof_manager());
+        ASSERT_TRUE(pm);
+        std::set<std::string> rules;
+        std::vector<ExternalProof *> st{pm->get()};
+        std::set<ExternalProof *> seen;
+        while (!st.empty()) {
+            ExternalProof *e = st.back();
+            st.pop_back();
+            if (!e || !seen.insert(e).second)
+                continue;
+            if (e->get_name())
+                rules.insert(e->get_name());
+            for (size_t i = 0; i < e->get_arity(); ++i)
+                st.push_back(e->get_child(i));
+        }
+        EXPECT_TRUE(rules.count(k.rule));
     }
 }
 
