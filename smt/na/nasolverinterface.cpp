@@ -49,12 +49,6 @@ NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *
 {
     if (c->parent->parent->proof_generation)
         lemma_proofs = new na::ProofList();
-    // The product-chain rules of the preprocessor, so that the products the
-    // bound lemmas build are the ones the problem holds.
-    norm_config.reset(new Configuration());
-    norm_config->preprocessor.simplification = 16;
-    normalizer.reset(new TermNormalizer(mgr));
-    register_preprocessing_normalizations(norm_config.get(), normalizer.get(), nullptr);
 }
 
 na::ModelEvaluator *NaSolverInterface::evaluator() { return model_evaluator; }

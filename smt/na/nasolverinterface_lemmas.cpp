@@ -3,6 +3,7 @@
 // clauses are made by the multiplication axioms.
 #include "smt/na/nasolverinterface.h"
 
+#include "smt/preprocessing/normalizer.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/utils/logger.h"
@@ -68,7 +69,19 @@ void NaSolverInterface::extract_bound_points()
 
 // --- bounds on factors ------------------------------------------------------------
 
-const Term_ *NaSolverInterface::norm(const Term_ *t) { return (*normalizer)(t); }
+const Term_ *NaSolverInterface::norm(const Term_ *t)
+{
+    if (!normalizer) {
+        // The product-chain rules of the preprocessor, so that the products
+        // the bound lemmas build are the ones the problem holds; made on
+        // first use.
+        norm_config.reset(new Configuration());
+        norm_config->preprocessor.simplification = 16;
+        normalizer.reset(new TermNormalizer(term_manager));
+        register_preprocessing_normalizations(norm_config.get(), normalizer.get(), nullptr);
+    }
+    return (*normalizer)(t);
+}
 
 const Term_ *NaSolverInterface::make_prod(const std::vector<const Term_ *> &factors, const Term_ *skip)
 {
