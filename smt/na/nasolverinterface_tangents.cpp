@@ -16,10 +16,6 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
-
-
-
-
 namespace trux {
 
 bool NaSolverInterface::tangent_test(const QNumber &s, const QNumber &t, const QNumber &x, const QNumber &y,
