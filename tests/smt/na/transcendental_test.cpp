@@ -79,6 +79,9 @@ const Case cases[] = {
     // Mixed with linear and polynomial constraints.
     {"(assert (and (= y (exp x)) (= z (exp y)) (< z 1.0)))", 0},
     {"(assert (and (>= x 1.0) (< (* (exp x) (exp x)) 7.0)))", 0},
+    {"(assert (and (= (* x x) 2.0) (> (exp x) 5.0) (< x 1.5)))", 0},
+    {"(assert (and (> (* x (exp y)) 10.0) (< y 1.0) (< x 2.0) (> x 0.0)))", 0},
+    {"(assert (and (> (* x y) 2.0) (< (exp x) 3.0) (> x 0.5)))", 1},
 };
 
 TEST(Transcendental, HandKnownFacts)
