@@ -121,10 +121,6 @@ private:
     hsh::HashMap<const Term_ *, TangentFrontier> tangent_frontiers;
     hsh::HashMap<const Term_ *, std::set<QNumber, QLess>> tangent_points_x, tangent_points_y;
     void drop_lemmas();
-    // The constants c of the asserted bounds x op c on a single term x (the
-    // corners of the tangent planes).
-    void extract_bound_points();
-    hsh::HashMap<const Term_ *, std::vector<QNumber>> bound_points;
 
 public:
     // A bound on a factor x: coeff * x op rhs, justified by lit.

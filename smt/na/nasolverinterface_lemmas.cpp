@@ -1,6 +1,7 @@
 // The staged refinement of the non-linear solver: the initial axioms of
-// the conflicting products, then monotonicity and tangent lemmas; the
-// clauses are made by the multiplication axioms.
+// the conflicting products, then bound lemmas from the asserted bounds of
+// their factors, monotonicity and tangent lemmas; the clauses are made by
+// the multiplication axioms.
 #include "smt/na/nasolverinterface.h"
 
 #include "smt/preprocessing/normalizer.h"
@@ -13,59 +14,6 @@
 #include <set>
 
 namespace trux {
-
-void NaSolverInterface::extract_bound_points()
-{
-    bound_points.clear();
-    TermManager *m = term_manager;
-    for (const TheoryLit &l : trail) {
-        const Term_ *a = l.atom();
-        SymbolTag::tag tag = m->get_tag(a->symbol);
-        if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || a->arity() != 2)
-            continue;
-        const Type *ty = a->children[0]->symbol->get_output_type();
-        if (ty != m->real_type && ty != m->int_type)
-            continue;
-        // c1 * x + k1 against c2 * x + k2, or a numeral on one side.
-        const Term_ *var = nullptr;
-        QNumber coeff[2], k[2];
-        bool ok = true;
-        for (int side = 0; side < 2 && ok; ++side) {
-            std::vector<std::pair<const Term_ *, QNumber>> stack{{a->children[side], QNumber(1L)}};
-            while (!stack.empty() && ok) {
-                auto [u, f] = stack.back();
-                stack.pop_back();
-                QNumber q;
-                if (is_num(u, &q)) {
-                    k[side] += f * q;
-                } else if (is_plus(u)) {
-                    stack.emplace_back(u->children[0], f);
-                    stack.emplace_back(u->children[1], f);
-                } else if (is_times(u) && is_num(u->children[0], &q)) {
-                    stack.emplace_back(u->children[1], f * q);
-                } else if (is_times(u) && is_num(u->children[1], &q)) {
-                    stack.emplace_back(u->children[0], f * q);
-                } else if (!var || var == u) {
-                    var = u;
-                    coeff[side] += f;
-                } else {
-                    ok = false;
-                }
-            }
-        }
-        QNumber c = coeff[0] - coeff[1];
-        if (!ok || !var || c == QNumber(0L))
-            continue;
-        std::vector<QNumber> &bs = bound_points[var];
-        QNumber v = (k[1] - k[0]) / c;
-        bool seen = false;
-        for (const QNumber &o : bs)
-            seen = seen || o == v;
-        if (!seen && bs.size() < 8)
-            bs.push_back(v);
-    }
-}
-
 
 // --- bounds on factors ------------------------------------------------------------
 
@@ -284,7 +232,6 @@ bool NaSolverInterface::add_lemmas(int mode)
     }
     if (mode == 1 && config->bound_lemmas_enabled && add_bound_lemmas())
         return true;
-    extract_bound_points();
     for (size_t i = 0; i < q.size(); ++i)
         for (size_t j = i + 1; j < q.size(); ++j)
             axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs);
