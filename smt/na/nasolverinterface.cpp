@@ -4,31 +4,76 @@
 
 #include "smt/api/environment.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/preprocessing/normalizer.h"
 #include "smt/terms/termmanager.h"
+#include "smt/terms/termnormalizer.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/rusage.h"
+
+#include <cstdio>
+#include <typeinfo>
 
 #include <sstream>
 
 namespace trux {
 
-bool na::LinearModelEvaluator::get_model(const Term_ *t, QNumber &out)
-{
-    const Term_ *v = nullptr;
-    if (satenv) {
+// The LA model, or, once the linearised satisfiability check has accepted
+// the problem, that environment's model.
+class NaSolverInterface::NaModelEvaluator : public na::LinearModelEvaluator {
+public:
+    using LinearModelEvaluator::LinearModelEvaluator;
+    void reset() override
+    {
+        LinearModelEvaluator::reset();
+        satenv = nullptr;
+    }
+    bool get_model(const Term_ *t, QNumber &out) override
+    {
+        if (!satenv)
+            return LinearModelEvaluator::get_model(t, out);
+        const Term_ *v = nullptr;
         try {
             v = satenv->get_model_value(t);
         } catch (const Exception &) {
             return false;
         }
-    } else {
-        v = la->get_model_value(t);
+        return v && mgr->is_number(v->symbol, &out);
     }
-    return v && mgr->is_number(v->symbol, &out);
-}
+    Environment *satenv = nullptr;
+};
 
 NaSolverInterface::NaSolverInterface(Configuration::Theory::Na *c, TermManager *mgr, LaSolverInterface *l)
-    : TheorySolver(mgr), config(c), la(l), model_evaluator(new na::LinearModelEvaluator(mgr, l)), nta(c, mgr, l, this)
+    : TheorySolver(mgr), config(c), la(l), model_evaluator(new NaModelEvaluator(mgr, l)), axioms(mgr, model_evaluator),
+      nta(c, mgr, logger, l, model_evaluator)
 {
+    if (c->parent->parent->proof_generation)
+        lemma_proofs = new na::ProofList();
+}
+
+na::ModelEvaluator *NaSolverInterface::evaluator() { return model_evaluator; }
+
+void NaSolverInterface::drop_lemmas()
+{
+    lemmas.clear();
+    if (lemma_proofs) {
+        for (proof::Proof *p : *lemma_proofs)
+            proof::release(p);
+        lemma_proofs->clear();
+    }
+}
+
+void NaSolverInterface::set_axioms_filter(na::AxiomsFilter *f)
+{
+    axioms_filter = f;
+    axioms.set_axioms_filter(f);
+    nta.set_axioms_filter(f);
+}
+
+void NaSolverInterface::set_logger(Logger *l)
+{
+    TheorySolver::set_logger(l);
+    nta.set_logger(logger);
 }
 
 int NaSolverInterface::logger_verbosity() const { return logger ? logger->verbosity() : 0; }
@@ -38,6 +83,10 @@ NaSolverInterface::~NaSolverInterface()
     for (TheoryEq *e : eqs)
         e->destroy();
     delete satenv;
+    drop_lemmas();
+    delete lemma_proofs;
+    delete interpolator;
+    delete model_evaluator;
 }
 
 bool NaSolverInterface::is_times(const Term_ *t) const
@@ -56,10 +105,10 @@ bool NaSolverInterface::is_num(const Term_ *t, QNumber *q) const { return term_m
 
 TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 {
-    nta.tell_atom(atom);
     if (update_relevant(atom, true) && logger->verbosity() >= 4)
         log(4, "NA") << "NA - tell_atom: nonlinear multiplications found: [" << atom->id << "] " << atom->to_str()
                      << endlog;
+    nta.tell_atom(atom);
     TellResult r;
     r.own = false;
     r.wants_values = true;
@@ -68,8 +117,8 @@ TheorySolver::TellResult NaSolverInterface::tell_atom(const Term_ *atom)
 
 void NaSolverInterface::retract_atom(const Term_ *atom)
 {
-    update_relevant(atom, false);
     nta.retract_atom(atom);
+    update_relevant(atom, false);
 }
 
 // Post-order walk of the atom's DAG, each distinct subterm once.
@@ -329,9 +378,8 @@ bool NaSolverInterface::check(bool approx)
     if (no_conflict && trans) {
         // The products agree with the model; the transcendental terms
         // decide: lemmas, a confirmed model, or unknown.
-        lemmas.clear();
-        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas);
-        lemma_count += lemmas.size();
+        drop_lemmas();
+        na::NtaSolver::Result r = nta.check(true, trail, eqs, lemmas, lemma_proofs);
         if (r == na::NtaSolver::Result::UNKNOWN)
             throw error("unknown (no new lemma discovered)");
         return true;
@@ -343,7 +391,7 @@ bool NaSolverInterface::check(bool approx)
     if (trans) {
         // The linearised satisfiability check knows nothing of exp, sin
         // and pi, so it cannot confirm a model here: refine only.
-        lemmas.clear();
+        drop_lemmas();
         if (!add_lemmas(0)) {
             value_cache.clear();
             abstract_value_cache.clear();
@@ -351,9 +399,7 @@ bool NaSolverInterface::check(bool approx)
                 add_lemmas(2);
         }
         if (config->nta_eager) {
-            size_t before = lemmas.size();
-            nta.check(false, trail, eqs, lemmas);
-            lemma_count += lemmas.size() - before;
+            nta.check(false, trail, eqs, lemmas, lemma_proofs);
         }
         if (lemmas.empty())
             throw error("unknown (no new lemma discovered)");
@@ -379,7 +425,7 @@ bool NaSolverInterface::check(bool approx)
         satenv_model = true;
         sat_check_allowed = true;
         model_evaluator->satenv = satenv;
-        lemmas.clear();
+        drop_lemmas();
         return true;
     }
     if (lemmas.empty())
@@ -399,6 +445,12 @@ bool NaSolverInterface::check_sat()
         return false;
     ++sat_check_count;
     sat_check_allowed = false;
+    const double start = get_cpu_time_sec();
+    struct AddTime {
+        double &acc;
+        double start;
+        ~AddTime() { acc += get_cpu_time_sec() - start; }
+    } add_time{sat_check_time, start};
     if (satenv) {
         satenv->reset_assertions();
     } else {
@@ -490,6 +542,8 @@ TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &o
 {
     out = std::move(lemmas.back());
     lemmas.pop_back();
+    if (axioms_listener)
+        (*axioms_listener)(out);
     LemmaResult r;
     r.flags = config->permanent_lemmas ? 3 : 19;
     return r;
@@ -508,15 +562,54 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
     }
 }
 
+proof::Proof *NaSolverInterface::get_lemma_proof(void *)
+{
+    if (!lemma_proofs || lemma_proofs->empty())
+        return nullptr;
+    proof::Proof *p = lemma_proofs->back();
+    lemma_proofs->pop_back();
+    return p;
+}
+
+ExternalProof *NaSolverInterface::get_external_proof(ProofManager *m, proof::Proof *p)
+{
+    auto *np = dynamic_cast<na::NaProof *>(p);
+    if (!np)
+        return nullptr;
+    std::vector<ExternalProof *> kids;
+    for (const TheoryLit &l : np->clause)
+        kids.push_back(m->get_term_proof(l.negated() ? term_manager->make_not(l.atom()) : l.atom()));
+    return m->new_ExternalProof(np->get_external_name(), kids);
+}
+
+const Term_ *NaSolverInterface::get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p)
+{
+    if (!interpolator)
+        interpolator = new na::Interpolator(term_manager);
+    auto *np = dynamic_cast<na::NaProof *>(p);
+    if (!np)
+        throw na::Interpolator::error(std::string("unknown proof type: ") + (p ? typeid(*p).name() : "null"));
+    return interpolator->get_interpolant(c, np);
+}
+
 std::vector<std::pair<std::string, std::string>> NaSolverInterface::get_stats() const
 {
+    auto time = [](double t) {
+        char buf[64];
+        snprintf(buf, sizeof buf, "%.3f", t);
+        return std::string(buf);
+    };
     std::vector<std::pair<std::string, std::string>> r = {
         {"num_nonlinear_multiplications", std::to_string(term_info.size())},
-        {"num_axiom_checks", std::to_string(axiom_check_count)},
-        {"num_lemmas", std::to_string(lemma_count)},
-        {"num_sat_checks", std::to_string(sat_check_count)}};
-    for (auto &p : nta.get_stats())
+        {"num_axiom_checks", std::to_string(axiom_check_count)}};
+    for (auto &p : axioms.get_stats())
         r.push_back(std::move(p));
+    r.emplace_back("num_sat_checks", std::to_string(sat_check_count));
+    r.emplace_back("axiom_check_time", time(axiom_check_time));
+    r.emplace_back("sat_check_time", time(sat_check_time));
+    if (nta.needed())
+        for (auto &p : nta.get_stats())
+            r.push_back(std::move(p));
     return r;
 }
 

@@ -11,6 +11,9 @@
 // the environment turns into the answer unknown.
 #pragma once
 
+#include "smt/na/axioms.h"
+#include "smt/na/multaxioms.h"
+#include "smt/na/nainterpolator.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/na/transcendental.h"
 #include "smt/numbers/qnumber.h"
@@ -29,26 +32,8 @@
 namespace trux {
 
 class LaSolverInterface;
+class TermNormalizer;
 class Environment;
-
-namespace na {
-
-// Values of terms in the LA model (products take their abstract value),
-// or, once a satisfiability environment has accepted the problem, in that
-// environment's model.
-class LinearModelEvaluator {
-public:
-    LinearModelEvaluator(TermManager *mgr, LaSolverInterface *la) : mgr(mgr), la(la) {}
-    virtual ~LinearModelEvaluator() {}
-    virtual void reset() { satenv = nullptr; }
-    virtual bool get_model(const Term_ *t, QNumber &out);
-
-    TermManager *mgr;
-    LaSolverInterface *la;
-    Environment *satenv = nullptr;
-};
-
-} // namespace na
 
 class NaSolverInterface : public TheorySolver {
 public:
@@ -66,6 +51,7 @@ public:
     ~NaSolverInterface() override;
 
     const char *get_name() const override { return "na"; }
+    void set_logger(Logger *l) override;
     TellResult tell_atom(const Term_ *atom) override;
     void retract_atom(const Term_ *atom) override;
     void new_decision_level() override;
@@ -84,6 +70,11 @@ public:
     lbool equal_in_model(const Term_ *, const Term_ *) override { return l_Undef; }
     bool is_alien(const Term_ *t) override;
     std::vector<std::pair<std::string, std::string>> get_stats() const override;
+    proof::Proof *get_lemma_proof(void *) override;
+    ExternalProof *get_external_proof(ProofManager *m, proof::Proof *p) override;
+    const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
+    void set_axioms_filter(na::AxiomsFilter *f);
+    void set_axioms_listener(na::AxiomsListener *l) { axioms_listener = l; }
 
     // Evaluates an arithmetic term: sums and numerals exactly, products as
     // the product of their factors' values when exact (else their own
@@ -111,31 +102,58 @@ private:
     bool is_num(const Term_ *t, QNumber *q = nullptr) const;
     bool add_lemmas(int mode);
 
-    // Lemma building: a literal is a formula built by the term manager (an
-    // atom, its negation or a constant) with the polarity it has in the
-    // clause. A clause is queued only when it is not trivially true, holds
-    // only known atoms, and is false in the current model.
-    struct CLit {
-        const Term_ *f;
-        bool positive;
+    na::ModelEvaluator *evaluator();
+    size_t add_tangent_mul_lemmas(const Term_ *t);
+    bool adjust_frontier(const Term_ *p, QNumber &x, QNumber &y);
+    bool adjust_inner(const Term_ *p, QNumber &x, QNumber &y);
+    bool adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, bool on_y);
+    void cover_tangent_frontier(const Term_ *p, std::vector<std::pair<QNumber, QNumber>> &points);
+    void update_tangent_frontier(const Term_ *p, const QNumber &s, const QNumber &t);
+    // Whether a tangent lemma at (s, t) excludes the model point (x, y, v).
+    static bool tangent_test(const QNumber &s, const QNumber &t, const QNumber &x, const QNumber &y,
+                             const QNumber &v);
+    struct TangentFrontier {
+        QNumber x_lo, x_hi, y_lo, y_hi;
     };
-    lbool eval_formula(const Term_ *f);
-    int add_clause(std::vector<CLit> lits);
-    const Term_ *le(const Term_ *a, const Term_ *b);
-    const Term_ *eq(const Term_ *a, const Term_ *b);
-    const Term_ *num(const QNumber &q);
-    const Term_ *scale(const QNumber &q, const Term_ *t);
-    int make_initial_axioms(const Term_ *t);
-    int make_sign_lemmas(const Term_ *t);
-    int make_zero_lemmas(const Term_ *t);
-    int make_neutral_lemmas(const Term_ *t);
-    int make_proportionality_lemmas(const Term_ *t, const Term_ *x, const Term_ *y);
-    int make_monotonicity_lemmas(const Term_ *t1, const Term_ *t2);
-    int make_tangent_lemmas(const Term_ *t);
-    int make_tangent_lemmas_at(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities);
-    // The constants c of the asserted bounds x op c on a single term x.
-    void extract_bounds();
-    hsh::HashMap<const Term_ *, std::vector<QNumber>> var_bounds;
+    struct QLess {
+        bool operator()(const QNumber &a, const QNumber &b) const { return a < b; }
+    };
+    hsh::HashMap<const Term_ *, TangentFrontier> tangent_frontiers;
+    hsh::HashMap<const Term_ *, std::set<QNumber, QLess>> tangent_points_x, tangent_points_y;
+    void drop_lemmas();
+
+public:
+    // A bound on a factor x: coeff * x op rhs, justified by lit.
+    struct BoundInfo {
+        const Term_ *coeff;
+        na::Op op;
+        const Term_ *rhs;
+        TheoryLit lit;
+        bool operator<(const BoundInfo &o) const
+        {
+            auto id = [](const Term_ *t) { return t ? t->id : 0; };
+            if (id(coeff) != id(o.coeff))
+                return id(coeff) < id(o.coeff);
+            if (op != o.op)
+                return op < o.op;
+            return id(rhs) < id(o.rhs);
+        }
+    };
+    const Term_ *norm(const Term_ *t);
+    const Term_ *make_prod(const std::vector<const Term_ *> &factors, const Term_ *skip);
+    const Term_ *make_sum(const std::vector<const Term_ *> &terms, size_t skip);
+    std::vector<const Term_ *> get_elements(const Term_ *t, bool factors);
+    bool is_poly_relevant(const Term_ *p);
+    const Term_ *get_coeff(const Term_ *m, const Term_ *x);
+    lbool cmp_values(const Term_ *a, const Term_ *b, na::Op op);
+    void extract_bounds(TheoryLit lit);
+    const hsh::HashMap<const Term_ *, std::set<BoundInfo>> &get_var_bounds() const { return var_bounds; }
+
+private:
+    bool add_bound_lemmas();
+    hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
+    std::unique_ptr<Configuration> norm_config;
+    std::unique_ptr<TermNormalizer> normalizer;
     na::RationalApproximator rat_approx;
 
     Configuration::Theory::Na *config;
@@ -148,7 +166,14 @@ private:
     std::vector<TheoryEq *> eqs;
     std::vector<std::pair<size_t, size_t>> levels;
     hsh::HashMap<const Term_ *, bool> atom_polarity;
-    std::unique_ptr<na::LinearModelEvaluator> model_evaluator;
+    class NaModelEvaluator;
+    NaModelEvaluator *model_evaluator;
+    na::MultAxioms axioms;
+    na::ProofList *lemma_proofs = nullptr;
+    na::Interpolator *interpolator = nullptr;
+    na::AxiomsFilter *axioms_filter = nullptr;
+    na::AxiomsListener *axioms_listener = nullptr;
+    double axiom_check_time = 0, sat_check_time = 0;
     std::vector<std::vector<TheoryLit>> lemmas;
     std::vector<const Term_ *> conflicts;
     Environment *satenv = nullptr;
@@ -162,7 +187,6 @@ private:
     std::vector<const Term_ *> eval_stack;
     uint64_t axiom_check_count = 0;
     uint64_t sat_check_count = 0;
-    uint64_t lemma_count = 0;
     na::NtaSolver nta;
 };
 

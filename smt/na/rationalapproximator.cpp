@@ -34,24 +34,64 @@ QNumber RationalApproximator::approx(const QNumber &x, int order) const
     return c.back();
 }
 
-QNumber RationalApproximator::approx_dir(const QNumber &x, unsigned n, int dir) const
+RationalApproximator::ContinuedFraction RationalApproximator::get_cf(const QNumber &x, unsigned n)
+{
+    auto it = cf_cache.find(x);
+    bool cached = it != cf_cache.end();
+    ContinuedFraction cf = cached ? it->second : ContinuedFraction{x, {}, x};
+    while (cf.quotients.size() < n && !cf.rest.is_zero()) {
+        // Small numbers truncate (a negative number expands into negative
+        // quotients), big ones floor.
+        QNumber q, r;
+        cf.rest.get_num().divmod(cf.rest.get_den(), q, r);
+        cf.quotients.push_back(q);
+        cf.rest = r / cf.rest.get_den();
+        if (!cf.rest.is_zero())
+            cf.rest = QNumber(1L) / cf.rest;
+    }
+    if (!cached)
+        cf_cache.insert(std::make_pair(x, cf));
+    return cf;
+}
+
+QNumber RationalApproximator::do_approx(const QNumber &x, unsigned n)
 {
     if (x.is_integer())
         return x;
-    int order = n == 0 ? 0 : static_cast<int>(n) - 1;
-    std::vector<QNumber> c = convergents(x, order + 64);
-    size_t i = std::min(static_cast<size_t>(order), c.size() - 1);
-    if (dir > 0)
-        while (i < c.size() && c[i] < x)
-            ++i;
-    else if (dir < 0)
-        while (i < c.size() && c[i] > x)
-            ++i;
-    // The last convergent is x itself, so the loops stop; a longer
-    // expansion than the precomputed prefix falls back to x.
-    if (i >= c.size())
-        return x;
-    return c[i];
+    auto key = std::make_pair(x, static_cast<uint32_t>(n));
+    auto it = approx_cache.find(key);
+    if (it != approx_cache.end())
+        return it->second;
+    ContinuedFraction cf = get_cf(x, n);
+    size_t m = std::min<size_t>(n, cf.quotients.size());
+    if (m == 0)
+        m = 1; // order 0 is taken as order 1
+    if (cf.quotients.size() < m)
+        cf = get_cf(x, static_cast<unsigned>(m));
+    QNumber v = cf.quotients[m - 1];
+    for (size_t i = m - 1; i-- > 0;)
+        v = cf.quotients[i] + QNumber(1L) / v;
+    approx_cache.insert(std::make_pair(key, v));
+    return v;
+}
+
+QNumber RationalApproximator::approx(const QNumber &x, unsigned n, int dir)
+{
+    QNumber r = do_approx(x, n);
+    if (dir > 0) {
+        while (r < x)
+            r = do_approx(x, ++n);
+    } else if (dir < 0) {
+        while (r > x)
+            r = do_approx(x, ++n);
+    }
+    return r;
+}
+
+size_t RationalApproximator::cached_quotients(const QNumber &x) const
+{
+    auto it = cf_cache.find(x);
+    return it == cf_cache.end() ? 0 : it->second.quotients.size();
 }
 
 } // namespace na

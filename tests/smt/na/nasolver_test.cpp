@@ -160,6 +160,45 @@ TEST(NaSolver, RegistrationCounts)
     EXPECT_TRUE(na.is_alien(xy));
 }
 
+// (2*x*y + z <= w) bounds every non-numeral factor of a summand by the
+// rest of its side: x and y with the cofactors 2*y and 2*x, z with 1, and
+// w from the other side with the flipped relation; a numeral factor gets
+// none, and x*x gives one bound for x.
+TEST(NaSolver, BoundsFromLiterals)
+{
+    TermManager m;
+    Configuration c;
+    LaSolverInterface la(&c.theory.la, &m);
+    NaSolverInterface na(&c.theory.na, &m, &la);
+    auto var = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.real_type)); };
+    const Term_ *x = var("x"), *y = var("y"), *z = var("z"), *w = var("w");
+    const Term_ *two = m.make_number(2);
+    const Term_ *atom = m.make_leq(m.make_plus(m.make_times(two, m.make_times(x, y)), z), w);
+    na.extract_bounds(TheoryLit(atom, false));
+    const auto &vb = na.get_var_bounds();
+    auto ops = [&](const Term_ *v) {
+        std::vector<int> r;
+        auto it = vb.find(v);
+        if (it != vb.end())
+            for (const auto &b : it->second)
+                r.push_back(b.op);
+        return r;
+    };
+    EXPECT_EQ(ops(x), std::vector<int>{na::Op::LE});
+    EXPECT_EQ(ops(y), std::vector<int>{na::Op::LE});
+    EXPECT_EQ(ops(z), std::vector<int>{na::Op::LE});
+    EXPECT_EQ(ops(w), std::vector<int>{na::Op::GE});
+    EXPECT_EQ(vb.find(two), vb.end());
+    EXPECT_EQ(vb.find(z)->second.begin()->coeff, m.make_number(1));
+    // Negated: (not (x*x <= 1)) is the bound x*x > 1, once for x.
+    const Term_ *sq = m.make_leq(m.make_times(x, x), m.make_number(1));
+    na.extract_bounds(TheoryLit(sq, true));
+    size_t gt = 0;
+    for (const auto &b : vb.find(x)->second)
+        gt += b.op == na::Op::GT;
+    EXPECT_EQ(gt, 1u);
+}
+
 TEST(NaSolver, ContinuedFractionConvergents)
 {
     na::RationalApproximator r;

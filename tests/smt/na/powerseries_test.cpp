@@ -115,5 +115,34 @@ TEST(PowerSeries, DirectedConvergents)
         }
 }
 
+TEST(PowerSeries, ConvergentsAndTheirCaches)
+{
+    na::RationalApproximator ra;
+    // 415/93 = 4; 2, 6, 7; negated term by term in the two-word form.
+    const QNumber cv[] = {q(4), q(9, 2), q(58, 13)};
+    for (unsigned n = 1; n <= 3; ++n) {
+        EXPECT_EQ(ra.do_approx(q(415, 93), n), cv[n - 1]);
+        EXPECT_EQ(ra.do_approx(q(-415, 93), n), -cv[n - 1]);
+    }
+    EXPECT_EQ(ra.do_approx(q(415, 93), 10), q(415, 93));
+    // A shorter order after a longer one is cut from the cached expansion.
+    EXPECT_EQ(ra.do_approx(q(415, 93), 2), q(9, 2));
+    // Integers bypass both caches.
+    size_t a = ra.approx_cache_size(), c = ra.cf_cache_size();
+    for (int dir : {-1, 0, 1}) {
+        EXPECT_EQ(ra.approx(q(0), 1, dir), q(0));
+        EXPECT_EQ(ra.approx(q(-5), 3, dir), q(-5));
+    }
+    EXPECT_EQ(ra.approx_cache_size(), a);
+    EXPECT_EQ(ra.cf_cache_size(), c);
+    // An extended expansion is handed out but not written back.
+    QNumber x = q(355, 113) + q(1, 1000003);
+    EXPECT_EQ(ra.get_cf(x, 1).quotients.size(), 1u);
+    EXPECT_EQ(ra.get_cf(x, 5).quotients.size(), 5u);
+    EXPECT_EQ(ra.cached_quotients(x), 1u);
+    // dir 0 never raises the order: 4 lies below 415/93.
+    EXPECT_EQ(ra.approx(q(415, 93), 1, 0), q(4));
+}
+
 } // namespace
 } // namespace trux

@@ -4,11 +4,14 @@
 // the refinement of pi.
 #include "smt/api/environment.h"
 #include "smt/na/nasolverinterface.h"
+#include "smt/proof/proofmanager.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <sstream>
 
 namespace trux {
@@ -25,7 +28,7 @@ int solve(const std::string &script)
 
 struct Case {
     const char *script;
-    int answer; // 0 unsat, 1 sat, 2 sat or unknown
+    int answer; // 0 unsat, 1 sat, 2 sat or unknown, 3 unsat or unknown
 };
 
 const Case cases[] = {
@@ -45,7 +48,6 @@ const Case cases[] = {
     // Irrational points: the refinement gives up instead of running on.
     {"(assert (= (exp x) 2.0))", 2},
     {"(assert (= (sin x) 0.5))", 2},
-    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 2},
     // sin bounded by 1, odd around 0, sin x < x for x > 0.
     {"(assert (> (sin x) 1.0))", 0},
     {"(assert (< (sin x) (- 1.0)))", 0},
@@ -56,6 +58,18 @@ const Case cases[] = {
     {"(assert (and (<= 1.0 x) (<= x 1.5) (< (sin x) 0.84)))", 0},
     {"(assert (and (> (sin x) 0.9) (< x 1.5)))", 1},
     {"(assert (and (< (sin x) (- 0.5)) (> x (- 1.0)) (< x 1.0)))", 1},
+    // Arguments beyond pi, reduced by whole periods.
+    {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 0},
+    {"(assert (and (= x (* 3.0 pi)) (not (= (sin x) 0.0))))", 0},
+    {"(assert (and (> x 3.2) (< x 6.2) (> (sin x) 0.0)))", 0},
+    {"(assert (and (> x 100.0) (< x 101.0) (> (sin x) 0.9)))", 0},
+    {"(assert (and (> x 7.0) (< x 7.5) (>= (sin x) 1.0)))", 0},
+    {"(assert (and (> x 7.0) (< x 8.0) (> (sin x) 0.5)))", 1},
+    {"(assert (and (> x 10.0) (< (sin x) (- 0.99))))", 1},
+    {"(assert (and (> x (- 8.0)) (< x (- 7.0)) (< (sin x) 0.0)))", 1},
+    // Two arguments a period apart: each is reduced on its own, so the
+    // refinement may give up, but it must not claim sat.
+    {"(assert (and (= y (+ x (* 2.0 pi))) (> (sin x) 0.5) (< (sin y) 0.4)))", 3},
     // pi.
     {"(assert (or (<= pi 3.14) (>= pi 3.15)))", 0},
     {"(assert (or (<= pi 3.14159) (>= pi 3.1416)))", 0},
@@ -65,6 +79,9 @@ const Case cases[] = {
     // Mixed with linear and polynomial constraints.
     {"(assert (and (= y (exp x)) (= z (exp y)) (< z 1.0)))", 0},
     {"(assert (and (>= x 1.0) (< (* (exp x) (exp x)) 7.0)))", 0},
+    {"(assert (and (= (* x x) 2.0) (> (exp x) 5.0) (< x 1.5)))", 0},
+    {"(assert (and (> (* x (exp y)) 10.0) (< y 1.0) (< x 2.0) (> x 0.0)))", 0},
+    {"(assert (and (> (* x y) 2.0) (< (exp x) 3.0) (> x 0.5)))", 1},
 };
 
 TEST(Transcendental, HandKnownFacts)
@@ -76,8 +93,48 @@ TEST(Transcendental, HandKnownFacts)
             EXPECT_EQ(r, 0);
         else if (k.answer == 1)
             EXPECT_EQ(r, 1);
-        else
+        else if (k.answer == 2)
             EXPECT_NE(r, 0);
+        else
+            EXPECT_NE(r, 1);
+    }
+}
+
+// With proofs on, every transcendental lemma carries its proof node: the
+// refutations still hold and the exported proofs name the lemma kinds.
+TEST(Transcendental, LemmaProofs)
+{
+    const struct {
+        const char *script, *rule;
+    } cases[] = {
+        {"(assert (and (> x 3.2) (< x 6.2) (> (sin x) 0.0)))", "na-sin"},
+        {"(assert (< (exp x) (+ 1.0 x)))", "na-exp"},
+        {"(assert (or (<= pi 3.14) (>= pi 3.15)))", "na-pi-bound"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.script);
+        Configuration c;
+        c.proof_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string("(declare-fun x () Real)") + k.script);
+        env.assert_formula(env.from_smt2_script(in));
+        ASSERT_EQ(env.check(), 0);
+        std::unique_ptr<ProofManager> pm(env.new_proof_manager());
+        ASSERT_TRUE(pm);
+        std::set<std::string> rules;
+        std::vector<ExternalProof *> st{pm->get()};
+        std::set<ExternalProof *> seen;
+        while (!st.empty()) {
+            ExternalProof *e = st.back();
+            st.pop_back();
+            if (!e || !seen.insert(e).second)
+                continue;
+            if (e->get_name())
+                rules.insert(e->get_name());
+            for (size_t i = 0; i < e->get_arity(); ++i)
+                st.push_back(e->get_child(i));
+        }
+        EXPECT_TRUE(rules.count(k.rule));
     }
 }
 

@@ -1,0 +1,300 @@
+// The choice of tangent points of the non-linear solver. The plain choice
+// is the model point; two refinements keep the lemma coefficients small and
+// make each lemma cut off more than the current model:
+// - rounding: the coordinate with the larger denominator is replaced by the
+//   two integers around it;
+// - the tangent frontier: per product, the box spanned by the points at
+//   which tangent lemmas were added unconditionally. A model point outside
+//   the box, in a corner quadrant, is pushed outward along the ray from the
+//   box's centre as far as the lemma there still excludes the model; a
+//   model point on earlier tangent coordinates is moved within the grid
+//   those coordinates form. After each refinement the box grows to cover
+//   the new points and is covered by lemmas at their projections onto its
+//   edges.
+#include "smt/na/nasolverinterface.h"
+
+#include "smt/terms/termmanager.h"
+#include "smt/utils/logger.h"
+
+namespace trux {
+
+bool NaSolverInterface::tangent_test(const QNumber &s, const QNumber &t, const QNumber &x, const QNumber &y,
+                                     const QNumber &v)
+{
+    QNumber T = t * x + s * y - s * t;
+    if (x <= s && y >= t && T < v)
+        return true;
+    if (x >= s && y <= t && T < v)
+        return true;
+    if (x <= s && y <= t && v < T)
+        return true;
+    return x >= s && y >= t && v < T;
+}
+
+size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
+{
+    QNumber x, y, v;
+    if (!get_value(p->children[0], x, true) || !get_value(p->children[1], y, true) || !evaluator()->get_model(p, v))
+        return 0;
+    auto &px = tangent_points_x[p], &py = tangent_points_y[p];
+    for (long k : {0L, 1L, -1L}) {
+        px.insert(QNumber(k));
+        py.insert(QNumber(k));
+    }
+    const size_t before = lemmas.size();
+    const QNumber mx = x, my = y;
+    // A square is refined at its own point: the tangent below the parabola
+    // and the secants to the integers around it.
+    if (p->children[0] == p->children[1]) {
+        axioms.make_tangent_lemma(p, mx, mx, true, lemmas, lemma_proofs);
+        return lemmas.size() - before;
+    }
+    std::vector<std::pair<QNumber, QNumber>> used;
+    if (adjust_frontier(p, x, y) && axioms.make_tangent_lemma(p, x, y, true, lemmas, lemma_proofs) > 0) {
+        used.emplace_back(x, y);
+    } else {
+        auto den_bits = [](const QNumber &q) { return q.get_den(); };
+        if (den_bits(y) < den_bits(x)) {
+            QNumber f = x.floor();
+            for (const QNumber &s : {f, f + QNumber(1L)})
+                if (axioms.make_tangent_lemma(p, s, y, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(s, y);
+        } else {
+            QNumber f = y.floor();
+            for (const QNumber &t : {f, f + QNumber(1L)})
+                if (axioms.make_tangent_lemma(p, x, t, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(x, t);
+        }
+        // The model point itself, whose lemmas the model always violates
+        // while the product is in conflict.
+        if (used.empty() && axioms.make_tangent_lemma(p, mx, my, true, lemmas, lemma_proofs) > 0)
+            used.emplace_back(mx, my);
+    }
+    for (const auto &pt : used) {
+        tangent_points_x[p].insert(pt.first);
+        tangent_points_y[p].insert(pt.second);
+    }
+    if (config->enable_tangent_lemmas_frontier)
+        cover_tangent_frontier(p, used);
+    return lemmas.size() - before;
+}
+
+bool NaSolverInterface::adjust_frontier(const Term_ *p, QNumber &x, QNumber &y)
+{
+    auto it = tangent_frontiers.find(p);
+    if (it == tangent_frontiers.end())
+        return false;
+    const TangentFrontier F = it->second;
+    int quadrant;
+    if (x >= F.x_hi) {
+        if (y >= F.y_hi)
+            quadrant = 1;
+        else if (y <= F.y_lo)
+            quadrant = 2;
+        else
+            return adjust_inner(p, x, y);
+    } else if (x <= F.x_lo) {
+        if (y <= F.y_lo)
+            quadrant = 3;
+        else if (y >= F.y_hi)
+            quadrant = 4;
+        else
+            return adjust_inner(p, x, y);
+    } else {
+        return adjust_inner(p, x, y);
+    }
+    QNumber v;
+    if (!evaluator()->get_model(p, v))
+        return false;
+    auto centre = [](const QNumber &lo, const QNumber &hi) {
+        bool same_side = (lo.sign() > 0 && hi.sign() > 0) || (lo.sign() < 0 && hi.sign() < 0) ||
+                         (lo.is_zero() && hi.is_zero());
+        if (same_side && lo.floor() != hi.floor())
+            return (lo + (hi - lo) / QNumber(2L)).floor();
+        return QNumber(0L);
+    };
+    QNumber cx = centre(F.x_lo, F.x_hi), cy = centre(F.y_lo, F.y_hi);
+    QNumber dx = x - cx, dy = y - cy;
+    QNumber sx = dx + dx, sy = dy + dy;
+    int doublings = 10, halvings = 10;
+    const QNumber one(1L), two(2L);
+    for (;;) {
+        QNumber rx = sx.floor(), ry = sy.floor();
+        if (quadrant == 1 || quadrant == 2)
+            rx += one;
+        if (quadrant == 1 || quadrant == 4)
+            ry += one;
+        sx = rx;
+        sy = ry;
+        if (tangent_test(cx + sx, cy + sy, x, y, v)) {
+            if ((!sx.is_small() && dx.is_small()) || (!sy.is_small() && dy.is_small()))
+                break;
+            dx = sx;
+            dy = sy;
+            sx = sx + sx;
+            sy = sy + sy;
+            if (--doublings == 0)
+                break;
+        } else {
+            if (--halvings == 0)
+                break;
+            sx = dx + (sx - dx) / two;
+            sy = dy + (sy - dy) / two;
+        }
+    }
+    QNumber nx = cx + dx, ny = cy + dy;
+    if (nx == x && ny == y)
+        return false;
+    log(2, "NA") << "NA - pushed frontier of quadrant " << quadrant << " from (" << x << ", " << y << ") to (" << nx
+                 << ", " << ny << ")" << endlog;
+    x = nx;
+    y = ny;
+    return true;
+}
+
+namespace {
+// The least element of s greater than v, when there is one.
+template <class Set> bool next_above(const Set &s, const QNumber &v, QNumber &out)
+{
+    auto it = s.upper_bound(v);
+    if (it == s.end())
+        return false;
+    out = *it;
+    return true;
+}
+} // namespace
+
+bool NaSolverInterface::adjust_inner(const Term_ *p, QNumber &x, QNumber &y)
+{
+    const auto &X = tangent_points_x[p], &Y = tangent_points_y[p];
+    QNumber x1, y1;
+    bool on_x = X.count(x) && next_above(X, x, x1);
+    bool on_y = Y.count(y) && next_above(Y, y, y1);
+    if (!on_x && !on_y)
+        return false;
+    if (!on_y)
+        return adjust_corridor(p, x, y, false);
+    if (!on_x)
+        return adjust_corridor(p, x, y, true);
+    QNumber v;
+    if (!evaluator()->get_model(p, v))
+        return false;
+    const QNumber two(2L);
+    QNumber mx = x + (x1 - x) / two, my = y + (y1 - y) / two;
+    QNumber k = (my - y) / (mx - x), q = y - k * x;
+    std::vector<std::pair<QNumber, QNumber>> cands = {{x, y}, {x, y1}, {x1, y}, {x1, y1}};
+    const unsigned r = static_cast<unsigned>(config->tangent_lemmas_rat_approx);
+    QNumber l = x1;
+    for (int i = 0; i < 10; ++i) {
+        if (r != 0) {
+            l = rat_approx.approx(l, r, 0);
+            cands.emplace_back(l, rat_approx.approx(k * l + q, r, 0));
+        } else {
+            cands.emplace_back(l, k * l + q);
+        }
+        l = l + (x - l) / two;
+    }
+    for (const auto &c : cands) {
+        if (tangent_test(c.first, c.second, x, y, v)) {
+            log(2, "NA") << "NA - pushed inner point from (" << x << ", " << y << ") to (" << c.first << ", "
+                         << c.second << ")" << endlog;
+            x = c.first;
+            y = c.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool NaSolverInterface::adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, bool on_y)
+{
+    QNumber v;
+    if (!evaluator()->get_model(p, v))
+        return false;
+    const QNumber two(2L);
+    const unsigned r = static_cast<unsigned>(config->tangent_lemmas_rat_approx);
+    auto ap = [&](const QNumber &q) { return r != 0 ? rat_approx.approx(q, r, 0) : q; };
+    const auto &axis = on_y ? tangent_points_y[p] : tangent_points_x[p];
+    QNumber lo = on_y ? y : x, hi;
+    if (!next_above(axis, lo, hi))
+        return false;
+    QNumber m = lo + (hi - lo) / two;
+    QNumber s = on_y ? m : ap(x), t = on_y ? ap(y) : m;
+    for (int i = 0; i < 10; ++i) {
+        if (on_y)
+            s = ap(s);
+        else
+            t = ap(t);
+        if (tangent_test(s, t, x, y, v)) {
+            log(2, "NA") << "NA - pushed inner point from (" << x << ", " << y << ") to (" << s << ", " << t << ")"
+                         << endlog;
+            x = s;
+            y = t;
+            return true;
+        }
+        if (on_y)
+            s = s + (x - s) / two;
+        else
+            t = t + (y - t) / two;
+    }
+    return false;
+}
+
+void NaSolverInterface::cover_tangent_frontier(const Term_ *p, std::vector<std::pair<QNumber, QNumber>> &points)
+{
+    if (points.empty())
+        return;
+    QNumber minx = points[0].first, maxx = minx, miny = points[0].second, maxy = miny;
+    for (const auto &pt : points) {
+        if (pt.first < minx)
+            minx = pt.first;
+        if (maxx < pt.first)
+            maxx = pt.first;
+        if (pt.second < miny)
+            miny = pt.second;
+        if (maxy < pt.second)
+            maxy = pt.second;
+    }
+    std::vector<std::pair<QNumber, QNumber>> corners = {{minx, miny}, {minx, maxy}, {maxx, miny}, {maxx, maxy}};
+    std::vector<std::pair<QNumber, QNumber>> cover;
+    auto it = tangent_frontiers.find(p);
+    if (it != tangent_frontiers.end()) {
+        const TangentFrontier F = it->second;
+        for (const auto &c : corners) {
+            if (F.x_lo <= c.first && c.first <= F.x_hi && F.y_lo <= c.second && c.second <= F.y_hi)
+                continue;
+            cover.emplace_back(c.first, F.y_lo);
+            cover.emplace_back(c.first, F.y_hi);
+            cover.emplace_back(F.x_lo, c.second);
+            cover.emplace_back(F.x_hi, c.second);
+        }
+    } else {
+        cover = corners;
+    }
+    for (const auto &c : cover) {
+        axioms.make_tangent_lemma(p, c.first, c.second, true, lemmas, lemma_proofs, false);
+        update_tangent_frontier(p, c.first, c.second);
+        tangent_points_x[p].insert(c.first);
+        tangent_points_y[p].insert(c.second);
+    }
+}
+
+void NaSolverInterface::update_tangent_frontier(const Term_ *p, const QNumber &s, const QNumber &t)
+{
+    auto it = tangent_frontiers.find(p);
+    if (it == tangent_frontiers.end()) {
+        tangent_frontiers.insert(std::make_pair(p, TangentFrontier{s, s, t, t}));
+        return;
+    }
+    TangentFrontier &F = it->second;
+    if (s < F.x_lo)
+        F.x_lo = s;
+    if (F.x_hi < s)
+        F.x_hi = s;
+    if (t < F.y_lo)
+        F.y_lo = t;
+    if (F.y_hi < t)
+        F.y_hi = t;
+}
+
+} // namespace trux
