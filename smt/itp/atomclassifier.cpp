@@ -13,6 +13,26 @@ AtomClassifier::~AtomClassifier()
     for (Group &g : groups)
         for (const dpll::Clause *c : g.clauses)
             const_cast<dpll::Clause *>(c)->destroy();
+    for (Definition &d : definitions)
+        for (const dpll::Clause *c : d.clauses)
+            const_cast<dpll::Clause *>(c)->destroy();
+}
+
+void AtomClassifier::begin_definition(int atom)
+{
+    defining = atom;
+    definitions.push_back(Definition{atom, cur_group, {}, {}, {}});
+}
+
+unsigned AtomClassifier::definition_sides(const Definition &d) const
+{
+    unsigned sides = 0;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].atoms.count(d.atom))
+            sides |= A_groups.count(static_cast<int>(g)) ? 1 : 2;
+    if (!sides && d.group >= 0 && static_cast<size_t>(d.group) < groups.size())
+        sides = A_groups.count(d.group) ? 1 : 2;
+    return sides;
 }
 
 int AtomClassifier::new_group_index()
@@ -23,6 +43,16 @@ int AtomClassifier::new_group_index()
 
 void AtomClassifier::add_atom(int atom, int group)
 {
+    if (defining >= 0 && group < 0) {
+        if (atom == defining || definition_atoms.count(atom))
+            return;
+        Definition &d = definitions.back();
+        d.atoms.push_back(atom);
+        definition_atoms[atom] = definitions.size() - 1;
+        collect_atom_symbols(atom, d.symbols);
+        symbols_built = false;
+        return;
+    }
     if (group < 0)
         group = cur_group;
     if (group < 0)
@@ -73,6 +103,15 @@ void AtomClassifier::add_atom_to_same_groups(int atom, int other)
 
 void AtomClassifier::add_clause(const dpll::Clause *c, int group)
 {
+    if (defining >= 0 && group < 0) {
+        if (definition_clauses.count(c))
+            return;
+        const_cast<dpll::Clause *>(c)->retain();
+        definitions.back().clauses.push_back(c);
+        definition_clauses[c] = definitions.size() - 1;
+        symbols_built = false;
+        return;
+    }
     if (group < 0)
         group = cur_group;
     if (group < 0)
@@ -94,18 +133,19 @@ bool AtomClassifier::is_interpreted(const Symbol *s) const
     return solver->get_term_manager()->is_interpreted(s);
 }
 
-void AtomClassifier::update_symbols(size_t group, int atom, bool add)
+// The symbols of an atom's term, interpreted ones included; false for
+// atoms that carry none (no term yet, Boolean connectives and constants).
+bool AtomClassifier::collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const
 {
     if (!solver)
-        return;
+        return false;
     const Term_ *t = solver->var_term(atom);
     TermManager *m = solver->get_term_manager();
     if (!t || t->symbol->get_output_type() != m->bool_type || t->symbol == m->true_term->symbol ||
         t->symbol == m->false_term->symbol || t->symbol == m->and_symbol || t->symbol == m->or_symbol ||
         t->symbol == m->not_symbol || t->symbol == m->iff_symbol)
-        return;
+        return false;
     hsh::HashSet<const Term_ *> seen;
-    hsh::HashSet<const Symbol *> syms;
     std::vector<const Term_ *> st{t};
     while (!st.empty()) {
         const Term_ *u = st.back();
@@ -116,6 +156,14 @@ void AtomClassifier::update_symbols(size_t group, int atom, bool add)
         for (uint64_t i = 0; i < u->arity(); ++i)
             st.push_back(u->children[i]);
     }
+    return true;
+}
+
+void AtomClassifier::update_symbols(size_t group, int atom, bool add)
+{
+    hsh::HashSet<const Symbol *> syms;
+    if (!collect_atom_symbols(atom, syms))
+        return;
     auto &map = groups[group].symbols;
     for (const Symbol *s : syms) {
         if (add) {
@@ -150,6 +198,18 @@ void AtomClassifier::build_symbols_sets()
             if (v >= 0 && static_cast<size_t>(v) < atom_color.size())
                 atom_color[v] |= a ? 1 : 2;
     }
+    for (const Definition &d : definitions) {
+        unsigned sides = definition_sides(d);
+        for (int v : d.atoms)
+            if (v >= 0 && static_cast<size_t>(v) < atom_color.size())
+                atom_color[v] |= static_cast<uint8_t>(sides);
+        for (const Symbol *s : d.symbols) {
+            if (sides & 1)
+                A_symbols.insert(s);
+            if (sides & 2)
+                B_symbols.insert(s);
+        }
+    }
     clear_temporary_atoms();
     symbols_built = true;
 }
@@ -159,7 +219,8 @@ bool AtomClassifier::is_of_A(const dpll::Clause *c) const
     for (size_t g = 0; g < groups.size(); ++g)
         if (A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
             return true;
-    return false;
+    auto it = definition_clauses.find(c);
+    return it != definition_clauses.end() && (definition_sides(definitions[it->second]) & 1);
 }
 
 bool AtomClassifier::is_of_B(const dpll::Clause *c) const
@@ -167,7 +228,8 @@ bool AtomClassifier::is_of_B(const dpll::Clause *c) const
     for (size_t g = 0; g < groups.size(); ++g)
         if (!A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
             return true;
-    return false;
+    auto it = definition_clauses.find(c);
+    return it != definition_clauses.end() && (definition_sides(definitions[it->second]) & 2);
 }
 
 bool AtomClassifier::atom_is_of_A(int atom) const
@@ -180,6 +242,10 @@ bool AtomClassifier::atom_is_of_A(int atom) const
         for (size_t g = 0; g < groups.size(); ++g)
             if (A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
                 return true;
+    if (!symbols_built) {
+        auto it = definition_atoms.find(atom);
+        return it != definition_atoms.end() && (definition_sides(definitions[it->second]) & 1);
+    }
     return false;
 }
 
@@ -193,6 +259,10 @@ bool AtomClassifier::atom_is_of_B(int atom) const
         for (size_t g = 0; g < groups.size(); ++g)
             if (!A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
                 return true;
+    if (!symbols_built) {
+        auto it = definition_atoms.find(atom);
+        return it != definition_atoms.end() && (definition_sides(definitions[it->second]) & 2);
+    }
     return false;
 }
 
@@ -203,7 +273,8 @@ bool AtomClassifier::has_atom(int atom) const
     for (const Group &g : groups)
         if (g.atoms.count(atom))
             return true;
-    return false;
+    auto it = definition_atoms.find(atom);
+    return it != definition_atoms.end() && definition_sides(definitions[it->second]) != 0;
 }
 
 template <class Set>

@@ -45,6 +45,16 @@ public:
         tmp_B_atoms.clear();
     }
     void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
+    // The clauses made between begin_definition and end_definition define
+    // the given atom (an atom that only assumptions hold, with the side
+    // constraints of its operators). They hold in every model, so they
+    // belong to no group of their own: they follow the groups that hold
+    // the defined atom at the time the colours are built, or the group
+    // that was current while they were made when no group holds it. They
+    // are never undone by a pop, like the clauses in the engine.
+    void begin_definition(int atom);
+    void end_definition() { defining = -1; }
+    bool in_definition() const { return defining >= 0; }
 
     void set_A_groups(const std::vector<int> &groups);
     void build_symbols_sets();
@@ -79,6 +89,16 @@ public:
     bool shared_atoms_on_A = false;
 
 private:
+    struct Definition {
+        int atom;
+        int group;
+        std::vector<int> atoms;
+        std::vector<const dpll::Clause *> clauses;
+        hsh::HashSet<const Symbol *> symbols;
+    };
+    // Bit 1: the definition follows an A group, bit 2: a B group.
+    unsigned definition_sides(const Definition &d) const;
+    bool collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const;
     void update_symbols(size_t group, int atom, bool add);
     template <class Set>
     bool term_is_pure(const Term_ *t, const Set &symbols);
@@ -98,6 +118,10 @@ private:
     hsh::HashSet<const Symbol *> A_symbols, B_symbols;
     std::vector<uint8_t> atom_color;
     std::vector<const Term_ *> term_stack;
+    int defining = -1;
+    std::vector<Definition> definitions;
+    hsh::HashMap<const dpll::Clause *, size_t> definition_clauses;
+    hsh::HashMap<int, size_t> definition_atoms;
 };
 
 class TheoryAtomClassifier {

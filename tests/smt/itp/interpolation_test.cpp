@@ -514,5 +514,63 @@ TEST_F(EnvItpFixture, InterpolationFlagAloneImpliesItsDependencies)
     EXPECT_EQ(env->get_interpolant({1}), m->make_not(r));
 }
 
+// Checks under assumptions before any formula is asserted: the atoms of the
+// assumptions, and the definitions their operators need, belong to no group
+// yet. Nothing is asserted, so an unsatisfiable answer comes from the
+// assumptions alone.
+TEST_F(EnvItpFixture, AssumptionsBeforeAnyFormula)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *lo = m->make_leq(m->make_number(1), m->make_floor(x));
+    const Term_ *hi = m->make_leq(x, m->make_number(0));
+    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 1);
+    EXPECT_EQ(env->check_with_assumptions({{p, false}, {p, true}}), 0);
+    EXPECT_EQ(env->check_with_assumptions({{lo, false}, {hi, false}}), 0);
+    int g0 = env->new_interpolation_group(), g1 = env->new_interpolation_group();
+    EXPECT_EQ(env->check_with_assumptions({{lo, false}}), 1);
+    env->set_interpolation_group(g0);
+    env->assert_formula(lo);
+    env->set_interpolation_group(g1);
+    env->assert_formula(hi);
+    ASSERT_EQ(env->check(), 0);
+    const Term_ *I = env->get_interpolant({g0});
+    EXPECT_NE(I, m->true_term);
+    EXPECT_NE(I, m->false_term);
+}
+
+// The definitions of an assumed atom follow the group of the atom, not the
+// group current when the atom was first assumed: here x belongs to B alone,
+// so the interpolant may speak of y only.
+TEST_F(EnvItpFixture, DefinitionsOfAssumedAtomsFollowTheirGroup)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->real_type));
+    const Term_ *fl = m->make_leq(m->make_number(1), m->make_floor(x));
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    env->set_interpolation_group(gA);
+    EXPECT_EQ(env->check_with_assumptions({{fl, false}}), 1);
+    const Term_ *A = m->make_leq(y, m->make_number(0));
+    const Term_ *B = m->make_and(fl, m->make_leq(x, y));
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    const Term_ *I = env->get_interpolant({gA});
+    std::vector<const Term_ *> st{I};
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        EXPECT_NE(u, x) << env->to_smt2_string(I);
+        for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+    }
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    z3.add_check(*m, m->make_and(A, m->make_not(I)), "A and not I");
+    z3.add_check(*m, m->make_and(I, B), "I and B");
+    EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+}
+
 } // namespace
 } // namespace trux
