@@ -120,6 +120,7 @@ private:
     const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
                              bool *rounded);
     proof::Proof *comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts);
+    std::pair<const Term_ *, const Term_ *> linear_sides(Ctx &ctx, const Term_ *e);
     std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);

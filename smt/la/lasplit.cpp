@@ -793,6 +793,38 @@ static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const T
     return {a, b};
 }
 
+// The sides of a mixed arithmetic atom t0 <= t1 (or t0 = t1) whose two
+// terms are not each of one side, as the integer solver makes them over
+// sums of both sides: t0 - t1 is split into its A-local monomials a and
+// the rest, whose negation is b (common monomials and the constant go to
+// b), so that the atom reads a <= b (a = b).
+std::pair<const Term_ *, const Term_ *> Interpolator::linear_sides(Ctx &ctx, const Term_ *e)
+{
+    Sum L = diff(linear_sum(*this, e->children[0]), linear_sum(*this, e->children[1]));
+    const Term_ *a = nullptr, *b = nullptr;
+    auto add = [&](const Term_ *&acc, const QNumber &q, const Term_ *x) {
+        const Term_ *t = mgr->make_times(mgr->make_number(q), x);
+        acc = acc ? mgr->make_plus(acc, t) : t;
+    };
+    for (const auto &vc : L.coeffs) {
+        const Term_ *x = ctx.var_term(vc.first);
+        if (!x)
+            throw error("AB-mixed term not found in eq_itp map");
+        Status st = ctx.c->classify(x, false);
+        if (Classifier::is_B_colorable(st))
+            add(b, QNumber(0L) - vc.second, x);
+        else if (Classifier::is_A_colorable(st))
+            add(a, vc.second, x);
+        else
+            throw error("AB-mixed term not found in eq_itp map");
+    }
+    if (!a || !b)
+        throw error("AB-mixed term not found in eq_itp map");
+    if (!L.k.is_zero())
+        b = mgr->make_plus(b, mgr->make_number(QNumber(0L) - L.k));
+    return {a, b};
+}
+
 proof::Proof *Interpolator::comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts)
 {
     proof::Proof *acc = proof::share(zero_proof());
@@ -970,12 +1002,19 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 {
     if (map.lookup(leq))
         throw error("AB-mixed inequality proved twice");
-    auto [a, b] = ab_sides(ctx.c, leq);
+    const Term_ *a, *b;
+    bool a_first;
+    try {
+        std::tie(a, b) = ab_sides(ctx.c, leq);
+        a_first = a == leq->children[0];
+    } catch (const Exception &) {
+        std::tie(a, b) = linear_sides(ctx, leq);
+        a_first = true;
+    }
     SplitBranch B;
     analyse_branch(ctx, r, k, leq, B);
     Sum Ea = linear_sum(*this, a), Eb = linear_sum(*this, b);
     B.mu = B.q * ratio(B.H, diff(Ea, Eb));
-    bool a_first = a == leq->children[0];
     bool rounded = false;
     const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
                                 : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
@@ -1085,7 +1124,12 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
     Classifier *cls = ctx.c;
     if (map.lookup(e))
         throw error("AB-mixed equality proved twice");
-    auto [a, b] = ab_sides(cls, e);
+    const Term_ *a, *b;
+    try {
+        std::tie(a, b) = ab_sides(cls, e);
+    } catch (const Exception &) {
+        std::tie(a, b) = linear_sides(ctx, e);
+    }
     SplitBranch br[2];
     proof::Proof *rewritten[2] = {nullptr, nullptr};
     struct Release {
