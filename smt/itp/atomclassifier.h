@@ -52,6 +52,14 @@ public:
     // the defined atom at the time the colours are built, or the group
     // that was current while they were made when no group holds it. They
     // are never undone by a pop, like the clauses in the engine.
+    // A fresh symbol that stands for a function of two terms (the witness
+    // index of extensionality between two arrays): within a group it is
+    // present wherever both terms are; once the A groups are chosen it
+    // takes exactly one side, that of its terms, and for terms of both
+    // sides the side of the other local symbols of the atoms it occurs
+    // in (B when there are none or both). So it is never common and never
+    // reaches an interpolant, which holds whatever value it is given.
+    void add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y);
     void begin_definition(int atom);
     void end_definition() { defining = -1; }
     bool in_definition() const { return defining >= 0; }
@@ -99,6 +107,13 @@ private:
     // Bit 1: the definition follows an A group, bit 2: a B group.
     unsigned definition_sides(const Definition &d) const;
     bool collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const;
+    struct Skolem {
+        const Symbol *symbol;
+        const Term_ *x, *y;
+    };
+    bool skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const;
+    bool has_skolem(const Term_ *t) const;
+    void place_skolems();
     void update_symbols(size_t group, int atom, bool add);
     template <class Set>
     bool term_is_pure(const Term_ *t, const Set &symbols);
@@ -118,6 +133,11 @@ private:
     hsh::HashSet<const Symbol *> A_symbols, B_symbols;
     std::vector<uint8_t> atom_color;
     std::vector<const Term_ *> term_stack;
+    std::vector<Skolem> skolems;
+    hsh::HashMap<const Symbol *, size_t> skolem_index;
+    // Atoms over witness symbols: they join no group, their colour is that
+    // of their terms once the witnesses have their sides.
+    hsh::HashSet<int> skolem_atoms;
     int defining = -1;
     std::vector<Definition> definitions;
     hsh::HashMap<const dpll::Clause *, size_t> definition_clauses;
