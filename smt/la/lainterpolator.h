@@ -99,6 +99,7 @@ private:
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
     const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
+    void map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt);
     void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).
