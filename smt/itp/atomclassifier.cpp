@@ -4,6 +4,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <sstream>
 #include <type_traits>
 
 namespace trux {
@@ -123,8 +124,11 @@ void AtomClassifier::add_clause(const dpll::Clause *c, int group)
     }
     if (group < 0)
         group = cur_group;
-    if (group < 0)
-        throw Exception("No interpolation group for clause", false);
+    if (group < 0) {
+        std::ostringstream text;
+        text << *c;
+        throw Exception("No interpolation group for clause: " + text.str(), false);
+    }
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
     const_cast<dpll::Clause *>(c)->retain();

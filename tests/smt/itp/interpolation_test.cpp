@@ -7,6 +7,8 @@
 // elimination get interpolants by the integer rules. Plus the environment's
 // group operations and their errors.
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -570,6 +573,36 @@ TEST_F(EnvItpFixture, DefinitionsOfAssumedAtomsFollowTheirGroup)
     z3.add_check(*m, m->make_and(A, m->make_not(I)), "A and not I");
     z3.add_check(*m, m->make_and(I, B), "I and B");
     EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+}
+
+// Without a current group an atom or a clause has nowhere to go: the
+// classifier says which one, and records nothing.
+TEST(AtomClassifierGroups, NoCurrentGroupNamesTheAtomOrClause)
+{
+    itp::AtomClassifier c;
+    c.new_group_index();
+    dpll::Clause *cl = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    std::string atom_msg, clause_msg;
+    try {
+        c.add_atom(7, -1);
+    } catch (const Exception &e) {
+        atom_msg = e.what();
+    }
+    try {
+        c.add_clause(cl, -1);
+    } catch (const Exception &e) {
+        clause_msg = e.what();
+    }
+    std::ostringstream text;
+    text << *cl;
+    EXPECT_EQ(atom_msg, "No interpolation group for atom: 7");
+    EXPECT_EQ(clause_msg, "No interpolation group for clause: " + text.str());
+    EXPECT_FALSE(c.has_atom(7));
+    EXPECT_EQ(cl->refcount(), 1u);
+    c.cur_group = 0;
+    c.add_clause(cl, -1);
+    EXPECT_EQ(cl->refcount(), 2u);
+    cl->destroy();
 }
 
 } // namespace
