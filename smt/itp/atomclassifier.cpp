@@ -4,6 +4,7 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <type_traits>
 
@@ -458,7 +459,47 @@ bool AtomClassifier::term_is_mixed(const Term_ *t)
     return false;
 }
 
+void AtomClassifier::debug_dump() const
+{
+    std::ostream &out = std::cout;
+    out << "BEGIN CLASSIFIER DUMP\n";
+    out << "A INDICES: ";
+    for (int g : A_groups)
+        out << g << " ";
+    out << "\nGROUPS:\n";
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<int> atoms;
+        for (int a : groups[g].atoms)
+            atoms.push_back(a);
+        std::sort(atoms.begin(), atoms.end());
+        out << "#" << g << ": ";
+        for (int a : atoms)
+            out << a << " ";
+        out << "\n";
+    }
+    out << "END CLASSIFIER DUMP" << std::endl;
+}
+
 // --- theory atom classifier ------------------------------------------------------
+
+void TheoryAtomClassifier::debug_dump() const
+{
+    std::ostream &out = std::cout;
+    auto side = [&](const char *name, const hsh::HashSet<const Symbol *> &syms,
+                    const hsh::HashSet<const Term_ *> &terms) {
+        out << "SYMBOLS OF " << name << ":\n";
+        for (const Symbol *s : syms)
+            out << "  " << s->name << "\n";
+        out << "TERMS OF " << name << ":\n";
+        for (const Term_ *t : terms)
+            out << "  <" << t->id << ">  " << t->to_str() << "\n";
+    };
+    out << "BEGIN TCLASSIFIER DUMP\n";
+    side("A", A_symbols, A_terms);
+    out << "\n";
+    side("B", B_symbols, B_terms);
+    out << "END TCLASSIFIER DUMP" << std::endl;
+}
 
 TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier *c) : classifier(c)
 {

@@ -86,6 +86,8 @@ public:
     bool are_compatible(const Term_ *a, const Term_ *b, bool check_interpreted);
     bool term_is_mixed(const Term_ *t);
     size_t num_groups() const { return groups.size(); }
+    // Debugging aid: the A groups and every group's atoms on standard output.
+    void debug_dump() const;
 
     hsh::HashSet<int> btpoint_atoms;
     int cur_group = -1;
@@ -164,6 +166,8 @@ public:
     static status get_common_status(status s1, status s2);
     static std::string to_str(int s);
     TermManager *get_term_manager() const;
+    // Debugging aid: the symbols and terms of each side on standard output.
+    void debug_dump() const;
 
 private:
     void do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms, hsh::HashSet<const Term_ *> *terms);

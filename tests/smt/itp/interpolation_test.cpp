@@ -605,5 +605,25 @@ TEST(AtomClassifierGroups, NoCurrentGroupNamesTheAtomOrClause)
     cl->destroy();
 }
 
+// The classifier's dump: the A groups, then every group's atoms in
+// increasing order.
+TEST(AtomClassifierGroups, DebugDump)
+{
+    itp::AtomClassifier c;
+    ::testing::internal::CaptureStdout();
+    c.debug_dump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "BEGIN CLASSIFIER DUMP\nA INDICES: \nGROUPS:\nEND CLASSIFIER DUMP\n");
+    c.new_group_index();
+    c.new_group_index();
+    c.add_atom(7, 0);
+    c.add_atom(3, 0);
+    c.set_A_groups({0});
+    ::testing::internal::CaptureStdout();
+    c.debug_dump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "BEGIN CLASSIFIER DUMP\nA INDICES: 0 \nGROUPS:\n#0: 3 7 \n#1: \nEND CLASSIFIER DUMP\n");
+}
+
 } // namespace
 } // namespace trux
