@@ -110,6 +110,8 @@ private:
     struct LeafPart;
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
+    proof::Proof *bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb);
     const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
                              const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
     bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
