@@ -540,6 +540,11 @@ TEST_F(EnvItpFixture, AssumptionsBeforeAnyFormula)
     const Term_ *I = env->get_interpolant({g0});
     EXPECT_NE(I, m->true_term);
     EXPECT_NE(I, m->false_term);
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    z3.add_check(*m, m->make_and(lo, m->make_not(I)), "A and not I");
+    z3.add_check(*m, m->make_and(I, hi), "I and B");
+    EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
 }
 
 // The definitions of an assumed atom follow the group of the atom, not the
