@@ -35,7 +35,9 @@ unsigned AtomClassifier::definition_sides(const Definition &d) const
             sides |= A_groups.count(static_cast<int>(g)) ? 1 : 2;
     if (!sides && d.group >= 0 && static_cast<size_t>(d.group) < groups.size())
         sides = A_groups.count(d.group) ? 1 : 2;
-    return sides;
+    // An atom of both sides: its definitions go to A alone, so that the
+    // symbols they introduce never count as shared.
+    return sides == 3 ? 1 : sides;
 }
 
 int AtomClassifier::new_group_index()

@@ -580,6 +580,42 @@ TEST_F(EnvItpFixture, DefinitionsOfAssumedAtomsFollowTheirGroup)
     EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
 }
 
+// An assumed atom that both sides assert: its definitions count on one
+// side only, so nothing they introduce is shared.
+TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->real_type));
+    const Term_ *fl = m->make_leq(m->make_number(1), m->make_floor(x));
+    EXPECT_EQ(env->check_with_assumptions({{fl, false}}), 1);
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    const Term_ *A = m->make_and(fl, m->make_leq(x, y));
+    const Term_ *B = m->make_and(fl, m->make_leq(y, m->make_number(0)));
+    env->set_interpolation_group(gA);
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    for (int side = 0; side < 2; ++side) {
+        const Term_ *I = env->get_interpolant({side ? gB : gA});
+        std::vector<const Term_ *> st{I};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (u->symbol->arity == 0 && !m->is_interpreted(u->symbol))
+                EXPECT_TRUE(u == x || u == y) << u->symbol->name << " in " << env->to_smt2_string(I);
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+        }
+        if (!testing::Z3Batch::available()) continue;
+        testing::Z3Batch z3;
+        const Term_ *a = side ? B : A, *b = side ? A : B;
+        z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
+        z3.add_check(*m, m->make_and(I, b), "I and B");
+        EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+    }
+}
+
 // Without a current group an atom or a clause has nowhere to go: the
 // classifier says which one, and records nothing.
 TEST(AtomClassifierGroups, NoCurrentGroupNamesTheAtomOrClause)
