@@ -214,6 +214,7 @@ struct ItpRun {
             I = env.get_interpolant({ga});
         } catch (const Exception &e) {
             if (allow_mixed && std::string(e.what()).rfind("AB-mixed", 0) == 0) {
+                if (getenv("ITP_VERBOSE")) std::printf("%s: %s\n", what.c_str(), e.what());
                 ++mixed;
                 return;
             }
