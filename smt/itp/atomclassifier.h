@@ -168,6 +168,9 @@ public:
     TermManager *get_term_manager() const;
     // Debugging aid: the symbols and terms of each side on standard output.
     void debug_dump() const;
+    // The side of a term by the symbols of the groups (not of the lemma):
+    // 1 when B-pure (also when pure on both sides), 0 when A-pure, else 2.
+    int group_status(const Term_ *t) const { return classifier->get_term_status(t); }
 
 private:
     void do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms, hsh::HashSet<const Term_ *> *terms);

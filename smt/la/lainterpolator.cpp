@@ -496,7 +496,24 @@ const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *roo
 {
     ctx.in_bb = true;
     std::unordered_map<proof::Proof *, const Term_ *> cache;
-    auto map_lit = [&](int k, const LinearTerm &lt) { map_bb_lit(ctx, k, lt); };
+    // A split constraint over symbols that the lemma's own atoms give to
+    // both sides (a symbol of both sides met in a B atom only) gets its side
+    // from the groups, as one more atom of the lemma: its leaves and the
+    // combination of their interpolants then read it alike.
+    auto map_lit = [&](int k, const LinearTerm &lt) {
+        map_bb_lit(ctx, k, lt);
+        const Term_ *atom = ctx.bb_lits[k].atom();
+        if (!atom || ctx.c->classify_atom(atom) != Classifier::UNKNOWN)
+            return;
+        Status s = ctx.c->classify(atom, false);
+        if (s != Classifier::AB_MIXED && s != Classifier::UNKNOWN)
+            return;
+        int g = ctx.c->group_status(atom);
+        if (g == 1)
+            ctx.c->add_B_atom(atom);
+        else if (g == 0)
+            ctx.c->add_A_atom(atom);
+    };
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
         proof::Proof *d = stack.back();
