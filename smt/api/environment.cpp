@@ -67,7 +67,7 @@ public:
         }
         int v = solver->proxy_for_term(a);
         int g = classifier->cur_group;
-        if (v < 0 && g < 0) {
+        if (v < 0 && g < 0 && !classifier->in_definition()) {
             throw Exception("No interpolation group for atom: " + std::to_string(solver->next_var()), false);
         }
         dpll::Lit l = DpllClauseSink::add_literal(t, negated);
@@ -979,13 +979,28 @@ int Environment::define_atom(const Term_ *atom)
     if (enc != atom) {
         defs.push_back(m.make_iff(atom, enc));
     }
-    for (const Term_ *d : defs) {
-        if (d == m.true_term) {
-            continue;
+    // Under interpolation the definitions follow the defined atom's groups
+    // rather than the current one (there may be none yet).
+    if (classifier_) {
+        classifier_->begin_definition(v);
+    }
+    try {
+        for (const Term_ *d : defs) {
+            if (d == m.true_term) {
+                continue;
+            }
+            reset_model();
+            polarity_checker_->add_formula(d);
+            (*cnf_generator_)(d);
         }
-        reset_model();
-        polarity_checker_->add_formula(d);
-        (*cnf_generator_)(d);
+    } catch (...) {
+        if (classifier_) {
+            classifier_->end_definition();
+        }
+        throw;
+    }
+    if (classifier_) {
+        classifier_->end_definition();
     }
     return v;
 }

@@ -187,6 +187,8 @@ void ArraySolverLOD::witness_reads_of(const Term_ *eq, const Term_ *&w, const Te
     try {
         const Term_ *a = eq->children[0], *b = eq->children[1];
         w = make_witness_index(a->symbol->get_output_type()->components[1], eq);
+        if (classifier)
+            classifier->add_skolem_symbol(w->symbol, a, b);
         ra = make_read(term_manager, a, w);
         rb = make_read(term_manager, b, w);
         e = term_manager->make_equal(rb, ra);
@@ -820,7 +822,7 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         ++n_ext_lemmas;
         log(4) << "Generate Ext Lemm: " << LitList{out} << " ==> " << e->id << ", " << t->id << " .." << endlog;
         if (proofs)
-            set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr));
+            set_lemma_proof(new ExtProof(t->children[0], t->children[1], nullptr, out));
     } else {
         out = std::move(lemmas.front());
         lemmas.pop_front();
@@ -831,7 +833,9 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     }
     TheorySolver::LemmaResult r;
     r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(next_lemma_id++));
-    r.flags = 1;
+    // Under interpolation the lemma's new atoms join the groups whose
+    // symbols they use (atoms over a witness index get the witness's side).
+    r.flags = classifier ? 9 : 1;
     r.term = nullptr;
     return r;
 }

@@ -2,7 +2,8 @@
 // proof and its atoms coloured: a lemma wholly on one side gives true or
 // false; one that mixes A-local and B-local atoms is split into its two
 // sides and handed to the equality-substitution interpolator.
-// Extensionality lemmas are not interpolated.
+// Extensionality lemmas are coloured through their witness index, which
+// takes the side of the two arrays.
 #pragma once
 
 #include "smt/dpll/allsathook.h"

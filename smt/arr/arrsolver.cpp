@@ -340,7 +340,9 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
     last_lemma_proof = l.proof;
     TheorySolver::LemmaResult r;
     r.handle = const_cast<Term_ *>(l.term);
-    r.flags = only_local_lemmas ? 9 : 1;
+    // Under interpolation the lemma's new atoms join the groups whose
+    // symbols they use (atoms over a witness index get the witness's side).
+    r.flags = only_local_lemmas || classifier ? 9 : 1;
     r.term = nullptr;
     lemmas.pop_front();
     if (logs(4)) {
@@ -962,7 +964,9 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
         l.lits.push_back(TheoryLit(e, false));
     if (e2 != m->true_term)
         l.lits.push_back(TheoryLit(e2, true));
-    finish(l, new ExtProof(x, y, k));
+    if (classifier)
+        classifier->add_skolem_symbol(s, x, y);
+    finish(l, new ExtProof(x, y, k, l.lits));
     ++n_ext_lemmas;
     return l;
 }

@@ -4,6 +4,9 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <type_traits>
 
 namespace trux {
 namespace itp {
@@ -13,6 +16,28 @@ AtomClassifier::~AtomClassifier()
     for (Group &g : groups)
         for (const dpll::Clause *c : g.clauses)
             const_cast<dpll::Clause *>(c)->destroy();
+    for (Definition &d : definitions)
+        for (const dpll::Clause *c : d.clauses)
+            const_cast<dpll::Clause *>(c)->destroy();
+}
+
+void AtomClassifier::begin_definition(int atom)
+{
+    defining = atom;
+    definitions.push_back(Definition{atom, cur_group, {}, {}, {}});
+}
+
+unsigned AtomClassifier::definition_sides(const Definition &d) const
+{
+    unsigned sides = 0;
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (groups[g].atoms.count(d.atom))
+            sides |= A_groups.count(static_cast<int>(g)) ? 1 : 2;
+    if (!sides && d.group >= 0 && static_cast<size_t>(d.group) < groups.size())
+        sides = A_groups.count(d.group) ? 1 : 2;
+    // An atom of both sides: its definitions go to A alone, so that the
+    // symbols they introduce never count as shared.
+    return sides == 3 ? 1 : sides;
 }
 
 int AtomClassifier::new_group_index()
@@ -23,6 +48,24 @@ int AtomClassifier::new_group_index()
 
 void AtomClassifier::add_atom(int atom, int group)
 {
+    if (defining >= 0 && group < 0) {
+        if (atom == defining || definition_atoms.count(atom))
+            return;
+        Definition &d = definitions.back();
+        d.atoms.push_back(atom);
+        definition_atoms[atom] = definitions.size() - 1;
+        collect_atom_symbols(atom, d.symbols);
+        symbols_built = false;
+        return;
+    }
+    if (!skolems.empty() && solver) {
+        const Term_ *t = solver->var_term(atom);
+        if (t && has_skolem(t)) {
+            skolem_atoms.insert(atom);
+            symbols_built = false;
+            return;
+        }
+    }
     if (group < 0)
         group = cur_group;
     if (group < 0)
@@ -73,10 +116,22 @@ void AtomClassifier::add_atom_to_same_groups(int atom, int other)
 
 void AtomClassifier::add_clause(const dpll::Clause *c, int group)
 {
+    if (defining >= 0 && group < 0) {
+        if (definition_clauses.count(c))
+            return;
+        const_cast<dpll::Clause *>(c)->retain();
+        definitions.back().clauses.push_back(c);
+        definition_clauses[c] = definitions.size() - 1;
+        symbols_built = false;
+        return;
+    }
     if (group < 0)
         group = cur_group;
-    if (group < 0)
-        throw Exception("No interpolation group for clause", false);
+    if (group < 0) {
+        std::ostringstream text;
+        text << *c;
+        throw Exception("No interpolation group for clause: " + text.str(), false);
+    }
     if (static_cast<size_t>(group) >= groups.size())
         groups.resize(static_cast<size_t>(group) + 1);
     const_cast<dpll::Clause *>(c)->retain();
@@ -94,18 +149,19 @@ bool AtomClassifier::is_interpreted(const Symbol *s) const
     return solver->get_term_manager()->is_interpreted(s);
 }
 
-void AtomClassifier::update_symbols(size_t group, int atom, bool add)
+// The symbols of an atom's term, interpreted ones included; false for
+// atoms that carry none (no term yet, Boolean connectives and constants).
+bool AtomClassifier::collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const
 {
     if (!solver)
-        return;
+        return false;
     const Term_ *t = solver->var_term(atom);
     TermManager *m = solver->get_term_manager();
     if (!t || t->symbol->get_output_type() != m->bool_type || t->symbol == m->true_term->symbol ||
         t->symbol == m->false_term->symbol || t->symbol == m->and_symbol || t->symbol == m->or_symbol ||
         t->symbol == m->not_symbol || t->symbol == m->iff_symbol)
-        return;
+        return false;
     hsh::HashSet<const Term_ *> seen;
-    hsh::HashSet<const Symbol *> syms;
     std::vector<const Term_ *> st{t};
     while (!st.empty()) {
         const Term_ *u = st.back();
@@ -116,6 +172,14 @@ void AtomClassifier::update_symbols(size_t group, int atom, bool add)
         for (uint64_t i = 0; i < u->arity(); ++i)
             st.push_back(u->children[i]);
     }
+    return true;
+}
+
+void AtomClassifier::update_symbols(size_t group, int atom, bool add)
+{
+    hsh::HashSet<const Symbol *> syms;
+    if (!collect_atom_symbols(atom, syms))
+        return;
     auto &map = groups[group].symbols;
     for (const Symbol *s : syms) {
         if (add) {
@@ -150,6 +214,19 @@ void AtomClassifier::build_symbols_sets()
             if (v >= 0 && static_cast<size_t>(v) < atom_color.size())
                 atom_color[v] |= a ? 1 : 2;
     }
+    for (const Definition &d : definitions) {
+        unsigned sides = definition_sides(d);
+        for (int v : d.atoms)
+            if (v >= 0 && static_cast<size_t>(v) < atom_color.size())
+                atom_color[v] |= static_cast<uint8_t>(sides);
+        for (const Symbol *s : d.symbols) {
+            if (sides & 1)
+                A_symbols.insert(s);
+            if (sides & 2)
+                B_symbols.insert(s);
+        }
+    }
+    place_skolems();
     clear_temporary_atoms();
     symbols_built = true;
 }
@@ -159,7 +236,8 @@ bool AtomClassifier::is_of_A(const dpll::Clause *c) const
     for (size_t g = 0; g < groups.size(); ++g)
         if (A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
             return true;
-    return false;
+    auto it = definition_clauses.find(c);
+    return it != definition_clauses.end() && (definition_sides(definitions[it->second]) & 1);
 }
 
 bool AtomClassifier::is_of_B(const dpll::Clause *c) const
@@ -167,7 +245,8 @@ bool AtomClassifier::is_of_B(const dpll::Clause *c) const
     for (size_t g = 0; g < groups.size(); ++g)
         if (!A_groups.count(static_cast<int>(g)) && groups[g].clauses.count(c))
             return true;
-    return false;
+    auto it = definition_clauses.find(c);
+    return it != definition_clauses.end() && (definition_sides(definitions[it->second]) & 2);
 }
 
 bool AtomClassifier::atom_is_of_A(int atom) const
@@ -180,6 +259,10 @@ bool AtomClassifier::atom_is_of_A(int atom) const
         for (size_t g = 0; g < groups.size(); ++g)
             if (A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
                 return true;
+    if (!symbols_built) {
+        auto it = definition_atoms.find(atom);
+        return it != definition_atoms.end() && (definition_sides(definitions[it->second]) & 1);
+    }
     return false;
 }
 
@@ -193,6 +276,10 @@ bool AtomClassifier::atom_is_of_B(int atom) const
         for (size_t g = 0; g < groups.size(); ++g)
             if (!A_groups.count(static_cast<int>(g)) && groups[g].atoms.count(atom))
                 return true;
+    if (!symbols_built) {
+        auto it = definition_atoms.find(atom);
+        return it != definition_atoms.end() && (definition_sides(definitions[it->second]) & 2);
+    }
     return false;
 }
 
@@ -203,7 +290,114 @@ bool AtomClassifier::has_atom(int atom) const
     for (const Group &g : groups)
         if (g.atoms.count(atom))
             return true;
+    if (skolem_atoms.count(atom))
+        return !symbols_built || (static_cast<size_t>(atom) < atom_color.size() && atom_color[atom]);
+    auto it = definition_atoms.find(atom);
+    return it != definition_atoms.end() && definition_sides(definitions[it->second]) != 0;
+}
+
+void AtomClassifier::add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y)
+{
+    if (skolem_index.count(k))
+        return;
+    skolem_index[k] = skolems.size();
+    skolems.push_back(Skolem{k, x, y});
+    symbols_built = false;
+}
+
+// Whether a witness symbol belongs to a group: both its terms are pure in
+// the group (witnesses inside them included). The walk has a stack of its
+// own, since it runs inside term_is_pure.
+bool AtomClassifier::skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const
+{
+    auto it = skolem_index.find(s);
+    if (it == skolem_index.end())
+        return false;
+    const Skolem &k = skolems[it->second];
+    std::vector<const Term_ *> st{k.x, k.y};
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!is_interpreted(u->symbol) && !symbols.count(u->symbol) && !skolem_in_group(u->symbol, symbols))
+            return false;
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            st.push_back(u->children[i]);
+    }
+    return true;
+}
+
+bool AtomClassifier::has_skolem(const Term_ *t) const
+{
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> st{t};
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        if (!seen.insert(u).second)
+            continue;
+        if (skolem_index.count(u->symbol))
+            return true;
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            st.push_back(u->children[i]);
+    }
     return false;
+}
+
+// Gives every witness symbol its side in the built symbol sets, in the
+// order they were made (a witness's terms can hold earlier witnesses).
+void AtomClassifier::place_skolems()
+{
+    if (skolems.empty())
+        return;
+    // For witnesses of terms of both sides: the sides of the local symbols
+    // that share an atom with the witness.
+    hsh::HashMap<const Symbol *, unsigned> near;
+    if (solver) {
+        hsh::HashSet<const Symbol *> syms;
+        for (int v = 0; v < solver->next_var(); ++v) {
+            syms.clear();
+            if (!collect_atom_symbols(v, syms))
+                continue;
+            unsigned sides = 0;
+            bool has_skolem = false;
+            for (const Symbol *s : syms) {
+                if (skolem_index.count(s)) {
+                    has_skolem = true;
+                    continue;
+                }
+                bool a = A_symbols.count(s) != 0, b = B_symbols.count(s) != 0;
+                if (a != b)
+                    sides |= a ? 1 : 2;
+            }
+            if (has_skolem && sides)
+                for (const Symbol *s : syms)
+                    if (skolem_index.count(s))
+                        near[s] |= sides;
+        }
+    }
+    for (const Skolem &k : skolems) {
+        A_symbols.erase(k.symbol);
+        B_symbols.erase(k.symbol);
+    }
+    for (const Skolem &k : skolems) {
+        bool a = term_is_pure(k.x, A_symbols) && term_is_pure(k.y, A_symbols);
+        bool b = term_is_pure(k.x, B_symbols) && term_is_pure(k.y, B_symbols);
+        if (a && b) {
+            auto it = near.find(k.symbol);
+            a = it != near.end() && it->second == 1;
+            b = !a;
+        }
+        if (b)
+            B_symbols.insert(k.symbol);
+        else if (a)
+            A_symbols.insert(k.symbol);
+    }
+    for (int v : skolem_atoms) {
+        const Term_ *t = solver ? solver->var_term(v) : nullptr;
+        if (!t || v < 0 || static_cast<size_t>(v) >= atom_color.size())
+            continue;
+        atom_color[v] = static_cast<uint8_t>((term_is_pure(t, A_symbols) ? 1 : 0) | (term_is_pure(t, B_symbols) ? 2 : 0));
+    }
 }
 
 template <class Set>
@@ -214,7 +408,10 @@ bool AtomClassifier::term_is_pure(const Term_ *t, const Set &symbols)
     while (!term_stack.empty()) {
         const Term_ *u = term_stack.back();
         term_stack.pop_back();
-        if (!is_interpreted(u->symbol) && !symbols.count(u->symbol)) {
+        bool present = is_interpreted(u->symbol) || symbols.count(u->symbol);
+        if constexpr (!std::is_same_v<Set, hsh::HashSet<const Symbol *>>)
+            present = present || skolem_in_group(u->symbol, symbols);
+        if (!present) {
             term_stack.clear();
             return false;
         }
@@ -264,7 +461,47 @@ bool AtomClassifier::term_is_mixed(const Term_ *t)
     return false;
 }
 
+void AtomClassifier::debug_dump() const
+{
+    std::ostream &out = std::cout;
+    out << "BEGIN CLASSIFIER DUMP\n";
+    out << "A INDICES: ";
+    for (int g : A_groups)
+        out << g << " ";
+    out << "\nGROUPS:\n";
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::vector<int> atoms;
+        for (int a : groups[g].atoms)
+            atoms.push_back(a);
+        std::sort(atoms.begin(), atoms.end());
+        out << "#" << g << ": ";
+        for (int a : atoms)
+            out << a << " ";
+        out << "\n";
+    }
+    out << "END CLASSIFIER DUMP" << std::endl;
+}
+
 // --- theory atom classifier ------------------------------------------------------
+
+void TheoryAtomClassifier::debug_dump() const
+{
+    std::ostream &out = std::cout;
+    auto side = [&](const char *name, const hsh::HashSet<const Symbol *> &syms,
+                    const hsh::HashSet<const Term_ *> &terms) {
+        out << "SYMBOLS OF " << name << ":\n";
+        for (const Symbol *s : syms)
+            out << "  " << s->name << "\n";
+        out << "TERMS OF " << name << ":\n";
+        for (const Term_ *t : terms)
+            out << "  <" << t->id << ">  " << t->to_str() << "\n";
+    };
+    out << "BEGIN TCLASSIFIER DUMP\n";
+    side("A", A_symbols, A_terms);
+    out << "\n";
+    side("B", B_symbols, B_terms);
+    out << "END TCLASSIFIER DUMP" << std::endl;
+}
 
 TheoryAtomClassifier::TheoryAtomClassifier(AtomClassifier *c) : classifier(c)
 {

@@ -45,6 +45,24 @@ public:
         tmp_B_atoms.clear();
     }
     void add_btpoint_atom(int atom) { btpoint_atoms.insert(atom); }
+    // The clauses made between begin_definition and end_definition define
+    // the given atom (an atom that only assumptions hold, with the side
+    // constraints of its operators). They hold in every model, so they
+    // belong to no group of their own: they follow the groups that hold
+    // the defined atom at the time the colours are built, or the group
+    // that was current while they were made when no group holds it. They
+    // are never undone by a pop, like the clauses in the engine.
+    // A fresh symbol that stands for a function of two terms (the witness
+    // index of extensionality between two arrays): within a group it is
+    // present wherever both terms are; once the A groups are chosen it
+    // takes exactly one side, that of its terms, and for terms of both
+    // sides the side of the other local symbols of the atoms it occurs
+    // in (B when there are none or both). So it is never common and never
+    // reaches an interpolant, which holds whatever value it is given.
+    void add_skolem_symbol(const Symbol *k, const Term_ *x, const Term_ *y);
+    void begin_definition(int atom);
+    void end_definition() { defining = -1; }
+    bool in_definition() const { return defining >= 0; }
 
     void set_A_groups(const std::vector<int> &groups);
     void build_symbols_sets();
@@ -68,6 +86,8 @@ public:
     bool are_compatible(const Term_ *a, const Term_ *b, bool check_interpreted);
     bool term_is_mixed(const Term_ *t);
     size_t num_groups() const { return groups.size(); }
+    // Debugging aid: the A groups and every group's atoms on standard output.
+    void debug_dump() const;
 
     hsh::HashSet<int> btpoint_atoms;
     int cur_group = -1;
@@ -79,6 +99,23 @@ public:
     bool shared_atoms_on_A = false;
 
 private:
+    struct Definition {
+        int atom;
+        int group;
+        std::vector<int> atoms;
+        std::vector<const dpll::Clause *> clauses;
+        hsh::HashSet<const Symbol *> symbols;
+    };
+    // Bit 1: the definition follows an A group, bit 2: a B group.
+    unsigned definition_sides(const Definition &d) const;
+    bool collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const;
+    struct Skolem {
+        const Symbol *symbol;
+        const Term_ *x, *y;
+    };
+    bool skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const;
+    bool has_skolem(const Term_ *t) const;
+    void place_skolems();
     void update_symbols(size_t group, int atom, bool add);
     template <class Set>
     bool term_is_pure(const Term_ *t, const Set &symbols);
@@ -98,6 +135,15 @@ private:
     hsh::HashSet<const Symbol *> A_symbols, B_symbols;
     std::vector<uint8_t> atom_color;
     std::vector<const Term_ *> term_stack;
+    std::vector<Skolem> skolems;
+    hsh::HashMap<const Symbol *, size_t> skolem_index;
+    // Atoms over witness symbols: they join no group, their colour is that
+    // of their terms once the witnesses have their sides.
+    hsh::HashSet<int> skolem_atoms;
+    int defining = -1;
+    std::vector<Definition> definitions;
+    hsh::HashMap<const dpll::Clause *, size_t> definition_clauses;
+    hsh::HashMap<int, size_t> definition_atoms;
 };
 
 class TheoryAtomClassifier {
@@ -120,6 +166,11 @@ public:
     static status get_common_status(status s1, status s2);
     static std::string to_str(int s);
     TermManager *get_term_manager() const;
+    // Debugging aid: the symbols and terms of each side on standard output.
+    void debug_dump() const;
+    // The side of a term by the symbols of the groups (not of the lemma):
+    // 1 when B-pure (also when pure on both sides), 0 when A-pure, else 2.
+    int group_status(const Term_ *t) const { return classifier->get_term_status(t); }
 
 private:
     void do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms, hsh::HashSet<const Term_ *> *terms);

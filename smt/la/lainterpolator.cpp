@@ -468,29 +468,51 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
 // coloured B is a resolution on a B literal (conjunction of the branch
 // interpolants), one on an A-local constraint a resolution on an A literal
 // (disjunction).
+// The atom of a split constraint of internal branch and bound, over the
+// terms of its variables ("<=" and ">=" only; none otherwise).
+void Interpolator::map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt)
+{
+    bool simp = mgr->simplification_enabled;
+    mgr->simplification_enabled = false;
+    const Term_ *t = mgr->make_number(0);
+    bool known = true;
+    for (const auto &vc : lt.eq) {
+        const Term_ *x = mapper->to_term(vc.var);
+        if (!x) {
+            known = false;
+            break;
+        }
+        t = mgr->make_plus(t, mgr->make_times(mgr->make_number(vc.coeff), x));
+    }
+    const Term_ *kt = mgr->make_number(lt.constant);
+    const Term_ *atom = nullptr;
+    if (known && lt.cmp == LinearTerm::LE) atom = mgr->make_leq(t, kt);
+    if (known && lt.cmp == LinearTerm::GE) atom = mgr->make_leq(kt, t);
+    mgr->simplification_enabled = simp;
+    ctx.bb_lits[k] = TheoryLit(atom, false);
+}
+
 const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root)
 {
     ctx.in_bb = true;
     std::unordered_map<proof::Proof *, const Term_ *> cache;
+    // A split constraint over symbols that the lemma's own atoms give to
+    // both sides (a symbol of both sides met in a B atom only) gets its side
+    // from the groups, as one more atom of the lemma: its leaves and the
+    // combination of their interpolants then read it alike.
     auto map_lit = [&](int k, const LinearTerm &lt) {
-        bool simp = mgr->simplification_enabled;
-        mgr->simplification_enabled = false;
-        const Term_ *t = mgr->make_number(0);
-        bool known = true;
-        for (const auto &vc : lt.eq) {
-            const Term_ *x = mapper->to_term(vc.var);
-            if (!x) {
-                known = false;
-                break;
-            }
-            t = mgr->make_plus(t, mgr->make_times(mgr->make_number(vc.coeff), x));
-        }
-        const Term_ *kt = mgr->make_number(lt.constant);
-        const Term_ *atom = nullptr;
-        if (known && lt.cmp == LinearTerm::LE) atom = mgr->make_leq(t, kt);
-        if (known && lt.cmp == LinearTerm::GE) atom = mgr->make_leq(kt, t);
-        mgr->simplification_enabled = simp;
-        ctx.bb_lits[k] = TheoryLit(atom, false);
+        map_bb_lit(ctx, k, lt);
+        const Term_ *atom = ctx.bb_lits[k].atom();
+        if (!atom || ctx.c->classify_atom(atom) != Classifier::UNKNOWN)
+            return;
+        Status s = ctx.c->classify(atom, false);
+        if (s != Classifier::AB_MIXED && s != Classifier::UNKNOWN)
+            return;
+        int g = ctx.c->group_status(atom);
+        if (g == 1)
+            ctx.c->add_B_atom(atom);
+        else if (g == 0)
+            ctx.c->add_A_atom(atom);
     };
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
@@ -672,8 +694,12 @@ const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
 
 ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *root)
 {
+    // The split constraints of internal branch and bound are known only to
+    // the tree: they are read through the walk's own table.
+    Ctx ctx{mgr, mapper, nullptr, {}, dynamic_cast<laz::LaZInternalBBProof *>(root) != nullptr, use_floor, {}, {}};
     auto lit_term = [&](TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); };
     auto num = [&](const QNumber *q) { return pm->get_term_proof(mgr->make_number(q ? *q : QNumber(1L))); };
+    auto lit_leaf = [&](TheoryLit l) { return pm->get_term_proof(lit_term(l)); };
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
         proof::Proof *d = stack.back();
@@ -684,7 +710,7 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
         std::vector<ExternalProof *> ch;
         if (auto *h = dynamic_cast<LaHyp *>(d)) {
             stack.pop_back();
-            TheoryLit l = mapper->to_lit(h->constraint);
+            TheoryLit l = ctx.to_lit(h->constraint);
             if (!l.atom())
                 return nullptr;
             if (h->side == 0) {
@@ -718,10 +744,12 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
                 continue;
             }
             stack.pop_back();
-            TheoryLit l = mapper->to_lit(ci->constraint);
+            TheoryLit l = ctx.to_lit(ci->constraint);
             if (!l.atom())
                 return nullptr;
-            ExternalProof *h = pm->new_ExternalProof("la-hyp", {pm->get_term_proof(lit_term(~l))});
+            QNumber side(static_cast<long>(-ci->tag));
+            ExternalProof *h = ci->tag == 0 ? pm->new_ExternalProof("la-hyp", {lit_leaf(~l)})
+                                            : pm->new_ExternalProof("la-hyp-eq", {num(&side), lit_leaf(~l)});
             pm->store_in_cache(d, pm->new_ExternalProof("la-comb", {num(nullptr), h, num(nullptr), e1}));
         } else if (auto *n = dynamic_cast<LaNeq *>(d)) {
             ExternalProof *e1 = pm->find_in_cache(n->below), *e2 = pm->find_in_cache(n->above);
@@ -733,10 +761,57 @@ ExternalProof *Interpolator::get_external_proof(ProofManager *pm, proof::Proof *
                 continue;
             }
             stack.pop_back();
-            TheoryLit l = mapper->to_lit(n->constraint);
+            TheoryLit l = ctx.to_lit(n->constraint);
             if (!l.atom())
                 return nullptr;
             pm->store_in_cache(d, pm->new_ExternalProof("la-neq", {pm->get_term_proof(lit_term(l)), e1, e2}));
+        } else if (auto *bl = dynamic_cast<laz::LaZBBLemma *>(d)) {
+            stack.pop_back();
+            if (!bl->lit1.atom() || !bl->lit2.atom())
+                return nullptr;
+            ch = {lit_leaf(bl->lit1), lit_leaf(bl->lit2)};
+            if (bl->lit3.atom())
+                ch.push_back(lit_leaf(bl->lit3));
+            pm->store_in_cache(d, pm->new_ExternalProof("la-branch-and-bound-lemma", ch));
+        } else if (auto *es = dynamic_cast<laz::LaZEqSubProof *>(d)) {
+            stack.pop_back();
+            for (size_t i = 0; i < es->constraints.size(); ++i) {
+                TheoryLit l = ctx.to_lit(es->constraints[i]);
+                if (!l.atom())
+                    return nullptr;
+                ch.push_back(num(i < es->coeffs.size() ? &es->coeffs[i] : nullptr));
+                ch.push_back(lit_leaf(l));
+            }
+            pm->store_in_cache(d, pm->new_ExternalProof("la-dioph", ch));
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(d)) {
+            stack.pop_back();
+            ch.push_back(num(&tp->divisor));
+            for (size_t i = 0; i < tp->constraints.size(); ++i) {
+                TheoryLit l = ctx.to_lit(tp->constraints[i]);
+                if (!l.atom())
+                    return nullptr;
+                ch.push_back(num(i + 1 < tp->constraints.size() && i < tp->coeffs.size() ? &tp->coeffs[i] : nullptr));
+                ch.push_back(lit_leaf(l));
+            }
+            pm->store_in_cache(d, pm->new_ExternalProof("la-tight", ch));
+        } else if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(d)) {
+            if (!bb->proof1 || !bb->proof2)
+                return nullptr;
+            ExternalProof *e1 = pm->find_in_cache(bb->proof1), *e2 = pm->find_in_cache(bb->proof2);
+            if (!e1 || !e2) {
+                if (!e1)
+                    stack.push_back(bb->proof1);
+                if (!e2)
+                    stack.push_back(bb->proof2);
+                map_bb_lit(ctx, bb->constraint1, bb->term1);
+                map_bb_lit(ctx, bb->constraint2, bb->term2);
+                continue;
+            }
+            stack.pop_back();
+            TheoryLit l1 = ctx.to_lit(bb->constraint1), l2 = ctx.to_lit(bb->constraint2);
+            if (!l1.atom() || !l2.atom())
+                return nullptr;
+            pm->store_in_cache(d, pm->new_ExternalProof("la-branch-and-bound", {lit_leaf(l1), e1, lit_leaf(l2), e2}));
         } else {
             return nullptr;
         }

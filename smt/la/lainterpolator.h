@@ -99,6 +99,7 @@ private:
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
     const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
     const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
+    void map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt);
     void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).
@@ -109,6 +110,8 @@ private:
     struct LeafPart;
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
+    proof::Proof *bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb);
     const Term_ *common_form(Ctx &ctx, const Term_ *t, bool a_side,
                              const std::vector<std::pair<const Term_ *, const Term_ *>> &eqs, int depth);
     bool congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &map, itp::EqItpInfo &out);
@@ -120,6 +123,7 @@ private:
     const Term_ *common_term(Ctx &ctx, const Term_ *a, const Sum &A, const QNumber &mu, const Sum &Ea, int round,
                              bool *rounded);
     proof::Proof *comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts);
+    std::pair<const Term_ *, const Term_ *> linear_sides(Ctx &ctx, const Term_ *e);
     std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);

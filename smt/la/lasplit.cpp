@@ -793,6 +793,38 @@ static std::pair<const Term_ *, const Term_ *> ab_sides(Classifier *cls, const T
     return {a, b};
 }
 
+// The sides of a mixed arithmetic atom t0 <= t1 (or t0 = t1) whose two
+// terms are not each of one side, as the integer solver makes them over
+// sums of both sides: t0 - t1 is split into its A-local monomials a and
+// the rest, whose negation is b (common monomials and the constant go to
+// b), so that the atom reads a <= b (a = b).
+std::pair<const Term_ *, const Term_ *> Interpolator::linear_sides(Ctx &ctx, const Term_ *e)
+{
+    Sum L = diff(linear_sum(*this, e->children[0]), linear_sum(*this, e->children[1]));
+    const Term_ *a = nullptr, *b = nullptr;
+    auto add = [&](const Term_ *&acc, const QNumber &q, const Term_ *x) {
+        const Term_ *t = mgr->make_times(mgr->make_number(q), x);
+        acc = acc ? mgr->make_plus(acc, t) : t;
+    };
+    for (const auto &vc : L.coeffs) {
+        const Term_ *x = ctx.var_term(vc.first);
+        if (!x)
+            throw error("AB-mixed term not found in eq_itp map");
+        Status st = ctx.c->classify(x, false);
+        if (Classifier::is_B_colorable(st))
+            add(b, QNumber(0L) - vc.second, x);
+        else if (Classifier::is_A_colorable(st))
+            add(a, vc.second, x);
+        else
+            throw error("AB-mixed term not found in eq_itp map");
+    }
+    if (!a || !b)
+        throw error("AB-mixed term not found in eq_itp map");
+    if (!L.k.is_zero())
+        b = mgr->make_plus(b, mgr->make_number(QNumber(0L) - L.k));
+    return {a, b};
+}
+
 proof::Proof *Interpolator::comb_with(proof::Proof *hyp, std::initializer_list<LeafPart> parts)
 {
     proof::Proof *acc = proof::share(zero_proof());
@@ -825,8 +857,24 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             refuse_mixed(ctx.to_lit(ci), "LaZEqSubProof");
         return {proof::share(p), nullptr};
     }
-    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p))
-        return {rewrite_bb(ctx, bb, map), nullptr};
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
+        proof::Proof *r = nullptr;
+        try {
+            r = rewrite_bb(ctx, bb, map);
+        } catch (const Interpolator::error &) {
+            // A leaf proves a mixed literal: when the tree is one cut over
+            // both sides, it is split as that cut.
+            proof::Proof *cut = bb_as_cut(ctx, bb);
+            if (!cut)
+                throw;
+            struct Release {
+                proof::Proof *p;
+                ~Release() { proof::release(p); }
+            } release_cut{cut};
+            return split_mixed_proof(c, cut, map);
+        }
+        return {r, nullptr};
+    }
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
         proof::Proof *r = rewrite_mixed(ctx, p, map);
@@ -963,6 +1011,198 @@ proof::Proof *Interpolator::rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, it
     return new laz::LaZInternalBBProof(kids[0], kids[1], bb->constraint1, bb->constraint2, bb->term1, bb->term2);
 }
 
+// A copy of a Farkas proof with every hypothesis on constraint k replaced
+// by the given proof.
+static proof::Proof *replace_hypothesis(proof::Proof *root, int k, proof::Proof *by)
+{
+    std::unordered_map<proof::Proof *, proof::Proof *> done;
+    std::vector<proof::Proof *> stack{root};
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        if (done.count(p)) {
+            stack.pop_back();
+            continue;
+        }
+        proof::Proof *r = nullptr;
+        if (auto *cb = dynamic_cast<LaComb *>(p)) {
+            bool ready = true;
+            for (proof::Proof *q : {cb->proof2, cb->proof1})
+                if (!done.count(q)) {
+                    stack.push_back(q);
+                    ready = false;
+                }
+            if (!ready)
+                continue;
+            r = new LaComb(cb->coeff1 ? new QNumber(*cb->coeff1) : nullptr, proof::share(done[cb->proof1]),
+                           cb->coeff2 ? new QNumber(*cb->coeff2) : nullptr, proof::share(done[cb->proof2]), 0, 0, 0);
+        } else if (auto *h = dynamic_cast<LaHyp *>(p); h && h->constraint == k) {
+            r = proof::share(by);
+        } else {
+            r = proof::share(p);
+        }
+        stack.pop_back();
+        done[p] = r;
+    }
+    proof::Proof *res = proof::share(done[root]);
+    for (auto &e : done)
+        proof::release(e.second);
+    return res;
+}
+
+// A branch-and-bound node over a term T of both sides whose one branch
+// is refuted from the negation H of a mixed inequality and equalities
+// alone: that branch is a cut, (H + the equalities)/d rounded, which gives
+// the other branch constraint (or a stronger one). The node then reads as
+// the other branch's refutation with the cut in place of its branch
+// constraint, which splits like any refutation through a cut over the
+// split hypothesis. Null when the tree has no such shape.
+proof::Proof *Interpolator::bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb)
+{
+    Ctx bctx{ctx.mgr, ctx.mapper, ctx.c, {}, true, ctx.use_floor, {}, {}};
+    proof::Proof *res = bb_as_cut_in(bctx, bb);
+    // The result must not lean on any branch constraint of the tree.
+    if (res)
+        for (const Leaf &lf : flatten(res))
+            if (auto *hy = dynamic_cast<LaHyp *>(lf.node); hy && bctx.bb_lits.count(hy->constraint)) {
+                proof::release(res);
+                return nullptr;
+            }
+    return res;
+}
+
+// Nested trees are read from the leaves up: an inner node that reads as a
+// cut becomes a refutation that the outer node can use as a leaf.
+proof::Proof *Interpolator::bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb)
+{
+    if (!bb->proof1 || !bb->proof2)
+        return nullptr;
+    map_bb_lit(bctx, bb->constraint1, bb->term1);
+    map_bb_lit(bctx, bb->constraint2, bb->term2);
+    proof::Proof *kids[2] = {nullptr, nullptr};
+    struct Release {
+        proof::Proof **p;
+        ~Release()
+        {
+            proof::release(p[0]);
+            proof::release(p[1]);
+        }
+    } release_kids{kids};
+    proof::Proof *src[2] = {bb->proof1, bb->proof2};
+    for (int i = 0; i < 2; ++i) {
+        if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(src[i])) {
+            kids[i] = bb_as_cut_in(bctx, sub);
+            if (!kids[i])
+                return nullptr;
+        } else {
+            kids[i] = proof::share(src[i]);
+        }
+    }
+    for (int cut = 0; cut < 2; ++cut) {
+        proof::Proof *cp = kids[cut], *other = kids[1 - cut];
+        int kc = cut ? bb->constraint2 : bb->constraint1, ko = cut ? bb->constraint1 : bb->constraint2;
+        std::vector<Leaf> leaves;
+        try {
+            leaves = flatten(cp);
+        } catch (const Exception &) {
+            continue;
+        }
+        struct Eq {
+            int c, side;
+            QNumber lambda;
+        };
+        std::vector<Eq> eqs;
+        int h = 0;
+        QNumber mh(0L);
+        bool ok = true;
+        for (const Leaf &lf : leaves) {
+            auto *hy = dynamic_cast<LaHyp *>(lf.node);
+            if (!hy) {
+                ok = false;
+                break;
+            }
+            if (hy->constraint == kc || hy->constraint <= 0)
+                continue;
+            TheoryLit l = bctx.to_lit(hy->constraint);
+            if (!l.atom()) {
+                ok = false;
+                break;
+            }
+            if (l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
+                bctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+                if ((h && h != hy->constraint) || hy->side != 0) {
+                    ok = false;
+                    break;
+                }
+                h = hy->constraint;
+                mh += lf.lambda;
+                continue;
+            }
+            if (bctx.linear_term(hy->constraint).cmp != LinearTerm::EQ || hy->side == 0) {
+                ok = false;
+                break;
+            }
+            eqs.push_back(Eq{hy->constraint, hy->side, lf.lambda});
+        }
+        if (!ok || !h || mh.sign() <= 0)
+            continue;
+        LinearTerm ltn = bctx.linear_term(h);
+        if (ltn.cmp != LinearTerm::LE && ltn.cmp != LinearTerm::GE)
+            continue;
+        // The step's sum S = H + the equalities at the leaf's scale over H.
+        Sum S = summand(ltn, 0);
+        std::vector<int> cons;
+        std::vector<QNumber> coeffs;
+        for (const Eq &e : eqs) {
+            QNumber m = e.lambda / mh;
+            bool neg = ltn.cmp == LinearTerm::LE ? e.side == 1 : e.side == -1;
+            cons.push_back(e.c);
+            coeffs.push_back(neg ? QNumber(0L) - m : m);
+            S.add(summand(bctx.linear_term(e.c), e.side), m);
+        }
+        cons.push_back(h);
+        if (!S.eps.is_zero() || S.coeffs.empty() || !lcm_of_dens(S, false).equals(QNumber(1L)))
+            continue;
+        QNumber d(0L);
+        for (const auto &e : S.coeffs)
+            d = gcd(d, abs(e.second));
+        Sum F = S;
+        F.k = QNumber(0L);
+        F.scale(QNumber(1L) / d);
+        F.k = (S.k / d).floor();
+        // The other branch's constraint O = rho F + kappa: F must be at
+        // least as strong (rho F.k <= O.k).
+        LinearTerm lto = bctx.linear_term(ko);
+        if (lto.cmp != LinearTerm::LE && lto.cmp != LinearTerm::GE)
+            continue;
+        Sum O = summand(lto, 0);
+        QNumber rho;
+        try {
+            rho = ratio(O, F);
+        } catch (const Exception &) {
+            continue;
+        }
+        if (rho.sign() <= 0 || !O.eps.is_zero() || O.k.less(rho * F.k))
+            continue;
+        auto *tp = new laz::LaZTighteningProof();
+        tp->constraints = cons;
+        tp->coeffs = coeffs;
+        tp->divisor = d;
+        tp->tight_var = bctx.tight_var();
+        proof::Proof *scaled = new LaComb(new QNumber(rho), tp, nullptr, proof::share(zero_proof()), 0, 0, 0);
+        proof::Proof *res = replace_hypothesis(other, ko, scaled);
+        proof::release(scaled);
+        // The result must not lean on the branch constraints any more.
+        bool clean = true;
+        for (const Leaf &lf : flatten(res))
+            if (auto *hy = dynamic_cast<LaHyp *>(lf.node))
+                clean = clean && hy->constraint != kc && hy->constraint != ko;
+        if (clean)
+            return res;
+        proof::release(res);
+    }
+    return nullptr;
+}
+
 // Gamma and not (t0 <= t1) refuted: A proves a <= c (or c <= a) and B the
 // other half, for the common c taken from the A part.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
@@ -970,12 +1210,19 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 {
     if (map.lookup(leq))
         throw error("AB-mixed inequality proved twice");
-    auto [a, b] = ab_sides(ctx.c, leq);
+    const Term_ *a, *b;
+    bool a_first;
+    try {
+        std::tie(a, b) = ab_sides(ctx.c, leq);
+        a_first = a == leq->children[0];
+    } catch (const Exception &) {
+        std::tie(a, b) = linear_sides(ctx, leq);
+        a_first = true;
+    }
     SplitBranch B;
     analyse_branch(ctx, r, k, leq, B);
     Sum Ea = linear_sum(*this, a), Eb = linear_sum(*this, b);
     B.mu = B.q * ratio(B.H, diff(Ea, Eb));
-    bool a_first = a == leq->children[0];
     bool rounded = false;
     const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
                                 : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
@@ -1085,7 +1332,12 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
     Classifier *cls = ctx.c;
     if (map.lookup(e))
         throw error("AB-mixed equality proved twice");
-    auto [a, b] = ab_sides(cls, e);
+    const Term_ *a, *b;
+    try {
+        std::tie(a, b) = ab_sides(cls, e);
+    } catch (const Exception &) {
+        std::tie(a, b) = linear_sides(ctx, e);
+    }
     SplitBranch br[2];
     proof::Proof *rewritten[2] = {nullptr, nullptr};
     struct Release {

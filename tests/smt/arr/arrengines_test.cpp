@@ -13,10 +13,13 @@
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <tuple>
 #include <memory>
 #include <random>
 #include <set>
@@ -87,20 +90,9 @@ TEST(ArrayFront, AlienAndNativeTerms)
     EXPECT_FALSE(arr.should_own(m.make_equal(x, y)));
 }
 
-TEST(ArrayFront, InterpolatorRefusesExtensionalityAndForeignProofs)
+TEST(ArrayFront, InterpolatorRefusesForeignProofs)
 {
     TermManager m;
-    arr::Interpolator itp(&m);
-    const Type *U = m.get_simple_type("U");
-    const Type *A = m.get_array_type(U, U);
-    const Term_ *a = m.make_constant(m.make_symbol("a", A)), *b = m.make_constant(m.make_symbol("b", A));
-    arr::ExtProof ext(a, b, nullptr);
-    try {
-        itp.get_interpolant(nullptr, &ext);
-        ADD_FAILURE() << "no error";
-    } catch (const arr::Interpolator::error &e) {
-        EXPECT_STREQ(e.what(), "unsupported proof type arr::ExtProof");
-    }
     Configuration cfg;
     EufSolverInterface euf(&cfg.theory.euf, &m);
     ArrSolverInterface front(&cfg.theory.arr, &m, &euf);
@@ -298,6 +290,9 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
     int unsat = 0, refused = 0, interpolated = 0;
     std::vector<std::unique_ptr<Environment>> envs;
+    // Interpolants are checked by z3 when it is installed.
+    testing::Z3Batch z3;
+    bool z3_on = testing::Z3Batch::available();
     for (int mode : {0, 2}) {
         for (int alg = 0; alg < 3; ++alg) {
             for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -338,12 +333,14 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
                 try {
                     I = env.get_interpolant({ga});
                 } catch (const Exception &e) {
-                    // Lemmas over terms of both sides (extensionality, and
-                    // those of the complete check, which need not be local)
-                    // have no interpolant without splitting at interface
-                    // equalities: refused, never a wrong interpolant.
+                    // Lemmas over terms of both sides (those of the complete
+                    // check, which need not be local) have no interpolant
+                    // without splitting at interface equalities, which the
+                    // array solver does not do: refused, never a wrong
+                    // interpolant.
                     std::string msg = e.what();
-                    EXPECT_TRUE(msg.find("ExtProof") != std::string::npos || msg.find("ie-local") != std::string::npos)
+                    if (getenv("ARRITP_VERBOSE")) std::cout << what << ": " << msg << "\n";
+                    EXPECT_TRUE(msg.find("proof splitting") != std::string::npos || msg.find("ie-local") != std::string::npos)
                         << what << ": " << msg;
                     ++refused;
                     continue;
@@ -360,21 +357,108 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
                 symbols_of(m, I, symi);
                 for (const Symbol *s : symi)
                     EXPECT_TRUE(syma.count(s) && symb.count(s)) << what << ": symbol " << s->name << " not shared";
-                Configuration lod;
-                lod.theory.arr.mode = 1;
-                Environment a(&lod, &m, false), b(&lod, &m, false);
-                a.assert_formula(A_);
-                a.assert_formula(m.make_not(I));
-                b.assert_formula(I);
-                b.assert_formula(B_);
-                EXPECT_EQ(a.check(), 0) << what << ": A does not imply " << I->to_str();
-                EXPECT_EQ(b.check(), 0) << what << ": " << I->to_str() << " does not refute B";
+                if (z3_on) {
+                    z3.add_check(m, m.make_and(A_, m.make_not(I)), what + ": A and not I");
+                    z3.add_check(m, m.make_and(I, B_), what + ": I and B");
+                }
             }
         }
+    }
+    if (z3_on) {
+        std::vector<std::string> bad = z3.run();
+        EXPECT_TRUE(bad.empty()) << bad.size() << " failed, the first: " << bad[0];
     }
     EXPECT_GT(unsat, 40);
     EXPECT_GT(interpolated, 2 * refused) << unsat << " unsat, " << refused << " refused";
     std::cout << unsat << " unsat, " << interpolated << " interpolants checked, " << refused << " refused\n";
+}
+
+// Refutations that need extensionality: the witness index of two arrays
+// takes the side of the arrays (for arrays of both sides, the side of the
+// other atoms it meets), so the lemma and the reads at the witness are
+// coloured and the interpolant never names the witness.
+TEST(ArrayInterpolation, ExtensionalityLemmasAreInterpolated)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TermManager &, std::vector<const Term_ *> &, std::vector<const Term_ *> &)> make;
+    };
+    auto arrays = [](TermManager &m) {
+        const Type *U = m.get_simple_type("U");
+        const Type *A = m.get_array_type(U, U);
+        auto mk = [&](const std::string &n, const Type *t) { return m.make_constant(m.make_symbol(n, t)); };
+        return std::make_tuple(mk("x", A), mk("y", A), mk("a", A), mk("i", U), mk("e", U), mk("v", U));
+    };
+    std::vector<Case> cases = {
+        {"shared arrays, equal by a B store",
+         [&](TermManager &m, auto &A, auto &B) {
+             auto [x, y, a, i, e, v] = arrays(m);
+             A = {m.make_not(m.make_equal(x, y))};
+             B = {m.make_equal(x, m.make_array_write(y, i, e)), m.make_equal(m.make_array_read(y, i), e)};
+         }},
+        {"shared arrays, equal by an A store",
+         [&](TermManager &m, auto &A, auto &B) {
+             auto [x, y, a, i, e, v] = arrays(m);
+             A = {m.make_equal(x, m.make_array_write(y, i, e)), m.make_equal(m.make_array_read(y, i), e)};
+             B = {m.make_not(m.make_equal(x, y))};
+         }},
+        {"an A-local array against a shared one",
+         [&](TermManager &m, auto &A, auto &B) {
+             auto [x, y, a, i, e, v] = arrays(m);
+             A = {m.make_not(m.make_equal(a, x)), m.make_equal(a, m.make_array_write(x, i, v))};
+             B = {m.make_equal(m.make_array_read(x, i), v)};
+         }},
+        {"A alone is inconsistent",
+         [&](TermManager &m, auto &A, auto &B) {
+             auto [x, y, a, i, e, v] = arrays(m);
+             A = {m.make_not(m.make_equal(a, x)), m.make_equal(a, m.make_array_write(x, e, m.make_array_read(x, e)))};
+             B = {m.make_equal(m.make_array_read(x, i), v)};
+         }},
+    };
+    for (const Case &c : cases)
+        for (int mode : {0, 2})
+            for (int alg = 0; alg < 3; ++alg) {
+                Configuration cfg;
+                cfg.theory.arr.mode = mode;
+                cfg.interpolation = true;
+                cfg.proof_generation = true;
+                cfg.preprocessor.toplevel_propagation = false;
+                cfg.model_generation = false;
+                cfg.dpll.interpolation_mode = alg;
+                Environment env(&cfg, false);
+                TermManager &m = *env.get_term_manager();
+                std::vector<const Term_ *> fa, fb;
+                c.make(m, fa, fb);
+                std::string what = std::string(c.what) + ", mode " + std::to_string(mode) + " alg " + std::to_string(alg);
+                int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+                env.set_interpolation_group(ga);
+                for (const Term_ *f : fa) env.assert_formula(f);
+                env.set_interpolation_group(gb);
+                for (const Term_ *f : fb) env.assert_formula(f);
+                ASSERT_EQ(env.check(), 0) << what;
+                const Term_ *I = nullptr;
+                try {
+                    I = env.get_interpolant({ga});
+                } catch (const Exception &e) {
+                    ADD_FAILURE() << what << ": " << e.what();
+                    continue;
+                }
+                const Term_ *A_ = m.true_term, *B_ = m.true_term;
+                for (const Term_ *f : fa) A_ = m.make_and(A_, f);
+                for (const Term_ *f : fb) B_ = m.make_and(B_, f);
+                std::set<const Symbol *> syma, symb, symi;
+                symbols_of(m, A_, syma);
+                symbols_of(m, B_, symb);
+                symbols_of(m, I, symi);
+                for (const Symbol *s : symi)
+                    EXPECT_TRUE(syma.count(s) && symb.count(s)) << what << ": symbol " << s->name << " not shared";
+                if (!testing::Z3Batch::available()) continue;
+                testing::Z3Batch z3;
+                z3.add_check(m, m.make_and(A_, m.make_not(I)), "A and not I");
+                z3.add_check(m, m.make_and(I, B_), "I and B");
+                std::vector<std::string> bad = z3.run();
+                EXPECT_TRUE(bad.empty()) << what << ": " << bad[0] << ", I = " << I->to_str();
+            }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 // elimination get interpolants by the integer rules. Plus the environment's
 // group operations and their errors.
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllclause.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -211,6 +214,7 @@ struct ItpRun {
             I = env.get_interpolant({ga});
         } catch (const Exception &e) {
             if (allow_mixed && std::string(e.what()).rfind("AB-mixed", 0) == 0) {
+                if (getenv("ITP_VERBOSE")) std::printf("%s: %s\n", what.c_str(), e.what());
                 ++mixed;
                 return;
             }
@@ -512,6 +516,155 @@ TEST_F(EnvItpFixture, InterpolationFlagAloneImpliesItsDependencies)
     ASSERT_EQ(env->check(), 0);
     EXPECT_EQ(env->get_interpolant({0}), r);
     EXPECT_EQ(env->get_interpolant({1}), m->make_not(r));
+}
+
+// Checks under assumptions before any formula is asserted: the atoms of the
+// assumptions, and the definitions their operators need, belong to no group
+// yet. Nothing is asserted, so an unsatisfiable answer comes from the
+// assumptions alone.
+TEST_F(EnvItpFixture, AssumptionsBeforeAnyFormula)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *lo = m->make_leq(m->make_number(1), m->make_floor(x));
+    const Term_ *hi = m->make_leq(x, m->make_number(0));
+    EXPECT_EQ(env->check_with_assumptions({{p, false}}), 1);
+    EXPECT_EQ(env->check_with_assumptions({{p, false}, {p, true}}), 0);
+    EXPECT_EQ(env->check_with_assumptions({{lo, false}, {hi, false}}), 0);
+    int g0 = env->new_interpolation_group(), g1 = env->new_interpolation_group();
+    EXPECT_EQ(env->check_with_assumptions({{lo, false}}), 1);
+    env->set_interpolation_group(g0);
+    env->assert_formula(lo);
+    env->set_interpolation_group(g1);
+    env->assert_formula(hi);
+    ASSERT_EQ(env->check(), 0);
+    const Term_ *I = env->get_interpolant({g0});
+    EXPECT_NE(I, m->true_term);
+    EXPECT_NE(I, m->false_term);
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    z3.add_check(*m, m->make_and(lo, m->make_not(I)), "A and not I");
+    z3.add_check(*m, m->make_and(I, hi), "I and B");
+    EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+}
+
+// The definitions of an assumed atom follow the group of the atom, not the
+// group current when the atom was first assumed: here x belongs to B alone,
+// so the interpolant may speak of y only.
+TEST_F(EnvItpFixture, DefinitionsOfAssumedAtomsFollowTheirGroup)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->real_type));
+    const Term_ *fl = m->make_leq(m->make_number(1), m->make_floor(x));
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    env->set_interpolation_group(gA);
+    EXPECT_EQ(env->check_with_assumptions({{fl, false}}), 1);
+    const Term_ *A = m->make_leq(y, m->make_number(0));
+    const Term_ *B = m->make_and(fl, m->make_leq(x, y));
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    const Term_ *I = env->get_interpolant({gA});
+    std::vector<const Term_ *> st{I};
+    while (!st.empty()) {
+        const Term_ *u = st.back();
+        st.pop_back();
+        EXPECT_NE(u, x) << env->to_smt2_string(I);
+        for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+    }
+    if (!testing::Z3Batch::available()) return;
+    testing::Z3Batch z3;
+    z3.add_check(*m, m->make_and(A, m->make_not(I)), "A and not I");
+    z3.add_check(*m, m->make_and(I, B), "I and B");
+    EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+}
+
+// An assumed atom that both sides assert: its definitions count on one
+// side only, so nothing they introduce is shared.
+TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
+{
+    make(true);
+    const Term_ *x = m->make_constant(m->make_symbol("x", m->real_type));
+    const Term_ *y = m->make_constant(m->make_symbol("y", m->real_type));
+    const Term_ *fl = m->make_leq(m->make_number(1), m->make_floor(x));
+    EXPECT_EQ(env->check_with_assumptions({{fl, false}}), 1);
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    const Term_ *A = m->make_and(fl, m->make_leq(x, y));
+    const Term_ *B = m->make_and(fl, m->make_leq(y, m->make_number(0)));
+    env->set_interpolation_group(gA);
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    for (int side = 0; side < 2; ++side) {
+        const Term_ *I = env->get_interpolant({side ? gB : gA});
+        std::vector<const Term_ *> st{I};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (u->symbol->arity == 0 && !m->is_interpreted(u->symbol))
+                EXPECT_TRUE(u == x || u == y) << u->symbol->name << " in " << env->to_smt2_string(I);
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+        }
+        if (!testing::Z3Batch::available()) continue;
+        testing::Z3Batch z3;
+        const Term_ *a = side ? B : A, *b = side ? A : B;
+        z3.add_check(*m, m->make_and(a, m->make_not(I)), "A and not I");
+        z3.add_check(*m, m->make_and(I, b), "I and B");
+        EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
+    }
+}
+
+// Without a current group an atom or a clause has nowhere to go: the
+// classifier says which one, and records nothing.
+TEST(AtomClassifierGroups, NoCurrentGroupNamesTheAtomOrClause)
+{
+    itp::AtomClassifier c;
+    c.new_group_index();
+    dpll::Clause *cl = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    std::string atom_msg, clause_msg;
+    try {
+        c.add_atom(7, -1);
+    } catch (const Exception &e) {
+        atom_msg = e.what();
+    }
+    try {
+        c.add_clause(cl, -1);
+    } catch (const Exception &e) {
+        clause_msg = e.what();
+    }
+    std::ostringstream text;
+    text << *cl;
+    EXPECT_EQ(atom_msg, "No interpolation group for atom: 7");
+    EXPECT_EQ(clause_msg, "No interpolation group for clause: " + text.str());
+    EXPECT_FALSE(c.has_atom(7));
+    EXPECT_EQ(cl->refcount(), 1u);
+    c.cur_group = 0;
+    c.add_clause(cl, -1);
+    EXPECT_EQ(cl->refcount(), 2u);
+    cl->destroy();
+}
+
+// The classifier's dump: the A groups, then every group's atoms in
+// increasing order.
+TEST(AtomClassifierGroups, DebugDump)
+{
+    itp::AtomClassifier c;
+    ::testing::internal::CaptureStdout();
+    c.debug_dump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "BEGIN CLASSIFIER DUMP\nA INDICES: \nGROUPS:\nEND CLASSIFIER DUMP\n");
+    c.new_group_index();
+    c.new_group_index();
+    c.add_atom(7, 0);
+    c.add_atom(3, 0);
+    c.set_A_groups({0});
+    ::testing::internal::CaptureStdout();
+    c.debug_dump();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "BEGIN CLASSIFIER DUMP\nA INDICES: 0 \nGROUPS:\n#0: 3 7 \n#1: \nEND CLASSIFIER DUMP\n");
 }
 
 } // namespace

@@ -422,6 +422,9 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     // floors, implied bounds and equalities derived by congruence are all
     // split.
     for (int family : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
+    // Atoms the integer solver makes over sums of both sides (a cut of
+    // s1 - a1) are split by their monomials.
+    EXPECT_EQ(r.failures.count("AB-mixed term not found in eq_itp map"), 0u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -30,6 +31,14 @@ struct Checker {
 
     const Term_ *neg(const Term_ *t) { return t->symbol == m.not_symbol ? t->children[0] : m.make_not(t); }
 
+    // The rule names of a theory proof and of all its sub-proofs.
+    void collect_rules(trux_proof p)
+    {
+        if (trux_proof_is_term(p)) return;
+        theory_rules.insert(trux_proof_get_name(p));
+        for (size_t i = 0; i < trux_proof_get_arity(p); ++i) collect_rules(trux_proof_get_child(p, i));
+    }
+
     // The clause a node stands for; checks ids and resolution on the way.
     Clause clause_of(trux_proof p)
     {
@@ -47,7 +56,7 @@ struct Checker {
                 if (trux_proof_is_term(ch))
                     c.insert(static_cast<const Term_ *>(trux_proof_get_term(ch).object));
                 else
-                    theory_rules.insert(trux_proof_get_name(ch));
+                    collect_rules(ch);
             }
             if (name == "theory-lemma") {
                 const Term_ *d = m.false_term;
@@ -85,7 +94,9 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
     int refutations = 0;
     std::set<std::string> rules;
     std::vector<trux_env> envs;
-    for (int theory = 0; theory < 2; ++theory) {
+    // Theories: equality, real arithmetic, integer arithmetic (its lemmas
+    // must be valid over the integers).
+    for (int theory = 0; theory < 3; ++theory) {
         for (unsigned seed = 1; seed <= 50; ++seed) {
             trux_config cfg = trux_create_config();
             trux_set_option(cfg, "proof_generation", "true");
@@ -97,7 +108,7 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
             envs.push_back(env);
             TermManager &m = *api::mgr_of(env);
             std::mt19937 rng(seed * 31 + static_cast<unsigned>(theory));
-            const Type *t = theory == 0 ? m.get_simple_type("U") : m.real_type;
+            const Type *t = theory == 0 ? m.get_simple_type("U") : theory == 1 ? m.real_type : m.int_type;
             std::vector<const Term_ *> vars;
             for (int i = 0; i < 4; ++i) vars.push_back(m.make_constant(m.make_symbol("v" + std::to_string(i), t)));
             const Symbol *f = theory == 0 ? m.make_symbol("f", m.get_function_type({t}, t)) : nullptr;
@@ -105,8 +116,12 @@ TEST(ProofExport, RandomRefutationsAreSoundResolutionProofs)
             auto term = [&]() { return f && pick(3) == 0 ? m.make_term(f, {vars[pick(4)]}) : vars[pick(4)]; };
             auto atom = [&]() -> const Term_ * {
                 if (theory == 0) return m.make_equal(term(), term());
-                const Term_ *l = m.make_plus(m.make_times(m.make_number(pick(5) - 2), vars[pick(4)]),
-                                             m.make_times(m.make_number(pick(5) - 2), vars[pick(4)]));
+                // Even coefficients over the integers: odd bounds and
+                // equalities then need integer reasoning.
+                int c = theory == 2 ? 2 : 1;
+                const Term_ *l = m.make_plus(m.make_times(m.make_number(c * (pick(5) - 2)), vars[pick(4)]),
+                                             m.make_times(m.make_number(c * (pick(5) - 2)), vars[pick(4)]));
+                if (theory == 2 && pick(3) == 0) return m.make_equal(l, m.make_number(pick(7) - 3));
                 return m.make_leq(l, m.make_number(pick(7) - 3));
             };
             bool trivial = false;
@@ -183,6 +198,75 @@ TEST(ProofExport, NodesAndLeaves)
     trux_destroy_proof_manager(pm);
     trux_destroy_proof_manager(trux_proof_manager{nullptr});
     trux_destroy_env(env);
+}
+
+// Integer refutations export the rules of their integer steps: equality
+// elimination, tightening and branch and bound, each under the options
+// that make the solver use it; every exported lemma is valid (z3).
+TEST(ProofExport, IntegerStepsHaveTheirRules)
+{
+    struct Case {
+        const char *what;
+        std::function<const Term_ *(TermManager &, const Term_ *, const Term_ *)> formula; // over integers x, y
+        std::vector<std::pair<const char *, const char *>> options;
+        std::vector<const char *> rules; // one of them is exported
+    };
+    // a = 2x + s and b = 2y + s in the window [t, t + 1] of width 2 are
+    // equal: a and b have the parity of s.
+    auto window = [&](TermManager &m, const Term_ *x, const Term_ *y) {
+        auto mk = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+        const Term_ *a = mk("a"), *b = mk("b"), *s = mk("s"), *t = mk("t");
+        const Term_ *f = m.true_term;
+        for (auto [u, v] : {std::make_pair(a, x), std::make_pair(b, y)}) {
+            f = m.make_and(f, m.make_equal(u, m.make_plus(m.make_times(m.make_number(2), v), s)));
+            f = m.make_and(f, m.make_and(m.make_leq(t, u), m.make_leq(u, m.make_plus(t, m.make_number(1)))));
+        }
+        // Bounds on s and t keep the search without equality elimination short.
+        for (const Term_ *u : {s, t})
+            f = m.make_and(f, m.make_and(m.make_leq(m.make_number(0), u), m.make_leq(u, m.make_number(3))));
+        return m.make_and(f, m.make_not(m.make_equal(a, b)));
+    };
+    const std::vector<Case> cases = {
+        {"parity window", window, {}, {"la-dioph", "la-tight", "la-branch-and-bound", "la-branch-and-bound-lemma"}},
+        {"parity window without equality elimination",
+         window,
+         {{"theory.la.laz_equality_elimination", "false"}},
+         {"la-tight", "la-branch-and-bound", "la-branch-and-bound-lemma"}},
+        {"parity window without equality elimination and cuts",
+         window,
+         {{"theory.la.laz_equality_elimination", "false"}, {"theory.la.laz_cuts_from_proofs_mode", "0"}},
+         {"la-branch-and-bound", "la-branch-and-bound-lemma"}},
+    };
+    bool z3_ok = testing::Z3Batch::available();
+    for (const Case &c : cases) {
+        trux_config cfg = trux_create_config();
+        trux_set_option(cfg, "proof_generation", "true");
+        trux_set_option(cfg, "preprocessor.toplevel_propagation", "false");
+        for (auto &o : c.options) trux_set_option(cfg, o.first, o.second);
+        trux_env env = trux_create_env(cfg);
+        trux_destroy_config(cfg);
+        TermManager &m = *api::mgr_of(env);
+        const Term_ *x = m.make_constant(m.make_symbol("x", m.int_type));
+        const Term_ *y = m.make_constant(m.make_symbol("y", m.int_type));
+        trux_assert_formula(env, api::mk(c.formula(m, x, y)));
+        ASSERT_EQ(trux_solve(env), TRUX_UNSAT) << c.what;
+        trux_proof_manager pm = trux_get_proof_manager(env);
+        if (!pm.object) { ADD_FAILURE() << c.what << ": no proof"; trux_destroy_env(env); continue; }
+        Checker ck(m);
+        EXPECT_TRUE(ck.clause_of(trux_get_proof(pm)).empty());
+        bool found = false;
+        for (const char *r : c.rules) found = found || ck.theory_rules.count(r);
+        std::string names;
+        for (const std::string &r : ck.theory_rules) names += r + " ";
+        EXPECT_TRUE(found) << c.what << ": " << names;
+        if (z3_ok) {
+            testing::Z3Batch z3;
+            for (const Term_ *l : ck.lemmas) z3.add_check(m, m.make_not(l), "lemma");
+            EXPECT_TRUE(z3.run().empty()) << c.what << ": a lemma is not valid";
+        }
+        trux_destroy_proof_manager(pm);
+        trux_destroy_env(env);
+    }
 }
 
 } // namespace

@@ -264,7 +264,7 @@ std::string sort_text(const TermManager &m, const Type *t, std::map<std::string,
     if (m.is_bv_type(t, &w)) return "(_ BitVec " + std::to_string(w) + ")";
     if (m.is_fp_type(t, &e, &mm)) return "(_ FloatingPoint " + std::to_string(e) + " " + std::to_string(mm + 1) + ")";
     if (t->components.size() == 3 && t->components[0] == m.array_ctor_type) {
-        return "(Array " + sort_text(m, t->components[1]) + " " + sort_text(m, t->components[2]) + ")";
+        return "(Array " + sort_text(m, t->components[1], decls) + " " + sort_text(m, t->components[2], decls) + ")";
     }
     if (decls && t->components.empty() && !t->name.empty()) {
         (*decls)[" sort " + t->name] = "(declare-sort " + t->name + " 0)";
@@ -383,7 +383,7 @@ struct Writer {
         case SymbolTag::BV_ASHR: return app("bvashr");
         case SymbolTag::ARRAY_READ: return app("select");
         case SymbolTag::ARRAY_WRITE: return app("store");
-        case SymbolTag::ARRAY_CONST: return "((as const " + sort_text(m, ty) + ") " + a[0] + ")";
+        case SymbolTag::ARRAY_CONST: return "((as const " + sort_text(m, ty, &decls) + ") " + a[0] + ")";
         case SymbolTag::INT_FROM_UBV: return app("bv2nat");
         case SymbolTag::INT_FROM_SBV: {
             m.is_int_from_sbv(s, &n);
