@@ -1259,6 +1259,14 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
+  // Ports whose ranges read parameters must have the same type as what
+  // they are connected to in every configuration: each configuration is
+  // instantiated and compiled (not checked), and one that is not well
+  // formed stops the command as it does configuration by configuration.
+  if (ZelkParamRefinement_has_range_ports(self->spec, c)) {
+    std::vector<Instance> all = instances_of(self, c, clauses);
+    destroy_instances(all);
+  }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
   StreamMgr_ptr streams = StreamMgr_of(env);

@@ -526,45 +526,114 @@ struct Rw {
 
   /* -------------------------------------------------------- port ranges */
 
-  // The range of a parametric port whose ends read parameters, or none.
+  // The range of a parametric port whose ends read parameters (the element
+  // type of an array port), or none.
   static node_ptr param_range(ZelkComponent_ptr c, node_ptr name)
   {
     node_ptr pp = ZelkComponent_get_param_port(c, name);
-    if (pp == nullptr) return nullptr;
-    node_ptr port = car(pp);
-    node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+    return pp == nullptr ? nullptr : decl_range(port_decl(pp));
+  }
+  static node_ptr port_decl(node_ptr param_port)
+  {
+    node_ptr port = car(param_port);
+    return node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+  }
+  static node_ptr decl_range(node_ptr decl)
+  {
     node_ptr type = cdr(decl);
-    if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+    while (type != nullptr && (node_get_type(type) == NON_CONTINUOUS || node_get_type(type) == ARRAY_TYPE)) {
+      type = node_get_type(type) == NON_CONTINUOUS ? car(type) : cdr(type);
+    }
     if (type == nullptr || node_get_type(type) != TWODOTS) return nullptr;
+    if (!ZelkNode_contains_node_types(type, 2, ATOM, DOT)) return nullptr;
     return type;
   }
-
-  node_ptr range_invariant(node_ptr x, node_ptr range) const
+  // The number of array levels above the element type of a declaration.
+  static int array_levels(node_ptr decl)
   {
-    node_ptr c = and_(simplify(mk(GE, x, norm(car(range)))), simplify(mk(LE, x, norm(cdr(range)))));
+    int n = 0;
+    for (node_ptr t = cdr(decl); t != nullptr;) {
+      if (node_get_type(t) == NON_CONTINUOUS) {
+        t = car(t);
+        continue;
+      }
+      if (node_get_type(t) != ARRAY_TYPE) break;
+      ++n;
+      t = cdr(t);
+    }
+    return n;
+  }
+
+  node_ptr range_invariant(node_ptr x, node_ptr lo, node_ptr hi) const
+  {
+    node_ptr c = and_(simplify(mk(GE, x, lo)), simplify(mk(LE, x, hi)));
     return mk(OP_GLOBAL, c, nullptr);
   }
 
-  node_ptr port_constraints(node_ptr f) const
+  // The range invariants of the parametric-range ports of type `t` under
+  // the instance `ctx` (none for the component itself), each under `exists`
+  // (the instance's existence test): the value of a port, or of each
+  // element of a port array that may exist, stays in the range its
+  // configuration gives it. Every such port of the problem is constrained,
+  // also those the obligation does not name: connections may read them.
+  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists) const
   {
-    std::vector<node_ptr> ids;
-    std::set<node_ptr> seen;
-    identifiers(f, &ids, &seen);
     node_ptr s = truth(true);
-    for (node_ptr y : ids) {
-      if (node_get_type(y) == ATOM) {
-        node_ptr r = param_range(po.component, y);
-        if (r != nullptr) s = and_(s, range_invariant(y, r));
+    auto under = [&](node_ptr e) { return ctx == nullptr ? norm(e) : contextualize(t, ctx, norm(e)); };
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      node_ptr decl = port_decl(pp);
+      node_ptr r = decl_range(decl);
+      if (r == nullptr) continue;
+      if (cdr(pp) != nullptr && !is_true(cdr(pp))) unsupported("a guarded port with a parametric range");
+      node_ptr name = NodeMgr_find_atom(nodes, car(decl));
+      node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
+      node_ptr lo = under(car(r));
+      node_ptr hi = under(cdr(r));
+      const int levels = array_levels(decl);
+      if (levels == 0) {
+        s = and_(s, implies(exists, range_invariant(x, lo, hi)));
         continue;
       }
-      if (node_get_type(y) != DOT || car(y) == nullptr || cdr(y) == nullptr || node_get_type(cdr(y)) != ATOM) continue;
-      ZelkComponent_ptr t = sub_type(car(y), false);
-      if (t == nullptr) continue;
-      node_ptr r = param_range(t, cdr(y));
-      if (r == nullptr) continue;
-      node_ptr lo = contextualize(t, car(y), norm(car(r)));
-      node_ptr hi = contextualize(t, car(y), norm(cdr(r)));
-      s = and_(s, range_invariant(y, mk(TWODOTS, lo, hi)));
+      if (levels > 1) unsupported("a port array of several dimensions with a parametric range");
+      node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
+      if (size == nullptr) unsupported("a port array with a parametric range and no size");
+      node_ptr sz = under(size);
+      for (long k = 0; k < values(driven(sz)).back(); ++k) {
+        node_ptr in = and_(exists, simplify(mk(LT, num(k), sz)));
+        if (is_false(in)) continue;
+        s = and_(s, implies(in, range_invariant(norm(mk(ARRAY, x, num(k))), lo, hi)));
+      }
+    }
+    return s;
+  }
+
+  // The range invariants of every parametric-range port of the refinement
+  // problem: the component's own and those of its sub-components (every
+  // element of an array of sub-components that may exist).
+  node_ptr port_constraints() const
+  {
+    ZelkComponent_ptr c = po.component;
+    node_ptr s = instance_ranges(c, nullptr, truth(true));
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        s = and_(s, instance_ranges(t, name, truth(true)));
+        continue;
+      }
+      node_ptr sz = simplify(norm(size));
+      for (long k = 0; k < values(sz).back(); ++k) {
+        node_ptr in = simplify(mk(LT, num(k), sz));
+        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in));
+      }
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true)));
     }
     return s;
   }
@@ -882,6 +951,7 @@ struct Rw {
       }
     };
     ports(c, nullptr);
+    check_ranges();
     for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       node_ptr name = ZelkComponent_get_param_sub_name(c, d);
@@ -901,13 +971,63 @@ struct Rw {
     }
   }
 
+  // An expression over parameters with the parameters of instances that
+  // connections set replaced by what sets them.
+  node_ptr driven(node_ptr e) const
+  {
+    return simplify(norm(ZelkComponent_apply_connection(po.largest, resolve_indexes(apply_connections(e)))));
+  }
+
+  // The declared range of every parametric-range port of the problem, as
+  // the largest values make it, holds every value a configuration allows:
+  // its lower end is the smallest and its upper end the largest over the
+  // configurations (not so for a lower end such as n - 1).
+  void check_ranges() const
+  {
+    ZelkComponent_ptr c = po.component;
+    auto covers = [&](ZelkComponent_ptr t, node_ptr ctx) {
+      for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr r = decl_range(port_decl((node_ptr)Oiter_element(it)));
+        if (r == nullptr) continue;
+        for (int end = 0; end < 2; ++end) {
+          node_ptr e = norm(end == 0 ? car(r) : cdr(r));
+          if (ctx != nullptr) e = contextualize(t, ctx, e);
+          e = driven(e);
+          if (is_num(e)) continue;
+          const std::vector<long> vals = values(e);
+          node_ptr at = eval(e, po.largest_values);
+          if (!is_num(at) || (end == 0 ? node_get_int(at) > vals.front() : node_get_int(at) < vals.back())) {
+            unsupported("a port range that the largest values do not widen");
+          }
+        }
+      }
+    };
+    covers(c, nullptr);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        covers(t, name);
+        continue;
+      }
+      for (long v = 0; v < values(simplify(norm(size))).back(); ++v) covers(t, mk(ARRAY, norm(name), num(v)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) covers(t, norm(car(d)));
+    }
+  }
+
   node_ptr transform(node_ptr f) const
   {
     f = expand(norm(f));
     if (async()) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
-    node_ptr s = resolve_indexes(port_constraints(f));
+    node_ptr s = resolve_indexes(port_constraints());
     f = and_(f, s);
     node_ptr constraint = ZelkComponent_get_constraint(po.largest);
     if (constraint != nullptr) f = and_(f, norm(constraint));
@@ -993,6 +1113,29 @@ bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr c)
   }
   for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (ZelkParamRefinement_is_indexed_connection((node_ptr)Oiter_element(it))) return true;
+  }
+  return false;
+}
+
+bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr c)
+{
+  auto any = [](ZelkComponent_ptr t) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if (Rw::decl_range(Rw::port_decl((node_ptr)Oiter_element(it))) != nullptr) return true;
+    }
+    return false;
+  };
+  if (any(c)) return true;
+  std::vector<node_ptr> types;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(cdr((node_ptr)Oiter_element(it)));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
+  }
+  for (node_ptr name : types) {
+    ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
+    if (t != nullptr && any(t)) return true;
   }
   return false;
 }

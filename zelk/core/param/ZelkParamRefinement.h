@@ -73,6 +73,9 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
 // sub-components, parametric ports, connections, contracts, REFINEDBY
 // clauses, or plain connections indexed by parameters).
 bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr component);
+// Whether a port of the component or of one of its sub-components has a
+// range whose ends read parameters.
+bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the expression reads a definition of the component or of one of
 // its sub-components.
 bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
