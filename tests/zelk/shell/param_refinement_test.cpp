@@ -1087,3 +1087,146 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   EXPECT_LT(holding, specs);
   system(("rm -rf " + dir).c_str());
 }
+
+// Random specifications whose ports have ranges over the parameters: the
+// system's ports, the ports of a single stage or of an array of stages
+// (whose own parameter a connection sets), and a port array of ranges. Each
+// parametric check is compared, per configuration, with the refinement
+// check of the instantiated specification, on the engine it used. A lower
+// range end that reads a parameter is not widened by the largest values:
+// those go configuration by configuration.
+TEST(ParamRefinement, PortRangesRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_ranges_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 9127;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  auto range = [](const std::string& shape, const std::string& p) {
+    if (shape == "plus") return "0..(" + p + " + 1)";
+    if (shape == "twice") return "0..(2 * " + p + ")";
+    if (shape == "one") return "1.." + p;
+    if (shape == "low") return "(" + p + " - 1).." + p;
+    return "0.." + p;
+  };
+  int compared = 0;
+  int holding = 0;
+  int largest = 0;
+  const int specs = 30;
+  for (int k = 0; k < specs; ++k) {
+    const bool array = pick(2) == 0;
+    const bool taps = array && pick(2) == 0;
+    const std::string shape = one_of({"zero", "zero", "plus", "twice", "one", "low"});
+    const std::string rn = range(shape, "n");
+    const std::string rk = range(shape, "k");
+    const std::string lowest = shape == "one" || shape == "low" ? "1" : "0";
+    std::string text = "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n" +
+                       (pick(4) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") + "  INPUT PORT x : " + rn +
+                       ";\n  OUTPUT PORT y : " + rn + ";\n" + (taps ? "  OUTPUT PORT t : array(n) of " + rn + ";\n" : "") +
+                       "  CONTRACT c assume : " +
+                       one_of({"TRUE", "always (x > " + lowest + ")", "always (x < n)", "always (x = n)"}) +
+                       "; guarantee : always (" +
+                       one_of({"y = x", "y <= x", "y < n", "y <= n", "y = n", "x = " + lowest + " -> y = " + lowest,
+                               "y >= 1", "y + 1 >= x"}) +
+                       ");\n";
+    if (taps) {
+      text += "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : always (" +
+              one_of({"t[j] <= x", "t[j] = x", "t[j] <= j + 1", "t[j] < n"}) + ");\n";
+    }
+    text += " REFINEMENT\n";
+    if (array) {
+      text += "  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n  CONNECTION s[0].i := x;\n"
+              "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n" +
+              one_of({"  CONNECTION y := s[n - 1].o;\n", "  CONNECTION y := s[0].o;\n"}) +
+              (taps ? "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" : "") +
+              "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n" +
+              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g for 0 <= i <= j", "s[j].g"}) +
+                          ";\n"
+                    : "");
+    } else {
+      text += "  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+              "  CONTRACT c REFINEDBY s.g;\n";
+    }
+    text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : " + rk + ";\n  OUTPUT PORT o : " + rk +
+            ";\n  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i > " + lowest + ")", "always (i < k)"}) +
+            "; guarantee : always (" +
+            one_of({"o = i", "o <= i", "o = k", "o = " + lowest, "o + 1 = i", "o >= i", "next(o) = i"}) + ");\n";
+    std::ofstream("spec.jov") << text;
+    const std::string engine = one_of({"bdd", "ic3", "bmc -k 5"});
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      const bool over_largest =
+          read("log.txt").find("component 'System' is checked over its largest-size instance") != std::string::npos;
+      EXPECT_EQ(over_largest, shape != "low") << text;
+      largest += over_largest ? 1 : 0;
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_EQ(param.size(), taps ? 4u : 2u) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                             << p.contract << " " << p.name << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(largest, specs / 2);
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}

@@ -491,7 +491,10 @@ struct Rw {
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
-      if (!ZelkParamRefinement_is_indexed_connection(conn)) continue;
+      if (!ZelkParamRefinement_is_indexed_connection(conn) &&
+          !ZelkParamRefinement_is_parameter_connection(po.spec, c, conn)) {
+        continue;
+      }
       instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
     }
     return out;
@@ -1027,7 +1030,8 @@ struct Rw {
     if (async()) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
-    node_ptr s = resolve_indexes(port_constraints());
+    // The ranges read the instances' parameters, which connections set.
+    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
     f = and_(f, s);
     node_ptr constraint = ZelkComponent_get_constraint(po.largest);
     if (constraint != nullptr) f = and_(f, norm(constraint));
@@ -1115,6 +1119,26 @@ bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr c)
     if (ZelkParamRefinement_is_indexed_connection((node_ptr)Oiter_element(it))) return true;
   }
   return false;
+}
+
+bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr connection)
+{
+  if (connection == nullptr) return false;
+  TarvoEnv_ptr env = env_of(c);
+  node_ptr l = ZelkNode_normalize(env, car(connection));
+  if (l == nullptr || node_get_type(l) != DOT || car(l) == nullptr || cdr(l) == nullptr ||
+      node_get_type(cdr(l)) != ATOM) {
+    return false;
+  }
+  node_ptr ctx = car(l);
+  node_ptr type = ZelkComponent_get_sub_type_name(c, ctx);
+  if (type == nullptr) {
+    node_ptr base = node_get_type(ctx) == ARRAY ? car(ctx) : ctx;
+    if (base != nullptr && node_get_type(base) == ATOM) type = ZelkComponent_get_param_sub_type(c, base);
+  }
+  ZelkComponent_ptr sub = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
+  node_ptr name = NodeMgr_find_atom(nodes_of(env), cdr(l));
+  return sub != nullptr && ZelkComponent_is_symbol_declared(sub, name) && ZelkComponent_is_symbol_parameter(sub, name);
 }
 
 bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr c)

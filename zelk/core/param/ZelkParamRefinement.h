@@ -79,6 +79,11 @@ bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr co
 // Whether the expression reads a definition of the component or of one of
 // its sub-components.
 bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
+// Whether the plain connection sets a parameter of a sub-component: the
+// largest-size instance leaves such parameters free (their domains need not
+// be those of what sets them) and the obligations read them through the
+// connection.
+bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
 
