@@ -1232,3 +1232,129 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }
+
+// Random specifications with guarded SUBs and guarded ports (of the system
+// and of its stages, whose parameter a connection sets), guarded
+// connections, contracts and refining items: checked over the largest-size
+// instance, which holds every guarded item, and compared per configuration
+// with the refinement check of the instantiated specification.
+TEST(ParamRefinement, GuardedItemsRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_guarded_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 5573;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 24;
+  for (int k = 0; k < specs; ++k) {
+    const std::pair<std::string, std::string> guards[] = {
+        {"n > 1", "n <= 1"}, {"n = 2", "n != 2"}, {"n != 2", "n = 2"}, {"m = 1", "m = 0"}, {"n + m > 2", "n + m <= 2"}};
+    const auto& [guard, other] = guards[pick(5)];
+    const bool ranged = pick(3) == 0;
+    const std::string value = ranged ? "0..n" : "boolean";
+    const std::string stage_value = ranged ? "0..q" : "boolean";
+    auto flip = [&](const std::string& e) { return ranged ? "n - " + e : "not " + e; };
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
+        "  INPUT PORT x : " + value + ";\n  OUTPUT PORT y : " + value + ";\n"
+        "  OUTPUT PORT z : " + value + " if m = 1;\n"
+        "  CONTRACT c assume : " + one_of({"TRUE", "TRUE", ranged ? "always (x = 0)" : "always (x)"}) +
+        "; guarantee : always (" +
+        (ranged ? one_of({"y = x", "y = n - x", "y <= x", "x = 0 -> y = 0"})
+                : one_of({"y <-> x", "y <-> not x", "y -> x", "x -> y"})) + ");\n"
+        "  CONTRACT d if m = 1 assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"z = x", "z = n - x", "z <= n"}) : one_of({"z <-> x", "z <-> not x", "z -> x"})) +
+        ");\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
+        "  CONNECTION a.q := n;\n  CONNECTION a.k := m;\n  CONNECTION b.q := n if " + guard + ";\n"
+        "  CONNECTION b.k := 0 if " + guard + ";\n  CONNECTION a.i := x;\n"
+        "  CONNECTION b.i := " + one_of({"a.o", "x", flip("a.o")}) + " if " + guard + ";\n"
+        "  CONNECTION y := a.o if " + other + ";\n  CONNECTION y := b.o if " + guard + ";\n"
+        "  CONNECTION z := " + one_of({"a.o", "a.w"}) + " if m = 1;\n"
+        "  CONTRACT c REFINEDBY a.g, b.g if (" + guard + ");\n"
+        "  CONTRACT d if m = 1 REFINEDBY " + one_of({"a.g", "a.g, a.h if (m = 1)"}) + ";\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER q : 1..3;\n  PARAMETER k : 0..1;\n"
+        "  INPUT PORT i : " + stage_value + ";\n  OUTPUT PORT o : " + stage_value + ";\n"
+        "  OUTPUT PORT w : " + stage_value + " if k = 1;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"o = i", "o = q - i", "o <= i"}) : one_of({"o <-> i", "o <-> not i", "o -> i"})) + ");\n"
+        "  CONTRACT h if k = 1 assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"w = o", "w = q - i"}) : one_of({"w <-> o", "w <-> not i"})) + ");\n";
+    std::ofstream("spec.jov") << text;
+    const std::string engine = one_of({"bdd", "ic3", "bmc -k 5"});
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text << read("log.txt").substr(0, 400);
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_FALSE(param.empty()) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        // An obligation of an item its guards leave out holds.
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || q.contract != p.contract) continue;
+          if (p.kind == "environment" && q.name != p.name) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                             << p.contract << " " << p.name << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}

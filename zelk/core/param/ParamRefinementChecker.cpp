@@ -1168,6 +1168,50 @@ std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<Z
   return out;
 }
 
+// The guarded SUBs of the system of `rooted`, and the guarded ports of it
+// and of its sub-component types, made unguarded: the largest-size instance
+// holds them all (the obligations read them under their guards).
+void include_guarded_items(TarvoEnv_ptr env, ZelkSpec_ptr rooted)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  Olist_ptr subs = Olist_create();
+  hash_ptr by_name = new_assoc();
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    node_ptr e = cdr(d) == nullptr ? d : NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB, car(d), nullptr, node_get_lineno(d));
+    Olist_append(subs, e);
+    insert_assoc(by_name, ZelkComponent_get_param_sub_name(sys, e), e);
+  }
+  ZelkComponent_set_param_sub_list(sys, subs);
+  ZelkComponent_set_param_sub_assoc(sys, by_name);
+  // The parameters of guarded instances must get their values (which size
+  // the instance) also where the largest values leave the guards of the
+  // connections that set them false.
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    if (k->guard == nullptr) continue;
+    node_ptr pair = NodeMgr_find_node(nodes, CONS, k->lhs, k->rhs);
+    if (ZelkParamRefinement_is_parameter_connection(rooted, sys, pair)) k->guard = nullptr;
+  }
+  std::vector<ZelkComponent_ptr> types{sys};
+  for (node_ptr t : sub_types(env, sys)) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(rooted, t);
+    if (k != nullptr && k != sys) types.push_back(k);
+  }
+  for (ZelkComponent_ptr k : types) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      if (cdr(pp) == nullptr) continue;
+      node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, car(pp), nullptr, node_get_lineno(pp));
+      Oiter_set_element(it, e);
+      for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(k))) {
+        if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(k), (node_ptr)name, e);
+      }
+    }
+  }
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1198,6 +1242,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
     }
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
+  include_guarded_items(env, rooted);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -1262,11 +1307,11 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
-  // Ports whose ranges read parameters must have the same type as what
-  // they are connected to in every configuration: each configuration is
-  // instantiated and compiled (not checked), and one that is not well
-  // formed stops the command as it does configuration by configuration.
-  if (ZelkParamRefinement_has_range_ports(self->spec, c)) {
+  // Guarded items and ports whose ranges read parameters: each
+  // configuration is instantiated and compiled (not checked), and one that
+  // is not well formed stops the command as it does configuration by
+  // configuration.
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
     std::vector<Instance> all = instances_of(self, c, clauses);
     destroy_instances(all);
   }

@@ -588,14 +588,15 @@ struct Rw {
       node_ptr decl = port_decl(pp);
       node_ptr r = decl_range(decl);
       if (r == nullptr) continue;
-      if (cdr(pp) != nullptr && !is_true(cdr(pp))) unsupported("a guarded port with a parametric range");
+      node_ptr present = cdr(pp) != nullptr ? and_(exists, simplify(under(cdr(pp)))) : exists;
+      if (is_false(present)) continue;
       node_ptr name = NodeMgr_find_atom(nodes, car(decl));
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
       const int levels = array_levels(decl);
       if (levels == 0) {
-        s = and_(s, implies(exists, range_invariant(x, lo, hi)));
+        s = and_(s, implies(present, range_invariant(x, lo, hi)));
         continue;
       }
       if (levels > 1) unsupported("a port array of several dimensions with a parametric range");
@@ -603,7 +604,7 @@ struct Rw {
       if (size == nullptr) unsupported("a port array with a parametric range and no size");
       node_ptr sz = under(size);
       for (long k = 0; k < values(driven(sz)).back(); ++k) {
-        node_ptr in = and_(exists, simplify(mk(LT, num(k), sz)));
+        node_ptr in = and_(present, simplify(mk(LT, num(k), sz)));
         if (is_false(in)) continue;
         s = and_(s, implies(in, range_invariant(norm(mk(ARRAY, x, num(k))), lo, hi)));
       }
@@ -623,13 +624,14 @@ struct Rw {
       node_ptr name = ZelkComponent_get_param_sub_name(c, d);
       ZelkComponent_ptr t = sub_type(name, true);
       node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      node_ptr guard = cdr(d) != nullptr ? simplify(norm(cdr(d))) : truth(true);
       if (size == nullptr) {
-        s = and_(s, instance_ranges(t, name, truth(true)));
+        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard));
         continue;
       }
       node_ptr sz = simplify(norm(size));
       for (long k = 0; k < values(sz).back(); ++k) {
-        node_ptr in = simplify(mk(LT, num(k), sz));
+        node_ptr in = and_(guard, simplify(mk(LT, num(k), sz)));
         if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in));
       }
     }
@@ -752,9 +754,23 @@ struct Rw {
     }
     ZelkComponent_ptr t = sub_type(car(r), true);
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
-    if (k == nullptr) unsupported("a refining item that is not an instance's plain contract");
-    node_ptr a = expand_defines(t, norm(ZelkContract_get_assumption(k)));
-    node_ptr g = implies(a, expand_defines(t, norm(ZelkContract_get_guarantee(k))));
+    node_ptr assume = nullptr;
+    node_ptr guarantee = nullptr;
+    if (k != nullptr) {
+      assume = ZelkContract_get_assumption(k);
+      guarantee = ZelkContract_get_guarantee(k);
+    } else {
+      // A guarded contract (not a family): every configuration in which
+      // the item is read has it (the configurations are well formed).
+      ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
+      if (pk == nullptr || ParamZelkContract_get_iteration_bound(pk) != nullptr) {
+        unsupported("a refining item that is not an instance's plain or guarded contract");
+      }
+      assume = ParamZelkContract_get_assumption(pk);
+      guarantee = ParamZelkContract_get_guarantee(pk);
+    }
+    node_ptr a = expand_defines(t, norm(assume));
+    node_ptr g = implies(a, expand_defines(t, norm(guarantee)));
     if (async()) {
       // Read at the instance's moving steps.
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
@@ -981,25 +997,67 @@ struct Rw {
     return simplify(norm(ZelkComponent_apply_connection(po.largest, resolve_indexes(apply_connections(e)))));
   }
 
+  // The smallest and largest value of a declared finite integer type (a
+  // range or an enumeration of numbers, below its array levels); false for
+  // any other type.
+  static bool numeric_bounds(node_ptr type, long* lo, long* hi)
+  {
+    while (type != nullptr && (node_get_type(type) == NON_CONTINUOUS || node_get_type(type) == ARRAY_TYPE)) {
+      type = node_get_type(type) == NON_CONTINUOUS ? car(type) : cdr(type);
+    }
+    if (type == nullptr) return false;
+    if (node_get_type(type) == TWODOTS) {
+      if (!is_num(car(type)) || !is_num(cdr(type))) return false;
+      *lo = node_get_int(car(type));
+      *hi = node_get_int(cdr(type));
+      return true;
+    }
+    if (node_get_type(type) != SCALAR) return false;
+    bool any = false;
+    for (node_ptr l = car(type); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+      node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+      if (!is_num(v)) return false;
+      const long x = node_get_int(v);
+      *lo = any ? std::min(*lo, x) : x;
+      *hi = any ? std::max(*hi, x) : x;
+      any = true;
+    }
+    return any;
+  }
+
   // The declared range of every parametric-range port of the problem, as
-  // the largest values make it, holds every value a configuration allows:
-  // its lower end is the smallest and its upper end the largest over the
-  // configurations (not so for a lower end such as n - 1).
+  // the largest-size instance has it, holds every value a configuration
+  // allows: its lower end is at most the smallest and its upper end at
+  // least the largest lower and upper end over the configurations (not so
+  // for a lower end such as n - 1).
   void check_ranges() const
   {
     ZelkComponent_ptr c = po.component;
     auto covers = [&](ZelkComponent_ptr t, node_ptr ctx) {
+      ZelkComponent_ptr in_largest = nullptr;
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
-        node_ptr r = decl_range(port_decl((node_ptr)Oiter_element(it)));
+        node_ptr decl = port_decl((node_ptr)Oiter_element(it));
+        node_ptr r = decl_range(decl);
         if (r == nullptr) continue;
+        if (in_largest == nullptr) {
+          in_largest = po.largest;
+          if (ctx != nullptr) {
+            node_ptr type = ZelkComponent_get_sub_type_name(po.largest, norm(ctx));
+            in_largest = type != nullptr && po.largest_spec != nullptr ? ZelkSpec_get_component(po.largest_spec, type)
+                                                                       : nullptr;
+            if (in_largest == nullptr) unsupported("an instance missing from the largest-size instance");
+          }
+        }
+        long lo = 0;
+        long hi = 0;
+        if (!numeric_bounds(ZelkComponent_get_var_type(in_largest, NodeMgr_find_atom(nodes, car(decl))), &lo, &hi)) {
+          unsupported("a port range that the largest-size instance does not declare");
+        }
         for (int end = 0; end < 2; ++end) {
           node_ptr e = norm(end == 0 ? car(r) : cdr(r));
           if (ctx != nullptr) e = contextualize(t, ctx, e);
-          e = driven(e);
-          if (is_num(e)) continue;
-          const std::vector<long> vals = values(e);
-          node_ptr at = eval(e, po.largest_values);
-          if (!is_num(at) || (end == 0 ? node_get_int(at) > vals.front() : node_get_int(at) < vals.back())) {
+          const std::vector<long> vals = values(driven(e));
+          if (end == 0 ? lo > vals.front() : hi < vals.back()) {
             unsupported("a port range that the largest values do not widen");
           }
         }
@@ -1141,15 +1199,29 @@ bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponen
   return sub != nullptr && ZelkComponent_is_symbol_declared(sub, name) && ZelkComponent_is_symbol_parameter(sub, name);
 }
 
-bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr c)
+bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, ZelkComponent_ptr c)
 {
-  auto any = [](ZelkComponent_ptr t) {
+  auto guarded = [](node_ptr item) {
+    return cdr(item) != nullptr && node_get_type(cdr(item)) != TRUEEXP;
+  };
+  auto any = [&](ZelkComponent_ptr t) {
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      if (Rw::decl_range(Rw::port_decl((node_ptr)Oiter_element(it))) != nullptr) return true;
+      auto pp = (node_ptr)Oiter_element(it);
+      if (guarded(pp) || Rw::decl_range(Rw::port_decl(pp)) != nullptr) return true;
+    }
+    return false;
+  };
+  auto guarded_contracts = [](ZelkComponent_ptr t) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkContract_ptr)Oiter_element(it);
+      if (ParamZelkContract_get_iteration_bound(k) == nullptr) return true;
     }
     return false;
   };
   if (any(c)) return true;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (guarded((node_ptr)Oiter_element(it))) return true;
+  }
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     types.push_back(cdr((node_ptr)Oiter_element(it)));
@@ -1159,7 +1231,7 @@ bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr c)
   }
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
-    if (t != nullptr && any(t)) return true;
+    if (t != nullptr && (any(t) || guarded_contracts(t))) return true;
   }
   return false;
 }
@@ -1185,13 +1257,17 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
     }
   }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+  // Guarded items are in the largest-size instance whatever their guard;
+  // in an asynchronous refinement the instances that may move would depend
+  // on the guards.
+  const bool async = ZelkComponent_is_async(c);
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
     node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component";
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component of an asynchronous component";
   }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
     node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port";
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of an asynchronous component";
   }
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1204,7 +1280,7 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
     if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
-    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
     }

@@ -65,7 +65,7 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 // Why the component's parametric constructs are outside the rewrite (empty
 // when they are inside): refinement-level
 // definitions, constraints and behaviour, plain connections that read
-// definitions, guarded SUBs and ports. Interface definitions are expanded
+// definitions, guarded SUBs and ports of asynchronous components. Interface definitions are expanded
 // in the obligations; a refining item that names a contract family of a
 // sub-component is refused when the obligation is built.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
@@ -73,9 +73,14 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
 // sub-components, parametric ports, connections, contracts, REFINEDBY
 // clauses, or plain connections indexed by parameters).
 bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr component);
-// Whether a port of the component or of one of its sub-components has a
-// range whose ends read parameters.
-bool ZelkParamRefinement_has_range_ports(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// Whether the component has guarded SUBs, or it or one of its
+// sub-components guarded ports or ports whose ranges read parameters, or
+// a sub-component guarded contracts (which refining items may name): the
+// largest-size instance holds every such item whatever its guard and with
+// its widest range, so each configuration must be well formed on its own
+// (connected ports of one type, no reference to an item its guards leave
+// out).
+bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the expression reads a definition of the component or of one of
 // its sub-components.
 bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
