@@ -1095,6 +1095,8 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
 // check of the instantiated specification, on the engine it used. A lower
 // range end that reads a parameter is not widened by the largest values:
 // those go configuration by configuration (unless there is only one).
+// Single-value ranges (1..n with n = 1) stay variables, as the program
+// keeps them.
 TEST(ParamRefinement, PortRangesRandomCampaign)
 {
   const std::string dir = ::testing::TempDir() + "param_ranges_" + std::to_string(getpid());
@@ -1164,6 +1166,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
     {
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(tool.run("set verbose_level 1"), 0);
       fflush(stderr);
       const int saved = dup(2);
@@ -1185,6 +1188,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(system("rm -f instantiated_*"), 0);
       ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
       for (int i = 0;; ++i) {
@@ -1204,6 +1208,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       }
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
           << tool.take(tool.err);
       ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
@@ -1294,6 +1299,7 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
     {
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(tool.run("set verbose_level 1"), 0);
       fflush(stderr);
       const int saved = dup(2);
@@ -1311,6 +1317,7 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(system("rm -f instantiated_*"), 0);
       ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
       for (int i = 0;; ++i) {
@@ -1330,6 +1337,7 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
       }
       Tool tool;
       ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
       ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
           << tool.take(tool.err);
       ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
