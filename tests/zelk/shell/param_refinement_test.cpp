@@ -1131,11 +1131,12 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
     std::string text = "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n" +
                        (pick(4) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") + "  INPUT PORT x : " + rn +
                        ";\n  OUTPUT PORT y : " + rn + ";\n" + (taps ? "  OUTPUT PORT t : array(n) of " + rn + ";\n" : "") +
+                       "  DEFINE top := y = n;\n  DEFINE below := x < n;\n" +
                        "  CONTRACT c assume : " +
-                       one_of({"TRUE", "always (x > " + lowest + ")", "always (x < n)", "always (x = n)"}) +
+                       one_of({"TRUE", "always (x > " + lowest + ")", "always (below)", "always (x = n)"}) +
                        "; guarantee : always (" +
-                       one_of({"y = x", "y <= x", "y < n", "y <= n", "y = n", "x = " + lowest + " -> y = " + lowest,
-                               "y >= 1", "y + 1 >= x"}) +
+                       one_of({"y = x", "y <= x", "y < n", "y <= n", "top", "x = " + lowest + " -> y = " + lowest,
+                               "y >= 1", "y + 1 >= x", "below -> not top"}) +
                        ");\n";
     if (taps) {
       text += "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : always (" +
@@ -1156,9 +1157,11 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
               "  CONTRACT c REFINEDBY s.g;\n";
     }
     text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : " + rk + ";\n  OUTPUT PORT o : " + rk +
-            ";\n  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i > " + lowest + ")", "always (i < k)"}) +
+            ";\n  DEFINE full := o = k;\n"
+            "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i > " + lowest + ")", "always (i < k)"}) +
             "; guarantee : always (" +
-            one_of({"o = i", "o <= i", "o = k", "o = " + lowest, "o + 1 = i", "o >= i", "next(o) = i"}) + ");\n";
+            one_of({"o = i", "o <= i", "full", "o = " + lowest, "o + 1 = i", "o >= i", "next(o) = i", "i = k -> full"}) +
+            ");\n";
     std::ofstream("spec.jov") << text;
     const std::string engine = one_of({"bdd", "ic3", "bmc -k 5"});
     std::vector<Check> param;

@@ -693,6 +693,16 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
     ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
   });
+  // Definitions too: the parameters with values are no longer declared.
+  std::vector<std::pair<node_ptr, node_ptr>> bodies;
+  ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(d, ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+    node_ptr name = Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(defs));
+    node_ptr body = ZelkComponent_get_define_body(d, name);
+    if (body != nullptr && reads_values(body)) bodies.emplace_back(name, rw.rewrite(body, none, true));
+  }
+  ZelkCompSymbIter_destroy(defs);
+  for (auto& [name, body] : bodies) ZelkComponent_set_define_body(d, name, body);
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
   // when the sub-instance is instantiated).

@@ -1109,20 +1109,6 @@ bool has_identifier_index(node_ptr e)
   return has_identifier_index(car(e)) || has_identifier_index(cdr(e));
 }
 
-// Whether an interface definition of the component reads one of its
-// parameters (the instances would read it with the largest values).
-bool define_reads_parameter(ZelkComponent_ptr c)
-{
-  bool found = false;
-  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_DEFINE);
-  for (; !ZelkCompSymbIter_is_end(it) && !found; ZelkCompSymbIter_next(it)) {
-    node_ptr body = ZelkComponent_get_define_body(c, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it)));
-    found = body != nullptr && ZelkComponent_expr_contains_symbol_param(c, body);
-  }
-  ZelkCompSymbIter_destroy(it);
-  return found;
-}
-
 bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
 {
   ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, layers, kinds);
@@ -1246,7 +1232,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  if (define_reads_parameter(c)) return "a definition that reads a parameter";
   // The instance keeps the plain connections, where a definition would be
   // read with the largest values.
   for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1279,7 +1264,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
     for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
