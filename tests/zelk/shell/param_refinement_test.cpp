@@ -1142,7 +1142,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       text += "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : always (" +
               one_of({"t[j] <= x", "t[j] = x", "t[j] <= j + 1", "t[j] < n"}) + ");\n";
     }
-    text += " REFINEMENT\n";
+    text += pick(4) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n";
     if (array) {
       text += "  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n  CONNECTION s[0].i := x;\n"
               "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n" +
