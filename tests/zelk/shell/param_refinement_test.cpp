@@ -1093,8 +1093,9 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
 // (whose own parameter a connection sets), and a port array of ranges. Each
 // parametric check is compared, per configuration, with the refinement
 // check of the instantiated specification, on the engine it used. A lower
-// range end that reads a parameter is not widened by the largest values:
-// those go configuration by configuration (unless there is only one).
+// range end that reads a parameter (n - 1) is not the smallest with the
+// largest values: the largest-size instance is made again with ranges that
+// hold every configuration's values.
 // Single-value ranges (1..n with n = 1) stay variables, as the program
 // keeps them.
 TEST(ParamRefinement, PortRangesRandomCampaign)
@@ -1184,9 +1185,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       const bool over_largest =
           read("log.txt").find("component 'System' is checked over its largest-size instance") != std::string::npos;
-      // A lower end that reads a parameter is widened only with a single
-      // configuration.
-      if (shape != "low") EXPECT_TRUE(over_largest) << text;
+      EXPECT_TRUE(over_largest) << text;
       largest += over_largest ? 1 : 0;
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
@@ -1234,7 +1233,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       }
     }
   }
-  EXPECT_GT(largest, specs / 2);
+  EXPECT_EQ(largest, specs);
   EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
   EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
   ASSERT_EQ(chdir(cwd), 0);

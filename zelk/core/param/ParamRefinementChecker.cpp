@@ -1212,6 +1212,42 @@ void include_guarded_items(TarvoEnv_ptr env, ZelkSpec_ptr rooted)
   }
 }
 
+// The ranges of the parametric-range ports of `rooted` replaced by the
+// numeric ranges given (the array levels above them kept).
+void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkParamRangeWidening>& widen)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  auto num = [&](long v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)v), nullptr); };
+  std::function<node_ptr(node_ptr, node_ptr)> retype = [&](node_ptr type, node_ptr range) -> node_ptr {
+    if (type == nullptr) return type;
+    const int t = node_get_type(type);
+    if (t == NON_CONTINUOUS) return NodeMgr_find_node(nodes, t, retype(car(type), range), nullptr);
+    if (t == ARRAY_TYPE) return NodeMgr_find_node(nodes, t, car(type), retype(cdr(type), range));
+    return t == TWODOTS ? range : type;
+  };
+  for (const ZelkParamRangeWidening& w : widen) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(rooted, w.type);
+    if (k == nullptr) continue;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      node_ptr port = car(pp);
+      const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
+      node_ptr decl = directed ? cdr(port) : port;
+      if (NodeMgr_find_atom(nodes, car(decl)) != w.port) continue;
+      node_ptr range = NodeMgr_find_node(nodes, TWODOTS, num(w.lo), num(w.hi));
+      node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), retype(cdr(decl), range),
+                                           node_get_lineno(decl));
+      node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
+                             : nd;
+      node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, np, cdr(pp), node_get_lineno(pp));
+      Oiter_set_element(it, e);
+      for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(k))) {
+        if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(k), (node_ptr)name, e);
+      }
+    }
+  }
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1220,10 +1256,12 @@ void include_guarded_items(TarvoEnv_ptr env, ZelkSpec_ptr rooted)
 // the component keeps only its plain connections that no parameter indexes
 // (the parametric ones enter the obligations). Null after an error.
 ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
-                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values)
+                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values,
+                              const std::vector<ZelkParamRangeWidening>* widen)
 {
   TarvoEnv_ptr env = self->env;
   ZelkAssignment& largest = *values;
+  largest.clear();
   std::map<node_ptr, size_t> at;
   for (const ZelkAssignment& a : configs) {
     for (const auto& [n, v] : a) {
@@ -1243,6 +1281,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
+  if (widen != nullptr) widen_ranges(env, rooted, *widen);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -1324,7 +1363,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     errors = nullptr;
   };
   ZelkAssignment largest_values;
-  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values);
+  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values, nullptr);
   if (spec == nullptr) {
     restore_errors();
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
@@ -1336,6 +1375,35 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     restore_errors();
     ZelkSpec_destroy(spec);
     return false;
+  }
+  // Port ranges whose ends the largest values do not make widest (a lower
+  // end n - 1): the instance is made again with the ranges that hold every
+  // configuration's values.
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
+    ZelkParamObligations first{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0],
+                               spec};
+    std::vector<ZelkParamRangeWidening> needs;
+    bool enough = true;
+    ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      quietly(env, [&] {
+        try {
+          enough = ZelkParamRefinement_range_needs(first, &needs);
+        } catch (const ZelkParamRefinementUnsupported&) {
+          // Left to the checks of the obligations below.
+        }
+      });
+    });
+    if (!enough) {
+      ZelkSpec_ptr wider = largest_instance(self, c, *configs, &largest_values, &needs);
+      ZelkComponent_ptr wk = wider != nullptr ? ZelkSpec_get_component(wider, ZelkComponent_get_name(c)) : nullptr;
+      if (wk != nullptr) {
+        ZelkSpec_destroy(spec);
+        spec = wider;
+        k = wk;
+      } else if (wider != nullptr) {
+        ZelkSpec_destroy(wider);
+      }
+    }
   }
   if (!set_real_assumption(self, c, k)) {
     restore_errors();

@@ -1029,10 +1029,24 @@ struct Rw {
   // the largest-size instance has it, holds every value a configuration
   // allows: its lower end is at most the smallest and its upper end at
   // least the largest lower and upper end over the configurations (not so
-  // for a lower end such as n - 1).
-  void check_ranges() const
+  // for a lower end such as n - 1 with the largest values). Gives, per port
+  // of a component type, the range that holds them over every instance of
+  // the problem; false when a declared range is narrower.
+  bool range_needs(std::vector<ZelkParamRangeWidening>* needs) const
   {
     ZelkComponent_ptr c = po.component;
+    bool enough = true;
+    auto need = [&](ZelkComponent_ptr t, node_ptr port, long lo, long hi) {
+      node_ptr type = NodeMgr_find_atom(nodes, ZelkComponent_get_name(t));
+      for (ZelkParamRangeWidening& w : *needs) {
+        if (w.type == type && w.port == port) {
+          w.lo = std::min(w.lo, lo);
+          w.hi = std::max(w.hi, hi);
+          return;
+        }
+      }
+      needs->push_back({type, port, lo, hi});
+    };
     auto covers = [&](ZelkComponent_ptr t, node_ptr ctx) {
       ZelkComponent_ptr in_largest = nullptr;
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1048,19 +1062,21 @@ struct Rw {
             if (in_largest == nullptr) unsupported("an instance missing from the largest-size instance");
           }
         }
+        node_ptr name = NodeMgr_find_atom(nodes, car(decl));
         long lo = 0;
         long hi = 0;
-        if (!numeric_bounds(ZelkComponent_get_var_type(in_largest, NodeMgr_find_atom(nodes, car(decl))), &lo, &hi)) {
+        if (!numeric_bounds(ZelkComponent_get_var_type(in_largest, name), &lo, &hi)) {
           unsupported("a port range that the largest-size instance does not declare");
         }
+        long want[2];
         for (int end = 0; end < 2; ++end) {
           node_ptr e = norm(end == 0 ? car(r) : cdr(r));
           if (ctx != nullptr) e = contextualize(t, ctx, e);
           const std::vector<long> vals = values(driven(e));
-          if (end == 0 ? lo > vals.front() : hi < vals.back()) {
-            unsupported("a port range that the largest values do not widen");
-          }
+          want[end] = end == 0 ? vals.front() : vals.back();
         }
+        if (lo > want[0] || hi < want[1]) enough = false;
+        need(t, name, want[0], want[1]);
       }
     };
     covers(c, nullptr);
@@ -1080,6 +1096,12 @@ struct Rw {
       ZelkComponent_ptr t = sub_type(car(d), false);
       if (t != nullptr) covers(t, norm(car(d)));
     }
+    return enough;
+  }
+  void check_ranges() const
+  {
+    std::vector<ZelkParamRangeWidening> needs;
+    if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
   }
 
   node_ptr transform(node_ptr f) const
@@ -1322,6 +1344,12 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 {
   Rw rw(po);
   return rw.transform(formula);
+}
+
+bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs)
+{
+  Rw rw(po);
+  return rw.range_needs(needs);
 }
 
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)

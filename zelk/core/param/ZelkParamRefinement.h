@@ -56,6 +56,21 @@ struct ZelkParamObligations {
   ZelkSpec_ptr largest_spec = nullptr;  // the largest-size instance (for asynchronous components)
 };
 
+// The range a parametric-range port of a component type must declare in the
+// largest-size instance: the smallest lower and the largest upper end over
+// the configurations and the instances of the problem.
+struct ZelkParamRangeWidening {
+  node_ptr type;  // component type name (atom)
+  node_ptr port;  // port name (atom)
+  long lo;
+  long hi;
+};
+// The ranges every parametric-range port of the problem needs; false when
+// the largest-size instance declares one narrower (it is then to be made
+// again with these ranges). Raises ZelkParamRefinementUnsupported when a
+// range end is outside the rewrite.
+bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs);
+
 // Raises ZelkParamRefinementUnsupported when some array of sub-components or
 // parametric port of the component, or of its sub-components, is smaller
 // in the largest-size instance than in some configuration (a size that the
