@@ -1368,3 +1368,61 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }
+
+// A real parameter of a guarded SUB: its assumption holds where the
+// instance exists. The system's p reaches both instances; the narrow one's
+// assumption bounds p only when n = 2, so for n = 1 the wide one may show
+// any p up to 4, also when no value satisfies the narrow one's assumption.
+TEST(ParamRefinement, RealParameterOfAGuardedSub)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_guarded_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  struct Case {
+    const char* narrow;  // the narrow instance's assumption on q
+    const char* bound;   // the system's guarantee x <= bound
+    bool ok1, ok2;       // for n = 1, n = 2
+  } cases[] = {
+      {"q >= 1 & q <= 2", "3", false, true},
+      {"q >= 1 & q <= 2", "1.5", false, false},
+      {"q >= 1 & q <= 5", "3", false, false},
+      {"q >= 1 & q <= 2", "5", true, true},
+      // No value for the narrow instance: n = 2 is not admissible, n = 1
+      // still is.
+      {"q >= 3 & q <= 2", "3", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                    "  PARAMETER ASSUMPTIONS p <= 4;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                    "  CONTRACT c assume : TRUE; guarantee : always (x <= ") + c.bound + ");\n"
+        " REFINEMENT\n  SUB a : Wide;\n  SUB b : Narrow if n = 2;\n  CONNECTION a.q := p;\n"
+        "  CONNECTION b.q := p if n = 2;\n  CONNECTION a.u := u;\n  CONNECTION b.u := u if n = 2;\n"
+        "  CONNECTION x := a.x if n = 1;\n  CONNECTION x := b.x if n = 2;\n"
+        "  CONTRACT c REFINEDBY a.g, b.g if (n = 2);\n"
+        "COMPONENT Wide\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q >= 0 & q <= 4;\n"
+        "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= q);\n"
+        "COMPONENT Narrow\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS " + c.narrow + ";\n"
+        "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= q);\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 3u) << text;
+    const auto& imp = results[0].attrs;
+    EXPECT_EQ(imp.at("Summary"), c.ok1 && c.ok2 ? "OK" : "NOT OK") << text << imp.at("Invalid");
+    if (!(c.ok1 && c.ok2)) {
+      EXPECT_EQ(holds(imp.at("Valid"), {{"n", "1"}}), c.ok1) << text << imp.at("Valid");
+      EXPECT_EQ(holds(imp.at("Valid"), {{"n", "2"}}), c.ok2) << text << imp.at("Valid");
+      EXPECT_NE(imp.at("Invalid").find(c.ok1 ? "n = 2" : "n = 1"), std::string::npos) << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+    EXPECT_EQ(results[2].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}

@@ -978,10 +978,27 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
     if (t == nullptr || !has_real(t)) continue;
     if (largest == nullptr) return false;
+    // A guarded instance's assumption holds where its guard does.
     node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
-    if (guard != nullptr && node_get_type(guard) != TRUEEXP) return false;
+    if (guard != nullptr && node_get_type(guard) == TRUEEXP) guard = nullptr;
+    if (guard != nullptr) guard = norm(env, ZelkNode_remove_nil_context_from_expr(env, guard));
     node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
-    if (size == nullptr) return false;
+    if (size == nullptr) {
+      if (guard == nullptr) return false;
+      node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
+      for (auto it = owners.begin(); it != owners.end();) {
+        if (*it != nullptr && norm(env, ZelkNode_remove_nil_context_from_expr(env, *it)) == inst) {
+          it = owners.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+      if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
+      node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
+      elements.push_back(NodeMgr_find_node(nodes, IMPLIES, guard, own));
+      continue;
+    }
     node_ptr base = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
     element_bases.erase(base);
     node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
@@ -992,6 +1009,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
       if (node_get_type(inst) != ARRAY || norm(env, car(inst)) != base || node_get_type(cdr(inst)) != NUMBER) continue;
       node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
       node_ptr exists = NodeMgr_find_node(nodes, LT, cdr(inst), norm(env, ZelkNode_remove_nil_context_from_expr(env, size)));
+      if (guard != nullptr) exists = NodeMgr_find_node(nodes, AND, guard, exists);
       elements.push_back(NodeMgr_find_node(nodes, IMPLIES, exists, own));
       any = true;
     }
@@ -1166,6 +1184,39 @@ std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<Z
     out.push_back(std::move(m));
   }
   return out;
+}
+
+// Every configuration of `c` instantiated and compiled (its real
+// parameters, which have no value, stay parameters); the first that is not
+// well formed stops the command with the errors of its compilation.
+void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    for (const ZelkAssignment& a : configs) {
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        quietly(env, [&] {
+          ZelkInstantiator_instantiate(inst);
+          // Real parameters keep no value.
+          if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
+        });
+      });
+      ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      ZelkSpec_ptr plain = done ? (self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec)) : nullptr;
+      ZelkSpec_destroy(spec);
+      if (plain == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      ZelkSpec_destroy(plain);
+    }
+  });
+  ZelkSpec_destroy(rooted);
+  if (!ok) {
+    Zelk_warning_or_error_message(env, false, "Error: unable to instantiate component '%N' for its parameter values\n",
+                                  ZelkComponent_get_name(c));
+  }
 }
 
 // The guarded SUBs of the system of `rooted`, and the guarded ports of it
@@ -1350,10 +1401,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   // configuration is instantiated and compiled (not checked), and one that
   // is not well formed stops the command as it does configuration by
   // configuration.
-  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
-    std::vector<Instance> all = instances_of(self, c, clauses);
-    destroy_instances(all);
-  }
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) check_well_formed(self, c, *configs);
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
   StreamMgr_ptr streams = StreamMgr_of(env);
