@@ -1193,25 +1193,44 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
 {
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    for (const ZelkAssignment& a : configs) {
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        quietly(env, [&] {
-          ZelkInstantiator_instantiate(inst);
-          // Real parameters keep no value.
-          if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
-        });
+  auto compiles = [&](const ZelkAssignment& a) {
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      quietly(env, [&] {
+        ZelkInstantiator_instantiate(inst);
+        // Real parameters keep no value.
+        if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
       });
-      ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
-      ZelkInstantiator_set_zelk_spec(inst, nullptr);
-      ZelkInstantiator_destroy(inst);
-      ZelkSpec_ptr plain = done ? (self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec)) : nullptr;
-      ZelkSpec_destroy(spec);
-      if (plain == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      ZelkSpec_destroy(plain);
+    });
+    ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+    ZelkInstantiator_set_zelk_spec(inst, nullptr);
+    ZelkInstantiator_destroy(inst);
+    ZelkSpec_ptr plain = nullptr;
+    if (done) {
+      ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        plain = self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec);
+      });
     }
-  });
+    ZelkSpec_destroy(spec);
+    if (plain == nullptr) return false;
+    ZelkSpec_destroy(plain);
+    return true;
+  };
+  // The messages of the configurations that compile (such as the
+  // components an instance leaves out) are not shown; those of the first
+  // that does not are.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  bool ok = true;
+  for (const ZelkAssignment& a : configs) {
+    FILE* errors = StreamMgr_reset_error_stream(streams);
+    const bool fine = compiles(a);
+    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    if (!fine) {
+      compiles(a);
+      ok = false;
+      break;
+    }
+  }
   ZelkSpec_destroy(rooted);
   if (!ok) {
     Zelk_warning_or_error_message(env, false, "Error: unable to instantiate component '%N' for its parameter values\n",
