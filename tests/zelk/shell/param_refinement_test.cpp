@@ -1132,12 +1132,13 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
     std::string text = "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n" +
                        (pick(4) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") + "  INPUT PORT x : " + rn +
                        ";\n  OUTPUT PORT y : " + rn + ";\n" + (taps ? "  OUTPUT PORT t : array(n) of " + rn + ";\n" : "") +
-                       "  DEFINE top := y = n;\n  DEFINE below := x < n;\n" +
+                       "  OUTPUT PORT z : boolean;\n  DEFINE top := y = n;\n  DEFINE below := x < n;\n"
+                       "  DEFINE high := x + 1 >= n;\n" +
                        "  CONTRACT c assume : " +
                        one_of({"TRUE", "always (x > " + lowest + ")", "always (below)", "always (x = n)"}) +
                        "; guarantee : always (" +
                        one_of({"y = x", "y <= x", "y < n", "y <= n", "top", "x = " + lowest + " -> y = " + lowest,
-                               "y >= 1", "y + 1 >= x", "below -> not top"}) +
+                               "y >= 1", "y + 1 >= x", "below -> not top", "z -> x = n", "z -> y < n"}) +
                        ");\n";
     if (taps) {
       text += "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : always (" +
@@ -1149,13 +1150,14 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
               "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n" +
               one_of({"  CONNECTION y := s[n - 1].o;\n", "  CONNECTION y := s[0].o;\n"}) +
               (taps ? "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" : "") +
+              one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n", "  CONNECTION z := high & below;\n"}) +
               "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n" +
               (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g for 0 <= i <= j", "s[j].g"}) +
                           ";\n"
                     : "");
     } else {
-      text += "  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
-              "  CONTRACT c REFINEDBY s.g;\n";
+      text += "  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n" +
+              one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n"}) + "  CONTRACT c REFINEDBY s.g;\n";
     }
     text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : " + rk + ";\n  OUTPUT PORT o : " + rk +
             ";\n  DEFINE full := o = k;\n"

@@ -1115,7 +1115,17 @@ struct Rw {
     f = and_(f, s);
     node_ptr constraint = ZelkComponent_get_constraint(po.largest);
     if (constraint != nullptr) f = and_(f, norm(constraint));
-    return norm(ZelkComponent_apply_connection(po.largest, f));
+    // Plain connections may read the component's definitions, whose
+    // bodies read parameters and what parametric connections drive: they
+    // are expanded and driven again until nothing changes.
+    node_ptr g = norm(ZelkComponent_apply_connection(po.largest, f));
+    for (int round = 0;; ++round) {
+      node_ptr h = expand_defines(po.component, g);
+      if (h == g) return g;
+      if (round == 16) unsupported("definitions and connections nested too deeply");
+      h = resolve_indexes(expand(apply_connections(h)));
+      g = norm(ZelkComponent_apply_connection(po.largest, h));
+    }
   }
 };
 
@@ -1164,6 +1174,19 @@ bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c
   if (t == NUMBER || node_is_leaf(e)) return false;
   return ZelkParamRefinement_reads_definition(spec, c, car(e)) || ZelkParamRefinement_reads_definition(spec, c, cdr(e));
 }
+
+namespace {
+// Whether the expression reads a definition of one of the component's
+// sub-components.
+bool reads_sub_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
+{
+  if (e == nullptr) return false;
+  const int t = node_get_type(e);
+  if (t == ATOM || t == NUMBER || node_is_leaf(e)) return false;
+  if (t == DOT) return ZelkParamRefinement_reads_definition(spec, c, e);
+  return reads_sub_definition(spec, c, car(e)) || reads_sub_definition(spec, c, cdr(e));
+}
+}  // namespace
 
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
 {
@@ -1256,11 +1279,13 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
   // The instance keeps the plain connections, where a definition would be
   // read with the largest values.
+  // The obligations expand the component's own definitions that plain
+  // connections read; those of sub-components are read in the instance.
   for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto k = (node_ptr)Oiter_element(it);
     if (ZelkParamRefinement_is_indexed_connection(k)) continue;
-    if (ZelkParamRefinement_reads_definition(spec, c, car(k)) || ZelkParamRefinement_reads_definition(spec, c, cdr(k))) {
-      return "a connection that reads a definition";
+    if (reads_sub_definition(spec, c, car(k)) || reads_sub_definition(spec, c, cdr(k))) {
+      return "a connection that reads a definition of a sub-component";
     }
   }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
