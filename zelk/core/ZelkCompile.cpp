@@ -115,12 +115,27 @@ bool size_is_symbolic(node_ptr type)
   return false;
 }
 
+// A range element type (below the array levels) whose ends name
+// parameters: the port's values depend on the configuration.
+bool range_is_symbolic(node_ptr type)
+{
+  for (node_ptr t = type; t != nullptr;) {
+    const int k = node_get_type(t);
+    if (k == NON_CONTINUOUS || k == ARRAY_TYPE) {
+      t = k == NON_CONTINUOUS ? car(t) : cdr(t);
+      continue;
+    }
+    return k == TWODOTS && ZelkNode_contains_node_types(t, 2, ATOM, DOT);
+  }
+  return false;
+}
+
 void compile_port(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr decl = unwrap_port(item);
   ZelkSpec_declare_symbol(spec, c, decl);
-  if (size_is_symbolic(cdr(decl))) {
+  if (size_is_symbolic(cdr(decl)) || range_is_symbolic(cdr(decl))) {
     ZelkComponent_add_param_port(c, NodeMgr_new_lined_node(nodes_of(env), ZELK_PARAM_PORT, item, nullptr,
                                                    node_get_lineno(item)));
   } else {

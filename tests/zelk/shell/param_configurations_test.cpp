@@ -37,7 +37,7 @@ std::string spec(std::string system_assumption, std::string stage_assumption, bo
          (stage_assumption.empty() ? "" : "  PARAMETER ASSUMPTIONS " + stage_assumption + ";\n") +
          "  INPUT PORT i : boolean;\n"
          "  OUTPUT PORT w : array(k) of boolean;\n"
-         "  CONTRACT c assume : TRUE; guarantee : always (w[0] = i);\n";
+         "  CONTRACT c assume : TRUE; guarantee : always (big_and(for 0 <= j < k, w[j] = i));\n";
 }
 
 std::string read(const std::string& path)

@@ -1087,3 +1087,344 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   EXPECT_LT(holding, specs);
   system(("rm -rf " + dir).c_str());
 }
+
+// Random specifications whose ports have ranges over the parameters: the
+// system's ports, the ports of a single stage or of an array of stages
+// (whose own parameter a connection sets), and a port array of ranges. Each
+// parametric check is compared, per configuration, with the refinement
+// check of the instantiated specification, on the engine it used. A lower
+// range end that reads a parameter (n - 1) is not the smallest with the
+// largest values: the largest-size instance is made again with ranges that
+// hold every configuration's values.
+// Single-value ranges (1..n with n = 1) stay variables, as the program
+// keeps them.
+TEST(ParamRefinement, PortRangesRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_ranges_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 9127;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  auto range = [](const std::string& shape, const std::string& p) {
+    if (shape == "plus") return "0..(" + p + " + 1)";
+    if (shape == "twice") return "0..(2 * " + p + ")";
+    if (shape == "one") return "1.." + p;
+    if (shape == "low") return "(" + p + " - 1).." + p;
+    return "0.." + p;
+  };
+  int compared = 0;
+  int holding = 0;
+  int largest = 0;
+  const int specs = 30;
+  for (int k = 0; k < specs; ++k) {
+    const bool array = pick(2) == 0;
+    const bool taps = array && pick(2) == 0;
+    const std::string shape = one_of({"zero", "zero", "plus", "twice", "one", "low"});
+    const std::string rn = range(shape, "n");
+    const std::string rk = range(shape, "k");
+    const std::string lowest = shape == "one" || shape == "low" ? "1" : "0";
+    std::string text = "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1.." + std::to_string(2 + pick(2)) + ";\n" +
+                       (pick(4) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") + "  INPUT PORT x : " + rn +
+                       ";\n  OUTPUT PORT y : " + rn + ";\n" + (taps ? "  OUTPUT PORT t : array(n) of " + rn + ";\n" : "") +
+                       "  OUTPUT PORT z : boolean;\n  DEFINE top := y = n;\n  DEFINE below := x < n;\n"
+                       "  DEFINE high := x + 1 >= n;\n" +
+                       "  CONTRACT c assume : " +
+                       one_of({"TRUE", "always (x > " + lowest + ")", "always (below)", "always (x = n)"}) +
+                       "; guarantee : always (" +
+                       one_of({"y = x", "y <= x", "y < n", "y <= n", "top", "x = " + lowest + " -> y = " + lowest,
+                               "y >= 1", "y + 1 >= x", "below -> not top", "z -> x = n", "z -> y < n"}) +
+                       ");\n";
+    if (taps) {
+      text += "  CONTRACT tap[j] (for all j, 0 <= j < n) assume : TRUE; guarantee : always (" +
+              one_of({"t[j] <= x", "t[j] = x", "t[j] <= j + 1", "t[j] < n"}) + ");\n";
+    }
+    text += pick(4) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n";
+    if (array) {
+      text += "  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n  CONNECTION s[0].i := x;\n"
+              "  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n" +
+              one_of({"  CONNECTION y := s[n - 1].o;\n", "  CONNECTION y := s[0].o;\n"}) +
+              (taps ? "  CONNECTION t[i] := s[i].o for 0 <= i < n;\n" : "") +
+              one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n", "  CONNECTION z := high & below;\n"}) +
+              "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n" +
+              (taps ? "  CONTRACT tap[j] (for all j, 0 <= j < n) REFINEDBY " + one_of({"s[i].g for 0 <= i <= j", "s[j].g"}) +
+                          ";\n"
+                    : "");
+    } else {
+      text += "  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n" +
+              one_of({"  CONNECTION z := high;\n", "  CONNECTION z := below;\n"}) + "  CONTRACT c REFINEDBY s.g;\n";
+    }
+    text += "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : " + rk + ";\n  OUTPUT PORT o : " + rk +
+            ";\n  DEFINE full := o = k;\n"
+            "  CONTRACT g assume : " + one_of({"TRUE", "TRUE", "always (i > " + lowest + ")", "always (i < k)"}) +
+            "; guarantee : always (" +
+            one_of({"o = i", "o <= i", "full", "o = " + lowest, "o + 1 = i", "o >= i", "next(o) = i", "i = k -> full"}) +
+            ");\n";
+    std::ofstream("spec.jov") << text;
+    const std::string engine = one_of({"bdd", "ic3", "bmc -k 5"});
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      const bool over_largest =
+          read("log.txt").find("component 'System' is checked over its largest-size instance") != std::string::npos;
+      EXPECT_TRUE(over_largest) << text;
+      largest += over_largest ? 1 : 0;
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_EQ(param.size(), taps ? 4u : 2u) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                             << p.contract << " " << p.name << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(largest, specs);
+  EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// Random specifications with guarded SUBs and guarded ports (of the system
+// and of its stages, whose parameter a connection sets), guarded
+// connections, contracts and refining items: checked over the largest-size
+// instance, which holds every guarded item, and compared per configuration
+// with the refinement check of the instantiated specification.
+TEST(ParamRefinement, GuardedItemsRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_guarded_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  unsigned seed = 5573;
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  int compared = 0;
+  int holding = 0;
+  const int specs = 24;
+  for (int k = 0; k < specs; ++k) {
+    const std::pair<std::string, std::string> guards[] = {
+        {"n > 1", "n <= 1"}, {"n = 2", "n != 2"}, {"n != 2", "n = 2"}, {"m = 1", "m = 0"}, {"n + m > 2", "n + m <= 2"}};
+    const auto& [guard, other] = guards[pick(5)];
+    const bool ranged = pick(3) == 0;
+    const std::string value = ranged ? "0..n" : "boolean";
+    const std::string stage_value = ranged ? "0..q" : "boolean";
+    auto flip = [&](const std::string& e) { return ranged ? "n - " + e : "not " + e; };
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
+        "  INPUT PORT x : " + value + ";\n  OUTPUT PORT y : " + value + ";\n"
+        "  OUTPUT PORT z : " + value + " if m = 1;\n"
+        "  CONTRACT c assume : " + one_of({"TRUE", "TRUE", ranged ? "always (x = 0)" : "always (x)"}) +
+        "; guarantee : always (" +
+        (ranged ? one_of({"y = x", "y = n - x", "y <= x", "x = 0 -> y = 0"})
+                : one_of({"y <-> x", "y <-> not x", "y -> x", "x -> y"})) + ");\n"
+        "  CONTRACT d if m = 1 assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"z = x", "z = n - x", "z <= n"}) : one_of({"z <-> x", "z <-> not x", "z -> x"})) +
+        ");\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
+        "  CONNECTION a.q := n;\n  CONNECTION a.k := m;\n  CONNECTION b.q := n if " + guard + ";\n"
+        "  CONNECTION b.k := 0 if " + guard + ";\n  CONNECTION a.i := x;\n"
+        "  CONNECTION b.i := " + one_of({"a.o", "x", flip("a.o")}) + " if " + guard + ";\n"
+        "  CONNECTION y := a.o if " + other + ";\n  CONNECTION y := b.o if " + guard + ";\n"
+        "  CONNECTION z := " + one_of({"a.o", "a.w"}) + " if m = 1;\n"
+        "  CONTRACT c REFINEDBY a.g, b.g if (" + guard + ");\n"
+        "  CONTRACT d if m = 1 REFINEDBY " + one_of({"a.g", "a.g, a.h if (m = 1)"}) + ";\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER q : 1..3;\n  PARAMETER k : 0..1;\n"
+        "  INPUT PORT i : " + stage_value + ";\n  OUTPUT PORT o : " + stage_value + ";\n"
+        "  OUTPUT PORT w : " + stage_value + " if k = 1;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"o = i", "o = q - i", "o <= i"}) : one_of({"o <-> i", "o <-> not i", "o -> i"})) + ");\n"
+        "  CONTRACT h if k = 1 assume : TRUE; guarantee : always (" +
+        (ranged ? one_of({"w = o", "w = q - i"}) : one_of({"w <-> o", "w <-> not i"})) + ");\n";
+    std::ofstream("spec.jov") << text;
+    const std::string engine = one_of({"bdd", "ic3", "bmc -k 5"});
+    std::vector<Check> param;
+    std::vector<std::string> configs;
+    {
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+      fflush(stderr);
+      const int saved = dup(2);
+      FILE* to = fopen("log.txt", "w");
+      dup2(fileno(to), 2);
+      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+      fflush(stderr);
+      dup2(saved, 2);
+      close(saved);
+      fclose(to);
+      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+          << text << read("log.txt").substr(0, 400);
+      param = parse_results(read("param.xml"));
+      ASSERT_EQ(tool.run("reset"), 0);
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(system("rm -f instantiated_*"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+      for (int i = 0;; ++i) {
+        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+        if (!probe) break;
+        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+      }
+    }
+    ASSERT_FALSE(param.empty()) << text;
+    ASSERT_FALSE(configs.empty());
+    for (const std::string& values_text : configs) {
+      std::map<std::string, std::string> values;
+      for (const std::string& item : split(values_text, ',')) {
+        const std::vector<std::string> eq = split(item, '=');
+        ASSERT_EQ(eq.size(), 2u) << values_text;
+        values[trim(eq[0])] = trim(eq[1]);
+      }
+      Tool tool;
+      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
+          << tool.take(tool.err);
+      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
+          << tool.take(tool.err);
+      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      for (const Check& p : param) {
+        // An obligation of an item its guards leave out holds.
+        bool all = true;
+        for (const Check& q : plain) {
+          if (q.kind != p.kind || q.contract != p.contract) continue;
+          if (p.kind == "environment" && q.name != p.name) continue;
+          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+        }
+        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                             << p.contract << " " << p.name << " valid: " << valid;
+        EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+            << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+        holding += all ? 1 : 0;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
+  EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// A real parameter of a guarded SUB: its assumption holds where the
+// instance exists. The system's p reaches both instances; the narrow one's
+// assumption bounds p only when n = 2, so for n = 1 the wide one may show
+// any p up to 4, also when no value satisfies the narrow one's assumption.
+TEST(ParamRefinement, RealParameterOfAGuardedSub)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_guarded_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  struct Case {
+    const char* narrow;  // the narrow instance's assumption on q
+    const char* bound;   // the system's guarantee x <= bound
+    bool ok1, ok2;       // for n = 1, n = 2
+  } cases[] = {
+      {"q >= 1 & q <= 2", "3", false, true},
+      {"q >= 1 & q <= 2", "1.5", false, false},
+      {"q >= 1 & q <= 5", "3", false, false},
+      {"q >= 1 & q <= 2", "5", true, true},
+      // No value for the narrow instance: n = 2 is not admissible, n = 1
+      // still is.
+      {"q >= 3 & q <= 2", "3", false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                    "  PARAMETER ASSUMPTIONS p <= 4;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                    "  CONTRACT c assume : TRUE; guarantee : always (x <= ") + c.bound + ");\n"
+        " REFINEMENT\n  SUB a : Wide;\n  SUB b : Narrow if n = 2;\n  CONNECTION a.q := p;\n"
+        "  CONNECTION b.q := p if n = 2;\n  CONNECTION a.u := u;\n  CONNECTION b.u := u if n = 2;\n"
+        "  CONNECTION x := a.x if n = 1;\n  CONNECTION x := b.x if n = 2;\n"
+        "  CONTRACT c REFINEDBY a.g, b.g if (n = 2);\n"
+        "COMPONENT Wide\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q >= 0 & q <= 4;\n"
+        "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= q);\n"
+        "COMPONENT Narrow\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS " + c.narrow + ";\n"
+        "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= q);\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 3u) << text;
+    const auto& imp = results[0].attrs;
+    EXPECT_EQ(imp.at("Summary"), c.ok1 && c.ok2 ? "OK" : "NOT OK") << text << imp.at("Invalid");
+    if (!(c.ok1 && c.ok2)) {
+      EXPECT_EQ(holds(imp.at("Valid"), {{"n", "1"}}), c.ok1) << text << imp.at("Valid");
+      EXPECT_EQ(holds(imp.at("Valid"), {{"n", "2"}}), c.ok2) << text << imp.at("Valid");
+      EXPECT_NE(imp.at("Invalid").find(c.ok1 ? "n = 2" : "n = 1"), std::string::npos) << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK");
+    EXPECT_EQ(results[2].attrs.at("Summary"), "OK");
+  }
+  system(("rm -rf " + dir).c_str());
+}

@@ -978,10 +978,27 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
     if (t == nullptr || !has_real(t)) continue;
     if (largest == nullptr) return false;
+    // A guarded instance's assumption holds where its guard does.
     node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
-    if (guard != nullptr && node_get_type(guard) != TRUEEXP) return false;
+    if (guard != nullptr && node_get_type(guard) == TRUEEXP) guard = nullptr;
+    if (guard != nullptr) guard = norm(env, ZelkNode_remove_nil_context_from_expr(env, guard));
     node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
-    if (size == nullptr) return false;
+    if (size == nullptr) {
+      if (guard == nullptr) return false;
+      node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
+      for (auto it = owners.begin(); it != owners.end();) {
+        if (*it != nullptr && norm(env, ZelkNode_remove_nil_context_from_expr(env, *it)) == inst) {
+          it = owners.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+      if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
+      node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
+      elements.push_back(NodeMgr_find_node(nodes, IMPLIES, guard, own));
+      continue;
+    }
     node_ptr base = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
     element_bases.erase(base);
     node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
@@ -992,6 +1009,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
       if (node_get_type(inst) != ARRAY || norm(env, car(inst)) != base || node_get_type(cdr(inst)) != NUMBER) continue;
       node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
       node_ptr exists = NodeMgr_find_node(nodes, LT, cdr(inst), norm(env, ZelkNode_remove_nil_context_from_expr(env, size)));
+      if (guard != nullptr) exists = NodeMgr_find_node(nodes, AND, guard, exists);
       elements.push_back(NodeMgr_find_node(nodes, IMPLIES, exists, own));
       any = true;
     }
@@ -1168,6 +1186,138 @@ std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<Z
   return out;
 }
 
+// Every configuration of `c` instantiated and compiled (its real
+// parameters, which have no value, stay parameters); the first that is not
+// well formed stops the command with the errors of its compilation.
+void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  auto compiles = [&](const ZelkAssignment& a) {
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+    const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      quietly(env, [&] {
+        ZelkInstantiator_instantiate(inst);
+        // Real parameters keep no value.
+        if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
+      });
+    });
+    ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+    ZelkInstantiator_set_zelk_spec(inst, nullptr);
+    ZelkInstantiator_destroy(inst);
+    ZelkSpec_ptr plain = nullptr;
+    if (done) {
+      ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        plain = self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec);
+      });
+    }
+    ZelkSpec_destroy(spec);
+    if (plain == nullptr) return false;
+    ZelkSpec_destroy(plain);
+    return true;
+  };
+  // The messages of the configurations that compile (such as the
+  // components an instance leaves out) are not shown; those of the first
+  // that does not are.
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  bool ok = true;
+  for (const ZelkAssignment& a : configs) {
+    FILE* errors = StreamMgr_reset_error_stream(streams);
+    const bool fine = compiles(a);
+    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    if (!fine) {
+      compiles(a);
+      ok = false;
+      break;
+    }
+  }
+  ZelkSpec_destroy(rooted);
+  if (!ok) {
+    Zelk_warning_or_error_message(env, false, "Error: unable to instantiate component '%N' for its parameter values\n",
+                                  ZelkComponent_get_name(c));
+  }
+}
+
+// The guarded SUBs of the system of `rooted`, and the guarded ports of it
+// and of its sub-component types, made unguarded: the largest-size instance
+// holds them all (the obligations read them under their guards).
+void include_guarded_items(TarvoEnv_ptr env, ZelkSpec_ptr rooted)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  Olist_ptr subs = Olist_create();
+  hash_ptr by_name = new_assoc();
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    node_ptr e = cdr(d) == nullptr ? d : NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB, car(d), nullptr, node_get_lineno(d));
+    Olist_append(subs, e);
+    insert_assoc(by_name, ZelkComponent_get_param_sub_name(sys, e), e);
+  }
+  ZelkComponent_set_param_sub_list(sys, subs);
+  ZelkComponent_set_param_sub_assoc(sys, by_name);
+  // The parameters of guarded instances must get their values (which size
+  // the instance) also where the largest values leave the guards of the
+  // connections that set them false.
+  for (Oiter it = Olist_first(ZelkComponent_get_param_connections(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    if (k->guard == nullptr) continue;
+    node_ptr pair = NodeMgr_find_node(nodes, CONS, k->lhs, k->rhs);
+    if (ZelkParamRefinement_is_parameter_connection(rooted, sys, pair)) k->guard = nullptr;
+  }
+  std::vector<ZelkComponent_ptr> types{sys};
+  for (node_ptr t : sub_types(env, sys)) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(rooted, t);
+    if (k != nullptr && k != sys) types.push_back(k);
+  }
+  for (ZelkComponent_ptr k : types) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      if (cdr(pp) == nullptr) continue;
+      node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, car(pp), nullptr, node_get_lineno(pp));
+      Oiter_set_element(it, e);
+      for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(k))) {
+        if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(k), (node_ptr)name, e);
+      }
+    }
+  }
+}
+
+// The ranges of the parametric-range ports of `rooted` replaced by the
+// numeric ranges given (the array levels above them kept).
+void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkParamRangeWidening>& widen)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  auto num = [&](long v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)v), nullptr); };
+  std::function<node_ptr(node_ptr, node_ptr)> retype = [&](node_ptr type, node_ptr range) -> node_ptr {
+    if (type == nullptr) return type;
+    const int t = node_get_type(type);
+    if (t == NON_CONTINUOUS) return NodeMgr_find_node(nodes, t, retype(car(type), range), nullptr);
+    if (t == ARRAY_TYPE) return NodeMgr_find_node(nodes, t, car(type), retype(cdr(type), range));
+    return t == TWODOTS ? range : type;
+  };
+  for (const ZelkParamRangeWidening& w : widen) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(rooted, w.type);
+    if (k == nullptr) continue;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      node_ptr port = car(pp);
+      const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
+      node_ptr decl = directed ? cdr(port) : port;
+      if (NodeMgr_find_atom(nodes, car(decl)) != w.port) continue;
+      node_ptr range = NodeMgr_find_node(nodes, TWODOTS, num(w.lo), num(w.hi));
+      node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), retype(cdr(decl), range),
+                                           node_get_lineno(decl));
+      node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
+                             : nd;
+      node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, np, cdr(pp), node_get_lineno(pp));
+      Oiter_set_element(it, e);
+      for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(k))) {
+        if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(k), (node_ptr)name, e);
+      }
+    }
+  }
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1176,10 +1326,12 @@ std::vector<ZelkParamValues> config_values(TarvoEnv_ptr env, const std::vector<Z
 // the component keeps only its plain connections that no parameter indexes
 // (the parametric ones enter the obligations). Null after an error.
 ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
-                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values)
+                              const std::vector<ZelkAssignment>& configs, ZelkAssignment* values,
+                              const std::vector<ZelkParamRangeWidening>* widen)
 {
   TarvoEnv_ptr env = self->env;
   ZelkAssignment& largest = *values;
+  largest.clear();
   std::map<node_ptr, size_t> at;
   for (const ZelkAssignment& a : configs) {
     for (const auto& [n, v] : a) {
@@ -1198,6 +1350,8 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
     }
   }
   ZelkSpec_ptr rooted = rooted_copy(self, c);
+  include_guarded_items(env, rooted);
+  if (widen != nullptr) widen_ranges(env, rooted, *widen);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -1217,7 +1371,10 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       for (node_ptr k : drop) ZelkComponent_remove_connection(sys, k);
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (node_ptr)Oiter_element(it);
-        if (!ZelkParamRefinement_is_indexed_connection(k)) ZelkComponent_add_connection(sys, k);
+        if (!ZelkParamRefinement_is_indexed_connection(k) &&
+            !ZelkParamRefinement_is_parameter_connection(self->spec, c, k)) {
+          ZelkComponent_add_connection(sys, k);
+        }
       }
       for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
         clear_assoc(((ZelkComponent_ptr)Oiter_element(it))->arch_params);
@@ -1259,6 +1416,11 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
+  // Guarded items and ports whose ranges read parameters: each
+  // configuration is instantiated and compiled (not checked), and one that
+  // is not well formed stops the command as it does configuration by
+  // configuration.
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) check_well_formed(self, c, *configs);
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -1268,7 +1430,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     errors = nullptr;
   };
   ZelkAssignment largest_values;
-  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values);
+  ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values, nullptr);
   if (spec == nullptr) {
     restore_errors();
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
@@ -1280,6 +1442,35 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     restore_errors();
     ZelkSpec_destroy(spec);
     return false;
+  }
+  // Port ranges whose ends the largest values do not make widest (a lower
+  // end n - 1): the instance is made again with the ranges that hold every
+  // configuration's values.
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
+    ZelkParamObligations first{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0],
+                               spec};
+    std::vector<ZelkParamRangeWidening> needs;
+    bool enough = true;
+    ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      quietly(env, [&] {
+        try {
+          enough = ZelkParamRefinement_range_needs(first, &needs);
+        } catch (const ZelkParamRefinementUnsupported&) {
+          // Left to the checks of the obligations below.
+        }
+      });
+    });
+    if (!enough) {
+      ZelkSpec_ptr wider = largest_instance(self, c, *configs, &largest_values, &needs);
+      ZelkComponent_ptr wk = wider != nullptr ? ZelkSpec_get_component(wider, ZelkComponent_get_name(c)) : nullptr;
+      if (wk != nullptr) {
+        ZelkSpec_destroy(spec);
+        spec = wider;
+        k = wk;
+      } else if (wider != nullptr) {
+        ZelkSpec_destroy(wider);
+      }
+    }
   }
   if (!set_real_assumption(self, c, k)) {
     restore_errors();

@@ -550,6 +550,29 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     bool ok = true;
     node_ptr type = resolve_type(rw, cdr(decl), &ok);
     if (!ok) return;
+    // An array of size n written with an expression (its range 0..n as
+    // parsed) has the elements 0 .. n - 1.
+    node_ptr outer = type != nullptr && node_get_type(type) == NON_CONTINUOUS ? car(type) : type;
+    node_ptr written = cdr(decl) != nullptr && node_get_type(cdr(decl)) == NON_CONTINUOUS ? car(cdr(decl)) : cdr(decl);
+    const bool sized = written != nullptr && node_get_type(written) == ARRAY_TYPE && car(written) != nullptr &&
+                       !is_num(cdr(car(written)));
+    if (sized && outer != nullptr && node_get_type(outer) == ARRAY_TYPE) {
+      const int size = node_get_int(cdr(car(outer)));
+      if (size == 0) {
+        Zelk_warning_or_error_message(env, true, "Warning at line %d:\nparam port array '%N' has size 0, it will be removed\n",
+                                      node_get_lineno(decl), car(decl));
+        ZelkComponent_add_instantiated_param_port(d, item);
+        return;
+      }
+      if (size < 0) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with size=%d, that is < 0\n",
+                                      node_get_lineno(decl), car(decl), size);
+      }
+      node_ptr range = NodeMgr_find_node(nodes, TWODOTS, car(car(outer)),
+                                         NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(size - 1), nullptr));
+      outer = NodeMgr_find_node(nodes, ARRAY_TYPE, range, cdr(outer));
+      type = outer == type || node_get_type(type) != NON_CONTINUOUS ? outer : NodeMgr_find_node(nodes, NON_CONTINUOUS, outer, nullptr);
+    }
     node_ptr new_decl = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), type, node_get_lineno(decl));
     node_ptr new_port = node_get_type(port) == ZELK_DIRECTED_PORT
                             ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), new_decl, node_get_lineno(port))
@@ -670,6 +693,16 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     ZelkContract_set_assumption(k, instantiate(ZelkContract_get_assumption(k)));
     ZelkContract_set_guarantee(k, instantiate(ZelkContract_get_guarantee(k)));
   });
+  // Definitions too: the parameters with values are no longer declared.
+  std::vector<std::pair<node_ptr, node_ptr>> bodies;
+  ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(d, ZELK_ITER_INTERFACE | ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+  for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+    node_ptr name = Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(defs));
+    node_ptr body = ZelkComponent_get_define_body(d, name);
+    if (body != nullptr && reads_values(body)) bodies.emplace_back(name, rw.rewrite(body, none, true));
+  }
+  ZelkCompSymbIter_destroy(defs);
+  for (auto& [name, body] : bodies) ZelkComponent_set_define_body(d, name, body);
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
   // when the sub-instance is instantiated).

@@ -491,7 +491,10 @@ struct Rw {
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
-      if (!ZelkParamRefinement_is_indexed_connection(conn)) continue;
+      if (!ZelkParamRefinement_is_indexed_connection(conn) &&
+          !ZelkParamRefinement_is_parameter_connection(po.spec, c, conn)) {
+        continue;
+      }
       instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
     }
     return out;
@@ -526,45 +529,116 @@ struct Rw {
 
   /* -------------------------------------------------------- port ranges */
 
-  // The range of a parametric port whose ends read parameters, or none.
+  // The range of a parametric port whose ends read parameters (the element
+  // type of an array port), or none.
   static node_ptr param_range(ZelkComponent_ptr c, node_ptr name)
   {
     node_ptr pp = ZelkComponent_get_param_port(c, name);
-    if (pp == nullptr) return nullptr;
-    node_ptr port = car(pp);
-    node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+    return pp == nullptr ? nullptr : decl_range(port_decl(pp));
+  }
+  static node_ptr port_decl(node_ptr param_port)
+  {
+    node_ptr port = car(param_port);
+    return node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+  }
+  static node_ptr decl_range(node_ptr decl)
+  {
     node_ptr type = cdr(decl);
-    if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+    while (type != nullptr && (node_get_type(type) == NON_CONTINUOUS || node_get_type(type) == ARRAY_TYPE)) {
+      type = node_get_type(type) == NON_CONTINUOUS ? car(type) : cdr(type);
+    }
     if (type == nullptr || node_get_type(type) != TWODOTS) return nullptr;
+    if (!ZelkNode_contains_node_types(type, 2, ATOM, DOT)) return nullptr;
     return type;
   }
-
-  node_ptr range_invariant(node_ptr x, node_ptr range) const
+  // The number of array levels above the element type of a declaration.
+  static int array_levels(node_ptr decl)
   {
-    node_ptr c = and_(simplify(mk(GE, x, norm(car(range)))), simplify(mk(LE, x, norm(cdr(range)))));
+    int n = 0;
+    for (node_ptr t = cdr(decl); t != nullptr;) {
+      if (node_get_type(t) == NON_CONTINUOUS) {
+        t = car(t);
+        continue;
+      }
+      if (node_get_type(t) != ARRAY_TYPE) break;
+      ++n;
+      t = cdr(t);
+    }
+    return n;
+  }
+
+  node_ptr range_invariant(node_ptr x, node_ptr lo, node_ptr hi) const
+  {
+    node_ptr c = and_(simplify(mk(GE, x, lo)), simplify(mk(LE, x, hi)));
     return mk(OP_GLOBAL, c, nullptr);
   }
 
-  node_ptr port_constraints(node_ptr f) const
+  // The range invariants of the parametric-range ports of type `t` under
+  // the instance `ctx` (none for the component itself), each under `exists`
+  // (the instance's existence test): the value of a port, or of each
+  // element of a port array that may exist, stays in the range its
+  // configuration gives it. Every such port of the problem is constrained,
+  // also those the obligation does not name: connections may read them.
+  node_ptr instance_ranges(ZelkComponent_ptr t, node_ptr ctx, node_ptr exists) const
   {
-    std::vector<node_ptr> ids;
-    std::set<node_ptr> seen;
-    identifiers(f, &ids, &seen);
     node_ptr s = truth(true);
-    for (node_ptr y : ids) {
-      if (node_get_type(y) == ATOM) {
-        node_ptr r = param_range(po.component, y);
-        if (r != nullptr) s = and_(s, range_invariant(y, r));
+    auto under = [&](node_ptr e) { return ctx == nullptr ? norm(e) : contextualize(t, ctx, norm(e)); };
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      node_ptr decl = port_decl(pp);
+      node_ptr r = decl_range(decl);
+      if (r == nullptr) continue;
+      node_ptr present = cdr(pp) != nullptr ? and_(exists, simplify(under(cdr(pp)))) : exists;
+      if (is_false(present)) continue;
+      node_ptr name = NodeMgr_find_atom(nodes, car(decl));
+      node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
+      node_ptr lo = under(car(r));
+      node_ptr hi = under(cdr(r));
+      const int levels = array_levels(decl);
+      if (levels == 0) {
+        s = and_(s, implies(present, range_invariant(x, lo, hi)));
         continue;
       }
-      if (node_get_type(y) != DOT || car(y) == nullptr || cdr(y) == nullptr || node_get_type(cdr(y)) != ATOM) continue;
-      ZelkComponent_ptr t = sub_type(car(y), false);
-      if (t == nullptr) continue;
-      node_ptr r = param_range(t, cdr(y));
-      if (r == nullptr) continue;
-      node_ptr lo = contextualize(t, car(y), norm(car(r)));
-      node_ptr hi = contextualize(t, car(y), norm(cdr(r)));
-      s = and_(s, range_invariant(y, mk(TWODOTS, lo, hi)));
+      if (levels > 1) unsupported("a port array of several dimensions with a parametric range");
+      node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
+      if (size == nullptr) unsupported("a port array with a parametric range and no size");
+      node_ptr sz = under(size);
+      for (long k = 0; k < values(driven(sz)).back(); ++k) {
+        node_ptr in = and_(present, simplify(mk(LT, num(k), sz)));
+        if (is_false(in)) continue;
+        s = and_(s, implies(in, range_invariant(norm(mk(ARRAY, x, num(k))), lo, hi)));
+      }
+    }
+    return s;
+  }
+
+  // The range invariants of every parametric-range port of the refinement
+  // problem: the component's own and those of its sub-components (every
+  // element of an array of sub-components that may exist).
+  node_ptr port_constraints() const
+  {
+    ZelkComponent_ptr c = po.component;
+    node_ptr s = instance_ranges(c, nullptr, truth(true));
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      node_ptr guard = cdr(d) != nullptr ? simplify(norm(cdr(d))) : truth(true);
+      if (size == nullptr) {
+        if (!is_false(guard)) s = and_(s, instance_ranges(t, name, guard));
+        continue;
+      }
+      node_ptr sz = simplify(norm(size));
+      for (long k = 0; k < values(sz).back(); ++k) {
+        node_ptr in = and_(guard, simplify(mk(LT, num(k), sz)));
+        if (!is_false(in)) s = and_(s, instance_ranges(t, mk(ARRAY, norm(name), num(k)), in));
+      }
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) s = and_(s, instance_ranges(t, norm(car(d)), truth(true)));
     }
     return s;
   }
@@ -680,9 +754,23 @@ struct Rw {
     }
     ZelkComponent_ptr t = sub_type(car(r), true);
     ZelkContract_ptr k = ZelkComponent_get_contract(t, cdr(r));
-    if (k == nullptr) unsupported("a refining item that is not an instance's plain contract");
-    node_ptr a = expand_defines(t, norm(ZelkContract_get_assumption(k)));
-    node_ptr g = implies(a, expand_defines(t, norm(ZelkContract_get_guarantee(k))));
+    node_ptr assume = nullptr;
+    node_ptr guarantee = nullptr;
+    if (k != nullptr) {
+      assume = ZelkContract_get_assumption(k);
+      guarantee = ZelkContract_get_guarantee(k);
+    } else {
+      // A guarded contract (not a family): every configuration in which
+      // the item is read has it (the configurations are well formed).
+      ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, cdr(r));
+      if (pk == nullptr || ParamZelkContract_get_iteration_bound(pk) != nullptr) {
+        unsupported("a refining item that is not an instance's plain or guarded contract");
+      }
+      assume = ParamZelkContract_get_assumption(pk);
+      guarantee = ParamZelkContract_get_guarantee(pk);
+    }
+    node_ptr a = expand_defines(t, norm(assume));
+    node_ptr g = implies(a, expand_defines(t, norm(guarantee)));
     if (async()) {
       // Read at the instance's moving steps.
       if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
@@ -882,6 +970,7 @@ struct Rw {
       }
     };
     ports(c, nullptr);
+    check_ranges();
     for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       node_ptr name = ZelkComponent_get_param_sub_name(c, d);
@@ -901,17 +990,142 @@ struct Rw {
     }
   }
 
+  // An expression over parameters with the parameters of instances that
+  // connections set replaced by what sets them.
+  node_ptr driven(node_ptr e) const
+  {
+    return simplify(norm(ZelkComponent_apply_connection(po.largest, resolve_indexes(apply_connections(e)))));
+  }
+
+  // The smallest and largest value of a declared finite integer type (a
+  // range or an enumeration of numbers, below its array levels); false for
+  // any other type.
+  static bool numeric_bounds(node_ptr type, long* lo, long* hi)
+  {
+    while (type != nullptr && (node_get_type(type) == NON_CONTINUOUS || node_get_type(type) == ARRAY_TYPE)) {
+      type = node_get_type(type) == NON_CONTINUOUS ? car(type) : cdr(type);
+    }
+    if (type == nullptr) return false;
+    if (node_get_type(type) == TWODOTS) {
+      if (!is_num(car(type)) || !is_num(cdr(type))) return false;
+      *lo = node_get_int(car(type));
+      *hi = node_get_int(cdr(type));
+      return true;
+    }
+    if (node_get_type(type) != SCALAR) return false;
+    bool any = false;
+    for (node_ptr l = car(type); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+      node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+      if (!is_num(v)) return false;
+      const long x = node_get_int(v);
+      *lo = any ? std::min(*lo, x) : x;
+      *hi = any ? std::max(*hi, x) : x;
+      any = true;
+    }
+    return any;
+  }
+
+  // The declared range of every parametric-range port of the problem, as
+  // the largest-size instance has it, holds every value a configuration
+  // allows: its lower end is at most the smallest and its upper end at
+  // least the largest lower and upper end over the configurations (not so
+  // for a lower end such as n - 1 with the largest values). Gives, per port
+  // of a component type, the range that holds them over every instance of
+  // the problem; false when a declared range is narrower.
+  bool range_needs(std::vector<ZelkParamRangeWidening>* needs) const
+  {
+    ZelkComponent_ptr c = po.component;
+    bool enough = true;
+    auto need = [&](ZelkComponent_ptr t, node_ptr port, long lo, long hi) {
+      node_ptr type = NodeMgr_find_atom(nodes, ZelkComponent_get_name(t));
+      for (ZelkParamRangeWidening& w : *needs) {
+        if (w.type == type && w.port == port) {
+          w.lo = std::min(w.lo, lo);
+          w.hi = std::max(w.hi, hi);
+          return;
+        }
+      }
+      needs->push_back({type, port, lo, hi});
+    };
+    auto covers = [&](ZelkComponent_ptr t, node_ptr ctx) {
+      ZelkComponent_ptr in_largest = nullptr;
+      for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr decl = port_decl((node_ptr)Oiter_element(it));
+        node_ptr r = decl_range(decl);
+        if (r == nullptr) continue;
+        if (in_largest == nullptr) {
+          in_largest = po.largest;
+          if (ctx != nullptr) {
+            node_ptr type = ZelkComponent_get_sub_type_name(po.largest, norm(ctx));
+            in_largest = type != nullptr && po.largest_spec != nullptr ? ZelkSpec_get_component(po.largest_spec, type)
+                                                                       : nullptr;
+            if (in_largest == nullptr) unsupported("an instance missing from the largest-size instance");
+          }
+        }
+        node_ptr name = NodeMgr_find_atom(nodes, car(decl));
+        long lo = 0;
+        long hi = 0;
+        if (!numeric_bounds(ZelkComponent_get_var_type(in_largest, name), &lo, &hi)) {
+          unsupported("a port range that the largest-size instance does not declare");
+        }
+        long want[2];
+        for (int end = 0; end < 2; ++end) {
+          node_ptr e = norm(end == 0 ? car(r) : cdr(r));
+          if (ctx != nullptr) e = contextualize(t, ctx, e);
+          const std::vector<long> vals = values(driven(e));
+          want[end] = end == 0 ? vals.front() : vals.back();
+        }
+        if (lo > want[0] || hi < want[1]) enough = false;
+        need(t, name, want[0], want[1]);
+      }
+    };
+    covers(c, nullptr);
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        covers(t, name);
+        continue;
+      }
+      for (long v = 0; v < values(simplify(norm(size))).back(); ++v) covers(t, mk(ARRAY, norm(name), num(v)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) covers(t, norm(car(d)));
+    }
+    return enough;
+  }
+  void check_ranges() const
+  {
+    std::vector<ZelkParamRangeWidening> needs;
+    if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
+  }
+
   node_ptr transform(node_ptr f) const
   {
     f = expand(norm(f));
     if (async()) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
-    node_ptr s = resolve_indexes(port_constraints(f));
+    // The ranges read the instances' parameters, which connections set.
+    node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
     f = and_(f, s);
     node_ptr constraint = ZelkComponent_get_constraint(po.largest);
     if (constraint != nullptr) f = and_(f, norm(constraint));
-    return norm(ZelkComponent_apply_connection(po.largest, f));
+    // Plain connections may read the component's definitions, whose
+    // bodies read parameters and what parametric connections drive: they
+    // are expanded and driven again until nothing changes.
+    node_ptr g = norm(ZelkComponent_apply_connection(po.largest, f));
+    for (int round = 0;; ++round) {
+      node_ptr h = expand_defines(po.component, g);
+      if (h == g) return g;
+      if (round == 16) unsupported("definitions and connections nested too deeply");
+      h = resolve_indexes(expand(apply_connections(h)));
+      g = norm(ZelkComponent_apply_connection(po.largest, h));
+    }
   }
 };
 
@@ -925,20 +1139,6 @@ bool has_identifier_index(node_ptr e)
   }
   if (t == ATOM || t == NUMBER || node_is_leaf(e)) return false;
   return has_identifier_index(car(e)) || has_identifier_index(cdr(e));
-}
-
-// Whether an interface definition of the component reads one of its
-// parameters (the instances would read it with the largest values).
-bool define_reads_parameter(ZelkComponent_ptr c)
-{
-  bool found = false;
-  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_DEFINE);
-  for (; !ZelkCompSymbIter_is_end(it) && !found; ZelkCompSymbIter_next(it)) {
-    node_ptr body = ZelkComponent_get_define_body(c, Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it)));
-    found = body != nullptr && ZelkComponent_expr_contains_symbol_param(c, body);
-  }
-  ZelkCompSymbIter_destroy(it);
-  return found;
 }
 
 bool has_symbols(ZelkComponent_ptr c, int layers, int kinds)
@@ -975,6 +1175,19 @@ bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c
   return ZelkParamRefinement_reads_definition(spec, c, car(e)) || ZelkParamRefinement_reads_definition(spec, c, cdr(e));
 }
 
+namespace {
+// Whether the expression reads a definition of one of the component's
+// sub-components.
+bool reads_sub_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
+{
+  if (e == nullptr) return false;
+  const int t = node_get_type(e);
+  if (t == ATOM || t == NUMBER || node_is_leaf(e)) return false;
+  if (t == DOT) return ZelkParamRefinement_reads_definition(spec, c, e);
+  return reads_sub_definition(spec, c, car(e)) || reads_sub_definition(spec, c, cdr(e));
+}
+}  // namespace
+
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
 {
   return connection != nullptr && (has_identifier_index(car(connection)) || has_identifier_index(cdr(connection)));
@@ -997,6 +1210,63 @@ bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr c)
   return false;
 }
 
+bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr connection)
+{
+  if (connection == nullptr) return false;
+  TarvoEnv_ptr env = env_of(c);
+  node_ptr l = ZelkNode_normalize(env, car(connection));
+  if (l == nullptr || node_get_type(l) != DOT || car(l) == nullptr || cdr(l) == nullptr ||
+      node_get_type(cdr(l)) != ATOM) {
+    return false;
+  }
+  node_ptr ctx = car(l);
+  node_ptr type = ZelkComponent_get_sub_type_name(c, ctx);
+  if (type == nullptr) {
+    node_ptr base = node_get_type(ctx) == ARRAY ? car(ctx) : ctx;
+    if (base != nullptr && node_get_type(base) == ATOM) type = ZelkComponent_get_param_sub_type(c, base);
+  }
+  ZelkComponent_ptr sub = type != nullptr ? ZelkSpec_get_component(spec, type) : nullptr;
+  node_ptr name = NodeMgr_find_atom(nodes_of(env), cdr(l));
+  return sub != nullptr && ZelkComponent_is_symbol_declared(sub, name) && ZelkComponent_is_symbol_parameter(sub, name);
+}
+
+bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, ZelkComponent_ptr c)
+{
+  auto guarded = [](node_ptr item) {
+    return cdr(item) != nullptr && node_get_type(cdr(item)) != TRUEEXP;
+  };
+  auto any = [&](ZelkComponent_ptr t) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      if (guarded(pp) || Rw::decl_range(Rw::port_decl(pp)) != nullptr) return true;
+    }
+    return false;
+  };
+  auto guarded_contracts = [](ZelkComponent_ptr t) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkContract_ptr)Oiter_element(it);
+      if (ParamZelkContract_get_iteration_bound(k) == nullptr) return true;
+    }
+    return false;
+  };
+  if (any(c)) return true;
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (guarded((node_ptr)Oiter_element(it))) return true;
+  }
+  std::vector<node_ptr> types;
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(cdr((node_ptr)Oiter_element(it)));
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    types.push_back(ZelkComponent_get_param_sub_type(c, ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it))));
+  }
+  for (node_ptr name : types) {
+    ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
+    if (t != nullptr && (any(t) || guarded_contracts(t))) return true;
+  }
+  return false;
+}
+
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = env_of(c);
@@ -1007,24 +1277,29 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  if (define_reads_parameter(c)) return "a definition that reads a parameter";
   // The instance keeps the plain connections, where a definition would be
   // read with the largest values.
+  // The obligations expand the component's own definitions that plain
+  // connections read; those of sub-components are read in the instance.
   for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto k = (node_ptr)Oiter_element(it);
     if (ZelkParamRefinement_is_indexed_connection(k)) continue;
-    if (ZelkParamRefinement_reads_definition(spec, c, car(k)) || ZelkParamRefinement_reads_definition(spec, c, cdr(k))) {
-      return "a connection that reads a definition";
+    if (reads_sub_definition(spec, c, car(k)) || reads_sub_definition(spec, c, cdr(k))) {
+      return "a connection that reads a definition of a sub-component";
     }
   }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+  // Guarded items are in the largest-size instance whatever their guard;
+  // in an asynchronous refinement the instances that may move would depend
+  // on the guards.
+  const bool async = ZelkComponent_is_async(c);
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
     node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component";
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component of an asynchronous component";
   }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
     node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port";
+    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of an asynchronous component";
   }
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1036,8 +1311,7 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    if (define_reads_parameter(t)) return "a definition of a sub-component that reads a parameter";
-    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
       node_ptr d = (node_ptr)Oiter_element(it);
       if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
     }
@@ -1095,6 +1369,12 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 {
   Rw rw(po);
   return rw.transform(formula);
+}
+
+bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs)
+{
+  Rw rw(po);
+  return rw.range_needs(needs);
 }
 
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)

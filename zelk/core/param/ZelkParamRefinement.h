@@ -56,6 +56,21 @@ struct ZelkParamObligations {
   ZelkSpec_ptr largest_spec = nullptr;  // the largest-size instance (for asynchronous components)
 };
 
+// The range a parametric-range port of a component type must declare in the
+// largest-size instance: the smallest lower and the largest upper end over
+// the configurations and the instances of the problem.
+struct ZelkParamRangeWidening {
+  node_ptr type;  // component type name (atom)
+  node_ptr port;  // port name (atom)
+  long lo;
+  long hi;
+};
+// The ranges every parametric-range port of the problem needs; false when
+// the largest-size instance declares one narrower (it is then to be made
+// again with these ranges). Raises ZelkParamRefinementUnsupported when a
+// range end is outside the rewrite.
+bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs);
+
 // Raises ZelkParamRefinementUnsupported when some array of sub-components or
 // parametric port of the component, or of its sub-components, is smaller
 // in the largest-size instance than in some configuration (a size that the
@@ -65,7 +80,7 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 // Why the component's parametric constructs are outside the rewrite (empty
 // when they are inside): refinement-level
 // definitions, constraints and behaviour, plain connections that read
-// definitions, guarded SUBs and ports. Interface definitions are expanded
+// definitions, guarded SUBs and ports of asynchronous components. Interface definitions are expanded
 // in the obligations; a refining item that names a contract family of a
 // sub-component is refused when the obligation is built.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
@@ -73,9 +88,22 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
 // sub-components, parametric ports, connections, contracts, REFINEDBY
 // clauses, or plain connections indexed by parameters).
 bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr component);
+// Whether the component has guarded SUBs, or it or one of its
+// sub-components guarded ports or ports whose ranges read parameters, or
+// a sub-component guarded contracts (which refining items may name): the
+// largest-size instance holds every such item whatever its guard and with
+// its widest range, so each configuration must be well formed on its own
+// (connected ports of one type, no reference to an item its guards leave
+// out).
+bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the expression reads a definition of the component or of one of
 // its sub-components.
 bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
+// Whether the plain connection sets a parameter of a sub-component: the
+// largest-size instance leaves such parameters free (their domains need not
+// be those of what sets them) and the obligations read them through the
+// connection.
+bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
 
