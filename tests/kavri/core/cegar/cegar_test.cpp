@@ -234,11 +234,21 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
 TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
 {
   const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
+  // Every method must close the lasso of an abstract counterexample on the
+  // concrete model before calling it genuine.
+  const struct {
+    int refinement;
+    const char* name;
+    int models;
+    int iterations;
+  } methods[] = {{CEGAR_REFINEMENT_ITP, "itp", 12, 30}, {CEGAR_REFINEMENT_WP, "wp", 2, 30},
+                 {CEGAR_REFINEMENT_UC, "uc", 6, 30}};
+  for (auto method : methods) {
   int checks = 0;
   int agree = 0;
   int undecided = 0;
   int replayed = 0;
-  for (int seed = 1; seed <= 12; ++seed) {
+  for (int seed = 1; seed <= method.models; ++seed) {
     std::mt19937 rng(seed);
     std::string text = random_model(rng, 0);
     for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
@@ -249,6 +259,7 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     ASSERT_TRUE(c.m.ok) << text;
     CegarOpts opts = Cegar_get_default(c.m.env);
     opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = method.refinement;
     AbstractionMgr_set_input_mask(c.mgr(), 1);
     for (int i = 0; i < 5; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
@@ -258,13 +269,13 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
       Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
       Prop_set_bdd_fsm(q, c.m.fsm());
       Prop_verify(q);
-      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, method.iterations, opts), 0);
       ++checks;
       if (Prop_get_status(p) == Prop_Unchecked) {
         ++undecided;
         continue;
       }
-      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i << " seed " << seed << "\n" << text;
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << method.name << " " << i << " seed " << seed << "\n" << text;
       if (Prop_get_status(p) == Prop_get_status(q)) ++agree;
       if (Prop_get_status(p) != Prop_False) continue;
       // The lasso replays on the concrete machine.
@@ -283,7 +294,9 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
       ++replayed;
     }
   }
-  printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+  printf("cegar ltl %s: %d checks, %d agree, %d undecided, %d lassos replayed\n", method.name, checks, agree,
+         undecided, replayed);
+  }
 }
 
 TEST(Cegar, IterationBoundAndOptions)
@@ -441,6 +454,62 @@ TEST(Cegar, IntegerCounters)
   if (builder != nullptr) FsmBuilder_destroy(builder);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
+}
+
+// The abstraction has every concrete path and more: it proves universal
+// CTL formulas only, and an abstract counterexample refutes a formula only
+// when one path does. "EF x = 3" is true on the abstraction with x = 3 as
+// predicate (x = 2 leads to it) but x never leaves {0, 1}.
+TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
+{
+  {
+    CegarEnv c("MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+               "next(x) := case x = 0 : 1; x = 1 : 0; x = 2 : 3; TRUE : x; esac;\n"
+               "SPEC EF x = 3;\nSPEC AG x != 3;\nSPEC AG EF x = 0;\nSPEC !AG x != 3;\n");
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    const PropStatus expected[] = {Prop_Unchecked, Prop_True, Prop_Unchecked, Prop_Unchecked};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), i)), expected[i]) << i;
+    }
+  }
+  const char* props[] = {"AG x < 3",         "AG (b -> AX x < 2)",      "AF y = 0",       "AG AF b",
+                         "EF x = 3",         "AG EF x = 0",             "!EF (x = 3 & y = 3)",
+                         "AX AX x != 2",     "A [x < 3 U y = 0]",       "(AX b) | (AX x = 0)",
+                         "EG x != 1",        "AG (x = 0 -> AF y = 1)"};
+  const int n = sizeof(props) / sizeof(props[0]);
+  int checks = 0;
+  int decided = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed * 31);
+    std::string text = random_model(rng, 0);
+    for (const char* p : props) text += std::string("SPEC ") + p + ";\n";
+    if (seed % 3 == 0) text += "JUSTICE x = 0;\n";
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ctl);
+      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+      Prop_set_bdd_fsm(q, c.m.fsm());
+      Prop_verify(q);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ++checks;
+      if (Prop_get_status(p) == Prop_Unchecked) continue;
+      ++decided;
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[i] << " seed " << seed << "\n" << text;
+    }
+  }
+  printf("cegar ctl: %d checks, %d decided\n", checks, decided);
+  EXPECT_GT(decided, 0);
 }
 
 }  // namespace
