@@ -236,6 +236,25 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
   node_ptr core = MasterNormalizer_normalize_node(
       norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
+  // The abstract variable of a predicate is a state variable: a predicate
+  // over inputs or next values has no value in a state, and with a state
+  // variable standing for it the abstraction would lose or invent
+  // counterexamples. Such properties end without a verdict.
+  {
+    NodeList_ptr atoms = NodeList_create();
+    cegar_extract_predicates(cst, core, atoms);
+    bool state_only = true;
+    for (ListIter_ptr it = NodeList_get_first_iter(atoms); state_only && !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
+      state_only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
+    }
+    NodeList_destroy(atoms);
+    if (!state_only) {
+      MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+      return 0;
+    }
+  }
   CtlShape shape;
   if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
     shape = ctl_shape(core, true);

@@ -106,9 +106,9 @@ PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p)
   return Prop_get_status(q);
 }
 
-// The trace replays on the concrete machine and its last state violates
-// the invariant.
-void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
+// The trace replays on the concrete machine and (for an invariant over
+// the state) its last state violates the invariant.
+void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where, bool state_invariant = true)
 {
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
   ASSERT_GT(Prop_get_trace(p), 0) << where;
@@ -119,6 +119,7 @@ void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
   int steps = -1;
   EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
   BDDCompleteTraceExecutor_destroy(exec);
+  if (!state_invariant) return;
   auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
   node_ptr last = ExprMgr_true(em);
@@ -509,6 +510,50 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
     }
   }
   printf("cegar ctl: %d checks, %d decided\n", checks, decided);
+  EXPECT_GT(decided, 0);
+}
+
+// Invariants over inputs and next values. A predicate over them has no
+// value in a state: with a state variable standing for it the loop refuted
+// next(x) != x and proved j != 3 | x != 2, so such properties end without a
+// verdict. Boolean inputs and next values of Boolean variables are mirrored
+// and keep their verdicts.
+TEST(Cegar, InvariantsOverInputsAndNextValues)
+{
+  const struct {
+    const char* prop;
+    bool decidable;
+  } cases[] = {{"next(x) != x", false},        {"next(x) = x", false},         {"j != 3 | x != 2", false},
+               {"j < 3", false},               {"next(y) != 2", false},        {"i -> x < 3", true},
+               {"!(i & x = 3)", true},         {"next(b) -> x != 1", true},    {"(b & i) -> y != 3", true},
+               {"next(b) | !(x = 0)", true}};
+  std::string text = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR j : 0..3; i : boolean;\n"
+                     "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
+                     "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
+  for (auto& k : cases) text += std::string("INVARSPEC ") + k.prop + ";\n";
+  int decided = 0;
+  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    AbstractionMgr_set_input_mask(c.mgr(), engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+    for (int n = 0; n < (int)(sizeof(cases) / sizeof(cases[0])); ++n) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), n);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), n, 30, opts), 0);
+      const PropStatus got = Prop_get_status(p);
+      if (!cases[n].decidable) {
+        EXPECT_EQ(got, Prop_Unchecked) << cases[n].prop;
+        continue;
+      }
+      if (got == Prop_Unchecked) continue;
+      ++decided;
+      EXPECT_EQ(got, expected) << cases[n].prop << " engine " << engine;
+      if (got == Prop_False) check_trace(c, p, cases[n].prop, false);
+    }
+  }
   EXPECT_GT(decided, 0);
 }
 
