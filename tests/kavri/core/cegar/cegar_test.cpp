@@ -557,4 +557,55 @@ TEST(Cegar, InvariantsOverInputsAndNextValues)
   EXPECT_GT(decided, 0);
 }
 
+// Frozen variables, DEFINEs, INVAR and TRANS constraints, inputs and
+// fairness; one manager keeps the precision of every earlier property. The
+// abstract machines quantified frozen variables in their images, so a
+// frozen value could change along an abstract path and the abstract
+// invariant check stopped with an internal error.
+TEST(Cegar, FrozenVariablesDefinesAndConstraints)
+{
+  const char* props[] = {"INVARSPEC x < 3",         "INVARSPEC d -> y != 2",   "INVARSPEC x + f < 5",
+                         "INVARSPEC y != x | f = 0", "INVARSPEC !(x = 3 & y = 3)", "INVARSPEC x != f",
+                         "LTLSPEC G F i",           "LTLSPEC G (i -> x < 3)",  "LTLSPEC G (d -> F y = 0)",
+                         "LTLSPEC F G (x = f)",     "LTLSPEC G (x = 0 -> X (x != 2))"};
+  const int n = sizeof(props) / sizeof(props[0]);
+  int checks = 0;
+  int decided = 0;
+  for (int seed = 1; seed <= 2; ++seed) {
+    std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nFROZENVAR f : 0..2;\nIVAR i : boolean;\n"
+                    "DEFINE d := x = y | b;\nINIT x = 0 & y <= f;\n";
+    m += seed == 1 ? "INVAR x + y < 6;\n" : "INVAR y != 1 | b;\n";
+    m += "TRANS (next(x) = (x + 1) mod 4 | next(x) = f) & (i -> next(y) = x) & (!i -> next(y) = y);\n"
+         "ASSIGN next(b) := case d : !b; TRUE : {TRUE, FALSE}; esac;\n";
+    for (const char* p : props) m += std::string(p) + ";\n";
+    if (seed == 1) m += "JUSTICE b;\n";
+    {
+      const int engine = seed == 1 ? ABSTRACTION_ENGINE_BDD : ABSTRACTION_ENGINE_TRUX;
+      CegarEnv c(m);
+      ASSERT_TRUE(c.m.ok) << m;
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = engine;
+      opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+      AbstractionMgr_set_input_mask(c.mgr(), engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+      for (int k = 0; k < n; ++k) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), k);
+        SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+        Prop_set_bdd_fsm(q, c.m.fsm());
+        Prop_verify(q);
+        ASSERT_EQ(Cegar_loop(c.mgr(), k, 30, opts), 0);
+        ++checks;
+        if (Prop_get_status(p) == Prop_Unchecked) continue;
+        ++decided;
+        EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[k] << " engine " << engine << "\n" << m;
+        if (Prop_get_status(p) == Prop_False) check_trace(c, p, props[k], false);
+      }
+    }
+  }
+  printf("cegar frozen: %d checks, %d decided\n", checks, decided);
+  EXPECT_GT(decided, checks / 2);
+}
+
 }  // namespace
