@@ -195,7 +195,9 @@ BddFsm_ptr abstraction_bddfsm_from_bdd(TarvoEnv_ptr env, bdd_handle init, bdd_ha
   Cluster_ptr cluster = Cluster_create(dd);
   Cluster_set_trans(cluster, dd, trans);
   ClusterList_append_cluster(clusters, cluster);
-  bdd_handle s = BddEnc_get_state_frozen_vars_cube(enc);
+  // Frozen variables are not quantified by the images: they keep their
+  // value along a path, as in the machines of the FSM builder.
+  bdd_handle s = BddEnc_get_state_vars_cube(enc);
   bdd_handle in = BddEnc_get_input_vars_cube(enc);
   bdd_handle nx = BddEnc_get_next_state_vars_cube(enc);
   ClusterOptions_ptr copts = ClusterOptions_create(opts);

@@ -98,6 +98,95 @@ bool is_state_predicate(SymbTable_ptr st, node_ptr e)
   }
 }
 
+// What the abstraction can tell of a CTL formula. The abstract machine has
+// every concrete path and more, so a formula true on it is true on the
+// model only when it is universal (path quantifiers A under an even number
+// of negations, E under an odd one). A counterexample found on it refutes
+// the model only when the refutation is one path: a lasso or a finite path
+// whose states carry the atoms of the formula, which the refiner replays.
+struct CtlShape {
+  bool universal = true;
+  bool linear = true;
+  bool temporal = false;
+};
+
+CtlShape ctl_shape(node_ptr e, bool positive)
+{
+  CtlShape r;
+  if (e == nullptr) return r;
+  auto join = [](CtlShape a, CtlShape b) {
+    CtlShape j;
+    j.universal = a.universal && b.universal;
+    j.linear = a.linear && b.linear;
+    j.temporal = a.temporal || b.temporal;
+    return j;
+  };
+  // A disjunction of the formula in negation normal form: its refutation
+  // refutes both sides, which is one path only when one side is temporal.
+  auto disjunction = [&](CtlShape a, CtlShape b) {
+    CtlShape j = join(a, b);
+    j.linear = j.linear && !(a.temporal && b.temporal);
+    return j;
+  };
+  const int t = node_get_type(e);
+  switch (t) {
+    case NOT: return ctl_shape(car(e), !positive);
+    case AND:
+    case OR: {
+      CtlShape a = ctl_shape(car(e), positive);
+      CtlShape b = ctl_shape(cdr(e), positive);
+      return (t == OR) == positive ? disjunction(a, b) : join(a, b);
+    }
+    case IMPLIES: {
+      CtlShape a = ctl_shape(car(e), !positive);
+      CtlShape b = ctl_shape(cdr(e), positive);
+      return positive ? disjunction(a, b) : join(a, b);
+    }
+    case IFF: case XOR: case XNOR: case CASE: case IFTHENELSE: {
+      // Both polarities of the operands: temporal operands make the
+      // formula neither universal nor one-path refutable.
+      CtlShape a = join(ctl_shape(car(e), true), ctl_shape(car(e), false));
+      CtlShape b = join(ctl_shape(cdr(e), true), ctl_shape(cdr(e), false));
+      CtlShape j = join(a, b);
+      if (j.temporal) j.universal = j.linear = false;
+      return j;
+    }
+    case AX: case AG: case ABG: case EX: case EG: case EBG: case AF: case ABF: case EF: case EBF: {
+      const bool universal_op = t == AX || t == AG || t == ABG || t == AF || t == ABF;
+      // In negation normal form: AX or EX, AG or EG, AF or EF.
+      const bool next_like = t == AX || t == EX;
+      const bool global_like = t == AG || t == ABG || t == EG || t == EBG;
+      const bool nnf_universal = universal_op == positive;
+      const bool nnf_global = positive ? global_like : !global_like && !next_like;
+      CtlShape a = ctl_shape(car(e), positive);
+      r = a;
+      r.temporal = true;
+      r.universal = a.universal && nnf_universal;
+      // AX f and AG f are refuted by one path and then a refutation of f;
+      // AF f needs a refutation of f at every state of a path; no path
+      // refutes an existential formula.
+      r.linear = a.linear && nnf_universal && (next_like || nnf_global || !a.temporal);
+      return r;
+    }
+    case AU: case ABU: case EU: case EBU: {
+      const bool universal_op = t == AU || t == ABU;
+      CtlShape a = join(ctl_shape(car(e), true), ctl_shape(car(e), false));
+      CtlShape b = join(ctl_shape(cdr(e), true), ctl_shape(cdr(e), false));
+      r = join(a, b);
+      // Negated, an until holds the negation of its operands along a path;
+      // temporal operands need more than one path and both polarities.
+      r.universal = universal_op == positive && !r.temporal;
+      r.linear = r.universal;
+      r.temporal = true;
+      return r;
+    }
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+      return r;
+    default: return join(ctl_shape(car(e), positive), ctl_shape(cdr(e), positive));
+  }
+}
+
 }  // namespace
 
 void Cegar_init(TarvoEnv_ptr env)
@@ -147,6 +236,35 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
   node_ptr core = MasterNormalizer_normalize_node(
       norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
+  // The abstract variable of a predicate is a state variable: a predicate
+  // over inputs or next values has no value in a state, and with a state
+  // variable standing for it the abstraction would lose or invent
+  // counterexamples. Such properties end without a verdict.
+  {
+    NodeList_ptr atoms = NodeList_create();
+    cegar_extract_predicates(cst, core, atoms);
+    bool state_only = true;
+    for (ListIter_ptr it = NodeList_get_first_iter(atoms); state_only && !ListIter_is_end(it);
+         it = ListIter_get_next(it)) {
+      auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
+      state_only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
+    }
+    NodeList_destroy(atoms);
+    if (!state_only) {
+      MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+      return 0;
+    }
+  }
+  CtlShape shape;
+  if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
+    shape = ctl_shape(core, true);
+    // Neither a proof nor a refutation on the abstraction would carry over
+    // (a formula that is not universal has no one-path refutation either).
+    if (!shape.universal) {
+      MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+      return 0;
+    }
+  }
   node_ptr abstract_expr = abstract_property(&ctx, core);
   auto aprops = (PropDbAccessor_ptr)TarvoEnv_get_value(aenv, ENV_PROP_DB);
   const int aindex =
@@ -169,7 +287,15 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     Prop_verify(ctx.abstract_prop);
     if (!was_on) unset_counter_examples(aopts);
     if (Prop_get_status(ctx.abstract_prop) == Prop_True) {
-      Prop_set_status(ctx.concrete_prop, Prop_True);
+      if (shape.universal) Prop_set_status(ctx.concrete_prop, Prop_True);
+      clear_abstract_problem(&ctx);
+      AbstractionMgr_unmake(mgr);
+      break;
+    }
+    // Without a counterexample, or with one that cannot refute the formula,
+    // there is nothing to confirm or to refine with.
+    if (Prop_get_status(ctx.abstract_prop) != Prop_False || Prop_get_trace(ctx.abstract_prop) <= 0 ||
+        !shape.linear) {
       clear_abstract_problem(&ctx);
       AbstractionMgr_unmake(mgr);
       break;

@@ -17,6 +17,7 @@
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include <unistd.h>
@@ -474,6 +475,141 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
     bdd_free(dd, trans0);
   }
   printf("abstraction, infinite domains: %d back-end comparisons\n", compared);
+}
+
+std::string write_temp(const std::string& text)
+{
+  char path[] = "/tmp/zelk_abs_order_XXXXXX";
+  const int fd = mkstemp(path);
+  FILE* f = fdopen(fd, "w");
+  fputs(text.c_str(), f);
+  fclose(f);
+  return path;
+}
+
+std::vector<std::string> lines_of(const std::string& path)
+{
+  std::vector<std::string> lines;
+  FILE* f = fopen(path.c_str(), "r");
+  if (f == nullptr) return lines;
+  char buf[2048];
+  while (fgets(buf, sizeof buf, f) != nullptr) lines.emplace_back(buf);
+  fclose(f);
+  return lines;
+}
+
+// The hybrid back end reads the abstract variable order from a file and
+// writes the order it ends with; the abstraction itself does not change.
+TEST(AbstractionHybrid, VariableOrderFiles)
+{
+  InfiniteEnv a("MODULE main\nVAR x : 0..7; n : integer; b : boolean;\n"
+                "INIT n = 0 & x = 0;\nINVAR n >= 0;\n"
+                "TRANS next(n) = n + 1 & next(x) = (x + 1) mod 8 & next(b) = (n < 3);\n");
+  ASSERT_TRUE(a.ok);
+  auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(a.env, ABSTRACTION_MGR_KEY);
+  OptsHandler_ptr opts = OptsHandler_of(a.env);
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, "", true));
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, "", true));
+  auto cbool = (BoolEnc_ptr)TarvoEnv_get_value(a.env, ENV_BOOL_ENCODER);
+  node_ptr pred = a.expr("n < 3");
+  AbstractionMgr_add_predicate(mgr, pred);
+  AbstractionMgr_add_mirror(mgr, a.expr("b"));
+  AbstractionMgr_add_mirror(mgr, BoolEnc_make_var_bit(cbool, a.expr("x"), 0));
+  AbstractionMgr_add_mirror(mgr, BoolEnc_make_var_bit(cbool, a.expr("x"), 2));
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto aenc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
+  AbstractionOpts o = Abstraction_get_default(a.env);
+
+  // Reference abstraction without order files.
+  o.engine = ABSTRACTION_ENGINE_TRUX;
+  o.smt.engine = QE_TRUX_ALLSMT;
+  AbstractionMgr_make(mgr, o);
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  bdd_handle init0 = BddFsm_get_init(fsm);
+  bdd_handle trans0 = BddFsm_get_monolithic_trans_bdd(fsm);
+  AbstractionMgr_unmake(mgr);
+
+  // The bit x.2 first, then the predicate, then b; the atom lines are
+  // accepted (the atom of the INVAR, one of TRANS, the predicate).
+  const std::string in = write_temp("BA n >= 0\nMM x.2\nBA n < 3\nAA n < 3\nBA next(n) = n + 1\nMM b\n");
+  const std::string out = in + ".out";
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, in.c_str()));
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, out.c_str()));
+  o.engine = ABSTRACTION_ENGINE_HYBRID;
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { AbstractionMgr_make(mgr, o); }));
+  fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  bdd_handle init1 = BddFsm_get_init(fsm);
+  bdd_handle trans1 = BddFsm_get_monolithic_trans_bdd(fsm);
+  AbstractionMgr_unmake(mgr);
+  EXPECT_EQ(init1, init0);
+  EXPECT_EQ(trans1, trans0);
+  auto level = [&](node_ptr v) { return dd_get_level_at_index(dd, BddEnc_get_var_index_from_name(aenc, v)); };
+  auto abool = (BoolEnc_ptr)TarvoEnv_get_value(aenv, ENV_BOOL_ENCODER);
+  node_ptr ax2 = BoolEnc_make_var_bit(abool, E2E_port_node(a.env, aenv, a.expr("x")), 2);
+  node_ptr ax0 = BoolEnc_make_var_bit(abool, E2E_port_node(a.env, aenv, a.expr("x")), 0);
+  node_ptr apred = AbstractionMgr_get_abstract_variable(mgr, pred);
+  node_ptr ab = E2E_port_node(a.env, aenv, a.expr("b"));
+  // The other bits of x stay with the named one: the encoding keeps the
+  // bits of a variable together.
+  EXPECT_LT(level(ax2), level(ax0));
+  EXPECT_LT(level(ax0), level(apred));
+  EXPECT_LT(level(apred), level(ab));
+  // The written order: the same variables from the top, predicates by their
+  // concrete text, no next-state variables, one line each.
+  const std::vector<std::string> written = lines_of(out);
+  const std::vector<std::string> top = {"MM x.2\n", "MM x.1\n", "MM x.0\n", "AA n < 3\n", "MM b\n"};
+  ASSERT_GE(written.size(), top.size());
+  EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + top.size()), top);
+  for (const std::string& l : written) EXPECT_EQ(l.find("next("), std::string::npos) << l;
+  // Read back, the written file keeps the order.
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, out.c_str()));
+  const std::string out2 = in + ".out2";
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, out2.c_str()));
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(a.env), [&] { AbstractionMgr_make(mgr, o); }));
+  AbstractionMgr_unmake(mgr);
+  EXPECT_EQ(lines_of(out2), written);
+  for (bdd_handle b : {init0, trans0, init1, trans1}) bdd_free(dd, b);
+  unlink(out.c_str());
+  unlink(out2.c_str());
+  unlink(in.c_str());
+
+  // Bad input files end the abstraction with status 1 and no message.
+  const struct {
+    const char* text;
+    const char* why;
+  } bad[] = {{"XY b\n", "kind letters"},
+             {"AA n < 4\n", "no predicate"},
+             {"BA n < 100\n", "no atom of the model"},
+             {"MM n\n", "no Boolean variable"},
+             {"MM x.5\n", "no such bit"},
+             {"MM b", "no line feed at the end"},
+             {"MM (b\n", "no expression"},
+             {nullptr, "line longer than 1024 characters"}};
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, ""));
+  OptsHandler_unregister_option(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE);
+  auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(a.env, ENV_SEXP_FSM);
+  auto run = [&]() {
+    return ErrorMgr_protect(ErrorMgr_of(a.env), [&] {
+      BddFsm_ptr r = Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(
+          o.hybrid, a.env, aenv, abstractionmgr_get_predicate_map(mgr), abstractionmgr_get_mirrors(mgr), sexp);
+      BddFsm_destroy(r);
+    });
+  };
+  for (auto& k : bad) {
+    const std::string path = write_temp(k.text != nullptr ? k.text : "MM " + std::string(1100, 'b') + "\n");
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, path.c_str()));
+    EXPECT_FALSE(run()) << k.why;
+    unlink(path.c_str());
+  }
+  ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, "/nonexistent/order"));
+  EXPECT_FALSE(run()) << "missing file";
+  // A registered output file that cannot be written is no success either.
+  OptsHandler_unregister_option(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE);
+  ASSERT_TRUE(OptsHandler_register_generic_option(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, "/nonexistent/out", true));
+  EXPECT_FALSE(run()) << "unwritable output";
+  OptsHandler_unregister_option(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE);
+  EXPECT_TRUE(run()) << "no order options";
 }
 
 }  // namespace

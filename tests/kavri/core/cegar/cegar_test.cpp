@@ -106,9 +106,9 @@ PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p)
   return Prop_get_status(q);
 }
 
-// The trace replays on the concrete machine and its last state violates
-// the invariant.
-void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
+// The trace replays on the concrete machine and (for an invariant over
+// the state) its last state violates the invariant.
+void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where, bool state_invariant = true)
 {
   auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
   ASSERT_GT(Prop_get_trace(p), 0) << where;
@@ -119,6 +119,7 @@ void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where)
   int steps = -1;
   EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
   BDDCompleteTraceExecutor_destroy(exec);
+  if (!state_invariant) return;
   auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
   auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
   node_ptr last = ExprMgr_true(em);
@@ -234,11 +235,21 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
 TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
 {
   const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
+  // Every method must close the lasso of an abstract counterexample on the
+  // concrete model before calling it genuine.
+  const struct {
+    int refinement;
+    const char* name;
+    int models;
+    int iterations;
+  } methods[] = {{CEGAR_REFINEMENT_ITP, "itp", 12, 30}, {CEGAR_REFINEMENT_WP, "wp", 2, 30},
+                 {CEGAR_REFINEMENT_UC, "uc", 6, 30}};
+  for (auto method : methods) {
   int checks = 0;
   int agree = 0;
   int undecided = 0;
   int replayed = 0;
-  for (int seed = 1; seed <= 12; ++seed) {
+  for (int seed = 1; seed <= method.models; ++seed) {
     std::mt19937 rng(seed);
     std::string text = random_model(rng, 0);
     for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
@@ -249,6 +260,7 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     ASSERT_TRUE(c.m.ok) << text;
     CegarOpts opts = Cegar_get_default(c.m.env);
     opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = method.refinement;
     AbstractionMgr_set_input_mask(c.mgr(), 1);
     for (int i = 0; i < 5; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
@@ -258,13 +270,13 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
       Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
       Prop_set_bdd_fsm(q, c.m.fsm());
       Prop_verify(q);
-      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, method.iterations, opts), 0);
       ++checks;
       if (Prop_get_status(p) == Prop_Unchecked) {
         ++undecided;
         continue;
       }
-      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i << " seed " << seed << "\n" << text;
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << method.name << " " << i << " seed " << seed << "\n" << text;
       if (Prop_get_status(p) == Prop_get_status(q)) ++agree;
       if (Prop_get_status(p) != Prop_False) continue;
       // The lasso replays on the concrete machine.
@@ -283,7 +295,9 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
       ++replayed;
     }
   }
-  printf("cegar ltl: %d checks, %d agree, %d undecided, %d lassos replayed\n", checks, agree, undecided, replayed);
+  printf("cegar ltl %s: %d checks, %d agree, %d undecided, %d lassos replayed\n", method.name, checks, agree,
+         undecided, replayed);
+  }
 }
 
 TEST(Cegar, IterationBoundAndOptions)
@@ -441,6 +455,157 @@ TEST(Cegar, IntegerCounters)
   if (builder != nullptr) FsmBuilder_destroy(builder);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
+}
+
+// The abstraction has every concrete path and more: it proves universal
+// CTL formulas only, and an abstract counterexample refutes a formula only
+// when one path does. "EF x = 3" is true on the abstraction with x = 3 as
+// predicate (x = 2 leads to it) but x never leaves {0, 1}.
+TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
+{
+  {
+    CegarEnv c("MODULE main\nVAR x : 0..3;\nASSIGN init(x) := 0;\n"
+               "next(x) := case x = 0 : 1; x = 1 : 0; x = 2 : 3; TRUE : x; esac;\n"
+               "SPEC EF x = 3;\nSPEC AG x != 3;\nSPEC AG EF x = 0;\nSPEC !AG x != 3;\n");
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    const PropStatus expected[] = {Prop_Unchecked, Prop_True, Prop_Unchecked, Prop_Unchecked};
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), i)), expected[i]) << i;
+    }
+  }
+  const char* props[] = {"AG x < 3",         "AG (b -> AX x < 2)",      "AF y = 0",       "AG AF b",
+                         "EF x = 3",         "AG EF x = 0",             "!EF (x = 3 & y = 3)",
+                         "AX AX x != 2",     "A [x < 3 U y = 0]",       "(AX b) | (AX x = 0)",
+                         "EG x != 1",        "AG (x = 0 -> AF y = 1)"};
+  const int n = sizeof(props) / sizeof(props[0]);
+  int checks = 0;
+  int decided = 0;
+  for (int seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed * 31);
+    std::string text = random_model(rng, 0);
+    for (const char* p : props) text += std::string("SPEC ") + p + ";\n";
+    if (seed % 3 == 0) text += "JUSTICE x = 0;\n";
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << text;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ctl);
+      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+      Prop_set_bdd_fsm(q, c.m.fsm());
+      Prop_verify(q);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      ++checks;
+      if (Prop_get_status(p) == Prop_Unchecked) continue;
+      ++decided;
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[i] << " seed " << seed << "\n" << text;
+    }
+  }
+  printf("cegar ctl: %d checks, %d decided\n", checks, decided);
+  EXPECT_GT(decided, 0);
+}
+
+// Invariants over inputs and next values. A predicate over them has no
+// value in a state: with a state variable standing for it the loop refuted
+// next(x) != x and proved j != 3 | x != 2, so such properties end without a
+// verdict. Boolean inputs and next values of Boolean variables are mirrored
+// and keep their verdicts.
+TEST(Cegar, InvariantsOverInputsAndNextValues)
+{
+  const struct {
+    const char* prop;
+    bool decidable;
+  } cases[] = {{"next(x) != x", false},        {"next(x) = x", false},         {"j != 3 | x != 2", false},
+               {"j < 3", false},               {"next(y) != 2", false},        {"i -> x < 3", true},
+               {"!(i & x = 3)", true},         {"next(b) -> x != 1", true},    {"(b & i) -> y != 3", true},
+               {"next(b) | !(x = 0)", true}};
+  std::string text = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR j : 0..3; i : boolean;\n"
+                     "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
+                     "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
+  for (auto& k : cases) text += std::string("INVARSPEC ") + k.prop + ";\n";
+  int decided = 0;
+  for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    AbstractionMgr_set_input_mask(c.mgr(), engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+    for (int n = 0; n < (int)(sizeof(cases) / sizeof(cases[0])); ++n) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), n);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), n, 30, opts), 0);
+      const PropStatus got = Prop_get_status(p);
+      if (!cases[n].decidable) {
+        EXPECT_EQ(got, Prop_Unchecked) << cases[n].prop;
+        continue;
+      }
+      if (got == Prop_Unchecked) continue;
+      ++decided;
+      EXPECT_EQ(got, expected) << cases[n].prop << " engine " << engine;
+      if (got == Prop_False) check_trace(c, p, cases[n].prop, false);
+    }
+  }
+  EXPECT_GT(decided, 0);
+}
+
+// Frozen variables, DEFINEs, INVAR and TRANS constraints, inputs and
+// fairness; one manager keeps the precision of every earlier property. The
+// abstract machines quantified frozen variables in their images, so a
+// frozen value could change along an abstract path and the abstract
+// invariant check stopped with an internal error.
+TEST(Cegar, FrozenVariablesDefinesAndConstraints)
+{
+  const char* props[] = {"INVARSPEC x < 3",         "INVARSPEC d -> y != 2",   "INVARSPEC x + f < 5",
+                         "INVARSPEC y != x | f = 0", "INVARSPEC !(x = 3 & y = 3)", "INVARSPEC x != f",
+                         "LTLSPEC G F i",           "LTLSPEC G (i -> x < 3)",  "LTLSPEC G (d -> F y = 0)",
+                         "LTLSPEC F G (x = f)",     "LTLSPEC G (x = 0 -> X (x != 2))"};
+  const int n = sizeof(props) / sizeof(props[0]);
+  int checks = 0;
+  int decided = 0;
+  for (int seed = 1; seed <= 2; ++seed) {
+    std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nFROZENVAR f : 0..2;\nIVAR i : boolean;\n"
+                    "DEFINE d := x = y | b;\nINIT x = 0 & y <= f;\n";
+    m += seed == 1 ? "INVAR x + y < 6;\n" : "INVAR y != 1 | b;\n";
+    m += "TRANS (next(x) = (x + 1) mod 4 | next(x) = f) & (i -> next(y) = x) & (!i -> next(y) = y);\n"
+         "ASSIGN next(b) := case d : !b; TRUE : {TRUE, FALSE}; esac;\n";
+    for (const char* p : props) m += std::string(p) + ";\n";
+    if (seed == 1) m += "JUSTICE b;\n";
+    {
+      const int engine = seed == 1 ? ABSTRACTION_ENGINE_BDD : ABSTRACTION_ENGINE_TRUX;
+      CegarEnv c(m);
+      ASSERT_TRUE(c.m.ok) << m;
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = engine;
+      opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+      AbstractionMgr_set_input_mask(c.mgr(), engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
+      for (int k = 0; k < n; ++k) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), k);
+        SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+        Prop_set_bdd_fsm(q, c.m.fsm());
+        Prop_verify(q);
+        ASSERT_EQ(Cegar_loop(c.mgr(), k, 30, opts), 0);
+        ++checks;
+        if (Prop_get_status(p) == Prop_Unchecked) continue;
+        ++decided;
+        EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[k] << " engine " << engine << "\n" << m;
+        if (Prop_get_status(p) == Prop_False) check_trace(c, p, props[k], false);
+      }
+    }
+  }
+  printf("cegar frozen: %d checks, %d decided\n", checks, decided);
+  EXPECT_GT(decided, checks / 2);
 }
 
 }  // namespace
