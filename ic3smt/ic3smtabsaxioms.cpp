@@ -256,6 +256,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         r = engine_->prove(prop_idx);
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
+        if (opts_->verbosity >= 2) std::cerr << "vexil: " << e.what() << ", plain IC3 on the linearized model\n";
         // The predicate refinement failed: plain IC3 on the same linearized
         // model, still refined by the linearization.
         ++ic3_fallbacks_;

@@ -358,3 +358,45 @@ TEST(HybridImplementation, PredicatesInsideFlows)
 }
 
 }  // namespace
+
+namespace {
+
+// A pump whose rate is a parameter: the level rises at r while it fills and
+// falls at r while it drains, with r frozen between 1 and 2. The timed step
+// x' = x + r * delta is non-linear. The marks still hold, which k-zeno
+// proves; the rate contract fails for every r other than 1, which bounded
+// model checking shows.
+TEST(HybridImplementation, ParameterRate)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/pump.lumo") << "MODULE main\n"
+                                       "VAR c : Pump;\n"
+                                       "DEFINE level := c.level; filling := c.on;\n"
+                                       "MODULE Pump\n"
+                                       "EVENT switch;\n"
+                                       "VAR level : continuous; on : boolean;\n"
+                                       "FROZENVAR r : real;\n"
+                                       "INIT level = 5 & on & r >= 1 & r <= 2\n"
+                                       "INVAR (on -> level <= 10) & (!on -> level >= 2)\n"
+                                       "FLOW (on -> der(level) = r) & (!on -> der(level) = -r)\n"
+                                       "TRANS next(on) = !on & next(level) = level\n";
+  const std::string head = "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                           "  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir + "/marks.jov") << head
+                                    << "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
+  std::ofstream(dir + "/rate.jov")
+      << head
+      << "  CONTRACT rate assume : TRUE; guarantee : always ((filling -> der(level) = 1) and "
+         "(not filling -> der(level) = -1));\n";
+  std::vector<Check> r = checks(run_script(dir, "zelk_check_implementation -i marks.jov -c Tank -I pump.lumo\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "OK");
+  r = checks(run_script(dir, "zelk_check_implementation -i rate.jov -c Tank -I pump.lumo -a bmc -k 8\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "NOT OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
