@@ -400,3 +400,26 @@ TEST(HybridImplementation, ParameterRate)
 }
 
 }  // namespace
+
+namespace {
+
+// The flow's matrix form is printed at verbose level 3 while the check has
+// detached the model's output stream: it goes to the error stream, and the
+// check still gives its verdict.
+TEST(HybridImplementation, VerboseFlowPrint)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/pump.lumo") << model(Tank{2, 10, 5, 1, 1});
+  std::ofstream(dir + "/tank.jov") << "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                                      "  OUTPUT PORT level : continuous;\n"
+                                      "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
+  const std::vector<Check> r =
+      checks(run_script(dir, "set verbose_level 3\nzelk_check_implementation -i tank.jov -c Tank -I pump.lumo\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
