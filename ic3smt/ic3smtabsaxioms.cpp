@@ -193,9 +193,12 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
     return prove_invariant(prop_idx);
 }
 
-// Liveness: on a non-linear model always as k-liveness. With the counter
-// (and no k-zeno time variable) the counter joins the concrete model, which
-// is then linearized like an invariant's: IC3 with implicit abstraction
+// Liveness: on a non-linear model always as k-liveness. With the counter,
+// or with the k-zeno monitor (time bound, save variable and counter), the
+// counter joins the concrete model, which is then linearized like an
+// invariant's (a flow with a parameter rate, x' = x + r * delta, is such a
+// model; the non-linear solver in every IC3 query drowns in ever larger
+// rationals): IC3 with implicit abstraction
 // runs on the linearized model, every counterexample to the current bound
 // that the predicate refinement finds feasible goes to the linearization
 // refiner (lemmas, or a raise of the bound), and the falsifier searches
@@ -204,7 +207,10 @@ lbool IC3SmtAbsAxioms::prove(int prop_idx)
 lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
 {
     OptionOverride<int> mode(opts_->live.mode, nonlinear() ? 2 : opts_->live.mode);
-    live_linearized_ = nonlinear() && opts_->live.klive_use_counter && !model_->kzeno_time_var();
+    // K-zeno counts with the monitor's save variable, whatever the counter
+    // option says.
+    const bool kzeno = model_->kzeno_time_var() != nullptr && opts_->live.use_kzeno;
+    live_linearized_ = nonlinear() && (opts_->live.klive_use_counter || kzeno);
     if (!live_linearized_) {
         engine_.reset(new IC3Smt(model_, opts_, true));
         if (search_bound_cb_) engine_->set_search_bound_callback(search_bound_cb_);
@@ -213,7 +219,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     }
     TermManager *tm = model_->term_manager();
     if (!model_->get_klive_data(prop_idx).initialized) {
-        model_->setup_klive(prop_idx, false, opts_->live.kzeno_increment_frequency < 0);
+        model_->setup_klive(prop_idx, kzeno, opts_->live.kzeno_increment_frequency < 0);
     }
     abstractor_.reset(new LinearizationAbstractor(opts_, model_));
     abstractor_->init(model_->properties()[prop_idx].formula);
@@ -250,6 +256,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
         r = engine_->prove(prop_idx);
     } catch (Prover::error &e) {
         if (e.code() != -5) throw;
+        if (opts_->verbosity >= 2) std::cerr << "vexil: " << e.what() << ", plain IC3 on the linearized model\n";
         // The predicate refinement failed: plain IC3 on the same linearized
         // model, still refined by the linearization.
         ++ic3_fallbacks_;

@@ -294,7 +294,7 @@ void DravinDynSys_build_matrix_repr(DravinDynSys_ptr self)
       }
     }
   }
-  if (verbose(self, 3)) DravinDynSys_print(self, StreamMgr_get_output_stream(StreamMgr_of(self->env)));
+  if (verbose(self, 3)) DravinDynSys_print(self, StreamMgr_get_error_stream(StreamMgr_of(self->env)));
 }
 
 bool DravinDynSys_has_matrix_repr(DravinDynSys_ptr self) { return self->n >= 0; }

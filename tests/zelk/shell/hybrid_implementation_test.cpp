@@ -358,3 +358,68 @@ TEST(HybridImplementation, PredicatesInsideFlows)
 }
 
 }  // namespace
+
+namespace {
+
+// A pump whose rate is a parameter: the level rises at r while it fills and
+// falls at r while it drains, with r frozen between 1 and 2. The timed step
+// x' = x + r * delta is non-linear. The marks still hold, which k-zeno
+// proves; the rate contract fails for every r other than 1, which bounded
+// model checking shows.
+TEST(HybridImplementation, ParameterRate)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/pump.lumo") << "MODULE main\n"
+                                       "VAR c : Pump;\n"
+                                       "DEFINE level := c.level; filling := c.on;\n"
+                                       "MODULE Pump\n"
+                                       "EVENT switch;\n"
+                                       "VAR level : continuous; on : boolean;\n"
+                                       "FROZENVAR r : real;\n"
+                                       "INIT level = 5 & on & r >= 1 & r <= 2\n"
+                                       "INVAR (on -> level <= 10) & (!on -> level >= 2)\n"
+                                       "FLOW (on -> der(level) = r) & (!on -> der(level) = -r)\n"
+                                       "TRANS next(on) = !on & next(level) = level\n";
+  const std::string head = "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                           "  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir + "/marks.jov") << head
+                                    << "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
+  std::ofstream(dir + "/rate.jov")
+      << head
+      << "  CONTRACT rate assume : TRUE; guarantee : always ((filling -> der(level) = 1) and "
+         "(not filling -> der(level) = -1));\n";
+  std::vector<Check> r = checks(run_script(dir, "zelk_check_implementation -i marks.jov -c Tank -I pump.lumo\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "OK");
+  r = checks(run_script(dir, "zelk_check_implementation -i rate.jov -c Tank -I pump.lumo -a bmc -k 8\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "NOT OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The flow's matrix form is printed at verbose level 3 while the check has
+// detached the model's output stream: it goes to the error stream, and the
+// check still gives its verdict.
+TEST(HybridImplementation, VerboseFlowPrint)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/pump.lumo") << model(Tank{2, 10, 5, 1, 1});
+  std::ofstream(dir + "/tank.jov") << "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                                      "  OUTPUT PORT level : continuous;\n"
+                                      "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
+  const std::vector<Check> r =
+      checks(run_script(dir, "set verbose_level 3\nzelk_check_implementation -i tank.jov -c Tank -I pump.lumo\nquit\n"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].verdict, "OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
