@@ -23,6 +23,7 @@
 #include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinTraceUtils.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -250,30 +251,6 @@ node_ptr expand_derivatives(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr h
   }
 }
 
-// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
-node_ptr real_value(TarvoEnv_ptr env, mpq_srcptr value)
-{
-  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  mpq_t q;
-  mpq_init(q);
-  mpq_abs(q, value);
-  std::string digits_text;
-  int type = NUMBER_FRAC;
-  if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
-    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-    digits_text = std::string(digits) + ".0";
-    free(digits);
-    type = NUMBER_REAL;
-  } else {
-    char* digits = mpq_get_str(nullptr, 10, q);
-    digits_text = std::string("f'") + digits;
-    free(digits);
-  }
-  mpq_clear(q);
-  node_ptr n = NodeMgr_find_node(nodes, type, (node_ptr)UStringMgr_find_string(strings, digits_text.c_str()), nullptr);
-  return mpq_sgn(value) < 0 ? NodeMgr_find_node(nodes, UMINUS, n, nullptr) : n;
-}
 
 // The counterexample of the model's environment as a trace of the caller's:
 // the model's variables, the step lengths ("delta_time") and, when the
@@ -352,54 +329,9 @@ int port_trace_back(TarvoEnv_ptr henv, TarvoEnv_ptr env, int trace)
   for (const auto& [h, m] : names) {
     if (m == step_length || m == shown_time) NodeList_append(keep, m);
   }
-  Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
+  const int index = dravin_trace_utils_register_ported(henv, env, st, old, names, keep, step_length, shown_time, true);
   NodeList_destroy(keep);
-  std::vector<bool> loops;
-  TraceIter from_step;
-  TraceIter to = Trace_first_iter(neu);
-  bool first = true;
-  TRACE_FOREACH(old, from_step)
-  {
-    if (!first) to = Trace_append_step(neu);
-    first = false;
-    loops.push_back(Trace_step_is_loopback(old, from_step));
-    for (const auto& [h, m] : names) {
-      node_ptr v = Trace_step_get_value(old, from_step, h);
-      if (v != nullptr) Trace_step_put_value(neu, to, m, E2E_port_node(henv, env, v));
-    }
-  }
-  // With the time variable the step lengths are not in the trace: each is
-  // the time elapsed since the state before.
-  bool has_time = false;
-  for (const auto& [h, m] : names) has_time = has_time || m == shown_time;
-  if (has_time) {
-    mpq_t before, now, diff;
-    mpq_inits(before, now, diff, nullptr);
-    bool known = false;
-    TRACE_FOREACH(neu, to)
-    {
-      node_ptr v = Trace_step_get_value(neu, to, shown_time);
-      const bool read = v != nullptr && dravin_utils_node_to_mpq(env, v, now);
-      if (known && Trace_step_get_value(neu, to, step_length) == nullptr) {
-        if (read) {
-          mpq_sub(diff, now, before);
-        } else {
-          mpq_set_ui(diff, 0, 1);  // time shown only where it changes
-        }
-        Trace_step_put_value(neu, to, step_length, real_value(env, diff));
-      }
-      if (read) mpq_set(before, now);
-      known = known || read;
-    }
-    mpq_clears(before, now, diff, nullptr);
-  }
-  Trace_freeze(neu);
-  size_t i = 0;
-  TRACE_FOREACH(neu, to)
-  {
-    Trace_step_copy_loopback(neu, to, loops[i++]);
-  }
-  return TraceMgr_register_trace(TraceMgr_of(env), neu) + 1;
+  return index;
 }
 
 }  // namespace

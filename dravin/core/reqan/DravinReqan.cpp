@@ -15,6 +15,7 @@
 #include "dravin/core/translate/DravinAsync2Sync.h"
 #include "dravin/core/translate/DravinNet2Mono.h"
 #include "dravin/core/translate/DravinTranslateComp.h"
+#include "dravin/core/utils/dravinTraceUtils.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "kavri/core/compile/KavriSymbTable.h"
@@ -499,30 +500,6 @@ Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, bool time_var)
   return c;
 }
 
-// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
-node_ptr real_value(TarvoEnv_ptr env, mpq_srcptr value)
-{
-  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
-  NodeMgr_ptr nodes = nodes_of(env);
-  mpq_t q;
-  mpq_init(q);
-  mpq_abs(q, value);
-  std::string text;
-  int type = NUMBER_FRAC;
-  if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
-    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-    text = std::string(digits) + ".0";
-    free(digits);
-    type = NUMBER_REAL;
-  } else {
-    char* digits = mpq_get_str(nullptr, 10, q);
-    text = std::string("f'") + digits;
-    free(digits);
-  }
-  mpq_clear(q);
-  node_ptr n = NodeMgr_find_node(nodes, type, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
-  return mpq_sgn(value) < 0 ? NodeMgr_find_node(nodes, UMINUS, n, nullptr) : n;
-}
 
 // The witness of the chain, a trace of the hybrid environment over the
 // process's names, as a trace of the caller's environment over the
@@ -581,50 +558,9 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
     for (const auto& [h, m] : names) shown = shown || m == sym;
     if (shown) NodeList_append(keep, sym);
   }
-  Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
+  const int index = dravin_trace_utils_register_ported(henv, env, st, old, names, keep, step_length, shown_time, false);
   NodeList_destroy(keep);
-  std::vector<bool> loops;
-  TraceIter from;
-  TraceIter to = Trace_first_iter(neu);
-  bool first = true;
-  TRACE_FOREACH(old, from)
-  {
-    if (!first) to = Trace_append_step(neu);
-    first = false;
-    loops.push_back(Trace_step_is_loopback(old, from));
-    for (const auto& [h, m] : names) {
-      node_ptr v = Trace_step_get_value(old, from, h);
-      if (v != nullptr) Trace_step_put_value(neu, to, m, E2E_port_node(henv, env, v));
-    }
-  }
-  // With the time variable the step lengths are a define of the chain:
-  // each is the time elapsed since the state before.
-  bool has_time = false;
-  for (const auto& [h, m] : names) has_time = has_time || m == shown_time;
-  if (has_time) {
-    mpq_t before, now, diff;
-    mpq_inits(before, now, diff, nullptr);
-    bool known = false;
-    TRACE_FOREACH(neu, to)
-    {
-      node_ptr v = Trace_step_get_value(neu, to, shown_time);
-      const bool read = v != nullptr && dravin_utils_node_to_mpq(env, v, now);
-      if (read && known && Trace_step_get_value(neu, to, step_length) == nullptr) {
-        mpq_sub(diff, now, before);
-        Trace_step_put_value(neu, to, step_length, real_value(env, diff));
-      }
-      if (read) mpq_set(before, now);
-      known = known || read;
-    }
-    mpq_clears(before, now, diff, nullptr);
-  }
-  Trace_freeze(neu);
-  size_t i = 0;
-  TRACE_FOREACH(neu, to)
-  {
-    Trace_step_copy_loopback(neu, to, loops[i++]);
-  }
-  return TraceMgr_register_trace(TraceMgr_of(env), neu) + 1;
+  return index;
 }
 
 // The question checked through the chain and the HRELTL wrapper: the

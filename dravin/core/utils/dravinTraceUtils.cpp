@@ -12,6 +12,9 @@
 #include "dravin/core/network/DravinNetworkAsync.h"
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/flow/dravinExact.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ustring.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/utils/E2E.h"
@@ -353,4 +356,80 @@ int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr
   for (ProcTrace& p : procs) Set_ReleaseSet(p.local);
   if (Trace_is_registered(global)) return Trace_get_id(global);
   return TraceMgr_register_trace(traces, global);
+}
+
+// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
+node_ptr dravin_trace_utils_real_value(TarvoEnv_ptr env, mpq_srcptr value)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  mpq_t q;
+  mpq_init(q);
+  mpq_abs(q, value);
+  std::string text;
+  int type = NUMBER_FRAC;
+  if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
+    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+    text = std::string(digits) + ".0";
+    free(digits);
+    type = NUMBER_REAL;
+  } else {
+    char* digits = mpq_get_str(nullptr, 10, q);
+    text = std::string("f'") + digits;
+    free(digits);
+  }
+  mpq_clear(q);
+  node_ptr n = NodeMgr_find_node(nodes, type, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
+  return mpq_sgn(value) < 0 ? NodeMgr_find_node(nodes, UMINUS, n, nullptr) : n;
+}
+
+int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbTable_ptr st, Trace_ptr old,
+                                       const std::vector<std::pair<node_ptr, node_ptr>>& names, NodeList_ptr keep,
+                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged)
+{
+  Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
+  std::vector<bool> loops;
+  TraceIter from_step;
+  TraceIter step = Trace_first_iter(neu);
+  bool first = true;
+  TRACE_FOREACH(old, from_step)
+  {
+    if (!first) step = Trace_append_step(neu);
+    first = false;
+    loops.push_back(Trace_step_is_loopback(old, from_step));
+    for (const auto& [h, m] : names) {
+      node_ptr v = Trace_step_get_value(old, from_step, h);
+      if (v != nullptr) Trace_step_put_value(neu, step, m, E2E_port_node(from, to, v));
+    }
+  }
+  bool has_time = false;
+  for (const auto& [h, m] : names) has_time = has_time || m == shown_time;
+  if (has_time) {
+    mpq_t before, now, diff;
+    mpq_inits(before, now, diff, nullptr);
+    bool known = false;
+    TRACE_FOREACH(neu, step)
+    {
+      node_ptr v = Trace_step_get_value(neu, step, shown_time);
+      const bool read = v != nullptr && dravin_utils_node_to_mpq(to, v, now);
+      if (known && (read || zero_when_unchanged) && Trace_step_get_value(neu, step, step_length) == nullptr) {
+        if (read) {
+          mpq_sub(diff, now, before);
+        } else {
+          mpq_set_ui(diff, 0, 1);
+        }
+        Trace_step_put_value(neu, step, step_length, dravin_trace_utils_real_value(to, diff));
+      }
+      if (read) mpq_set(before, now);
+      known = known || read;
+    }
+    mpq_clears(before, now, diff, nullptr);
+  }
+  Trace_freeze(neu);
+  size_t i = 0;
+  TRACE_FOREACH(neu, step)
+  {
+    Trace_step_copy_loopback(neu, step, loops[i++]);
+  }
+  return TraceMgr_register_trace(TraceMgr_of(to), neu) + 1;
 }

@@ -4,6 +4,11 @@
 // steps copied between traces. Nothing here keeps state.
 #pragma once
 
+#include <gmp.h>
+
+#include <utility>
+#include <vector>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -66,3 +71,17 @@ int dravin_trace_utils_print_unregistered_trace(TarvoEnv_ptr env, Trace_ptr trac
 // others; a process whose trace has ended stutters. Registered; its
 // 0-based index.
 int dravin_trace_utils_construct_global_trace(TruxEnc_ptr enc, DravinNetwork_ptr network, hash_ptr name2trace);
+
+// A real value as the SMT encoder writes it into traces: "5.0", "f'5/8".
+node_ptr dravin_trace_utils_real_value(TarvoEnv_ptr env, mpq_srcptr value);
+
+// A trace of `from` as a trace of `to` over the symbols of `st`: each
+// (symbol of `from`, symbol of `to`) pair of `names` carries its values, in
+// the order of `keep`, loopbacks kept. When `shown_time` is among the
+// names, the step lengths `step_length` missing from a step are the time
+// elapsed since the state before; with `zero_when_unchanged` a step whose
+// time is not shown (it did not change) gets length 0. Registered with the
+// trace manager of `to`; its 1-based number.
+int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbTable_ptr st, Trace_ptr old,
+                                       const std::vector<std::pair<node_ptr, node_ptr>>& names, NodeList_ptr keep,
+                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged);
