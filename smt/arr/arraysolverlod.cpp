@@ -6,6 +6,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/numbers/qnumber.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/modelcomputer.h"
@@ -436,6 +437,52 @@ const Term_ *ArraySolverLOD::value(const Term_ *t)
     return model_values[t];
 }
 
+// Two arrays built by writes over constant arrays agree with their
+// constants' elements outside the written indices. Over a finite index
+// sort the writes may cover every index: the elements must be equal only
+// when the written indices take fewer values than the sort has. When the
+// written index terms are not fewer, the equalities that make them take
+// fewer values in the current model are premises (put into conflict);
+// when even the values are not fewer, no default lemma holds.
+bool ArraySolverLOD::finite_default_premises(const Term_ *a, const Term_ *b, euf::Solver &es)
+{
+    QNumber size;
+    const Type *T = a->symbol->get_output_type();
+    if (T->components.size() != 3 || !term_manager->is_finite_domain_type(T->components[1], &size))
+        return true;
+    std::vector<const Term_ *> idx;
+    for (const Term_ *x : {a, b})
+        for (; term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_WRITE; x = x->children[0])
+            idx.push_back(x->children[1]);
+    hsh::HashSet<const Term_ *> terms;
+    for (const Term_ *j : idx)
+        terms.insert(j);
+    if (QNumber(static_cast<long>(terms.size())) < size)
+        return true;
+    hsh::HashMap<const Term_ *, const Term_ *> first;
+    for (const Term_ *j : idx) {
+        const Term_ *key = j;
+        if (model_computer) {
+            key = value(j);
+        } else {
+            const Term_ *r = es.has_node(j) ? es.get_representative(j) : nullptr;
+            key = r ? r : j;
+        }
+        const Term_ *&f = first[key];
+        if (!f) {
+            f = j;
+            continue;
+        }
+        const Term_ *eq = term_manager->make_equal(f, j);
+        if (eq != term_manager->true_term)
+            conflict.push_back(TheoryLit(eq, true));
+    }
+    if (QNumber(static_cast<long>(first.size())) < size)
+        return true;
+    conflict.clear();
+    return false;
+}
+
 bool ArraySolverLOD::check(bool approx)
 {
     if (approx) {
@@ -476,6 +523,8 @@ bool ArraySolverLOD::check(bool approx)
             if (value(d2) == v)
                 continue;
             conflict.clear();
+            if (!finite_default_premises(t, t2, es))
+                continue;
             reasons.clear();
             es.get_congruence_reason(t, t2, reasons);
             for (const Term_ *a : reasons)

@@ -83,6 +83,7 @@ private:
     void assign_term_levels(const std::vector<const Term_ *> &rs);
     bool build_internal_model();
     const Term_ *value(const Term_ *t);
+    bool finite_default_premises(const Term_ *a, const Term_ *b, euf::Solver &es);
     bool check_queue();
     void record_bases();
     bool retained() const { return !only_local_lemmas || locality != 0; }

@@ -578,6 +578,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
     add_reason(k, sk);
     add_reason(k2, x);
     path_indices.clear();
+    index_eqs.clear();
     const Term_ *start = x;
     for (;;) {
         const WriteEdge e = edges[x];
@@ -587,6 +588,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         }
         const Term_ *w = e.write, *f = w->children[0];
         path_indices.insert(rep(w->children[1]));
+        index_eqs.push_back(w->children[1]);
         if (e.to_base) {
             add_reason(x, f);
             add_reason(e.from, w);
@@ -597,10 +599,30 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         x = e.from;
     }
     add_reason(start, sk);
+    // Over a finite index sort the writes along the path may cover every
+    // index, and then the two constant arrays need not have equal values.
+    // The current classes leave some index unwritten when they are fewer
+    // than the sort's values; when the written index terms are not fewer,
+    // the equalities that merge them into those classes are premises.
     QNumber size;
     const Type *T = k->symbol->get_output_type()->components[1];
-    if (m->is_finite_domain_type(T, &size) && !(QNumber(static_cast<long>(path_indices.size())) < size))
-        return false;
+    if (m->is_finite_domain_type(T, &size)) {
+        if (!(QNumber(static_cast<long>(path_indices.size())) < size))
+            return false;
+        TermSet terms;
+        for (const Term_ *j : index_eqs)
+            terms.insert(j);
+        if (!(QNumber(static_cast<long>(terms.size())) < size)) {
+            hsh::HashMap<const Term_ *, const Term_ *> first;
+            for (const Term_ *j : index_eqs) {
+                const Term_ *&f = first[rep(j)];
+                if (f)
+                    add_reason(f, j);
+                else
+                    f = j;
+            }
+        }
+    }
     for (const Term_ *a : reasons)
         l.lits.push_back(TheoryLit(a, true));
     finish(l, new RoWProof(l.lits));

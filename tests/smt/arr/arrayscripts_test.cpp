@@ -159,5 +159,39 @@ TEST(ArrayScripts, ConstantArrayElementsAreReadsOfTheirOwn)
                         "((as const (Array Int Int)) (select (store a1 i2 e1) i0))) (= a1 (store a1 1 e1)))");
 }
 
+// Two arrays that agree outside the indices written over two constant
+// arrays: over a one-bit index sort two writes may cover every index, and
+// then the constants' elements need not be equal. The engines concluded
+// they must (without the premise that the written indices are equal) and
+// answered unsat; with fewer writes than indices they must conclude it.
+TEST(ArrayScripts, ConstantArraysOverFiniteIndexSorts)
+{
+    const char *decls = "(set-logic QF_ABV)\n(declare-fun s () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                        "(declare-fun q () (_ BitVec 1))\n(declare-fun p () (_ BitVec 1))\n"
+                        "(declare-fun x () (_ BitVec 1))\n(declare-fun i () (_ BitVec 1))\n";
+    auto K = [](const std::string &v) { return "((as const (Array (_ BitVec 1) (_ BitVec 1))) " + v + ")"; };
+    expect_model(decls, "(and (= (store s q p) (store " + K("x") + " (select s i) i)) (= s (store " + K("i") +
+                            " (select s i) (select s x))) (not (= i x)))");
+    expect_model(decls, "(and (= (store " + K("i") + " q p) (store " + K("x") + " i i)) (not (= i x)))");
+    const std::string unsat[] = {
+        "(and (= (store " + K("i") + " q x) " + K("x") + ") (not (= i x)))",
+        // The two writes hit one index: the other keeps both defaults.
+        "(and (= (store " + K("i") + " q p) (store " + K("x") + " i i)) (= q i) (not (= i x)))",
+        "(= (store " + K("#b0") + " #b1 #b1) (store " + K("#b1") + " #b1 #b1))",
+    };
+    // Ground arrays with different defaults are equal when their writes
+    // cover the index sort; the term simplifier decided them unequal.
+    for (const char *m : modes)
+        EXPECT_EQ(run("(set-logic QF_ABV)\n(assert (= (store " + K("#b0") + " #b1 #b1) (store " + K("#b1") +
+                          " #b0 #b0)))\n(check-sat)\n",
+                      {{"theory.arr.mode", m}}),
+                  "sat\n")
+            << "mode " << m;
+    for (const std::string &f : unsat)
+        for (const char *m : modes)
+            EXPECT_EQ(run(std::string(decls) + "(assert " + f + ")\n(check-sat)\n", {{"theory.arr.mode", m}}), "unsat\n")
+                << "mode " << m << "\n" << f;
+}
+
 } // namespace
 } // namespace trux
