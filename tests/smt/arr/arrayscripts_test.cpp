@@ -193,5 +193,25 @@ TEST(ArrayScripts, ConstantArraysOverFiniteIndexSorts)
                 << "mode " << m << "\n" << f;
 }
 
+// Unsatisfiable scripts that lemmas on demand answered wrongly or never:
+// two constant arrays joined through a shared base array (sat), and writes
+// at every index of a two-bit sort whose read-over-write lemma kept two
+// copies of a constant-false index equality (the search looped).
+TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
+{
+    const std::string scripts[] = {
+        "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n(declare-fun i () Int)\n"
+        "(declare-fun e () Int)\n(declare-fun f () Int)\n"
+        "(assert (= ((as const (Array Int Int)) 0) (store a i e)))\n"
+        "(assert (= ((as const (Array Int Int)) 1) (store a i f)))\n(check-sat)\n",
+        "(set-logic QF_ABV)\n(declare-fun v () (_ BitVec 1))\n"
+        "(assert (= (store (store (store ((as const (Array (_ BitVec 2) (_ BitVec 1))) #b1) #b10 v) #b01 v) #b11 v) "
+        "(store ((as const (Array (_ BitVec 2) (_ BitVec 1))) #b0) #b00 v)))\n(check-sat)\n",
+    };
+    for (const std::string &s : scripts)
+        for (const char *m : modes)
+            EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
+}
+
 } // namespace
 } // namespace trux
