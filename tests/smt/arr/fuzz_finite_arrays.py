@@ -3,7 +3,9 @@
 ((_ BitVec 1) and (_ BitVec 2)): constant arrays, stores, selects and
 equalities, each script decided by brute force (every value of the scalar
 variables and every content of the array variables) and run in every array
-mode; the answers must agree (unknown is accepted).
+mode; the answers must agree (unknown is accepted), and the model of each
+satisfiable one, put in place of the declarations, must make the script
+true (checked by the solver on the ground script).
   fuzz_finite_arrays.py SMT_RUN FIRST_SEED COUNT
 Exit 0 when nothing disagreed.
 """
@@ -102,6 +104,23 @@ def brute(p):
         if all(ev(a, env, n) != neg for neg, a in p['lits']):
             return 'sat'
     return 'unsat'
+def model_holds(smt, mode, p, fn):
+    text = to_smt(p)
+    with open(fn, 'w') as f:
+        f.write('(set-option :produce-models true)\n' + text + '(get-model)\n')
+    r = subprocess.run([smt, '-o', 'theory.arr.mode=%d' % mode, fn], capture_output=True, text=True, timeout=20)
+    defs = [l.strip() for l in r.stdout.split('\n') if l.strip().startswith('(define-fun')]
+    names = set(l.split()[1] for l in defs)
+    lines = [l for l in text.split('\n') if not (l.startswith('(declare-fun') and l.split()[1] in names)]
+    ground = lines[:1] + defs + lines[1:]
+    with open(fn, 'w') as f:
+        f.write('\n'.join(ground) + '\n')
+    r = subprocess.run([smt, fn], capture_output=True, text=True, timeout=20)
+    with open(fn, 'w') as f:
+        f.write(text)
+    return r.stdout.strip() == 'sat'
+
+
 def main():
     smt, seed0, cnt = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     stats = {}
@@ -120,6 +139,8 @@ def main():
                     got = (r.stdout.strip().split('\n') or [''])[0]
                 except subprocess.TimeoutExpired:
                     got = 'timeout'
+                if got == 'sat' and not model_holds(smt, mode, p, fn):
+                    got = 'sat (model refuted)'
                 stats[(mode, want, got)] = stats.get((mode, want, got), 0) + 1
                 if got != want and got != 'unknown':
                     bad += 1
