@@ -147,10 +147,40 @@ void Solver::walk(const Term_ *atom, F &&f)
     }
 }
 
+// Over a small bit-vector index sort equal arrays are read at every index.
+// The weak-equivalence lemmas and the model's defaults presume an index
+// outside every write, which writes covering the whole sort leave none of;
+// with a read at each index the reads decide every element.
+void Solver::add_full_read_lemmas(const Term_ *atom)
+{
+    TermManager *m = term_manager;
+    if (!m->is_equality(atom->symbol) || !is_array(atom->children[0]) || !full_done.insert(atom).second)
+        return;
+    const Term_ *a = atom->children[0], *b = atom->children[1];
+    const Type *T = a->symbol->get_output_type();
+    unsigned long width = 0;
+    if (T->components.size() != 3 || !m->is_bv_type(T->components[1], &width) || width > max_full_index_width)
+        return;
+    for (long j = 0; j < (1L << width); ++j) {
+        const Term_ *k = m->make_bv_number(QNumber(j), width);
+        const Term_ *r = m->make_equal(make_read(m, a, k), make_read(m, b, k));
+        if (r == m->true_term)
+            continue;
+        Lemma l;
+        l.lits.push_back(TheoryLit(atom, true));
+        if (r != m->false_term)
+            l.lits.push_back(TheoryLit(r, false));
+        finish(l, new RoWProof(l.lits));
+        l.term = atom;
+        lemmas.push_back(std::move(l));
+    }
+}
+
 bool Solver::tell_atom(const Term_ *atom)
 {
     bool found = false;
     walk(atom, [&](const Term_ *t) { found = do_tell_term(t) || found; });
+    add_full_read_lemmas(atom);
     if (logs(5))
         log(5) << "tell_atom: " << atom->to_shallow_str() << ": " << (found ? "taken" : "passed") << endlog;
     return found;
@@ -159,6 +189,7 @@ bool Solver::tell_atom(const Term_ *atom)
 bool Solver::retract_atom(const Term_ *atom)
 {
     bool found = false;
+    full_done.erase(atom);
     walk(atom, [&](const Term_ *t) { found = do_remove_term(t) || found; });
     if (logs(5))
         log(5) << "remove_atom: " << atom->to_shallow_str() << ": " << (found ? "removed" : "passed") << endlog;
@@ -371,6 +402,7 @@ void Solver::retract_lemma(void *id)
     const Term_ *t = static_cast<const Term_ *>(id);
     if (!t)
         return;
+    full_done.erase(t);
     if (term_manager->is_equality(t->symbol))
         ext_done.erase(ExtLemma(t->children[0], t->children[1]));
     else if (frugal_done.count(t))

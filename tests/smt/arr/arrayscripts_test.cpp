@@ -173,6 +173,14 @@ TEST(ArrayScripts, ConstantArraysOverFiniteIndexSorts)
     expect_model(decls, "(and (= (store s q p) (store " + K("x") + " (select s i) i)) (= s (store " + K("i") +
                             " (select s i) (select s x))) (not (= i x)))");
     expect_model(decls, "(and (= (store " + K("i") + " q p) (store " + K("x") + " i i)) (not (= i x)))");
+    // a0 reaches two constant arrays: the writes over one cover the sort,
+    // so a0 takes the other's element at index 1, which no read names.
+    expect_model("(set-logic QF_ABV)\n(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                 "(declare-fun v0 () (_ BitVec 1))\n(declare-fun v1 () (_ BitVec 1))\n"
+                 "(declare-fun v2 () (_ BitVec 1))\n(declare-fun v3 () (_ BitVec 1))\n",
+                 "(and (= (store (store (store a0 v0 v3) #b1 v3) (select (store " + K("v1") + " #b1 v3) v3) (select (store " +
+                     K("v0") + " v1 v2) v2)) " + K("v0") + ") (= (store a0 (select a0 #b0) v2) (store " + K("v1") +
+                     " v2 v0)))");
     const std::string unsat[] = {
         "(and (= (store " + K("i") + " q x) " + K("x") + ") (not (= i x)))",
         // The two writes hit one index: the other keeps both defaults.

@@ -26,7 +26,7 @@ def gen(rng):
     svars = [('v%d' % k, rng.choice(['I', 'E']) if not same else 'I') for k in range(nsc)]
     if same:
         svars = [(v, 'B') for v, _ in svars]
-    maxarr = 2 if (m ** n) <= 4 else 1
+    maxarr = 2 if (m ** n) <= 16 else 1
     navars = rng.randint(0, maxarr)
     avars = ['a%d' % k for k in range(navars)]
     def scal(kind, d):
