@@ -6,6 +6,7 @@
 #include "smt/arr/arrproofs.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/numbers/qnumber.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/modelcomputer.h"
@@ -219,6 +220,20 @@ bool ArraySolverLOD::tell_term(const Term_ *t, const Term_ *atom)
             if (is_witness_read(ra, w))
                 witness_reads[ra] = t;
             pending_ext.emplace_back(e, t);
+            // Over a small bit-vector index sort the arrays are read at
+            // every index: equal arrays agree at each. Lemmas on reads alone
+            // miss an equality forced by writes that cover the whole sort.
+            unsigned long width = 0;
+            const Term_ *a = t->children[0], *b = t->children[1];
+            const Type *T = a->symbol->get_output_type();
+            if (m->is_bv_type(T->components[1], &width) && width <= max_full_index_width) {
+                for (long j = 0; j < (1L << width); ++j) {
+                    const Term_ *k = m->make_bv_number(QNumber(j), width);
+                    const Term_ *r = m->make_equal(make_read(m, a, k), make_read(m, b, k));
+                    if (r != m->true_term)
+                        pending_full.emplace_back(r, t);
+                }
+            }
             if (model_computer)
                 model_computer->notify(w);
             return true;
@@ -379,6 +394,14 @@ void ArraySolverLOD::pop_backtrack_point()
             ++k;
         }
     }
+    for (size_t k = 0; k < pending_full.size();) {
+        if (!array_eqs.count(pending_full[k].second)) {
+            pending_full[k] = pending_full.back();
+            pending_full.pop_back();
+        } else {
+            ++k;
+        }
+    }
     if (own_euf)
         euf->pop_backtrack_point();
 }
@@ -436,6 +459,130 @@ const Term_ *ArraySolverLOD::value(const Term_ *t)
     return model_values[t];
 }
 
+// Two arrays built by writes over constant arrays agree with their
+// constants' elements outside the written indices. Over a finite index
+// sort the writes may cover every index: the elements must be equal only
+// when the written indices take fewer values than the sort has. When the
+// written index terms are not fewer, the equalities that make them take
+// fewer values in the current model are premises (put into conflict);
+// when even the values are not fewer, no default lemma holds.
+bool ArraySolverLOD::finite_default_premises(const Type *array_sort, const std::vector<const Term_ *> &idx,
+                                             euf::Solver &es)
+{
+    QNumber size;
+    const Type *T = array_sort;
+    if (T->components.size() != 3 || !term_manager->is_finite_domain_type(T->components[1], &size))
+        return true;
+    hsh::HashSet<const Term_ *> terms;
+    for (const Term_ *j : idx)
+        terms.insert(j);
+    if (QNumber(static_cast<long>(terms.size())) < size)
+        return true;
+    hsh::HashMap<const Term_ *, const Term_ *> first;
+    for (const Term_ *j : idx) {
+        const Term_ *&f = first[value_key(j, es)];
+        if (!f) {
+            f = j;
+            continue;
+        }
+        const Term_ *eq = term_manager->make_equal(f, j);
+        if (eq != term_manager->true_term)
+            conflict.push_back(TheoryLit(eq, true));
+    }
+    if (QNumber(static_cast<long>(first.size())) < size)
+        return true;
+    conflict.clear();
+    return false;
+}
+
+bool ArraySolverLOD::finite_default_premises(const Term_ *a, const Term_ *b, euf::Solver &es)
+{
+    std::vector<const Term_ *> idx;
+    for (const Term_ *x : {a, b})
+        for (; term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_WRITE; x = x->children[0])
+            idx.push_back(x->children[1]);
+    return finite_default_premises(a->symbol->get_output_type(), idx, es);
+}
+
+// The model value of t, or its class without a model.
+const Term_ *ArraySolverLOD::value_key(const Term_ *t, euf::Solver &es)
+{
+    if (model_computer)
+        return value(t);
+    const Term_ *r = es.has_node(t) ? es.get_representative(t) : nullptr;
+    return r ? r : t;
+}
+
+// Constant arrays joined by equalities and writes (either way) differ at
+// finitely many indices, the written ones: elsewhere they agree, so their
+// elements are equal. A search from each constant array over these steps
+// finds another constant array with a different element and queues the
+// lemma: the equalities along the path (and, over a finite index sort,
+// the index premises) imply that the elements are equal.
+void ArraySolverLOD::check_const_paths(euf::Solver &es)
+{
+    struct Step {
+        const Term_ *from;
+        const Term_ *index; // the write index of a write step, else null
+    };
+    hsh::HashMap<const Term_ *, Step> parent;
+    std::vector<const Term_ *> todo, members, idx;
+    for (auto &e : const_refs) {
+        const Term_ *c = e.first;
+        const Term_ *vc = value_key(c->children[0], es);
+        parent.clear();
+        parent[c] = Step{nullptr, nullptr};
+        todo.assign(1, c);
+        const Term_ *hit = nullptr;
+        for (size_t k = 0; k < todo.size() && !hit; ++k) {
+            const Term_ *x = todo[k];
+            if (x != c && term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_CONST &&
+                value_key(x->children[0], es) != vc) {
+                hit = x;
+                break;
+            }
+            auto next = [&](const Term_ *y, const Term_ *index) {
+                if (!parent.count(y)) {
+                    parent[y] = Step{x, index};
+                    todo.push_back(y);
+                }
+            };
+            if (term_manager->get_tag(x->symbol) == SymbolTag::ARRAY_WRITE)
+                next(x->children[0], x->children[1]);
+            auto wo = writes_on.find(x);
+            if (wo != writes_on.end())
+                for (const Term_ *w : wo->second)
+                    next(w, w->children[1]);
+            if (es.has_node(x)) {
+                es.get_congruence_class(x, members);
+                for (const Term_ *y : members)
+                    next(y, nullptr);
+            }
+        }
+        if (!hit)
+            continue;
+        conflict.clear();
+        reasons.clear();
+        idx.clear();
+        for (const Term_ *y = hit; parent[y].from; y = parent[y].from) {
+            const Step st = parent[y];
+            if (st.index)
+                idx.push_back(st.index);
+            else
+                es.get_congruence_reason(st.from, y, reasons);
+        }
+        if (!finite_default_premises(c->symbol->get_output_type(), idx, es))
+            continue;
+        for (const Term_ *a : reasons)
+            conflict.push_back(TheoryLit(a, true));
+        const Term_ *eq = term_manager->make_equal(c->children[0], hit->children[0]);
+        if (eq != term_manager->false_term)
+            conflict.push_back(TheoryLit(eq, false));
+        lemmas.push_back(std::move(conflict));
+        conflict.clear();
+    }
+}
+
 bool ArraySolverLOD::check(bool approx)
 {
     if (approx) {
@@ -476,6 +623,8 @@ bool ArraySolverLOD::check(bool approx)
             if (value(d2) == v)
                 continue;
             conflict.clear();
+            if (!finite_default_premises(t, t2, es))
+                continue;
             reasons.clear();
             es.get_congruence_reason(t, t2, reasons);
             for (const Term_ *a : reasons)
@@ -487,6 +636,8 @@ bool ArraySolverLOD::check(bool approx)
             conflict.clear();
         }
     }
+    if (lemmas.empty())
+        check_const_paths(es);
     scratch_euf.push_checkpoint();
     reached.clear();
     queue.clear();
@@ -814,6 +965,15 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         out.push_back(TheoryLit(e, false));
         if (proofs)
             set_lemma_proof(new WriteProof(w, w->children[1]));
+    } else if (!pending_full.empty()) {
+        auto [e, t] = pending_full.back();
+        pending_full.pop_back();
+        out.push_back(TheoryLit(t, true));
+        out.push_back(TheoryLit(e, false));
+        ++n_refinement_lemmas;
+        log(4) << "Generate Index Lemma: " << LitList{out} << " .." << endlog;
+        if (proofs)
+            set_lemma_proof(new RoWProof(out));
     } else if (!pending_ext.empty()) {
         auto [e, t] = pending_ext.back();
         pending_ext.pop_back();
@@ -831,6 +991,23 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
         if (proofs)
             set_lemma_proof(new RoWProof(out));
     }
+    // Index (dis)equalities between distinct numbers simplify to constants:
+    // a literal that is false in every model is left out, and a repeated
+    // literal is kept once (the clause database watches two different
+    // literals, and two copies of one false literal kept a unit lemma from
+    // propagating, so the same lemma was generated forever).
+    size_t kept = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const TheoryLit &x = out[k];
+        if (x.atom() == (x.negated() ? term_manager->true_term : term_manager->false_term))
+            continue;
+        bool seen = false;
+        for (size_t j = 0; j < kept && !seen; ++j)
+            seen = out[j].atom() == x.atom() && out[j].negated() == x.negated();
+        if (!seen)
+            out[kept++] = x;
+    }
+    out.resize(kept);
     TheorySolver::LemmaResult r;
     r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(next_lemma_id++));
     // Under interpolation the lemma's new atoms join the groups whose

@@ -63,7 +63,7 @@ public:
 
     bool check(bool approx);
     void get_conflict(std::vector<TheoryLit> &out);
-    bool has_lemmas() const { return !lemmas.empty() || !pending_writes.empty() || !pending_ext.empty(); }
+    bool has_lemmas() const { return !lemmas.empty() || !pending_writes.empty() || !pending_ext.empty() || !pending_full.empty(); }
     TheorySolver::LemmaResult get_lemma(std::vector<TheoryLit> &out);
     proof::Proof *get_lemma_proof(void *handle);
     void set_lemma_proof(proof::Proof *p);
@@ -83,6 +83,10 @@ private:
     void assign_term_levels(const std::vector<const Term_ *> &rs);
     bool build_internal_model();
     const Term_ *value(const Term_ *t);
+    bool finite_default_premises(const Term_ *a, const Term_ *b, euf::Solver &es);
+    bool finite_default_premises(const Type *array_sort, const std::vector<const Term_ *> &idx, euf::Solver &es);
+    const Term_ *value_key(const Term_ *t, euf::Solver &es);
+    void check_const_paths(euf::Solver &es);
     bool check_queue();
     void record_bases();
     bool retained() const { return !only_local_lemmas || locality != 0; }
@@ -116,6 +120,9 @@ private:
     hsh::HashMap<const Term_ *, const Term_ *> const_root;
     hsh::HashMap<const Term_ *, int32_t> levels;
     std::vector<std::pair<const Term_ *, const Term_ *>> pending_ext;
+    // Reads of equal arrays at every index of a small bit-vector index sort.
+    static constexpr unsigned long max_full_index_width = 4;
+    std::vector<std::pair<const Term_ *, const Term_ *>> pending_full;
     std::vector<TheoryLit> trail;
     uint64_t decision_level = 0;
     std::deque<ToCheck> queue;

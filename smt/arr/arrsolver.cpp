@@ -147,10 +147,40 @@ void Solver::walk(const Term_ *atom, F &&f)
     }
 }
 
+// Over a small bit-vector index sort equal arrays are read at every index.
+// The weak-equivalence lemmas and the model's defaults presume an index
+// outside every write, which writes covering the whole sort leave none of;
+// with a read at each index the reads decide every element.
+void Solver::add_full_read_lemmas(const Term_ *atom)
+{
+    TermManager *m = term_manager;
+    if (!m->is_equality(atom->symbol) || !is_array(atom->children[0]) || !full_done.insert(atom).second)
+        return;
+    const Term_ *a = atom->children[0], *b = atom->children[1];
+    const Type *T = a->symbol->get_output_type();
+    unsigned long width = 0;
+    if (T->components.size() != 3 || !m->is_bv_type(T->components[1], &width) || width > max_full_index_width)
+        return;
+    for (long j = 0; j < (1L << width); ++j) {
+        const Term_ *k = m->make_bv_number(QNumber(j), width);
+        const Term_ *r = m->make_equal(make_read(m, a, k), make_read(m, b, k));
+        if (r == m->true_term)
+            continue;
+        Lemma l;
+        l.lits.push_back(TheoryLit(atom, true));
+        if (r != m->false_term)
+            l.lits.push_back(TheoryLit(r, false));
+        finish(l, new RoWProof(l.lits));
+        l.term = atom;
+        lemmas.push_back(std::move(l));
+    }
+}
+
 bool Solver::tell_atom(const Term_ *atom)
 {
     bool found = false;
     walk(atom, [&](const Term_ *t) { found = do_tell_term(t) || found; });
+    add_full_read_lemmas(atom);
     if (logs(5))
         log(5) << "tell_atom: " << atom->to_shallow_str() << ": " << (found ? "taken" : "passed") << endlog;
     return found;
@@ -159,6 +189,7 @@ bool Solver::tell_atom(const Term_ *atom)
 bool Solver::retract_atom(const Term_ *atom)
 {
     bool found = false;
+    full_done.erase(atom);
     walk(atom, [&](const Term_ *t) { found = do_remove_term(t) || found; });
     if (logs(5))
         log(5) << "remove_atom: " << atom->to_shallow_str() << ": " << (found ? "removed" : "passed") << endlog;
@@ -371,6 +402,7 @@ void Solver::retract_lemma(void *id)
     const Term_ *t = static_cast<const Term_ *>(id);
     if (!t)
         return;
+    full_done.erase(t);
     if (term_manager->is_equality(t->symbol))
         ext_done.erase(ExtLemma(t->children[0], t->children[1]));
     else if (frugal_done.count(t))
@@ -578,6 +610,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
     add_reason(k, sk);
     add_reason(k2, x);
     path_indices.clear();
+    index_eqs.clear();
     const Term_ *start = x;
     for (;;) {
         const WriteEdge e = edges[x];
@@ -587,6 +620,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         }
         const Term_ *w = e.write, *f = w->children[0];
         path_indices.insert(rep(w->children[1]));
+        index_eqs.push_back(w->children[1]);
         if (e.to_base) {
             add_reason(x, f);
             add_reason(e.from, w);
@@ -597,10 +631,30 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         x = e.from;
     }
     add_reason(start, sk);
+    // Over a finite index sort the writes along the path may cover every
+    // index, and then the two constant arrays need not have equal values.
+    // The current classes leave some index unwritten when they are fewer
+    // than the sort's values; when the written index terms are not fewer,
+    // the equalities that merge them into those classes are premises.
     QNumber size;
     const Type *T = k->symbol->get_output_type()->components[1];
-    if (m->is_finite_domain_type(T, &size) && !(QNumber(static_cast<long>(path_indices.size())) < size))
-        return false;
+    if (m->is_finite_domain_type(T, &size)) {
+        if (!(QNumber(static_cast<long>(path_indices.size())) < size))
+            return false;
+        TermSet terms;
+        for (const Term_ *j : index_eqs)
+            terms.insert(j);
+        if (!(QNumber(static_cast<long>(terms.size())) < size)) {
+            hsh::HashMap<const Term_ *, const Term_ *> first;
+            for (const Term_ *j : index_eqs) {
+                const Term_ *&f = first[rep(j)];
+                if (f)
+                    add_reason(f, j);
+                else
+                    f = j;
+            }
+        }
+    }
     for (const Term_ *a : reasons)
         l.lits.push_back(TheoryLit(a, true));
     finish(l, new RoWProof(l.lits));

@@ -109,6 +109,7 @@ private:
     template <class F>
     void walk(const Term_ *atom, F &&f);
     bool do_tell_term(const Term_ *t);
+    void add_full_read_lemmas(const Term_ *atom);
     bool do_remove_term(const Term_ *t);
     bool add_read(const Term_ *a, const Term_ *r);
     bool add_write(const Term_ *a, const Term_ *w);
@@ -176,6 +177,10 @@ private:
     ExtSet ext_done;
     TermSet write_lemma_done;
     TermSet frugal_done;
+    // Array equalities whose arrays are read at every index of a small
+    // bit-vector index sort.
+    static constexpr unsigned long max_full_index_width = 4;
+    TermSet full_done;
     std::deque<Lemma> lemmas;
     LemmaProof *last_lemma_proof = nullptr;
     std::deque<const Term_ *> search_queue;

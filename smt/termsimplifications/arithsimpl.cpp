@@ -468,8 +468,20 @@ int eval_array_values(TermManager *mgr, const Term_ *a, const Term_ *b)
         const Term_ *e = mgr->make_equal(x, y);
         return e == mgr->true_term ? 1 : e == mgr->false_term ? -1 : 0;
     };
-    int r = cmp(ta.deflt, tb.deflt);
-    if (r != 1) return r;
+    // The defaults matter only at an index that neither table lists; over a
+    // finite index sort the listed indices (distinct values) may be all.
+    uint64_t listed = ta.entries.size();
+    for (auto &e : tb.entries)
+        listed += ta.entries.count(e.first) ? 0 : 1;
+    QNumber size;
+    const Type *ty = type_of(a);
+    bool covered = mgr->is_finite_domain_type(ty->components[1], &size) &&
+                   !(QNumber(static_cast<long>(listed)) < size);
+    int r = 1;
+    if (!covered) {
+        r = cmp(ta.deflt, tb.deflt);
+        if (r != 1) return r;
+    }
     for (auto &e : ta.entries) {
         auto it = tb.entries.find(e.first);
         if (it != tb.entries.end()) {

@@ -159,5 +159,67 @@ TEST(ArrayScripts, ConstantArrayElementsAreReadsOfTheirOwn)
                         "((as const (Array Int Int)) (select (store a1 i2 e1) i0))) (= a1 (store a1 1 e1)))");
 }
 
+// Two arrays that agree outside the indices written over two constant
+// arrays: over a one-bit index sort two writes may cover every index, and
+// then the constants' elements need not be equal. The engines concluded
+// they must (without the premise that the written indices are equal) and
+// answered unsat; with fewer writes than indices they must conclude it.
+TEST(ArrayScripts, ConstantArraysOverFiniteIndexSorts)
+{
+    const char *decls = "(set-logic QF_ABV)\n(declare-fun s () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                        "(declare-fun q () (_ BitVec 1))\n(declare-fun p () (_ BitVec 1))\n"
+                        "(declare-fun x () (_ BitVec 1))\n(declare-fun i () (_ BitVec 1))\n";
+    auto K = [](const std::string &v) { return "((as const (Array (_ BitVec 1) (_ BitVec 1))) " + v + ")"; };
+    expect_model(decls, "(and (= (store s q p) (store " + K("x") + " (select s i) i)) (= s (store " + K("i") +
+                            " (select s i) (select s x))) (not (= i x)))");
+    expect_model(decls, "(and (= (store " + K("i") + " q p) (store " + K("x") + " i i)) (not (= i x)))");
+    // a0 reaches two constant arrays: the writes over one cover the sort,
+    // so a0 takes the other's element at index 1, which no read names.
+    expect_model("(set-logic QF_ABV)\n(declare-fun a0 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                 "(declare-fun v0 () (_ BitVec 1))\n(declare-fun v1 () (_ BitVec 1))\n"
+                 "(declare-fun v2 () (_ BitVec 1))\n(declare-fun v3 () (_ BitVec 1))\n",
+                 "(and (= (store (store (store a0 v0 v3) #b1 v3) (select (store " + K("v1") + " #b1 v3) v3) (select (store " +
+                     K("v0") + " v1 v2) v2)) " + K("v0") + ") (= (store a0 (select a0 #b0) v2) (store " + K("v1") +
+                     " v2 v0)))");
+    const std::string unsat[] = {
+        "(and (= (store " + K("i") + " q x) " + K("x") + ") (not (= i x)))",
+        // The two writes hit one index: the other keeps both defaults.
+        "(and (= (store " + K("i") + " q p) (store " + K("x") + " i i)) (= q i) (not (= i x)))",
+        "(= (store " + K("#b0") + " #b1 #b1) (store " + K("#b1") + " #b1 #b1))",
+    };
+    // Ground arrays with different defaults are equal when their writes
+    // cover the index sort; the term simplifier decided them unequal.
+    for (const char *m : modes)
+        EXPECT_EQ(run("(set-logic QF_ABV)\n(assert (= (store " + K("#b0") + " #b1 #b1) (store " + K("#b1") +
+                          " #b0 #b0)))\n(check-sat)\n",
+                      {{"theory.arr.mode", m}}),
+                  "sat\n")
+            << "mode " << m;
+    for (const std::string &f : unsat)
+        for (const char *m : modes)
+            EXPECT_EQ(run(std::string(decls) + "(assert " + f + ")\n(check-sat)\n", {{"theory.arr.mode", m}}), "unsat\n")
+                << "mode " << m << "\n" << f;
+}
+
+// Unsatisfiable scripts that lemmas on demand answered wrongly or never:
+// two constant arrays joined through a shared base array (sat), and writes
+// at every index of a two-bit sort whose read-over-write lemma kept two
+// copies of a constant-false index equality (the search looped).
+TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
+{
+    const std::string scripts[] = {
+        "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n(declare-fun i () Int)\n"
+        "(declare-fun e () Int)\n(declare-fun f () Int)\n"
+        "(assert (= ((as const (Array Int Int)) 0) (store a i e)))\n"
+        "(assert (= ((as const (Array Int Int)) 1) (store a i f)))\n(check-sat)\n",
+        "(set-logic QF_ABV)\n(declare-fun v () (_ BitVec 1))\n"
+        "(assert (= (store (store (store ((as const (Array (_ BitVec 2) (_ BitVec 1))) #b1) #b10 v) #b01 v) #b11 v) "
+        "(store ((as const (Array (_ BitVec 2) (_ BitVec 1))) #b0) #b00 v)))\n(check-sat)\n",
+    };
+    for (const std::string &s : scripts)
+        for (const char *m : modes)
+            EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
+}
+
 } // namespace
 } // namespace trux
