@@ -1,6 +1,7 @@
 // The predicate set of implicit abstraction and its interpolating refiner.
 #include "ic3smt/smtabsrefiner.h"
 
+#include "ic3smt/linutils.h"
 #include "ic3smt/liveness.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -17,28 +18,6 @@ namespace trux::ic3 {
 
 namespace {
 bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
-
-// Distinct atoms: Boolean subterms other than constants and connectives,
-// counted without entering them.
-class AtomCounter : public TermVisitorCallback {
-public:
-    explicit AtomCounter(TermManager *tm) : tm_(tm) {}
-    int visit(const Term_ *t, bool preorder) override
-    {
-        if (!preorder) return DESCEND;
-        const Symbol *s = t->symbol;
-        if (s->get_output_type() != tm_->bool_type || s == tm_->true_symbol || s == tm_->false_symbol ||
-            s == tm_->and_symbol || s == tm_->or_symbol || s == tm_->not_symbol || s == tm_->iff_symbol) {
-            return DESCEND;
-        }
-        ++count;
-        return SKIP_CHILDREN;
-    }
-    unsigned long count = 0;
-
-private:
-    TermManager *tm_;
-};
 } // namespace
 
 SmtAbsRefiner::SmtAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts)
@@ -153,8 +132,8 @@ void SmtAbsRefiner::set_predicates(const std::vector<const Term_ *> &ps)
 
 unsigned long SmtAbsRefiner::count_atoms(ModelManager *model, const Term_ *f)
 {
-    AtomCounter cb(model->term_manager());
-    TermVisitor<AtomCounter> v(&cb);
+    AtomCollector cb(model->term_manager(), nullptr);
+    TermVisitor<AtomCollector> v(&cb);
     v.visit(f, true);
     return cb.count;
 }

@@ -198,17 +198,6 @@ bool NaSolverInterface::add_bound_lemmas()
     return lemmas.size() > before;
 }
 
-namespace {
-class CpuTimer {
-public:
-    explicit CpuTimer(double &acc) : acc(acc), start(get_cpu_time_sec()) {}
-    ~CpuTimer() { acc += get_cpu_time_sec() - start; }
-
-private:
-    double &acc;
-    double start;
-};
-} // namespace
 
 bool NaSolverInterface::add_lemmas(int mode)
 {

@@ -37,15 +37,6 @@ const Term_ *make_plain(TermManager *mgr, const Symbol *f, const Term_ *arg)
     return r;
 }
 
-class CpuTimer {
-public:
-    explicit CpuTimer(double &acc) : acc(acc), start(get_cpu_time_sec()) {}
-    ~CpuTimer() { acc += get_cpu_time_sec() - start; }
-
-private:
-    double &acc;
-    double start;
-};
 } // namespace
 
 static const Symbol *make_shift_symbol(TermManager *m)

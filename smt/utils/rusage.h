@@ -13,6 +13,19 @@ int64_t get_mem_allocated_bytes();
 int64_t get_total_system_memory_bytes();
 std::tm get_local_time(const long *t);
 
+// Adds the CPU time of its scope to an accumulator.
+class CpuTimer {
+public:
+    explicit CpuTimer(double &acc) : acc(acc), start(get_cpu_time_sec()) {}
+    ~CpuTimer() { acc += get_cpu_time_sec() - start; }
+    CpuTimer(const CpuTimer &) = delete;
+    CpuTimer &operator=(const CpuTimer &) = delete;
+
+private:
+    double &acc;
+    double start;
+};
+
 namespace rusage_detail {
 // Field k of the statm text (page counts separated by single spaces): field
 // 0 when there are fewer than k spaces in the first 1024 bytes.
