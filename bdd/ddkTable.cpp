@@ -663,6 +663,17 @@ DdkNode* ddkUniqueInterZdd(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
       return p;
     }
   }
+  // Automatic ZDD reordering: as for BDDs, the caller gets null and the
+  // top-level operation restarts on the new order (reordered = 1); a driver
+  // call that changed nothing lets the insertion go on.
+  if (dd->autoDynZ && dd->keysZ - (dd->deadZ & dd->countDead) >= dd->nextDyn) {
+    unsigned int before = dd->reorderings;
+    if (Ddk_zddReduceHeap(dd, dd->autoMethodZ, 10) == 0) {
+      dd->reordered = 2;
+      return nullptr;
+    }
+    if (dd->reorderings != before) return nullptr;
+  }
   DdkNode* n = ddkAllocNode(dd);
   if (n == nullptr) return nullptr;
   dd->keysZ++;
@@ -740,6 +751,10 @@ int ddkZddInitUniv(DdkManager* dd) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
   }
+  // The universe is built along the current order, so no automatic
+  // reordering may run while it is made.
+  int savedDynZ = dd->autoDynZ;
+  dd->autoDynZ = 0;
   DdkNode* res = dd->trueL;
   res->ref++;
   for (int i = size - 1; i >= 0; i--) {
@@ -749,6 +764,7 @@ int ddkZddInitUniv(DdkManager* dd) {
       Ddk_RecursiveDerefZdd(dd, res);
       ddkFree(dd->univ);
       dd->univ = nullptr;
+      dd->autoDynZ = savedDynZ;
       return 0;
     }
     p->ref++;
@@ -756,6 +772,7 @@ int ddkZddInitUniv(DdkManager* dd) {
     dd->univ[i] = p;
     res = p;
   }
+  dd->autoDynZ = savedDynZ;
   return 1;
 }
 

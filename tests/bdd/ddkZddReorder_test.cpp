@@ -148,6 +148,76 @@ TEST_P(ZddTest, MethodsKeepFamilies) {
 
 INSTANTIATE_TEST_SUITE_P(ZddCodes, ZddTest, ::testing::Values(2, 3, 4, 5, 6, 7, 14, 18, 19));
 
+// Automatic ZDD reordering: a lookup that passes the trigger reorders and
+// returns null with the reordered flag at 1, and a builder that restarts on
+// the new order gets the family it asked for.
+class ZddAutoTest : public ZddTest {
+ protected:
+  // Null after an automatic reordering; the references taken so far are
+  // released.
+  DdkNode* buildOnce(const std::set<unsigned>& fam, int level) {
+    if (fam.empty() || level == kZ) {
+      DdkNode* r = fam.count(0) ? base() : empty();
+      Ddk_Ref(r);
+      return r;
+    }
+    int v = Ddk_ReadInvPermZdd(dd, level);
+    std::set<unsigned> f1, f0;
+    for (unsigned s : fam) ((s >> v) & 1 ? f1 : f0).insert(s & ~(1u << v));
+    DdkNode* T = buildOnce(f1, level + 1);
+    if (T == nullptr) return nullptr;
+    DdkNode* E = buildOnce(f0, level + 1);
+    if (E == nullptr) {
+      Ddk_RecursiveDerefZdd(dd, T);
+      return nullptr;
+    }
+    if (T == empty()) {
+      Ddk_RecursiveDerefZdd(dd, T);
+      return E;
+    }
+    DdkNode* r = ddkUniqueInterZdd(dd, v, T, E);
+    if (r != nullptr) Ddk_Ref(r);
+    Ddk_RecursiveDerefZdd(dd, T);
+    Ddk_RecursiveDerefZdd(dd, E);
+    return r;
+  }
+  DdkNode* buildRetrying(const std::set<unsigned>& fam) {
+    DdkNode* r;
+    do {
+      dd->reordered = 0;
+      r = buildOnce(fam, 0);
+    } while (r == nullptr && dd->reordered == 1);
+    return r;
+  }
+};
+
+TEST_F(ZddAutoTest, TriggerReordersAndBuildersRestart) {
+  Ddk_AutodynEnableZdd(dd, 4);
+  std::vector<std::pair<DdkNode*, std::set<unsigned>>> fs;
+  for (int k = 0; k < 30; k++) {
+    Ddk_SetNextReordering(dd, dd->keysZ + 3);
+    std::set<unsigned> fam = randomFamily();
+    DdkNode* f = buildRetrying(fam);
+    ASSERT_NE(f, nullptr);
+    fs.push_back({f, fam});
+  }
+  EXPECT_GT(Ddk_ReadReorderings(dd), 0u);
+  Ddk_AutodynDisableZdd(dd);
+  verify(fs);
+  // Below the trigger nothing is reordered.
+  Ddk_AutodynEnableZdd(dd, 4);
+  Ddk_SetNextReordering(dd, 1u << 30);
+  unsigned before = Ddk_ReadReorderings(dd);
+  std::set<unsigned> fam = randomFamily();
+  DdkNode* f = buildRetrying(fam);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), before);
+  fs.push_back({f, fam});
+  Ddk_AutodynDisableZdd(dd);
+  verify(fs);
+  for (auto& [g, fam2] : fs) Ddk_RecursiveDerefZdd(dd, g);
+}
+
 TEST(ZddReorder, AlignsToTheBddOrder) {
   DdkManager* dd = makeManager(3);
   ASSERT_EQ(ddkResizeTableZdd(dd, 5), 1);
