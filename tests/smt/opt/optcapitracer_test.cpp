@@ -114,7 +114,7 @@ TEST(OptCApiTracer, TracedSessionsReplayWithTheSameAnswers)
 {
     int objectives = 0;
     for (unsigned seed = 1; seed <= 4; ++seed) {
-        std::string path = ::testing::TempDir() + "optctrace_" + std::to_string(seed) + ".c";
+        std::string path = testing::trace_path("optctrace_", seed);
         std::string expected = run_session(seed, path);
         std::string program = read_file(path);
         objectives += static_cast<int>(program.find("trux_assert_objective") != std::string::npos);
@@ -122,6 +122,7 @@ TEST(OptCApiTracer, TracedSessionsReplayWithTheSameAnswers)
         std::string got = testing::build_and_run_trace(path, &log);
         ASSERT_FALSE(got.empty()) << log << program;
         EXPECT_EQ(testing::answers_of(got), expected) << "seed " << seed << "\n" << program;
+        std::remove(path.c_str());
     }
     EXPECT_GT(objectives, 1);
 }

@@ -180,12 +180,13 @@ TEST(CApiTracer, TracedSessionsReplayWithTheSameAnswers)
     int checks = 0;
     for (unsigned seed = 1; seed <= 8; ++seed) {
         int kind = static_cast<int>(seed % 4);
-        std::string path = ::testing::TempDir() + "ctrace_" + std::to_string(seed) + ".c";
+        std::string path = testing::trace_path("ctrace_", seed);
         std::string expected = run_session(seed, kind, path);
         std::string log;
         std::string got = testing::build_and_run_trace(path, &log);
         ASSERT_FALSE(got.empty()) << log << read_file(path);
         EXPECT_EQ(testing::answers_of(got), expected) << "seed " << seed << "\n" << read_file(path);
+        std::remove(path.c_str());
         checks += static_cast<int>(std::count(expected.begin(), expected.end(), '\n'));
     }
     EXPECT_GT(checks, 30);
