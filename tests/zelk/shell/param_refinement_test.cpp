@@ -1247,14 +1247,13 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
 // connections, contracts and refining items: checked over the largest-size
 // instance, which holds every guarded item, and compared per configuration
 // with the refinement check of the instantiated specification.
-TEST(ParamRefinement, GuardedItemsRandomCampaign)
+void guarded_items_campaign(unsigned seed, int specs, bool async)
 {
   const std::string dir = ::testing::TempDir() + "param_guarded_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  unsigned seed = 5573;
   auto pick = [&](int n) {
     seed = seed * 1103515245u + 12345u;
     return (int)((seed >> 16) % (unsigned)n);
@@ -1262,7 +1261,6 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
-  const int specs = 24;
   for (int k = 0; k < specs; ++k) {
     const std::pair<std::string, std::string> guards[] = {
         {"n > 1", "n <= 1"}, {"n = 2", "n != 2"}, {"n != 2", "n = 2"}, {"m = 1", "m = 0"}, {"n + m > 2", "n + m <= 2"}};
@@ -1281,7 +1279,7 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
                 : one_of({"y <-> x", "y <-> not x", "y -> x", "x -> y"})) + ");\n"
         "  CONTRACT d if m = 1 assume : TRUE; guarantee : always (" +
         (ranged ? one_of({"z = x", "z = n - x", "z <= n"}) : one_of({"z <-> x", "z <-> not x", "z -> x"})) +
-        ");\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
+        ");\n" + (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
         "  CONNECTION a.q := n;\n  CONNECTION a.k := m;\n  CONNECTION b.q := n if " + guard + ";\n"
         "  CONNECTION b.k := 0 if " + guard + ";\n  CONNECTION a.i := x;\n"
         "  CONNECTION b.i := " + one_of({"a.o", "x", flip("a.o")}) + " if " + guard + ";\n"
@@ -1370,6 +1368,12 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }
+
+TEST(ParamRefinement, GuardedItemsRandomCampaign) { guarded_items_campaign(5573, 24, false); }
+
+// The same in asynchronous refinements: an instance its guard leaves out
+// never counts among those of which one moves at every step.
+TEST(ParamRefinement, GuardedItemsOfAsynchronousComponentsRandomCampaign) { guarded_items_campaign(7741, 24, true); }
 
 // A real parameter of a guarded SUB: its assumption holds where the
 // instance exists. The system's p reaches both instances; the narrow one's

@@ -815,9 +815,15 @@ struct Rw {
       if (t == nullptr) unsupported("an instance missing from the largest-size instance");
       node_ptr exists = truth(true);
       node_ptr n = norm(inst);
+      node_ptr base = node_get_type(n) == ARRAY ? car(n) : n;
       if (node_get_type(n) == ARRAY && node_get_type(car(n)) == ATOM) {
         node_ptr size = ZelkComponent_get_sub_array_size_node(po.component, car(n));
         if (size != nullptr) exists = simplify(mk(LT, cdr(n), norm(size)));
+      }
+      // A guarded SUB exists where its guard holds.
+      if (base != nullptr && node_get_type(base) == ATOM) {
+        node_ptr guard = ZelkComponent_get_param_subcomp_guard(po.component, base);
+        if (guard != nullptr && !is_true(guard)) exists = and_(exists, simplify(norm(guard)));
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
       some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
@@ -1290,17 +1296,8 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
   // Guarded items are in the largest-size instance whatever their guard;
-  // in an asynchronous refinement the instances that may move would depend
-  // on the guards.
-  const bool async = ZelkComponent_is_async(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-    node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component of an asynchronous component";
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-    node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of an asynchronous component";
-  }
+  // in an asynchronous refinement only the instances whose guards hold
+  // count among those of which one moves at every step.
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     types.push_back(cdr((node_ptr)Oiter_element(it)));
@@ -1311,10 +1308,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-      node_ptr d = (node_ptr)Oiter_element(it);
-      if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
-    }
   }
   return "";
 }
