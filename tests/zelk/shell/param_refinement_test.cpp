@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -1431,4 +1432,178 @@ TEST(ParamRefinement, RealParameterOfAGuardedSub)
     EXPECT_EQ(results[2].attrs.at("Summary"), "OK");
   }
   system(("rm -rf " + dir).c_str());
+}
+
+namespace {
+
+struct CampaignFigures {
+  int compared = 0;
+  int holding = 0;
+};
+
+// Checks the specification in spec.jov of the current directory once over
+// its largest-size instance (which the log must show), then instantiates
+// every configuration that automatic instantiation finds, checks it as a
+// plain specification with the same engine, and evaluates each region of
+// the parametric check on the configuration's values.
+void compare_over_configurations(const std::string& text, const std::string& engine, CampaignFigures* figures)
+{
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::vector<std::string> configs;
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+    fflush(stderr);
+    const int saved = dup(2);
+    FILE* to = fopen("log.txt", "w");
+    dup2(fileno(to), 2);
+    const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(to);
+    ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+    ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+    EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+        << text << read("log.txt").substr(0, 600);
+    param = parse_results(read("param.xml"));
+    ASSERT_EQ(tool.run("reset"), 0);
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    ASSERT_EQ(system("rm -f instantiated_*"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+    for (int i = 0;; ++i) {
+      std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+      if (!probe) break;
+      configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+    }
+  }
+  ASSERT_FALSE(param.empty()) << text;
+  ASSERT_FALSE(configs.empty()) << text;
+  for (size_t c = 0; c < configs.size(); ++c) {
+    const std::string& values_text = configs[c];
+    std::map<std::string, std::string> values;
+    for (const std::string& item : split(values_text, ',')) {
+      const std::vector<std::string> eq = split(item, '=');
+      ASSERT_EQ(eq.size(), 2u) << values_text;
+      values[trim(eq[0])] = trim(eq[1]);
+    }
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    ASSERT_EQ(tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
+                       " -f xml_no_text -o plain.xml"),
+              0)
+        << text << values_text << tool.take(tool.err);
+    const std::vector<Check> plain = parse_results(read("plain.xml"));
+    for (const Check& p : param) {
+      // An obligation of an item that the configuration leaves out holds.
+      bool all = true;
+      for (const Check& q : plain) {
+        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+        all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+      }
+      const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+      EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                           << p.contract << " " << p.name << " valid: " << valid;
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+          << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+      figures->holding += all ? 1 : 0;
+      ++figures->compared;
+    }
+  }
+}
+
+// A campaign in a fresh directory: `specs` specifications from `make`
+// (given a random pick), each compared over its configurations; both
+// verdicts must be frequent.
+void run_campaign(const char* name, unsigned seed, int specs,
+                  const std::function<std::string(const std::function<int(int)>&)>& make, const char* engines[],
+                  int engine_count)
+{
+  const std::string dir = ::testing::TempDir() + name + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  CampaignFigures figures;
+  for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
+    const std::string text = make(pick);
+    compare_over_configurations(text, engines[k % engine_count], &figures);
+  }
+  printf("%s: %d of %d hold\n", name, figures.holding, figures.compared);
+  EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
+  EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+const char* kBddAndBmc[] = {"bdd", "bmc -k 5"};
+
+}  // namespace
+
+// Connections that read definitions of sub-components (of a plain SUB and
+// of elements of an array of them), whose bodies read the sub-components'
+// parameters, which connections set.
+TEST(ParamRefinement, ConnectionsReadingDefinitionsOfSubComponentsRandomCampaign)
+{
+  run_campaign("param_subdefs_", 4421, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x < 3)", "always (x >= 1)"}) + "; guarantee : always (" +
+           one_of({"y <-> x = n", "y -> x = n", "y -> x >= 1", "y <-> x < n", "x = 0 -> not y"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" +
+           one_of({"z -> x < n", "z <-> x < n", "z -> x < 3", "z -> x > 0", "z <-> x + 1 >= n"}) + ");\n"
+           " REFINEMENT\n  SUB s : Stage;\n  SUB r : array(n) of Stage;\n"
+           "  CONNECTION s.k := " + one_of({"n", "n", "1", "4 - n"}) + ";\n"
+           "  CONNECTION r[i].k := " + one_of({"n", "n - i", "i + 1"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s.i := x;\n  CONNECTION r[i].i := x for 0 <= i < n;\n"
+           "  CONNECTION y := " + one_of({"s.full", "s.low", "s.full & r[0].full"}) + ";\n"
+           "  CONNECTION z := " + one_of({"r[0].low", "r[n - 1].low", "r[0].high", "s.low"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY r[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  DEFINE full := o = k;\n  DEFINE low := o < k;\n  DEFINE high := next(o) + 1 >= k;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (" +
+           one_of({"o = i", "o = i", "next(o) = i", "o <= i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// Port arrays of two dimensions whose element ranges read parameters (of
+// the system, and of stages sized by the system's parameter): every element
+// that may exist keeps the range its configuration gives it.
+TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
+{
+  run_campaign("param_twodim_", 6113, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool sized = pick(3) == 0;  // the stages' outer level has k elements
+    const std::string stage_w = sized ? "array(k) of array(2) of 0..k" : "array(2) of array(2) of 0..k";
+    const std::string row = sized ? "0" : one_of({"0", "1"});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..n;\n  OUTPUT PORT t : array(2) of array(2) of 0..n;\n  OUTPUT PORT y : 0..n;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "TRUE", "always (x > 0)"}) + "; guarantee : always (" +
+           one_of({"t[0][1] = x", "t[1][0] <= x", "y <= t[0][0]", "t[0][0] < n", "t[1][1] <= n", "y <= n",
+                   "y = n -> t[1][1] = n", "t[0][0] <= x"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+           "  CONNECTION t[0][0] := s[0].w[0][0];\n  CONNECTION t[0][1] := s[0].w[0][1];\n"
+           "  CONNECTION t[1][0] := s[" + one_of({"0", "n - 1"}) + "].w[" + row + "][0];\n"
+           "  CONNECTION t[1][1] := s[0].w[" + row + "][1];\n"
+           "  CONNECTION y := s[n - 1].w[" + row + "][" + one_of({"0", "1"}) + "];\n"
+           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n  OUTPUT PORT w : " + stage_w +
+           ";\n  CONTRACT g assume : TRUE; guarantee : always (" +
+           one_of({"w[0][0] = i", "w[0][1] <= i", "w[0][0] = i & w[0][1] = i", "w[0][1] = k", "w[0][0] < k",
+                   "w[" + row + "][1] = i", "w[" + row + "][0] + 1 >= i"}) + ");\n";
+  }, kBddAndBmc, 2);
 }

@@ -1371,10 +1371,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       for (node_ptr k : drop) ZelkComponent_remove_connection(sys, k);
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (node_ptr)Oiter_element(it);
-        if (!ZelkParamRefinement_is_indexed_connection(k) &&
-            !ZelkParamRefinement_is_parameter_connection(self->spec, c, k)) {
-          ZelkComponent_add_connection(sys, k);
-        }
+        if (ZelkParamRefinement_is_instance_connection(self->spec, c, k)) ZelkComponent_add_connection(sys, k);
       }
       for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
         clear_assoc(((ZelkComponent_ptr)Oiter_element(it))->arch_params);

@@ -491,10 +491,7 @@ struct Rw {
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
-      if (!ZelkParamRefinement_is_indexed_connection(conn) &&
-          !ZelkParamRefinement_is_parameter_connection(po.spec, c, conn)) {
-        continue;
-      }
+      if (ZelkParamRefinement_is_instance_connection(po.spec, c, conn)) continue;
       instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
     }
     return out;
@@ -503,15 +500,30 @@ struct Rw {
   // Each identifier driven by connection instances becomes the if-then-else
   // over them: the instance whose condition and index equalities hold gives
   // the value; the last connection is tested first.
+  // What the connections read is driven in turn: a definition of a
+  // sub-component that a connection reads may read a parameter that
+  // another connection sets.
   node_ptr apply_connections(node_ptr f) const
   {
     const std::vector<Drive> all = drives();
     if (all.empty()) return f;
+    std::map<node_ptr, node_ptr> memo;
+    return drive_identifiers(f, all, &memo, 0);
+  }
+  node_ptr drive_identifiers(node_ptr f, const std::vector<Drive>& all, std::map<node_ptr, node_ptr>* memo,
+                             int depth) const
+  {
+    if (depth > 32) unsupported("connections nested too deeply");
     std::vector<node_ptr> ids;
     std::set<node_ptr> seen;
     identifiers(f, &ids, &seen);
     std::map<node_ptr, node_ptr> by;
     for (node_ptr x : ids) {
+      auto known = memo->find(x);
+      if (known != memo->end()) {
+        if (known->second != x) by[x] = known->second;
+        continue;
+      }
       std::vector<node_ptr> xi;
       node_ptr xs = shape(x, &xi);
       node_ptr v = x;
@@ -520,8 +532,9 @@ struct Rw {
         node_ptr c = d.cond;
         for (size_t i = 0; i < xi.size() && !is_false(c); ++i) c = and_(c, simplify(mk(EQUAL, xi[i], d.indexes[i])));
         if (is_false(c)) continue;
-        v = ite(c, d.right, v);
+        v = ite(c, drive_identifiers(d.right, all, memo, depth + 1), v);
       }
+      (*memo)[x] = v;
       if (v != x) by[x] = v;
     }
     return by.empty() ? f : replace(f, by);
@@ -594,22 +607,54 @@ struct Rw {
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
-      const int levels = array_levels(decl);
-      if (levels == 0) {
+      if (array_levels(decl) == 0) {
         s = and_(s, implies(present, range_invariant(x, lo, hi)));
         continue;
       }
-      if (levels > 1) unsupported("a port array of several dimensions with a parametric range");
-      node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
-      if (size == nullptr) unsupported("a port array with a parametric range and no size");
-      node_ptr sz = under(size);
-      for (long k = 0; k < values(driven(sz)).back(); ++k) {
-        node_ptr in = and_(present, simplify(mk(LT, num(k), sz)));
-        if (is_false(in)) continue;
-        s = and_(s, implies(in, range_invariant(norm(mk(ARRAY, x, num(k))), lo, hi)));
-      }
+      const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
+      std::function<void(size_t, node_ptr, node_ptr)> elements = [&](size_t level, node_ptr e, node_ptr in) {
+        if (level == levels.size()) {
+          s = and_(s, implies(in, range_invariant(e, lo, hi)));
+          return;
+        }
+        node_ptr first = under(levels[level].first);
+        node_ptr last = under(levels[level].second);
+        const long from = values(driven(first)).front();
+        const long to = values(driven(last)).back();
+        if (to - from > kMaxRange) unsupported("a port array too large to expand");
+        for (long k = from; k <= to; ++k) {
+          node_ptr here = and_(in, and_(simplify(mk(LE, first, num(k))), simplify(mk(LE, num(k), last))));
+          if (!is_false(here)) elements(level + 1, norm(mk(ARRAY, e, num(k))), here);
+        }
+      };
+      elements(0, x, present);
     }
     return s;
+  }
+
+  // The index range of every array level of a port declaration, outermost
+  // first, both ends inclusive, as instantiation gives them: the outermost
+  // level written with a size that reads parameters (array(n), parsed as
+  // 0..n) has the elements 0 .. n - 1, the other levels their written
+  // range.
+  std::vector<std::pair<node_ptr, node_ptr>> index_ranges(node_ptr decl) const
+  {
+    std::vector<std::pair<node_ptr, node_ptr>> out;
+    for (node_ptr t = cdr(decl); t != nullptr;) {
+      if (node_get_type(t) == NON_CONTINUOUS) {
+        t = car(t);
+        continue;
+      }
+      if (node_get_type(t) != ARRAY_TYPE) break;
+      node_ptr r = car(t);
+      if (r == nullptr || node_get_type(r) != TWODOTS) unsupported("a port array with a parametric range and no size");
+      node_ptr first = norm(car(r));
+      node_ptr last = norm(cdr(r));
+      if (out.empty() && !is_num(last)) last = simplify(mk(MINUS, last, num(1)));
+      out.emplace_back(first, last);
+      t = cdr(t);
+    }
+    return out;
   }
 
   // The range invariants of every parametric-range port of the refinement
@@ -658,7 +703,19 @@ struct Rw {
       return expand_defines(comp, norm(ZelkComponent_get_define_body(comp, a)), depth + 1);
     }
     if (is_leaf(e)) return norm(e);
-    if (t == DOT) return norm(e);
+    if (t == DOT) {
+      // A definition of a sub-component, read by a connection: its body
+      // under the instance, with the instance's parameters symbolic.
+      node_ptr n = norm(e);
+      if (comp == po.component && car(n) != nullptr && cdr(n) != nullptr && node_get_type(cdr(n)) == ATOM) {
+        ZelkComponent_ptr st = sub_type(car(n), false);
+        node_ptr a = NodeMgr_find_atom(nodes, cdr(n));
+        if (st != nullptr && ZelkComponent_is_symbol_define(st, a)) {
+          return contextualize(st, car(n), expand_defines(st, norm(ZelkComponent_get_define_body(st, a)), depth + 1));
+        }
+      }
+      return n;
+    }
     if (t == ARRAY) return mk(ARRAY, norm(car(e)), expand_defines(comp, cdr(e), depth));
     return mk(t, expand_defines(comp, car(e), depth), expand_defines(comp, cdr(e), depth));
   }
@@ -969,10 +1026,24 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr port = car((node_ptr)Oiter_element(it));
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
-        node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
-        if (size == nullptr) continue;
-        std::set<node_ptr> bound;
-        largest_ok(ctx == nullptr ? size : prefix(norm(size), ctx, interface_names(t), bound));
+        // Every level's size: the ends of each level's range.
+        for (const auto& [first, last] : index_ranges(decl)) {
+          for (node_ptr end : {first, last}) {
+            std::set<node_ptr> bound;
+            // The instances' parameters read through the connections that set them.
+            node_ptr e = driven(ctx == nullptr ? end : prefix(end, ctx, interface_names(t), bound));
+            if (end == first) {
+              // A lower end that the largest values do not make smallest
+              // leaves elements out of the instance.
+              node_ptr at = eval(simplify(e), po.largest_values);
+              if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
+                unsupported("a size that the largest values do not maximise");
+              }
+              continue;
+            }
+            largest_ok(e);
+          }
+        }
       }
     };
     ports(c, nullptr);
@@ -1194,6 +1265,13 @@ bool reads_sub_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
 }
 }  // namespace
 
+bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr connection)
+{
+  return !ZelkParamRefinement_is_indexed_connection(connection) &&
+         !ZelkParamRefinement_is_parameter_connection(spec, c, connection) &&
+         !reads_sub_definition(spec, c, cdr(connection));
+}
+
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
 {
   return connection != nullptr && (has_identifier_index(car(connection)) || has_identifier_index(cdr(connection)));
@@ -1283,17 +1361,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  // The instance keeps the plain connections, where a definition would be
-  // read with the largest values.
-  // The obligations expand the component's own definitions that plain
-  // connections read; those of sub-components are read in the instance.
-  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (node_ptr)Oiter_element(it);
-    if (ZelkParamRefinement_is_indexed_connection(k)) continue;
-    if (reads_sub_definition(spec, c, car(k)) || reads_sub_definition(spec, c, cdr(k))) {
-      return "a connection that reads a definition of a sub-component";
-    }
-  }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
   // Guarded items are in the largest-size instance whatever their guard;
   // in an asynchronous refinement only the instances whose guards hold

@@ -78,11 +78,10 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): refinement-level
-// definitions, constraints and behaviour, plain connections that read
-// definitions, guarded SUBs and ports of asynchronous components. Interface definitions are expanded
-// in the obligations; a refining item that names a contract family of a
-// sub-component is refused when the obligation is built.
+// when they are inside): timed or hybrid time, refinement-level
+// definitions, constraints and behaviour. Interface definitions (also those
+// of sub-components that connections read) are expanded in the
+// obligations.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the component has constructs that depend on parameters (arrays of
 // sub-components, parametric ports, connections, contracts, REFINEDBY
@@ -106,6 +105,11 @@ bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c
 bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
+// Whether the largest-size instance keeps the plain connection: it reads no
+// identifier in an index, sets no parameter of a sub-component and reads
+// no definition of a sub-component (whose body the instance has with the
+// largest values). The others enter the obligations.
+bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 
 // The violation condition of the implementation obligation of the clause
 // (`header`: a plain contract name, or the header of a parametric clause)
