@@ -1585,9 +1585,13 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
 {
   run_campaign("param_twodim_", 6113, 20, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
-    const bool sized = pick(3) == 0;  // the stages' outer level has k elements
-    const std::string stage_w = sized ? "array(k) of array(2) of 0..k" : "array(2) of array(2) of 0..k";
+    // The stages' outer or inner level may have k elements.
+    const int shape = pick(4);
+    const bool sized = shape == 0;
+    const std::string stage_w = sized ? "array(k) of array(2) of 0..k"
+                                : shape == 1 ? "array(2) of array(k) of 0..k" : "array(2) of array(2) of 0..k";
     const std::string row = sized ? "0" : one_of({"0", "1"});
+    const std::string column = shape == 1 ? "0" : "1";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
            "  INPUT PORT x : 0..n;\n  OUTPUT PORT t : array(2) of array(2) of 0..n;\n  OUTPUT PORT y : 0..n;\n"
@@ -1596,14 +1600,15 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
                    "y = n -> t[1][1] = n", "t[0][0] <= x"}) + ");\n"
            " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
            "  CONNECTION s[i].i := x for 0 <= i < n;\n"
-           "  CONNECTION t[0][0] := s[0].w[0][0];\n  CONNECTION t[0][1] := s[0].w[0][1];\n"
+           "  CONNECTION t[0][0] := s[0].w[0][0];\n  CONNECTION t[0][1] := s[0].w[0][" + column + "];\n"
            "  CONNECTION t[1][0] := s[" + one_of({"0", "n - 1"}) + "].w[" + row + "][0];\n"
-           "  CONNECTION t[1][1] := s[0].w[" + row + "][1];\n"
-           "  CONNECTION y := s[n - 1].w[" + row + "][" + one_of({"0", "1"}) + "];\n"
+           "  CONNECTION t[1][1] := s[0].w[" + row + "][" + column + "];\n"
+           "  CONNECTION y := s[n - 1].w[" + row + "][" + one_of({"0", column}) + "];\n"
            "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
            "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n  OUTPUT PORT w : " + stage_w +
            ";\n  CONTRACT g assume : TRUE; guarantee : always (" +
-           one_of({"w[0][0] = i", "w[0][1] <= i", "w[0][0] = i & w[0][1] = i", "w[0][1] = k", "w[0][0] < k",
-                   "w[" + row + "][1] = i", "w[" + row + "][0] + 1 >= i"}) + ");\n";
+           one_of({"w[0][0] = i", "w[0][" + column + "] <= i", "w[0][0] = i & w[0][" + column + "] = i",
+                   "w[0][" + column + "] = k", "w[0][0] < k", "w[" + row + "][" + column + "] = i",
+                   "w[" + row + "][0] + 1 >= i"}) + ");\n";
   }, kBddAndBmc, 2);
 }

@@ -633,10 +633,9 @@ struct Rw {
   }
 
   // The index range of every array level of a port declaration, outermost
-  // first, both ends inclusive, as instantiation gives them: the outermost
-  // level written with a size that reads parameters (array(n), parsed as
-  // 0..n) has the elements 0 .. n - 1, the other levels their written
-  // range.
+  // first, both ends inclusive, as instantiation gives them: a level
+  // written with a size that reads parameters (array(n), parsed as 0..n)
+  // has the elements 0 .. n - 1, the others their written range.
   std::vector<std::pair<node_ptr, node_ptr>> index_ranges(node_ptr decl) const
   {
     std::vector<std::pair<node_ptr, node_ptr>> out;
@@ -650,7 +649,9 @@ struct Rw {
       if (r == nullptr || node_get_type(r) != TWODOTS) unsupported("a port array with a parametric range and no size");
       node_ptr first = norm(car(r));
       node_ptr last = norm(cdr(r));
-      if (out.empty() && !is_num(last)) last = simplify(mk(MINUS, last, num(1)));
+      if (!is_num(last) && (out.empty() || (is_num(first) && node_get_int(first) == 0))) {
+        last = simplify(mk(MINUS, last, num(1)));
+      }
       out.emplace_back(first, last);
       t = cdr(t);
     }
