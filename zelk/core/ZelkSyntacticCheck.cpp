@@ -701,6 +701,12 @@ void ZelkSyntacticCheck_check_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_pt
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr n = ZelkNode_remove_nil_context_from_expr(env, name);
+  // A member of a contract family of an instance, s.h[0], is read as the
+  // element of the dotted name: the index belongs to the contract's name.
+  if (node_get_type(n) == ARRAY && car(n) != nullptr && node_get_type(car(n)) == DOT && car(car(n)) != nullptr) {
+    NodeMgr_ptr nodes = nodes_of(env);
+    n = NodeMgr_find_node(nodes, DOT, car(car(n)), NodeMgr_find_node(nodes, ARRAY, cdr(car(n)), cdr(n)));
+  }
   if (node_get_type(n) != DOT || car(n) == nullptr) {
     if (ZelkComponent_get_contract(c, n) == nullptr) {
       error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", n, ZelkComponent_get_name(c));

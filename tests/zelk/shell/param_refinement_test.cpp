@@ -1612,3 +1612,34 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
                    "w[" + row + "][0] + 1 >= i"}) + ");\n";
   }, kBddAndBmc, 2);
 }
+
+// REFINEDBY items over two bounds (the second may read the first's
+// variable; several tuples may name one contract, and guards read both
+// variables; a configuration may leave an item without instances), next to
+// plain items: every obligation against those of the instantiated items.
+TEST(ParamRefinement, ItemsOverSeveralBoundsRandomCampaign)
+{
+  run_campaign("param_bounds_", 3307, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    auto item = [&] {
+      return one_of({"s[j].g (for 0 <= i < m, i <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
+                     "s[j].g (for 1 <= i < m, i <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
+                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - i)"});
+    };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 1..2;\n"
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"always (x)", "always (x)", "TRUE"}) + "; guarantee : " +
+           one_of({"always (y)", "always (x -> y)", "always (y -> x)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (x -> y)", "always (y -> x)", "TRUE"}) + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  SUB e : Stage;\n  CONNECTION e.i := x;\n"
+           "  CONNECTION s[0].i := x;\n" +
+           one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := x for 1 <= i < n;\n",
+                   "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n"}) +
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY " + item() + ";\n"
+           "  CONTRACT d REFINEDBY " + one_of({"e.g, ", ""}) + item() + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "always (i)", "always (i -> next(i))"}) +
+           "; guarantee : " + one_of({"always (o)", "always (o <-> i)", "always (i -> o)", "always (o -> i)"}) + ";\n";
+  }, kBddAndBmc, 2);
+}

@@ -806,6 +806,15 @@ struct Rw {
   node_ptr sub_formula(node_ptr ref, bool assumption) const
   {
     node_ptr r = norm(ref);
+    // A family member s.h[e] is read as the element of the dotted name.
+    if (r != nullptr && node_get_type(r) == ARRAY && car(r) != nullptr && node_get_type(car(r)) == DOT &&
+        car(car(r)) != nullptr && cdr(car(r)) != nullptr && node_get_type(cdr(car(r))) == ATOM) {
+      return member_formula(car(car(r)), NodeMgr_find_atom(nodes, cdr(car(r))), cdr(r), assumption);
+    }
+    if (r != nullptr && node_get_type(r) == DOT && car(r) != nullptr && cdr(r) != nullptr &&
+        node_get_type(cdr(r)) == ARRAY && car(cdr(r)) != nullptr && node_get_type(car(cdr(r))) == ATOM) {
+      return member_formula(car(r), NodeMgr_find_atom(nodes, car(cdr(r))), cdr(cdr(r)), assumption);
+    }
     if (r == nullptr || node_get_type(r) != DOT || car(r) == nullptr || cdr(r) == nullptr ||
         node_get_type(cdr(r)) != ATOM) {
       unsupported("a refining item that is not an instance's plain contract");
@@ -840,6 +849,48 @@ struct Rw {
     }
     node_ptr f = assumption ? not_(a) : g;
     return contextualize(t, car(r), f);
+  }
+
+  // Member `index` (an expression of the component) of the contract
+  // family `name` of the instance `ctx`: its normalised guarantee where the
+  // member exists (its index within the family's bound and the family's
+  // guard true, over the instance's parameters), or the violation of its
+  // assumption by a member that exists. The family's formulas are put
+  // under the instance with its index variable left, which then takes the
+  // index.
+  node_ptr member_formula(node_ptr ctx, node_ptr name, node_ptr index, bool assumption) const
+  {
+    ZelkComponent_ptr t = sub_type(ctx, true);
+    ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, name);
+    node_ptr var = pk != nullptr ? ParamZelkContract_get_index_var(pk) : nullptr;
+    node_ptr bound = pk != nullptr ? ParamZelkContract_get_iteration_bound(pk) : nullptr;
+    if (var == nullptr || bound == nullptr) unsupported("a refining item that names no contract family of its instance");
+    var = NodeMgr_find_atom(nodes, var);
+    if (bound_var(bound) == nullptr || NodeMgr_find_atom(nodes, bound_var(bound)) != var) {
+      unsupported("a contract family whose bound is of unknown shape");
+    }
+    const std::set<node_ptr> names = interface_names(t);
+    auto under = [&](node_ptr e) {
+      std::set<node_ptr> bound_vars{var};
+      return subst(norm(prefix(e, norm(ctx), names, bound_vars)), var, norm(index));
+    };
+    node_ptr a = expand_defines(t, norm(ParamZelkContract_get_assumption(pk)));
+    node_ptr g = implies(a, expand_defines(t, norm(ParamZelkContract_get_guarantee(pk))));
+    if (async()) {
+      if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
+        unsupported("an iterative formula in an asynchronous refinement");
+      }
+      ZelkComponent_ptr moving = largest_sub(ctx);
+      a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
+      g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
+    }
+    node_ptr lo = car(bound);
+    node_ptr hi = cdr(bound);
+    node_ptr member = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
+    node_ptr guard = ParamZelkContract_get_guard(pk);
+    if (guard != nullptr && !is_true(norm(guard))) member = and_(member, under(norm(guard)));
+    member = simplify(member);
+    return assumption ? and_(member, under(not_(a))) : implies(member, under(g));
   }
 
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
@@ -918,6 +969,16 @@ struct Rw {
     return out;
   }
 
+  // Whether the item has an instance (its guard holds for some values of
+  // its bounds).
+  node_ptr has_instance(node_ptr i) const
+  {
+    const Item it = item(i);
+    node_ptr f = it.guard != nullptr ? it.guard : truth(true);
+    for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_OR, f, it.bounds[k]);
+    return f;
+  }
+
   // The guarantees of every instance of an item.
   node_ptr guarantee(node_ptr i) const
   {
@@ -939,7 +1000,10 @@ struct Rw {
   }
 
   // The violation of the item's assumption by one of its instances, the
-  // other instances giving their guarantees.
+  // other instances giving their guarantees. Over several bounds the
+  // instances are the tuples of their index variables (a later bound may
+  // read the earlier variables); tuples that name the same contract are one
+  // instance, as they are in the plain refinement.
   node_ptr env_part(node_ptr i) const
   {
     const Item it = item(i);
@@ -947,17 +1011,34 @@ struct Rw {
       node_ptr w = sub_formula(it.ref, true);
       return it.guard != nullptr ? and_(it.guard, w) : w;
     }
-    if (it.bounds.size() != 1) unsupported("an environment obligation over several iteration bounds");
-    node_ptr b = it.bounds[0];
-    node_ptr t = NodeMgr_find_atom(nodes, cdr(car(b)));
-    node_ptr u = fresh_index();
+    std::vector<node_ptr> ts;
+    std::vector<node_ptr> us;
+    for (node_ptr b : it.bounds) {
+      node_ptr v = Rw::bound_var(b);
+      if (v == nullptr || node_get_type(v) != ATOM) unsupported("an iteration bound of unknown shape");
+      ts.push_back(NodeMgr_find_atom(nodes, v));
+      us.push_back(fresh_index());
+    }
+    auto to_u = [&](node_ptr e) {
+      for (size_t k = 0; k < ts.size(); ++k) e = subst(e, ts[k], us[k]);
+      return e;
+    };
+    // The two tuples name different contracts where some index of the
+    // reference differs.
+    std::vector<node_ptr> idx_t;
+    std::vector<node_ptr> idx_u;
+    node_ptr ref = norm(it.ref);
+    node_ptr shape_t = shape(ref, &idx_t);
+    node_ptr shape_u = shape(to_u(ref), &idx_u);
+    if (shape_t != shape_u || idx_t.size() != idx_u.size()) unsupported("a refining item of unknown shape");
+    node_ptr differ = truth(false);
+    for (size_t k = 0; k < idx_t.size(); ++k) differ = or_(differ, simplify(mk(NOTEQUAL, idx_t[k], idx_u[k])));
     node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
-    node_ptr others = implies(subst(g_t, t, u), subst(sub_formula(it.ref, false), t, u));
-    others = implies(mk(NOTEQUAL, t, u), others);
-    node_ptr bu = subst(b, t, u);
-    node_ptr v = mk(ZELK_BIG_AND, others, bu);
+    node_ptr v = implies(differ, implies(to_u(g_t), to_u(sub_formula(it.ref, false))));
+    for (size_t k = it.bounds.size(); k-- > 0;) v = mk(ZELK_BIG_AND, v, to_u(it.bounds[k]));
     node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
-    return mk(ZELK_BIG_OR, w, b);
+    for (size_t k = it.bounds.size(); k-- > 0;) w = mk(ZELK_BIG_OR, w, it.bounds[k]);
+    return w;
   }
 
   /* -------------------------------------------------------- the clause */
@@ -1327,13 +1408,9 @@ bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, Zel
     }
     return false;
   };
-  auto guarded_contracts = [](ZelkComponent_ptr t) {
-    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto k = (ParamZelkContract_ptr)Oiter_element(it);
-      if (ParamZelkContract_get_iteration_bound(k) == nullptr) return true;
-    }
-    return false;
-  };
+  // Guarded contracts and contract families, whose members depend on the
+  // parameters.
+  auto guarded_contracts = [](ZelkComponent_ptr t) { return !Olist_is_empty(ZelkComponent_get_param_contracts(t)); };
   if (any(c)) return true;
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (guarded((node_ptr)Oiter_element(it))) return true;
@@ -1405,6 +1482,11 @@ node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_
   node_ptr a = rw.truth(true);
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
+  // A configuration in which no item has an instance does not refine the
+  // contract: it has no obligation.
+  node_ptr some = rw.truth(false);
+  for (node_ptr i : items) some = rw.or_(some, rw.has_instance(i));
+  q = rw.and_(some, q);
   if (h.family) q = rw.over_family(h, q);
   node_ptr f = rw.transform(q);
   log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
