@@ -133,13 +133,22 @@ bool holds(const std::string& region, const std::map<std::string, std::string>& 
 bool stands_for(const std::string& param, const std::string& plain)
 {
   if (param == plain) return true;
-  // tap[j] stands for tap[0], tap[1], ...; s[i].g for s[0].g, ...
-  const size_t open = param.find('[');
-  if (open == std::string::npos) return false;
-  const size_t close = param.find(']', open);
-  std::regex re(std::regex_replace(param.substr(0, open), std::regex("[.\\[\\]]"), "\\$&") + "\\[[0-9]+\\]" +
-                std::regex_replace(param.substr(close + 1), std::regex("[.\\[\\]]"), "\\$&"));
-  return std::regex_match(plain, re);
+  // tap[j] stands for tap[0], tap[1], ...; s[i].g for s[0].g, ...; every
+  // index of s[i].h[j] for a number.
+  std::string re;
+  bool any = false;
+  for (size_t k = 0; k < param.size(); ++k) {
+    if (param[k] == '[') {
+      const size_t close = param.find(']', k);
+      if (close == std::string::npos) return false;
+      re += "\\[[0-9]+\\]";
+      k = close;
+      any = true;
+    } else {
+      re += param[k] == '.' ? std::string("\\.") : std::string(1, param[k]);
+    }
+  }
+  return any && std::regex_match(plain, std::regex(re));
 }
 
 TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
@@ -1494,11 +1503,15 @@ void compare_over_configurations(const std::string& text, const std::string& eng
     Tool tool;
     ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-    ASSERT_EQ(tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
-                       " -f xml_no_text -o plain.xml"),
-              0)
-        << text << values_text << tool.take(tool.err);
-    const std::vector<Check> plain = parse_results(read("plain.xml"));
+    std::vector<Check> plain;
+    if (tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
+                 " -f xml_no_text -o plain.xml") != 0) {
+      // A configuration whose items all have no instance refines nothing.
+      const std::string why = tool.take(tool.err);
+      ASSERT_NE(why.find("does not contain any contract refinement"), std::string::npos) << text << values_text << why;
+    } else {
+      plain = parse_results(read("plain.xml"));
+    }
     for (const Check& p : param) {
       // An obligation of an item that the configuration leaves out holds.
       bool all = true;
@@ -1641,5 +1654,39 @@ TEST(ParamRefinement, ItemsOverSeveralBoundsRandomCampaign)
            "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
            "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "always (i)", "always (i -> next(i))"}) +
            "; guarantee : " + one_of({"always (o)", "always (o <-> i)", "always (i -> o)", "always (o -> i)"}) + ";\n";
+  }, kBddAndBmc, 2);
+}
+
+// Items that name members of contract families of sub-components (whose
+// number of members a connection sets per element of an array of them),
+// over one and two bounds, in synchronous and asynchronous refinements.
+TEST(ParamRefinement, ContractFamiliesOfSubComponentsRandomCampaign)
+{
+  run_campaign("param_subfamilies_", 2203, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const int members = pick(3);
+    const std::string k = members == 0 ? "n" : members == 1 ? "n - i" : "i + 1";
+    auto item = [&] {
+      if (members == 0) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n)", "s[i].h[0] for 0 <= i < n",
+                                       "s[n - 1].h[n - 1]", "s[i].h[j] if (i != j) (for 0 <= i < n, 0 <= j < n)"});
+      if (members == 1) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n - i)", "s[0].h[j] for 0 <= j < n",
+                                       "s[i].h[0] for 0 <= i < n"});
+      return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j <= i)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
+    };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
+           "  CONTRACT c assume : " + one_of({"always (x >= 1)", "TRUE", "always (x >= n)"}) + "; guarantee : always (" +
+           one_of({"y >= n", "y >= 1", "y >= x", "y >= 2"}) + ");\n" +
+           (pick(4) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := " + k + " for 0 <= i < n;\n"
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY " + item() + one_of({"", ", s[0].g"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (o >= i);\n"
+           "  CONTRACT h[j] (for all j, 0 <= j < k) assume : " +
+           one_of({"always (i >= j)", "TRUE", "always (i >= j + 1)", "always (i >= 1)"}) + "; guarantee : always (" +
+           one_of({"o >= j + 1", "o >= j", "o >= i", "j < 1 -> o >= 1", "o >= k", "o >= i + j"}) + ");\n";
   }, kBddAndBmc, 2);
 }

@@ -869,7 +869,7 @@ struct Rw {
     if (bound_var(bound) == nullptr || NodeMgr_find_atom(nodes, bound_var(bound)) != var) {
       unsupported("a contract family whose bound is of unknown shape");
     }
-    const std::set<node_ptr> names = interface_names(t);
+    std::set<node_ptr> names = interface_names(t);
     auto under = [&](node_ptr e) {
       std::set<node_ptr> bound_vars{var};
       return subst(norm(prefix(e, norm(ctx), names, bound_vars)), var, norm(index));
@@ -883,6 +883,8 @@ struct Rw {
       ZelkComponent_ptr moving = largest_sub(ctx);
       a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
       g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
+      // The rewrite reads the instance's stutter port.
+      names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(moving)));
     }
     node_ptr lo = car(bound);
     node_ptr hi = cdr(bound);
