@@ -1690,3 +1690,78 @@ TEST(ParamRefinement, ContractFamiliesOfSubComponentsRandomCampaign)
            one_of({"o >= j + 1", "o >= j", "o >= i", "j < 1 -> o >= 1", "o >= k", "o >= i + j"}) + ");\n";
   }, kBddAndBmc, 2);
 }
+
+// Real parameters in asynchronous refinements, and assumptions on real
+// parameters below the direct sub-components (joined through the plain
+// connections that set them, also through an expression and under every
+// element of an array): the system's p reaches an assumption r >= low
+// (r = p, or r = 2 * p against 2 * low), which decides whether
+// x <= 2.1 refines x <= p + 0.6. With low = 1.5 it holds for every p; with
+// low = 1 it fails exactly for p below 1.5.
+TEST(ParamRefinement, RealParametersOfAsynchronousAndDeepAssumptions)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_deep_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  struct Shape {
+    const char* name;
+    bool async;
+    int depth;      // 1: the stage's own assumption; 2: its leaf's
+    bool array;     // the stages are an array of n
+    bool doubled;   // the leaf gets r := 2 * q and assumes r >= 2 * low
+  } shapes[] = {
+      {"async stage", true, 1, false, false},  {"async stages", true, 1, true, false},
+      {"deep", false, 2, false, false},        {"deep doubled", false, 2, false, true},
+      {"deep array", false, 2, true, false},   {"async deep array", true, 2, true, false},
+  };
+  for (const Shape& sh : shapes) {
+    for (const std::string low : {"1.5", "1"}) {
+      const std::string bound = sh.doubled ? (low == "1" ? "2" : "3") : low;
+      const std::string stage_assumption = sh.depth == 1 ? "  PARAMETER ASSUMPTIONS q >= " + low + ";\n" : "";
+      std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                                     "  PARAMETER ASSUMPTIONS p >= 0.5 & p <= 3;\n  INPUT PORT u : real;\n"
+                                     "  OUTPUT PORT x : real;\n"
+                                     "  CONTRACT c assume : TRUE; guarantee : always (x <= p + 0.6);\n") +
+                         (sh.async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+                         (sh.array ? "  SUB s : array(n) of Stage;\n  CONNECTION s[i].q := p for 0 <= i < n;\n"
+                                     "  CONNECTION s[i].u := u for 0 <= i < n;\n  CONNECTION x := s[n - 1].x;\n"
+                                     "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                                   : "  SUB s : Stage;\n  CONNECTION s.q := p;\n  CONNECTION s.u := u;\n"
+                                     "  CONNECTION x := s.x;\n  CONTRACT c REFINEDBY s.g;\n") +
+                         "COMPONENT Stage\n INTERFACE\n  PARAMETER q : real;\n" + stage_assumption +
+                         "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                         "  CONTRACT g assume : TRUE; guarantee : always (x <= 2.1);\n";
+      if (sh.depth == 2) {
+        text += std::string(" REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.r := ") + (sh.doubled ? "2 * q" : "q") +
+                ";\n  CONNECTION l.u := u;\n  CONNECTION x := l.x;\n  CONTRACT g REFINEDBY l.h;\n"
+                "COMPONENT Leaf\n INTERFACE\n  PARAMETER r : real;\n  PARAMETER ASSUMPTIONS r >= " + bound + ";\n"
+                "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                "  CONTRACT h assume : TRUE; guarantee : always (x <= 2.1);\n";
+      }
+      std::ofstream(dir + "/spec.jov") << text;
+      for (const std::string engine : {"ic3", "bmc -k 4"}) {
+        Tool tool;
+        ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+        ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine + " -f xml_no_text -o " +
+                           dir + "/param.xml"),
+                  0)
+            << sh.name << "\n" << text << tool.take(tool.err);
+        const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+        ASSERT_FALSE(results.empty()) << text;
+        const auto& imp = results[0].attrs;
+        if (low == "1.5") {
+          EXPECT_EQ(imp.at("Summary"), engine == "ic3" ? "OK" : "BOUND OK") << sh.name << " " << engine << "\n"
+                                                                            << text << imp.at("Invalid");
+          continue;
+        }
+        ASSERT_EQ(imp.at("Summary"), "NOT OK") << sh.name << " " << engine << "\n" << text;
+        const double p = real_value(imp.at("Invalid"), "p");
+        EXPECT_GE(p, 1) << sh.name << " " << imp.at("Invalid");
+        EXPECT_LT(p, 1.5) << sh.name << " " << imp.at("Invalid");
+        for (size_t k = 1; k < results.size(); ++k) {
+          EXPECT_NE(results[k].attrs.at("Summary"), "NOT OK") << sh.name << " " << results[k].contract;
+        }
+      }
+    }
+  }
+  system(("rm -rf " + dir).c_str());
+}

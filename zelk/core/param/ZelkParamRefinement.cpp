@@ -1265,10 +1265,10 @@ struct Rw {
     if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
   }
 
-  node_ptr transform(node_ptr f) const
+  node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     f = expand(norm(f));
-    if (async()) f = stuttering(f);
+    if (async() && with_stuttering) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
     // The ranges read the instances' parameters, which connections set.
@@ -1514,6 +1514,12 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 {
   Rw rw(po);
   return rw.transform(formula);
+}
+
+node_ptr ZelkParamRefinement_transform_assumption(const ZelkParamObligations& po, node_ptr formula)
+{
+  Rw rw(po);
+  return rw.transform(formula, false);
 }
 
 bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs)

@@ -122,6 +122,10 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
 
 // The rewrite alone, for a formula over the parametric component.
 node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula);
+// The same for a formula over the parameters (the assumptions of real
+// parameters): the stuttering constraints of an asynchronous component are
+// left out, as the parameters are frozen.
+node_ptr ZelkParamRefinement_transform_assumption(const ZelkParamObligations& po, node_ptr formula);
 // The smallest (upper false) or largest (upper true) value of an
 // expression over the parameters on the configurations that give it a
 // value.
