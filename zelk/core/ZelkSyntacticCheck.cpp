@@ -1149,7 +1149,14 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c,
   if (t == ARRAY) {
     if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
       node_ptr base = car(e);
-      if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) || !known_in(spec, c, base, scope)) {
+      if (base != nullptr && node_get_type(base) == ARRAY) {
+        // An element of an array of several dimensions: t[i][0].
+        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
+      } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
+        // An element of a port array of an instance: s.w[i].
+        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
+      } else if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) ||
+                 !known_in(spec, c, base, scope)) {
         not_defined(env, whole, e);
       }
     }

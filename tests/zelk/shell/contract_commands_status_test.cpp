@@ -112,6 +112,8 @@ TEST(ContractCommandStatus, Instantiation)
        "OUTPUT PORT t: array(2) of array(2) of boolean;\nOUTPUT PORT u: array(2) of array(3) of {0, 1, 2};"},
       {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_inner_array.jov") + " -p \"n = 0\"", 1,
        "cannot instantiate port array 't' with an inner size=0, that is < 1"},
+      {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_bad_element.jov") + " -p \"n = 1\"", 1,
+       "'q[i]' is not defined"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
        "cannot find any assignment"},

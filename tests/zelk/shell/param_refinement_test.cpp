@@ -1592,8 +1592,9 @@ TEST(ParamRefinement, ConnectionsReadingDefinitionsOfSubComponentsRandomCampaign
 }
 
 // Port arrays of two dimensions whose element ranges read parameters (of
-// the system, and of stages sized by the system's parameter): every element
-// that may exist keeps the range its configuration gives it.
+// the system, and of stages sized by the system's parameter), also driven
+// by connections over index ranges: every element that may exist keeps the
+// range its configuration gives it.
 TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
 {
   run_campaign("param_twodim_", 6113, 20, [](const std::function<int(int)>& pick) {
@@ -1608,14 +1609,18 @@ TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
            "  INPUT PORT x : 0..n;\n  OUTPUT PORT t : array(2) of array(2) of 0..n;\n  OUTPUT PORT y : 0..n;\n"
+           "  OUTPUT PORT v : array(n) of 0..n;\n"
            "  CONTRACT c assume : " + one_of({"TRUE", "TRUE", "always (x > 0)"}) + "; guarantee : always (" +
            one_of({"t[0][1] = x", "t[1][0] <= x", "y <= t[0][0]", "t[0][0] < n", "t[1][1] <= n", "y <= n",
-                   "y = n -> t[1][1] = n", "t[0][0] <= x"}) + ");\n"
+                   "y = n -> t[1][1] = n", "t[0][0] <= x", "v[n - 1] = x", "v[0] < n"}) + ");\n"
            " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
-           "  CONNECTION s[i].i := x for 0 <= i < n;\n"
-           "  CONNECTION t[0][0] := s[0].w[0][0];\n  CONNECTION t[0][1] := s[0].w[0][" + column + "];\n"
-           "  CONNECTION t[1][0] := s[" + one_of({"0", "n - 1"}) + "].w[" + row + "][0];\n"
-           "  CONNECTION t[1][1] := s[0].w[" + row + "][" + column + "];\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n" +
+           (shape == 2 && pick(2) == 0
+                ? std::string("  CONNECTION t[i][j] := s[0].w[i][j] for 0 <= i < 2, 0 <= j < 2;\n")
+                : "  CONNECTION t[0][j] := s[0].w[0][" + std::string(shape == 1 ? "0" : "j") + "] for 0 <= j < 2;\n"
+                  "  CONNECTION t[1][0] := s[" + one_of({"0", "n - 1"}) + "].w[" + row + "][0];\n"
+                  "  CONNECTION t[1][1] := s[0].w[" + row + "][" + column + "];\n") +
+           "  CONNECTION v[i] := s[i].w[0][0] for 0 <= i < n;\n"
            "  CONNECTION y := s[n - 1].w[" + row + "][" + one_of({"0", column}) + "];\n"
            "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
            "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n  OUTPUT PORT w : " + stage_w +
