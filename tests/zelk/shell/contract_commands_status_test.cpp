@@ -114,6 +114,9 @@ TEST(ContractCommandStatus, Instantiation)
        "cannot instantiate port array 't' with an inner size=0, that is < 1"},
       {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_bad_element.jov") + " -p \"n = 1\"", 1,
        "'q[i]' is not defined"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("param_bad_item_bound.jov"), 1,
+       "'o' is neither an architectural parameter nor an index variable but is part of the bound, guard or index of "
+       "refining item 's[i].g' of contract 'c' in component 'System'"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
        "cannot find any assignment"},
