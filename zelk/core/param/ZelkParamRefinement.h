@@ -14,10 +14,14 @@
 // - array elements whose index reads parameters become if-then-else over
 //   the values the index takes;
 // - parametric port ranges become invariants over the parameters;
-// - interface definitions are replaced by their bodies;
+// - interface definitions are replaced by their bodies (those of
+//   sub-components that connections read under their instance);
+// - members of contract families of sub-components that refining items
+//   name are read where the member exists; an item over several bounds has
+//   one instance per tuple of its index variables;
 // - in an asynchronous refinement, the refining contracts are read at their
 //   instance's moving steps, and at every step some instance that exists
-//   (its index below its array's size) moves.
+//   (its index below its array's size, its guard true) moves.
 // Restricted to one admissible configuration, the violation condition has
 // a model exactly when the plain obligations the configuration's instance
 // has fail. Index ranges and index values are taken over the admissible
