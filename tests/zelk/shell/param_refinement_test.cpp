@@ -1770,3 +1770,48 @@ TEST(ParamRefinement, RealParametersOfAsynchronousAndDeepAssumptions)
   }
   system(("rm -rf " + dir).c_str());
 }
+
+// The constructs together: an array of stages whose member count a
+// connection sets, a guarded SUB beside it, connections that read
+// definitions of the stages, items over two bounds, members of the stages'
+// contract families and guarded items, in synchronous and asynchronous
+// refinements (checked by bounded model checking, which keeps the
+// asynchronous ones fast).
+TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 5"};
+  run_campaign("param_together_", 8819, 16, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool async = pick(5) < 2;
+    const std::pair<std::string, std::string> guards[] = {{"n > 1", "n <= 1"}, {"m = 1", "m = 0"}, {"n != 2", "n = 2"}};
+    const auto& [guard, other] = guards[pick(3)];
+    const std::string k = one_of({"n", "2", "m + 1"});
+    const std::string items = one_of({"s[i].g for 0 <= i < n", "s[i].h[j] (for 0 <= i < n, 0 <= j < " + k + ")",
+                                      "s[i].h[0] for 0 <= i < n", "s[j].g (for 0 <= i < m + 1, i <= j < n)",
+                                      "s[i].g if (i != 1) for 0 <= i < n"});
+    const std::string items2 = one_of({"b.g if (" + guard + ")", "b.h[0] if (" + guard + ")", ""});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"always (x >= 1)", "TRUE", "always (x = 3)"}) + "; guarantee : always (" +
+           one_of({"y >= 1", "y >= x", "y <= x", "z -> y >= 1", "y >= m"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" +
+           one_of({"z -> x >= 1", "z <-> x >= 2", "z -> y >= 1"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  SUB b : Stage if " + guard + ";\n"
+           "  CONNECTION s[i].k := " + k + " for 0 <= i < n;\n  CONNECTION b.k := 1 if " + guard + ";\n"
+           "  CONNECTION b.i := x if " + guard + ";\n  CONNECTION s[0].i := x;\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x"}) + " for 1 <= i < n;\n" +
+           (items2.empty() ? "  CONNECTION y := " + one_of({"s[n - 1].o", "s[0].o"}) + ";\n"
+                           : "  CONNECTION y := " + one_of({"s[n - 1].o", "s[0].o"}) + " if " + other +
+                                 ";\n  CONNECTION y := b.o if " + guard + ";\n") +
+           "  CONNECTION z := " + one_of({"s[0].high", "s[n - 1].high", "s[0].low"}) + ";\n"
+           "  CONTRACT c REFINEDBY " + items + (items2.empty() ? "" : ", " + items2) + ";\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s[0].g", "s[i].g for 0 <= i < n", "s[0].h[0]"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  DEFINE high := o >= k;\n  DEFINE low := o < k;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i >= 1)"}) + "; guarantee : always (" +
+           one_of({"o >= i", "o = i", "o >= 1", "o <= i"}) + ");\n"
+           "  CONTRACT h[j] (for all j, 0 <= j < k) assume : " + one_of({"always (i >= j)", "TRUE", "always (i >= 1)"}) +
+           "; guarantee : always (" + one_of({"o >= j + 1", "o >= i", "o >= k"}) + ");\n";
+  }, engines, 1);
+}
