@@ -701,6 +701,12 @@ void ZelkSyntacticCheck_check_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_pt
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr n = ZelkNode_remove_nil_context_from_expr(env, name);
+  // A member of a contract family of an instance, s.h[0], is read as the
+  // element of the dotted name: the index belongs to the contract's name.
+  if (node_get_type(n) == ARRAY && car(n) != nullptr && node_get_type(car(n)) == DOT && car(car(n)) != nullptr) {
+    NodeMgr_ptr nodes = nodes_of(env);
+    n = NodeMgr_find_node(nodes, DOT, car(car(n)), NodeMgr_find_node(nodes, ARRAY, cdr(car(n)), cdr(n)));
+  }
   if (node_get_type(n) != DOT || car(n) == nullptr) {
     if (ZelkComponent_get_contract(c, n) == nullptr) {
       error(env, "Error: reference to non existing contract \"%N\" in component %N.\n", n, ZelkComponent_get_name(c));
@@ -1143,7 +1149,14 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr c,
   if (t == ARRAY) {
     if (!ZelkComponent_is_symbol_declared(c, e) && !scope.has(NodeMgr_find_atom(nodes_of(env), e))) {
       node_ptr base = car(e);
-      if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) || !known_in(spec, c, base, scope)) {
+      if (base != nullptr && node_get_type(base) == ARRAY) {
+        // An element of an array of several dimensions: t[i][0].
+        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
+      } else if (base != nullptr && node_get_type(base) == DOT && car(base) != nullptr) {
+        // An element of a port array of an instance: s.w[i].
+        scope_check(spec, home, c, base, whole, iterated_allowed, scope);
+      } else if (base == nullptr || (node_get_type(base) != ATOM && node_get_type(base) != DOT) ||
+                 !known_in(spec, c, base, scope)) {
         not_defined(env, whole, e);
       }
     }
@@ -1351,6 +1364,90 @@ void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContr
   check_expr_scope(spec, c, ParamZelkContract_get_guarantee(k), true, scope);
 }
 
+// The indexes inside a refining item's name (s[i].h[j]).
+template <typename Check>
+void check_name_indexes(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name, const Scope& scope, const Check& check,
+                        node_ptr item)
+{
+  if (name == nullptr) return;
+  const int t = node_get_type(name);
+  if (t == ARRAY) {
+    check(cdr(name), scope);
+    check_name_indexes(spec, c, car(name), scope, check, item);
+  } else if (t == DOT) {
+    check_name_indexes(spec, c, car(name), scope, check, item);
+    check_name_indexes(spec, c, cdr(name), scope, check, item);
+  }
+}
+
+// The bounds, guards and indexes of the items of a parametric REFINEDBY
+// clause are fixed by the configuration: they read only parameters of the
+// component, the clause's own index variable and the item's earlier index
+// variables. Any other name would leave the item without instances unseen.
+void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr header, Set_t items)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr current = nullptr;  // the refining item's name
+  auto only_parameters = [&](node_ptr e, const Scope& scope) {
+    if (e == nullptr) return;
+    Set_t names = Set_MakeEmpty();
+    zelk_utils_get_vars_on_expr(env, e, &names);
+    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      auto n = (node_ptr)Set_GetMember(names, it);
+      if (node_get_type(n) == ATOM && scope.has(NodeMgr_find_atom(nodes, n))) continue;
+      // Values of enumerative types.
+      if (node_get_type(n) == ATOM && find_assoc(spec->constants, NodeMgr_find_atom(nodes, n)) != nullptr) continue;
+      if (ZelkComponent_is_symbol_declared(c, n) && ZelkComponent_is_symbol_parameter(c, n)) continue;
+      Set_ReleaseSet(names);
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: '%N' is neither an architectural parameter nor an index variable but is "
+                                    "part of the bound, guard or index of refining item '%N' of contract '%N' in "
+                                    "component '%N'\n",
+                                    n, current, node_get_type(header) == CONS ? car(header) : header,
+                                    ZelkComponent_get_name(c));
+    }
+    Set_ReleaseSet(names);
+  };
+  Scope outer;
+  if (node_get_type(header) == CONS && cdr(header) != nullptr && node_get_type(cdr(header)) == CONS) {
+    node_ptr bound = cdr(cdr(header));
+    if (bound != nullptr && node_get_type(bound) == CONS && car(bound) != nullptr && cdr(car(bound)) != nullptr &&
+        node_get_type(cdr(car(bound))) == ATOM) {
+      outer.vars.push_back(NodeMgr_find_atom(nodes, cdr(car(bound))));
+    }
+  }
+  for (Set_Iterator_t it = Set_GetFirstIter(items); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto item = (node_ptr)Set_GetMember(items, it);
+    if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
+    current = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
+    Scope scope = outer;
+    for (node_ptr b : bound_list(cdr(item))) {
+      if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
+      node_ptr var = cdr(car(b));
+      if (var == nullptr || node_get_type(var) != ATOM) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\nIndex variable '%N' must be an atomic string",
+                                      node_get_lineno(car(b)), var);
+      }
+      if (ZelkComponent_is_symbol_declared(c, var)) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error at line %d:\nIndex variable '%N' has been already declared as COMPONENT's "
+                                      "variable.\n",
+                                      node_get_lineno(car(b)), var);
+      }
+      only_parameters(car(car(b)), scope);
+      only_parameters(cdr(cdr(b)), scope);
+      scope.vars.push_back(NodeMgr_find_atom(nodes, var));
+    }
+    node_ptr name = car(item);
+    if (name != nullptr && node_get_type(name) == CONS) {
+      only_parameters(cdr(name), scope);
+      name = car(name);
+    }
+    check_name_indexes(spec, c, name, scope, only_parameters, item);
+  }
+}
+
 }  // namespace
 
 void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
@@ -1433,7 +1530,10 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
         Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
                                       node_get_lineno(header), name, ZelkComponent_get_name(c));
       }
+      check_refinedby_items(spec, c, header, (Set_t)v);
     }
+    // Plain contracts refined by parametric items.
+    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_items(spec, c, (node_ptr)key, (Set_t)v);
   }
 }
 

@@ -107,6 +107,16 @@ TEST(ContractCommandStatus, Instantiation)
        1, "violate its parameter assumption 'n != 2'"},
       {{kTime, "go_zelk -i " + spec("pipeline.jov")}, "zelk_instantiate_parametric_arch -i " + array, 1,
        "has already been read"},
+      // An inner level of size n has n elements, as the outer one does.
+      {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_inner_array.jov") + " -p \"n = 2\"", 0,
+       "OUTPUT PORT t: array(2) of array(2) of boolean;\nOUTPUT PORT u: array(2) of array(3) of {0, 1, 2};"},
+      {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_inner_array.jov") + " -p \"n = 0\"", 1,
+       "cannot instantiate port array 't' with an inner size=0, that is < 1"},
+      {{kTime}, "zelk_instantiate_parametric_arch -o - -i " + spec("param_bad_element.jov") + " -p \"n = 1\"", 1,
+       "'q[i]' is not defined"},
+      {{kTime}, "zelk_check_param_refinement -i " + spec("param_bad_item_bound.jov"), 1,
+       "'o' is neither an architectural parameter nor an index variable but is part of the bound, guard or index of "
+       "refining item 's[i].g' of contract 'c' in component 'System'"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param.jov"), 1, "has infinite assignments"},
       {{kTime}, "zelk_instantiate_automatically_arch -i " + spec("param_assume.jov") + " -p \"n = 2\"", 1,
        "cannot find any assignment"},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -132,13 +133,22 @@ bool holds(const std::string& region, const std::map<std::string, std::string>& 
 bool stands_for(const std::string& param, const std::string& plain)
 {
   if (param == plain) return true;
-  // tap[j] stands for tap[0], tap[1], ...; s[i].g for s[0].g, ...
-  const size_t open = param.find('[');
-  if (open == std::string::npos) return false;
-  const size_t close = param.find(']', open);
-  std::regex re(std::regex_replace(param.substr(0, open), std::regex("[.\\[\\]]"), "\\$&") + "\\[[0-9]+\\]" +
-                std::regex_replace(param.substr(close + 1), std::regex("[.\\[\\]]"), "\\$&"));
-  return std::regex_match(plain, re);
+  // tap[j] stands for tap[0], tap[1], ...; s[i].g for s[0].g, ...; every
+  // index of s[i].h[j] for a number.
+  std::string re;
+  bool any = false;
+  for (size_t k = 0; k < param.size(); ++k) {
+    if (param[k] == '[') {
+      const size_t close = param.find(']', k);
+      if (close == std::string::npos) return false;
+      re += "\\[[0-9]+\\]";
+      k = close;
+      any = true;
+    } else {
+      re += param[k] == '.' ? std::string("\\.") : std::string(1, param[k]);
+    }
+  }
+  return any && std::regex_match(plain, std::regex(re));
 }
 
 TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
@@ -1247,14 +1257,13 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
 // connections, contracts and refining items: checked over the largest-size
 // instance, which holds every guarded item, and compared per configuration
 // with the refinement check of the instantiated specification.
-TEST(ParamRefinement, GuardedItemsRandomCampaign)
+void guarded_items_campaign(unsigned seed, int specs, bool async)
 {
   const std::string dir = ::testing::TempDir() + "param_guarded_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  unsigned seed = 5573;
   auto pick = [&](int n) {
     seed = seed * 1103515245u + 12345u;
     return (int)((seed >> 16) % (unsigned)n);
@@ -1262,7 +1271,6 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
-  const int specs = 24;
   for (int k = 0; k < specs; ++k) {
     const std::pair<std::string, std::string> guards[] = {
         {"n > 1", "n <= 1"}, {"n = 2", "n != 2"}, {"n != 2", "n = 2"}, {"m = 1", "m = 0"}, {"n + m > 2", "n + m <= 2"}};
@@ -1281,7 +1289,7 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
                 : one_of({"y <-> x", "y <-> not x", "y -> x", "x -> y"})) + ");\n"
         "  CONTRACT d if m = 1 assume : TRUE; guarantee : always (" +
         (ranged ? one_of({"z = x", "z = n - x", "z <= n"}) : one_of({"z <-> x", "z <-> not x", "z -> x"})) +
-        ");\n REFINEMENT\n  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
+        ");\n" + (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB a : Stage;\n  SUB b : Stage if " + guard + ";\n"
         "  CONNECTION a.q := n;\n  CONNECTION a.k := m;\n  CONNECTION b.q := n if " + guard + ";\n"
         "  CONNECTION b.k := 0 if " + guard + ";\n  CONNECTION a.i := x;\n"
         "  CONNECTION b.i := " + one_of({"a.o", "x", flip("a.o")}) + " if " + guard + ";\n"
@@ -1371,6 +1379,12 @@ TEST(ParamRefinement, GuardedItemsRandomCampaign)
   system(("rm -rf " + dir).c_str());
 }
 
+TEST(ParamRefinement, GuardedItemsRandomCampaign) { guarded_items_campaign(5573, 24, false); }
+
+// The same in asynchronous refinements: an instance its guard leaves out
+// never counts among those of which one moves at every step.
+TEST(ParamRefinement, GuardedItemsOfAsynchronousComponentsRandomCampaign) { guarded_items_campaign(7741, 24, true); }
+
 // A real parameter of a guarded SUB: its assumption holds where the
 // instance exists. The system's p reaches both instances; the narrow one's
 // assumption bounds p only when n = 2, so for n = 1 the wide one may show
@@ -1427,4 +1441,377 @@ TEST(ParamRefinement, RealParameterOfAGuardedSub)
     EXPECT_EQ(results[2].attrs.at("Summary"), "OK");
   }
   system(("rm -rf " + dir).c_str());
+}
+
+namespace {
+
+struct CampaignFigures {
+  int compared = 0;
+  int holding = 0;
+};
+
+// Checks the specification in spec.jov of the current directory once over
+// its largest-size instance (which the log must show), then instantiates
+// every configuration that automatic instantiation finds, checks it as a
+// plain specification with the same engine, and evaluates each region of
+// the parametric check on the configuration's values.
+void compare_over_configurations(const std::string& text, const std::string& engine, CampaignFigures* figures)
+{
+  std::ofstream("spec.jov") << text;
+  std::vector<Check> param;
+  std::vector<std::string> configs;
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+    fflush(stderr);
+    const int saved = dup(2);
+    FILE* to = fopen("log.txt", "w");
+    dup2(fileno(to), 2);
+    const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    fclose(to);
+    ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+    ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+    EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+        << text << read("log.txt").substr(0, 600);
+    param = parse_results(read("param.xml"));
+    ASSERT_EQ(tool.run("reset"), 0);
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    ASSERT_EQ(system("rm -f instantiated_*"), 0);
+    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
+    for (int i = 0;; ++i) {
+      std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+      if (!probe) break;
+      configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+    }
+  }
+  ASSERT_FALSE(param.empty()) << text;
+  ASSERT_FALSE(configs.empty()) << text;
+  for (size_t c = 0; c < configs.size(); ++c) {
+    const std::string& values_text = configs[c];
+    std::map<std::string, std::string> values;
+    for (const std::string& item : split(values_text, ',')) {
+      const std::vector<std::string> eq = split(item, '=');
+      ASSERT_EQ(eq.size(), 2u) << values_text;
+      values[trim(eq[0])] = trim(eq[1]);
+    }
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
+    std::vector<Check> plain;
+    if (tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
+                 " -f xml_no_text -o plain.xml") != 0) {
+      // A configuration whose items all have no instance refines nothing.
+      const std::string why = tool.take(tool.err);
+      ASSERT_NE(why.find("does not contain any contract refinement"), std::string::npos) << text << values_text << why;
+    } else {
+      plain = parse_results(read("plain.xml"));
+    }
+    for (const Check& p : param) {
+      // An obligation of an item that the configuration leaves out holds.
+      bool all = true;
+      for (const Check& q : plain) {
+        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+        all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
+      }
+      const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+      EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
+                                           << p.contract << " " << p.name << " valid: " << valid;
+      EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
+          << engine << "\n" << text << values_text << " " << p.kind << " " << p.contract << " " << p.name;
+      figures->holding += all ? 1 : 0;
+      ++figures->compared;
+    }
+  }
+}
+
+// A campaign in a fresh directory: `specs` specifications from `make`
+// (given a random pick), each compared over its configurations; both
+// verdicts must be frequent.
+void run_campaign(const char* name, unsigned seed, int specs,
+                  const std::function<std::string(const std::function<int(int)>&)>& make, const char* engines[],
+                  int engine_count)
+{
+  const std::string dir = ::testing::TempDir() + name + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  auto pick = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 16) % (unsigned)n);
+  };
+  CampaignFigures figures;
+  for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
+    const std::string text = make(pick);
+    compare_over_configurations(text, engines[k % engine_count], &figures);
+  }
+  printf("%s: %d of %d hold\n", name, figures.holding, figures.compared);
+  EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
+  EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+const char* kBddAndBmc[] = {"bdd", "bmc -k 5"};
+
+}  // namespace
+
+// Connections that read definitions of sub-components (of a plain SUB and
+// of elements of an array of them), whose bodies read the sub-components'
+// parameters, which connections set.
+TEST(ParamRefinement, ConnectionsReadingDefinitionsOfSubComponentsRandomCampaign)
+{
+  run_campaign("param_subdefs_", 4421, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x < 3)", "always (x >= 1)"}) + "; guarantee : always (" +
+           one_of({"y <-> x = n", "y -> x = n", "y -> x >= 1", "y <-> x < n", "x = 0 -> not y"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" +
+           one_of({"z -> x < n", "z <-> x < n", "z -> x < 3", "z -> x > 0", "z <-> x + 1 >= n"}) + ");\n"
+           " REFINEMENT\n  SUB s : Stage;\n  SUB r : array(n) of Stage;\n"
+           "  CONNECTION s.k := " + one_of({"n", "n", "1", "4 - n"}) + ";\n"
+           "  CONNECTION r[i].k := " + one_of({"n", "n - i", "i + 1"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s.i := x;\n  CONNECTION r[i].i := x for 0 <= i < n;\n"
+           "  CONNECTION y := " + one_of({"s.full", "s.low", "s.full & r[0].full"}) + ";\n"
+           "  CONNECTION z := " + one_of({"r[0].low", "r[n - 1].low", "r[0].high", "s.low"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY r[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  DEFINE full := o = k;\n  DEFINE low := o < k;\n  DEFINE high := next(o) + 1 >= k;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (" +
+           one_of({"o = i", "o = i", "next(o) = i", "o <= i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// Port arrays of two dimensions whose element ranges read parameters (of
+// the system, and of stages sized by the system's parameter), also driven
+// by connections over index ranges: every element that may exist keeps the
+// range its configuration gives it.
+TEST(ParamRefinement, TwoDimensionalPortRangesRandomCampaign)
+{
+  run_campaign("param_twodim_", 6113, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    // The stages' outer or inner level may have k elements.
+    const int shape = pick(4);
+    const bool sized = shape == 0;
+    const std::string stage_w = sized ? "array(k) of array(2) of 0..k"
+                                : shape == 1 ? "array(2) of array(k) of 0..k" : "array(2) of array(2) of 0..k";
+    const std::string row = sized ? "0" : one_of({"0", "1"});
+    const std::string column = shape == 1 ? "0" : "1";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..n;\n  OUTPUT PORT t : array(2) of array(2) of 0..n;\n  OUTPUT PORT y : 0..n;\n"
+           "  OUTPUT PORT v : array(n) of 0..n;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "TRUE", "always (x > 0)"}) + "; guarantee : always (" +
+           one_of({"t[0][1] = x", "t[1][0] <= x", "y <= t[0][0]", "t[0][0] < n", "t[1][1] <= n", "y <= n",
+                   "y = n -> t[1][1] = n", "t[0][0] <= x", "v[n - 1] = x", "v[0] < n"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := n for 0 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n" +
+           (shape == 2 && pick(2) == 0
+                ? std::string("  CONNECTION t[i][j] := s[0].w[i][j] for 0 <= i < 2, 0 <= j < 2;\n")
+                : "  CONNECTION t[0][j] := s[0].w[0][" + std::string(shape == 1 ? "0" : "j") + "] for 0 <= j < 2;\n"
+                  "  CONNECTION t[1][0] := s[" + one_of({"0", "n - 1"}) + "].w[" + row + "][0];\n"
+                  "  CONNECTION t[1][1] := s[0].w[" + row + "][" + column + "];\n") +
+           "  CONNECTION v[i] := s[i].w[0][0] for 0 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].w[" + row + "][" + one_of({"0", column}) + "];\n"
+           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..k;\n  OUTPUT PORT w : " + stage_w +
+           ";\n  CONTRACT g assume : TRUE; guarantee : always (" +
+           one_of({"w[0][0] = i", "w[0][" + column + "] <= i", "w[0][0] = i & w[0][" + column + "] = i",
+                   "w[0][" + column + "] = k", "w[0][0] < k", "w[" + row + "][" + column + "] = i",
+                   "w[" + row + "][0] + 1 >= i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// REFINEDBY items over two bounds (the second may read the first's
+// variable; several tuples may name one contract, and guards read both
+// variables; a configuration may leave an item without instances), next to
+// plain items: every obligation against those of the instantiated items.
+TEST(ParamRefinement, ItemsOverSeveralBoundsRandomCampaign)
+{
+  run_campaign("param_bounds_", 3307, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    auto item = [&] {
+      return one_of({"s[j].g (for 0 <= i < m, i <= j < n)", "s[i].g (for 0 <= i < n, 0 <= j < m)",
+                     "s[j].g (for 1 <= i < m, i <= j < n)", "s[i].g if (j = 0) (for 0 <= i < n, 0 <= j < m)",
+                     "s[i].g if (i + j != 1) (for 0 <= i < n, 0 <= j < m)", "s[i + j].g (for 0 <= i < m, 0 <= j < n - i)"});
+    };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 1..2;\n"
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"always (x)", "always (x)", "TRUE"}) + "; guarantee : " +
+           one_of({"always (y)", "always (x -> y)", "always (y -> x)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (x -> y)", "always (y -> x)", "TRUE"}) + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n  SUB e : Stage;\n  CONNECTION e.i := x;\n"
+           "  CONNECTION s[0].i := x;\n" +
+           one_of({"  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n", "  CONNECTION s[i].i := x for 1 <= i < n;\n",
+                   "  CONNECTION s[i].i := not s[i - 1].o for 1 <= i < n;\n"}) +
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY " + item() + ";\n"
+           "  CONTRACT d REFINEDBY " + one_of({"e.g, ", ""}) + item() + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "always (i)", "always (i -> next(i))"}) +
+           "; guarantee : " + one_of({"always (o)", "always (o <-> i)", "always (i -> o)", "always (o -> i)"}) + ";\n";
+  }, kBddAndBmc, 2);
+}
+
+// Items that name members of contract families of sub-components (whose
+// number of members a connection sets per element of an array of them),
+// over one and two bounds, in synchronous and asynchronous refinements.
+TEST(ParamRefinement, ContractFamiliesOfSubComponentsRandomCampaign)
+{
+  run_campaign("param_subfamilies_", 2203, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const int members = pick(3);
+    const std::string k = members == 0 ? "n" : members == 1 ? "n - i" : "i + 1";
+    auto item = [&] {
+      if (members == 0) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n)", "s[i].h[0] for 0 <= i < n",
+                                       "s[n - 1].h[n - 1]", "s[i].h[j] if (i != j) (for 0 <= i < n, 0 <= j < n)"});
+      if (members == 1) return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j < n - i)", "s[0].h[j] for 0 <= j < n",
+                                       "s[i].h[0] for 0 <= i < n"});
+      return one_of({"s[i].h[j] (for 0 <= i < n, 0 <= j <= i)", "s[i].h[i] for 0 <= i < n", "s[i].h[0] for 0 <= i < n"});
+    };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n"
+           "  CONTRACT c assume : " + one_of({"always (x >= 1)", "TRUE", "always (x >= n)"}) + "; guarantee : always (" +
+           one_of({"y >= n", "y >= 1", "y >= x", "y >= 2"}) + ");\n" +
+           (pick(4) == 0 ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  CONNECTION s[i].k := " + k + " for 0 <= i < n;\n"
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY " + item() + one_of({"", ", s[0].g"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (o >= i);\n"
+           "  CONTRACT h[j] (for all j, 0 <= j < k) assume : " +
+           one_of({"always (i >= j)", "TRUE", "always (i >= j + 1)", "always (i >= 1)"}) + "; guarantee : always (" +
+           one_of({"o >= j + 1", "o >= j", "o >= i", "j < 1 -> o >= 1", "o >= k", "o >= i + j"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// Real parameters in asynchronous refinements, and assumptions on real
+// parameters below the direct sub-components (joined through the plain
+// connections that set them, also through an expression and under every
+// element of an array): the system's p reaches an assumption r >= low
+// (r = p, or r = 2 * p against 2 * low), which decides whether
+// x <= 2.1 refines x <= p + 0.6. With low = 1.5 it holds for every p; with
+// low = 1 it fails exactly for p below 1.5.
+TEST(ParamRefinement, RealParametersOfAsynchronousAndDeepAssumptions)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_deep_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  struct Shape {
+    const char* name;
+    bool async;
+    int depth;      // 1: the stage's own assumption; 2: its leaf's
+    bool array;     // the stages are an array of n
+    bool doubled;   // the leaf gets r := 2 * q and assumes r >= 2 * low
+  } shapes[] = {
+      {"async stage", true, 1, false, false},  {"async stages", true, 1, true, false},
+      {"deep", false, 2, false, false},        {"deep doubled", false, 2, false, true},
+      {"deep array", false, 2, true, false},   {"async deep array", true, 2, true, false},
+  };
+  for (const Shape& sh : shapes) {
+    for (const std::string low : {"1.5", "1"}) {
+      const std::string bound = sh.doubled ? (low == "1" ? "2" : "3") : low;
+      const std::string stage_assumption = sh.depth == 1 ? "  PARAMETER ASSUMPTIONS q >= " + low + ";\n" : "";
+      std::string text = std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                                     "  PARAMETER ASSUMPTIONS p >= 0.5 & p <= 3;\n  INPUT PORT u : real;\n"
+                                     "  OUTPUT PORT x : real;\n"
+                                     "  CONTRACT c assume : TRUE; guarantee : always (x <= p + 0.6);\n") +
+                         (sh.async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+                         (sh.array ? "  SUB s : array(n) of Stage;\n  CONNECTION s[i].q := p for 0 <= i < n;\n"
+                                     "  CONNECTION s[i].u := u for 0 <= i < n;\n  CONNECTION x := s[n - 1].x;\n"
+                                     "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                                   : "  SUB s : Stage;\n  CONNECTION s.q := p;\n  CONNECTION s.u := u;\n"
+                                     "  CONNECTION x := s.x;\n  CONTRACT c REFINEDBY s.g;\n") +
+                         "COMPONENT Stage\n INTERFACE\n  PARAMETER q : real;\n" + stage_assumption +
+                         "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                         "  CONTRACT g assume : TRUE; guarantee : always (x <= 2.1);\n";
+      if (sh.depth == 2) {
+        text += std::string(" REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.r := ") + (sh.doubled ? "2 * q" : "q") +
+                ";\n  CONNECTION l.u := u;\n  CONNECTION x := l.x;\n  CONTRACT g REFINEDBY l.h;\n"
+                "COMPONENT Leaf\n INTERFACE\n  PARAMETER r : real;\n  PARAMETER ASSUMPTIONS r >= " + bound + ";\n"
+                "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                "  CONTRACT h assume : TRUE; guarantee : always (x <= 2.1);\n";
+      }
+      std::ofstream(dir + "/spec.jov") << text;
+      for (const std::string engine : {"ic3", "bmc -k 4"}) {
+        Tool tool;
+        ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+        ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine + " -f xml_no_text -o " +
+                           dir + "/param.xml"),
+                  0)
+            << sh.name << "\n" << text << tool.take(tool.err);
+        const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+        ASSERT_FALSE(results.empty()) << text;
+        const auto& imp = results[0].attrs;
+        if (low == "1.5") {
+          EXPECT_EQ(imp.at("Summary"), engine == "ic3" ? "OK" : "BOUND OK") << sh.name << " " << engine << "\n"
+                                                                            << text << imp.at("Invalid");
+          continue;
+        }
+        ASSERT_EQ(imp.at("Summary"), "NOT OK") << sh.name << " " << engine << "\n" << text;
+        const double p = real_value(imp.at("Invalid"), "p");
+        EXPECT_GE(p, 1) << sh.name << " " << imp.at("Invalid");
+        EXPECT_LT(p, 1.5) << sh.name << " " << imp.at("Invalid");
+        for (size_t k = 1; k < results.size(); ++k) {
+          EXPECT_NE(results[k].attrs.at("Summary"), "NOT OK") << sh.name << " " << results[k].contract;
+        }
+      }
+    }
+  }
+  system(("rm -rf " + dir).c_str());
+}
+
+// The constructs together: an array of stages whose member count a
+// connection sets, a guarded SUB beside it, connections that read
+// definitions of the stages, items over two bounds, members of the stages'
+// contract families and guarded items, in synchronous and asynchronous
+// refinements (checked by bounded model checking, which keeps the
+// asynchronous ones fast).
+TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 5"};
+  run_campaign("param_together_", 8819, 16, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool async = pick(5) < 2;
+    const std::pair<std::string, std::string> guards[] = {{"n > 1", "n <= 1"}, {"m = 1", "m = 0"}, {"n != 2", "n = 2"}};
+    const auto& [guard, other] = guards[pick(3)];
+    const std::string k = one_of({"n", "2", "m + 1"});
+    const std::string items = one_of({"s[i].g for 0 <= i < n", "s[i].h[j] (for 0 <= i < n, 0 <= j < " + k + ")",
+                                      "s[i].h[0] for 0 <= i < n", "s[j].g (for 0 <= i < m + 1, i <= j < n)",
+                                      "s[i].g if (i != 1) for 0 <= i < n"});
+    const std::string items2 = one_of({"b.g if (" + guard + ")", "b.h[0] if (" + guard + ")", ""});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n"
+           "  INPUT PORT x : 0..3;\n  OUTPUT PORT y : 0..3;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"always (x >= 1)", "TRUE", "always (x = 3)"}) + "; guarantee : always (" +
+           one_of({"y >= 1", "y >= x", "y <= x", "z -> y >= 1", "y >= m"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" +
+           one_of({"z -> x >= 1", "z <-> x >= 2", "z -> y >= 1"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  SUB b : Stage if " + guard + ";\n"
+           "  CONNECTION s[i].k := " + k + " for 0 <= i < n;\n  CONNECTION b.k := 1 if " + guard + ";\n"
+           "  CONNECTION b.i := x if " + guard + ";\n  CONNECTION s[0].i := x;\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x"}) + " for 1 <= i < n;\n" +
+           (items2.empty() ? "  CONNECTION y := " + one_of({"s[n - 1].o", "s[0].o"}) + ";\n"
+                           : "  CONNECTION y := " + one_of({"s[n - 1].o", "s[0].o"}) + " if " + other +
+                                 ";\n  CONNECTION y := b.o if " + guard + ";\n") +
+           "  CONNECTION z := " + one_of({"s[0].high", "s[n - 1].high", "s[0].low"}) + ";\n"
+           "  CONTRACT c REFINEDBY " + items + (items2.empty() ? "" : ", " + items2) + ";\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s[0].g", "s[i].g for 0 <= i < n", "s[0].h[0]"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : 0..3;\n  OUTPUT PORT o : 0..3;\n"
+           "  DEFINE high := o >= k;\n  DEFINE low := o < k;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i >= 1)"}) + "; guarantee : always (" +
+           one_of({"o >= i", "o = i", "o >= 1", "o <= i"}) + ");\n"
+           "  CONTRACT h[j] (for all j, 0 <= j < k) assume : " + one_of({"always (i >= j)", "TRUE", "always (i >= 1)"}) +
+           "; guarantee : always (" + one_of({"o >= j + 1", "o >= i", "o >= k"}) + ");\n";
+  }, engines, 1);
 }

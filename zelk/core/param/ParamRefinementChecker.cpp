@@ -155,6 +155,9 @@ struct ParamRefinementChecker_TAG {
   // Per obligation (clause, item + 1), per configuration: the values of the
   // real parameters a violation was found with (none otherwise).
   std::map<std::pair<size_t, size_t>, std::vector<node_ptr>> witnesses;
+  // Why the last route could not keep the real parameters (empty when none
+  // refused them).
+  std::string real_refusal;
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
@@ -931,6 +934,111 @@ void log_route(TarvoEnv_ptr env, int level, const char* fmt, node_ptr component,
   Logger_log(logger, "\n");
 }
 
+// Whether the formula reads a real parameter of `k`.
+bool reads_real_parameter(TarvoEnv_ptr env, ZelkComponent_ptr k, node_ptr f)
+{
+  if (f == nullptr || node_get_type(f) == TRUEEXP) return false;
+  Set_t syms = Set_MakeEmpty();
+  ZelkNode_get_symbols_in_expr(f, &syms);
+  bool found = false;
+  for (Set_Iterator_t it = Set_GetFirstIter(syms); !Set_IsEndIter(it) && !found; it = Set_GetNextIter(it)) {
+    node_ptr n = norm(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)Set_GetMember(syms, it)));
+    if (node_get_type(n) != ATOM || !ZelkComponent_is_symbol_declared(k, n) || !ZelkComponent_is_symbol_parameter(k, n)) {
+      continue;
+    }
+    SymbType_ptr t = ZelkComponent_get_symbol_type(k, n, nullptr);
+    found = t != nullptr && SymbType_is_real(t);
+  }
+  Set_ReleaseSet(syms);
+  return found;
+}
+
+// The atoms of a formula replaced (not the names right of a dot).
+node_ptr replace_atoms(NodeMgr_ptr nodes, node_ptr e, const std::map<node_ptr, node_ptr>& by)
+{
+  if (e == nullptr) return nullptr;
+  const int t = node_get_type(e);
+  if (t == ATOM) {
+    auto it = by.find(NodeMgr_find_atom(nodes, e));
+    return it == by.end() ? e : it->second;
+  }
+  if (t == NUMBER || node_is_leaf(e)) return e;
+  if (t == DOT) return NodeMgr_find_node(nodes, DOT, replace_atoms(nodes, car(e), by), cdr(e));
+  return NodeMgr_find_node(nodes, t, replace_atoms(nodes, car(e), by), replace_atoms(nodes, cdr(e), by));
+}
+
+// The parameter assumptions below `k` (at any depth) that read real
+// parameters, in the names of `k`: an instance's assumption with each of
+// its parameters replaced by what the plain connection of its parent that
+// sets it gives, down to `k`'s own parameters; TRUE when there are none.
+// False when such an assumption reads a parameter that no plain connection
+// sets (its values would be chosen below, unseen by the problem), or lies
+// below an array of sub-components or a guarded SUB.
+bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, node_ptr* out, int depth)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  *out = truth;
+  if (depth > 32) return false;
+  // What the plain connections of `k` give to its instances' parameters.
+  std::map<node_ptr, node_ptr> sets;
+  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto conn = (node_ptr)Oiter_element(it);
+    sets[norm(env, ZelkNode_remove_nil_context_from_expr(env, car(conn)))] =
+        norm(env, ZelkNode_remove_nil_context_from_expr(env, cdr(conn)));
+  }
+  auto assumption_of = [&](ZelkComponent_ptr u, node_ptr* a) {
+    node_ptr below = nullptr;
+    if (!deep_real_assumption(self, u, &below, depth + 1)) return false;
+    node_ptr own = ZelkComponent_get_joined_parameter_assumptions(u);
+    own = own != nullptr ? norm(env, ZelkNode_remove_nil_context_from_expr(env, own)) : truth;
+    if (!reads_real_parameter(env, u, own)) own = truth;
+    *a = node_get_type(own) == TRUEEXP ? below
+         : node_get_type(below) == TRUEEXP ? own
+                                           : NodeMgr_find_node(nodes, AND, own, below);
+    return true;
+  };
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    node_ptr name = ZelkComponent_get_param_sub_name(k, (node_ptr)Oiter_element(it));
+    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(k, name));
+    node_ptr a = nullptr;
+    if (u == nullptr || !assumption_of(u, &a)) return false;
+    if (node_get_type(a) != TRUEEXP) return false;
+  }
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, cdr(sub));
+    node_ptr a = nullptr;
+    if (u == nullptr || !assumption_of(u, &a)) return false;
+    if (node_get_type(a) == TRUEEXP) continue;
+    node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    Set_t syms = Set_MakeEmpty();
+    ZelkNode_get_symbols_in_expr(a, &syms);
+    std::map<node_ptr, node_ptr> by;
+    bool ok = true;
+    for (Set_Iterator_t s = Set_GetFirstIter(syms); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
+      node_ptr n = norm(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)Set_GetMember(syms, s)));
+      if (node_get_type(n) != ATOM) {
+        ok = false;
+        continue;
+      }
+      if (!ZelkComponent_is_symbol_declared(u, n) || !ZelkComponent_is_symbol_parameter(u, n)) continue;
+      auto set = sets.find(norm(env, NodeMgr_find_node(nodes, DOT, inst, n)));
+      if (set == sets.end()) {
+        ok = false;
+        continue;
+      }
+      by[n] = set->second;
+    }
+    Set_ReleaseSet(syms);
+    if (!ok) return false;
+    node_ptr mine = norm(env, replace_atoms(nodes, a, by));
+    *out = node_get_type(*out) == TRUEEXP ? mine : NodeMgr_find_node(nodes, AND, *out, mine);
+  }
+  return true;
+}
+
 // The parameter assumptions that read the real parameters of `c` in its
 // refinement problem: those of `c` and of its direct sub-components (under
 // their instance names; for an element of an array of sub-components of
@@ -965,10 +1073,29 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     owners.insert(path);
   }
   if (has_real(c)) owners.insert(nullptr);
+  // The assumptions below the direct sub-components, in their names (the
+  // problem has no parameters further down).
+  std::map<ZelkComponent_ptr, node_ptr> deep;
+  for (node_ptr name : sub_types(env, c)) {
+    ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, name);
+    if (t == nullptr) continue;
+    node_ptr d = nullptr;
+    if (!deep_real_assumption(self, t, &d, 1)) return false;
+    if (node_get_type(d) != TRUEEXP) deep[t] = d;
+  }
+  // The joined assumption of a direct sub-component type with those below it.
+  auto assumption_of = [&](ZelkComponent_ptr t) {
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+    auto it = deep.find(t);
+    if (it == deep.end()) return a;
+    return a == nullptr || node_get_type(a) == TRUEEXP ? it->second : NodeMgr_find_node(nodes, AND, a, it->second);
+  };
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = (node_ptr)Oiter_element(it);
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, cdr(sub));
-    if (t != nullptr && has_real(t)) owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
+    if (t != nullptr && (has_real(t) || deep.count(t) != 0)) {
+      owners.insert(norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub))));
+    }
   }
   // Arrays of sub-components: the assumption of every element of the
   // largest-size instance, for the configurations that have it.
@@ -976,7 +1103,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr name = ZelkComponent_get_param_sub_name(c, (node_ptr)Oiter_element(it));
     ZelkComponent_ptr t = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(c, name));
-    if (t == nullptr || !has_real(t)) continue;
+    if (t == nullptr || (!has_real(t) && deep.count(t) == 0)) continue;
     if (largest == nullptr) return false;
     // A guarded instance's assumption holds where its guard does.
     node_ptr guard = ZelkComponent_get_param_subcomp_guard(c, name);
@@ -993,7 +1120,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
           ++it;
         }
       }
-      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+      node_ptr a = assumption_of(t);
       if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
       node_ptr own = norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr)));
       elements.push_back(NodeMgr_find_node(nodes, IMPLIES, guard, own));
@@ -1001,7 +1128,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     }
     node_ptr base = norm(env, ZelkNode_remove_nil_context_from_expr(env, name));
     element_bases.erase(base);
-    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(t);
+    node_ptr a = assumption_of(t);
     if (a == nullptr || node_get_type(a) == TRUEEXP) continue;
     bool any = false;
     for (Oiter e = Olist_first(ZelkComponent_get_sub_list(largest)); !Oiter_is_end(e); e = Oiter_next(e)) {
@@ -1016,34 +1143,6 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
     if (!any) return false;
   }
   if (!element_bases.empty()) return false;
-  // Below the direct sub-components the problem has no parameters: an
-  // assumption there on a real parameter, which a connection may set from
-  // above, would restrict the values from above unseen.
-  std::set<node_ptr> seen;
-  std::vector<std::pair<ZelkComponent_ptr, int>> work;
-  for (node_ptr t : sub_types(env, c)) {
-    ZelkComponent_ptr k = ZelkSpec_get_component(self->spec, t);
-    if (k != nullptr) work.emplace_back(k, 1);
-  }
-  while (!work.empty()) {
-    auto [k, depth] = work.back();
-    work.pop_back();
-    if (depth >= 2) {
-      node_ptr a = ZelkComponent_get_joined_parameter_assumptions(k);
-      if (a != nullptr && node_get_type(a) != TRUEEXP) {
-        for (Oiter it = Olist_first(k->parameter_decls); !Oiter_is_end(it); it = Oiter_next(it)) {
-          node_ptr name = norm(env, car((node_ptr)Oiter_element(it)));
-          SymbType_ptr t = ZelkComponent_get_symbol_type(k, name, nullptr);
-          if (t != nullptr && SymbType_is_real(t)) return false;
-        }
-      }
-    }
-    if (!seen.insert(norm(env, ZelkComponent_get_name(k))).second) continue;
-    for (node_ptr t : sub_types(env, k)) {
-      ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
-      if (sub != nullptr) work.emplace_back(sub, depth + 1);
-    }
-  }
   for (node_ptr path : owners) {
     ZelkComponent_ptr owner = c;
     if (path != nullptr) {
@@ -1055,7 +1154,7 @@ bool set_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, Z
       owner = type != nullptr ? ZelkSpec_get_component(self->spec, type) : nullptr;
       if (owner == nullptr) return false;
     }
-    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(owner);
+    node_ptr a = owner == c ? ZelkComponent_get_joined_parameter_assumptions(owner) : assumption_of(owner);
     if (a == nullptr) continue;
     if (path != nullptr) a = ZelkNode_contextualize_expr(env, a, path, nullptr);
     a = norm(env, ZelkNode_remove_nil_context_from_expr(env, a));
@@ -1118,6 +1217,8 @@ bool check_with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkComponent
   if (!set_real_assumption(self, c, nullptr)) {
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
               "the assumption of a real parameter cannot be placed");
+    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
+                         "that no plain connection sets, or lies below an array of sub-components or a guarded SUB";
     return false;
   }
   if (configs->empty()) {
@@ -1371,10 +1472,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       for (node_ptr k : drop) ZelkComponent_remove_connection(sys, k);
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (node_ptr)Oiter_element(it);
-        if (!ZelkParamRefinement_is_indexed_connection(k) &&
-            !ZelkParamRefinement_is_parameter_connection(self->spec, c, k)) {
-          ZelkComponent_add_connection(sys, k);
-        }
+        if (ZelkParamRefinement_is_instance_connection(self->spec, c, k)) ZelkComponent_add_connection(sys, k);
       }
       for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
         clear_assoc(((ZelkComponent_ptr)Oiter_element(it))->arch_params);
@@ -1477,6 +1575,8 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     ZelkSpec_destroy(spec);
     log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
               "the assumption of a real parameter cannot be placed");
+    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
+                         "that no plain connection sets, or lies below an array of sub-components or a guarded SUB";
     return false;
   }
   ZelkParamObligations po{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0], spec};
@@ -1490,10 +1590,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         if (self->real_assumption != nullptr) {
           // The assumptions read the instances' parameters, which parametric
           // connections may set: rewritten as the obligations are.
-          if (ZelkComponent_is_async(c)) {
-            throw ZelkParamRefinementUnsupported{"real parameters of an asynchronous component"};
-          }
-          self->real_assumption = ZelkParamRefinement_transform(po, self->real_assumption);
+          self->real_assumption = ZelkParamRefinement_transform_assumption(po, self->real_assumption);
         }
         for (size_t n = 0; n < clauses.size() && covered; ++n) {
           const Clause& clause = clauses[n];
@@ -1698,6 +1795,7 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     self->witnesses.clear();
   };
   forget_reals();
+  self->real_refusal.clear();
   // Per clause: the implementation outcome and one per item, per
   // configuration.
   std::vector<std::vector<std::vector<Outcome>>> outcomes(clauses.size());
@@ -1714,6 +1812,18 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     store_and_print(self, c, clauses, configs, outcomes);
     forget_reals();
     return;
+  }
+  // Real parameters take no value in the configurations: a component whose
+  // real parameters no route keeps symbolic is refused with the reason.
+  if (!self->reals.empty() && self->real_refusal.empty()) {
+    self->real_refusal = "the component is checked configuration by configuration (see verbose level 1)";
+  }
+  if (!self->real_refusal.empty()) {
+    const std::string why = self->real_refusal;
+    self->real_refusal.clear();
+    forget_reals();
+    Zelk_warning_or_error_message(env, false, "Error: the real parameters of component '%N' cannot be kept as frozen variables (%s).\n",
+                                  ZelkComponent_get_name(c), why.c_str());
   }
   forget_reals();
   configs.clear();

@@ -482,18 +482,30 @@ node_ptr canonical(ZelkInstantiator_ptr self, hash_ptr assignment)
 
 node_ptr rewrite_formula(const Rewriter& rw, node_ptr e, const Bindings& b) { return rw.rewrite(e, b, false); }
 
-node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok)
+// The type with every expression over parameters evaluated. An inner
+// array level written with a size that reads parameters (array(m), parsed
+// as 0..m) gets the elements 0 .. m - 1, as the outermost level does (done
+// by the caller, which reports its sizes); a size below 1 is stored in
+// `bad_inner_size`.
+node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok, int* bad_inner_size = nullptr, int depth = 0)
 {
   if (type == nullptr) return nullptr;
   const int t = node_get_type(type);
-  if (t == NON_CONTINUOUS) return NodeMgr_find_node(rw.nodes, t, resolve_type(rw, car(type), ok), nullptr);
+  if (t == NON_CONTINUOUS) {
+    return NodeMgr_find_node(rw.nodes, t, resolve_type(rw, car(type), ok, bad_inner_size, depth), nullptr);
+  }
   if (t == ARRAY_TYPE) {
     node_ptr range = car(type);
     node_ptr lo = rw.value(car(range), Bindings());
     node_ptr hi = rw.value(cdr(range), Bindings());
     if (!is_num(lo) || !is_num(hi)) *ok = false;
+    if (*ok && depth > 0 && !is_num(cdr(range)) && is_num(car(range)) && node_get_int(car(range)) == 0) {
+      const int size = node_get_int(hi);
+      if (size < 1 && bad_inner_size != nullptr) *bad_inner_size = size;
+      hi = NodeMgr_find_node(rw.nodes, NUMBER, NODE_FROM_INT(size - 1), nullptr);
+    }
     return NodeMgr_find_node(rw.nodes, ARRAY_TYPE, NodeMgr_find_node(rw.nodes, TWODOTS, lo, hi),
-                             resolve_type(rw, cdr(type), ok));
+                             resolve_type(rw, cdr(type), ok, bad_inner_size, depth + 1));
   }
   if (t == TWODOTS) {
     node_ptr lo = rw.value(car(type), Bindings());
@@ -548,8 +560,13 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     node_ptr port = car(item);
     node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
     bool ok = true;
-    node_ptr type = resolve_type(rw, cdr(decl), &ok);
+    int bad_inner_size = 1;
+    node_ptr type = resolve_type(rw, cdr(decl), &ok, &bad_inner_size);
     if (!ok) return;
+    if (bad_inner_size < 1) {
+      Zelk_warning_or_error_message(env, false, "Error at line %d: cannot instantiate port array '%N' with an inner size=%d, that is < 1\n",
+                                    node_get_lineno(decl), car(decl), bad_inner_size);
+    }
     // An array of size n written with an expression (its range 0..n as
     // parsed) has the elements 0 .. n - 1.
     node_ptr outer = type != nullptr && node_get_type(type) == NON_CONTINUOUS ? car(type) : type;

@@ -491,10 +491,7 @@ struct Rw {
     }
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
-      if (!ZelkParamRefinement_is_indexed_connection(conn) &&
-          !ZelkParamRefinement_is_parameter_connection(po.spec, c, conn)) {
-        continue;
-      }
+      if (ZelkParamRefinement_is_instance_connection(po.spec, c, conn)) continue;
       instances(norm(car(conn)), norm(cdr(conn)), nullptr, {}, 0, truth(true), &out);
     }
     return out;
@@ -503,15 +500,30 @@ struct Rw {
   // Each identifier driven by connection instances becomes the if-then-else
   // over them: the instance whose condition and index equalities hold gives
   // the value; the last connection is tested first.
+  // What the connections read is driven in turn: a definition of a
+  // sub-component that a connection reads may read a parameter that
+  // another connection sets.
   node_ptr apply_connections(node_ptr f) const
   {
     const std::vector<Drive> all = drives();
     if (all.empty()) return f;
+    std::map<node_ptr, node_ptr> memo;
+    return drive_identifiers(f, all, &memo, 0);
+  }
+  node_ptr drive_identifiers(node_ptr f, const std::vector<Drive>& all, std::map<node_ptr, node_ptr>* memo,
+                             int depth) const
+  {
+    if (depth > 32) unsupported("connections nested too deeply");
     std::vector<node_ptr> ids;
     std::set<node_ptr> seen;
     identifiers(f, &ids, &seen);
     std::map<node_ptr, node_ptr> by;
     for (node_ptr x : ids) {
+      auto known = memo->find(x);
+      if (known != memo->end()) {
+        if (known->second != x) by[x] = known->second;
+        continue;
+      }
       std::vector<node_ptr> xi;
       node_ptr xs = shape(x, &xi);
       node_ptr v = x;
@@ -520,8 +532,9 @@ struct Rw {
         node_ptr c = d.cond;
         for (size_t i = 0; i < xi.size() && !is_false(c); ++i) c = and_(c, simplify(mk(EQUAL, xi[i], d.indexes[i])));
         if (is_false(c)) continue;
-        v = ite(c, d.right, v);
+        v = ite(c, drive_identifiers(d.right, all, memo, depth + 1), v);
       }
+      (*memo)[x] = v;
       if (v != x) by[x] = v;
     }
     return by.empty() ? f : replace(f, by);
@@ -594,22 +607,55 @@ struct Rw {
       node_ptr x = ctx == nullptr ? name : norm(mk(DOT, norm(ctx), name));
       node_ptr lo = under(car(r));
       node_ptr hi = under(cdr(r));
-      const int levels = array_levels(decl);
-      if (levels == 0) {
+      if (array_levels(decl) == 0) {
         s = and_(s, implies(present, range_invariant(x, lo, hi)));
         continue;
       }
-      if (levels > 1) unsupported("a port array of several dimensions with a parametric range");
-      node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
-      if (size == nullptr) unsupported("a port array with a parametric range and no size");
-      node_ptr sz = under(size);
-      for (long k = 0; k < values(driven(sz)).back(); ++k) {
-        node_ptr in = and_(present, simplify(mk(LT, num(k), sz)));
-        if (is_false(in)) continue;
-        s = and_(s, implies(in, range_invariant(norm(mk(ARRAY, x, num(k))), lo, hi)));
-      }
+      const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
+      std::function<void(size_t, node_ptr, node_ptr)> elements = [&](size_t level, node_ptr e, node_ptr in) {
+        if (level == levels.size()) {
+          s = and_(s, implies(in, range_invariant(e, lo, hi)));
+          return;
+        }
+        node_ptr first = under(levels[level].first);
+        node_ptr last = under(levels[level].second);
+        const long from = values(driven(first)).front();
+        const long to = values(driven(last)).back();
+        if (to - from > kMaxRange) unsupported("a port array too large to expand");
+        for (long k = from; k <= to; ++k) {
+          node_ptr here = and_(in, and_(simplify(mk(LE, first, num(k))), simplify(mk(LE, num(k), last))));
+          if (!is_false(here)) elements(level + 1, norm(mk(ARRAY, e, num(k))), here);
+        }
+      };
+      elements(0, x, present);
     }
     return s;
+  }
+
+  // The index range of every array level of a port declaration, outermost
+  // first, both ends inclusive, as instantiation gives them: a level
+  // written with a size that reads parameters (array(n), parsed as 0..n)
+  // has the elements 0 .. n - 1, the others their written range.
+  std::vector<std::pair<node_ptr, node_ptr>> index_ranges(node_ptr decl) const
+  {
+    std::vector<std::pair<node_ptr, node_ptr>> out;
+    for (node_ptr t = cdr(decl); t != nullptr;) {
+      if (node_get_type(t) == NON_CONTINUOUS) {
+        t = car(t);
+        continue;
+      }
+      if (node_get_type(t) != ARRAY_TYPE) break;
+      node_ptr r = car(t);
+      if (r == nullptr || node_get_type(r) != TWODOTS) unsupported("a port array with a parametric range and no size");
+      node_ptr first = norm(car(r));
+      node_ptr last = norm(cdr(r));
+      if (!is_num(last) && (out.empty() || (is_num(first) && node_get_int(first) == 0))) {
+        last = simplify(mk(MINUS, last, num(1)));
+      }
+      out.emplace_back(first, last);
+      t = cdr(t);
+    }
+    return out;
   }
 
   // The range invariants of every parametric-range port of the refinement
@@ -658,7 +704,19 @@ struct Rw {
       return expand_defines(comp, norm(ZelkComponent_get_define_body(comp, a)), depth + 1);
     }
     if (is_leaf(e)) return norm(e);
-    if (t == DOT) return norm(e);
+    if (t == DOT) {
+      // A definition of a sub-component, read by a connection: its body
+      // under the instance, with the instance's parameters symbolic.
+      node_ptr n = norm(e);
+      if (comp == po.component && car(n) != nullptr && cdr(n) != nullptr && node_get_type(cdr(n)) == ATOM) {
+        ZelkComponent_ptr st = sub_type(car(n), false);
+        node_ptr a = NodeMgr_find_atom(nodes, cdr(n));
+        if (st != nullptr && ZelkComponent_is_symbol_define(st, a)) {
+          return contextualize(st, car(n), expand_defines(st, norm(ZelkComponent_get_define_body(st, a)), depth + 1));
+        }
+      }
+      return n;
+    }
     if (t == ARRAY) return mk(ARRAY, norm(car(e)), expand_defines(comp, cdr(e), depth));
     return mk(t, expand_defines(comp, car(e), depth), expand_defines(comp, cdr(e), depth));
   }
@@ -748,6 +806,15 @@ struct Rw {
   node_ptr sub_formula(node_ptr ref, bool assumption) const
   {
     node_ptr r = norm(ref);
+    // A family member s.h[e] is read as the element of the dotted name.
+    if (r != nullptr && node_get_type(r) == ARRAY && car(r) != nullptr && node_get_type(car(r)) == DOT &&
+        car(car(r)) != nullptr && cdr(car(r)) != nullptr && node_get_type(cdr(car(r))) == ATOM) {
+      return member_formula(car(car(r)), NodeMgr_find_atom(nodes, cdr(car(r))), cdr(r), assumption);
+    }
+    if (r != nullptr && node_get_type(r) == DOT && car(r) != nullptr && cdr(r) != nullptr &&
+        node_get_type(cdr(r)) == ARRAY && car(cdr(r)) != nullptr && node_get_type(car(cdr(r))) == ATOM) {
+      return member_formula(car(r), NodeMgr_find_atom(nodes, car(cdr(r))), cdr(cdr(r)), assumption);
+    }
     if (r == nullptr || node_get_type(r) != DOT || car(r) == nullptr || cdr(r) == nullptr ||
         node_get_type(cdr(r)) != ATOM) {
       unsupported("a refining item that is not an instance's plain contract");
@@ -784,6 +851,50 @@ struct Rw {
     return contextualize(t, car(r), f);
   }
 
+  // Member `index` (an expression of the component) of the contract
+  // family `name` of the instance `ctx`: its normalised guarantee where the
+  // member exists (its index within the family's bound and the family's
+  // guard true, over the instance's parameters), or the violation of its
+  // assumption by a member that exists. The family's formulas are put
+  // under the instance with its index variable left, which then takes the
+  // index.
+  node_ptr member_formula(node_ptr ctx, node_ptr name, node_ptr index, bool assumption) const
+  {
+    ZelkComponent_ptr t = sub_type(ctx, true);
+    ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, name);
+    node_ptr var = pk != nullptr ? ParamZelkContract_get_index_var(pk) : nullptr;
+    node_ptr bound = pk != nullptr ? ParamZelkContract_get_iteration_bound(pk) : nullptr;
+    if (var == nullptr || bound == nullptr) unsupported("a refining item that names no contract family of its instance");
+    var = NodeMgr_find_atom(nodes, var);
+    if (bound_var(bound) == nullptr || NodeMgr_find_atom(nodes, bound_var(bound)) != var) {
+      unsupported("a contract family whose bound is of unknown shape");
+    }
+    std::set<node_ptr> names = interface_names(t);
+    auto under = [&](node_ptr e) {
+      std::set<node_ptr> bound_vars{var};
+      return subst(norm(prefix(e, norm(ctx), names, bound_vars)), var, norm(index));
+    };
+    node_ptr a = expand_defines(t, norm(ParamZelkContract_get_assumption(pk)));
+    node_ptr g = implies(a, expand_defines(t, norm(ParamZelkContract_get_guarantee(pk))));
+    if (async()) {
+      if (ZelkNode_contains_iteratives_nodes(a) || ZelkNode_contains_iteratives_nodes(g)) {
+        unsupported("an iterative formula in an asynchronous refinement");
+      }
+      ZelkComponent_ptr moving = largest_sub(ctx);
+      a = norm(ZelkAsync_rewrite_with_stuttering(moving, a));
+      g = norm(ZelkAsync_rewrite_with_stuttering(moving, g));
+      // The rewrite reads the instance's stutter port.
+      names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(moving)));
+    }
+    node_ptr lo = car(bound);
+    node_ptr hi = cdr(bound);
+    node_ptr member = and_(under(mk(node_get_type(lo), car(lo), var)), under(mk(node_get_type(hi), var, cdr(hi))));
+    node_ptr guard = ParamZelkContract_get_guard(pk);
+    if (guard != nullptr && !is_true(norm(guard))) member = and_(member, under(norm(guard)));
+    member = simplify(member);
+    return assumption ? and_(member, under(not_(a))) : implies(member, under(g));
+  }
+
   bool async() const { return ZelkComponent_is_async(po.component) && !opt_zelk_use_contract2smv(env); }
 
   // The type of an instance in the largest-size instance (an element whose
@@ -815,9 +926,15 @@ struct Rw {
       if (t == nullptr) unsupported("an instance missing from the largest-size instance");
       node_ptr exists = truth(true);
       node_ptr n = norm(inst);
+      node_ptr base = node_get_type(n) == ARRAY ? car(n) : n;
       if (node_get_type(n) == ARRAY && node_get_type(car(n)) == ATOM) {
         node_ptr size = ZelkComponent_get_sub_array_size_node(po.component, car(n));
         if (size != nullptr) exists = simplify(mk(LT, cdr(n), norm(size)));
+      }
+      // A guarded SUB exists where its guard holds.
+      if (base != nullptr && node_get_type(base) == ATOM) {
+        node_ptr guard = ZelkComponent_get_param_subcomp_guard(po.component, base);
+        if (guard != nullptr && !is_true(guard)) exists = and_(exists, simplify(norm(guard)));
       }
       node_ptr stutter = ZelkComponent_get_stutter_var(t);
       some = or_(some, and_(exists, not_(norm(ZelkComponent_prefix_comp_vars(stutter, t, ctx, st)))));
@@ -854,6 +971,16 @@ struct Rw {
     return out;
   }
 
+  // Whether the item has an instance (its guard holds for some values of
+  // its bounds).
+  node_ptr has_instance(node_ptr i) const
+  {
+    const Item it = item(i);
+    node_ptr f = it.guard != nullptr ? it.guard : truth(true);
+    for (size_t k = it.bounds.size(); k-- > 0;) f = mk(ZELK_BIG_OR, f, it.bounds[k]);
+    return f;
+  }
+
   // The guarantees of every instance of an item.
   node_ptr guarantee(node_ptr i) const
   {
@@ -875,7 +1002,10 @@ struct Rw {
   }
 
   // The violation of the item's assumption by one of its instances, the
-  // other instances giving their guarantees.
+  // other instances giving their guarantees. Over several bounds the
+  // instances are the tuples of their index variables (a later bound may
+  // read the earlier variables); tuples that name the same contract are one
+  // instance, as they are in the plain refinement.
   node_ptr env_part(node_ptr i) const
   {
     const Item it = item(i);
@@ -883,17 +1013,34 @@ struct Rw {
       node_ptr w = sub_formula(it.ref, true);
       return it.guard != nullptr ? and_(it.guard, w) : w;
     }
-    if (it.bounds.size() != 1) unsupported("an environment obligation over several iteration bounds");
-    node_ptr b = it.bounds[0];
-    node_ptr t = NodeMgr_find_atom(nodes, cdr(car(b)));
-    node_ptr u = fresh_index();
+    std::vector<node_ptr> ts;
+    std::vector<node_ptr> us;
+    for (node_ptr b : it.bounds) {
+      node_ptr v = Rw::bound_var(b);
+      if (v == nullptr || node_get_type(v) != ATOM) unsupported("an iteration bound of unknown shape");
+      ts.push_back(NodeMgr_find_atom(nodes, v));
+      us.push_back(fresh_index());
+    }
+    auto to_u = [&](node_ptr e) {
+      for (size_t k = 0; k < ts.size(); ++k) e = subst(e, ts[k], us[k]);
+      return e;
+    };
+    // The two tuples name different contracts where some index of the
+    // reference differs.
+    std::vector<node_ptr> idx_t;
+    std::vector<node_ptr> idx_u;
+    node_ptr ref = norm(it.ref);
+    node_ptr shape_t = shape(ref, &idx_t);
+    node_ptr shape_u = shape(to_u(ref), &idx_u);
+    if (shape_t != shape_u || idx_t.size() != idx_u.size()) unsupported("a refining item of unknown shape");
+    node_ptr differ = truth(false);
+    for (size_t k = 0; k < idx_t.size(); ++k) differ = or_(differ, simplify(mk(NOTEQUAL, idx_t[k], idx_u[k])));
     node_ptr g_t = it.guard != nullptr ? it.guard : truth(true);
-    node_ptr others = implies(subst(g_t, t, u), subst(sub_formula(it.ref, false), t, u));
-    others = implies(mk(NOTEQUAL, t, u), others);
-    node_ptr bu = subst(b, t, u);
-    node_ptr v = mk(ZELK_BIG_AND, others, bu);
+    node_ptr v = implies(differ, implies(to_u(g_t), to_u(sub_formula(it.ref, false))));
+    for (size_t k = it.bounds.size(); k-- > 0;) v = mk(ZELK_BIG_AND, v, to_u(it.bounds[k]));
     node_ptr w = and_(and_(g_t, sub_formula(it.ref, true)), v);
-    return mk(ZELK_BIG_OR, w, b);
+    for (size_t k = it.bounds.size(); k-- > 0;) w = mk(ZELK_BIG_OR, w, it.bounds[k]);
+    return w;
   }
 
   /* -------------------------------------------------------- the clause */
@@ -963,10 +1110,24 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr port = car((node_ptr)Oiter_element(it));
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
-        node_ptr size = ZelkComponent_get_array_port_size_node(t, decl);
-        if (size == nullptr) continue;
-        std::set<node_ptr> bound;
-        largest_ok(ctx == nullptr ? size : prefix(norm(size), ctx, interface_names(t), bound));
+        // Every level's size: the ends of each level's range.
+        for (const auto& [first, last] : index_ranges(decl)) {
+          for (node_ptr end : {first, last}) {
+            std::set<node_ptr> bound;
+            // The instances' parameters read through the connections that set them.
+            node_ptr e = driven(ctx == nullptr ? end : prefix(end, ctx, interface_names(t), bound));
+            if (end == first) {
+              // A lower end that the largest values do not make smallest
+              // leaves elements out of the instance.
+              node_ptr at = eval(simplify(e), po.largest_values);
+              if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
+                unsupported("a size that the largest values do not maximise");
+              }
+              continue;
+            }
+            largest_ok(e);
+          }
+        }
       }
     };
     ports(c, nullptr);
@@ -1104,10 +1265,10 @@ struct Rw {
     if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
   }
 
-  node_ptr transform(node_ptr f) const
+  node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     f = expand(norm(f));
-    if (async()) f = stuttering(f);
+    if (async() && with_stuttering) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
     // The ranges read the instances' parameters, which connections set.
@@ -1188,6 +1349,13 @@ bool reads_sub_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr e)
 }
 }  // namespace
 
+bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr connection)
+{
+  return !ZelkParamRefinement_is_indexed_connection(connection) &&
+         !ZelkParamRefinement_is_parameter_connection(spec, c, connection) &&
+         !reads_sub_definition(spec, c, cdr(connection));
+}
+
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection)
 {
   return connection != nullptr && (has_identifier_index(car(connection)) || has_identifier_index(cdr(connection)));
@@ -1242,13 +1410,9 @@ bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, Zel
     }
     return false;
   };
-  auto guarded_contracts = [](ZelkComponent_ptr t) {
-    for (Oiter it = Olist_first(ZelkComponent_get_param_contracts(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto k = (ParamZelkContract_ptr)Oiter_element(it);
-      if (ParamZelkContract_get_iteration_bound(k) == nullptr) return true;
-    }
-    return false;
-  };
+  // Guarded contracts and contract families, whose members depend on the
+  // parameters.
+  auto guarded_contracts = [](ZelkComponent_ptr t) { return !Olist_is_empty(ZelkComponent_get_param_contracts(t)); };
   if (any(c)) return true;
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (guarded((node_ptr)Oiter_element(it))) return true;
@@ -1277,30 +1441,10 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
   if (ZelkComponent_has_behaviour(c)) return "a behaviour";
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  // The instance keeps the plain connections, where a definition would be
-  // read with the largest values.
-  // The obligations expand the component's own definitions that plain
-  // connections read; those of sub-components are read in the instance.
-  for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto k = (node_ptr)Oiter_element(it);
-    if (ZelkParamRefinement_is_indexed_connection(k)) continue;
-    if (reads_sub_definition(spec, c, car(k)) || reads_sub_definition(spec, c, cdr(k))) {
-      return "a connection that reads a definition of a sub-component";
-    }
-  }
   if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
   // Guarded items are in the largest-size instance whatever their guard;
-  // in an asynchronous refinement the instances that may move would depend
-  // on the guards.
-  const bool async = ZelkComponent_is_async(c);
-  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-    node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded sub-component of an asynchronous component";
-  }
-  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(c)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-    node_ptr d = (node_ptr)Oiter_element(it);
-    if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of an asynchronous component";
-  }
+  // in an asynchronous refinement only the instances whose guards hold
+  // count among those of which one moves at every step.
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     types.push_back(cdr((node_ptr)Oiter_element(it)));
@@ -1311,10 +1455,6 @@ std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr
   for (node_ptr name : types) {
     ZelkComponent_ptr t = name != nullptr ? ZelkSpec_get_component(spec, name) : nullptr;
     if (t == nullptr) return "an unknown sub-component type";
-    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it) && async; it = Oiter_next(it)) {
-      node_ptr d = (node_ptr)Oiter_element(it);
-      if (cdr(d) != nullptr && !ExprMgr_is_true(exprs, cdr(d))) return "a guarded port of a sub-component";
-    }
   }
   return "";
 }
@@ -1344,6 +1484,11 @@ node_ptr ZelkParamRefinement_build_imp_ppo(const ZelkParamObligations& po, node_
   node_ptr a = rw.truth(true);
   for (node_ptr i : items) a = rw.and_(a, rw.guarantee(i));
   node_ptr q = rw.and_(a, rw.not_(h.norm_guarantee));
+  // A configuration in which no item has an instance does not refine the
+  // contract: it has no obligation.
+  node_ptr some = rw.truth(false);
+  for (node_ptr i : items) some = rw.or_(some, rw.has_instance(i));
+  q = rw.and_(some, q);
   if (h.family) q = rw.over_family(h, q);
   node_ptr f = rw.transform(q);
   log2(rw.env, op, "Implementation proof obligation is '%N'\n", f);
@@ -1369,6 +1514,12 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 {
   Rw rw(po);
   return rw.transform(formula);
+}
+
+node_ptr ZelkParamRefinement_transform_assumption(const ZelkParamObligations& po, node_ptr formula)
+{
+  Rw rw(po);
+  return rw.transform(formula, false);
 }
 
 bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector<ZelkParamRangeWidening>* needs)

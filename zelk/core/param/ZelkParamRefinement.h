@@ -14,10 +14,14 @@
 // - array elements whose index reads parameters become if-then-else over
 //   the values the index takes;
 // - parametric port ranges become invariants over the parameters;
-// - interface definitions are replaced by their bodies;
+// - interface definitions are replaced by their bodies (those of
+//   sub-components that connections read under their instance);
+// - members of contract families of sub-components that refining items
+//   name are read where the member exists; an item over several bounds has
+//   one instance per tuple of its index variables;
 // - in an asynchronous refinement, the refining contracts are read at their
 //   instance's moving steps, and at every step some instance that exists
-//   (its index below its array's size) moves.
+//   (its index below its array's size, its guard true) moves.
 // Restricted to one admissible configuration, the violation condition has
 // a model exactly when the plain obligations the configuration's instance
 // has fail. Index ranges and index values are taken over the admissible
@@ -78,11 +82,10 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): refinement-level
-// definitions, constraints and behaviour, plain connections that read
-// definitions, guarded SUBs and ports of asynchronous components. Interface definitions are expanded
-// in the obligations; a refining item that names a contract family of a
-// sub-component is refused when the obligation is built.
+// when they are inside): timed or hybrid time, refinement-level
+// definitions, constraints and behaviour. Interface definitions (also those
+// of sub-components that connections read) are expanded in the
+// obligations.
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the component has constructs that depend on parameters (arrays of
 // sub-components, parametric ports, connections, contracts, REFINEDBY
@@ -106,6 +109,11 @@ bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr c
 bool ZelkParamRefinement_is_parameter_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 // Whether the plain connection reads an identifier in an array index.
 bool ZelkParamRefinement_is_indexed_connection(node_ptr connection);
+// Whether the largest-size instance keeps the plain connection: it reads no
+// identifier in an index, sets no parameter of a sub-component and reads
+// no definition of a sub-component (whose body the instance has with the
+// largest values). The others enter the obligations.
+bool ZelkParamRefinement_is_instance_connection(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr connection);
 
 // The violation condition of the implementation obligation of the clause
 // (`header`: a plain contract name, or the header of a parametric clause)
@@ -118,6 +126,10 @@ node_ptr ZelkParamRefinement_build_env_ppo(const ZelkParamObligations& po, node_
 
 // The rewrite alone, for a formula over the parametric component.
 node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr formula);
+// The same for a formula over the parameters (the assumptions of real
+// parameters): the stuttering constraints of an asynchronous component are
+// left out, as the parameters are frozen.
+node_ptr ZelkParamRefinement_transform_assumption(const ZelkParamObligations& po, node_ptr formula);
 // The smallest (upper false) or largest (upper true) value of an
 // expression over the parameters on the configurations that give it a
 // value.
