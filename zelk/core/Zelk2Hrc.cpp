@@ -33,6 +33,9 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsyncSMV.h"
+#include "zelk/core/Zelk2HrcHybrid.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
@@ -53,6 +56,7 @@ struct Zelk2Hrc_TAG {
   std::map<std::pair<node_ptr, node_ptr>, node_ptr> actuals;  // (instance, formal) -> actual
   bool process_contracts = false;
   bool process_norm_guarantees = false;
+  bool hybrid = false;  // the root is a network of the hybrid language
 };
 
 namespace {
@@ -380,10 +384,6 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
   // The compatibility check names the implementation through the input
   // file option: set while the model is checked, given back afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -596,6 +596,16 @@ void set_root(Zelk2Hrc_ptr self, HrcNode_ptr root)
 HrcNode_ptr build_architecture_root(Zelk2Hrc_ptr self)
 {
   ZelkComponent_ptr target = target_component(self);
+  self->hybrid = false;
+  // In hybrid time an architecture with hybrid-language leaves or hybrid
+  // contracts is a network of the hybrid language; a plain one is written
+  // as in discrete time.
+  if (ZelkTimeDomain_get_time_domain(env_of_tr(self)) == ZELK_TIME_HYBRID &&
+      (self->component == ZELK2HRC_SYSTEM || !ZelkComponent_is_leaf(target)) &&
+      Zelk2HrcHybrid_is_hybrid_architecture(self->spec, self->impl_files)) {
+    self->hybrid = true;
+    return Zelk2HrcHybrid_build(self->spec, self->impl_files, self->process_norm_guarantees);
+  }
   if (ZelkComponent_is_leaf(target)) return component2hrc(self, target);
   HrcNode_ptr root = architecture(self, ZelkSpec_get_system_component(self->spec));
   // The architecture is built from fresh copies: stuttering is encoded on
@@ -631,6 +641,7 @@ void Zelk2Hrc_set_component2impl_file(Zelk2Hrc_ptr self, hash_ptr map)
   self->impl_files = map;
 }
 hash_ptr Zelk2Hrc_get_component2impl_file(const Zelk2Hrc_ptr self) { return self->impl_files; }
+bool Zelk2Hrc_is_hybrid_model(const Zelk2Hrc_ptr self) { return self->root != nullptr && self->hybrid; }
 void Zelk2Hrc_set_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = true; }
 void Zelk2Hrc_unset_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = false; }
 bool Zelk2Hrc_is_process_contracts(const Zelk2Hrc_ptr self) { return self->process_contracts; }
@@ -676,15 +687,24 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   TarvoEnv_ptr env = env_of_tr(self);
   ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
                                                                        : ZelkSpec_get_system_component(self->spec);
+  if (self->hybrid) {
+    fflush(out);
+    FILE* dup_out = fdopen(dup(fileno(out)), "w");
+    HrcNode_ptr main = HrcNode_recursive_copy(self->root);
+    HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, dup_out);
+    DravinHrc_DumpModel(DRAVIN_HRC_NODE(main), (HrcDumper_ptr)dumper);
+    HrcDumperLumo_destroy(dumper);
+    HrcNode_destroy_recur(main);
+    return 0;
+  }
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
   // Problem builds are already wrapped into their environment.
   HrcNode_ptr main = copy;
   if (HrcNode_get_name(copy) != Zelk_atom(env, "main")) {
     main = opt_zelk_old_smv_format(env) ? embed_into_empty_env(self, c, copy) : embed_into_environment(self, c, copy);
   }
-  // Hybrid-language models are written by their own writers.
+  // Plain architectures in hybrid time are written as in discrete time.
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED) UTILS_UNREACHABLE();
   // The dumper closes its file when destroyed: it writes to a duplicate so
   // that the caller's file stays open.
   fflush(out);
