@@ -351,8 +351,11 @@ class HybridSystem {
       ZelkComponent_ptr t = ZelkSpec_get_subcomponent(spec_, c, car(sub));
       node_ptr p = under(q, inst);
       const auto& bound_here = actuals[inst];
-      const bool model = ZelkComponent_is_leaf(t) && impl_file(t) != nullptr;
-      declare_inputs(t, p, bound_here, model);
+      // A leaf without model is a process of that name: its inputs are its
+      // parameters, given the actuals directly.
+      const bool leaf = ZelkComponent_is_leaf(t);
+      const bool model = leaf && impl_file(t) != nullptr;
+      if (!leaf || model) declare_inputs(t, p, bound_here, model);
       component(t, p, bound_here);
     }
     (void)bound;
@@ -377,7 +380,7 @@ class HybridSystem {
   {
     const char* file = impl_file(t);
     if (file == nullptr) {
-      component_process(t, p);
+      component_process(t, p, bound);
       return;
     }
     if (!ZelkImplementation_is_lumo_file(file)) {
@@ -389,8 +392,9 @@ class HybridSystem {
   }
 
   // A leaf without implementation: one process of its component module,
-  // its inputs passed as parameters, its outputs free variables.
-  void component_process(ZelkComponent_ptr t, node_ptr p)
+  // its inputs passed as parameters (an input that nothing drives gets a
+  // free symbol _p.f), its outputs free variables.
+  void component_process(ZelkComponent_ptr t, node_ptr p, const std::map<node_ptr, node_ptr>& bound)
   {
     const std::string key = text(ZelkComponent_get_name(t));
     DravinHrcNode_ptr proto = nullptr;
@@ -424,7 +428,20 @@ class HybridSystem {
     Olist_ptr actuals = Olist_create();
     for (Oiter it = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(it); it = Oiter_next(it)) {
       node_ptr f = car((node_ptr)Oiter_element(it));
-      Olist_append(actuals, cons(under(p, f), nullptr));
+      auto b = bound.find(norm(f));
+      if (b != bound.end()) {
+        Olist_append(actuals, cons(b->second, nullptr));
+        continue;
+      }
+      node_ptr s = ZelkComponent_resolve(t, f);
+      node_ptr dangling = find(DOT, atom(("_" + text(p != nullptr ? p : ZelkComponent_get_name(t))).c_str()), f);
+      if (p == nullptr) {
+        dangling = f;  // the system's own inputs, declared in main
+      } else {
+        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s),
+                     ZelkEvent_is_symbol_event(t, s));
+      }
+      Olist_append(actuals, cons(dangling, nullptr));
     }
     HrcNode_replace_actual_parameters(child, actuals);
     HrcNode_link_nodes(HRC_NODE(main_), child);

@@ -218,4 +218,52 @@ TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
   EXPECT_NE(out.find("cannot be written in a hybrid system implementation"), std::string::npos) << out;
 }
 
+
+// Two instances of one leaf model share its modules (their processes and
+// synchronisations under each instance's name), a module name that two
+// models use is told apart, and a leaf without model is one process of its
+// interface, its input given the actual.
+TEST(HybridSystemImplementation, SharedModelsAndLeavesWithoutModel)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/twin.jov")
+      << "COMPONENT Twin system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+         "  OUTPUT PORT a : continuous;\n  OUTPUT PORT b : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (a = b);\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> a > 5);\n"
+         " REFINEMENT\n  SUB t1 : Tank;\n  SUB t2 : Tank;\n  SUB s : Sensor;\n  SUB w : Watcher;\n"
+         "  CONNECTION t1.open := cmd;\n  CONNECTION t2.open := cmd;\n  CONNECTION s.x := t1.level;\n"
+         "  CONNECTION w.x := t2.level;\n  CONNECTION a := t1.level;\n  CONNECTION b := t2.level;\n"
+         "  CONNECTION alarm := s.alarm;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Sensor\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT seen : boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo")
+      << "MODULE main\nVAR open : boolean; c : Tank(open); d : Clock;\nDEFINE level := c.level;\n"
+         "SYNC c, d EVENTS tick, tock;\n"
+         "MODULE Tank(o)\nEVENT tick;\nVAR level : continuous;\nINIT level = 0\n"
+         "FLOW (o -> der(level) = 1) & (!o -> der(level) = 0)\nTRANS next(level) = level\n"
+         "MODULE Clock\nEVENT tock;\nVAR n : 0..3;\nINIT n = 0\nTRANS next(n) = (n + 1) mod 4\n";
+  std::ofstream(dir.path + "/sensor.lumo")
+      << "MODULE main\nVAR c : Tank;\nDEFINE x := c.x; alarm := c.x > 5;\nMODULE Tank\nVAR x : continuous;\n";
+  std::ofstream(dir.path + "/twin.map") << "Tank tank.lumo\nSensor sensor.lumo\n";
+  const std::string out = run_script(dir.path,
+                                     "zelk_print_system_implementation -i twin.jov -m twin.map -L -o twin.lumo\n"
+                                     "zelk_check_composite_impl -m twin.map -R -M -s twin2.lumo\nquit\n");
+  std::ifstream in(dir.path + "/twin.lumo");
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* part : {"t1.c : Tank(t1.open);", "t2.d : Clock;", "s.c : Sensor_Tank;", "w : Watcher(t2.level);",
+                           "SYNC t1.c, t1.d  EVENTS tick, tock;", "SYNC t2.c, t2.d  EVENTS tick, tock;",
+                           "MODULE Sensor_Tank", "INVAR s.x = t1.level;"}) {
+    EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+  }
+  // Each module once.
+  EXPECT_EQ(model.find("MODULE Tank("), model.rfind("MODULE Tank(")) << model;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "OK") << out;
+}
+
 }  // namespace
