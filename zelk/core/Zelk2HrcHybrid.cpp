@@ -79,7 +79,7 @@ class HybridSystem {
     // The system's inputs come from outside: free symbols of main (or of
     // the extra process when continuous).
     std::map<node_ptr, node_ptr> none;
-    declare_inputs(top, nullptr, none, false);
+    declare_inputs(top, nullptr, none, ZelkComponent_is_leaf(top) && impl_file(top) != nullptr);
     component(top, nullptr, none);
     if (env_module_ != nullptr) {
       HrcNode_set_instance_name(HRC_NODE(env_module_), env_instance_);
@@ -445,6 +445,15 @@ class HybridSystem {
     }
     HrcNode_replace_actual_parameters(child, actuals);
     HrcNode_link_nodes(HRC_NODE(main_), child);
+    // The system itself: its ports are shown in main.
+    if (p == nullptr) {
+      node_ptr instance = HrcNode_get_instance_name(child);
+      for_interface(t, [&](node_ptr s) {
+        if (ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
+        node_ptr name = norm(plain(s));
+        HrcNode_add_define(HRC_NODE(main_), cons(name, find(DOT, instance, name)));
+      });
+    }
   }
 
   // The hierarchy of a leaf's hybrid-language model (its main module as

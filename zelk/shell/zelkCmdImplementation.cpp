@@ -241,17 +241,22 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     }
     const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
     if (out_name == nullptr) out_name = "-";
-    if (std::string(out_name) == "-") {
-      out = StreamMgr_get_output_stream(streams);
-      out_is_stdout = true;
-    } else {
+    // Opened once there is something to write: a model that cannot be
+    // built leaves no file behind.
+    auto open_output = [&] {
+      if (std::string(out_name) == "-") {
+        out = StreamMgr_get_output_stream(streams);
+        out_is_stdout = true;
+        return;
+      }
       out = fopen(out_name, "w");
       if (out == nullptr) {
         StreamMgr_print_error(streams, "Output file %s could not be opened\n", out_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-    }
+    };
     if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
+      open_output();
       // The one component's implementation is the system's.
       auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(ZelkSpec_get_system_component(spec)));
       const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
@@ -286,6 +291,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
     HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
     HrcNode_destroy_recur(copy);
+    open_output();
     if (Zelk2Hrc_dump(tr, out) != 0) ErrorMgr_tarvo_exit(errors, 1);
   });
   if (tr != nullptr) Zelk2Hrc_destroy(tr);

@@ -206,6 +206,7 @@ TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
   std::ofstream(dir.path + "/smv.map") << "Gauge Gauge.smv\n";
   out = run_script(dir.path, "zelk_print_system_implementation -i watch.jov -m smv.map -o a.lumo\nquit\n");
   EXPECT_NE(out.find("which is not\nwritten in the hybrid model language"), std::string::npos) << out;
+  EXPECT_NE(access((dir.path + "/a.lumo").c_str(), F_OK), 0);
   out = run_script(dir.path, "zelk_check_composite_impl -i watch.jov -m watch.map -R -M -s watch.smv\nquit\n");
   EXPECT_NE(out.find("the system file watch.smv must end in .lumo"), std::string::npos) << out;
   EXPECT_NE(access((dir.path + "/watch.smv").c_str(), F_OK), 0);
