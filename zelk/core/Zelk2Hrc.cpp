@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkLumoImplementation.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -389,11 +390,26 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* previous = get_input_file(opts);
   const std::string saved_input = previous != nullptr ? previous : "";
+  // A hybrid-language leaf (discrete semantics) is first translated into
+  // an SMV implementation of the component.
+  struct Translated {
+    char* path = nullptr;
+    ~Translated()
+    {
+      if (path != nullptr) unlink(path);
+      free(path);
+    }
+  } translated;
+  if (ZelkImplementation_is_lumo_file(file)) {
+    translated.path = ZelkImplementation_lumo_to_smv(env, c, file);
+    if (translated.path == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+  }
+  const char* model = translated.path != nullptr ? translated.path : file;
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    ZelkImplementation_read_model_file(env, file);
+    ZelkImplementation_read_model_file(env, model);
     set_input_file(opts, file);
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
