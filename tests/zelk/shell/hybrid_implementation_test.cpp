@@ -271,7 +271,9 @@ TEST(HybridImplementation, PredicatesInsideFlows)
     }
     if (std::string(engine).empty()) {
       for (size_t k = 0; k < r.size(); ++k) {
-        if (rows[k].holds) EXPECT_EQ(r[k].verdict, "OK") << rows[k].guarantee << "\n" << out;
+        if (rows[k].holds) {
+          EXPECT_EQ(r[k].verdict, "OK") << rows[k].guarantee << "\n" << out;
+        }
       }
     }
   }
@@ -340,6 +342,49 @@ TEST(HybridImplementation, VerboseFlowPrint)
       checks(run_script(dir, "set verbose_level 3\nzelk_check_implementation -i tank.jov -c Tank -I pump.lumo\nquit\n"));
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].verdict, "OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Next-time operators over hybrid time: X f (and next of a boolean) holds
+// only where the next step is discrete, so "filling stays filling" fails at
+// the first time elapse, while "at the top mark the pump switches off next"
+// holds (time cannot pass there). The counterexample shows a filling state
+// followed by a step with time.
+TEST(HybridImplementation, NextTimeOperatorsReadOverHybridTime)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const Tank t{2, 10, 5, 1, 1};
+  std::ofstream(dir + "/pump.lumo") << model(t);
+  std::ofstream(dir + "/next.jov")
+      << "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT keeps assume : TRUE; guarantee : always (filling -> X filling);\n"
+         "  CONTRACT top assume : TRUE; guarantee : always ((filling and level >= 10) -> X (not filling));\n"
+         "  CONTRACT stays assume : TRUE; guarantee : always (filling -> next(filling));\n";
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    SCOPED_TRACE(engine);
+    const std::string out =
+        run_script(dir, std::string("zelk_check_implementation -i next.jov -c Tank -I pump.lumo") + engine + "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 3u) << out;
+    EXPECT_EQ(r[1].verdict, std::string(engine).empty() ? "OK" : "BOUNDED OK") << out;
+    for (size_t c : {0u, 2u}) {
+      ASSERT_EQ(r[c].verdict, "NOT OK") << out;
+      const TraceRun run = parse(r[c].text);
+      std::string why;
+      EXPECT_TRUE(replays(t, run, why)) << why << "\n" << out;
+      bool timed_after_filling = false;
+      for (size_t i = 0; i + 1 < run.states.size(); ++i) {
+        timed_after_filling = timed_after_filling || (run.states[i].at("c.on") != 0 && run.deltas[i + 1] > 0);
+      }
+      EXPECT_TRUE(timed_after_filling) << out;
+    }
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 
