@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,19 @@ const char* kPlant =
     "  OUTPUT PORT alarm : boolean;\n"
     "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> reading > 5);\n";
 
-const char* kTank =
-    "MODULE main\n"
-    "VAR open : boolean; c : Valve(open);\n"
-    "DEFINE level := c.level;\n"
-    "MODULE Valve(o)\n"
-    "EVENT tick;\n"
-    "VAR level : continuous;\n"
-    "INIT level = 0\n"
-    "FLOW (o -> der(level) = 1) & (!o -> der(level) = 0)\n"
-    "TRANS next(level) = level\n";
+std::string tank(int rate)
+{
+  return "MODULE main\n"
+         "VAR open : boolean; c : Valve(open);\n"
+         "DEFINE level := c.level;\n"
+         "MODULE Valve(o)\n"
+         "EVENT tick;\n"
+         "VAR level : continuous;\n"
+         "INIT level = 0\n"
+         "FLOW (o -> der(level) = " + std::to_string(rate) + ") & (!o -> der(level) = 0)\n"
+         "TRANS next(level) = level\n";
+}
+const std::string kTank = tank(1);
 
 std::string gauge(int mark)
 {
@@ -82,8 +86,8 @@ struct Dir {
 
 // Whether the run is one of the network's: the level starts at 0, the gauge
 // reads it in every state, the command holds still while time passes, and
-// the level moves by the step length exactly while the command holds.
-bool replays(const TraceRun& r, std::string& why)
+// the level moves at the tank's rate exactly while the command holds.
+bool replays(const TraceRun& r, std::string& why, int rate = 1)
 {
   if (r.states.empty()) return why = "empty trace", false;
   for (size_t i = 0; i < r.states.size(); ++i) {
@@ -102,7 +106,7 @@ bool replays(const TraceRun& r, std::string& why)
       continue;
     }
     if (s.at("cmd") != b.at("cmd")) return why = "command changed with time at state " + std::to_string(i + 1), false;
-    if (!near(dl, b.at("cmd") != 0 ? d : 0)) return why = "rate at state " + std::to_string(i + 1), false;
+    if (!near(dl, b.at("cmd") != 0 ? rate * d : 0)) return why = "rate at state " + std::to_string(i + 1), false;
   }
   return true;
 }
@@ -265,6 +269,53 @@ TEST(HybridSystemImplementation, SharedModelsAndLeavesWithoutModel)
   ASSERT_EQ(r.size(), 2u) << out;
   EXPECT_EQ(r[0].verdict, "OK") << out;
   EXPECT_EQ(r[1].verdict, "OK") << out;
+}
+
+
+// Random plants: the tank's rate r and the gauge's mark m against the
+// plant's asked rate and alarm mark. The monolithic verdicts are known
+// (the asked rate holds exactly at r, the alarm exactly at m, the level
+// never drops below 0) and every violation replays on the network.
+TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::mt19937 rng(20261219);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int replayed = 0;
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 5;
+  for (int round = 0; round < rounds; ++round) {
+    const int r = pick(1, 2), asked = pick(1, 2), m = pick(3, 6), mark = pick(3, 6);
+    std::string plant = kPlant;
+    auto replace = [&](const std::string& from, const std::string& to) {
+      for (size_t pos = 0; (pos = plant.find(from, pos)) != std::string::npos; pos += to.size()) {
+        plant.replace(pos, from.size(), to);
+      }
+    };
+    replace("der(level) = 1", "der(level) = " + std::to_string(asked));
+    replace("> 5", "> " + std::to_string(mark));
+    std::ofstream(dir.path + "/plant.jov") << plant;
+    std::ofstream(dir.path + "/tank.lumo") << tank(r);
+    std::ofstream(dir.path + "/gauge.lumo") << gauge(m);
+    std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+    SCOPED_TRACE("rate " + std::to_string(r) + " asked " + std::to_string(asked) + " mark " + std::to_string(m) +
+                 " asked " + std::to_string(mark));
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i plant.jov -m plant.map -R -M -s plant.lumo\nquit\n");
+    const std::vector<Check> v = checks(out);
+    ASSERT_EQ(v.size(), 4u) << out;
+    const bool holds[4] = {true, m == mark, r == asked, false};
+    for (size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(v[c].verdict, holds[c] ? "OK" : "NOT OK") << out;
+      if (v[c].verdict != "NOT OK") continue;
+      std::string why;
+      EXPECT_TRUE(replays(parse(v[c].text), why, r)) << why << "\n" << out;
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
+  EXPECT_GE(replayed, 5);
 }
 
 }  // namespace
