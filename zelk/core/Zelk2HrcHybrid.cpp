@@ -227,7 +227,9 @@ class HybridSystem {
   /* ------------------------------------------------------- declarations */
   // A symbol that nothing drives: a variable of main, or for a continuous
   // one a variable of the extra process shown in main through a define.
-  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen, bool event)
+  // Inputs and events are state variables of main: they change at its
+  // discrete steps.
+  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
   {
     HrcNode_ptr m = HRC_NODE(main_);
     if (!continuous) {
@@ -235,7 +237,6 @@ class HybridSystem {
       if (frozen) {
         HrcNode_add_frozen_variable(m, decl);
       } else {
-        (void)event;  // main's inputs change at its discrete steps
         HrcNode_add_state_variable(m, decl);
       }
       return;
@@ -265,8 +266,7 @@ class HybridSystem {
         HrcNode_add_define(HRC_NODE(main_), cons(under(p, f), it->second));
         return;
       }
-      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s),
-                   ZelkEvent_is_symbol_event(t, s));
+      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s));
     });
   }
 
@@ -323,8 +323,7 @@ class HybridSystem {
         return;
       }
       if (ZelkComponent_is_input_symbol(c, s) || driven.count(name) > 0) return;
-      declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s),
-                   ZelkEvent_is_symbol_event(c, s));
+      declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
     });
     // Definitions of the refinement.
     {
@@ -438,8 +437,7 @@ class HybridSystem {
       if (p == nullptr) {
         dangling = f;  // the system's own inputs, declared in main
       } else {
-        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s),
-                     ZelkEvent_is_symbol_event(t, s));
+        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s));
       }
       Olist_append(actuals, cons(dangling, nullptr));
     }
