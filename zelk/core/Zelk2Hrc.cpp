@@ -668,6 +668,7 @@ HrcNode_ptr Zelk2Hrc_build_interface_problem_hrc(Zelk2Hrc_ptr self)
   check_prerequisites(self, false);
   ZelkComponent_ptr c = target_component(self);
   set_root(self, embed_into_empty_env(self, c, component2hrc(self, c)));
+  self->hybrid = false;
   return HrcNode_recursive_copy(self->root);
 }
 
@@ -676,6 +677,7 @@ HrcNode_ptr Zelk2Hrc_build_refinement_problem_hrc(Zelk2Hrc_ptr self)
   check_prerequisites(self, false);
   ZelkComponent_ptr c = target_component(self);
   set_root(self, embed_into_empty_env(self, c, refinement_problem(self, c)));
+  self->hybrid = false;
   return HrcNode_recursive_copy(self->root);
 }
 
@@ -693,6 +695,7 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
   ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
                                                                        : ZelkSpec_get_system_component(self->spec);
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
+  if (self->hybrid) return copy;  // the network's main drives it already
   return opt_zelk_old_smv_format(env_of_tr(self)) ? embed_into_empty_env(self, c, copy)
                                                   : embed_into_environment(self, c, copy);
 }
