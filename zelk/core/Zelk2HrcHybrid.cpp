@@ -620,12 +620,16 @@ class HybridSystem {
 
 bool Zelk2HrcHybrid_is_hybrid_architecture(ZelkSpec_ptr spec, hash_ptr impl_files)
 {
-  for (const auto& [key, value] : entries(impl_files)) {
-    if (ZelkImplementation_is_lumo_file(UStringMgr_get_string_text((string_ptr)value))) return true;
-  }
   Olist_ptr components = ZelkSpec_get_component_list(spec);
   for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
     if (ZelkImplementation_component_reads_hybrid_time((ZelkComponent_ptr)Oiter_element(it))) return true;
+  }
+  // Plain contracts: hybrid only with a leaf model of continuous variables
+  // (as for the check of that leaf); discrete hybrid-language leaves are
+  // translated into SMV implementations, as in discrete time.
+  for (const auto& [key, value] : entries(impl_files)) {
+    const char* file = UStringMgr_get_string_text((string_ptr)value);
+    if (ZelkImplementation_is_lumo_file(file) && ZelkImplementation_lumo_has_continuous(env_of(spec), file)) return true;
   }
   return false;
 }

@@ -15,10 +15,11 @@ typedef struct HrcNode_TAG* HrcNode_ptr;
 struct st_table;
 typedef st_table* hash_ptr;
 
-// Whether the architecture is written in the hybrid language: some leaf is
-// implemented by a hybrid-language model, or some component reads hybrid
-// time (continuous ports, derivatives, event clocks). Otherwise a system
-// implementation in hybrid time is the discrete one.
+// Whether the architecture is written in the hybrid language: some
+// component reads hybrid time (continuous ports, derivatives, event
+// clocks), or some leaf is implemented by a hybrid-language model with
+// continuous variables. Otherwise a system implementation in hybrid time is
+// the discrete one.
 bool Zelk2HrcHybrid_is_hybrid_architecture(ZelkSpec_ptr spec, hash_ptr impl_files);
 
 // The main module of the network, with the processes as its children
