@@ -313,8 +313,8 @@ class HybridSystem {
         continue;
       }
       fail("Error: the connection " + text(pl) + " := " + text(plain(R)) + " of component " + cname +
-           " cannot be written in a hybrid system implementation:\nonly connections of ports to expressions "
-           "without temporal operators can\n");
+           " cannot be written in a hybrid system implementation,\nwhich takes connections of ports to "
+           "expressions without temporal operators only\n");
     }
     for_interface(c, [&](node_ptr s) {
       node_ptr name = norm(plain(s));
