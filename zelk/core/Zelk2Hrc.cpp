@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkLumoImplementation.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -33,6 +34,9 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsyncSMV.h"
+#include "zelk/core/Zelk2HrcHybrid.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/hrc/dumpers/HrcDumperLumo.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
@@ -53,6 +57,7 @@ struct Zelk2Hrc_TAG {
   std::map<std::pair<node_ptr, node_ptr>, node_ptr> actuals;  // (instance, formal) -> actual
   bool process_contracts = false;
   bool process_norm_guarantees = false;
+  bool hybrid = false;  // the root is a network of the hybrid language
 };
 
 namespace {
@@ -380,20 +385,31 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   log_error_stream(self, 3, "Trying to get component %N\n", ZelkComponent_get_name(c));
-  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-    StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
-    ErrorMgr_tarvo_exit(errors, 1);
-  }
   // The compatibility check names the implementation through the input
   // file option: set while the model is checked, given back afterwards.
   OptsHandler_ptr opts = OptsHandler_of(env);
   const char* previous = get_input_file(opts);
   const std::string saved_input = previous != nullptr ? previous : "";
+  // A hybrid-language leaf (discrete semantics) is first translated into
+  // an SMV implementation of the component.
+  struct Translated {
+    char* path = nullptr;
+    ~Translated()
+    {
+      if (path != nullptr) unlink(path);
+      free(path);
+    }
+  } translated;
+  if (ZelkImplementation_is_lumo_file(file)) {
+    translated.path = ZelkImplementation_lumo_to_smv(env, c, file);
+    if (translated.path == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+  }
+  const char* model = translated.path != nullptr ? translated.path : file;
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
-    ZelkImplementation_read_model_file(env, file);
+    ZelkImplementation_read_model_file(env, model);
     set_input_file(opts, file);
     hrc = Compile_hrc_from_parse_tree(env, nodes_tr(self), Zelk_atom(env, "main"), parsed_tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
@@ -596,6 +612,16 @@ void set_root(Zelk2Hrc_ptr self, HrcNode_ptr root)
 HrcNode_ptr build_architecture_root(Zelk2Hrc_ptr self)
 {
   ZelkComponent_ptr target = target_component(self);
+  self->hybrid = false;
+  // In hybrid time an architecture with hybrid-language leaves or hybrid
+  // contracts is a network of the hybrid language; a plain one is written
+  // as in discrete time.
+  if (ZelkTimeDomain_get_time_domain(env_of_tr(self)) == ZELK_TIME_HYBRID &&
+      (self->component == ZELK2HRC_SYSTEM || !ZelkComponent_is_leaf(target)) &&
+      Zelk2HrcHybrid_is_hybrid_architecture(self->spec, self->impl_files)) {
+    self->hybrid = true;
+    return Zelk2HrcHybrid_build(self->spec, self->impl_files, self->process_norm_guarantees);
+  }
   if (ZelkComponent_is_leaf(target)) return component2hrc(self, target);
   HrcNode_ptr root = architecture(self, ZelkSpec_get_system_component(self->spec));
   // The architecture is built from fresh copies: stuttering is encoded on
@@ -631,6 +657,7 @@ void Zelk2Hrc_set_component2impl_file(Zelk2Hrc_ptr self, hash_ptr map)
   self->impl_files = map;
 }
 hash_ptr Zelk2Hrc_get_component2impl_file(const Zelk2Hrc_ptr self) { return self->impl_files; }
+bool Zelk2Hrc_is_hybrid_model(const Zelk2Hrc_ptr self) { return self->root != nullptr && self->hybrid; }
 void Zelk2Hrc_set_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = true; }
 void Zelk2Hrc_unset_process_contracts(Zelk2Hrc_ptr self) { self->process_contracts = false; }
 bool Zelk2Hrc_is_process_contracts(const Zelk2Hrc_ptr self) { return self->process_contracts; }
@@ -641,6 +668,7 @@ HrcNode_ptr Zelk2Hrc_build_interface_problem_hrc(Zelk2Hrc_ptr self)
   check_prerequisites(self, false);
   ZelkComponent_ptr c = target_component(self);
   set_root(self, embed_into_empty_env(self, c, component2hrc(self, c)));
+  self->hybrid = false;
   return HrcNode_recursive_copy(self->root);
 }
 
@@ -649,6 +677,7 @@ HrcNode_ptr Zelk2Hrc_build_refinement_problem_hrc(Zelk2Hrc_ptr self)
   check_prerequisites(self, false);
   ZelkComponent_ptr c = target_component(self);
   set_root(self, embed_into_empty_env(self, c, refinement_problem(self, c)));
+  self->hybrid = false;
   return HrcNode_recursive_copy(self->root);
 }
 
@@ -666,6 +695,7 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
   ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
                                                                        : ZelkSpec_get_system_component(self->spec);
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
+  if (self->hybrid) return copy;  // the network's main drives it already
   return opt_zelk_old_smv_format(env_of_tr(self)) ? embed_into_empty_env(self, c, copy)
                                                   : embed_into_environment(self, c, copy);
 }
@@ -676,15 +706,24 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   TarvoEnv_ptr env = env_of_tr(self);
   ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
                                                                        : ZelkSpec_get_system_component(self->spec);
+  if (self->hybrid) {
+    fflush(out);
+    FILE* dup_out = fdopen(dup(fileno(out)), "w");
+    HrcNode_ptr main = HrcNode_recursive_copy(self->root);
+    HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, dup_out);
+    DravinHrc_DumpModel(DRAVIN_HRC_NODE(main), (HrcDumper_ptr)dumper);
+    HrcDumperLumo_destroy(dumper);
+    HrcNode_destroy_recur(main);
+    return 0;
+  }
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
   // Problem builds are already wrapped into their environment.
   HrcNode_ptr main = copy;
   if (HrcNode_get_name(copy) != Zelk_atom(env, "main")) {
     main = opt_zelk_old_smv_format(env) ? embed_into_empty_env(self, c, copy) : embed_into_environment(self, c, copy);
   }
-  // Hybrid-language models are written by their own writers.
+  // Plain architectures in hybrid time are written as in discrete time.
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time != ZELK_TIME_DISCRETE && time != ZELK_TIME_TIMED) UTILS_UNREACHABLE();
   // The dumper closes its file when destroyed: it writes to a duplicate so
   // that the caller's file stays open.
   fflush(out);

@@ -39,6 +39,10 @@ HrcNode_ptr Zelk2Hrc_build_interface_problem_hrc(Zelk2Hrc_ptr self);
 HrcNode_ptr Zelk2Hrc_build_refinement_problem_hrc(Zelk2Hrc_ptr self);
 HrcNode_ptr Zelk2Hrc_do(Zelk2Hrc_ptr self, bool unused);
 HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool unused);
+// Whether the last build is a network of the hybrid language (a system
+// implementation in hybrid time with hybrid-language leaves or hybrid
+// contracts), which the dump writes in that language.
+bool Zelk2Hrc_is_hybrid_model(const Zelk2Hrc_ptr self);
 // Writes the driving environment around the root as a model; 1 when nothing
 // was built.
 int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out);

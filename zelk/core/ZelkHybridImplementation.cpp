@@ -48,6 +48,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/parser/symbols.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
+#include "dravin/core/parser/dravinSymbols.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
@@ -114,9 +115,35 @@ class ModelEnv {
     auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env_, DRAVIN_ENV_COMPILE_STRUCT);
     bool ok = false;
     ErrorMgr_protect(ErrorMgr_of(env_), [&] {
-      ok = DravinParseFile(env_, status, file) == 0 && DravinCompileModel(env_, false) == 0;
+      ok = DravinParseFile(env_, status, file) == 0;
+      if (ok) drop_specifications((node_ptr)TarvoEnv_get_value(env_, "DRAVIN_PARSE_TREE"));
+      ok = ok && DravinCompileModel(env_, false) == 0;
     });
     return ok;
+  }
+
+  // The model's own specifications (a system implementation carries the
+  // contracts as HRELTL properties) are not what is checked, and the
+  // translation would refuse some: they are taken out of the parse tree.
+  static void drop_specifications(node_ptr modules)
+  {
+    for (node_ptr l = modules; l != nullptr; l = cdr(l)) {
+      node_ptr module = car(l);
+      if (module == nullptr || node_get_type(module) != MODULE) continue;
+      node_ptr kept = nullptr, last = nullptr;
+      for (node_ptr s = cdr(module); s != nullptr; s = cdr(s)) {
+        const int t = car(s) != nullptr ? node_get_type(car(s)) : 0;
+        if (t == SPEC || t == LTLSPEC || t == PSLSPEC || t == INVARSPEC || t == COMPUTE || t == DRAVIN_HRELTLSPEC) continue;
+        if (last == nullptr) {
+          kept = s;
+        } else {
+          setcdr(last, s);
+        }
+        last = s;
+      }
+      if (last != nullptr) setcdr(last, nullptr);
+      setcdr(module, kept);
+    }
   }
 
   // The chain hybrid -> discrete -> synchronous -> monolithic; null after
@@ -344,6 +371,17 @@ bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
   StreamMgr_reset_output_stream(StreamMgr_of(model.env()));
   if (!model.compile(file)) return true;
   return has_continuous_vars(model.env());
+}
+
+void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const char* file)
+{
+  TarvoEnv_ptr env = env_of(component);
+  ModelEnv model(env);
+  if (!model.compile(file)) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: the implementation file %s could not be read\n", file);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  check_interface(component, model.env(), file);
 }
 
 void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,

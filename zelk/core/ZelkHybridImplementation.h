@@ -21,6 +21,12 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 // the hybrid check reports what is wrong with it.
 bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file);
 
+// Reads and compiles the hybrid-language model in `file` in an environment
+// of its own and checks it against the component's interface; a model that
+// cannot be read or does not match ends through the error manager after
+// its messages.
+void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const char* file);
+
 // Checks the contract (every contract of the component when null) on the
 // model in `file`: the k-zeno check for the algorithm codes 4 (automatic),
 // 5 (IC3) and 7 (k-zeno), SMT bounded model checking up to `bound` for 0;

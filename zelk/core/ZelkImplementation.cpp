@@ -413,6 +413,11 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
   }
 }
 
+bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component)
+{
+  return component_reads_hybrid_time(component);
+}
+
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager)
 {

@@ -44,6 +44,10 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
 void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
                                    const char* file, int algorithm, int bound, ZelkOutputMgr_ptr manager);
 
+// Whether the component's contracts read hybrid time: a continuous port or
+// parameter, a derivative or an event clock.
+bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component);
+
 // Whether the contract can be checked on an implementation: a contract that
 // mentions symbols outside the component's interface cannot, and is
 // reported (on the error stream) as skipped.

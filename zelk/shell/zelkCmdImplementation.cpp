@@ -105,6 +105,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 #include "tarvo/core/hrc/HrcNode.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkHybridImplementation.h"
+#include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
@@ -233,10 +234,6 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
     ZelkSpec_ptr spec = zelk_cmd_current_zelk(opts);
-    if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID) {
-      StreamMgr_print_error(streams, "Error: system implementations are available only in discrete and timed time in this version\n");
-      ErrorMgr_tarvo_exit(errors, 1);
-    }
     const char* mapping_name = ZelkCmdOpts_get_string(opts, 'm');
     if (mapping_name != nullptr) {
       mapping = open_mapping(env, mapping_name, "Mapping file %s could not be opened\n");
@@ -244,17 +241,22 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     }
     const char* out_name = ZelkCmdOpts_get_string(opts, 'o');
     if (out_name == nullptr) out_name = "-";
-    if (std::string(out_name) == "-") {
-      out = StreamMgr_get_output_stream(streams);
-      out_is_stdout = true;
-    } else {
+    // Opened once there is something to write: a model that cannot be
+    // built leaves no file behind.
+    auto open_output = [&] {
+      if (std::string(out_name) == "-") {
+        out = StreamMgr_get_output_stream(streams);
+        out_is_stdout = true;
+        return;
+      }
       out = fopen(out_name, "w");
       if (out == nullptr) {
         StreamMgr_print_error(streams, "Output file %s could not be opened\n", out_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-    }
+    };
     if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
+      open_output();
       // The one component's implementation is the system's.
       auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(ZelkSpec_get_system_component(spec)));
       const char* impl = file != nullptr ? UStringMgr_get_string_text(file) : "";
@@ -289,6 +291,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
     HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
     HrcNode_destroy_recur(copy);
+    open_output();
     if (Zelk2Hrc_dump(tr, out) != 0) ErrorMgr_tarvo_exit(errors, 1);
   });
   if (tr != nullptr) Zelk2Hrc_destroy(tr);
@@ -435,17 +438,6 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
     if (time == ZELK_TIME_TIMED && (mode == LEAF_FULL || mode == LEAF_RECEPTIVENESS)) {
       Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
-    if (time == ZELK_TIME_HYBRID) {
-      // Hybrid time checks the refinement and each leaf implementation
-      // (the option check refuses receptiveness there); the system model
-      // of the monolithic check is written in discrete and timed time only.
-      if (monolithic) {
-        StreamMgr_print_error(streams,
-                              "Error: the monolithic check of a system implementation is available only in discrete "
-                              "and timed time in this version\n");
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-    }
     ZelkComponent_ptr top = ZelkSpec_get_system_component(spec);
     ZelkContract_ptr contract = nullptr;
     if (contract_name != nullptr) {
@@ -511,15 +503,27 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
     if (monolithic) {
       // The whole system built from the leaf implementations, checked as
       // the system component's implementation.
+      tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+      Zelk2Hrc_set_component2impl_file(tr, Zelk_read_component_impl_file(spec, mapping, true));
+      if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
+      HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+      // The system model is read back by the language its name says.
+      if (Zelk2Hrc_is_hybrid_model(tr) != ZelkImplementation_is_lumo_file(system_name)) {
+        StreamMgr_print_error(streams,
+                              Zelk2Hrc_is_hybrid_model(tr)
+                                  ? "Error: the system implementation is written in the hybrid model language: the "
+                                    "system file %s must end in .lumo\n"
+                                  : "Error: the system implementation is written as an SMV model: the system file %s "
+                                    "must not end in .lumo\n",
+                              system_name);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      // Opened once the model is built: a failed build writes no file.
       system = fopen(system_name, "w");
       if (system == nullptr) {
         StreamMgr_print_error(streams, "System file %s could not be opened\n", system_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-      tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
-      Zelk2Hrc_set_component2impl_file(tr, Zelk_read_component_impl_file(spec, mapping, true));
-      if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
-      HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
       const int dumped = Zelk2Hrc_dump(tr, system);
       fclose(system);
       system = nullptr;

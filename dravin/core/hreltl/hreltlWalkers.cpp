@@ -6,6 +6,7 @@
 
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/parser.h"
@@ -274,6 +275,9 @@ void Hreltl_Init(TarvoEnv_ptr env)
     // The flattening is stateless and shared by every environment: it stays
     // in place when one environment stops the package. Events, steps and
     // evolutions are flattened as themselves by the core.
+    // Dependencies: der and the event clocks depend on their operand (a
+    // rule of the core); the other codes are undefined connectives here.
+    Formula_dependency_add_range(HRELTL_SYMBOL_FIRST, HRELTL_SYMBOL_COUNT, "dravin_hreltl_dep_get_dependencies");
     for (int type : {HRELTL_DER, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE, HRELTL_CONSTRAINT, HRELTL_CONSTANT,
                      HRELTL_INT_SYMBOLIC_ENUM_TYPE, HRELTL_PURE_SYMBOL_ENUM_TYPE})
       CompileFlatten_set_extension(type, FlattenerHreltl_flatten);

@@ -40,6 +40,12 @@ Set_t Formulae_GetDependenciesByType(const SymbTable_ptr st, node_ptr f1, node_p
 // Declares a node type of an extension language whose dependencies are
 // those of its children (for example a derivative over its variable).
 void Formula_dependency_add_operand_type(int type);
+// Declares the node-type range [first, first + count) of an extension
+// language and the name of its dependency walker: a code of the range that
+// is not an operand type is reported as an undefined connective of that
+// walker ("\n<walker>: Reached undefined connective (<code>)\n" on the error
+// stream, then the error manager's exit with status 1).
+void Formula_dependency_add_range(int first, int count, const char* walker);
 // The constants (numbers, symbolic constants) a formula mentions, through
 // defines and parameters.
 Set_t Formula_GetConstants(const SymbTable_ptr st, node_ptr formula, node_ptr context);

@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "hybrid_trace.h"
 #include "zelk_run.h"
 
 namespace {
 
 using zelk_test::run_script;
+using namespace zelk_test::hybrid_trace;
 
 struct Tank {
   int lo, hi, start, up, down;  // marks, start level, rates
@@ -60,87 +62,6 @@ std::string spec(const Contracts& k)
          "  CONTRACT rate assume : TRUE; guarantee : always ((filling -> der(level) = " + std::to_string(k.u) +
          ") and (not filling -> der(level) = -" + std::to_string(k.d) + "));\n";
 }
-
-struct Check {
-  std::string verdict;
-  std::string text;
-};
-
-std::vector<Check> checks(const std::string& output)
-{
-  std::vector<Check> out;
-  size_t pos = 0;
-  while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
-    const size_t open = output.find('[', pos);
-    const size_t close = output.find(']', open);
-    if (open == std::string::npos || close == std::string::npos) break;
-    out.push_back({output.substr(open + 1, close - open - 1), output.substr(pos, open - pos)});
-    pos = close;
-  }
-  return out;
-}
-
-double number(std::string v)
-{
-  bool neg = false;
-  if (!v.empty() && v[0] == '-') {
-    neg = true;
-    v = v.substr(1);
-  }
-  double x;
-  if (v.rfind("f'", 0) == 0) {
-    const size_t slash = v.find('/');
-    x = std::stod(v.substr(2, slash - 2)) / std::stod(v.substr(slash + 1));
-  } else {
-    x = std::stod(v);
-  }
-  return neg ? -x : x;
-}
-
-// The states of a printed trace (changes only, carried forward) and the
-// step length of the transition into each.
-struct TraceRun {
-  std::vector<std::map<std::string, double>> states;
-  std::vector<double> deltas;
-};
-
-TraceRun parse(const std::string& text)
-{
-  TraceRun r;
-  std::map<std::string, double> cur;
-  double delta = -1;
-  bool in_state = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.find("-> State") != std::string::npos) {
-      if (in_state) r.states.push_back(cur);
-      in_state = true;
-      r.deltas.push_back(delta);
-      continue;
-    }
-    if (line.find("-> Transition") != std::string::npos) continue;
-    const size_t eq = line.find(" = ");
-    if (eq == std::string::npos) continue;
-    std::string name = line.substr(0, eq);
-    name = name.substr(name.find_first_not_of(' '));
-    const std::string value = line.substr(eq + 3);
-    if (name == "delta_time") {
-      delta = number(value);
-    } else if (value == "TRUE" || value == "FALSE") {
-      cur[name] = value == "TRUE";
-    } else {
-      cur[name] = number(value);
-    }
-  }
-  if (in_state) r.states.push_back(cur);
-  return r;
-}
-
-bool near(double x, double y) { return std::fabs(x - y) < 1e-9; }
 
 // The run is one of the tank's: it starts filling at the start level, keeps
 // the marks, and every step is a switch (no time, same level) or a flow
@@ -350,7 +271,9 @@ TEST(HybridImplementation, PredicatesInsideFlows)
     }
     if (std::string(engine).empty()) {
       for (size_t k = 0; k < r.size(); ++k) {
-        if (rows[k].holds) EXPECT_EQ(r[k].verdict, "OK") << rows[k].guarantee << "\n" << out;
+        if (rows[k].holds) {
+          EXPECT_EQ(r[k].verdict, "OK") << rows[k].guarantee << "\n" << out;
+        }
       }
     }
   }
@@ -419,6 +342,49 @@ TEST(HybridImplementation, VerboseFlowPrint)
       checks(run_script(dir, "set verbose_level 3\nzelk_check_implementation -i tank.jov -c Tank -I pump.lumo\nquit\n"));
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].verdict, "OK");
+  std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Next-time operators over hybrid time: X f (and next of a boolean) holds
+// only where the next step is discrete, so "filling stays filling" fails at
+// the first time elapse, while "at the top mark the pump switches off next"
+// holds (time cannot pass there). The counterexample shows a filling state
+// followed by a step with time.
+TEST(HybridImplementation, NextTimeOperatorsReadOverHybridTime)
+{
+  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const Tank t{2, 10, 5, 1, 1};
+  std::ofstream(dir + "/pump.lumo") << model(t);
+  std::ofstream(dir + "/next.jov")
+      << "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT keeps assume : TRUE; guarantee : always (filling -> X filling);\n"
+         "  CONTRACT top assume : TRUE; guarantee : always ((filling and level >= 10) -> X (not filling));\n"
+         "  CONTRACT stays assume : TRUE; guarantee : always (filling -> next(filling));\n";
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    SCOPED_TRACE(engine);
+    const std::string out =
+        run_script(dir, std::string("zelk_check_implementation -i next.jov -c Tank -I pump.lumo") + engine + "\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 3u) << out;
+    EXPECT_EQ(r[1].verdict, std::string(engine).empty() ? "OK" : "BOUNDED OK") << out;
+    for (size_t c : {0u, 2u}) {
+      ASSERT_EQ(r[c].verdict, "NOT OK") << out;
+      const TraceRun run = parse(r[c].text);
+      std::string why;
+      EXPECT_TRUE(replays(t, run, why)) << why << "\n" << out;
+      bool timed_after_filling = false;
+      for (size_t i = 0; i + 1 < run.states.size(); ++i) {
+        timed_after_filling = timed_after_filling || (run.states[i].at("c.on") != 0 && run.deltas[i + 1] > 0);
+      }
+      EXPECT_TRUE(timed_after_filling) << out;
+    }
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -47,6 +47,42 @@ void Formula_dependency_add_operand_type(int type) { operand_types().insert(type
 
 namespace {
 
+// Node-type ranges of extension languages, each with the name of the walker
+// that owns it: a code of the range that no rule covers is reported as an
+// undefined connective of that walker.
+struct Range {
+  int first, count;
+  std::string walker;
+};
+std::vector<Range>& ranges()
+{
+  static std::vector<Range> list;
+  return list;
+}
+
+const char* walker_of(int type)
+{
+  for (const Range& r : ranges()) {
+    if (type >= r.first && type < r.first + r.count) return r.walker.c_str();
+  }
+  return "dependency_core_get_dependencies";
+}
+
+}  // namespace
+
+void Formula_dependency_add_range(int first, int count, const char* walker)
+{
+  for (Range& r : ranges()) {
+    if (r.first == first && r.count == count) {
+      r.walker = walker;
+      return;
+    }
+  }
+  ranges().push_back(Range{first, count, walker});
+}
+
+namespace {
+
 const node_ptr kEmpty = (node_ptr)(intptr_t)-11;
 const node_ptr kExpanding = (node_ptr)(intptr_t)-10;
 constexpr int kUntimed = -2;
@@ -312,7 +348,7 @@ struct Deps {
           push(Item{car(e), it.ctx, it.filter, it.time});
           return;
         }
-        undefined_connective(e, "dependency_core_get_dependencies");
+        undefined_connective(e, walker_of(node_get_type(e)));
     }
   }
 

@@ -18,6 +18,7 @@
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/hreltl/hreltlPreltl.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
+#include "dravin/core/dravin.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/parser/hreltlParser.h"
@@ -26,6 +27,8 @@
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -262,6 +265,13 @@ TEST(Hreltl, DiscretisedModule)
   EXPECT_NE(e.print(formula).find("(\"delta_time=0\" &  X"), std::string::npos) << e.print(formula);
   HrcNode_destroy(m);
   Hreltl_destroy(p);
+  // The previous asks that the step before was discrete; the relation
+  // under it becomes its atom.
+  p = e.read("VAR x : continuous; CONSTRAINT G (Y (x > 1))");
+  m = Hreltl_Sat_discretize(e.env, p, &formula);
+  EXPECT_NE(e.print(formula).find("Y (\"delta_time=0\" & \"x > 1\")"), std::string::npos) << e.print(formula);
+  HrcNode_destroy(m);
+  Hreltl_destroy(p);
   // A derivative of something that is not a term is a model error.
   p = e.read("VAR x : continuous; CONSTRAINT der(x) = TRUE");
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
@@ -488,6 +498,63 @@ TEST(Hreltl, SmtLtlSubset)
     SymbTable_destroy(st);
     Hreltl_destroy(p);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Dependencies of the hybrid codes: der and the event clocks depend on what
+// their operand depends on; any other code of the HRELTL range, and any
+// code of the hybrid language but der, is an undefined connective of the
+// range's walker, which leaves through the error manager.
+TEST(Hreltl, DependenciesOfTheHybridCodes)
+{
+  HreltlEnv e;
+  Dravin_init(e.env);  // the hybrid language's codes
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(e.env, ENV_SYMB_TABLE);
+  SymbLayer_ptr layer = SymbTable_create_layer(st, "dep_test", SYMB_LAYER_POS_BOTTOM);
+  node_ptr x = CompileFlatten_concat_contexts(e.env, nullptr, sym_atom(e, "x"));
+  node_ptr y = CompileFlatten_concat_contexts(e.env, nullptr, sym_atom(e, "y"));
+  SymbLayer_declare_state_var(layer, x, SymbTablePkg_real_type(e.env));
+  SymbLayer_declare_state_var(layer, y, SymbTablePkg_real_type(e.env));
+  auto members = [&](node_ptr f) {
+    Set_t s = Formula_GetDependencies(st, f, nullptr);
+    std::vector<node_ptr> v;
+    for (Set_Iterator_t it = Set_GetFirstIter(s); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      v.push_back((node_ptr)Set_GetMember(s, it));
+    }
+    Set_ReleaseSet(s);
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  std::vector<node_ptr> both{x, y};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(members(T(e, HRELTL_DER, x)), std::vector<node_ptr>{x});
+  EXPECT_EQ(members(T(e, DRAVIN_DER, y)), std::vector<node_ptr>{y});
+  EXPECT_EQ(members(T(e, HRELTL_TIME_SINCE, T(e, AND, T(e, GT, x, y), T(e, TRUEEXP)))), both);
+  e.take_err();
+  // The SYNC and FLOW codes of the hybrid language (its header and the
+  // HRELTL one are not included together).
+  const int sync = 8001, flow = 8007;
+  struct Case {
+    node_ptr formula;
+    std::string message;
+  } cases[] = {
+      {T(e, AND, T(e, HRELTL_STEP), T(e, GT, x, y)),
+       "\ndravin_hreltl_dep_get_dependencies: Reached undefined connective (" + std::to_string(HRELTL_STEP) + ")\n"},
+      {T(e, sync, T(e, CONS, x, y), nullptr),
+       "\ndependency_dravin_get_dependencies: Reached undefined connective (" + std::to_string(sync) + ")\n"},
+      {T(e, flow, T(e, EQUAL, T(e, DRAVIN_DER, x), y)),
+       "\ndependency_dravin_get_dependencies: Reached undefined connective (" + std::to_string(flow) + ")\n"},
+  };
+  for (const Case& c : cases) {
+    Set_t s = nullptr;
+    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] { s = Formula_GetDependencies(st, c.formula, nullptr); }));
+    EXPECT_EQ(e.take_err(), c.message);
+  }
+  SymbTable_remove_layer(st, layer);
+  Dravin_quit(e.env);
 }
 
 }  // namespace

@@ -1,0 +1,321 @@
+// System implementations in hybrid time: a plant of a tank (filled while
+// the plant's command holds) and a gauge that raises an alarm above a mark
+// read on the tank's level, both leaves written in the hybrid language. The
+// monolithic check of the plant's contracts on the written network must
+// give the known answers, and every counterexample must be a run of the
+// network (the gauge reads the tank's level, which moves at rate 1 exactly
+// while the command holds) that violates the contract.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hybrid_trace.h"
+#include "zelk_run.h"
+
+namespace {
+
+using zelk_test::run_script;
+using namespace zelk_test::hybrid_trace;
+
+const char* kPlant =
+    "COMPONENT Plant system\n"
+    " INTERFACE\n"
+    "  INPUT PORT cmd : boolean;\n"
+    "  OUTPUT PORT level : continuous;\n"
+    "  OUTPUT PORT alarm : boolean;\n"
+    "  CONTRACT nonneg assume : TRUE; guarantee : always (level >= 0);\n"
+    "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> level > 5);\n"
+    "  CONTRACT grows assume : TRUE; guarantee : always (cmd -> der(level) = 1);\n"
+    "  CONTRACT capped assume : TRUE; guarantee : always (level <= 3);\n"
+    " REFINEMENT\n"
+    "  SUB t : Tank;\n"
+    "  SUB g : Gauge;\n"
+    "  CONNECTION t.open := cmd;\n"
+    "  CONNECTION g.reading := t.level;\n"
+    "  CONNECTION level := t.level;\n"
+    "  CONNECTION alarm := g.alarm;\n"
+    "  CONTRACT nonneg REFINEDBY t.nonneg;\n"
+    "  CONTRACT warned REFINEDBY g.warned;\n"
+    "  CONTRACT grows REFINEDBY t.grows;\n"
+    "COMPONENT Tank\n"
+    " INTERFACE\n"
+    "  INPUT PORT open : boolean;\n"
+    "  OUTPUT PORT level : continuous;\n"
+    "  CONTRACT nonneg assume : TRUE; guarantee : always (level >= 0);\n"
+    "  CONTRACT grows assume : TRUE; guarantee : always (open -> der(level) = 1);\n"
+    "COMPONENT Gauge\n"
+    " INTERFACE\n"
+    "  INPUT PORT reading : continuous;\n"
+    "  OUTPUT PORT alarm : boolean;\n"
+    "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> reading > 5);\n";
+
+std::string tank(int rate)
+{
+  return "MODULE main\n"
+         "VAR open : boolean; c : Valve(open);\n"
+         "DEFINE level := c.level;\n"
+         "MODULE Valve(o)\n"
+         "EVENT tick;\n"
+         "VAR level : continuous;\n"
+         "INIT level = 0\n"
+         "FLOW (o -> der(level) = " + std::to_string(rate) + ") & (!o -> der(level) = 0)\n"
+         "TRANS next(level) = level\n";
+}
+const std::string kTank = tank(1);
+
+std::string gauge(int mark)
+{
+  return "MODULE main\nVAR c : Gauge;\nDEFINE reading := c.reading; alarm := c.reading > " + std::to_string(mark) +
+         ";\nMODULE Gauge\nVAR reading : continuous;\n";
+}
+
+struct Dir {
+  std::string path;
+  Dir()
+  {
+    char tmpl[] = "/tmp/zelk_hsys_XXXXXX";
+    path = mkdtemp(tmpl) != nullptr ? tmpl : "";
+  }
+  ~Dir() { std::system(("rm -rf " + path).c_str()); }
+};
+
+// Whether the run is one of the network's: the level starts at 0, the gauge
+// reads it in every state, the command holds still while time passes, and
+// the level moves at the tank's rate exactly while the command holds.
+bool replays(const TraceRun& r, std::string& why, int rate = 1)
+{
+  if (r.states.empty()) return why = "empty trace", false;
+  for (size_t i = 0; i < r.states.size(); ++i) {
+    const auto& s = r.states[i];
+    if (!near(s.at("t.c.level"), s.at("g.c.reading"))) return why = "reading at state " + std::to_string(i + 1), false;
+    if (i == 0) {
+      if (!near(s.at("t.c.level"), 0)) return why = "initial level", false;
+      continue;
+    }
+    const auto& b = r.states[i - 1];
+    const double d = r.deltas[i];
+    const double dl = s.at("t.c.level") - b.at("t.c.level");
+    if (d < 0) return why = "no step length at state " + std::to_string(i + 1), false;
+    if (near(d, 0)) {
+      if (!near(dl, 0)) return why = "jump of the level at state " + std::to_string(i + 1), false;
+      continue;
+    }
+    if (s.at("cmd") != b.at("cmd")) return why = "command changed with time at state " + std::to_string(i + 1), false;
+    if (!near(dl, b.at("cmd") != 0 ? rate * d : 0)) return why = "rate at state " + std::to_string(i + 1), false;
+  }
+  return true;
+}
+
+// Whether the level of the run enters [lo, hi] (at a state, or crossing it
+// during a step).
+bool visits(const TraceRun& r, double lo, double hi)
+{
+  for (size_t i = 0; i < r.states.size(); ++i) {
+    const double l = r.states[i].at("t.c.level");
+    if (l >= lo - 1e-9 && l <= hi + 1e-9) return true;
+    if (i > 0) {
+      const double b = r.states[i - 1].at("t.c.level");
+      if (std::min(b, l) <= hi && std::max(b, l) >= lo) return true;
+    }
+  }
+  return false;
+}
+
+TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/plant.jov") << kPlant;
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  int replayed = 0;
+  // The gauge's mark: the plant's alarm contract holds exactly at 5.
+  for (int mark : {5, 7, 4}) {
+    std::ofstream(dir.path + "/gauge.lumo") << gauge(mark);
+    for (const char* engine : {"", " -a bmc -k 10"}) {
+      SCOPED_TRACE("mark " + std::to_string(mark) + engine);
+      const std::string out = run_script(
+          dir.path, std::string("zelk_check_composite_impl -i plant.jov -m plant.map -R -M -s plant.lumo") + engine +
+                        "\nquit\n");
+      const std::vector<Check> r = checks(out);
+      ASSERT_EQ(r.size(), 4u) << out;
+      const bool bmc = std::string(engine).find("bmc") != std::string::npos;
+      const char* holds = bmc ? "BOUNDED OK" : "OK";
+      EXPECT_EQ(r[0].verdict, holds) << out;  // nonneg
+      EXPECT_EQ(r[1].verdict, mark == 5 ? holds : "NOT OK") << out;
+      EXPECT_EQ(r[2].verdict, holds) << out;  // grows
+      EXPECT_EQ(r[3].verdict, "NOT OK") << out;  // capped at 3
+      for (size_t c : {1u, 3u}) {
+        if (r[c].verdict != "NOT OK") continue;
+        const TraceRun run = parse(r[c].text);
+        std::string why;
+        EXPECT_TRUE(replays(run, why)) << why << "\n" << out;
+        // The alarm and the contract part where the level lies between
+        // the two marks; the cap is broken above 3.
+        if (c == 1) {
+          EXPECT_TRUE(visits(run, std::min(mark, 5), std::max(mark, 5))) << out;
+        } else {
+          EXPECT_TRUE(visits(run, 3, 1e9)) << out;
+        }
+        ++replayed;
+      }
+    }
+  }
+  EXPECT_GE(replayed, 8);
+}
+
+// A continuous input of the system comes from a process of its own (main
+// declares no continuous variable), shown in main through a define; a leaf
+// with an SMV model, a temporal connection and a system file named against
+// its language are refused with their messages, writing no file.
+TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/watch.jov")
+      << "COMPONENT Watch system\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> x > 5);\n"
+         "  CONTRACT quiet assume : TRUE; guarantee : always (not alarm);\n"
+         " REFINEMENT\n  SUB g : Gauge;\n  CONNECTION g.reading := x;\n  CONNECTION alarm := g.alarm;\n"
+         "  CONTRACT warned REFINEDBY g.warned;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> reading > 5);\n";
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir.path + "/watch.map") << "Gauge gauge.lumo\n";
+  std::string out = run_script(dir.path,
+                               "zelk_print_system_implementation -i watch.jov -m watch.map -L -o watch.lumo\n"
+                               "zelk_check_composite_impl -m watch.map -R -M -s watch2.lumo\nquit\n");
+  std::ifstream in(dir.path + "/watch.lumo");
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(model.find("env : Environment"), std::string::npos) << model;
+  EXPECT_NE(model.find("x := env.x"), std::string::npos) << model;
+  EXPECT_NE(model.find("INVAR g.reading = x"), std::string::npos) << model;
+  std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "NOT OK") << out;
+  // The input is free: the violation takes it above 5.
+  const TraceRun run = parse(r[1].text);
+  bool above = false;
+  for (const auto& s : run.states) above = above || (s.count("env.x") > 0 && s.at("env.x") > 5);
+  EXPECT_TRUE(above) << out;
+
+  std::ofstream(dir.path + "/Gauge.smv") << "MODULE main\nVAR reading : real; g : G(reading);\n"
+                                            "DEFINE alarm := g.alarm;\nMODULE G(r)\nDEFINE alarm := r > 5;\n";
+  std::ofstream(dir.path + "/smv.map") << "Gauge Gauge.smv\n";
+  out = run_script(dir.path, "zelk_print_system_implementation -i watch.jov -m smv.map -o a.lumo\nquit\n");
+  EXPECT_NE(out.find("which is not\nwritten in the hybrid model language"), std::string::npos) << out;
+  EXPECT_NE(access((dir.path + "/a.lumo").c_str(), F_OK), 0);
+  out = run_script(dir.path, "zelk_check_composite_impl -i watch.jov -m watch.map -R -M -s watch.smv\nquit\n");
+  EXPECT_NE(out.find("the system file watch.smv must end in .lumo"), std::string::npos) << out;
+  EXPECT_NE(access((dir.path + "/watch.smv").c_str(), F_OK), 0);
+
+  std::ofstream(dir.path + "/late.jov")
+      << "COMPONENT Watch system\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         " REFINEMENT\n  SUB g : Gauge;\n  CONNECTION g.reading := x;\n  CONNECTION alarm := next(g.alarm);\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
+  out = run_script(dir.path, "zelk_print_system_implementation -i late.jov -m watch.map\nquit\n");
+  EXPECT_NE(out.find("cannot be written in a hybrid system implementation"), std::string::npos) << out;
+}
+
+
+// Two instances of one leaf model share its modules (their processes and
+// synchronisations under each instance's name), a module name that two
+// models use is told apart, and a leaf without model is one process of its
+// interface, its input given the actual.
+TEST(HybridSystemImplementation, SharedModelsAndLeavesWithoutModel)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/twin.jov")
+      << "COMPONENT Twin system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+         "  OUTPUT PORT a : continuous;\n  OUTPUT PORT b : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (a = b);\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> a > 5);\n"
+         " REFINEMENT\n  SUB t1 : Tank;\n  SUB t2 : Tank;\n  SUB s : Sensor;\n  SUB w : Watcher;\n"
+         "  CONNECTION t1.open := cmd;\n  CONNECTION t2.open := cmd;\n  CONNECTION s.x := t1.level;\n"
+         "  CONNECTION w.x := t2.level;\n  CONNECTION a := t1.level;\n  CONNECTION b := t2.level;\n"
+         "  CONNECTION alarm := s.alarm;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Sensor\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT seen : boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo")
+      << "MODULE main\nVAR open : boolean; c : Tank(open); d : Clock;\nDEFINE level := c.level;\n"
+         "SYNC c, d EVENTS tick, tock;\n"
+         "MODULE Tank(o)\nEVENT tick;\nVAR level : continuous;\nINIT level = 0\n"
+         "FLOW (o -> der(level) = 1) & (!o -> der(level) = 0)\nTRANS next(level) = level\n"
+         "MODULE Clock\nEVENT tock;\nVAR n : 0..3;\nINIT n = 0\nTRANS next(n) = (n + 1) mod 4\n";
+  std::ofstream(dir.path + "/sensor.lumo")
+      << "MODULE main\nVAR c : Tank;\nDEFINE x := c.x; alarm := c.x > 5;\nMODULE Tank\nVAR x : continuous;\n";
+  std::ofstream(dir.path + "/twin.map") << "Tank tank.lumo\nSensor sensor.lumo\n";
+  const std::string out = run_script(dir.path,
+                                     "zelk_print_system_implementation -i twin.jov -m twin.map -L -o twin.lumo\n"
+                                     "zelk_check_composite_impl -m twin.map -R -M -s twin2.lumo\nquit\n");
+  std::ifstream in(dir.path + "/twin.lumo");
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* part : {"t1.c : Tank(t1.open);", "t2.d : Clock;", "s.c : Sensor_Tank;", "w : Watcher(t2.level);",
+                           "SYNC t1.c, t1.d  EVENTS tick, tock;", "SYNC t2.c, t2.d  EVENTS tick, tock;",
+                           "MODULE Sensor_Tank", "INVAR s.x = t1.level;"}) {
+    EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+  }
+  // Each module once.
+  EXPECT_EQ(model.find("MODULE Tank("), model.rfind("MODULE Tank(")) << model;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "OK") << out;
+}
+
+
+// Random plants: the tank's rate r and the gauge's mark m against the
+// plant's asked rate and alarm mark. The monolithic verdicts are known
+// (the asked rate holds exactly at r, the alarm exactly at m, the level
+// never drops below 0) and every violation replays on the network.
+TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::mt19937 rng(20261219);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  int replayed = 0;
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 5;
+  for (int round = 0; round < rounds; ++round) {
+    const int r = pick(1, 2), asked = pick(1, 2), m = pick(3, 6), mark = pick(3, 6);
+    std::string plant = kPlant;
+    auto replace = [&](const std::string& from, const std::string& to) {
+      for (size_t pos = 0; (pos = plant.find(from, pos)) != std::string::npos; pos += to.size()) {
+        plant.replace(pos, from.size(), to);
+      }
+    };
+    replace("der(level) = 1", "der(level) = " + std::to_string(asked));
+    replace("> 5", "> " + std::to_string(mark));
+    std::ofstream(dir.path + "/plant.jov") << plant;
+    std::ofstream(dir.path + "/tank.lumo") << tank(r);
+    std::ofstream(dir.path + "/gauge.lumo") << gauge(m);
+    std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+    SCOPED_TRACE("rate " + std::to_string(r) + " asked " + std::to_string(asked) + " mark " + std::to_string(m) +
+                 " asked " + std::to_string(mark));
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i plant.jov -m plant.map -R -M -s plant.lumo\nquit\n");
+    const std::vector<Check> v = checks(out);
+    ASSERT_EQ(v.size(), 4u) << out;
+    const bool holds[4] = {true, m == mark, r == asked, false};
+    for (size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(v[c].verdict, holds[c] ? "OK" : "NOT OK") << out;
+      if (v[c].verdict != "NOT OK") continue;
+      std::string why;
+      EXPECT_TRUE(replays(parse(v[c].text), why, r)) << why << "\n" << out;
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
+  EXPECT_GE(replayed, 5);
+}
+
+}  // namespace

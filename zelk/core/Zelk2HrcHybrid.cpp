@@ -1,0 +1,642 @@
+// System implementations in the hybrid language: the architecture flattened
+// into one network whose processes are the leaves' processes.
+//
+// Names: a symbol s of the component at instance path Q is Q.s in the
+// system's main (s itself at the system level); the main module of a leaf's
+// model is merged into the system's main under the leaf's path P, so that a
+// name declared there becomes P.name and a process c of the model becomes the
+// process P.c. Symbolic constants keep their names.
+#include "zelk/core/Zelk2HrcHybrid.h"
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/parser/dravinParser.h"
+#include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/hrc/HrcNode.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkHybridImplementation.h"
+#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkLumoImplementation.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkSymbTable.h"
+
+using namespace zelk_int;
+
+namespace {
+
+bool is_leaf_node(node_ptr e)
+{
+  switch (node_get_type(e)) {
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case BIT: case FAILURE: case SELF: return true;
+    default: return false;
+  }
+}
+
+class HybridSystem {
+ public:
+  HybridSystem(ZelkSpec_ptr spec, hash_ptr impls, bool norm) : spec_(spec), impls_(impls), norm_(norm)
+  {
+    env_ = env_of(spec);
+    nodes_ = nodes_of(env_);
+  }
+  ~HybridSystem()
+  {
+    for (auto& [type, root] : leaf_models_) DravinHrcNode_destroy_recur(root);
+    if (main_ != nullptr) DravinHrcNode_destroy_recur(main_);
+    if (env_module_ != nullptr) DravinHrcNode_destroy_recur(env_module_);
+  }
+
+  HrcNode_ptr build()
+  {
+    main_ = DravinHrcNode_create(env_);
+    HrcNode_set_name(HRC_NODE(main_), atom("main"));
+    ZelkComponent_ptr top = ZelkSpec_get_system_component(spec_);
+    reserve_top_names(top);
+    // The system's inputs come from outside: free symbols of main (or of
+    // the extra process when continuous).
+    std::map<node_ptr, node_ptr> none;
+    declare_inputs(top, nullptr, none, ZelkComponent_is_leaf(top) && impl_file(top) != nullptr);
+    component(top, nullptr, none);
+    if (env_module_ != nullptr) {
+      HrcNode_set_instance_name(HRC_NODE(env_module_), env_instance_);
+      HrcNode_set_name(HRC_NODE(env_module_), unique_module_name("Environment"));
+      HrcNode_link_nodes(HRC_NODE(main_), HRC_NODE(env_module_));
+      env_module_ = nullptr;
+    }
+    // Processes were pushed in declaration order: the child list is a stack
+    // whose top is the last declared, as the compiler builds it.
+    DravinHrcNode_ptr result = main_;
+    main_ = nullptr;
+    return HRC_NODE(result);
+  }
+
+ private:
+  /* ------------------------------------------------------------ helpers */
+  node_ptr atom(const char* s) { return Zelk_atom(env_, s); }
+  node_ptr find(int type, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes_, type, a, b); }
+  node_ptr cons(node_ptr a, node_ptr b) { return NodeMgr_cons(nodes_, a, b); }
+  node_ptr plain(node_ptr e) { return e == nullptr ? nullptr : ZelkNode_remove_nil_context_from_expr(env_, e); }
+  node_ptr norm(node_ptr e) { return ZelkNode_normalize(env_, e); }
+  node_ptr under(node_ptr path, node_ptr name) { return path == nullptr ? name : find(DOT, path, name); }
+  std::string text(node_ptr n)
+  {
+    char* s = Zelk_sprint(env_, n);
+    std::string r = s != nullptr ? s : "";
+    free(s);
+    return r;
+  }
+  [[noreturn]] void fail(const std::string& message)
+  {
+    StreamMgr_print_error(StreamMgr_of(env_), "%s", message.c_str());
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
+    abort();
+  }
+
+  // An expression of component c put under path q: every identifier that
+  // is not a symbolic constant of c gets q in front (the field of a dotted
+  // name stays).
+  node_ptr contextualize(ZelkComponent_ptr c, node_ptr q, node_ptr e)
+  {
+    if (e == nullptr || q == nullptr) return e;
+    if (is_leaf_node(e)) return e;
+    switch (node_get_type(e)) {
+      case ATOM: return ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
+      case DOT:
+        if (ZelkComponent_is_symbol_constant(c, e)) return e;
+        return find(DOT, contextualize(c, q, car(e)), cdr(e));
+      default: break;
+    }
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), contextualize(c, q, car(e)), contextualize(c, q, cdr(e)),
+                                  node_get_lineno(e));
+  }
+
+  // An expression of a leaf model's main module put under path p: the
+  // identifiers whose first atom main declares get p in front.
+  node_ptr rename(const std::set<node_ptr>& scope, node_ptr p, node_ptr e)
+  {
+    if (e == nullptr || p == nullptr) return e;
+    if (is_leaf_node(e)) return e;
+    switch (node_get_type(e)) {
+      case ATOM: return scope.count(norm(e)) > 0 ? find(DOT, p, norm(e)) : e;
+      case DOT: return find(DOT, rename(scope, p, car(e)), cdr(e));
+      default: break;
+    }
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), rename(scope, p, car(e)), rename(scope, p, cdr(e)),
+                                  node_get_lineno(e));
+  }
+
+  static node_ptr head_atom(node_ptr name)
+  {
+    while (name != nullptr && (node_get_type(name) == DOT || node_get_type(name) == ARRAY)) name = car(name);
+    return name;
+  }
+
+  template <typename F>
+  void for_interface(ZelkComponent_ptr c, F f)
+  {
+    ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(
+        c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2 | ZELK_KIND_PARAMETER | ZELK_KIND_DEFINE);
+    std::vector<node_ptr> symbols;
+    for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) symbols.push_back(ZelkCompSymbIter_element(it));
+    ZelkCompSymbIter_destroy(it);
+    for (node_ptr s : symbols) {
+      if (ZelkComponent_is_stutter_var(c, s)) continue;
+      if (ZelkComponent_is_symbol_array_var_element(c, s)) continue;
+      if (ZelkComponent_is_symbol_port_array(c, s)) {
+        fail("Error: the port array " + text(plain(s)) + " of component " + text(ZelkComponent_get_name(c)) +
+             " cannot be written in a hybrid system implementation\n");
+      }
+      f(s);
+    }
+  }
+
+  bool is_continuous(ZelkComponent_ptr c, node_ptr s)
+  {
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(c, s, &noncontinuous);
+    return t != nullptr && SymbType_is_continuous(t);
+  }
+  node_ptr type_node(ZelkComponent_ptr c, node_ptr s)
+  {
+    if (ZelkEvent_is_symbol_event(c, s)) return find(BOOLEAN, nullptr, nullptr);
+    node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
+    if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
+    return t;
+  }
+
+  /* ----------------------------------------------------------- names */
+  void reserve_top_names(ZelkComponent_ptr top)
+  {
+    for_interface(top, [&](node_ptr s) { top_names_.insert(norm(head_atom(plain(s)))); });
+    Olist_ptr subs = ZelkComponent_get_sub_list(top);
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      top_names_.insert(norm(car((node_ptr)Oiter_element(it))));
+    }
+    std::string name = "env";
+    for (int i = 0; top_names_.count(norm(atom(name.c_str()))) > 0; ++i) name = "env_" + std::to_string(i);
+    env_instance_ = norm(atom(name.c_str()));
+  }
+
+  node_ptr unique_module_name(const std::string& wanted)
+  {
+    std::string name = wanted;
+    for (int i = 1; name == "main" || used_modules_.count(name) > 0; ++i) name = wanted + "_" + std::to_string(i);
+    used_modules_.insert(name);
+    return atom(name.c_str());
+  }
+
+  // The module name given to module `module` of file `file` (or, with an
+  // empty file, to the component module of that name): modules of
+  // different files never share a name.
+  node_ptr module_name(const std::string& file, node_ptr module, const std::string& prefix)
+  {
+    auto key = std::make_pair(file, norm(module));
+    auto it = module_names_.find(key);
+    if (it != module_names_.end()) return it->second;
+    const std::string wanted = text(module);
+    node_ptr name = used_modules_.count(wanted) == 0 && wanted != "main" ? unique_module_name(wanted)
+                                                                          : unique_module_name(prefix + "_" + wanted);
+    module_names_[key] = name;
+    return name;
+  }
+
+  /* ------------------------------------------------------- declarations */
+  // A symbol that nothing drives: a variable of main, or for a continuous
+  // one a variable of the extra process shown in main through a define.
+  // Inputs and events are state variables of main: they change at its
+  // discrete steps.
+  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
+  {
+    HrcNode_ptr m = HRC_NODE(main_);
+    if (!continuous) {
+      node_ptr decl = cons(name, type);
+      if (frozen) {
+        HrcNode_add_frozen_variable(m, decl);
+      } else {
+        HrcNode_add_state_variable(m, decl);
+      }
+      return;
+    }
+    if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
+    node_ptr decl = cons(name, find(CONTINUOUS, nullptr, nullptr));
+    if (frozen) {
+      HrcNode_add_frozen_variable(HRC_NODE(env_module_), decl);
+    } else {
+      HrcNode_add_state_variable(HRC_NODE(env_module_), decl);
+    }
+    HrcNode_add_define(m, cons(name, find(DOT, env_instance_, name)));
+  }
+
+  // The inputs of component t at path p: a define of the connected actual,
+  // or a free symbol. With `leaf_model` the continuous inputs are left to
+  // the leaf's model, whose processes hold them.
+  void declare_inputs(ZelkComponent_ptr t, node_ptr p, const std::map<node_ptr, node_ptr>& bound, bool leaf_model)
+  {
+    for_interface(t, [&](node_ptr s) {
+      if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
+      node_ptr f = norm(plain(s));
+      const bool continuous = is_continuous(t, s);
+      if (leaf_model && continuous) return;
+      auto it = bound.find(f);
+      if (it != bound.end()) {
+        HrcNode_add_define(HRC_NODE(main_), cons(under(p, f), it->second));
+        return;
+      }
+      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s));
+    });
+  }
+
+  void add_properties(ZelkComponent_ptr c, node_ptr q, DravinHrcNode_ptr to)
+  {
+    if (!norm_) return;
+    Olist_ptr contracts = ZelkComponent_get_contract_list(c);
+    for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr named = ZelkContract_get_named_norm_guarantee((ZelkContract_ptr)Oiter_element(it));
+      node_ptr name = cdr(named) != nullptr ? under(q, norm(plain(cdr(named)))) : nullptr;
+      DravinHrcNode_add_hreltl_property_expr(
+          to, find(DRAVIN_HRELTLSPEC, contextualize(c, q, plain(car(named))), name));
+    }
+  }
+
+  /* --------------------------------------------------------- components */
+  // Component c at path q (null: the system), its inputs already declared
+  // by its parent.
+  void component(ZelkComponent_ptr c, node_ptr q, const std::map<node_ptr, node_ptr>& bound)
+  {
+    if (ZelkComponent_is_leaf(c)) {
+      leaf(c, q, bound);
+      return;
+    }
+    HrcNode_ptr m = HRC_NODE(main_);
+    const std::string cname = text(ZelkComponent_get_name(c));
+    // Interface defines; outputs come from the connections below, or are
+    // free when none drives them.
+    std::set<node_ptr> driven;
+    std::map<node_ptr, std::map<node_ptr, node_ptr>> actuals;  // instance -> input -> actual
+    Olist_ptr connections = ZelkComponent_get_connection_list(c);
+    for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto conn = (node_ptr)Oiter_element(it);
+      node_ptr L = car(conn), R = cdr(conn);
+      node_ptr pl = plain(L);
+      const bool temporal = ZelkNode_expr_contains_temporal_op(R) || ZelkNode_expr_contains_next_op(R);
+      if (!temporal && node_get_type(pl) == DOT && ZelkSpec_is_input_port(spec_, c, L)) {
+        actuals[norm(car(pl))][norm(cdr(pl))] = contextualize(c, q, plain(R));
+        continue;
+      }
+      if (!temporal && node_get_type(pl) == ATOM && ZelkSpec_is_output_port(spec_, c, L)) {
+        driven.insert(norm(pl));
+        HrcNode_add_define(m, cons(under(q, norm(pl)), contextualize(c, q, plain(R))));
+        continue;
+      }
+      fail("Error: the connection " + text(pl) + " := " + text(plain(R)) + " of component " + cname +
+           " cannot be written in a hybrid system implementation,\nwhich takes connections of ports to "
+           "expressions without temporal operators only\n");
+    }
+    for_interface(c, [&](node_ptr s) {
+      node_ptr name = norm(plain(s));
+      if (ZelkComponent_is_symbol_define(c, s)) {
+        HrcNode_add_define(m, cons(under(q, name), contextualize(c, q, plain(ZelkComponent_get_define_body(c, s)))));
+        return;
+      }
+      if (ZelkComponent_is_input_symbol(c, s) || driven.count(name) > 0) return;
+      declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
+    });
+    // Definitions of the refinement.
+    {
+      ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+      for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+        node_ptr s = ZelkCompSymbIter_element(it);
+        if (!ZelkComponent_is_symbol_define(c, s)) continue;
+        HrcNode_add_define(m, cons(under(q, norm(plain(s))),
+                                   contextualize(c, q, plain(ZelkComponent_get_define_body(c, s)))));
+      }
+      ZelkCompSymbIter_destroy(it);
+    }
+    node_ptr constraint = ZelkComponent_get_constraint(c);
+    if (ZelkComponent_has_behaviour(c) ||
+        (constraint != nullptr && !ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env_, ENV_EXPR_MANAGER), constraint))) {
+      fail("Error: the behaviour or constraint of component " + cname +
+           " cannot be written in a hybrid system implementation\n");
+    }
+    add_properties(c, q, main_);
+    Olist_ptr subs = ZelkComponent_get_sub_list(c);
+    for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto sub = (node_ptr)Oiter_element(it);
+      node_ptr inst = norm(car(sub));
+      ZelkComponent_ptr t = ZelkSpec_get_subcomponent(spec_, c, car(sub));
+      node_ptr p = under(q, inst);
+      const auto& bound_here = actuals[inst];
+      // A leaf without model is a process of that name: its inputs are its
+      // parameters, given the actuals directly.
+      const bool leaf = ZelkComponent_is_leaf(t);
+      const bool model = leaf && impl_file(t) != nullptr;
+      if (!leaf || model) declare_inputs(t, p, bound_here, model);
+      component(t, p, bound_here);
+    }
+    (void)bound;
+  }
+
+  // The implementation file of leaf t, or null; read once per type.
+  const char* impl_file(ZelkComponent_ptr t)
+  {
+    node_ptr name = norm(ZelkComponent_get_name(t));
+    auto it = files_.find(name);
+    if (it != files_.end()) return it->second.empty() ? nullptr : it->second.c_str();
+    std::string file;
+    if (impls_ != nullptr) {
+      auto s = (string_ptr)remove_assoc(impls_, ZelkComponent_get_name(t));
+      if (s != nullptr) file = UStringMgr_get_string_text(s);
+    }
+    files_[name] = file;
+    return file.empty() ? nullptr : files_[name].c_str();
+  }
+
+  void leaf(ZelkComponent_ptr t, node_ptr p, const std::map<node_ptr, node_ptr>& bound)
+  {
+    const char* file = impl_file(t);
+    if (file == nullptr) {
+      component_process(t, p, bound);
+      return;
+    }
+    if (!ZelkImplementation_is_lumo_file(file)) {
+      fail("Error: the leaf " + text(ZelkComponent_get_name(t)) + " is implemented by the model " + file +
+           ", which is not\nwritten in the hybrid model language: a hybrid system implementation takes .lumo "
+           "models only\n");
+    }
+    model_processes(t, p, bound, file);
+  }
+
+  // A leaf without implementation: one process of its component module,
+  // its inputs passed as parameters (an input that nothing drives gets a
+  // free symbol _p.f), its outputs free variables.
+  void component_process(ZelkComponent_ptr t, node_ptr p, const std::map<node_ptr, node_ptr>& bound)
+  {
+    const std::string key = text(ZelkComponent_get_name(t));
+    DravinHrcNode_ptr proto = nullptr;
+    auto cached = component_modules_.find(key);
+    if (cached == component_modules_.end()) {
+      proto = DravinHrcNode_create(env_);
+      HrcNode_ptr m = HRC_NODE(proto);
+      HrcNode_set_name(m, module_name("", ZelkComponent_get_name(t), key));
+      for_interface(t, [&](node_ptr s) {
+        node_ptr name = norm(plain(s));
+        if (ZelkComponent_is_symbol_define(t, s)) {
+          HrcNode_add_define(m, cons(name, plain(ZelkComponent_get_define_body(t, s))));
+        } else if (ZelkComponent_is_input_symbol(t, s)) {
+          HrcNode_add_formal_parameter(m, cons(name, nullptr));
+        } else if (ZelkEvent_is_symbol_event(t, s)) {
+          HrcNode_add_input_variable(m, cons(name, find(BOOLEAN, nullptr, nullptr)));
+        } else if (ZelkComponent_is_symbol_parameter(t, s)) {
+          HrcNode_add_frozen_variable(m, cons(name, type_node(t, s)));
+        } else {
+          HrcNode_add_state_variable(m, cons(name, type_node(t, s)));
+        }
+      });
+      add_properties(t, nullptr, proto);
+      component_modules_[key] = proto;
+      leaf_models_.emplace_back(ZelkComponent_get_name(t), proto);
+    } else {
+      proto = cached->second;
+    }
+    HrcNode_ptr child = HrcNode_recursive_copy(HRC_NODE(proto));
+    HrcNode_set_instance_name(child, p != nullptr ? p : atom(key.c_str()));
+    Olist_ptr actuals = Olist_create();
+    for (Oiter it = HrcNode_get_formal_parameters_iter(child); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr f = car((node_ptr)Oiter_element(it));
+      auto b = bound.find(norm(f));
+      if (b != bound.end()) {
+        Olist_append(actuals, cons(b->second, nullptr));
+        continue;
+      }
+      node_ptr s = ZelkComponent_resolve(t, f);
+      node_ptr dangling = find(DOT, atom(("_" + text(p != nullptr ? p : ZelkComponent_get_name(t))).c_str()), f);
+      if (p == nullptr) {
+        dangling = f;  // the system's own inputs, declared in main
+      } else {
+        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s));
+      }
+      Olist_append(actuals, cons(dangling, nullptr));
+    }
+    HrcNode_replace_actual_parameters(child, actuals);
+    HrcNode_link_nodes(HRC_NODE(main_), child);
+    // The system itself: its ports are shown in main.
+    if (p == nullptr) {
+      node_ptr instance = HrcNode_get_instance_name(child);
+      for_interface(t, [&](node_ptr s) {
+        if (ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
+        node_ptr name = norm(plain(s));
+        HrcNode_add_define(HRC_NODE(main_), cons(name, find(DOT, instance, name)));
+      });
+    }
+  }
+
+  // The hierarchy of a leaf's hybrid-language model (its main module as
+  // root), read once per component type after its interface is checked.
+  DravinHrcNode_ptr read_model(ZelkComponent_ptr t, const char* file)
+  {
+    const std::string key = text(ZelkComponent_get_name(t));
+    auto cached = model_roots_.find(key);
+    if (cached != model_roots_.end()) return cached->second;
+    ZelkImplementation_check_lumo_interface(t, file);
+    node_ptr tree = nullptr;
+    if (DravinParser_ReadLumoFromFile(env_, file, &tree) != 0 || tree == nullptr) {
+      fail(std::string("Error: the implementation file ") + file + " could not be read\n");
+    }
+    DravinCompiler_ptr compiler = DravinCompiler_create(env_, false, tree);
+    DravinHrcNode_ptr root = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env_), [&] {
+      DravinCompiler_construct_hierarchy(compiler);
+      root = DRAVIN_HRC_NODE(HrcNode_recursive_copy(HRC_NODE(DravinCompiler_get_hrc_node(compiler))));
+    });
+    DravinCompiler_destroy(compiler);
+    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
+    HrcNode_set_symbol_table(HRC_NODE(root), nullptr);
+    leaf_models_.emplace_back(ZelkComponent_get_name(t), root);
+    model_roots_[key] = root;
+    return root;
+  }
+
+  template <typename F>
+  static void each(Oiter it, F f)
+  {
+    for (; !Oiter_is_end(it); it = Oiter_next(it)) f((node_ptr)Oiter_element(it));
+  }
+
+  void rename_modules(HrcNode_ptr n, const std::string& file, const std::string& prefix)
+  {
+    HrcNode_set_name(n, module_name(file, HrcNode_get_name(n), prefix));
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) rename_modules(HRC_NODE(Siter_element(it)), file, prefix);
+  }
+
+  // A leaf implemented by a hybrid-language model: its main merged into the
+  // system's main under p, its processes the processes p.c of the network.
+  void model_processes(ZelkComponent_ptr t, node_ptr p, const std::map<node_ptr, node_ptr>& bound, const char* file)
+  {
+    DravinHrcNode_ptr root = read_model(t, file);
+    HrcNode_ptr r = HRC_NODE(root);
+    HrcNode_ptr m = HRC_NODE(main_);
+    const std::string tname = text(ZelkComponent_get_name(t));
+    std::set<node_ptr> scope;
+    auto declare_scope = [&](node_ptr decl) { scope.insert(norm(head_atom(car(decl)))); };
+    each(HrcNode_get_state_variables_iter(r), declare_scope);
+    each(HrcNode_get_input_variables_iter(r), declare_scope);
+    each(HrcNode_get_frozen_variables_iter(r), declare_scope);
+    each(HrcNode_get_frozen_functions_iter(r), declare_scope);
+    each(HrcNode_get_defines_iter(r), declare_scope);
+    each(HrcNode_get_array_defines_iter(r), declare_scope);
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it)
+    {
+      scope.insert(norm(head_atom(HrcNode_get_instance_name(HRC_NODE(Siter_element(it))))));
+    }
+    // The component's discrete inputs are declared by the parent (the
+    // model's variables of those names give way); its continuous inputs are
+    // the model's defines of process variables, tied to their actuals.
+    std::set<node_ptr> inputs;
+    std::vector<std::pair<node_ptr, node_ptr>> continuous_inputs;  // input, actual
+    for_interface(t, [&](node_ptr s) {
+      if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
+      node_ptr f = norm(plain(s));
+      if (!is_continuous(t, s)) {
+        inputs.insert(f);
+        return;
+      }
+      auto it = bound.find(f);
+      if (it != bound.end()) continuous_inputs.emplace_back(f, it->second);
+    });
+    auto rn = [&](node_ptr e) { return rename(scope, p, e); };
+    auto vars = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr)) {
+      each(it, [&](node_ptr decl) {
+        if (inputs.count(norm(car(decl))) > 0) return;
+        add(m, cons(rn(car(decl)), cdr(decl)));
+      });
+    };
+    vars(HrcNode_get_state_variables_iter(r), HrcNode_add_state_variable);
+    vars(HrcNode_get_input_variables_iter(r), HrcNode_add_input_variable);
+    vars(HrcNode_get_frozen_variables_iter(r), HrcNode_add_frozen_variable);
+    vars(HrcNode_get_frozen_functions_iter(r), HrcNode_add_frozen_function);
+    each(HrcNode_get_defines_iter(r), [&](node_ptr d) { HrcNode_add_define(m, cons(rn(car(d)), rn(cdr(d)))); });
+    each(HrcNode_get_array_defines_iter(r),
+         [&](node_ptr d) { HrcNode_add_array_define(m, cons(rn(car(d)), rn(cdr(d)))); });
+    node_ptr constants = nullptr;
+    each(HrcNode_get_constants_iter(r), [&](node_ptr k) { constants = cons(k, constants); });
+    if (constants != nullptr) HrcNode_add_constants(m, constants);
+    for (const auto& [f, actual] : continuous_inputs) {
+      HrcNode_add_invar_expr(m, find(EQUAL, under(p, f), actual));
+    }
+    each(HrcNode_get_init_exprs_iter(r), [&](node_ptr e) { HrcNode_add_init_expr(m, rn(e)); });
+    each(HrcNode_get_invar_exprs_iter(r), [&](node_ptr e) { HrcNode_add_invar_expr(m, rn(e)); });
+    each(HrcNode_get_trans_exprs_iter(r), [&](node_ptr e) { HrcNode_add_trans_expr(m, rn(e)); });
+    each(HrcNode_get_justice_exprs_iter(r), [&](node_ptr e) { HrcNode_add_justice_expr(m, rn(e)); });
+    each(HrcNode_get_compassion_exprs_iter(r),
+         [&](node_ptr e) { HrcNode_add_compassion_expr(m, cons(rn(car(e)), rn(cdr(e)))); });
+    // Assignments to an input the parent drives become constraints on it.
+    auto assigns = [&](Oiter it, void (*add)(HrcNode_ptr, node_ptr), int kind) {
+      each(it, [&](node_ptr a) {
+        node_ptr lhs = car(a);
+        if (inputs.count(norm(head_atom(lhs))) == 0) {
+          add(m, cons(rn(lhs), rn(cdr(a))));
+          return;
+        }
+        node_ptr l = rn(lhs);
+        node_ptr r2 = rn(cdr(a));
+        if (kind == INIT) HrcNode_add_init_expr(m, find(EQUAL, l, r2));
+        if (kind == INVAR) HrcNode_add_invar_expr(m, find(EQUAL, l, r2));
+        if (kind == TRANS) HrcNode_add_trans_expr(m, find(EQUAL, find(NEXT, l, nullptr), r2));
+      });
+    };
+    assigns(HrcNode_get_init_assign_exprs_iter(r), HrcNode_add_init_assign_expr, INIT);
+    assigns(HrcNode_get_invar_assign_exprs_iter(r), HrcNode_add_invar_assign_expr, INVAR);
+    assigns(HrcNode_get_next_assign_exprs_iter(r), HrcNode_add_next_assign_expr, TRANS);
+    // Synchronisations name processes of the model; their conditions and
+    // guards read the processes' own symbols, except a single condition,
+    // which reads main's.
+    each(DravinHrcNode_get_sync_exprs_iter(root), [&](node_ptr s) {
+      node_ptr procs = cons(rn(car(car(s))), rn(cdr(car(s))));
+      node_ptr second = cdr(s);
+      node_ptr cond = cdr(second);
+      if (cond != nullptr && node_get_type(cond) == DRAVIN_CONDITION && node_get_type(car(cond)) != CONS) {
+        cond = NodeMgr_new_lined_node(nodes_, DRAVIN_CONDITION, rn(car(cond)), nullptr, node_get_lineno(cond));
+      }
+      second = NodeMgr_new_lined_node(nodes_, node_get_type(second), car(second), cond, node_get_lineno(second));
+      DravinHrcNode_add_sync_expr(main_, NodeMgr_new_lined_node(nodes_, node_get_type(s), procs, second,
+                                                                node_get_lineno(s)));
+    });
+    // The processes, in declaration order.
+    std::vector<HrcNode_ptr> children;
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it) children.push_back(HRC_NODE(Siter_element(it)));
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      HrcNode_ptr child = HrcNode_recursive_copy(*it);
+      rename_modules(child, file, tname);
+      HrcNode_set_instance_name(child, rn(HrcNode_get_instance_name(*it)));
+      Olist_ptr actuals = Olist_create();
+      each(HrcNode_get_actual_parameters_iter(*it), [&](node_ptr a) { Olist_append(actuals, cons(rn(car(a)), cdr(a))); });
+      HrcNode_replace_actual_parameters(child, actuals);
+      HrcNode_link_nodes(m, child);
+    }
+  }
+
+  ZelkSpec_ptr spec_;
+  hash_ptr impls_;
+  bool norm_;
+  TarvoEnv_ptr env_ = nullptr;
+  NodeMgr_ptr nodes_ = nullptr;
+  DravinHrcNode_ptr main_ = nullptr;
+  DravinHrcNode_ptr env_module_ = nullptr;
+  node_ptr env_instance_ = nullptr;
+  std::set<node_ptr> top_names_;
+  std::set<std::string> used_modules_;
+  std::map<std::pair<std::string, node_ptr>, node_ptr> module_names_;
+  std::map<node_ptr, std::string> files_;
+  std::map<std::string, DravinHrcNode_ptr> model_roots_;
+  std::map<std::string, DravinHrcNode_ptr> component_modules_;
+  std::vector<std::pair<node_ptr, DravinHrcNode_ptr>> leaf_models_;  // owned prototypes
+};
+
+}  // namespace
+
+bool Zelk2HrcHybrid_is_hybrid_architecture(ZelkSpec_ptr spec, hash_ptr impl_files)
+{
+  Olist_ptr components = ZelkSpec_get_component_list(spec);
+  for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
+    if (ZelkImplementation_component_reads_hybrid_time((ZelkComponent_ptr)Oiter_element(it))) return true;
+  }
+  // Plain contracts: hybrid only with a leaf model of continuous variables
+  // (as for the check of that leaf); discrete hybrid-language leaves are
+  // translated into SMV implementations, as in discrete time.
+  for (const auto& [key, value] : entries(impl_files)) {
+    const char* file = UStringMgr_get_string_text((string_ptr)value);
+    if (ZelkImplementation_is_lumo_file(file) && ZelkImplementation_lumo_has_continuous(env_of(spec), file)) return true;
+  }
+  return false;
+}
+
+HrcNode_ptr Zelk2HrcHybrid_build(ZelkSpec_ptr spec, hash_ptr impl_files, bool norm_guarantees)
+{
+  // Errors unwind through the builder: what it holds goes with it.
+  HybridSystem builder(spec, impl_files, norm_guarantees);
+  return builder.build();
+}
