@@ -354,7 +354,6 @@ lbool BmcProver::step()
         throw Prover::error("BMC: the SMT solver answered unknown", -4);
     }
     if (opts_->verbosity >= 3) std::cerr << "BMC: " << k << (r == l_True ? " sat" : "") << "\n";
-    lbool result = l_Undef;
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
         solve_time_ += get_cpu_time_sec() - t0;
@@ -364,8 +363,14 @@ lbool BmcProver::step()
     if (live_mode_ == LIVE_OFF) solver_->add(tm->make_not(v));
     solver_->add(unroller_->at_time(trans_, k));
     if (live_mode_ == LIVE_LASSO) step_liveness();
-    // No path of k + 1 transitions: nothing is left to violate.
-    if (solver_->solve({}) == l_False) result = l_True;
+    // No path of k + 1 transitions: nothing is left to violate. On a
+    // non-linear model the question is not asked: finding any path there can
+    // cost more than every lasso query before it (a rate that is a
+    // parameter, x' = x + r * delta), and a model whose paths all end still
+    // leaves each later query unsatisfiable.
+    lbool result = l_Undef;
+    const bool nonlinear = (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
+    if (!nonlinear && solver_->solve({}) == l_False) result = l_True;
     solve_time_ += get_cpu_time_sec() - t0;
     return result;
 }

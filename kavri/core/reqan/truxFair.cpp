@@ -13,7 +13,9 @@
 #include "kavri/core/reqan/truxFair.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
@@ -272,6 +274,33 @@ node_ptr fair_get_expr_no_loop(TruxEnc_ptr enc, SexpFsm_ptr m, int from, int to)
 // shows, and each round rules out one more of its states).
 constexpr int kMaxSkeletons = 100;
 
+// The answers of the reachability checks of one search. A check is a
+// function of its question alone: the start formula (or the machine's
+// initial states), the target, and the machine's INIT and INVAR (the
+// transitions stay those of the given machine). Rounds often ask a question
+// again (a pair that was reachable in the last skeleton and is still in
+// this one); the remembered answer saves the check.
+class ReachMemo {
+ public:
+  Reach get(TarvoEnv_ptr env, SexpFsm_ptr m, node_ptr init, node_ptr target, int bound, int engine)
+  {
+    const Key key{init, target, SexpFsm_get_init(m), SexpFsm_get_invar(m)};
+    auto it = answers_.find(key);
+    if (it != answers_.end()) {
+      if (verbose_above(env, 1)) Logger_log(Logger_of(env), "\nFAIR: reachability known from an earlier round.\n");
+      log_reach(env, it->second.result);
+      return it->second;
+    }
+    Reach r = fair_reach(env, m, init, target, bound, engine);
+    if (r.result != -1) answers_.emplace(key, r);
+    return r;
+  }
+
+ private:
+  using Key = std::tuple<node_ptr, node_ptr, node_ptr, node_ptr>;
+  std::map<Key, Reach> answers_;
+};
+
 struct Learned {
   node_ptr invariant;
   node_ptr choice;  // the frozen boolean that selects I or its negation
@@ -357,6 +386,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   TruxEnc_assert_expr(enc, S);
 
   const int last_step = a == 0 ? n - 1 : n * D - 1;
+  ReachMemo memo;
   std::vector<node_ptr> skeleton, previous;
   std::vector<int> skeleton_steps;
   int result = 2;
@@ -410,7 +440,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
 
     // The first state from the initial states.
     SexpFsm_ptr working = machine_like(fsm, nullptr, learned_invar);
-    Reach first = fair_reach(env, working, nullptr, skeleton[0], bound, engine);
+    Reach first = memo.get(env, working, nullptr, skeleton[0], bound, engine);
     if (first.result == -1) {
       SexpFsm_destroy(working);
       result = -1;
@@ -444,7 +474,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
       for (const Learned& l : learned) recorded = ExprMgr_and(x, recorded != nullptr ? recorded : ExprMgr_true(x), l.recorded);
       SexpFsm_ptr pair_machine = machine_like(working, nullptr, recorded);
       node_ptr region = SexpFsm_get_invar(pair_machine);
-      Reach r = fair_reach(env, pair_machine, skeleton[k], skeleton[next], bound, engine);
+      Reach r = memo.get(env, pair_machine, skeleton[k], skeleton[next], bound, engine);
       SexpFsm_destroy(pair_machine);
       if (r.result == 1) continue;
       if (r.result == 2) {
