@@ -484,6 +484,8 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
   const int n = sizeof(props) / sizeof(props[0]);
   int checks = 0;
   int decided = 0;
+  int refuted = 0;
+  int finite = 0;
   for (int seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed * 31);
     std::string text = random_model(rng, 0);
@@ -507,10 +509,26 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
       if (Prop_get_status(p) == Prop_Unchecked) continue;
       ++decided;
       EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[i] << " seed " << seed << "\n" << text;
+      if (Prop_get_status(p) != Prop_False) continue;
+      ++refuted;
+      // The concrete counterexample (a finite path or a lasso) replays.
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      ASSERT_GT(Prop_get_trace(p), 0);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << props[i] << " seed " << seed;
+      BDDCompleteTraceExecutor_destroy(exec);
+      bool loop = false;
+      for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+        loop = loop || Trace_step_is_loopback(trace, s);
+      }
+      finite += !loop;
     }
   }
-  printf("cegar ctl: %d checks, %d decided\n", checks, decided);
+  printf("cegar ctl: %d checks, %d decided, %d refuted (%d by finite paths)\n", checks, decided, refuted, finite);
   EXPECT_GT(decided, 0);
+  EXPECT_GT(finite, 0);
 }
 
 // Invariants over inputs and next values. A predicate over them has no
