@@ -300,6 +300,43 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
   }
 }
 
+// Properties that hold only on fair paths: the abstract machine carries the
+// fairness constraints (abstracted over their own predicates), so a loop
+// that stays at x = 1 is no counterexample there either. A CTL property
+// reads fair paths too.
+TEST(Cegar, FairnessReachesTheAbstractMachine)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0;\n"
+             "next(x) := {x, (x + 1) mod 4};\nnext(b) := {TRUE, FALSE};\n"
+             "JUSTICE x = 0;\nJUSTICE x = 3;\nCOMPASSION (x = 1, b);\n"
+             "LTLSPEC G F x = 0;\nLTLSPEC F x = 2;\nLTLSPEC G F b;\nLTLSPEC G (x = 1 -> X b);\nSPEC AG AF x = 2;\n");
+  ASSERT_TRUE(c.m.ok);
+  // The database holds the CTL specification first.
+  const PropStatus expected[] = {Prop_True, Prop_True, Prop_True, Prop_True, Prop_False};
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  for (int i = 0; i < 5; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(q, c.m.fsm());
+    Prop_verify(q);
+    EXPECT_EQ(Prop_get_status(q), expected[i]) << "BDD engine, property " << i;
+  }
+  for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_UC}) {
+    for (int i = 0; i < 5; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      Prop_set_status(p, Prop_Unchecked);
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+      opts.refinement = refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), 1);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected[i]) << i << " refinement " << refinement;
+    }
+  }
+}
+
 TEST(Cegar, IterationBoundAndOptions)
 {
   CegarEnv c("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := case x < 6 : x + 1; TRUE : x; esac;\n"
