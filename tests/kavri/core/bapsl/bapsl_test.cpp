@@ -939,6 +939,53 @@ TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
   set_verbose_level(OptsHandler_of(b.m.env), 0);
   EXPECT_NE(log.take().find("The bounded search is undecided at bound 47: computing the fair states with BDDs."),
             std::string::npos);
+  // Without a BDD machine IC3 decides the liveness problem of the product.
+  void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << "without BDD machine: " << r.name << " " << c.formula;
+    }
+  }
+  set_verbose_level(OptsHandler_of(b.m.env), 1);
+  EXPECT_EQ(run_route(b.m, cases[0].formula, 0, routes[0]), 0);
+  set_verbose_level(OptsHandler_of(b.m.env), 0);
+  EXPECT_NE(log.take().find("The bounded search is undecided at bound 47: deciding the liveness problem with IC3."),
+            std::string::npos);
+  TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
+}
+
+// Random models and formulas: without a BDD machine the SAT routes (whose
+// searches without bound go past 47) answer as the BDD route with one.
+TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
+{
+  Gen g(24680);
+  const Route reference{"bdd noba", false, true, false};
+  const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}, {"sat feedback", true, false, true}};
+  int checks = 0, satisfiable = 0;
+  for (int round = 0; round < 5; ++round) {
+    const std::string text = g.model();
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 4; ++k) {
+      const std::string f = g.formula(2 + k % 2);
+      for (int quantifier : {0, 1}) {
+        const int expected = run_route(b.m, f, quantifier, reference);
+        ASSERT_GE(expected, 0) << f;
+        void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+        for (const Route& r : routes) {
+          ++checks;
+          satisfiable += expected;
+          EXPECT_EQ(run_route(b.m, f, quantifier, r), expected)
+              << r.name << " quantifier " << quantifier << " " << f << "\n" << text;
+        }
+        TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("without BDD machine: checks %d, satisfiable %d\n", checks, satisfiable);
 }
 
 }  // namespace
