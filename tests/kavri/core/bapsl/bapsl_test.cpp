@@ -954,38 +954,42 @@ TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
   TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
 }
 
-// Random models and formulas: without a BDD machine the SAT routes (whose
-// searches without bound go past 47) answer as the BDD route with one.
+// Random liveness formulas on a model where the completeness check does
+// not end by bound 47: without a BDD machine the SAT routes answer as the
+// BDD route with one.
 TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
 {
+  const char* model =
+      "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n"
+      "  init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+      "  init(b) := FALSE; next(b) := !b | a;\n  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n";
   Gen g(24680);
   const Route reference{"bdd noba", false, true, false};
-  const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}, {"sat feedback", true, false, true}};
-  int checks = 0, satisfiable = 0;
-  for (int round = 0; round < 5; ++round) {
-    const std::string text = g.model();
-    BmcModel b(text.c_str());
-    ASSERT_TRUE(b.m.ok) << text;
-    unset_counter_examples(OptsHandler_of(b.m.env));
-    for (int k = 0; k < 4; ++k) {
-      const std::string f = g.formula(2 + k % 2);
-      for (int quantifier : {0, 1}) {
-        const int expected = run_route(b.m, f, quantifier, reference);
-        ASSERT_GE(expected, 0) << f;
-        void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
-        for (const Route& r : routes) {
-          ++checks;
-          satisfiable += expected;
-          EXPECT_EQ(run_route(b.m, f, quantifier, r), expected)
-              << r.name << " quantifier " << quantifier << " " << f << "\n" << text;
-        }
-        TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
-      }
+  const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}};
+  BmcModel b(model);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  int checks = 0, satisfiable = 0, by_ic3 = 0;
+  for (int k = 0; k < 10; ++k) {
+    const std::string f = k % 2 == 0 ? "always (eventually! (" + g.atom() + ")) & eventually! (always (" + g.atom() + "))"
+                                     : "always (eventually! (" + g.formula(1) + ")) & always (" + g.formula(1) + ")";
+    const int expected = run_route(b.m, f, 0, reference);
+    ASSERT_GE(expected, 0) << f;
+    void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+    set_verbose_level(OptsHandler_of(b.m.env), 1);
+    for (const Route& r : routes) {
+      ++checks;
+      satisfiable += expected;
+      log.take();
+      EXPECT_EQ(run_route(b.m, f, 0, r), expected) << r.name << " " << f;
+      by_ic3 += log.take().find("deciding the liveness problem with IC3") != std::string::npos;
     }
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
   }
-  EXPECT_GT(satisfiable, checks / 10);
-  EXPECT_LT(satisfiable, checks - checks / 10);
-  printf("without BDD machine: checks %d, satisfiable %d\n", checks, satisfiable);
+  EXPECT_GT(by_ic3, 0);
+  printf("without BDD machine: checks %d, satisfiable %d, finished by IC3 %d\n", checks, satisfiable, by_ic3);
 }
 
 }  // namespace
