@@ -10,15 +10,18 @@
 // flattened into a layer of its own, multiplied with the model's Boolean
 // machine, and its LTLSPEC (the negated LTL part) is checked by incremental
 // bounded model checking with completeness check: a proof means no fair
-// path satisfies the formula, a counterexample is one. Every layer, machine
-// and property a method creates is gone when it returns, also when an
-// error ends it.
+// path satisfies the formula, a counterexample is one; a search that long
+// bounds leave undecided is finished by BDDs or, without a BDD machine, by
+// IC3 on the liveness problem of the product. Every layer, machine and
+// property a method creates is gone when it returns, also when an error
+// ends it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapslInt.h"
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/sugar/sugarNNF.h"
 #include "kavri/core/sugar/sugarSONF.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -284,6 +287,10 @@ struct SatTableau {
   Prop_ptr ltl = nullptr;
   Slist_ptr assumptions = nullptr;
   Slist_ptr conflict = nullptr;
+  // The expression-level product of the liveness check.
+  SexpFsm_ptr scalar_tableau = nullptr;
+  SexpFsm_ptr scalar_product = nullptr;
+  Prop_ptr live = nullptr;
 
   explicit SatTableau(BaPsl_Ba_ptr s) : self(s), env(EnvObject_get_environment(ENV_OBJECT(s))) {}
   SatTableau(const SatTableau&) = delete;
@@ -317,6 +324,9 @@ struct SatTableau {
   }
   ~SatTableau()
   {
+    if (live != nullptr) Prop_destroy(live);
+    if (scalar_product != nullptr) SexpFsm_destroy(scalar_product);
+    if (scalar_tableau != nullptr) SexpFsm_destroy(scalar_tableau);
     if (conflict != nullptr) Slist_destroy(conflict);
     if (assumptions != nullptr) Slist_destroy(assumptions);
     if (ltl != nullptr) Prop_destroy(ltl);
@@ -348,13 +358,63 @@ unsigned next_module_number(TarvoEnv_ptr env)
   }
 }
 
+// Whether the product has a path satisfying the formula (its LTLSPEC
+// fails: Prop_False) or none (Prop_True), decided by the SMT IC3 engine on
+// the liveness problem of the expression-level product of the model and
+// the tableau; Prop_Unchecked when the engine cannot decide it (or does
+// not take the model: compassion constraints). With `assumption`, the
+// formula is checked from the states where it holds: a proof then rests on
+// all the assumptions.
+PropStatus liveness_verdict(SatTableau& run, node_ptr formula, node_ptr assumption, bool add_atoms, node_ptr pairs,
+                            node_ptr context)
+{
+  TarvoEnv_ptr env = run.env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  if (!TarvoEnv_has_value(env, ENV_SEXP_FSM)) return Prop_Unchecked;
+  auto model = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  if (SexpFsm_get_compassion(model) != nullptr) return Prop_Unchecked;
+  Set_t vars = Set_MakeEmpty();
+  SymbLayerIter iter;
+  for (SymbLayer_gen_iter(run.tableau_layer, &iter, STT_VAR); !SymbLayer_iter_is_end(run.tableau_layer, &iter);
+       SymbLayer_iter_next(run.tableau_layer, &iter)) {
+    vars = Set_AddMember(vars, SymbLayer_iter_get_symbol(run.tableau_layer, &iter));
+  }
+  if (add_atoms) {
+    for (node_ptr l = pairs; l != nullptr; l = cdr(l)) {
+      vars = Set_AddMember(vars, NodeMgr_find_node(nodes, DOT, context, car(car(l))));
+    }
+  }
+  // The justice TRUE in front, which asks the bounded search for a loop,
+  // stays out: IC3 reads infinite paths anyway.
+  node_ptr justice = FlatHierarchy_get_justice(run.hierarchy);
+  FlatHierarchy_set_justice(run.hierarchy, cdr(justice));
+  run.scalar_tableau = SexpFsm_create(run.hierarchy, vars);
+  FlatHierarchy_set_justice(run.hierarchy, justice);
+  Set_ReleaseSet(vars);
+  run.scalar_product = SexpFsm_copy(model);
+  SexpFsm_apply_synchronous_product(run.scalar_product, run.scalar_tableau);
+  node_ptr checked = formula;
+  if (assumption != nullptr) {
+    checked = NodeMgr_find_node(nodes, CONTEXT, nullptr, NodeMgr_find_node(nodes, IMPLIES, assumption, cdr(formula)));
+  }
+  run.live = Prop_create_partial(env, checked, Prop_Ltl);
+  Prop_set_scalar_sexp_fsm(run.live, run.scalar_product);
+  Ic3TruxOpts o;
+  Ic3_truxic3_opts_init_ltl(&o, env);
+  o.counterexample = false;
+  o.verbosity = 0;
+  if (Ic3_smt_check_ltl_property(env, run.live, &o, nullptr, nullptr) != 0) return Prop_Unchecked;
+  return Prop_get_status(run.live);
+}
+
 }  // namespace
 
 namespace {
 
-// The bounded search of the SAT method up to bound k (see below).
+// The bounded search of the SAT method up to bound k (see below); with
+// `liveness`, an undecided search goes on to the liveness check.
 int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, node_ptr pairs, bool assume, bool date07,
-               bool separated, bool l_flag, bool autlib, int k)
+               bool separated, bool l_flag, bool autlib, int k, bool liveness)
 {
   TarvoEnv_ptr env = env_of(self);
   NodeMgr_ptr nodes = nodes_of(env);
@@ -434,6 +494,10 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
     SexpFsm_apply_synchronous_product(SEXP_FSM(run.product), SEXP_FSM(run.tableau_fsm));
     run.product_be = BeFsm_create_from_sexp_fsm(self->be_enc, run.product);
 
+    auto undecided = [&](SatTableau& r, node_ptr g, node_ptr assumption) {
+      BaPsl_Log(env, 1, "The bounded search is undecided at bound %d: deciding the liveness problem with IC3.\n\n", k);
+      return liveness_verdict(r, g, assumption, add_atoms, pairs, car(f));
+    };
     run.ltl = Prop_create_partial(env, formula, Prop_Ltl);
     Prop_set_bool_sexp_fsm(run.ltl, run.product);
     Prop_set_be_fsm(run.ltl, run.product_be);
@@ -445,7 +509,14 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
       } else if (Prop_get_status(run.ltl) == Prop_False) {
         *s = bdd_true(dd);
       } else {
-        result = 1;
+        const PropStatus v = liveness ? undecided(run, formula, nullptr) : Prop_Unchecked;
+        if (v == Prop_True) {
+          *s = bdd_false(dd);
+        } else if (v == Prop_False) {
+          *s = bdd_true(dd);
+        } else {
+          result = 1;
+        }
       }
     } else {
       run.assumptions = Slist_create();
@@ -470,7 +541,20 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
       } else if (Prop_get_status(run.ltl) == Prop_False) {
         *s = bdd_true(dd);
       } else {
-        result = 1;
+        // A proof from the states of the assumptions rests on all of them.
+        node_ptr all = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+        for (Siter it = Slist_first(run.assumptions); !Siter_is_end(it); it = Siter_next(it)) {
+          all = NodeMgr_find_node(nodes, AND, all, (node_ptr)Siter_element(it));
+        }
+        const PropStatus v = liveness ? undecided(run, formula, all) : Prop_Unchecked;
+        if (v == Prop_True) {
+          *s = BddEnc_expr_to_bdd(self->bdd_enc, NodeMgr_find_node(nodes, NOT, all, nullptr), nullptr);
+          BaPsl_Log(env, 1, "\nThe conflict contains %d out of %d atoms.\n\n", used_of, used_of);
+        } else if (v == Prop_False) {
+          *s = bdd_true(dd);
+        } else {
+          result = 1;
+        }
       }
     }
     BaPsl_Log(env, 1, "Search completed in %.2f secs.\n\n\n", BaPsl_Ba_get_elapsed_time(self));
@@ -495,9 +579,14 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   // without bound would not end. A search beyond kSatBoundBeforeBdd goes up
   // to that bound and, undecided there, computes the fair states with BDDs
   // when the model has a BDD machine; the answer is the same, and exact.
-  const bool hand_over = k > kSatBoundBeforeBdd && TarvoEnv_has_value(env, ENV_BDD_FSM);
+  // Without a BDD machine the undecided search goes on to the SMT IC3
+  // engine on the liveness problem of the expression-level product, which
+  // ends with a proof or a path (models with compassion constraints, which
+  // that engine does not take, stay undecided).
+  const bool beyond = k > kSatBoundBeforeBdd;
+  const bool hand_over = beyond && TarvoEnv_has_value(env, ENV_BDD_FSM);
   const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,
-                                hand_over ? kSatBoundBeforeBdd : k);
+                                beyond ? kSatBoundBeforeBdd : k, beyond && !hand_over);
   if (result != 1 || !hand_over) return result;
   BaPsl_Log(env, 1, "The bounded search is undecided at bound %d: computing the fair states with BDDs.\n\n",
             kSatBoundBeforeBdd);

@@ -3,6 +3,8 @@
 // confirm the abstract counterexample on the concrete model or refine the
 // precision and abstract again.
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/cegar/cegar.h"
@@ -13,7 +15,10 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
@@ -187,6 +192,53 @@ CtlShape ctl_shape(node_ptr e, bool positive)
   }
 }
 
+// The abstract fairness constraints, over abstract variables.
+struct AbstractFairness {
+  std::vector<node_ptr> justice;
+  std::vector<std::pair<node_ptr, node_ptr>> compassion;
+};
+
+// The abstract machine gets the abstract fairness constraints: their
+// predicates are in the precision, so each one holds in an abstract state
+// exactly when it holds in the concrete states it stands for, and every
+// fair concrete path is a fair abstract path.
+void install_fairness(CegarLoopCtx* ctx, const AbstractFairness& fair)
+{
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  if (fair.justice.empty() && fair.compassion.empty()) return;
+  if (!TarvoEnv_has_value(aenv, ENV_BDD_FSM)) return;
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(aenv, ENV_NODE_MGR);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  JusticeList_ptr justice = BddFsm_get_justice(fsm);
+  CompassionList_ptr compassion = BddFsm_get_compassion(fsm);
+  FlatHierarchy_ptr fh = TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY)
+                             ? (FlatHierarchy_ptr)TarvoEnv_get_value(aenv, ENV_FLAT_HIERARCHY)
+                             : nullptr;
+  auto context = [&](node_ptr e) { return NodeMgr_find_node(nodes, CONTEXT, nullptr, e); };
+  for (node_ptr j : fair.justice) {
+    bdd_handle b = BddEnc_expr_to_bdd(enc, j, nullptr);
+    JusticeList_append_p(justice, b);
+    bdd_free(dd, b);
+    if (fh != nullptr) FlatHierarchy_set_justice(fh, NodeMgr_cons(nodes, context(j), FlatHierarchy_get_justice(fh)));
+  }
+  for (const auto& c : fair.compassion) {
+    bdd_handle p = BddEnc_expr_to_bdd(enc, c.first, nullptr);
+    bdd_handle q = BddEnc_expr_to_bdd(enc, c.second, nullptr);
+    CompassionList_append_p_q(compassion, p, q);
+    bdd_free(dd, q);
+    bdd_free(dd, p);
+    if (fh != nullptr) {
+      FlatHierarchy_set_compassion(
+          fh, NodeMgr_cons(nodes, NodeMgr_cons(nodes, context(c.first), context(c.second)), FlatHierarchy_get_compassion(fh)));
+    }
+  }
+  // The machine's caches (fair states) start again with the new lists.
+  BddFsm_set_justice(fsm, justice);
+  BddFsm_set_compassion(fsm, compassion);
+}
+
 }  // namespace
 
 void Cegar_init(TarvoEnv_ptr env)
@@ -240,20 +292,20 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   // over inputs or next values has no value in a state, and with a state
   // variable standing for it the abstraction would lose or invent
   // counterexamples. Such properties end without a verdict.
-  {
+  auto state_only = [&](node_ptr e) {
     NodeList_ptr atoms = NodeList_create();
-    cegar_extract_predicates(cst, core, atoms);
-    bool state_only = true;
-    for (ListIter_ptr it = NodeList_get_first_iter(atoms); state_only && !ListIter_is_end(it);
-         it = ListIter_get_next(it)) {
+    cegar_extract_predicates(cst, e, atoms);
+    bool only = true;
+    for (ListIter_ptr it = NodeList_get_first_iter(atoms); only && !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
-      state_only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
+      only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
     }
     NodeList_destroy(atoms);
-    if (!state_only) {
-      MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
-      return 0;
-    }
+    return only;
+  };
+  if (!state_only(core)) {
+    MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+    return 0;
   }
   CtlShape shape;
   if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
@@ -266,6 +318,25 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     }
   }
   node_ptr abstract_expr = abstract_property(&ctx, core);
+  // Fairness of the abstract machine (invariants do not read it): the
+  // concrete constraints over the state, abstracted exactly with their
+  // predicates added to the precision. A constraint over inputs or next
+  // values is left out, which only makes more abstract paths fair.
+  AbstractFairness fair;
+  if (Prop_get_type(ctx.concrete_prop) != Prop_Invar) {
+    auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
+    auto flat = [&](node_ptr e) {
+      return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+    };
+    for (node_ptr j = SexpFsm_get_justice(cfsm); j != nullptr; j = cdr(j)) {
+      node_ptr e = flat(car(j));
+      if (state_only(e)) fair.justice.push_back(abstract_property(&ctx, e));
+    }
+    for (node_ptr c = SexpFsm_get_compassion(cfsm); c != nullptr; c = cdr(c)) {
+      node_ptr p = flat(car(car(c))), q = flat(cdr(car(c)));
+      if (state_only(p) && state_only(q)) fair.compassion.emplace_back(abstract_property(&ctx, p), abstract_property(&ctx, q));
+    }
+  }
   auto aprops = (PropDbAccessor_ptr)TarvoEnv_get_value(aenv, ENV_PROP_DB);
   const int aindex =
       PropDbAccessor_prop_create_and_add(aprops, st_of(aenv), abstract_expr, Prop_get_type(ctx.concrete_prop));
@@ -281,6 +352,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   OptsHandler_ptr aopts = opts_of(aenv);
   for (int iteration = 1;; ++iteration) {
     AbstractionMgr_make(mgr, opts.abstraction);
+    install_fairness(&ctx, fair);
     make_abstract_problem(&ctx, abstract_expr);
     const bool was_on = opt_counter_examples(aopts);
     set_counter_examples(aopts);

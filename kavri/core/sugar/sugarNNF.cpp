@@ -8,7 +8,9 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,17 +132,37 @@ struct Nnf {
   }
 
   /* ------------------------------------------------------------ abort */
-  // f abort b holds on a path where f holds, or where f holds once every
-  // cycle from some cycle where b holds on is replaced by the letter ⊤ that
-  // satisfies every Boolean; a negation reads its operand on the path with
-  // ⊤ and ⊥ (the letter that satisfies none) swapped. abort is written out
-  // before the negation normal form: cut(a, f, kAccept) holds at a
-  // position exactly when f holds there on the path with ⊤ from the first
-  // cycle with a on, cut(a, f, kReject) the same with ⊥; both are read on
-  // the path itself. Taking the first cycle is exact when ⊤ letters never
-  // make f false (steady), which is checked.
+  // f abort b holds on a path where f holds, or where f holds once the
+  // cycles from some cycle where b holds on are replaced by the letter ⊤
+  // that satisfies every Boolean. A negation reads its operand on the path
+  // with ⊤ and ⊥ (the letter that satisfies none) swapped, and so does the
+  // premise of a suffix implication: cut cycles start no obligation, and
+  // under a negation every match that runs into them fails. With these
+  // readings a property that holds on a path cut at some cycle also holds
+  // on it cut at any earlier cycle, so the first cycle with b decides.
+  // cut(a, f, kAccept) holds at a position exactly when f holds there on
+  // the path with ⊤ from the first cycle with a on, cut(a, f, kReject) the
+  // same with ⊥; both are read on the path itself.
 
   enum Cut { kAccept, kReject };
+
+  PslNode_ptr compound(int op, PslNode_ptr x, PslNode_ptr y)
+  {
+    return mk(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(op, x, y)));
+  }
+  PslNode_ptr unite(PslNode_ptr x, PslNode_ptr y)
+  {
+    if (x == nullptr) return y;
+    if (y == nullptr) return x;
+    return compound(OR, x, y);
+  }
+  PslNode_ptr some(PslNode_ptr r, PslNode_ptr c) { return mk(PSL_SUFFIX_DIAMOND, mk(COLON, r, c), strong()); }
+  PslNode_ptr every(PslNode_ptr r, PslNode_ptr c) { return mk(PSL_SUFFIX_OVERLAP, mk(COLON, r, c), strong()); }
+  // The matches of r that end before the first a.
+  PslNode_ptr real(PslNode_ptr a, PslNode_ptr r)
+  {
+    return compound(PSL_2AMPERSAND, r, mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, neg(a))), nullptr));
+  }
 
   // Whether f holds on a path of ⊤ letters only (kAccept) or of ⊥ letters
   // only (kReject).
@@ -164,7 +186,7 @@ struct Nnf {
       case AND: return on_cut(l, k) && on_cut(r, k);
       case OR: return on_cut(l, k) || on_cut(r, k);
       case IMPLIES: return !on_cut(l, o) || on_cut(r, k);
-      case IFF: return (on_cut(l, k) && on_cut(r, k)) || (!on_cut(l, o) && !on_cut(r, o));
+      case IFF: return (!on_cut(l, o) || on_cut(r, k)) && (!on_cut(r, o) || on_cut(l, k));
       case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X:
       case OP_GLOBAL: case PSL_ALWAYS: case OP_FUTURE: case PSL_EVENTUALLY_STRONG:
         return on_cut(l, k);
@@ -174,43 +196,16 @@ struct Nnf {
       case PSL_UNTIL_STRONG_INCL: return on_cut(l, k) && on_cut(r, k);
       case PSL_UNTIL_INCL: return on_cut(l, k);
       case PSL_ABORT: return on_cut(eliminate(l, r), k);
+      // The premise of a suffix implication is read with ⊤ and ⊥ swapped:
+      // on ⊤ letters it never matches, on ⊥ letters every non-empty match
+      // of the premise on ⊤ letters puts the consequence on ⊥ letters.
       case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP:
-        // On ⊥ letters no SERE matches. (Suffix operators read the
-        // non-empty matches of their premise.)
-        if (k == kReject) return true;
+        if (k == kAccept) return true;
         return !free_nonempty(psl_node_get_left(l)) || on_cut(psl_node_get_right(l), k);
-      default: unsupported(op);
-    }
-  }
-
-  // Whether ⊤ letters in place of the letters from any cycle on (kAccept),
-  // or ⊥ letters (kReject), never make f false (kAccept) or never make it
-  // true (kReject). A ⊤ letter only adds matches of SEREs, a ⊥ letter only
-  // takes them away: a suffix implication is helped by ⊤ when its
-  // consequence holds on ⊤ and is helped, and never hurt by ⊥ (which takes
-  // matches away) unless no match can reach the ⊥ letters.
-  bool steady(PslNode_ptr f, Cut k)
-  {
-    if (f == nullptr || is_sere(f) || PslNode_is_propositional(f)) return true;
-    const Cut o = k == kAccept ? kReject : kAccept;
-    PslNode_ptr l = psl_node_get_left(f), r = psl_node_get_right(f);
-    const int op = psl_node_get_op(f);
-    if (is_desugared(op)) {
-      PslNode_ptr d = desugar(f);
-      if (d != nullptr) return steady(d, k);
-    }
-    switch (op) {
-      case NOT: case PSL_NEVER: return steady(l, o);
-      case IMPLIES: return steady(l, o) && steady(r, k);
-      case IFF: return steady(l, k) && steady(r, k) && steady(l, o) && steady(r, o);
-      case OP_NEXT: case PSL_NEXT_STRONG: case PSL_NEXT: case PSL_X_STRONG: case PSL_X: return steady(l, k);
-      case PSL_ABORT: return steady(eliminate(l, r), k);
-      case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP: {
-        PslNode_ptr c = psl_node_get_right(l);
+      case PSL_SUFFIX_DIAMOND:
         if (k == kReject) return false;
-        return on_cut(c, kAccept) && steady(c, kAccept);
-      }
-      default: return steady(l, k) && steady(r, k);
+        return free_nonempty(psl_node_get_left(l)) && on_cut(psl_node_get_right(l), k);
+      default: unsupported(op);
     }
   }
 
@@ -234,7 +229,7 @@ struct Nnf {
     return mk(PSL_SEREREPEATED, mk(PSL_STAR, body), c);
   }
   // b[->n] as {!b[*] ; b}[*n] and b[=n] as {{!b[*] ; b}[*n] ; !b[*]}, so
-  // that only concatenation, fusion, or and the star remain.
+  // that only concatenation, fusion, the compounds and the star remain.
   PslNode_ptr basic_repetition(PslNode_ptr r, int* lo, int* hi, PslNode_ptr* body)
   {
     PslNode_ptr inner = psl_node_get_left(r);
@@ -250,108 +245,217 @@ struct Nnf {
     PslNode_ptr rep = repeat(mk(PSL_SEREBRACKETS, one), *lo, *hi);
     return kind == PSL_STARMINUSGT ? rep : mk(PSL_SERECONCAT, rep, not_b);
   }
-  [[noreturn]] void intersection()
+
+  // Whether r has a non-empty match on ⊤ letters, where every Boolean
+  // holds: only the lengths of its matches count then. The lengths are
+  // computed up to the size of an automaton of r, which bounds the
+  // shortest non-empty match when there is one.
+  bool free_nonempty(PslNode_ptr r)
   {
-    refuse("abort over a SERE with && or & is not supported");
+    const size_t n = free_size(r);
+    if (n > kFreeLimit) refuse("abort over a SERE with too many states to measure is not supported");
+    const std::vector<char> m = free_lengths(r, n);
+    for (size_t k = 1; k <= n; ++k)
+      if (m[k]) return true;
+    return false;
   }
-  // Whether r matches some word of ⊤ letters (free letters: every Boolean
-  // matches them), and some non-empty one.
-  bool free_match(PslNode_ptr r) { return free_matches(r).first; }
-  bool free_nonempty(PslNode_ptr r) { return free_matches(r).second; }
-  std::pair<bool, bool> free_matches(PslNode_ptr r)
+  static constexpr size_t kFreeLimit = 4096;
+  size_t free_size(PslNode_ptr r)
   {
-    if (!is_sere(r)) return {true, true};
+    auto cap = [](size_t x) { return x > kFreeLimit ? kFreeLimit + 1 : x; };
+    if (!is_sere(r)) return 2;
     switch (psl_node_get_op(r)) {
-      case PSL_SEREBRACKETS: return free_matches(psl_node_get_left(r));
-      case PSL_SERECONCAT: {
-        const auto x = free_matches(psl_node_get_left(r)), y = free_matches(psl_node_get_right(r));
-        return {x.first && y.first, (x.second && y.first) || (x.first && y.second)};
-      }
-      case PSL_SEREFUSION: {
-        const bool m = free_nonempty(psl_node_get_left(r)) && free_nonempty(psl_node_get_right(r));
-        return {m, m};
-      }
+      case PSL_SEREBRACKETS: return free_size(psl_node_get_left(r));
+      case PSL_SERECONCAT: case PSL_SEREFUSION:
+        return cap(free_size(psl_node_get_left(r)) + free_size(psl_node_get_right(r)));
       case PSL_SERECOMPOUND: {
         PslNode_ptr c = psl_node_get_left(r);
-        if (psl_node_get_op(c) != OR) intersection();
-        const auto x = free_matches(psl_node_get_left(c)), y = free_matches(psl_node_get_right(c));
-        return {x.first || y.first, x.second || y.second};
+        const size_t x = free_size(psl_node_get_left(c)), y = free_size(psl_node_get_right(c));
+        if (psl_node_get_op(c) == OR) return cap(x + y + 1);
+        // The matches before a cut are those of r && (!a)[*], of r's lengths.
+        if (free_all(psl_node_get_right(c))) return x;
+        if (free_all(psl_node_get_left(c))) return y;
+        if (psl_node_get_op(c) == PSL_2AMPERSAND) return cap(x * y);
+        return cap(2 * (x + 1) * (y + 1));
       }
       case PSL_SEREREPEATED: {
         int lo, hi;
         PslNode_ptr body;
         PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
-        if (basic != nullptr) return free_matches(basic);
-        const auto x = free_matches(body);
-        if (hi >= 0 && hi < lo) return {false, false};
-        return {lo == 0 || x.first, hi != 0 && x.second};
+        if (basic != nullptr) return free_size(basic);
+        const size_t copies = (size_t)std::max(lo, hi) + 1;
+        return cap(copies * free_size(body) + 2);
       }
       default: unsupported(psl_node_get_op(r));
     }
   }
-  // The real prefixes of the matches of r that end in ⊤ letters: the words
-  // v such that v followed by one or more ⊤ letters matches r; null when
-  // there is none.
-  PslNode_ptr unite(PslNode_ptr x, PslNode_ptr y)
+  // Whether r matches any number of ⊤ letters: a star of a Boolean.
+  bool free_all(PslNode_ptr r)
   {
-    if (x == nullptr) return y;
-    if (y == nullptr) return x;
-    return compound(OR, x, y);
-  }
-  PslNode_ptr compound(int op, PslNode_ptr x, PslNode_ptr y)
-  {
-    return mk(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(op, x, y)));
-  }
-  PslNode_ptr empty_word() { return mk(PSL_SEREREPEATED, mk(PSL_STAR, nullptr), num(0)); }
-  PslNode_ptr prefixes(PslNode_ptr r)
-  {
-    if (!is_sere(r)) return empty_word();
-    PslNode_ptr l = psl_node_get_left(r), rr = psl_node_get_right(r);
+    if (!is_sere(r)) return false;
     switch (psl_node_get_op(r)) {
-      case PSL_SEREBRACKETS: return prefixes(l);
-      case PSL_SERECONCAT: {
-        PslNode_ptr p1 = free_match(rr) ? prefixes(l) : nullptr;
-        PslNode_ptr p2 = free_nonempty(rr) ? l : nullptr;
-        PslNode_ptr q = prefixes(rr);
-        return unite(unite(p1, p2), q != nullptr ? mk(PSL_SERECONCAT, l, q) : nullptr);
+      case PSL_SEREBRACKETS: return free_all(psl_node_get_left(r));
+      case PSL_SEREREPEATED: {
+        PslNode_ptr inner = psl_node_get_left(r);
+        if (psl_node_get_op(inner) != PSL_STAR || psl_node_get_right(r) != nullptr) return false;
+        PslNode_ptr body = psl_node_get_left(inner);
+        while (body != nullptr && psl_node_get_op(body) == PSL_SEREBRACKETS) body = psl_node_get_left(body);
+        return body == nullptr || !is_sere(body);
       }
-      case PSL_SEREFUSION: {
-        // The shared letter is ⊤, or real (fusion takes non-empty matches
-        // of the right side only).
-        PslNode_ptr p1 = free_nonempty(rr) ? prefixes(l) : nullptr;
-        PslNode_ptr q = prefixes(rr);
-        return unite(p1, q != nullptr ? mk(PSL_SEREFUSION, l, q) : nullptr);
-      }
+      default: return false;
+    }
+  }
+  // m[k]: r matches k ⊤ letters, for k up to n.
+  std::vector<char> free_lengths(PslNode_ptr r, size_t n)
+  {
+    std::vector<char> m(n + 1, 0);
+    if (!is_sere(r)) {
+      if (n >= 1) m[1] = 1;
+      return m;
+    }
+    auto join = [&](const std::vector<char>& x, const std::vector<char>& y, size_t shift) {
+      // x + y - shift, both parts at least `shift` long.
+      std::vector<char> s(n + 1, 0);
+      for (size_t i = shift; i <= n; ++i)
+        if (x[i])
+          for (size_t j = shift; i + j - shift <= n; ++j)
+            if (y[j]) s[i + j - shift] = 1;
+      return s;
+    };
+    switch (psl_node_get_op(r)) {
+      case PSL_SEREBRACKETS: return free_lengths(psl_node_get_left(r), n);
+      case PSL_SERECONCAT: return join(free_lengths(psl_node_get_left(r), n), free_lengths(psl_node_get_right(r), n), 0);
+      case PSL_SEREFUSION: return join(free_lengths(psl_node_get_left(r), n), free_lengths(psl_node_get_right(r), n), 1);
       case PSL_SERECOMPOUND: {
-        if (psl_node_get_op(l) != OR) intersection();
-        return unite(prefixes(psl_node_get_left(l)), prefixes(psl_node_get_right(l)));
+        PslNode_ptr c = psl_node_get_left(r);
+        const std::vector<char> x = free_lengths(psl_node_get_left(c), n), y = free_lengths(psl_node_get_right(c), n);
+        const int op = psl_node_get_op(c);
+        bool sx = false, sy = false;  // a match of x (y) no longer than k
+        for (size_t k = 0; k <= n; ++k) {
+          sx = sx || x[k];
+          sy = sy || y[k];
+          if (op == OR) m[k] = x[k] || y[k];
+          else if (op == PSL_2AMPERSAND) m[k] = x[k] && y[k];
+          else m[k] = (x[k] && sy) || (y[k] && sx);
+        }
+        return m;
       }
       case PSL_SEREREPEATED: {
         int lo, hi;
         PslNode_ptr body;
         PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
-        if (basic != nullptr) return prefixes(basic);
-        if (hi == 0 || (hi > 0 && hi < lo)) return nullptr;
-        // j < hi whole copies, then a prefix of one more copy or nothing.
-        PslNode_ptr copies = repeat(body, 0, hi < 0 ? -1 : hi - 1);
-        PslNode_ptr q = prefixes(body);
-        return unite(q != nullptr ? mk(PSL_SERECONCAT, copies, q) : nullptr, free_nonempty(body) ? copies : nullptr);
+        if (basic != nullptr) return free_lengths(basic, n);
+        const std::vector<char> b = free_lengths(body, n);
+        std::vector<char> cur(n + 1, 0);
+        cur[0] = 1;
+        // Copies beyond n + lo add no new length up to n.
+        const size_t last = hi < 0 ? n + (size_t)lo + 1 : (size_t)hi;
+        for (size_t c = 0; c <= last; ++c) {
+          if (c >= (size_t)lo)
+            for (size_t k = 0; k <= n; ++k) m[k] = m[k] || cur[k];
+          if (c < last) cur = join(cur, b, 0);
+        }
+        return m;
       }
       default: unsupported(psl_node_get_op(r));
     }
   }
 
-  // Some non-empty match of r before the first a, or, on ⊤ letters
-  // (kAccept), one that reaches a right after a real prefix of a match.
+  // r with every Boolean made TRUE: its matches on any letters are those
+  // of r on ⊤ letters.
+  PslNode_ptr free_sere(PslNode_ptr r)
+  {
+    if (!is_sere(r)) return T();
+    PslNode_ptr l = psl_node_get_left(r), rr = psl_node_get_right(r);
+    const int op = psl_node_get_op(r);
+    switch (op) {
+      case PSL_SEREBRACKETS: return mk(PSL_SEREBRACKETS, free_sere(l));
+      case PSL_SERECONCAT: case PSL_SEREFUSION: return mk(op, free_sere(l), free_sere(rr));
+      case PSL_SERECOMPOUND:
+        return mk(PSL_SERECOMPOUND, mk(psl_node_get_op(l), free_sere(psl_node_get_left(l)), free_sere(psl_node_get_right(l))));
+      case PSL_SEREREPEATED: {
+        int lo, hi;
+        PslNode_ptr body;
+        PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
+        if (basic != nullptr) return free_sere(basic);
+        return mk(PSL_SEREREPEATED, mk(psl_node_get_op(l), free_sere(body)), rr);
+      }
+      default: unsupported(op);
+    }
+  }
+
+  // The matches of r that run into the cut at the first a: the words u a z
+  // where u holds no a and u followed by 1 + |z| ⊤ letters matches r (the
+  // letters of z are free); null when there is none. A match splits where
+  // the cut falls: the part before it is read on the real letters, the
+  // part after it on ⊤ letters, and both sides of a length-matching or
+  // non-length-matching intersection split at the same cycle.
+  PslNode_ptr top(PslNode_ptr a, PslNode_ptr r)
+  {
+    if (!is_sere(r)) return mk(PSL_SEREBRACKETS, a);
+    PslNode_ptr l = psl_node_get_left(r), rr = psl_node_get_right(r);
+    const int op = psl_node_get_op(r);
+    switch (op) {
+      case PSL_SEREBRACKETS: return top(a, l);
+      case PSL_SERECONCAT: case PSL_SEREFUSION: {
+        PslNode_ptr x = top(a, l), y = top(a, rr);
+        return unite(x != nullptr ? mk(op, x, free_sere(rr)) : nullptr, y != nullptr ? mk(op, real(a, l), y) : nullptr);
+      }
+      case PSL_SERECOMPOUND: {
+        const int cop = psl_node_get_op(l);
+        PslNode_ptr x = psl_node_get_left(l), y = psl_node_get_right(l);
+        PslNode_ptr tx = top(a, x), ty = top(a, y);
+        if (cop == OR) return unite(tx, ty);
+        if (cop == PSL_2AMPERSAND) return tx != nullptr && ty != nullptr ? compound(PSL_2AMPERSAND, tx, ty) : nullptr;
+        // The longer match runs into the cut, the other one is any match.
+        PslNode_ptr p = tx != nullptr ? compound(AND, tx, unite(real(a, y), ty)) : nullptr;
+        PslNode_ptr q = ty != nullptr ? compound(AND, ty, real(a, x)) : nullptr;
+        return unite(p, q);
+      }
+      case PSL_SEREREPEATED: {
+        int lo, hi;
+        PslNode_ptr body;
+        PslNode_ptr basic = basic_repetition(r, &lo, &hi, &body);
+        if (basic != nullptr) return top(a, basic);
+        if (hi == 0 || (hi > 0 && hi < lo)) return nullptr;
+        PslNode_ptr one = top(a, body);
+        if (one == nullptr) return nullptr;
+        PslNode_ptr fb = free_sere(body);
+        PslNode_ptr out = nullptr;
+        // m copies before the cut, one into it, then rlo..rhi on ⊤ letters.
+        auto term = [&](int m, int mhi, int rlo, int rhi) {
+          PslNode_ptr g = one;
+          if (mhi != 0) g = mk(PSL_SERECONCAT, real(a, repeat(body, m, mhi)), g);
+          if (rlo != 0 || rhi != 0) g = mk(PSL_SERECONCAT, g, repeat(fb, rlo, rhi));
+          out = unite(out, g);
+        };
+        if (hi > 0) {
+          for (int m = 0; m < hi; ++m) term(m, m, std::max(0, lo - 1 - m), hi - 1 - m);
+        } else {
+          for (int m = 0; m < lo; ++m) term(m, m, lo - 1 - m, -1);
+          term(lo, -1, 0, -1);
+        }
+        return out;
+      }
+      default: unsupported(op);
+    }
+  }
+  // Some match of r runs into the cut at the first a; null when none can
+  // (not FALSE: a Boolean holds on ⊤ letters, where an outer abort may
+  // read this).
+  PslNode_ptr reach(PslNode_ptr a, PslNode_ptr r)
+  {
+    PslNode_ptr t = top(a, r);
+    return t != nullptr ? some(t, T()) : nullptr;
+  }
+
+  // A non-nullable SERE as a property: some non-empty match before the
+  // first a, or, on ⊤ letters (kAccept), one that runs into the cut.
   PslNode_ptr some_match(PslNode_ptr a, PslNode_ptr r, Cut k)
   {
-    PslNode_ptr before = mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, neg(a))), nullptr);
-    PslNode_ptr here = mk(PSL_SUFFIX_DIAMOND, mk(COLON, compound(PSL_2AMPERSAND, r, before), T()), strong());
-    if (k == kReject) return here;
-    PslNode_ptr pre = prefixes(r);
-    if (pre == nullptr) return here;
-    PslNode_ptr reach = mk(PSL_SERECONCAT, compound(PSL_2AMPERSAND, pre, before), mk(PSL_SEREBRACKETS, a));
-    return Or(here, mk(PSL_SUFFIX_DIAMOND, mk(COLON, reach, T()), strong()));
+    PslNode_ptr here = some(real(a, r), T());
+    PslNode_ptr into = k == kReject ? nullptr : reach(a, r);
+    return into == nullptr ? here : Or(here, into);
   }
 
   PslNode_ptr cut(PslNode_ptr a, PslNode_ptr f, Cut k)
@@ -412,26 +516,30 @@ struct Nnf {
         return cut(a, mk(PSL_SUFFIX_OVERLAP, mk(COLON, p, psl_node_get_right(l)), r), k);
       }
       case PSL_SUFFIX_OVERLAP: {
-        // Matches before the first a are read on the path itself; a match
-        // that reaches a ends on ⊤, where the consequence holds (steady),
-        // and none reaches ⊥.
+        // The premise is read with ⊤ and ⊥ swapped. On ⊤ letters (kAccept)
+        // only the matches before the first a count. On ⊥ letters
+        // (kReject) a match that runs into the cut puts the consequence on
+        // ⊥ letters, so none may unless the consequence holds there.
         PslNode_ptr p = psl_node_get_left(l), c = psl_node_get_right(l);
-        PslNode_ptr before = mk(PSL_SEREREPEATED, mk(PSL_STAR, mk(PSL_SEREBRACKETS, na)), nullptr);
-        PslNode_ptr cc = cut(a, c, k);
-        return mk(PSL_SUFFIX_OVERLAP, mk(COLON, compound(PSL_2AMPERSAND, p, before), cc), strong());
+        PslNode_ptr g = every(real(a, p), cut(a, c, k));
+        PslNode_ptr into = k == kReject && !on_cut(c, kReject) ? reach(a, p) : nullptr;
+        return into == nullptr ? g : And(g, neg(into));
+      }
+      case PSL_SUFFIX_DIAMOND: {
+        // Some match of the premise, read on the path: before the first a,
+        // or, on ⊤ letters, one that runs into the cut, where the
+        // consequence is read on ⊤ letters.
+        PslNode_ptr p = psl_node_get_left(l), c = psl_node_get_right(l);
+        PslNode_ptr g = some(real(a, p), cut(a, c, k));
+        PslNode_ptr into = k == kAccept && on_cut(c, kAccept) ? reach(a, p) : nullptr;
+        return into == nullptr ? g : Or(g, into);
       }
       default: unsupported(op);
     }
   }
 
   // f abort b without abort, for the negation normal form to take.
-  PslNode_ptr eliminate(PslNode_ptr f, PslNode_ptr b)
-  {
-    if (!steady(f, kAccept)) {
-      refuse("abort over a negated suffix implication, or one whose consequence can fail on the cycles cut, is not supported");
-    }
-    return cut(b, f, kAccept);
-  }
+  PslNode_ptr eliminate(PslNode_ptr f, PslNode_ptr b) { return cut(b, f, kAccept); }
 
   // The operators written out, the rest of the formula as it is.
   PslNode_ptr write_out(PslNode_ptr q)

@@ -338,6 +338,72 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
   }
 }
 
+namespace {
+
+void register_trace(Reftrux_ptr self)
+{
+  if (opt_counter_examples((OptsHandler_ptr)TarvoEnv_get_value(self->concrete_env, ENV_OPTS_HANDLER))) {
+    Trux_Bmc_Utils_extract_register_trace(fsm_of(self), self->encoder, TRACE_TYPE_CNTEXAMPLE,
+                                          "REFTRUX counterexample", self->length);
+  }
+}
+
+// Further steps searched for a fair lasso after a finite CTL refutation.
+constexpr int kFairContinuation = 48;
+
+// CTL is read over fair paths: a finite refutation (a path to a state that
+// violates an AG, an AX at its end) refutes the model only when its last
+// state goes on forever and meets every justice constraint infinitely
+// often (and every compassion constraint). The concrete path found is
+// continued by up to kFairContinuation steps of the model, each length
+// asking under an assumption of its own whether the state reached equals
+// an earlier one with the constraints met on the loop between them. On a
+// finite model with no more states than that bound a fair path, when there
+// is one, has such a lasso; otherwise the answer may stay "not genuine",
+// which only leaves the property without a verdict.
+bool fair_continuation(Reftrux_ptr self)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SexpFsm_ptr fsm = fsm_of(self);
+  SymbTable_ptr cst = st_of(cenv);
+  ExprMgr_ptr em = em_of(cenv);
+  node_ptr v = abstraction_make_fresh_indexed_symbol(cst, "__reftrux_lasso_", 0);
+  SymbLayer_declare_state_var(self->fairness_layer, v, SymbTablePkg_boolean_type(cenv));
+  BaseEnc_commit_layer(BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER)), kFairnessLayer);
+  BaseEnc_commit_layer(BASE_ENC(bdd_of(cenv)), kFairnessLayer);
+  BaseEnc_commit_layer(BASE_ENC(self->encoder), kFairnessLayer);
+  auto somewhere = [&](node_ptr e, int from, int to) {
+    node_ptr r = ExprMgr_false(em);
+    for (int k = from; k <= to; ++k) r = ExprMgr_or(em, r, ExprMgr_attime(em, e, k, cst));
+    return r;
+  };
+  const int n = self->length;
+  for (int m = 1; m <= kFairContinuation; ++m) {
+    const int t = n + m;
+    TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, t - 1));
+    TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, t));
+    node_ptr closes = ExprMgr_false(em);
+    for (int j = 0; j < t; ++j) {
+      node_ptr c = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, t, j);
+      for (node_ptr x = SexpFsm_get_justice(fsm); x != nullptr; x = cdr(x)) c = ExprMgr_and(em, c, somewhere(car(x), j, t - 1));
+      for (node_ptr x = SexpFsm_get_compassion(fsm); x != nullptr; x = cdr(x)) {
+        c = ExprMgr_and(em, c, ExprMgr_implies(em, somewhere(car(car(x)), j, t - 1), somewhere(cdr(car(x)), j, t - 1)));
+      }
+      closes = ExprMgr_or(em, closes, c);
+    }
+    node_ptr lit = ExprMgr_attime(em, v, m, cst);
+    TruxEnc_assert_expr(self->encoder, ExprMgr_implies(em, lit, closes));
+    trux_term a = TruxEnc_expr_to_term(self->encoder, lit);
+    if (TruxEnc_solve_with_assumptions(self->encoder, &a, 1) == 1) return true;
+    // Without the assumption the continuation itself may be impossible:
+    // then no longer one is possible either.
+    if (TruxEnc_solve(self->encoder) != 1) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool Reftrux_genuine(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
@@ -349,8 +415,15 @@ bool Reftrux_genuine(Reftrux_ptr self)
     ExprMgr_ptr em = em_of(cenv);
     const int l = self->loopback;
     const int n = self->length + 1;
-    if (l < 0) return false;  // an infinite counterexample needs its loop
+    // An LTL counterexample needs its loop; a CTL one may end in a state
+    // that needs a fair path of the concrete model.
+    if (l < 0 && Prop_get_type(self->property) != Prop_Ctl) return false;
     self->fairness_layer = SymbTable_create_layer(cst, kFairnessLayer, SYMB_LAYER_POS_DEFAULT);
+    if (l < 0) {
+      if (!fair_continuation(self)) return false;
+      register_trace(self);
+      return true;
+    }
     std::vector<node_ptr> constraints;
     for (node_ptr j = SexpFsm_get_justice(fsm); j != nullptr; j = cdr(j)) constraints.push_back(car(j));
     const size_t justice = constraints.size();
@@ -386,10 +459,7 @@ bool Reftrux_genuine(Reftrux_ptr self)
     }
     if (self->fairness_result != 1) return false;
   }
-  if (opt_counter_examples((OptsHandler_ptr)TarvoEnv_get_value(cenv, ENV_OPTS_HANDLER))) {
-    Trux_Bmc_Utils_extract_register_trace(fsm_of(self), self->encoder, TRACE_TYPE_CNTEXAMPLE,
-                                          "REFTRUX counterexample", self->length);
-  }
+  register_trace(self);
   return true;
 }
 

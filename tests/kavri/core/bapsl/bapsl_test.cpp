@@ -939,6 +939,57 @@ TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
   set_verbose_level(OptsHandler_of(b.m.env), 0);
   EXPECT_NE(log.take().find("The bounded search is undecided at bound 47: computing the fair states with BDDs."),
             std::string::npos);
+  // Without a BDD machine IC3 decides the liveness problem of the product.
+  void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+  for (const auto& c : cases) {
+    for (const Route& r : routes) {
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << "without BDD machine: " << r.name << " " << c.formula;
+    }
+  }
+  set_verbose_level(OptsHandler_of(b.m.env), 1);
+  EXPECT_EQ(run_route(b.m, cases[0].formula, 0, routes[0]), 0);
+  set_verbose_level(OptsHandler_of(b.m.env), 0);
+  EXPECT_NE(log.take().find("The bounded search is undecided at bound 47: deciding the liveness problem with IC3."),
+            std::string::npos);
+  TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
+}
+
+// Random liveness formulas on a model where the completeness check does
+// not end by bound 47: without a BDD machine the SAT routes answer as the
+// BDD route with one.
+TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
+{
+  const char* model =
+      "MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\nASSIGN\n"
+      "  init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+      "  init(b) := FALSE; next(b) := !b | a;\n  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n";
+  Gen g(24680);
+  const Route reference{"bdd noba", false, true, false};
+  const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}};
+  BmcModel b(model);
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  LogCapture log(b.m.env);
+  int checks = 0, satisfiable = 0, by_ic3 = 0;
+  for (int k = 0; k < 10; ++k) {
+    const std::string f = k % 2 == 0 ? "always (eventually! (" + g.atom() + ")) & eventually! (always (" + g.atom() + "))"
+                                     : "always (eventually! (" + g.formula(1) + ")) & always (" + g.formula(1) + ")";
+    const int expected = run_route(b.m, f, 0, reference);
+    ASSERT_GE(expected, 0) << f;
+    void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+    set_verbose_level(OptsHandler_of(b.m.env), 1);
+    for (const Route& r : routes) {
+      ++checks;
+      satisfiable += expected;
+      log.take();
+      EXPECT_EQ(run_route(b.m, f, 0, r), expected) << r.name << " " << f;
+      by_ic3 += log.take().find("deciding the liveness problem with IC3") != std::string::npos;
+    }
+    set_verbose_level(OptsHandler_of(b.m.env), 0);
+    TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
+  }
+  EXPECT_GT(by_ic3, 0);
+  printf("without BDD machine: checks %d, satisfiable %d, finished by IC3 %d\n", checks, satisfiable, by_ic3);
 }
 
 }  // namespace

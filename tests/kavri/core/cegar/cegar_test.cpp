@@ -300,6 +300,43 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
   }
 }
 
+// Properties that hold only on fair paths: the abstract machine carries the
+// fairness constraints (abstracted over their own predicates), so a loop
+// that stays at x = 1 is no counterexample there either. A CTL property
+// reads fair paths too.
+TEST(Cegar, FairnessReachesTheAbstractMachine)
+{
+  CegarEnv c("MODULE main\nVAR x : 0..3; b : boolean;\nASSIGN init(x) := 0;\n"
+             "next(x) := {x, (x + 1) mod 4};\nnext(b) := {TRUE, FALSE};\n"
+             "JUSTICE x = 0;\nJUSTICE x = 3;\nCOMPASSION (x = 1, b);\n"
+             "LTLSPEC G F x = 0;\nLTLSPEC F x = 2;\nLTLSPEC G F b;\nLTLSPEC G (x = 1 -> X b);\nSPEC AG AF x = 2;\n");
+  ASSERT_TRUE(c.m.ok);
+  // The database holds the CTL specification first.
+  const PropStatus expected[] = {Prop_True, Prop_True, Prop_True, Prop_True, Prop_False};
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  for (int i = 0; i < 5; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(q, c.m.fsm());
+    Prop_verify(q);
+    EXPECT_EQ(Prop_get_status(q), expected[i]) << "BDD engine, property " << i;
+  }
+  for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_UC}) {
+    for (int i = 0; i < 5; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      Prop_set_status(p, Prop_Unchecked);
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+      opts.refinement = refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), 1);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected[i]) << i << " refinement " << refinement;
+    }
+  }
+}
+
 TEST(Cegar, IterationBoundAndOptions)
 {
   CegarEnv c("MODULE main\nVAR x : 0..7;\nASSIGN init(x) := 0; next(x) := case x < 6 : x + 1; TRUE : x; esac;\n"
@@ -484,6 +521,8 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
   const int n = sizeof(props) / sizeof(props[0]);
   int checks = 0;
   int decided = 0;
+  int refuted = 0;
+  int finite = 0;
   for (int seed = 1; seed <= 12; ++seed) {
     std::mt19937 rng(seed * 31);
     std::string text = random_model(rng, 0);
@@ -507,10 +546,26 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
       if (Prop_get_status(p) == Prop_Unchecked) continue;
       ++decided;
       EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << props[i] << " seed " << seed << "\n" << text;
+      if (Prop_get_status(p) != Prop_False) continue;
+      ++refuted;
+      // The concrete counterexample (a finite path or a lasso) replays.
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      ASSERT_GT(Prop_get_trace(p), 0);
+      Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+      BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+      int steps = -1;
+      EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << props[i] << " seed " << seed;
+      BDDCompleteTraceExecutor_destroy(exec);
+      bool loop = false;
+      for (TraceIter s = Trace_first_iter(trace); !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+        loop = loop || Trace_step_is_loopback(trace, s);
+      }
+      finite += !loop;
     }
   }
-  printf("cegar ctl: %d checks, %d decided\n", checks, decided);
+  printf("cegar ctl: %d checks, %d decided, %d refuted (%d by finite paths)\n", checks, decided, refuted, finite);
   EXPECT_GT(decided, 0);
+  EXPECT_GT(finite, 0);
 }
 
 // Invariants over inputs and next values. A predicate over them has no

@@ -263,15 +263,36 @@ class PslOracle : public ::testing::Test {
     psl_memo = std::move(p);
     return v;
   }
+  static Lasso swapped(const Lasso& L)
+  {
+    Lasso C = L;
+    for (unsigned& x : C.w)
+      if (x & (kTop | kBottom)) x = (x & kTop) ? kBottom : kTop;
+    return C;
+  }
   // Negation: over kTop and kBottom letters the negated property is read
   // on the word with the two swapped.
   bool negated(node_ptr e, const Lasso& L, unsigned i)
   {
     if (!special(L)) return !psl(e, L, i);
-    Lasso C = L;
-    for (unsigned& x : C.w)
-      if (x & (kTop | kBottom)) x = (x & kTop) ? kBottom : kTop;
-    return !eval_on(C, e, i);
+    return !eval_on(swapped(L), e, i);
+  }
+  // The matches of the premise of a suffix implication are those on the
+  // word with kTop and kBottom swapped: cut cycles (kTop) start no
+  // obligation, and in a negation (kBottom, read as kTop) every match
+  // running into them is one whose consequence fails there. This keeps
+  // the meaning of a property the same on a word and its cut prefixes
+  // continued with kTop letters, which abort relies on.
+  Lengths premise_matches(node_ptr r, const Lasso& L, unsigned i)
+  {
+    if (!special(L)) return sere(r, L, i);
+    auto s = std::move(sere_memo);
+    auto p = std::move(psl_memo);
+    new_word();
+    const Lengths m = sere(r, swapped(L), i);
+    sere_memo = std::move(s);
+    psl_memo = std::move(p);
+    return m;
   }
 
   bool psl(node_ptr e, const Lasso& L, unsigned i)
@@ -301,8 +322,10 @@ class PslOracle : public ::testing::Test {
       case AND: return P(car(e), i) && P(cdr(e), i);
       case OR: return P(car(e), i) || P(cdr(e), i);
       case IMPLIES: return negated(car(e), L, i) || P(cdr(e), i);
+      // Both implications (on ⊤ and ⊥ letters this is not the same as
+      // both sides or neither).
       case IFF:
-        return (P(car(e), i) && P(cdr(e), i)) || (negated(car(e), L, i) && negated(cdr(e), L, i));
+        return (negated(car(e), L, i) || P(cdr(e), i)) && (negated(cdr(e), L, i) || P(car(e), i));
       case PSL_NEXT_A_STRONG: case PSL_NEXT_A: case PSL_NEXT_E_STRONG: case PSL_NEXT_E: {
         node_ptr r = car(cdr(e));
         const bool all = op == PSL_NEXT_A_STRONG || op == PSL_NEXT_A;
@@ -398,7 +421,7 @@ class PslOracle : public ::testing::Test {
       }
       case PSL_SUFFIX_OVERLAP: case PSL_SUFFIX_NONOVERLAP: {
         node_ptr premise = car(car(e)), consequence = cdr(car(e));
-        const Lengths m = sere(premise, L, i);
+        const Lengths m = premise_matches(premise, L, i);
         for (unsigned k = 1; k <= K; ++k) {
           if (!(m >> k & 1)) continue;
           const unsigned j = L.pos(i, op == PSL_SUFFIX_OVERLAP ? k - 1 : k);

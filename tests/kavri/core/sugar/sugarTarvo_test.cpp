@@ -281,13 +281,13 @@ node_ptr overlapping(PkgTestEnv& t, node_ptr e)
 // The negation normal form writes out the next family with ranges,
 // next_event with counts and ranges, the before family and abort (in
 // either polarity, nested too), keeping the words of random properties on
-// every short lasso word. Only abort over a SERE with && or & is refused.
+// every short lasso word.
 TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   extended = true;
   seed = 77;
-  int judged = 0, refused = 0, with_abort = 0;
+  int judged = 0, with_abort = 0;
   std::function<bool(node_ptr, int)> has = [&](node_ptr e, int op) {
     if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
     return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
@@ -299,13 +299,9 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     node_ptr n = nullptr;
     // On half the rounds as the Boolean-abstraction tableaux do: the operators
     // written out first (abort over |=> too), then |=> as |->.
-    if (!ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
-          n = PslNNF(nodes, round % 4 < 2 ? overlapping(t, p) : overlapping(t, PslNNF_write_out(nodes, p)));
-        })) {
-      EXPECT_TRUE(has(p, PSL_ABORT)) << dump(p);
-      ++refused;
-      continue;
-    }
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] {
+      n = PslNNF(nodes, round % 4 < 2 ? overlapping(t, p) : overlapping(t, PslNNF_write_out(nodes, p)));
+    })) << dump(p);
     ++judged;
     with_abort += has(p, PSL_ABORT);
     for (int op = PSL_NEXT_EVENT_A_STRONG; op <= PSL_BEFORE_INCL; ++op) {
@@ -325,9 +321,8 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     });
     if (failed) break;
   }
-  EXPECT_GT(judged, 550);
   EXPECT_GT(with_abort, 100);
-  printf("judged %d (%d with abort), refused %d\n", judged, with_abort, refused);
+  printf("judged %d (%d with abort)\n", judged, with_abort);
 }
 
 // abort against its meaning on fixed cases (the evaluator's own reading of
@@ -382,22 +377,108 @@ TEST_F(SugarTarvo, AbortCases)
     new_word();
     EXPECT_EQ(psl(n, L, 0), k.holds) << dump(k.f) << " -> " << dump(n);
   }
-  // Refused under abort: a SERE with && that may match into the cut, a
-  // negated suffix implication
-  // and one whose consequence can fail on ⊤ letters (for these a later cut
-  // can be better than the first one: {a ; b} |-> {nothing} holds on a
-  // word of a then c only, and fails once c is cut).
+  // The forms that need the premise of a suffix implication read with ⊤
+  // and ⊥ swapped, or an intersection split at the cut.
   node_ptr both = t.find(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(PSL_2AMPERSAND, B, mk(PSL_SERECONCAT, B, B))));
-  node_ptr refused[] = {
-      ab(mk(PSL_EVENTUALLY_STRONG, both), c),
-      ab(mk(NOT, suffix(PSL_SUFFIX_OVERLAP, B, a)), c),
-      ab(suffix(PSL_SUFFIX_OVERLAP, mk(PSL_SERECONCAT, A, B), nothing), c),
+  node_ptr stars = t.find(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(PSL_2AMPERSAND, mk(PSL_SEREREPEATED, mk(PSL_STAR, B)),
+                                                                   mk(PSL_SERECONCAT, B, B))));
+  node_ptr ends = t.find(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(AND, mk(PSL_SERECONCAT, A, B), mk(PSL_SERECONCAT, A, mk(PSL_SERECONCAT, B, B)))));
+  const Case more[] = {
+      // Lengths 1 and 2 never meet, not even on ⊤ letters.
+      {ab(mk(PSL_EVENTUALLY_STRONG, both), c), {4}, 0, false},
+      // b then the cut: b ; ⊤ matches both b[*] and b ; b.
+      {ab(mk(PSL_EVENTUALLY_STRONG, stars), c), {2, 4}, 1, true},
+      {ab(mk(PSL_EVENTUALLY_STRONG, stars), c), {2, 0}, 1, false},
+      // a, then b with the cut: the longer side of & runs into it.
+      {ab(mk(PSL_EVENTUALLY_STRONG, ends), c), {1, 6}, 1, true},
+      {ab(mk(PSL_EVENTUALLY_STRONG, ends), c), {1, 0}, 1, false},
+      // {a ; b} && a[->0] matches nothing, even under a second cut.
+      {ab(ab(mk(PSL_EVENTUALLY_STRONG, t.find(PSL_SEREBRACKETS, mk(PSL_SERECOMPOUND, mk(PSL_2AMPERSAND, mk(PSL_SERECONCAT, A, B),
+                                                                                     mk(PSL_SEREREPEATED, mk(PSL_STARMINUSGT, a), t.num(0)))))),
+             mk(NOT, b)),
+          c),
+       {4}, 0, false},
+      // A negated suffix implication cut at once: its operand is read on
+      // ⊥, where the premise {b} (read on ⊤) matches and a fails.
+      {ab(mk(NOT, suffix(PSL_SUFFIX_OVERLAP, B, a)), c), {4}, 0, true},
+      {ab(mk(NOT, suffix(PSL_SUFFIX_OVERLAP, B, a)), c), {3}, 0, false},
+      {ab(mk(NOT, suffix(PSL_SUFFIX_OVERLAP, B, a)), c), {1, 4}, 1, false},
+      // A consequence that fails on ⊤ letters: the cut at c leaves no
+      // match of a ; b, so no obligation.
+      {ab(suffix(PSL_SUFFIX_OVERLAP, mk(PSL_SERECONCAT, A, B), nothing), c), {3, 6}, 1, true},
+      {ab(suffix(PSL_SUFFIX_OVERLAP, mk(PSL_SERECONCAT, A, B), nothing), c), {3, 2}, 1, false},
+      // Nested, with a SERE under the inner abort.
+      {ab(ab(mk(PSL_EVENTUALLY_STRONG, stars), a), c), {2, 1}, 1, true},
+      {ab(mk(NOT, ab(mk(PSL_EVENTUALLY_STRONG, stars), a)), c), {2, 1}, 1, false},
   };
-  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, ab(mk(PSL_NEVER, both), c)); }));
-  for (node_ptr f : refused) {
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, f); })) << dump(f);
-    EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, mk(NOT, f)); })) << dump(f);
+  for (const Case& k : more) {
+    Lasso L;
+    L.w = k.w;
+    L.loop = k.loop;
+    new_word();
+    EXPECT_EQ(psl(k.f, L, 0), k.holds) << dump(k.f);
+    node_ptr n = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, k.f); })) << dump(k.f);
+    new_word();
+    EXPECT_EQ(psl(n, L, 0), k.holds) << dump(k.f) << " -> " << dump(n);
   }
+}
+
+// abort over the forms that need the swapped reading of suffix premises
+// and intersections split at the cut (SERE properties with && and &,
+// negated suffix implications, suffix implications with any consequence,
+// nested aborts), in both polarities, on every short lasso word.
+TEST_F(SugarTarvo, AbortOverIntersectionsAndSuffixImplications)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  extended = true;
+  seed = 909;
+  std::function<bool(node_ptr, int)> has = [&](node_ptr e, int op) {
+    if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
+    return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
+  };
+  auto suffix = [&](int op, node_ptr r, node_ptr f) { return mk(op, mk(COLON, r, f), mk(NOT)); };
+  auto compound_sere = [&]() {
+    const int ops[] = {AND, PSL_2AMPERSAND};
+    return br(mk(PSL_SERECOMPOUND, mk(ops[pick(2)], sere_gen(2), sere_gen(2))));
+  };
+  int judged = 0, intersections = 0, negated_suffix = 0, suffix_any = 0, nested = 0;
+  for (int round = 0; round < 100 && !HasFailure(); ++round) {
+    node_ptr f = nullptr;
+    switch (round % 5) {
+      case 0: {
+        const int ops[] = {PSL_EVENTUALLY_STRONG, PSL_ALWAYS, PSL_NEVER};
+        f = mk(ops[pick(3)], compound_sere());
+        break;
+      }
+      case 1: f = mk(NOT, suffix(pick(2) ? PSL_SUFFIX_OVERLAP : PSL_SUFFIX_NONOVERLAP, sere_gen(2), gen(1))); break;
+      case 2: f = suffix(PSL_SUFFIX_OVERLAP, pick(2) ? compound_sere() : sere_gen(2), pick(2) ? sere_gen(2) : gen(2)); break;
+      case 3: f = mk(PSL_ABORT, pick(2) ? gen(2) : mk(PSL_EVENTUALLY_STRONG, compound_sere()), boolean_gen()); break;
+      default: f = mk(pick(2) ? PSL_UNTIL : PSL_UNTIL_STRONG, gen(1), suffix(PSL_SUFFIX_NONOVERLAP, compound_sere(), gen(1)));
+    }
+    node_ptr p = mk(PSL_ABORT, f, boolean_gen());
+    if (pick(2)) p = mk(NOT, p);
+    register_atoms(p);
+    node_ptr n = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { n = PslNNF(nodes, overlapping(t, p)); }))
+        << dump(p) << t.take_err();
+    EXPECT_FALSE(has(n, PSL_ABORT)) << dump(n);
+    ++judged;
+    intersections += has(p, PSL_SERECOMPOUND);
+    negated_suffix += round % 5 == 1;
+    suffix_any += round % 5 == 2 || round % 5 == 4;
+    nested += round % 5 == 3;
+    for_each_lasso([&](const Lasso& L) {
+      if (HasFailure()) return;
+      if (psl(p, L, 0) != psl(n, L, 0)) {
+        std::string word;
+        for (unsigned x : L.w) word += std::to_string(x) + " ";
+        ADD_FAILURE() << dump(p) << "\n  nnf " << dump(n) << "\n  word " << word << "loop " << L.loop;
+      }
+    });
+  }
+  printf("abort: judged %d (%d with compound SEREs, %d negated suffix implications, %d suffix implications, %d nested)\n",
+         judged, intersections, negated_suffix, suffix_any, nested);
 }
 
 // Counts and ranges the written-out operators cannot take are refused:
