@@ -172,8 +172,11 @@ class Gen:
                 xs.append(self.var("x%d" % i, srt, side))
             ds = [self.var("d%d" % i, srt, "a" if i < cut else "b") for i in range(n)]
             N = lambda k: self.num(k, real)
+            # One group per step, as the IC3 refiner unrolls: the initial
+            # states and step 0, steps 1 ... n-1, and the bad states.
+            steps = [[] for _ in range(n + 1)]
             for i in range(n):
-                out = A if i < cut else B
+                out = steps[i]
                 prod = "(%s %s %s)" % (mfun, rr, ds[i])
                 out.append("(= %s (+ %s %s))" % (xs[i + 1], xs[i], prod))
                 out.append("(<= %s %s)" % (N(0), ds[i]))
@@ -189,27 +192,46 @@ class Gen:
                 out.append("(=> (and (<= %s %s) (<= %s %s)) (<= %s %s))" % (rr, N(r0), ds[i], N(d0), tp, prod))
                 if r.random() < 0.5:
                     out.append("(or (= %s %s) (<= %s %s))" % (ds[i], ds[i - 1] if i else N(1), N(1), ds[i]))
+            A = steps[0]
             A.append("(<= %s %s)" % (xs[0], N(r.randint(-1, 1))))
             A.append("(<= %s %s)" % (N(r.randint(-2, 0)), xs[0]))
             lo, hi = r.randint(0, 2), r.randint(1, 3)
             A.append("(<= %s %s)" % (N(lo), rr))
             A.append("(<= %s %s)" % (rr, N(hi)))
-            B.append("(%s %s %s)" % (self.pick([">", ">="]) if real else ">=", xs[n], N(r.randint(3, 9))))
+            steps[n].append("(%s %s %s)" % (self.pick([">", ">="]) if real else ">=", xs[n], N(r.randint(3, 9))))
             if r.random() < 0.5:
-                B.append("(<= %s %s)" % (rr, N(r.randint(0, 2))))
-        return A, B
+                steps[n].append("(<= %s %s)" % (rr, N(r.randint(0, 2))))
+            return steps
+        return [A, B]
 
 
-def script(gen, A, B, with_itp):
+def script(gen, groups):
+    """Group g<i> holds groups[i]; one get-interpolant per cut, A being the
+    groups before it."""
     lines = list(gen.decls.values())
-    for i, f in enumerate(A):
-        lines.append("(assert (! %s :interpolation-group gA))" % f if i == 0 else "(assert %s)" % f)
-    for i, f in enumerate(B):
-        lines.append("(assert (! %s :interpolation-group gB))" % f if i == 0 else "(assert %s)" % f)
+    for g, fs in enumerate(groups):
+        for i, f in enumerate(fs):
+            lines.append("(assert (! %s :interpolation-group g%d))" % (f, g) if i == 0 else "(assert %s)" % f)
     lines.append("(check-sat)")
-    if with_itp:
-        lines.append("(get-interpolant (gA))")
+    for j in range(1, len(groups)):
+        lines.append("(get-interpolant (%s))" % " ".join("g%d" % g for g in range(j)))
     return "\n".join(lines) + "\n"
+
+
+def words(fs):
+    return set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", " ".join(fs)))
+
+
+def check_itp(decls, names, A, B, itp, timeout):
+    """None when itp is an interpolant of A and B, else what is wrong; the
+    second value tells a wrong interpolant from an undecided check."""
+    wa, wb = words(A), words(B)
+    bad = [n for n in words([itp]) if n in names and not (n in wa and n in wb)]
+    r1 = z3_unsat(decls, "(and %s (not %s))" % (conj(A), itp), timeout)
+    r2 = z3_unsat(decls, "(and %s %s)" % (itp, conj(B)), timeout)
+    if not bad and r1 == "unsat" and r2 == "unsat":
+        return None, False
+    return "symbols %s, A and not I: %s, I and B: %s" % (bad, r1, r2), bool(bad) or r1 == "sat" or r2 == "sat"
 
 
 def conj(fs):
@@ -250,10 +272,18 @@ def run_one(args, idx):
     rng = random.Random(seed)
     family = args.families[idx % len(args.families)]
     gen = Gen(rng, family)
-    A, B = gen.make()
+    groups = gen.make()
+    # Half the two-sided problems get a third group, cut from one side: with
+    # three groups or more an atom of no group is mixed as soon as two
+    # groups do not hold all its symbols, as in the refiners' unrollings.
+    if len(groups) == 2 and rng.random() < 0.5:
+        side = rng.randrange(2)
+        fs = groups[side]
+        k = rng.randint(1, max(1, len(fs) - 1))
+        groups[side:side + 1] = [fs[:k], fs[k:]] if len(fs) > 1 else [fs]
     opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))]
-    text = script(gen, A, B, True)
-    res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text}
+    text = script(gen, groups)
+    res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text, "itps": 0}
     with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
         fh.write(text)
         path = fh.name
@@ -268,64 +298,58 @@ def run_one(args, idx):
     if not out or out[0] != "unsat":
         res["kind"] = "sat" if out and out[0] == "sat" else "unknown"
         return res
-    if len(out) < 2:
-        res["kind"] = "refused"
-        res["msg"] = "no answer"
-        return res
-    itp = out[1]
-    if itp.startswith("(error"):
-        res["kind"] = "refused"
-        m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
-        res["msg"] = m.group(1) if m else itp
-        return res
-    res["itp"] = itp
-    # Shared symbols only.
-    names = set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", itp))
-    sa = set(gen.shared) | set(gen.a_loc)
-    sb = set(gen.shared) | set(gen.b_loc)
-    bad = [n for n in names if n in gen.decls and not (n in sa and n in sb)]
     decls = list(gen.decls.values())
-    r1 = z3_unsat(decls, "(and %s (not %s))" % (conj(A), itp), args.timeout * 4)
-    r2 = z3_unsat(decls, "(and %s %s)" % (itp, conj(B)), args.timeout * 4)
-    if bad or r1 != "unsat" or r2 != "unsat":
-        res["kind"] = "wrong" if (bad or r1 == "sat" or r2 == "sat") else "unchecked"
-        res["msg"] = "symbols %s, A and not I: %s, I and B: %s" % (bad, r1, r2)
-    else:
-        res["kind"] = "ok"
+    names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
+    res["kind"] = "ok"
+    for j in range(1, len(groups)):
+        itp = out[j] if j < len(out) else "(error \"get-interpolant: no answer\")"
+        if itp.startswith("(error"):
+            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
+            res["kind"] = "refused"
+            res["msg"] = m.group(1) if m else itp
+            continue
+        A = [f for fs in groups[:j] for f in fs]
+        B = [f for fs in groups[j:] for f in fs]
+        res["itps"] += 1
+        msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
+        if msg:
+            res["kind"] = "wrong" if wrong else "unchecked"
+            res["msg"] = "cut %d: %s" % (j, msg)
+            if wrong:
+                break
     return res
 
 
 def replay(args, path):
     """Runs one kept script again (options from its first line) and checks
-    its interpolant; the sides' symbols are read from the assertions."""
+    its interpolants; the groups are read from the assertions."""
     lines = open(path).read().splitlines()
     opts = lines[0][len("; options:"):].split() if lines and lines[0].startswith("; options:") else []
-    decls, A, B, cur = [], [], [], None
+    decls, groups = [], []
     for ln in lines:
         if ln.startswith("(declare"):
             decls.append(ln)
         elif ln.startswith("(assert"):
-            m = re.match(r"\(assert \(! (.*) :interpolation-group (g[AB])\)\)$", ln)
+            m = re.match(r"\(assert \(! (.*) :interpolation-group g(\d+)\)\)$", ln)
             if m:
-                cur = A if m.group(2) == "gA" else B
-                cur.append(m.group(1))
+                groups.append([m.group(1)])
             else:
-                cur.append(ln[len("(assert "):-1])
+                groups[-1].append(ln[len("(assert "):-1])
     names = [re.match(r"\(declare-fun (\S+)", d).group(1) for d in decls if d.startswith("(declare-fun")]
-    words = lambda fs: set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", " ".join(fs)))
-    wa, wb = words(A), words(B)
     p = subprocess.run([args.smt_run, "-t", str(args.timeout), "-o", "interpolation=true"] + opts + [path],
                        capture_output=True, text=True)
     out = p.stdout.strip().splitlines()
     print("%s [%s]: %s" % (path, " ".join(opts), " | ".join(out)))
-    if len(out) < 2 or out[0] != "unsat" or out[1].startswith("(error"):
-        return 0
-    itp = out[1]
-    bad = [n for n in words([itp]) if n in names and not (n in wa and n in wb)]
-    r1 = z3_unsat(decls, "(and %s (not %s))" % (conj(A), itp), 20)
-    r2 = z3_unsat(decls, "(and %s %s)" % (itp, conj(B)), 20)
-    print("  symbols not shared %s, A and not I: %s, I and B: %s" % (bad, r1, r2))
-    return 1 if bad or r1 != "unsat" or r2 != "unsat" else 0
+    bad = 0
+    for j in range(1, len(groups)):
+        if len(out) <= j or out[0] != "unsat" or out[j].startswith("(error"):
+            continue
+        A = [f for fs in groups[:j] for f in fs]
+        B = [f for fs in groups[j:] for f in fs]
+        msg, _ = check_itp(decls, names, A, B, out[j], 20)
+        print("  cut %d: %s" % (j, msg or "ok"))
+        bad += 1 if msg else 0
+    return bad
 
 
 def main():
@@ -367,14 +391,15 @@ def main():
             wrong += 1
     tot = collections.Counter()
     print("%-8s %6s %6s %6s %8s %6s %9s" % ("family", "unsat", "ok", "wrong", "refused", "sat", "unknown"))
+    itps = sum(r["itps"] for r in results)
     for f in args.families:
         c = per[f]
         tot.update(c)
         unsat = c["ok"] + c["wrong"] + c["refused"] + c["unchecked"]
         print("%-8s %6d %6d %6d %8d %6d %9d" % (f, unsat, c["ok"], c["wrong"], c["refused"], c["sat"], c["unknown"]))
     unsat = tot["ok"] + tot["wrong"] + tot["refused"] + tot["unchecked"]
-    print("%-8s %6d %6d %6d %8d %6d %9d   (%d problems, %d oracle time-outs)" %
-          ("total", unsat, tot["ok"], tot["wrong"], tot["refused"], tot["sat"], tot["unknown"], len(results),
+    print("%-8s %6d %6d %6d %8d %6d %9d   (%d problems, %d interpolants checked, %d oracle time-outs)" %
+          ("total", unsat, tot["ok"], tot["wrong"], tot["refused"], tot["sat"], tot["unknown"], len(results), itps,
            tot["unchecked"]))
     for (k, m), n in msgs.most_common():
         print("  %s x%d: %s" % (k, n, m))
