@@ -23,7 +23,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia"]
+FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite"]
 
 
 class Gen:
@@ -155,12 +155,28 @@ class Gen:
 
             A = self.side_formulas(lambda: atom(SM + aM, S + a), 6)
             B = self.side_formulas(lambda: atom(SM + bM, S + b), 6)
-        elif f in ("rate", "ratelia"):
+        elif f == "ite":
+            # Arithmetic over if-then-else terms of shared and local
+            # Booleans, which preprocessing names by fresh constants.
+            S = [self.var("s%d" % i, "Real", "s") for i in range(2)] + [self.var("p", "Bool", "s")]
+            a = [self.var("a%d" % i, "Real", "a") for i in range(2)] + [self.var("pa", "Bool", "a")]
+            b = [self.var("b%d" % i, "Real", "b") for i in range(2)] + [self.var("pb", "Bool", "b")]
+
+            def atom(vs, c):
+                nums = vs[:2] + vs[3:5]
+                if r.random() < 0.5:
+                    t = "(ite %s %s %s)" % (self.pick([vs[2], c]), self.pick(nums), self.lin(nums))
+                    return "(<= %s %s)" % (self.lin([t, self.pick(nums)]), self.num(r.randint(-3, 3), True))
+                return self.arith_atom(nums, True)
+
+            A = self.side_formulas(lambda: atom(S + a[:2], a[2]), 5)
+            B = self.side_formulas(lambda: atom(S + b[:2], b[2]), 5)
+        elif f in ("rate", "ratelia", "rateite"):
             # x_{i+1} = x_i + m(r, d_i): a parameter rate r (frozen, so
             # shared by every step) times a step length d_i, the product an
             # uninterpreted application as linearisation leaves it, with
             # lemmas of the kinds it adds (zero, sign, tangent planes).
-            real = f == "rate"
+            real = f != "ratelia"
             srt = "Real" if real else "Int"
             n = r.randint(2, 4)
             cut = r.randint(1, n - 1)
@@ -178,7 +194,13 @@ class Gen:
             for i in range(n):
                 out = steps[i]
                 prod = "(%s %s %s)" % (mfun, rr, ds[i])
-                out.append("(= %s (+ %s %s))" % (xs[i + 1], xs[i], prod))
+                if f == "rateite":
+                    # der(x) = r while on, -r while off: the step's rate by
+                    # the mode of the step.
+                    mode = self.var("on%d" % i, "Bool", "a" if i < cut else "b")
+                    out.append("(= %s (+ %s (ite %s %s (- %s))))" % (xs[i + 1], xs[i], mode, prod, prod))
+                else:
+                    out.append("(= %s (+ %s %s))" % (xs[i + 1], xs[i], prod))
                 out.append("(<= %s %s)" % (N(0), ds[i]))
                 out.append("(<= %s %s)" % (ds[i], N(r.randint(1, 3))))
                 out.append("(=> (= %s %s) (= %s %s))" % (ds[i], N(0), prod, N(0)))
