@@ -352,7 +352,7 @@ def replay(args, path):
         if ln.startswith("(declare"):
             decls.append(ln)
         elif ln.startswith("(assert"):
-            m = re.match(r"\(assert \(! (.*) :interpolation-group g(\d+)\)\)$", ln)
+            m = re.match(r"\(assert \(! (.*) :interpolation-group (\S+)\)\)$", ln)
             if m:
                 groups.append([m.group(1)])
             else:
