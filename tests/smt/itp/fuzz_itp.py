@@ -23,7 +23,7 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite"]
+FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv"]
 
 
 class Gen:
@@ -155,6 +155,28 @@ class Gen:
 
             A = self.side_formulas(lambda: atom(SM + aM, S + a), 6)
             B = self.side_formulas(lambda: atom(SM + bM, S + b), 6)
+        elif f == "ufderiv":
+            # Equalities that congruence derives across the sides (g(a) =
+            # g(b) from a = s = b) and that arithmetic then uses, in
+            # conflicts and in implied bounds.
+            srt = self.pick(["Int", "Real"])
+            real = srt == "Real"
+            S = [self.var("s%d" % i, srt, "s") for i in range(2)]
+            a = [self.var("a%d" % i, srt, "a") for i in range(2)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(2)]
+            g = self.fun("g", [srt], srt, "s")
+
+            def atom(vs, loc):
+                k = r.randrange(4)
+                if k == 0:
+                    return "(= %s %s)" % (self.pick(loc), self.pick(vs))
+                if k == 1:
+                    return "(= (%s %s) %s)" % (g, self.pick(vs), self.pick(vs))
+                t = "(%s %s)" % (g, self.pick(vs))
+                return self.arith_atom([t, self.pick(vs)], real, 2)
+
+            A = self.side_formulas(lambda: atom(S + a, a), 5)
+            B = self.side_formulas(lambda: atom(S + b, b), 5)
         elif f == "ite":
             # Arithmetic over if-then-else terms of shared and local
             # Booleans, which preprocessing names by fresh constants.
