@@ -11,13 +11,14 @@ its message, a wrong interpolant is a failure.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S] [--families f,g]
               [--jobs J] [--keep DIR] [-v]
-Exit status 1 when some interpolant is wrong.
+Exit status 1 when some interpolant is wrong, 77 when z3 is missing.
 """
 import argparse
 import collections
 import os
 import random
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -411,6 +412,9 @@ def main():
     args = ap.parse_args()
     if args.replay is not None:
         return 1 if sum(replay(args, f) for f in args.replay) else 0
+    if shutil.which("z3") is None:
+        print("z3 not installed")
+        return 77
     args.families = args.families.split(",")
     for f in args.families:
         if f not in FAMILIES:
