@@ -320,6 +320,10 @@ void SmtLib2Runner::annotate_term(const Term_ *t, const AttributeList &attrs)
             names_[t] = a.second;
             record(ScopedDecl::NAME, a.second, t);
         }
+        if (a.first == ":interpolation-group") {
+            itp_annotated_ = t;
+            itp_annotation_ = a.second;
+        }
     }
 }
 
@@ -328,6 +332,18 @@ void SmtLib2Runner::assert_formula(const Term_ *t)
     if (t->symbol->get_output_type() != mgr_->bool_type) {
         raise(ParserInterface::error("assert: the term is not a formula"));
     }
+    // Only the annotation of this very assertion switches the group: the
+    // same formula asserted again later stays in the current group.
+    if (itp_annotated_ == t) {
+        itp_annotated_ = nullptr;
+        if (!env_->get_config().interpolation) {
+            raise(ParserInterface::error("assert: interpolation groups need the option interpolation"));
+        }
+        auto g = itp_groups_.find(itp_annotation_);
+        int id = g != itp_groups_.end() ? g->second : (itp_groups_[itp_annotation_] = env_->new_interpolation_group());
+        env_->set_interpolation_group(id);
+    }
+    itp_annotated_ = nullptr;
     auto named = names_.find(t);
     if (produce_unsat_cores_ && named != names_.end()) {
         const Symbol *s = mgr_->make_symbol(mgr_->get_unused_symbol_name(".core." + named->second), mgr_->bool_type);
@@ -795,6 +811,7 @@ void SmtLib2Runner::reset()
     undo(global_decls_);
     global_decls_.clear();
     names_.clear();
+    itp_annotated_ = nullptr;
     global_declarations_ = false;
     produce_unsat_cores_ = false;
     last_core_.clear();
@@ -820,18 +837,37 @@ void SmtLib2Runner::get_option(const std::string &key)
     }
 }
 
-// Queries the runner does not answer: proofs, interpolants (no way to give
-// formulas their groups in a script) and model enumeration.
+// Queries the runner does not answer: proofs and model enumeration.
 void SmtLib2Runner::get_proof()
 {
     answered_ = true;
     out_ << "unsupported" << std::endl;
 }
 
-void SmtLib2Runner::get_interpolant(const std::vector<const char *> &)
+void SmtLib2Runner::get_interpolant(const std::vector<const char *> &groups)
 {
+    if (!env_->get_config().interpolation) {
+        raise(ParserInterface::error("get-interpolant: interpolation not enabled (option interpolation)"));
+    }
+    if (last_result_ != 0) {
+        raise(ParserInterface::error("get-interpolant: the last check was not unsatisfiable"));
+    }
+    std::vector<int> a;
+    for (const char *g : groups) {
+        auto it = itp_groups_.find(g);
+        if (it == itp_groups_.end()) {
+            raise(ParserInterface::error(std::string("get-interpolant: unknown interpolation group ") + g));
+        }
+        a.push_back(it->second);
+    }
+    const Term_ *itp = nullptr;
+    try {
+        itp = env_->get_interpolant(a);
+    } catch (const Exception &e) {
+        raise(ParserInterface::error(std::string("get-interpolant: ") + e.what()));
+    }
     answered_ = true;
-    out_ << "unsupported" << std::endl;
+    out_ << print_term(itp) << std::endl;
 }
 
 void SmtLib2Runner::check_allsat(const std::vector<const Term_ *> &)

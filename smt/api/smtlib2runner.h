@@ -5,8 +5,13 @@
 // its closing parenthesis and the script goes on. Declarations and
 // definitions belong to the assertion level that made them: pop and
 // reset-assertions remove them again, unless :global-declarations is set;
-// reset forgets everything. get-proof, get-interpolant and check-allsat are
-// answered unsupported.
+// reset forgets everything. get-proof and check-allsat are answered
+// unsupported.
+// Interpolation (option interpolation on): (! F :interpolation-group g) makes
+// g the current group, created on first use, and asserts F in it; later
+// assertions without the attribute stay in the current group. After an
+// unsatisfiable check, (get-interpolant (g ...)) writes the interpolant of
+// the named groups (A) against all the others (B).
 #pragma once
 
 #include "smt/parser/smtlib2parser.h"
@@ -137,6 +142,12 @@ private:
     std::vector<std::pair<const Term_ *, std::string>> core_labels_;
     std::vector<size_t> core_label_marks_;
     std::unordered_map<const Term_ *, std::string> names_;
+    // The term last annotated with :interpolation-group and its group name
+    // (taken by the assertion of that term), and the environment's group of
+    // each group name.
+    const Term_ *itp_annotated_ = nullptr;
+    std::string itp_annotation_;
+    std::unordered_map<std::string, int> itp_groups_;
     std::vector<std::string> last_core_;
     std::vector<const Term_ *> last_assumptions_;
     bool global_declarations_ = false;

@@ -14,6 +14,7 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,24 @@ public:
     void store_in_cache(proof::Proof *p, const Term_ *t) { cache[p] = t; }
     // The disjunction of all literals of the clause.
     const Term_ *get_term(const dpll::Clause *c) const;
+
+    // Debugging aids (interpolator_debug.cpp), not on the interpolation
+    // path. Literal sets of clauses and of resolvents, the A and B input
+    // clauses below a chain, and res_a.NNNN.smt / res_b.NNNN.smt (SMT-LIB 1,
+    // working directory), both unsatisfiable exactly when I is a right
+    // partial interpolant of the chain's clause.
+    struct Lit_hash {
+        size_t operator()(int l) const { return static_cast<size_t>(static_cast<uint32_t>(l)); }
+    };
+    using LitSet = hsh::HashSet<int, Lit_hash>;
+    using LitSetMap = hsh::HashMap<proof::Proof *, LitSet *>;
+    static LitSet get_lit_set(const dpll::Clause *c);
+    static void dump_lit_set(const LitSet &s);
+    static LitSet get_resolution(dpll::proof::BooleanResolutionChain *ch, const LitSetMap &sets);
+    std::pair<const Term_ *, const Term_ *> get_AB(dpll::proof::BooleanResolutionChain *ch) const;
+    void debug_dump_res_check(const Term_ *A, const Term_ *B, dpll::proof::BooleanResolutionChain *ch,
+                              const LitSetMap &sets, const Term_ *I);
+    void debug_dump_contra_check() {}
 
 private:
     Color color_mcmillan(int var) const;

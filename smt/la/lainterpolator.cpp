@@ -595,6 +595,14 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
             if (h->constraint > 0 || (ctx.in_bb && ctx.bb_lits.count(h->constraint))) {
                 TheoryLit l = ctx.to_lit(h->constraint);
                 if (!l.atom()) throw error("unknown constraint in LaHyp");
+                // An interface equality another theory derived has the side
+                // its derivation gives it (recorded with the classifier when
+                // the lemma carries the derivation); its symbols alone do not
+                // tell which side implies it.
+                bool own = ctx.in_bb && ctx.bb_lits.count(h->constraint);
+                if (!own && mapper->is_theory_eq(h->constraint) &&
+                    ctx.c->classify_atom(l.atom()) == Classifier::UNKNOWN)
+                    throw error("interface equality without derivation in LaHyp");
                 res->total = summand(ctx.linear_term(h->constraint), h->side);
                 if (ctx.side_of(l.atom(), "LaHyp")) res->a = res->total;
             }

@@ -19,6 +19,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <initializer_list>
+#include <iosfwd>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,18 @@ public:
     // a node of another kind or a constraint without a literal.
     ExternalProof *get_external_proof(ProofManager *pm, proof::Proof *root);
 
+    // Debugging aids (lainterpolator_debug.cpp). debug_dump writes an LA
+    // proof to standard output as nested parenthesised text, with the
+    // literal and colour of each hypothesis when a classifier is given.
+    // debug_dump_interpolation_check writes, in the working directory,
+    // la_a_imp_itp.NNN.smt2 (A and not I) and la_b_and_itp.NNN.smt2 (B and
+    // I), both unsatisfiable when I is an interpolant of the proof's A and
+    // B hypotheses, and la_a, la_b, la_itp with the three formulas; NNN
+    // counts the calls from 001.
+    std::ostream &debug_dump(proof::Proof *p, itp::TheoryAtomClassifier *c = nullptr);
+    std::ostream &do_debug_dump(proof::Proof *p, int depth, itp::TheoryAtomClassifier *c = nullptr);
+    void debug_dump_interpolation_check(itp::TheoryAtomClassifier *c, proof::Proof *root, const Term_ *itp);
+
     struct Ctx;
     struct NodeSums;
 
@@ -135,6 +148,7 @@ private:
     LaItpMapper *mapper;
     bool use_floor;
     proof::Proof *zero_proof_ = nullptr;
+    int dump_counter_ = 1;
     std::vector<const Term_ *> collect_stack;
 };
 

@@ -146,12 +146,15 @@ struct Interpolator::Ctx {
         if (s == Classifier::UNKNOWN) throw error("impossible to classify BB constraint in LaZInternalBBProof");
         return s;
     }
-    // Whether a variable's term is over symbols B may use (common symbols).
+    // Whether a variable's term is over symbols both sides may use. A
+    // B-local term is not: a summand of B's own variables may not guard an
+    // interpolant.
     bool var_is_common(int v) const
     {
         const Term_ *t = var_term(v);
         if (!t) throw error("unknown variable in LA(Z) Equation");
-        return Classifier::is_B_colorable(c->classify(t, false));
+        Status s = c->classify(t, false);
+        return Classifier::is_A_colorable(s) && Classifier::is_B_colorable(s);
     }
 };
 

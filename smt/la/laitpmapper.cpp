@@ -64,6 +64,11 @@ TheoryLit LaItpMapper::to_lit(int c)
     return l.atom() ? l : teq_lit(c);
 }
 
+bool LaItpMapper::is_theory_eq(int c) const
+{
+    return c >= 0 && !la_mapper->constraint_to_lit(c).atom() && theory_eqs.find(c) != theory_eqs.end();
+}
+
 const Term_ *LaItpMapper::to_term(int v)
 {
     if (v >= 0)

@@ -54,6 +54,9 @@ public:
     int get_fake_variable(const Term_ *t) override;
     int get_epsilon_var() override { return -1; }
     int get_zero_constraint() override { return -1; }
+    // Whether c is an interface equality that another theory asserted here
+    // (no literal of its own).
+    bool is_theory_eq(int c) const;
     // A fake variable that stands for no term (a tightening variable).
     int new_termless_variable() { return next_fake_var--; }
 

@@ -151,6 +151,10 @@ private:
     std::pair<const Term_ *, const Term_ *> ordered_children(const Term_ *atom) const;
     bool polarity_only_positive(const Term_ *atom) const;
     void lits_of(const std::vector<int> &constraints, std::vector<TheoryLit> &out);
+    // p (whose reference it takes over) chained with the derivations of the
+    // interface equalities among the constraints that other theories
+    // derived and asserted here; p itself when there are none.
+    proof::Proof *chain_teq_derivations(proof::Proof *p, const std::vector<int> &constraints);
     bool dl_eligible(const la::LinearTerm &t);
     void leave_dl_mode();
 

@@ -364,6 +364,32 @@ void LaSolverInterface::lits_of(const std::vector<int> &constraints, std::vector
     }
 }
 
+// Interface equalities that other theories derived and asserted here
+// are recorded with their derivations: the proof of a lemma (a conflict or
+// the explanation of an implied literal) chains its own proof with the
+// proof of each such equality. Without the derivation the lemma's clause
+// would hold the equality's reasons while its proof assumed the equality,
+// which interpolation would colour by its symbols alone.
+proof::Proof *LaSolverInterface::chain_teq_derivations(proof::Proof *p, const std::vector<int> &cs)
+{
+    dpll::proof::TheoryProof *root = nullptr;
+    proof::TheoryCombinationChain *chain = nullptr;
+    std::vector<TheoryLit> scratch;
+    for (int c : cs) {
+        auto te = teq_of_constr_.find(c);
+        if (te == teq_of_constr_.end()) continue;
+        dpll::proof::TheoryProof *tp = nullptr;
+        scratch.clear();
+        if (!te->second->explain(scratch, &tp) || !tp) continue;
+        if (!chain) {
+            root = new dpll::proof::TheoryProof(this, p);
+            chain = new proof::TheoryCombinationChain(root);
+        }
+        chain->add_to_chain(te->second->new_copy(), tp);
+    }
+    return chain ? chain : p;
+}
+
 void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
 {
     proof::release(proof_);
@@ -390,27 +416,7 @@ void LaSolverInterface::get_conflict(std::vector<TheoryLit> &out)
     out.clear();
     out.reserve(cs.size());
     lits_of(cs, out);
-    // Interface equalities that other theories derived and asserted here
-    // are recorded with their derivations: the proof of the lemma chains
-    // the conflict's own proof with the proof of each such equality.
-    if (proof_) {
-        dpll::proof::TheoryProof *root = nullptr;
-        proof::TheoryCombinationChain *chain = nullptr;
-        std::vector<TheoryLit> scratch;
-        for (int c : cs) {
-            auto te = teq_of_constr_.find(c);
-            if (te == teq_of_constr_.end()) continue;
-            dpll::proof::TheoryProof *tp = nullptr;
-            scratch.clear();
-            if (!te->second->explain(scratch, &tp) || !tp) continue;
-            if (!chain) {
-                root = new dpll::proof::TheoryProof(this, proof_);
-                chain = new proof::TheoryCombinationChain(root);
-            }
-            chain->add_to_chain(te->second->new_copy(), tp);
-        }
-        if (chain) proof_ = chain;
-    }
+    if (proof_) proof_ = chain_teq_derivations(proof_, cs);
     if (log_on(4)) {
         std::string s = "[ ";
         for (TheoryLit l : out) s += lit_str(l) + " ";
@@ -478,6 +484,7 @@ bool LaSolverInterface::get_explanation(TheoryLit l, bool force, std::vector<The
         if (config_->parent->parent->proof_generation) {
             proof::release(e.proof);
             e.proof = la_solver_->get_implication_proof(c);
+            if (e.proof) e.proof = chain_teq_derivations(e.proof, e.reasons);
         }
     }
     unsigned threshold = config_->lazy_expl_threshold;

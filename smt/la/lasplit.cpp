@@ -1358,10 +1358,16 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
     }
     if (br[0].mu.sign() == br[1].mu.sign())
         throw error("unexpected hypothesis on a split equality");
-    const Term_ *ct = common_term(ctx, a, br[0].A, br[0].mu, Ea, 0, nullptr);
+    QNumber sigma(static_cast<long>(br[0].mu.sign()));
+    // Over the integers a fractional c is rounded towards the side of a
+    // that A_1 proves: floor(C) when A_1 gives a <= C, the ceiling when it
+    // gives C <= a.
+    auto is_int = [&](const Term_ *t) { return t->symbol->get_output_type() == mgr->int_type; };
+    bool rounded = false;
+    const Term_ *ct = common_term(ctx, a, br[0].A, br[0].mu, Ea, is_int(a) && is_int(b) ? (sigma.sign() > 0 ? -1 : 1) : 0,
+                                  &rounded);
     Sum Ec = linear_sum(*this, ct);
     Sum Ga = diff(Ea, Ec), Gb = diff(Eb, Ec);
-    QNumber sigma(static_cast<long>(br[0].mu.sign()));
     const Term_ *eq_a = make_interface_equality(mgr, a, ct), *eq_b = make_interface_equality(mgr, b, ct);
     if (eq_a == mgr->true_term || eq_b == mgr->true_term || eq_a == mgr->false_term || eq_b == mgr->false_term)
         throw error("trivial halves of a split equality");
@@ -1376,12 +1382,55 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_neq(Ctx &ctx, int 
     };
     QNumber s1 = QNumber(1L) / abs(br[0].mu), s2 = QNumber(1L) / abs(br[1].mu);
     QNumber msigma = QNumber(0L) - sigma;
-    proof::Proof *x1 = comb_with(fake(ka, Ga, sigma), {{&br[0].a_leaves, s1}});
-    proof::Proof *x2 =
-        comb_with(fake(ka, Ga, msigma), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].b_leaves, s1}});
-    proof::Proof *y1 = comb_with(fake(kb, Gb, msigma), {{&br[0].b_leaves, s1}});
-    proof::Proof *y2 =
-        comb_with(fake(kb, Gb, sigma), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].a_leaves, s1}});
+    // With c rounded to the integer c' next to C on A_1's side, the two
+    // facts of rounding, F1: sigma (C - c') >= 0 and F2: sigma (c' - C) + 1
+    // > 0, are valid and over common symbols (they count as B and add
+    // nothing to the A sums). On the far sides, sigma (a - c') > 0 and
+    // sigma (b - c') > 0 are integer facts, read as sigma (x - c') - 1 >= 0:
+    // with F2 the far branches close as before, the near ones with F1.
+    auto far = [&](int kf, const Sum &G) {
+        if (!rounded) return static_cast<proof::Proof *>(fake(kf, G, sigma));
+        Sum F = G;
+        F.scale(sigma);
+        F.k -= QNumber(1L);
+        return static_cast<proof::Proof *>(new LaFakeHyp(kf, sigma.sign() > 0 ? 1 : -1, equation_of_sum(F)));
+    };
+    Sum C = br[0].A;
+    C.scale(QNumber(1L) / br[0].mu);
+    C.add(Ea, QNumber(1L));
+    C.eps = QNumber(0L);
+    Sum F1 = diff(C, Ec), F2 = diff(Ec, C);
+    F1.scale(sigma);
+    F2.scale(sigma);
+    F2.k += QNumber(1L);
+    F2.eps = QNumber(-1L);
+    int kf1 = 0, kf2 = 0;
+    if (rounded) {
+        auto sum_term = [&](const Sum &x) {
+            const Term_ *t = mgr->make_number(x.k);
+            for (const auto &vc : x.coeffs)
+                t = mgr->make_plus(t, mgr->make_times(mgr->make_number(vc.second), ctx.var_term(vc.first)));
+            return t;
+        };
+        bool simp = mgr->simplification_enabled;
+        mgr->simplification_enabled = false;
+        const Term_ *f1 = mgr->make_leq(mgr->make_number(0), sum_term(F1));
+        const Term_ *f2 = mgr->make_leq(sum_term(F2), mgr->make_number(0));
+        mgr->simplification_enabled = simp;
+        kf1 = mapper->new_fake_constraint(TheoryLit(f1, false));
+        kf2 = mapper->new_fake_constraint(TheoryLit(f2, true));
+    }
+    auto with_fact = [&](proof::Proof *p, int kf, const Sum &F) {
+        if (!rounded) return p;
+        return static_cast<proof::Proof *>(new LaComb(nullptr, new LaFakeHyp(kf, 0, equation_of_sum(F)), nullptr, p, 0, 0, 0));
+    };
+    proof::Proof *x1 = with_fact(comb_with(far(ka, Ga), {{&br[0].a_leaves, s1}}), kf2, F2);
+    proof::Proof *x2 = with_fact(
+        comb_with(fake(ka, Ga, msigma), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].b_leaves, s1}}), kf1,
+        F1);
+    proof::Proof *y1 = with_fact(comb_with(fake(kb, Gb, msigma), {{&br[0].b_leaves, s1}}), kf1, F1);
+    proof::Proof *y2 = with_fact(
+        comb_with(far(kb, Gb), {{&br[1].a_leaves, s2}, {&br[1].b_leaves, s2}, {&br[0].a_leaves, s1}}), kf2, F2);
     proof::Proof *first = new LaNeq(ka, x1, x2);
     proof::Proof *second = new LaNeq(kb, y1, y2);
     for (proof::Proof *q : {x1, x2, y1, y2})

@@ -197,7 +197,8 @@ TEST(SmtLib2Runner, ResetOptionsAndInfo)
 )");
     EXPECT_EQ(out, "success\ntrue\nunsupported\nsuccess\nsuccess\ntrue\nsuccess\nsuccess\nsuccess\nsuccess\n"
                    "success\nsuccess\nsuccess\nsat\nfalse\n(error \"unknown symbol: x\")\nsat\n"
-                   "unsupported\nunsupported\nunsupported\n");
+                   "unsupported\n(error \"get-interpolant: interpolation not enabled (option interpolation) (line: 23)\")\n"
+                   "unsupported\n");
     EXPECT_EQ(run("(push 2147483647)\n(get-info :assertion-stack-levels)\n(push 3)(pop 2)(get-info :assertion-stack-levels)\n"),
               "(error \"push 2147483647: more than 1000000 levels at once (line: 1)\")\n"
               "(:assertion-stack-levels 0)\n(:assertion-stack-levels 1)\n");
@@ -313,6 +314,65 @@ TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
     std::string core = out.substr(6);
     for (const char *h : {"h1", "h3", "h4"}) EXPECT_NE(core.find(h), std::string::npos) << core;
     EXPECT_EQ(core.find("h2"), std::string::npos) << core;
+}
+
+// Interpolation groups in scripts: an annotation switches the current group
+// (a formula asserted again later, unannotated, stays where it is), and
+// get-interpolant names its A groups. The interpolant of an integer problem
+// whose cut mixes a B-local variable into the step names shared symbols
+// only.
+TEST(SmtLib2Runner, InterpolationGroups)
+{
+    Configuration cfg;
+    cfg.interpolation = true;
+    auto run_itp = [&](const std::string &script) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        return out.str();
+    };
+    std::string decls = "(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)\n";
+    EXPECT_EQ(run_itp(decls + R"((get-interpolant (gA))
+(assert (! (< x y) :interpolation-group gA))
+(assert (< y 0))
+(assert (! (< 0 z) :interpolation-group gB))
+(assert (< y 0))
+(assert (< z x))
+(check-sat)
+(get-interpolant (gA))
+(get-interpolant (gB))
+(get-interpolant (gA gB))
+(get-interpolant (gC))
+)"),
+              "(error \"get-interpolant: the last check was not unsatisfiable (line: 2)\")\nunsat\n"
+              "(not (<= (to_real 0) x))\n(not (<= x (to_real 0)))\nfalse\n"
+              "(error \"get-interpolant: unknown interpolation group gC (line: 12)\")\n");
+    EXPECT_EQ(run(decls + "(assert (! (< x y) :interpolation-group gA))\n(check-sat)\n(get-interpolant (gA))\n"),
+              "(error \"assert: interpolation groups need the option interpolation (line: 2)\")\nsat\n"
+              "(error \"get-interpolant: interpolation not enabled (option interpolation) (line: 4)\")\n");
+    cfg.theory.la.interpolation_laz_use_floor = false;
+    std::string out = run_itp(R"((declare-fun s0 () Int)(declare-fun s1 () Int)(declare-fun a0 () Int)
+(declare-fun a1 () Int)(declare-fun b0 () Int)(declare-fun b1 () Int)
+(assert (! (or (not (<= (+ (* (- 1) a1) (* 3 a0)) 2)) (>= (* (- 1) a1) (- 1))) :interpolation-group gA))
+(assert (or (= (+ (* (- 4) a0) (* 3 s0)) 3) (<= (+ (* 2 a1) (* 4 a0)) 0)))
+(assert (or (<= (+ (* (- 3) s1) (* (- 1) s0)) (- 1)) (not (>= (+ a0 (* (- 4) s0)) (- 2)))))
+(assert (or (<= (* (- 2) a1) (- 1)) (not (>= (* 3 a1) 3)) (<= (* 3 a1) 3)))
+(assert (or (<= (* 3 s0) 0) (<= (+ (* (- 3) a1) (* (- 4) a0)) 2) (<= (+ (* (- 3) a1) s1) (- 2))))
+(assert (and (<= (- 6) a0) (<= a0 6) (<= (- 6) a1) (<= a1 6) (<= (- 6) s0) (<= s0 6) (<= (- 6) s1) (<= s1 6)))
+(assert (! (= (+ (* 4 s1) (* (- 1) s0)) (- 3)) :interpolation-group gB))
+(assert (not (>= (+ b1 (* 3 b0)) 0)))
+(assert (or (<= (* (- 3) b1) 0) (<= (+ (* 3 b0) (* 3 b1)) (- 3)) (<= (+ (* (- 1) s0) (* (- 1) b1)) 1)))
+(assert (>= (+ (* (- 3) s0) (* 2 s1)) (- 1)))
+(assert (= (+ (* 4 s1) (* (- 3) b1)) 1))
+(assert (and (<= (- 6) b0) (<= b0 6) (<= (- 6) b1) (<= b1 6)))
+(check-sat)
+(get-interpolant (gA))
+)");
+    EXPECT_EQ(out.substr(0, 6), "unsat\n") << out;
+    EXPECT_EQ(out.find("(error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("b0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("b1"), std::string::npos) << out;
 }
 
 // Random QF_UF scripts: z3 decides them; the environment's answers agree

@@ -581,6 +581,40 @@ TEST_F(EnvItpFixture, DefinitionsOfAssumedAtomsFollowTheirGroup)
     EXPECT_TRUE(z3.run().empty()) << env->to_smt2_string(I);
 }
 
+// A bound that arithmetic implies from an equality congruence derived
+// (g(s1) = g(s0) from s0 = g(s0) in A and g(s0) = s1 in B): the
+// explanation of the implied literal carries the derivation, so the
+// interpolant keeps A's part of it (s0 = g(s0)), not the bound alone.
+TEST_F(EnvItpFixture, ImpliedBoundsOverDerivedEqualitiesKeepTheirDerivation)
+{
+    for (int alg = 0; alg < 3; ++alg) {
+        set_itp(cfg, alg);
+        env.reset(new Environment(&cfg, false));
+        m = env->get_term_manager();
+        auto k = [&](const char *n) { return m->make_constant(m->make_symbol(n, m->int_type)); };
+        const Term_ *s0 = k("s0"), *s1 = k("s1");
+        const Symbol *g = m->make_symbol("g", m->get_function_type({m->int_type}, m->int_type));
+        const Term_ *gs0 = m->make_term(g, {s0}), *gs1 = m->make_term(g, {s1});
+        auto n = [&](long v) { return m->make_number(QNumber(v, 1)); };
+        const Term_ *A = m->make_and(m->make_equal(gs0, s0), m->make_not(m->make_leq(n(-1), gs0)));
+        const Term_ *B = m->make_and(m->make_or(m->make_equal(m->make_times(n(2), s1), n(-2)),
+                                                m->make_leq(n(-3), m->make_times(n(2), gs1))),
+                                     m->make_equal(gs0, s1));
+        int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+        env->set_interpolation_group(gA);
+        env->assert_formula(A);
+        env->set_interpolation_group(gB);
+        env->assert_formula(B);
+        ASSERT_EQ(env->check(), 0);
+        const Term_ *I = env->get_interpolant({gA});
+        if (!testing::Z3Batch::available()) continue;
+        testing::Z3Batch z3;
+        z3.add_check(*m, m->make_and(A, m->make_not(I)), "A and not I");
+        z3.add_check(*m, m->make_and(I, B), "I and B");
+        EXPECT_TRUE(z3.run().empty()) << "alg " << alg << ": " << env->to_smt2_string(I);
+    }
+}
+
 // An assumed atom that both sides assert: its definitions count on one
 // side only, so nothing they introduce is shared.
 TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)

@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Random interpolation campaign through smt_run, with z3 as the oracle.
+
+Each problem is a random partition A, B over shared and local symbols in one
+family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers, a
+parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas), asserted
+in two interpolation groups. For every unsatisfiable problem the interpolant
+I must satisfy: A and not I unsat, I and B unsat (both by z3), and I names
+shared symbols only. A refusal (an error of get-interpolant) is counted by
+its message, a wrong interpolant is a failure.
+
+  fuzz_itp.py [--smt-run PATH] [--count N] [--seed S] [--families f,g]
+              [--jobs J] [--keep DIR] [-v]
+Exit status 1 when some interpolant is wrong, 77 when z3 is missing.
+"""
+import argparse
+import collections
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv"]
+
+
+class Gen:
+    def __init__(self, rng, family):
+        self.r = rng
+        self.family = family
+        self.decls = {}  # name -> declaration text
+        self.shared, self.a_loc, self.b_loc = [], [], []
+
+    def pick(self, xs):
+        return xs[self.r.randrange(len(xs))]
+
+    def var(self, name, sort, side):
+        self.decls[name] = "(declare-fun %s () %s)" % (name, sort)
+        {"s": self.shared, "a": self.a_loc, "b": self.b_loc}[side].append(name)
+        return name
+
+    def fun(self, name, args, sort, side):
+        self.decls[name] = "(declare-fun %s (%s) %s)" % (name, " ".join(args), sort)
+        {"s": self.shared, "a": self.a_loc, "b": self.b_loc}[side].append(name)
+        return name
+
+    def lin(self, vs, kmax=3, cmin=1, cmax=2):
+        t = []
+        for v in self.r.sample(vs, min(len(vs), self.r.randint(1, 2))):
+            c = self.r.randint(cmin, cmax) * self.pick([1, -1])
+            t.append(v if c == 1 else "(* %d %s)" % (c, v) if c > 0 else "(* (- %d) %s)" % (-c, v))
+        return t[0] if len(t) == 1 else "(+ %s)" % " ".join(t)
+
+    def num(self, k, real):
+        s = str(abs(k)) + (".0" if real else "")
+        return s if k >= 0 else "(- %s)" % s
+
+    def arith_atom(self, vs, real, cmax=2):
+        lhs = self.lin(vs, cmax=cmax)
+        k = self.num(self.r.randint(-3, 3), real)
+        op = self.pick(["<=", "<=", "<", "=", ">="] if real else ["<=", "<=", "=", ">="])
+        return "(%s %s %s)" % (op, lhs, k)
+
+    def clause(self, atoms):
+        lits = [a if self.r.random() < 0.6 else "(not %s)" % a for a in atoms]
+        return lits[0] if len(lits) == 1 else "(or %s)" % " ".join(lits)
+
+    def side_formulas(self, atom, n):
+        out = []
+        for _ in range(n):
+            k = self.pick([1, 1, 1, 2, 3])
+            out.append(self.clause([atom() for _ in range(k)]))
+        return out
+
+    def make(self):
+        f = self.family
+        r = self.r
+        A, B = [], []
+        if f in ("lra", "lia"):
+            real = f == "lra"
+            srt = "Real" if real else "Int"
+            S = [self.var("s%d" % i, srt, "s") for i in range(2)]
+            a = [self.var("a%d" % i, srt, "a") for i in range(2)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(2)]
+            cm = 2 if real else 4
+            A = self.side_formulas(lambda: self.arith_atom(S + a, real, cm), 5)
+            B = self.side_formulas(lambda: self.arith_atom(S + b, real, cm), 5)
+            if not real:
+                for v in a + S:
+                    A.append("(<= (- 6) %s)" % v)
+                    A.append("(<= %s 6)" % v)
+                for v in b:
+                    B.append("(<= (- 6) %s)" % v)
+                    B.append("(<= %s 6)" % v)
+        elif f == "euf":
+            self.decls["U"] = "(declare-sort U 0)"
+            S = [self.var("s%d" % i, "U", "s") for i in range(2)]
+            a = [self.var("a%d" % i, "U", "a") for i in range(2)]
+            b = [self.var("b%d" % i, "U", "b") for i in range(2)]
+            g = self.fun("g", ["U"], "U", "s")
+            fa = self.fun("fa", ["U"], "U", "a")
+            fb = self.fun("fb", ["U"], "U", "b")
+
+            def term(vs, loc):
+                x = self.pick(vs)
+                k = r.randrange(4)
+                return x if k < 2 else "(%s %s)" % (g if k == 2 else loc, x)
+
+            A = self.side_formulas(lambda: "(= %s %s)" % (term(S + a, fa), term(S + a, fa)), 6)
+            B = self.side_formulas(lambda: "(= %s %s)" % (term(S + b, fb), term(S + b, fb)), 6)
+        elif f in ("uflra", "uflia"):
+            real = f == "uflra"
+            srt = "Real" if real else "Int"
+            S = [self.var("s%d" % i, srt, "s") for i in range(2)]
+            a = [self.var("a%d" % i, srt, "a") for i in range(2)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(2)]
+            g = self.fun("g", [srt], srt, "s")
+
+            def atom(vs):
+                if r.random() < 0.4:
+                    x, y = self.pick(vs), self.pick(vs)
+                    return "(= (%s %s) %s)" % (g, x, y) if r.random() < 0.5 else "(= %s %s)" % (x, y)
+                ts = vs + ["(%s %s)" % (g, self.pick(vs))]
+                return self.arith_atom(ts, real, 2)
+
+            A = self.side_formulas(lambda: atom(S + a), 5)
+            B = self.side_formulas(lambda: atom(S + b), 5)
+        elif f in ("arr", "arrlia"):
+            S = [self.var("s%d" % i, "Int", "s") for i in range(2)]
+            a = [self.var("a%d" % i, "Int", "a") for i in range(2)]
+            b = [self.var("b%d" % i, "Int", "b") for i in range(2)]
+            AR = "(Array Int Int)"
+            SM = [self.var("M%d" % i, AR, "s") for i in range(2)]
+            aM = [self.var("P", AR, "a")]
+            bM = [self.var("Q", AR, "b")]
+
+            def arr(ms, vs):
+                m = self.pick(ms)
+                if r.random() < 0.4:
+                    return "(store %s %s %s)" % (m, self.pick(vs), self.pick(vs))
+                return m
+
+            def atom(ms, vs):
+                k = r.randrange(5)
+                if k == 0:
+                    return "(= %s %s)" % (arr(ms, vs), arr(ms, vs))
+                if k == 1 or f == "arr":
+                    return "(= (select %s %s) %s)" % (arr(ms, vs), self.pick(vs), self.pick(vs))
+                if k == 2:
+                    return "(= %s %s)" % (self.pick(vs), self.pick(vs))
+                sel = "(select %s %s)" % (arr(ms, vs), self.pick(vs))
+                return "(<= %s %s)" % (self.lin([sel, self.pick(vs)]), self.num(r.randint(-2, 2), False))
+
+            A = self.side_formulas(lambda: atom(SM + aM, S + a), 6)
+            B = self.side_formulas(lambda: atom(SM + bM, S + b), 6)
+        elif f == "ufderiv":
+            # Equalities that congruence derives across the sides (g(a) =
+            # g(b) from a = s = b) and that arithmetic then uses, in
+            # conflicts and in implied bounds.
+            srt = self.pick(["Int", "Real"])
+            real = srt == "Real"
+            S = [self.var("s%d" % i, srt, "s") for i in range(2)]
+            a = [self.var("a%d" % i, srt, "a") for i in range(2)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(2)]
+            g = self.fun("g", [srt], srt, "s")
+
+            def atom(vs, loc):
+                k = r.randrange(4)
+                if k == 0:
+                    return "(= %s %s)" % (self.pick(loc), self.pick(vs))
+                if k == 1:
+                    return "(= (%s %s) %s)" % (g, self.pick(vs), self.pick(vs))
+                t = "(%s %s)" % (g, self.pick(vs))
+                return self.arith_atom([t, self.pick(vs)], real, 2)
+
+            A = self.side_formulas(lambda: atom(S + a, a), 5)
+            B = self.side_formulas(lambda: atom(S + b, b), 5)
+        elif f == "ite":
+            # Arithmetic over if-then-else terms of shared and local
+            # Booleans, which preprocessing names by fresh constants.
+            S = [self.var("s%d" % i, "Real", "s") for i in range(2)] + [self.var("p", "Bool", "s")]
+            a = [self.var("a%d" % i, "Real", "a") for i in range(2)] + [self.var("pa", "Bool", "a")]
+            b = [self.var("b%d" % i, "Real", "b") for i in range(2)] + [self.var("pb", "Bool", "b")]
+
+            def atom(vs, c):
+                nums = vs[:2] + vs[3:5]
+                if r.random() < 0.5:
+                    t = "(ite %s %s %s)" % (self.pick([vs[2], c]), self.pick(nums), self.lin(nums))
+                    return "(<= %s %s)" % (self.lin([t, self.pick(nums)]), self.num(r.randint(-3, 3), True))
+                return self.arith_atom(nums, True)
+
+            A = self.side_formulas(lambda: atom(S + a[:2], a[2]), 5)
+            B = self.side_formulas(lambda: atom(S + b[:2], b[2]), 5)
+        elif f in ("rate", "ratelia", "rateite"):
+            # x_{i+1} = x_i + m(r, d_i): a parameter rate r (frozen, so
+            # shared by every step) times a step length d_i, the product an
+            # uninterpreted application as linearisation leaves it, with
+            # lemmas of the kinds it adds (zero, sign, tangent planes).
+            real = f != "ratelia"
+            srt = "Real" if real else "Int"
+            n = r.randint(2, 4)
+            cut = r.randint(1, n - 1)
+            rr = self.var("r", srt, "s")
+            mfun = self.fun("m", [srt, srt], srt, "s")
+            xs = []
+            for i in range(n + 1):
+                side = "s" if i == cut else ("a" if i < cut else "b")
+                xs.append(self.var("x%d" % i, srt, side))
+            ds = [self.var("d%d" % i, srt, "a" if i < cut else "b") for i in range(n)]
+            N = lambda k: self.num(k, real)
+            # One group per step, as the IC3 refiner unrolls: the initial
+            # states and step 0, steps 1 ... n-1, and the bad states.
+            steps = [[] for _ in range(n + 1)]
+            for i in range(n):
+                out = steps[i]
+                prod = "(%s %s %s)" % (mfun, rr, ds[i])
+                if f == "rateite":
+                    # der(x) = r while on, -r while off: the step's rate by
+                    # the mode of the step.
+                    mode = self.var("on%d" % i, "Bool", "a" if i < cut else "b")
+                    out.append("(= %s (+ %s (ite %s %s (- %s))))" % (xs[i + 1], xs[i], mode, prod, prod))
+                else:
+                    out.append("(= %s (+ %s %s))" % (xs[i + 1], xs[i], prod))
+                out.append("(<= %s %s)" % (N(0), ds[i]))
+                out.append("(<= %s %s)" % (ds[i], N(r.randint(1, 3))))
+                out.append("(=> (= %s %s) (= %s %s))" % (ds[i], N(0), prod, N(0)))
+                # Sign: r >= 0 and d >= 0 give m >= 0; r <= 0 gives m <= 0.
+                out.append("(=> (<= %s %s) (<= %s %s))" % (N(0), rr, N(0), prod))
+                out.append("(=> (<= %s %s) (<= %s %s))" % (rr, N(0), prod, N(0)))
+                # A tangent plane at (r0, d0): the order of (r - r0)(d - d0).
+                r0, d0 = r.randint(-2, 2), r.randint(0, 2)
+                tp = "(+ (* %s %s) (* %s %s) %s)" % (N(d0), rr, N(r0), ds[i], N(-r0 * d0))
+                out.append("(=> (and (<= %s %s) (<= %s %s)) (<= %s %s))" % (N(r0), rr, N(d0), ds[i], tp, prod))
+                out.append("(=> (and (<= %s %s) (<= %s %s)) (<= %s %s))" % (rr, N(r0), ds[i], N(d0), tp, prod))
+                if r.random() < 0.5:
+                    out.append("(or (= %s %s) (<= %s %s))" % (ds[i], ds[i - 1] if i else N(1), N(1), ds[i]))
+            A = steps[0]
+            A.append("(<= %s %s)" % (xs[0], N(r.randint(-1, 1))))
+            A.append("(<= %s %s)" % (N(r.randint(-2, 0)), xs[0]))
+            lo, hi = r.randint(0, 2), r.randint(1, 3)
+            A.append("(<= %s %s)" % (N(lo), rr))
+            A.append("(<= %s %s)" % (rr, N(hi)))
+            steps[n].append("(%s %s %s)" % (self.pick([">", ">="]) if real else ">=", xs[n], N(r.randint(3, 9))))
+            if r.random() < 0.5:
+                steps[n].append("(<= %s %s)" % (rr, N(r.randint(0, 2))))
+            return steps
+        return [A, B]
+
+
+def script(gen, groups):
+    """Group g<i> holds groups[i]; one get-interpolant per cut, A being the
+    groups before it."""
+    lines = list(gen.decls.values())
+    for g, fs in enumerate(groups):
+        for i, f in enumerate(fs):
+            lines.append("(assert (! %s :interpolation-group g%d))" % (f, g) if i == 0 else "(assert %s)" % f)
+    lines.append("(check-sat)")
+    for j in range(1, len(groups)):
+        lines.append("(get-interpolant (%s))" % " ".join("g%d" % g for g in range(j)))
+    return "\n".join(lines) + "\n"
+
+
+def words(fs):
+    return set(re.findall(r"[A-Za-z_][A-Za-z0-9_]*", " ".join(fs)))
+
+
+def check_itp(decls, names, A, B, itp, timeout):
+    """None when itp is an interpolant of A and B, else what is wrong; the
+    second value tells a wrong interpolant from an undecided check."""
+    wa, wb = words(A), words(B)
+    bad = [n for n in words([itp]) if n in names and not (n in wa and n in wb)]
+    r1 = z3_unsat(decls, "(and %s (not %s))" % (conj(A), itp), timeout)
+    r2 = z3_unsat(decls, "(and %s %s)" % (itp, conj(B)), timeout)
+    if not bad and r1 == "unsat" and r2 == "unsat":
+        return None, False
+    return "symbols %s, A and not I: %s, I and B: %s" % (bad, r1, r2), bool(bad) or r1 == "sat" or r2 == "sat"
+
+
+def conj(fs):
+    return "(and %s)" % " ".join(fs) if len(fs) > 1 else fs[0]
+
+
+def z3_unsat(decls, formula, timeout):
+    # This z3 has no (_ divisible k): each one becomes a function of its own.
+    pre = []
+    for k in sorted(set(re.findall(r"\(_ divisible (\d+)\)", formula))):
+        pre.append("(define-fun divisible_%s ((x Int)) Bool (= (mod x %s) 0))" % (k, k))
+        formula = formula.replace("(_ divisible %s)" % k, "divisible_%s" % k)
+    text = "\n".join(decls + pre) + "\n(assert %s)\n(check-sat)\n" % formula
+    try:
+        p = subprocess.run(["z3", "-in", "-T:%d" % timeout], input=text, capture_output=True, text=True,
+                           timeout=timeout + 5)
+    except subprocess.TimeoutExpired:
+        return "timeout"
+    if "(error" in p.stdout or not p.stdout.strip():
+        return "error: " + (p.stdout + p.stderr).strip()
+    return p.stdout.strip().splitlines()[-1]
+
+
+OPTION_SETS = [
+    [],
+    ["-o", "dpll.interpolation_mode=1"],
+    ["-o", "dpll.interpolation_mode=2"],
+    ["-o", "theory.la.interpolation_laz_use_floor=false"],
+    ["-o", "dpll.proof_simplification=true"],
+    ["-o", "theory.la.laz_internal_branch_and_bound=false"],
+    ["-o", "theory.la.laz_equality_elimination=false", "-o", "theory.la.interpolation_laz_use_floor=false"],
+    ["-o", "theory.la.laz_cuts_from_proofs_mode=2", "-o", "dpll.interpolation_mode=1"],
+]
+
+
+def run_one(args, idx):
+    seed = args.seed * 1000003 + idx
+    rng = random.Random(seed)
+    family = args.families[idx % len(args.families)]
+    gen = Gen(rng, family)
+    groups = gen.make()
+    # Half the two-sided problems get a third group, cut from one side: with
+    # three groups or more an atom of no group is mixed as soon as two
+    # groups do not hold all its symbols, as in the refiners' unrollings.
+    if len(groups) == 2 and rng.random() < 0.5:
+        side = rng.randrange(2)
+        fs = groups[side]
+        k = rng.randint(1, max(1, len(fs) - 1))
+        groups[side:side + 1] = [fs[:k], fs[k:]] if len(fs) > 1 else [fs]
+    opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))]
+    text = script(gen, groups)
+    res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text, "itps": 0}
+    with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
+        fh.write(text)
+        path = fh.name
+    try:
+        p = subprocess.run([args.smt_run, "-t", str(args.timeout), "-o", "interpolation=true"] + opts + [path],
+                           capture_output=True, text=True, timeout=args.timeout * 3 + 10)
+        out = p.stdout.strip().splitlines()
+    except subprocess.TimeoutExpired:
+        out = ["timeout"]
+    finally:
+        os.unlink(path)
+    if not out or out[0] != "unsat":
+        res["kind"] = "sat" if out and out[0] == "sat" else "unknown"
+        return res
+    decls = list(gen.decls.values())
+    names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
+    res["kind"] = "ok"
+    for j in range(1, len(groups)):
+        itp = out[j] if j < len(out) else "(error \"get-interpolant: no answer\")"
+        if itp.startswith("(error"):
+            m = re.match(r'\(error "get-interpolant: (.*?)( \(line: \d+\))?"\)', itp)
+            res["kind"] = "refused"
+            res["msg"] = m.group(1) if m else itp
+            continue
+        A = [f for fs in groups[:j] for f in fs]
+        B = [f for fs in groups[j:] for f in fs]
+        res["itps"] += 1
+        msg, wrong = check_itp(decls, names, A, B, itp, args.timeout * 4)
+        if msg:
+            res["kind"] = "wrong" if wrong else "unchecked"
+            res["msg"] = "cut %d: %s" % (j, msg)
+            if wrong:
+                break
+    return res
+
+
+def replay(args, path):
+    """Runs one kept script again (options from its first line) and checks
+    its interpolants; the groups are read from the assertions."""
+    lines = open(path).read().splitlines()
+    opts = lines[0][len("; options:"):].split() if lines and lines[0].startswith("; options:") else []
+    decls, groups = [], []
+    for ln in lines:
+        if ln.startswith("(declare"):
+            decls.append(ln)
+        elif ln.startswith("(assert"):
+            m = re.match(r"\(assert \(! (.*) :interpolation-group (\S+)\)\)$", ln)
+            if m:
+                groups.append([m.group(1)])
+            else:
+                groups[-1].append(ln[len("(assert "):-1])
+    names = [re.match(r"\(declare-fun (\S+)", d).group(1) for d in decls if d.startswith("(declare-fun")]
+    p = subprocess.run([args.smt_run, "-t", str(args.timeout), "-o", "interpolation=true"] + opts + [path],
+                       capture_output=True, text=True)
+    out = p.stdout.strip().splitlines()
+    print("%s [%s]: %s" % (path, " ".join(opts), " | ".join(out)))
+    bad = 0
+    for j in range(1, len(groups)):
+        if len(out) <= j or out[0] != "unsat" or out[j].startswith("(error"):
+            continue
+        A = [f for fs in groups[:j] for f in fs]
+        B = [f for fs in groups[j:] for f in fs]
+        msg, _ = check_itp(decls, names, A, B, out[j], 20)
+        print("  cut %d: %s" % (j, msg or "ok"))
+        bad += 1 if msg else 0
+    return bad
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap.add_argument("--smt-run", default=os.path.join(here, "../../../build/tests/smt_run"))
+    ap.add_argument("--count", type=int, default=300)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--timeout", type=int, default=5)
+    ap.add_argument("--families", default=",".join(FAMILIES))
+    ap.add_argument("--keep", default=None, help="directory for the scripts of refused and wrong cases")
+    ap.add_argument("-v", action="store_true")
+    ap.add_argument("--replay", nargs="*", default=None, help="check kept scripts again")
+    args = ap.parse_args()
+    if args.replay is not None:
+        return 1 if sum(replay(args, f) for f in args.replay) else 0
+    if shutil.which("z3") is None:
+        print("z3 not installed")
+        return 77
+    args.families = args.families.split(",")
+    for f in args.families:
+        if f not in FAMILIES:
+            ap.error("unknown family " + f)
+    with ThreadPoolExecutor(max_workers=args.jobs) as ex:
+        results = list(ex.map(lambda i: run_one(args, i), range(args.count)))
+    per = collections.defaultdict(collections.Counter)
+    msgs = collections.Counter()
+    wrong = 0
+    for r in results:
+        per[r["family"]][r["kind"]] += 1
+        if r["kind"] in ("refused", "wrong", "unchecked"):
+            msgs[(r["kind"], r.get("msg", ""))] += 1
+            if args.keep:
+                os.makedirs(args.keep, exist_ok=True)
+                name = "%s_%s_%d.smt2" % (r["kind"], r["family"], r["seed"])
+                with open(os.path.join(args.keep, name), "w") as fh:
+                    fh.write("; options: %s\n; %s\n%s" % (r["opts"], r.get("msg", ""), r["text"]))
+            if args.v:
+                print("%s %s seed %d [%s]: %s" % (r["kind"], r["family"], r["seed"], r["opts"], r.get("msg", "")))
+        if r["kind"] == "wrong":
+            wrong += 1
+    tot = collections.Counter()
+    print("%-8s %6s %6s %6s %8s %6s %9s" % ("family", "unsat", "ok", "wrong", "refused", "sat", "unknown"))
+    itps = sum(r["itps"] for r in results)
+    for f in args.families:
+        c = per[f]
+        tot.update(c)
+        unsat = c["ok"] + c["wrong"] + c["refused"] + c["unchecked"]
+        print("%-8s %6d %6d %6d %8d %6d %9d" % (f, unsat, c["ok"], c["wrong"], c["refused"], c["sat"], c["unknown"]))
+    unsat = tot["ok"] + tot["wrong"] + tot["refused"] + tot["unchecked"]
+    print("%-8s %6d %6d %6d %8d %6d %9d   (%d problems, %d interpolants checked, %d oracle time-outs)" %
+          ("total", unsat, tot["ok"], tot["wrong"], tot["refused"], tot["sat"], tot["unknown"], len(results), itps,
+           tot["unchecked"]))
+    for (k, m), n in msgs.most_common():
+        print("  %s x%d: %s" % (k, n, m))
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
