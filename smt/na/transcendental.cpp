@@ -37,6 +37,20 @@ const Term_ *make_plain(TermManager *mgr, const Symbol *f, const Term_ *arg)
     return r;
 }
 
+// The rational with the smallest denominator in [l, h] (l <= h), by the
+// continued fractions of the two ends.
+QNumber simplest_between(const QNumber &l, const QNumber &h)
+{
+    if (l.sign() <= 0 && h.sign() >= 0)
+        return QNumber(0L);
+    if (h.sign() < 0)
+        return -simplest_between(-h, -l);
+    QNumber a = l.floor();
+    if (a == l || a != h.floor())
+        return l.ceil();
+    return a + QNumber(1L) / simplest_between(QNumber(1L) / (h - a), QNumber(1L) / (l - a));
+}
+
 } // namespace
 
 static const Symbol *make_shift_symbol(TermManager *m)
@@ -191,6 +205,42 @@ NtaSolver::Bounds NtaSolver::get_cur_bounds(const Term_ *t, unsigned p)
         return x.sign() > 0 ? Bounds{QNumber(0L), u} : Bounds{-u, QNumber(0L)};
     }
     return {QNumber(-2L), QNumber(2L)};
+}
+
+const Term_ *NtaSolver::get_model_value(const Term_ *t)
+{
+    // The enclosures of the last successful satisfiability check: the
+    // trail holds for every value inside them, so a value strictly inside
+    // completes the linear model into a model.
+    if (sat_precision == 0)
+        throw Exception("unimplemented: model generation with transcendental functions");
+    QNumber c;
+    if (t != pi) {
+        const Term_ *a = t->children[0];
+        if (!mgr->is_number(a->symbol, &c)) {
+            const Term_ *v = la->get_model_value(a);
+            if (!v || !mgr->is_number(v->symbol, &c))
+                throw Exception("unimplemented: model generation with transcendental functions");
+        }
+    }
+    Bounds b = sat_enclosure(t, c, sat_precision);
+    if (b.first == b.second)
+        return mgr->make_number(b.first);
+    // The simplest rational of the middle half of the (open) enclosure.
+    QNumber q = (b.second - b.first) / QNumber(4L);
+    return mgr->make_number(simplest_between(b.first + q, b.second - q));
+}
+
+NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec)
+{
+    if (t == pi)
+        return ps_approx.machin_pi_bounds(prec);
+    if (is_exp(t))
+        return ps_approx.maclaurin_exp_bounds(c, prec);
+    // Far from 0 the series needs many large terms; [-1, 1] is the valid
+    // enclosure there.
+    return abs(c) <= QNumber(64L) ? PowerSeriesApproximator::sin_enclosure(c, prec)
+                                  : Bounds{QNumber(-1L), QNumber(1L)};
 }
 
 void NtaSolver::increase_precision(bool all)
@@ -426,6 +476,8 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
         return Result::UNKNOWN;
     out = &lemmas;
     out_proofs = proofs;
+    // Model values come only from a satisfiability check of this check.
+    sat_precision = 0;
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -617,19 +669,10 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             continue;
         for (uint64_t i = 0; i < u->arity(); ++i)
             st.push_back(u->children[i]);
-        Bounds b;
         QNumber c;
-        if (u == pi)
-            b = ps_approx.machin_pi_bounds(prec);
-        else if (is_exp(u) && m->is_number(u->children[0]->symbol, &c))
-            b = ps_approx.maclaurin_exp_bounds(c, prec);
-        else if (is_sin(u) && m->is_number(u->children[0]->symbol, &c))
-            // Far from 0 the series needs many large terms; [-1, 1] is the
-            // valid enclosure there.
-            b = abs(c) <= QNumber(64L) ? PowerSeriesApproximator::sin_enclosure(c, prec)
-                                       : Bounds{QNumber(-1L), QNumber(1L)};
-        else
+        if (u != pi && !((is_exp(u) || is_sin(u)) && m->is_number(u->children[0]->symbol, &c)))
             continue;
+        Bounds b = sat_enclosure(u, c, prec);
         const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
         if (b.first < b.second)
             F = m->make_and(F, m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u))));
@@ -650,8 +693,10 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     } catch (const Exception &) {
         r = -1;
     }
-    if (r == 0)
+    if (r == 0) {
         ++sat_check_success;
+        sat_precision = prec;
+    }
     return r == 0;
 }
 

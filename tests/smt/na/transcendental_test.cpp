@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -135,6 +136,58 @@ TEST(Transcendental, LemmaProofs)
                 st.push_back(e->get_child(i));
         }
         EXPECT_TRUE(rules.count(k.rule));
+    }
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+double to_double(const QNumber &q)
+{
+    std::string s = q.to_str();
+    size_t slash = s.find('/');
+    return slash == std::string::npos ? std::stod(s) : std::stod(s.substr(0, slash)) / std::stod(s.substr(slash + 1));
+}
+
+// Values of a sat answer: real variables exactly as the confirmed model
+// has them, exp, sine and pi within the enclosures of the satisfiability
+// check (a thousandth at the least), so that a variable defined through
+// them takes the matching value and the assertions hold.
+TEST(Transcendental, ModelValues)
+{
+    const struct {
+        const char *formula;
+        const char *y_is; // y's value as an expression over the other values
+    } cases[] = {
+        {"(and (> (exp x) 2.0) (< x 1.0) (= y (+ (sin x) 1.0)))", "(+ (sin x) 1.0)"},
+        {"(and (> x pi) (< x 4.0) (= y (* 2.0 pi)))", "(* 2.0 pi)"},
+        {"(and (< (exp x) 0.5) (> x (- 1.0)) (= y (exp (* 2.0 x))))", "(exp (* 2.0 x))"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.formula);
+        Configuration c;
+        c.model_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string("(declare-fun x () Real)(declare-fun y () Real)(assert ") + k.formula + ")");
+        env.assert_formula(env.from_smt2_script(in));
+        ASSERT_EQ(env.check(), 1);
+        TermManager &m = *env.get_term_manager();
+        auto value = [&](const char *e) {
+            const Term_ *v = env.get_model_value(env.from_smt2(e));
+            QNumber q;
+            EXPECT_TRUE(m.is_number(v->symbol, &q)) << e << " = " << v->to_str();
+            return q;
+        };
+        const double x = to_double(value("x"));
+        EXPECT_NEAR(to_double(value("(exp x)")), std::exp(x), 1e-3);
+        EXPECT_NEAR(to_double(value("(sin x)")), std::sin(x), 1e-3);
+        EXPECT_NEAR(to_double(value("pi")), M_PI, 1e-3);
+        EXPECT_EQ(value("y"), value(k.y_is));
+        // The assertions hold under the values.
+        EXPECT_EQ(env.get_model_value(env.from_smt2(k.formula)), m.true_term);
     }
 }
 
