@@ -558,7 +558,9 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
         SymbolTag::tag tag = term_manager->get_tag(t->symbol);
         if (tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI)
             return nta.get_model_value(t);
-        return nullptr;
+        // A variable defined through them in that check takes the value of
+        // its definition.
+        return nta.get_defined_value(t);
     }
     if (!satenv_model || !satenv)
         return nullptr;

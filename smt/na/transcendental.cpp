@@ -6,6 +6,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
@@ -229,6 +230,52 @@ const Term_ *NtaSolver::get_model_value(const Term_ *t)
     // The simplest rational of the middle half of the (open) enclosure.
     QNumber q = (b.second - b.first) / QNumber(4L);
     return mgr->make_number(simplest_between(b.first + q, b.second - q));
+}
+
+const Term_ *NtaSolver::get_defined_value(const Term_ *t)
+{
+    if (sat_precision == 0)
+        return nullptr;
+    const Term_ *d = nullptr;
+    for (const auto &e : sat_defs)
+        if (e.first == t)
+            d = e.second;
+    if (!d)
+        return nullptr;
+    // The leaves take their linear model values, exp, sine and pi at
+    // numerals their values from the enclosures; a nested application
+    // becomes one at a numeral once its argument is valued.
+    for (int round = 0; round < 16 && !mgr->is_number(d->symbol); ++round) {
+        TermManager::TermMap map;
+        std::vector<const Term_ *> st{d};
+        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (!seen.insert(u).second)
+                continue;
+            if (u == pi || ((is_exp(u) || is_sin(u)) && mgr->is_number(u->children[0]->symbol))) {
+                map[u] = get_model_value(u);
+                continue;
+            }
+            if (u->arity() == 0 && !mgr->is_number(u->symbol)) {
+                const Term_ *v = la->get_model_value(u);
+                if (!v || !mgr->is_number(v->symbol))
+                    throw Exception("unimplemented: model generation with transcendental functions");
+                map[u] = v;
+                continue;
+            }
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                st.push_back(u->children[i]);
+        }
+        if (map.empty())
+            break;
+        std::vector<bool> marks;
+        d = mgr->substitute(d, map, marks, false);
+    }
+    if (!mgr->is_number(d->symbol))
+        throw Exception("unimplemented: model generation with transcendental functions");
+    return d;
 }
 
 NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec)
@@ -478,6 +525,7 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
     out_proofs = proofs;
     // Model values come only from a satisfiability check of this check.
     sat_precision = 0;
+    sat_defs.clear();
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -627,11 +675,48 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             return false;
         conj.push_back(a);
     }
-    // Leaves: every variable (real or integer) gets its model value.
+    // Top-level propagation: a variable the literals define (y = sin(x) + 1)
+    // is replaced by its definition, so that it takes the value the
+    // transcendental terms give it rather than its linear model value.
+    // Pi and integer variables stay (pi is bounded on its own; an integer
+    // variable must keep its integral value).
+    const Term_ *phi = m->true_term;
+    std::vector<const Term_ *> vars;
+    {
+        hsh::HashSet<const Term_ *> seen;
+        for (const Term_ *f : conj) {
+            phi = m->make_and(phi, f);
+            std::vector<const Term_ *> st{f};
+            while (!st.empty()) {
+                const Term_ *u = st.back();
+                st.pop_back();
+                if (!seen.insert(u).second)
+                    continue;
+                if (u->arity() == 0 && u != pi && arith(u->symbol->get_output_type()) && !m->is_number(u->symbol))
+                    vars.push_back(u);
+                for (uint64_t i = 0; i < u->arity(); ++i)
+                    st.push_back(u->children[i]);
+            }
+        }
+    }
+    ToplevelPropagator tlp(m, nullptr, false, true, true);
+    tlp.set_protected(pi);
+    for (const Term_ *u : vars)
+        if (u->symbol->get_output_type() == m->int_type)
+            tlp.set_protected(u);
+    const Term_ *f0 = tlp(phi, -1);
+    if (verbosity() >= 5)
+        log(5) << "propagated: " << f0->to_str() << endlog;
+    std::vector<std::pair<const Term_ *, const Term_ *>> defs;
+    for (const Term_ *u : vars)
+        if (const Term_ *d = tlp.get_substitution(u))
+            defs.emplace_back(u, d);
+    // Leaves: every remaining variable (real or integer) gets its model
+    // value.
     TermManager::TermMap subst;
     last_sat_values.clear();
-    for (const Term_ *f : conj) {
-        std::vector<const Term_ *> st{f};
+    {
+        std::vector<const Term_ *> st{f0};
         while (!st.empty()) {
             const Term_ *u = st.back();
             st.pop_back();
@@ -652,11 +737,11 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     unsigned prec = 3;
     for (const auto &e : terms)
         prec = std::max(prec, e.second.precision + 3);
-    const Term_ *G = m->true_term;
     std::vector<bool> marks;
-    for (const Term_ *f : conj) {
+    const Term_ *G;
+    {
         TermManager::TermMap local = subst;
-        G = m->make_and(G, m->substitute(f, local, marks, false));
+        G = m->substitute(f0, local, marks, false);
     }
     // Enclosures of the transcendental terms left in G.
     const Term_ *F = m->true_term;
@@ -690,12 +775,15 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
         env.assert_formula(F);
         env.assert_formula(m->make_not(G));
         r = env.check();
+        if (verbosity() >= 5)
+            log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
     } catch (const Exception &) {
         r = -1;
     }
     if (r == 0) {
         ++sat_check_success;
         sat_precision = prec;
+        sat_defs = std::move(defs);
     }
     return r == 0;
 }

@@ -75,6 +75,10 @@ public:
     // inside its enclosure in the last successful satisfiability check.
     // Throws when no check has succeeded.
     const Term_ *get_model_value(const Term_ *t);
+    // The value of a variable that the last successful satisfiability
+    // check replaced by its definition, evaluated over the model; null for
+    // any other term.
+    const Term_ *get_defined_value(const Term_ *t);
     void increase_precision(bool all);
     void reset_precision();
     bool has_shift_vars(const Term_ *t) const;
@@ -136,6 +140,9 @@ public:
     // The precision of the enclosures of the last successful check_sat (0:
     // none yet).
     unsigned sat_precision = 0;
+    // The variables defined by the literals in that check, with their
+    // definitions.
+    std::vector<std::pair<const Term_ *, const Term_ *>> sat_defs;
     double axiom_check_time = 0, sat_check_time = 0;
     // For tests: the satisfiability check's substituted leaf values of
     // the last successful check_sat.

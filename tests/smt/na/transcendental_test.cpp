@@ -165,6 +165,12 @@ TEST(Transcendental, ModelValues)
         {"(and (> (exp x) 2.0) (< x 1.0) (= y (+ (sin x) 1.0)))", "(+ (sin x) 1.0)"},
         {"(and (> x pi) (< x 4.0) (= y (* 2.0 pi)))", "(* 2.0 pi)"},
         {"(and (< (exp x) 0.5) (> x (- 1.0)) (= y (exp (* 2.0 x))))", "(exp (* 2.0 x))"},
+        // A definition under a disjunction reaches the solver as a literal:
+        // the satisfiability check propagates it, so that y is not held to
+        // its linear model value.
+        {"(and (> (exp x) 2.0) (< x 1.0) (or (= y (+ (sin x) 1.0)) (> x 5.0)) (> y 1.5))", "(+ (sin x) 1.0)"},
+        {"(and (< 0.0 x) (< x 1.0) (or (= y (* 3.0 (exp x))) (> x 5.0)))", "(* 3.0 (exp x))"},
+        {"(and (< 0.0 x) (< x 1.0) (or (= y (exp (+ x 1.0))) (> x 5.0)))", "(exp (+ x 1.0))"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.formula);
