@@ -284,10 +284,48 @@ NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, uns
         return ps_approx.machin_pi_bounds(prec);
     if (is_exp(t))
         return ps_approx.maclaurin_exp_bounds(c, prec);
-    // Far from 0 the series needs many large terms; [-1, 1] is the valid
-    // enclosure there.
-    return abs(c) <= QNumber(64L) ? PowerSeriesApproximator::sin_enclosure(c, prec)
-                                  : Bounds{QNumber(-1L), QNumber(1L)};
+    if (abs(c) <= QNumber(64L))
+        return PowerSeriesApproximator::sin_enclosure(c, prec);
+    return reduced_sin_enclosure(c, prec);
+}
+
+// Far from 0 the series needs many large terms: the point is reduced by a
+// whole number k of periods instead. With pi in [pl, pu] the reduced point
+// lies in an interval of width 2|k|(pu - pl); sine over it lies between the
+// enclosures at its two ends, or reaches 1 (-1) where the interval may hold
+// pi/2 (-pi/2). [-1, 1] when the interval leaves (-3, 3).
+NtaSolver::Bounds NtaSolver::reduced_sin_enclosure(const QNumber &c, unsigned prec)
+{
+    const Bounds any{QNumber(-1L), QNumber(1L)};
+    Bounds pb = ps_approx.machin_pi_bounds(prec);
+    QNumber k = ((c + pb.first) / (pb.first + pb.first)).floor();
+    // Enough digits of pi for the k periods.
+    unsigned extra = static_cast<unsigned>(abs(k).get_num().to_str().size()) + 2;
+    if (extra > 64)
+        return any;
+    pb = ps_approx.machin_pi_bounds(prec + extra);
+    QNumber two_k = k + k;
+    QNumber a = c - two_k * pb.second, b = c - two_k * pb.first;
+    if (b < a)
+        std::swap(a, b);
+    if (a <= QNumber(-3L) || QNumber(3L) <= b)
+        return any;
+    // Shorter ends, moved outward.
+    unsigned order = 2 * (prec + extra);
+    a = rat_approx.approx(a, order, -1);
+    b = rat_approx.approx(b, order, 1);
+    Bounds ea = PowerSeriesApproximator::sin_enclosure(a, prec), eb = PowerSeriesApproximator::sin_enclosure(b, prec);
+    Bounds r{std::min(ea.first, eb.first), std::max(ea.second, eb.second)};
+    const QNumber two(2L);
+    if (a <= pb.second / two && pb.first / two <= b)
+        r.second = QNumber(1L);
+    if (a <= -pb.first / two && -pb.second / two <= b)
+        r.first = QNumber(-1L);
+    if (r.first < QNumber(-1L))
+        r.first = QNumber(-1L);
+    if (QNumber(1L) < r.second)
+        r.second = QNumber(1L);
+    return r;
 }
 
 void NtaSolver::increase_precision(bool all)

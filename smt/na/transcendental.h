@@ -106,6 +106,7 @@ private:
     size_t get_secant_lemmas(const Term_ *t, TermInfo &info);
     std::vector<std::pair<QNumber, unsigned>> candidate_points(const QNumber &x);
     Bounds sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec);
+    Bounds reduced_sin_enclosure(const QNumber &c, unsigned prec);
     Logger &log(int level);
     int verbosity() const;
 

@@ -58,6 +58,8 @@ const Case cases[] = {
     {"(assert (and (< 0.0 x) (< x 0.5) (> (sin x) 0.48)))", 0},
     {"(assert (and (<= 1.0 x) (<= x 1.5) (< (sin x) 0.84)))", 0},
     {"(assert (and (> (sin x) 0.9) (< x 1.5)))", 1},
+    // Far from 0: the confirmation reduces the point by whole periods.
+    {"(assert (and (> (sin x) 0.5) (> x 100.0)))", 1},
     {"(assert (and (< (sin x) (- 0.5)) (> x (- 1.0)) (< x 1.0)))", 1},
     // Arguments beyond pi, reduced by whole periods.
     {"(assert (and (= y (* 2.0 pi)) (> (sin y) 0.1)))", 0},
@@ -170,6 +172,7 @@ TEST(Transcendental, ModelValues)
         // its linear model value.
         {"(and (> (exp x) 2.0) (< x 1.0) (or (= y (+ (sin x) 1.0)) (> x 5.0)) (> y 1.5))", "(+ (sin x) 1.0)"},
         {"(and (< 0.0 x) (< x 1.0) (or (= y (* 3.0 (exp x))) (> x 5.0)))", "(* 3.0 (exp x))"},
+        {"(and (> (sin x) 0.5) (> x 100.0) (= y (sin x)))", "(sin x)"},
         {"(and (< 0.0 x) (< x 1.0) (or (= y (exp (+ x 1.0))) (> x 5.0)))", "(exp (+ x 1.0))"},
     };
     for (const auto &k : cases) {
