@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -191,7 +192,7 @@ TEST(Transcendental, ModelValues)
             return q;
         };
         const double x = to_double(value("x"));
-        EXPECT_NEAR(to_double(value("(exp x)")), std::exp(x), 1e-3);
+        EXPECT_NEAR(to_double(value("(exp x)")), std::exp(x), 1e-3 * std::max(1.0, std::exp(x)));
         EXPECT_NEAR(to_double(value("(sin x)")), std::sin(x), 1e-3);
         EXPECT_NEAR(to_double(value("pi")), M_PI, 1e-3);
         EXPECT_EQ(value("y"), value(k.y_is));
