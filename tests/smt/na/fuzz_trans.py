@@ -10,7 +10,9 @@ Two families:
   [a, b] and one atom f(x) op l with f monotone or with known extrema on
   the box (exp; sin on boxes inside (-pi, pi) and across its extrema; pi
   itself); instances within 1e-30 of the boundary are skipped.
-A wrong answer is a sat/unsat that contradicts the peer or the truth. In
+A wrong answer is a sat/unsat that contradicts the peer or the truth, or a
+'z3'-family sat answer whose values (get-value) do not satisfy the
+assertions when evaluated with the true functions at 50 digits. In
 the 'z3' family every instance is also sampled at random points of its
 box with 50-digit arithmetic: a point that satisfies the formula
 contradicts an unsat answer (and counts as evidence for a sat one).
@@ -43,6 +45,30 @@ def run(cmd, text):
         os.unlink(name)
     lines = [l.strip() for l in out.splitlines() if l.strip() in ('sat', 'unsat', 'unknown')]
     return lines[-1] if lines else 'error:' + out.strip()[:80]
+
+
+def run_values(cmd, text, names):
+    """The answer and, after sat, the get-value list of `names` (a dict
+    from name to the value's expression), or None when no values came."""
+    text = text + '(get-value (%s))\n' % ' '.join(names)
+    with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
+        f.write(text)
+        name = f.name
+    try:
+        out = subprocess.run(cmd + [name], capture_output=True, text=True, timeout=TIMEOUT + 2).stdout
+    except subprocess.TimeoutExpired:
+        out = 'timeout'
+    finally:
+        os.unlink(name)
+    lines = [l.strip() for l in out.splitlines() if l.strip()]
+    answer = lines[0] if lines and lines[0] in ('sat', 'unsat', 'unknown') else 'error:' + out.strip()[:80]
+    values = None
+    if answer == 'sat' and len(lines) > 1 and lines[1].startswith('(('):
+        try:
+            values = {v[0]: v[1] for v in parse(lines[1])[0]}
+        except (IndexError, TypeError):
+            values = None
+    return answer, values
 
 
 def dec(q):
@@ -228,8 +254,17 @@ def main():
         cnt = {}
         for i in range(rounds):
             if fam == 'z3':
-                ours_s, z3_s = Z3Gen(rnd).script()
-                ours = run(smt, ours_s)
+                gen = Z3Gen(rnd)
+                ours_s, z3_s = gen.script()
+                ours, values = run_values(smt, ours_s, gen.vars)
+                if ours == 'sat':
+                    # The variables' values are exact: the assertions must
+                    # hold for the true exp, sin and pi (50 digits).
+                    asserts = [f[1] for f in parse(ours_s) if f[0] == 'assert']
+                    env = None if values is None else {v: ev(e, {}) for v, e in values.items()}
+                    if env is None or not all(ev(a, env) for a in asserts):
+                        bad += 1
+                        print('BAD MODEL', values, ours_s)
                 peer = run(['z3', '-T:%d' % TIMEOUT], z3_s)
                 key = 'ours=%s z3=%s' % (ours, peer)
                 if ours in ('sat', 'unsat') and peer in ('sat', 'unsat') and ours != peer:
