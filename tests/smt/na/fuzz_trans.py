@@ -5,7 +5,8 @@ Two families:
 - 'z3': random Boolean combinations of linear atoms over exp, sin and pi
   applied to linear terms; every answer is compared with z3's where both
   decide (z3 writes exp(t) as (^ euler t)).
-- 'truth': problems whose answer is known independently, computed with
+- 'truth' (and 'far', the same with sine boxes 20 to 1000 away from 0):
+  problems whose answer is known independently, computed with
   50-digit interval-free reasoning in mpmath: x ranges over a rational box
   [a, b] and one atom f(x) op l with f monotone or with known extrema on
   the box (exp; sin on boxes inside (-pi, pi) and across its extrema; pi
@@ -205,10 +206,14 @@ def find_witness(script, rnd, tries=300):
     return None
 
 
-def truth_case(rnd):
-    """(script, expected) with x in [a, b] and one atom on f(x)."""
+def truth_case(rnd, far=False):
+    """(script, expected) with x in [a, b] and one atom on f(x); with `far`
+    a sine atom over a box many periods away from 0."""
     k = rnd.random()
     a = Fraction(rnd.randint(-60, 50), 20)
+    if far:
+        k = 0.5
+        a = Fraction(rnd.choice([-1, 1]) * rnd.randint(400, 20000), 20)
     b = a + Fraction(rnd.randint(0, 40), 20)
     if k < 0.45:
         f, lo, hi = 'exp', mpmath.exp(mpmath.mpf(a.numerator) / a.denominator), mpmath.exp(
@@ -278,7 +283,7 @@ def main():
             else:
                 c = None
                 while c is None:
-                    c = truth_case(rnd)
+                    c = truth_case(rnd, fam == 'far')
                 s, exp = c
                 ours = run(smt, s)
                 key = 'ours=%s truth=%s' % (ours, exp)
