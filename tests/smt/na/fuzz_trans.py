@@ -5,8 +5,9 @@ Two families:
 - 'z3': random Boolean combinations of linear atoms over exp, sin and pi
   applied to linear terms; every answer is compared with z3's where both
   decide (z3 writes exp(t) as (^ euler t)).
-- 'truth' (and 'far', the same with sine boxes 20 to 1000 away from 0):
-  problems whose answer is known independently, computed with
+- 'truth' (and 'far', the same with sine boxes 20 to 1000 away from 0,
+  and 'define', the atom on a variable defined as f(x) + c under a
+  disjunction): problems whose answer is known independently, computed with
   50-digit interval-free reasoning in mpmath: x ranges over a rational box
   [a, b] and one atom f(x) op l with f monotone or with known extrema on
   the box (exp; sin on boxes inside (-pi, pi) and across its extrema; pi
@@ -206,10 +207,15 @@ def find_witness(script, rnd, tries=300):
     return None
 
 
-def truth_case(rnd, far=False):
+def truth_case(rnd, far=False, define=False):
     """(script, expected) with x in [a, b] and one atom on f(x); with `far`
-    a sine atom over a box many periods away from 0."""
+    a sine atom over a box many periods away from 0; with `define` the atom
+    is on y, defined as f(x) + c under a disjunction whose other side the
+    box excludes."""
     k = rnd.random()
+    if define:
+        k = 0.8 * k
+        shift = Fraction(rnd.randint(-8, 8), 4)
     a = Fraction(rnd.randint(-60, 50), 20)
     if far:
         k = 0.5
@@ -234,12 +240,19 @@ def truth_case(rnd, far=False):
     if f == 'pi':
         l = Fraction(rnd.randint(3130, 3150), 1000)
     lm = mpmath.mpf(l.numerator) / l.denominator
+    if define:
+        lm -= mpmath.mpf(shift.numerator) / shift.denominator
     op = rnd.choice(['<', '>', '<=', '>='])
     if min(abs(lo - lm), abs(hi - lm)) < mpmath.mpf(10) ** -30:
         return None
     # exists x in [a, b] with f(x) op l (f continuous: its range is [lo, hi])
     sat = {'<': lo < lm, '<=': lo <= lm, '>': hi > lm, '>=': hi >= lm}[op]
     app = 'pi' if f == 'pi' else '(%s x)' % f
+    if define:
+        s = ('(declare-fun x () Real)(declare-fun y () Real)(assert (<= %s x))(assert (<= x %s))'
+             '(assert (or (= y (+ %s %s)) (> x 50.0)))(assert (%s y %s))(check-sat)\n') % (
+                 dec(a), dec(b), app, dec(shift), op, dec(l))
+        return s, 'sat' if sat else 'unsat'
     s = '(declare-fun x () Real)(assert (<= %s x))(assert (<= x %s))(assert (%s %s %s))(check-sat)\n' % (
         dec(a), dec(b), op, app, dec(l))
     return s, 'sat' if sat else 'unsat'
@@ -283,7 +296,7 @@ def main():
             else:
                 c = None
                 while c is None:
-                    c = truth_case(rnd, fam == 'far')
+                    c = truth_case(rnd, fam == 'far', fam == 'define')
                 s, exp = c
                 ours = run(smt, s)
                 key = 'ours=%s truth=%s' % (ours, exp)
