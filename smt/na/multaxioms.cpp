@@ -23,6 +23,9 @@ lbool MultAxioms::eval_atom(const Term_ *f)
     return cmp(f->children[0], f->children[1], tag == SymbolTag::EQ ? Op::EQ : Op::LE);
 }
 
+MultAxioms::CLit MultAxioms::premise_lt(const Term_ *a, const Term_ *b) { return {le(b, a), true, le(a, b), false}; }
+MultAxioms::CLit MultAxioms::conclusion_lt(const Term_ *a, const Term_ *b) { return {le(b, a), false, le(a, b), true}; }
+
 // A clause is emitted only when it is not trivially true, holds only atoms
 // with known values, and is false in the current model.
 template <class P>
@@ -42,10 +45,16 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
             continue;
         }
         if (!emit_all) {
-            lbool v = eval_atom(f);
+            const Term_ *g = l.chk ? l.chk : f;
+            bool gpos = l.chk ? l.chk_pos : pos;
+            while (mgr->get_tag(g->symbol) == SymbolTag::NOT) {
+                g = g->children[0];
+                gpos = !gpos;
+            }
+            lbool v = g == mgr->true_term ? l_True : g == mgr->false_term ? l_False : eval_atom(g);
             if (v == l_Undef)
                 return 0;
-            if ((v == l_True) == pos)
+            if ((v == l_True) == gpos)
                 return 0; // satisfied by the model: no cut
         }
         clause.emplace_back(f, !pos);
@@ -69,6 +78,22 @@ size_t MultAxioms::add_clause(std::initializer_list<CLit> lits, uint64_t &counte
 namespace {
 inline bool same(const Term_ *a, const Term_ *b) { return a == b; }
 } // namespace
+
+// t equals each of the products of the factors with their signs moved
+// around. The right-hand sides are built without normalisation; a side the
+// model has no value for (a product the problem does not hold) gives no
+// lemma.
+size_t MultAxioms::make_sign_lemma(const Term_ *t, ClauseList &lemmas, ProofList *proofs)
+{
+    const Term_ *x = t->children[0], *y = t->children[1];
+    const Term_ *nx = make_neg(x), *ny = make_neg(y);
+    const Term_ *rhs[3] = {make_mul(nx, ny), make_neg(make_mul(nx, y)), make_neg(make_mul(x, ny))};
+    size_t n = 0;
+    for (const Term_ *r : rhs)
+        if (cmp(t, r, Op::NE) == l_True)
+            n += add_clause<MulSignLemma>({{eqf(t, r), true}}, sign, lemmas, proofs);
+    return n;
+}
 
 size_t MultAxioms::make_zero_lemma(const Term_ *t, ClauseList &lemmas, ProofList *proofs)
 {
@@ -125,11 +150,13 @@ size_t MultAxioms::make_proportionality_lemma(const Term_ *t, const Term_ *x, co
     const Term_ *X = nx ? scale(QNumber(-1L), x) : x;
     const Term_ *Y = ny ? scale(QNumber(-1L), y) : y;
     const Term_ *T = nx != ny ? scale(QNumber(-1L), t) : t;
-    const Term_ *px = le(z, X), *py = le(z, Y);
+    const Term_ *px = le(z, X), *py = le(z, Y), *y0 = eqf(y, z);
     size_t n = add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(one, X), false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {y0, false}, {le(Y, T), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(Y, T), false}, {le(one, X), true}, {y0, true}}, proportionality, lemmas, proofs);
     n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(X, one), false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(Y, T), false}, {le(one, X), true}, {eqf(y, z), true}}, proportionality, lemmas, proofs);
-    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(T, Y), false}, {le(X, one), true}, {eqf(y, z), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {y0, false}, {le(T, Y), true}}, proportionality, lemmas, proofs);
+    n += add_clause<MulProportionalityLemma>({{px, false}, {py, false}, {le(T, Y), false}, {le(X, one), true}, {y0, true}}, proportionality, lemmas, proofs);
     return n;
 }
 
@@ -137,7 +164,9 @@ size_t MultAxioms::make_initial_axioms(bool all, const Term_ *t, ClauseList &lem
 {
     if (filter && (*filter)(t))
         return 0;
-    size_t n = make_zero_lemma(t, lemmas, proofs);
+    size_t n = make_sign_lemma(t, lemmas, proofs);
+    if (n == 0 || all)
+        n += make_zero_lemma(t, lemmas, proofs);
     if (n == 0 || all)
         n += make_neutral_lemma(t, lemmas, proofs);
     if (n == 0 || all) {
@@ -148,51 +177,74 @@ size_t MultAxioms::make_initial_axioms(bool all, const Term_ *t, ClauseList &lem
     return n;
 }
 
+// |t1| below |t2| from the factors of t1 below those of t2, each product's
+// factors paired small with small and big with big (by absolute model
+// value). Products that share a factor compare by the other factors
+// through a bound lemma multiplied by the shared one.
 size_t MultAxioms::make_monotonicity_lemma(const Term_ *t1, const Term_ *t2, ClauseList &lemmas, ProofList *proofs)
 {
     if (filter && (*filter)(t1, t2))
         return 0;
     const Term_ *z = num(QNumber(0L));
     const Term_ *f[4] = {t1->children[0], t1->children[1], t2->children[0], t2->children[1]};
+    if (cmp(f[0], f[1], Op::GT, true) == l_True)
+        std::swap(f[0], f[1]);
+    if (cmp(f[2], f[3], Op::GT, true) == l_True)
+        std::swap(f[2], f[3]);
+    const Term_ *s1 = f[0], *g1 = f[1], *s2 = f[2], *g2 = f[3];
+    struct Shared {
+        const Term_ *m, *a, *b;
+    };
+    Shared sh{nullptr, nullptr, nullptr};
+    if (s1 == s2)
+        sh = {s1, g1, g2};
+    else if (s1 == g2)
+        sh = {s1, g1, s2};
+    else if (g1 == s2)
+        sh = {g1, s1, g2};
+    else if (g1 == g2)
+        sh = {g1, s1, s2};
+    if (sh.m) {
+        const uint64_t saved = bound;
+        size_t n = make_bound_lemma(sh.m, sh.a, sh.b, lt(sh.a, sh.b), Op::LT, t1, t2, lemmas, proofs);
+        if (n > 0) {
+            bound = saved;
+            monotonicity += n;
+            return n;
+        }
+    }
     QNumber v[4];
     for (int i = 0; i < 4; ++i)
         if (!evaluator->get_model(f[i], v[i]))
             return 0;
-    // Small and big factor of each product by absolute value.
-    if (abs(v[0]) > abs(v[1])) {
-        std::swap(f[0], f[1]);
-        std::swap(v[0], v[1]);
-    }
-    if (abs(v[2]) > abs(v[3])) {
-        std::swap(f[2], f[3]);
-        std::swap(v[2], v[3]);
-    }
     const Term_ *absf[4];
-    std::vector<CLit> signs;
+    CLit loose[4], strict[4];
     bool neg[4];
     for (int i = 0; i < 4; ++i) {
         neg[i] = v[i] < QNumber(0L);
         absf[i] = neg[i] ? scale(QNumber(-1L), f[i]) : f[i];
-        // premise: 0 <= f, or f < 0 (clause literal 0 <= f)
-        signs.push_back(neg[i] ? CLit{le(z, f[i]), true} : CLit{le(z, f[i]), false});
+        // A negative factor: f < 0 (clause literal 0 <= f) in both forms;
+        // otherwise 0 <= f, or 0 < f.
+        loose[i] = neg[i] ? CLit{le(z, f[i]), true} : CLit{le(z, f[i]), false};
+        strict[i] = neg[i] ? CLit{le(z, f[i]), true} : CLit{le(f[i], z), true};
     }
     const Term_ *a1 = neg[0] != neg[1] ? scale(QNumber(-1L), t1) : t1;
     const Term_ *a2 = neg[2] != neg[3] ? scale(QNumber(-1L), t2) : t2;
-    std::vector<CLit> c = signs;
-    c.push_back({le(absf[0], absf[2]), false});
-    c.push_back({le(absf[1], absf[3]), false});
-    c.push_back({le(a1, a2), true});
-    size_t n = add_clause<MulMonotonicityLemma>(c, monotonicity, lemmas, proofs);
-    std::vector<CLit> d = signs;
-    d.push_back({le(absf[2], absf[0]), false});
-    d.push_back({le(absf[3], absf[1]), false});
-    d.push_back({le(a2, a1), true});
-    n += add_clause<MulMonotonicityLemma>(d, monotonicity, lemmas, proofs);
+    // x < y enters a clause as the literal y <= x (positive), a premise
+    // x < y as y <= x (positive: its negation is the premise).
+    const CLit s_le{le(absf[0], absf[2]), false}, g_le{le(absf[1], absf[3]), false};
+    const CLit s_lt{le(absf[2], absf[0]), true}, g_lt{le(absf[3], absf[1]), true};
+    size_t n = add_clause<MulMonotonicityLemma>({loose[0], loose[1], loose[2], loose[3], s_le, g_le, {le(a1, a2), true}},
+                                                monotonicity, lemmas, proofs);
+    n += add_clause<MulMonotonicityLemma>({loose[0], strict[1], loose[2], strict[3], s_lt, g_le, {le(a2, a1), false}},
+                                          monotonicity, lemmas, proofs);
+    n += add_clause<MulMonotonicityLemma>({strict[0], loose[1], strict[2], loose[3], s_le, g_lt, {le(a2, a1), false}},
+                                          monotonicity, lemmas, proofs);
     return n;
 }
 
-size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities,
-                                      ClauseList &lemmas, ProofList *proofs, bool only_violated)
+size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool only_violated,
+                                      ClauseList &lemmas, ProofList *proofs)
 {
     if (filter && (*filter)(t))
         return 0;
@@ -202,29 +254,40 @@ size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QN
     } mode{emit_all};
     emit_all = !only_violated;
     const Term_ *x = t->children[0], *y = t->children[1];
-    size_t n = equalities ? add_clause<MulTangentLemma>({{eqf(x, num(a)), false}, {eqf(t, scale(a, y)), true}}, tangent, lemmas, proofs) : 0;
-    if (same(x, y)) {
-        // Tangent below the parabola and secants above it.
-        const Term_ *tan = mgr->make_plus(scale(a + a, x), num(-(a * a)));
-        n += add_clause<MulTangentLemma>({{le(tan, t), true}}, tangent, lemmas, proofs);
-        for (int k = 0; k < 2; ++k) {
-            QNumber lo = k == 0 ? a : a - QNumber(1L), hi = k == 0 ? a + QNumber(1L) : a;
-            const Term_ *sec = mgr->make_plus(scale(lo + hi, x), num(-(lo * hi)));
-            n += add_clause<MulTangentLemma>({{le(num(lo), x), false}, {le(x, num(hi)), false}, {le(t, sec), true}}, tangent, lemmas, proofs);
+    const bool square = same(x, y);
+    size_t n = add_clause<MulTangentLemma>({{eqf(x, num(a)), false}, {eqf(t, scale(a, y)), true}}, tangent, lemmas, proofs);
+    if (!square || a != b)
+        n += add_clause<MulTangentLemma>({{eqf(y, num(b)), false}, {eqf(t, scale(b, x)), true}}, tangent, lemmas, proofs);
+    const Term_ *T = make_tangent_plane(t, a, b);
+    const Term_ *na = num(a), *nb = num(b);
+    const CLit x_lt_a = premise_lt(x, na), x_gt_a = premise_lt(na, x);
+    const CLit t_lt_T = conclusion_lt(t, T), t_gt_T = conclusion_lt(T, t);
+    if (square) {
+        // T is the tangent of the parabola at a (a = b) or its secant
+        // through a and b: the parabola lies above T outside the two
+        // points and below it between them.
+        const CLit x_lt_b = premise_lt(x, nb), x_gt_b = premise_lt(nb, x);
+        if (a == b) {
+            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, tangent, lemmas, proofs);
+        } else if (a < b) {
+            n += add_clause<MulTangentLemma>({x_gt_a, x_lt_b, t_lt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_b, t_gt_T}, tangent, lemmas, proofs);
+        } else {
+            n += add_clause<MulTangentLemma>({x_lt_a, x_gt_b, t_lt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_b, t_gt_T}, tangent, lemmas, proofs);
         }
         return n;
     }
-    if (equalities)
-        n += add_clause<MulTangentLemma>({{eqf(y, num(b)), false}, {eqf(t, scale(b, x)), true}}, tangent, lemmas, proofs);
-    const Term_ *T = make_tangent_plane(t, a, b);
-    const Term_ *xa = le(x, num(a)), *ax = le(num(a), x), *yb = le(y, num(b)), *by = le(num(b), y);
-    n += add_clause<MulTangentLemma>({{xa, false}, {by, false}, {le(t, T), true}}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({{ax, false}, {yb, false}, {le(t, T), true}}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({{xa, false}, {yb, false}, {le(T, t), true}}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({{ax, false}, {by, false}, {le(T, t), true}}, tangent, lemmas, proofs);
+    const CLit y_lt_b = premise_lt(y, nb), y_gt_b = premise_lt(nb, y);
+    n += add_clause<MulTangentLemma>({x_lt_a, y_gt_b, t_lt_T}, tangent, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_gt_a, y_lt_b, t_lt_T}, tangent, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_lt_a, y_lt_b, t_gt_T}, tangent, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_gt_a, y_gt_b, t_gt_T}, tangent, lemmas, proofs);
     return n;
 }
-
 
 size_t MultAxioms::make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op,
                                     const Term_ *lhs, const Term_ *rhs, ClauseList &lemmas, ProofList *proofs)

@@ -4,16 +4,22 @@
 // model falsifies it, so each refinement cuts the current abstract model
 // off and no lemma is ever repeated.
 //
-// For a product t = x*y with model values a of x and b of y:
+// For a product t = x*y:
+//   sign:   t = (-x)*(-y), t = -((-x)*y), t = -(x*(-y)) where the model
+//           knows those products
 //   zero:   x = 0 -> t = 0;  t = 0 -> x = 0 or y = 0; sign rules of the four
 //           quadrants (for a square, x != 0 -> t > 0)
 //   neutral: x = 1 -> t = y;  t = y -> x = 1 or y = 0 (and swapped)
 //   proportionality (X, Y, T: x, y, t oriented to be non-negative in the
 //           model): X >= 1 -> T >= Y;  X <= 1 -> T <= Y
-//   monotonicity: |s1| <= |s2| and |g1| <= |g2| -> |t1| <= |t2|
-//   tangent plane T = b*x + a*y - a*b:  x = a -> t = a*y, and the four
-//           quadrant clauses ((x-a)(y-b) has a known sign); for a square,
-//           t >= 2a*x - a^2 and the secants through a and a +- 1
+//   monotonicity: |s1| <= |s2| and |g1| <= |g2| -> |t1| <= |t2|, strict
+//           when one pair is strictly ordered and the other factors are
+//           positive; by a bound lemma when the products share a factor
+//   tangent plane T = b*x + a*y - a*b at a point (a, b):  x = a -> t = a*y,
+//           y = b -> t = b*x, and the four quadrant clauses ((x-a)(y-b) has
+//           a known sign); for a square T is the tangent of the parabola
+//           (a = b) or its secant through a and b, t above T outside and
+//           below it between the points
 #pragma once
 
 #include "smt/na/axioms.h"
@@ -28,17 +34,17 @@ public:
     // The initial families for t; with `all` false it stops after the first
     // family that emitted a clause.
     size_t make_initial_axioms(bool all, const Term_ *t, ClauseList &lemmas, ProofList *proofs);
+    size_t make_sign_lemma(const Term_ *t, ClauseList &lemmas, ProofList *proofs);
     size_t make_zero_lemma(const Term_ *t, ClauseList &lemmas, ProofList *proofs);
     size_t make_neutral_lemma(const Term_ *t, ClauseList &lemmas, ProofList *proofs);
     size_t make_proportionality_lemma(const Term_ *t, const Term_ *x, const Term_ *y, ClauseList &lemmas,
                                       ProofList *proofs);
+    // Only |t1| below |t2|; the caller asks for both orders.
     size_t make_monotonicity_lemma(const Term_ *t1, const Term_ *t2, ClauseList &lemmas, ProofList *proofs);
-    // The tangent-plane clauses of t at (a, b), with the equalities
-    // x = a -> t = a*y and y = b -> t = b*x when `equalities`.
-    // With `only_violated` false every clause is emitted (those the model
-    // satisfies too).
-    size_t make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool equalities,
-                              ClauseList &lemmas, ProofList *proofs, bool only_violated = true);
+    // The tangent-plane clauses of t at (a, b). With `only_violated` false
+    // every clause is emitted (those the model satisfies too).
+    size_t make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool only_violated,
+                              ClauseList &lemmas, ProofList *proofs);
     // Multiplies the bound a op b (literal lit) by m: lhs and rhs are terms
     // equal to m*a and m*b.
     size_t make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op, const Term_ *lhs,
@@ -54,7 +60,17 @@ private:
     struct CLit {
         const Term_ *f; // a formula built by the term manager: an atom, its negation or a constant
         bool positive;  // its polarity in the clause
+        // When set, the literal (chk, chk_pos) stands in for (f, positive)
+        // in the model test: a strict comparison is tested in its
+        // non-strict form, so that a clause at the model point itself
+        // counts as violated.
+        const Term_ *chk = nullptr;
+        bool chk_pos = true;
     };
+    // The premise a < b (tested as a <= b), the conclusion a < b (tested
+    // as a <= b).
+    CLit premise_lt(const Term_ *a, const Term_ *b);
+    CLit conclusion_lt(const Term_ *a, const Term_ *b);
     bool emit_all = false;
     lbool eval_atom(const Term_ *atom);
     lbool eval_lit(TheoryLit l);

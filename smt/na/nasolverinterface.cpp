@@ -551,8 +551,17 @@ TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &o
 
 const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
 {
-    if (nta.needed())
-        return nullptr;
+    if (nta.needed()) {
+        // Real and integer terms take the linear model's values, which the
+        // transcendental check has confirmed; exp, sine and pi terms take
+        // theirs from get_approximate_value.
+        SymbolTag::tag tag = term_manager->get_tag(t->symbol);
+        if (tag == SymbolTag::EXP || tag == SymbolTag::SIN || tag == SymbolTag::PI)
+            return nta.get_model_value(t);
+        // A variable defined through them in that check takes the value of
+        // its definition.
+        return nta.get_defined_value(t);
+    }
     if (!satenv_model || !satenv)
         return nullptr;
     try {
@@ -560,6 +569,11 @@ const Term_ *NaSolverInterface::get_model_value(const Term_ *t)
     } catch (const Exception &) {
         return nullptr;
     }
+}
+
+const Term_ *NaSolverInterface::get_approximate_value(const Term_ *t)
+{
+    return nta.needed() ? nta.get_model_value(t) : nullptr;
 }
 
 proof::Proof *NaSolverInterface::get_lemma_proof(void *)

@@ -66,6 +66,7 @@ public:
     void retract_lemma(void *) override {}
     void build_model() override {}
     const Term_ *get_model_value(const Term_ *t) override;
+    const Term_ *get_approximate_value(const Term_ *t) override;
     void build_abstract_model() override { abstract_model_built = true; }
     lbool equal_in_model(const Term_ *, const Term_ *) override { return l_Undef; }
     bool is_alien(const Term_ *t) override;

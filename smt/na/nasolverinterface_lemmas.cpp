@@ -223,7 +223,11 @@ bool NaSolverInterface::add_lemmas(int mode)
         return true;
     for (size_t i = 0; i < q.size(); ++i)
         for (size_t j = i + 1; j < q.size(); ++j)
-            axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs);
+            if (axioms.make_monotonicity_lemma(q[i], q[j], lemmas, lemma_proofs) +
+                    axioms.make_monotonicity_lemma(q[j], q[i], lemmas, lemma_proofs) >
+                0)
+                log(3, "NA") << "NA - added monotonicity axioms for [" << q[i]->id << "] " << q[i]->to_str()
+                             << " and [" << q[j]->id << "] " << q[j]->to_str() << endlog;
     if (lemmas.size() > before || !config->tangent_lemmas_enabled)
         return lemmas.size() > before;
     for (const Term_ *p : q) {

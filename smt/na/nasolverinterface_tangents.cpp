@@ -43,12 +43,6 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
     }
     const size_t before = lemmas.size();
     const QNumber mx = x, my = y;
-    // A square is refined at its own point: the tangent below the parabola
-    // and the secants to the integers around it.
-    if (p->children[0] == p->children[1]) {
-        axioms.make_tangent_lemma(p, mx, mx, true, lemmas, lemma_proofs);
-        return lemmas.size() - before;
-    }
     std::vector<std::pair<QNumber, QNumber>> used;
     if (adjust_frontier(p, x, y) && axioms.make_tangent_lemma(p, x, y, true, lemmas, lemma_proofs) > 0) {
         used.emplace_back(x, y);
@@ -272,7 +266,7 @@ void NaSolverInterface::cover_tangent_frontier(const Term_ *p, std::vector<std::
         cover = corners;
     }
     for (const auto &c : cover) {
-        axioms.make_tangent_lemma(p, c.first, c.second, true, lemmas, lemma_proofs, false);
+        axioms.make_tangent_lemma(p, c.first, c.second, false, lemmas, lemma_proofs);
         update_tangent_frontier(p, c.first, c.second);
         tangent_points_x[p].insert(c.first);
         tangent_points_y[p].insert(c.second);

@@ -6,6 +6,7 @@
 
 #include "smt/api/environment.h"
 #include "smt/la/lasolverinterface.h"
+#include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
@@ -35,6 +36,20 @@ const Term_ *make_plain(TermManager *mgr, const Symbol *f, const Term_ *arg)
     }
     mgr->simplification_enabled = saved;
     return r;
+}
+
+// The rational with the smallest denominator in [l, h] (l <= h), by the
+// continued fractions of the two ends.
+QNumber simplest_between(const QNumber &l, const QNumber &h)
+{
+    if (l.sign() <= 0 && h.sign() >= 0)
+        return QNumber(0L);
+    if (h.sign() < 0)
+        return -simplest_between(-h, -l);
+    QNumber a = l.floor();
+    if (a == l || a != h.floor())
+        return l.ceil();
+    return a + QNumber(1L) / simplest_between(QNumber(1L) / (h - a), QNumber(1L) / (l - a));
 }
 
 } // namespace
@@ -191,6 +206,126 @@ NtaSolver::Bounds NtaSolver::get_cur_bounds(const Term_ *t, unsigned p)
         return x.sign() > 0 ? Bounds{QNumber(0L), u} : Bounds{-u, QNumber(0L)};
     }
     return {QNumber(-2L), QNumber(2L)};
+}
+
+const Term_ *NtaSolver::get_model_value(const Term_ *t)
+{
+    // The enclosures of the last successful satisfiability check: the
+    // trail holds for every value inside them, so a value strictly inside
+    // completes the linear model into a model.
+    if (sat_precision == 0)
+        throw Exception("unimplemented: model generation with transcendental functions");
+    QNumber c;
+    if (t != pi) {
+        const Term_ *a = t->children[0];
+        if (!mgr->is_number(a->symbol, &c)) {
+            const Term_ *v = la->get_model_value(a);
+            if (!v || !mgr->is_number(v->symbol, &c))
+                throw Exception("unimplemented: model generation with transcendental functions");
+        }
+    }
+    Bounds b = sat_enclosure(t, c, sat_precision);
+    if (b.first == b.second)
+        return mgr->make_number(b.first);
+    // The simplest rational of the middle half of the (open) enclosure.
+    QNumber q = (b.second - b.first) / QNumber(4L);
+    return mgr->make_number(simplest_between(b.first + q, b.second - q));
+}
+
+const Term_ *NtaSolver::get_defined_value(const Term_ *t)
+{
+    if (sat_precision == 0)
+        return nullptr;
+    const Term_ *d = nullptr;
+    for (const auto &e : sat_defs)
+        if (e.first == t)
+            d = e.second;
+    if (!d)
+        return nullptr;
+    // The leaves take their linear model values, exp, sine and pi at
+    // numerals their values from the enclosures; a nested application
+    // becomes one at a numeral once its argument is valued.
+    for (int round = 0; round < 16 && !mgr->is_number(d->symbol); ++round) {
+        TermManager::TermMap map;
+        std::vector<const Term_ *> st{d};
+        std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (!seen.insert(u).second)
+                continue;
+            if (u == pi || ((is_exp(u) || is_sin(u)) && mgr->is_number(u->children[0]->symbol))) {
+                map[u] = get_model_value(u);
+                continue;
+            }
+            if (u->arity() == 0 && !mgr->is_number(u->symbol)) {
+                const Term_ *v = la->get_model_value(u);
+                if (!v || !mgr->is_number(v->symbol))
+                    throw Exception("unimplemented: model generation with transcendental functions");
+                map[u] = v;
+                continue;
+            }
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                st.push_back(u->children[i]);
+        }
+        if (map.empty())
+            break;
+        std::vector<bool> marks;
+        d = mgr->substitute(d, map, marks, false);
+    }
+    if (!mgr->is_number(d->symbol))
+        throw Exception("unimplemented: model generation with transcendental functions");
+    return d;
+}
+
+NtaSolver::Bounds NtaSolver::sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec)
+{
+    if (t == pi)
+        return ps_approx.machin_pi_bounds(prec);
+    if (is_exp(t))
+        return ps_approx.maclaurin_exp_bounds(c, prec);
+    if (abs(c) <= QNumber(64L))
+        return PowerSeriesApproximator::sin_enclosure(c, prec);
+    return reduced_sin_enclosure(c, prec);
+}
+
+// Far from 0 the series needs many large terms: the point is reduced by a
+// whole number k of periods instead. With pi in [pl, pu] the reduced point
+// lies in an interval of width 2|k|(pu - pl); sine over it lies between the
+// enclosures at its two ends, or reaches 1 (-1) where the interval may hold
+// pi/2 (-pi/2). [-1, 1] when the interval leaves (-3, 3).
+NtaSolver::Bounds NtaSolver::reduced_sin_enclosure(const QNumber &c, unsigned prec)
+{
+    const Bounds any{QNumber(-1L), QNumber(1L)};
+    Bounds pb = ps_approx.machin_pi_bounds(prec);
+    QNumber k = ((c + pb.first) / (pb.first + pb.first)).floor();
+    // Enough digits of pi for the k periods.
+    unsigned extra = static_cast<unsigned>(abs(k).get_num().to_str().size()) + 2;
+    if (extra > 64)
+        return any;
+    pb = ps_approx.machin_pi_bounds(prec + extra);
+    QNumber two_k = k + k;
+    QNumber a = c - two_k * pb.second, b = c - two_k * pb.first;
+    if (b < a)
+        std::swap(a, b);
+    if (a <= QNumber(-3L) || QNumber(3L) <= b)
+        return any;
+    // Shorter ends, moved outward.
+    unsigned order = 2 * (prec + extra);
+    a = rat_approx.approx(a, order, -1);
+    b = rat_approx.approx(b, order, 1);
+    Bounds ea = PowerSeriesApproximator::sin_enclosure(a, prec), eb = PowerSeriesApproximator::sin_enclosure(b, prec);
+    Bounds r{std::min(ea.first, eb.first), std::max(ea.second, eb.second)};
+    const QNumber two(2L);
+    if (a <= pb.second / two && pb.first / two <= b)
+        r.second = QNumber(1L);
+    if (a <= -pb.first / two && -pb.second / two <= b)
+        r.first = QNumber(-1L);
+    if (r.first < QNumber(-1L))
+        r.first = QNumber(-1L);
+    if (QNumber(1L) < r.second)
+        r.second = QNumber(1L);
+    return r;
 }
 
 void NtaSolver::increase_precision(bool all)
@@ -426,6 +561,9 @@ NtaSolver::Result NtaSolver::check(bool full, const std::vector<TheoryLit> &trai
         return Result::UNKNOWN;
     out = &lemmas;
     out_proofs = proofs;
+    // Model values come only from a satisfiability check of this check.
+    sat_precision = 0;
+    sat_defs.clear();
     log(2) << "checking consistency of transcendental functions" << endlog;
     const size_t before = lemmas.size();
     ++axiom_check_count;
@@ -575,11 +713,48 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             return false;
         conj.push_back(a);
     }
-    // Leaves: every variable (real or integer) gets its model value.
+    // Top-level propagation: a variable the literals define (y = sin(x) + 1)
+    // is replaced by its definition, so that it takes the value the
+    // transcendental terms give it rather than its linear model value.
+    // Pi and integer variables stay (pi is bounded on its own; an integer
+    // variable must keep its integral value).
+    const Term_ *phi = m->true_term;
+    std::vector<const Term_ *> vars;
+    {
+        hsh::HashSet<const Term_ *> seen;
+        for (const Term_ *f : conj) {
+            phi = m->make_and(phi, f);
+            std::vector<const Term_ *> st{f};
+            while (!st.empty()) {
+                const Term_ *u = st.back();
+                st.pop_back();
+                if (!seen.insert(u).second)
+                    continue;
+                if (u->arity() == 0 && u != pi && arith(u->symbol->get_output_type()) && !m->is_number(u->symbol))
+                    vars.push_back(u);
+                for (uint64_t i = 0; i < u->arity(); ++i)
+                    st.push_back(u->children[i]);
+            }
+        }
+    }
+    ToplevelPropagator tlp(m, nullptr, false, true, true);
+    tlp.set_protected(pi);
+    for (const Term_ *u : vars)
+        if (u->symbol->get_output_type() == m->int_type)
+            tlp.set_protected(u);
+    const Term_ *f0 = tlp(phi, -1);
+    if (verbosity() >= 5)
+        log(5) << "propagated: " << f0->to_str() << endlog;
+    std::vector<std::pair<const Term_ *, const Term_ *>> defs;
+    for (const Term_ *u : vars)
+        if (const Term_ *d = tlp.get_substitution(u))
+            defs.emplace_back(u, d);
+    // Leaves: every remaining variable (real or integer) gets its model
+    // value.
     TermManager::TermMap subst;
     last_sat_values.clear();
-    for (const Term_ *f : conj) {
-        std::vector<const Term_ *> st{f};
+    {
+        std::vector<const Term_ *> st{f0};
         while (!st.empty()) {
             const Term_ *u = st.back();
             st.pop_back();
@@ -600,11 +775,11 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
     unsigned prec = 3;
     for (const auto &e : terms)
         prec = std::max(prec, e.second.precision + 3);
-    const Term_ *G = m->true_term;
     std::vector<bool> marks;
-    for (const Term_ *f : conj) {
+    const Term_ *G;
+    {
         TermManager::TermMap local = subst;
-        G = m->make_and(G, m->substitute(f, local, marks, false));
+        G = m->substitute(f0, local, marks, false);
     }
     // Enclosures of the transcendental terms left in G.
     const Term_ *F = m->true_term;
@@ -617,19 +792,10 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
             continue;
         for (uint64_t i = 0; i < u->arity(); ++i)
             st.push_back(u->children[i]);
-        Bounds b;
         QNumber c;
-        if (u == pi)
-            b = ps_approx.machin_pi_bounds(prec);
-        else if (is_exp(u) && m->is_number(u->children[0]->symbol, &c))
-            b = ps_approx.maclaurin_exp_bounds(c, prec);
-        else if (is_sin(u) && m->is_number(u->children[0]->symbol, &c))
-            // Far from 0 the series needs many large terms; [-1, 1] is the
-            // valid enclosure there.
-            b = abs(c) <= QNumber(64L) ? PowerSeriesApproximator::sin_enclosure(c, prec)
-                                       : Bounds{QNumber(-1L), QNumber(1L)};
-        else
+        if (u != pi && !((is_exp(u) || is_sin(u)) && m->is_number(u->children[0]->symbol, &c)))
             continue;
+        Bounds b = sat_enclosure(u, c, prec);
         const Term_ *lo = m->make_number(b.first), *hi = m->make_number(b.second);
         if (b.first < b.second)
             F = m->make_and(F, m->make_and(m->make_not(m->make_leq(u, lo)), m->make_not(m->make_leq(hi, u))));
@@ -647,11 +813,16 @@ bool NtaSolver::check_sat(const std::vector<TheoryLit> &trail, const std::vector
         env.assert_formula(F);
         env.assert_formula(m->make_not(G));
         r = env.check();
+        if (verbosity() >= 5)
+            log(5) << "inner check " << r << " of: " << G->to_str() << endlog;
     } catch (const Exception &) {
         r = -1;
     }
-    if (r == 0)
+    if (r == 0) {
         ++sat_check_success;
+        sat_precision = prec;
+        sat_defs = std::move(defs);
+    }
     return r == 0;
 }
 

@@ -70,6 +70,15 @@ public:
                  ClauseList &lemmas, ProofList *proofs);
     bool check_sat(const std::vector<TheoryLit> &trail, const std::vector<TheoryEq *> &eqs);
     Bounds get_cur_bounds(const Term_ *t, unsigned precision);
+    // A value of an exp or sine application (at a numeral, or at the
+    // model value of its argument) or of pi: a short rational strictly
+    // inside its enclosure in the last successful satisfiability check.
+    // Throws when no check has succeeded.
+    const Term_ *get_model_value(const Term_ *t);
+    // The value of a variable that the last successful satisfiability
+    // check replaced by its definition, evaluated over the model; null for
+    // any other term.
+    const Term_ *get_defined_value(const Term_ *t);
     void increase_precision(bool all);
     void reset_precision();
     bool has_shift_vars(const Term_ *t) const;
@@ -96,6 +105,8 @@ private:
     size_t get_tangent_lemmas(const Term_ *t, TermInfo &info);
     size_t get_secant_lemmas(const Term_ *t, TermInfo &info);
     std::vector<std::pair<QNumber, unsigned>> candidate_points(const QNumber &x);
+    Bounds sat_enclosure(const Term_ *t, const QNumber &c, unsigned prec);
+    Bounds reduced_sin_enclosure(const QNumber &c, unsigned prec);
     Logger &log(int level);
     int verbosity() const;
 
@@ -127,6 +138,12 @@ private:
 
 public:
     uint64_t axiom_check_count = 0, sat_check_count = 0, sat_check_success = 0;
+    // The precision of the enclosures of the last successful check_sat (0:
+    // none yet).
+    unsigned sat_precision = 0;
+    // The variables defined by the literals in that check, with their
+    // definitions.
+    std::vector<std::pair<const Term_ *, const Term_ *>> sat_defs;
     double axiom_check_time = 0, sat_check_time = 0;
     // For tests: the satisfiability check's substituted leaf values of
     // the last successful check_sat.

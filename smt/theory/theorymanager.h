@@ -238,6 +238,12 @@ public:
     void do_build_model();
     const Term_ *get_model_value(const Term_ *t);
     const Term_ *do_get_model_value(const Term_ *t);
+    // The non-linear solver's value for an exp or sine application at a
+    // numeral, or for pi; null when it has none.
+    const Term_ *get_approximate_value(const Term_ *t)
+    {
+        return enabled[NA] ? solvers[NA]->get_approximate_value(t) : nullptr;
+    }
     TManagerModelComputer *get_model_computer() const { return model_computer; }
 
     // --- read access (tests, statistics) ----------------------------------------

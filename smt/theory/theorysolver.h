@@ -132,6 +132,10 @@ public:
     virtual void build_model() {}
     virtual const Term_ *get_model_value(const Term_ *) { return nullptr; }
     virtual int get_model_value_hint(const Term_ *) { return -1; }
+    // A rational value for a term that has no exact one (an exp or sine
+    // application at a numeral, pi), chosen so that the solver's model
+    // stays a model; null when the solver gives none.
+    virtual const Term_ *get_approximate_value(const Term_ *) { return nullptr; }
     virtual void build_abstract_model();
     virtual lbool equal_in_model(const Term_ *a, const Term_ *b);
     virtual bool is_alien(const Term_ *);

@@ -5,12 +5,16 @@ Two families:
 - 'z3': random Boolean combinations of linear atoms over exp, sin and pi
   applied to linear terms; every answer is compared with z3's where both
   decide (z3 writes exp(t) as (^ euler t)).
-- 'truth': problems whose answer is known independently, computed with
+- 'truth' (and 'far', the same with sine boxes 20 to 1000 away from 0,
+  and 'define', the atom on a variable defined as f(x) + c under a
+  disjunction): problems whose answer is known independently, computed with
   50-digit interval-free reasoning in mpmath: x ranges over a rational box
   [a, b] and one atom f(x) op l with f monotone or with known extrema on
   the box (exp; sin on boxes inside (-pi, pi) and across its extrema; pi
   itself); instances within 1e-30 of the boundary are skipped.
-A wrong answer is a sat/unsat that contradicts the peer or the truth. In
+A wrong answer is a sat/unsat that contradicts the peer or the truth, or a
+'z3'-family sat answer whose values (get-value) do not satisfy the
+assertions when evaluated with the true functions at 50 digits. In
 the 'z3' family every instance is also sampled at random points of its
 box with 50-digit arithmetic: a point that satisfies the formula
 contradicts an unsat answer (and counts as evidence for a sat one).
@@ -43,6 +47,30 @@ def run(cmd, text):
         os.unlink(name)
     lines = [l.strip() for l in out.splitlines() if l.strip() in ('sat', 'unsat', 'unknown')]
     return lines[-1] if lines else 'error:' + out.strip()[:80]
+
+
+def run_values(cmd, text, names):
+    """The answer and, after sat, the get-value list of `names` (a dict
+    from name to the value's expression), or None when no values came."""
+    text = text + '(get-value (%s))\n' % ' '.join(names)
+    with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
+        f.write(text)
+        name = f.name
+    try:
+        out = subprocess.run(cmd + [name], capture_output=True, text=True, timeout=TIMEOUT + 2).stdout
+    except subprocess.TimeoutExpired:
+        out = 'timeout'
+    finally:
+        os.unlink(name)
+    lines = [l.strip() for l in out.splitlines() if l.strip()]
+    answer = lines[0] if lines and lines[0] in ('sat', 'unsat', 'unknown') else 'error:' + out.strip()[:80]
+    values = None
+    if answer == 'sat' and len(lines) > 1 and lines[1].startswith('(('):
+        try:
+            values = {v[0]: v[1] for v in parse(lines[1])[0]}
+        except (IndexError, TypeError):
+            values = None
+    return answer, values
 
 
 def dec(q):
@@ -179,10 +207,19 @@ def find_witness(script, rnd, tries=300):
     return None
 
 
-def truth_case(rnd):
-    """(script, expected) with x in [a, b] and one atom on f(x)."""
+def truth_case(rnd, far=False, define=False):
+    """(script, expected) with x in [a, b] and one atom on f(x); with `far`
+    a sine atom over a box many periods away from 0; with `define` the atom
+    is on y, defined as f(x) + c under a disjunction whose other side the
+    box excludes."""
     k = rnd.random()
+    if define:
+        k = 0.8 * k
+        shift = Fraction(rnd.randint(-8, 8), 4)
     a = Fraction(rnd.randint(-60, 50), 20)
+    if far:
+        k = 0.5
+        a = Fraction(rnd.choice([-1, 1]) * rnd.randint(400, 20000), 20)
     b = a + Fraction(rnd.randint(0, 40), 20)
     if k < 0.45:
         f, lo, hi = 'exp', mpmath.exp(mpmath.mpf(a.numerator) / a.denominator), mpmath.exp(
@@ -203,12 +240,19 @@ def truth_case(rnd):
     if f == 'pi':
         l = Fraction(rnd.randint(3130, 3150), 1000)
     lm = mpmath.mpf(l.numerator) / l.denominator
+    if define:
+        lm -= mpmath.mpf(shift.numerator) / shift.denominator
     op = rnd.choice(['<', '>', '<=', '>='])
     if min(abs(lo - lm), abs(hi - lm)) < mpmath.mpf(10) ** -30:
         return None
     # exists x in [a, b] with f(x) op l (f continuous: its range is [lo, hi])
     sat = {'<': lo < lm, '<=': lo <= lm, '>': hi > lm, '>=': hi >= lm}[op]
     app = 'pi' if f == 'pi' else '(%s x)' % f
+    if define:
+        s = ('(declare-fun x () Real)(declare-fun y () Real)(assert (<= %s x))(assert (<= x %s))'
+             '(assert (or (= y (+ %s %s)) (> x 50.0)))(assert (%s y %s))(check-sat)\n') % (
+                 dec(a), dec(b), app, dec(shift), op, dec(l))
+        return s, 'sat' if sat else 'unsat'
     s = '(declare-fun x () Real)(assert (<= %s x))(assert (<= x %s))(assert (%s %s %s))(check-sat)\n' % (
         dec(a), dec(b), op, app, dec(l))
     return s, 'sat' if sat else 'unsat'
@@ -228,8 +272,17 @@ def main():
         cnt = {}
         for i in range(rounds):
             if fam == 'z3':
-                ours_s, z3_s = Z3Gen(rnd).script()
-                ours = run(smt, ours_s)
+                gen = Z3Gen(rnd)
+                ours_s, z3_s = gen.script()
+                ours, values = run_values(smt, ours_s, gen.vars)
+                if ours == 'sat':
+                    # The variables' values are exact: the assertions must
+                    # hold for the true exp, sin and pi (50 digits).
+                    asserts = [f[1] for f in parse(ours_s) if f[0] == 'assert']
+                    env = None if values is None else {v: ev(e, {}) for v, e in values.items()}
+                    if env is None or not all(ev(a, env) for a in asserts):
+                        bad += 1
+                        print('BAD MODEL', values, ours_s)
                 peer = run(['z3', '-T:%d' % TIMEOUT], z3_s)
                 key = 'ours=%s z3=%s' % (ours, peer)
                 if ours in ('sat', 'unsat') and peer in ('sat', 'unsat') and ours != peer:
@@ -243,7 +296,7 @@ def main():
             else:
                 c = None
                 while c is None:
-                    c = truth_case(rnd)
+                    c = truth_case(rnd, fam == 'far', fam == 'define')
                 s, exp = c
                 ours = run(smt, s)
                 key = 'ours=%s truth=%s' % (ours, exp)
