@@ -7,6 +7,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
@@ -136,10 +137,11 @@ struct IC3Smt::Impl : public LiveHost {
     hsh::HashSet<const Term_ *> bool_statevar_set;
     unsigned long num_refinements = 0;
     double time_refine = 0;
-    // Shrinks the predicates of each refinement to those that block the
-    // spurious trace (vexil.refine_minimize_preds).
-    std::unique_ptr<Unroller> min_unroller;
-    std::unique_ptr<PredRefMinimizer> minimizer;
+    // The abstraction refiner of the solver back end: it keeps the same
+    // predicate set as the engine (every predicate the engine adds is
+    // registered with it), checks abstract counterexamples on the concrete
+    // unrolling and finds the predicates of spurious ones.
+    std::unique_ptr<SmtAbsRefiner> refiner;
 
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
@@ -310,9 +312,11 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // New predicates: their links join the abstract transition relation.
-    void add_predicates(const std::vector<const Term_ *> &ps)
+    // New predicates: their links join the abstract transition relation,
+    // and the refiner registers them unless they are its own (registered).
+    void add_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
     {
+        std::vector<const Term_ *> added;
         for (const Term_ *p : ps) {
             if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
             // A concrete Boolean variable is in every cube already.
@@ -320,9 +324,11 @@ struct IC3Smt::Impl : public LiveHost {
             predicate_set.insert(p);
             predicates.push_back(p);
             state_atoms.push_back(p);
+            added.push_back(p);
             const Term_ *n = model->next(p);
             solver->add_labelled(trans_label, tm->make_iff(n, abstract_next(n)));
         }
+        if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
@@ -386,6 +392,15 @@ struct IC3Smt::Impl : public LiveHost {
             bool_statevars.clear();
             bool_statevar_set.clear();
             abstractor.reset(new SmtAbstractor(model, !concrete_bools));
+            if (!ctigar) {
+                IC3SolverFactory *factory = IC3SolverFactory::get(opts);
+                if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
+                refiner.reset(factory->new_absrefiner(abstractor.get(), opts));
+                if (!refiner) throw Prover::error("the IC3 solver back end has no abstraction refiner", -1);
+                refiner->abstract_bool_vars = !concrete_bools;
+                refiner->initialize(prop);
+                if (!predicates.empty()) refiner->add_predicates(predicates);
+            }
             track_bool_statevars();
             solver->add_labelled(trans_label, abstract_next(model->trans()));
         } else {
@@ -499,17 +514,68 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Checks the abstract counterexample in cex_cubes on the concrete
-    // unrolling; when it is spurious, adds the atoms of sequence
-    // interpolants as predicates and empties cex_cubes. True when real.
+    // system; when it is spurious, the new predicates join the abstraction
+    // and cex_cubes is emptied. True when it is real.
+    bool check_and_refine(bool itp_must_add = true)
+    {
+        if (ctigar) return ctigar_check_and_refine(itp_must_add);
+        return refine_abstraction_cex();
+    }
+
+    // Implicit abstraction: the refiner decides the abstract trace on the
+    // concrete unrolling of the system this engine proves (the initial
+    // formula, the transition relation with the formulas asserted for good,
+    // the negated property at the last step, as the replay of a
+    // counterexample sees it) and registers the predicates of a spurious
+    // one, which then enter the solver. Without vexil.refine_consider_trace
+    // a real trace is the path to its last cube only.
+    bool refine_abstraction_cex()
+    {
+        double t0 = get_cpu_time_sec();
+        struct Timer {
+            double t0;
+            double *acc;
+            ~Timer() { *acc += get_cpu_time_sec() - t0; }
+        } timer{t0, &time_refine};
+        ++num_refinements;
+        int n = static_cast<int>(cex_cubes.size());
+        if (opts->verbosity >= 4) {
+            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
+        }
+        const Term_ *trans = model->trans();
+        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
+        refiner->set_init(model->init());
+        refiner->set_trans(trans);
+        refiner->set_property(prop);
+        Witness trace = cex_cubes;
+        trace.back().push_back(term_to_lit(tm, tm->make_not(prop)));
+        bool spurious = refiner->refine(trace);
+        if (!spurious) {
+            auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner.get());
+            if (itp && itp->last_check_undecided()) {
+                throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
+            }
+            if (!opts->vexil.refine_consider_trace) {
+                for (int i = 0; i + 1 < n; ++i) cex_cubes[i].clear();
+            }
+            return true;
+        }
+        const std::vector<const Term_ *> &fresh = refiner->get_new_predicates();
+        if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        add_predicates(fresh, true);
+        cex_cubes.clear();
+        return false;
+    }
+
+    // CTIGAR: the chain of abstract cubes in cex_cubes, checked on the
+    // concrete unrolling with every cube; when it is spurious the state
+    // atoms of its sequence interpolants join the predicates.
     //
     // Group i holds the initial formula (i = 0) or the transition from step
     // i-1 to i, and cube i; the last group also the bad states. With
-    // vexil.refine_consider_trace off (implicit abstraction) the
-    // intermediate cubes are left out: the question is whether the last
-    // cube is reachable in n-1 concrete steps. vexil.refinement_mode 1 checks
-    // the growing prefixes (forward), 2 the growing suffixes (backward), and
-    // stops at the first infeasible one; 0 checks the whole path at once.
-    bool check_and_refine(bool itp_must_add = true)
+    // itp_must_add off, a spurious chain without new predicates is dropped
+    // (false) instead of failing.
+    bool ctigar_check_and_refine(bool itp_must_add)
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
@@ -518,64 +584,17 @@ struct IC3Smt::Impl : public LiveHost {
         set_interpolation(config);
         Environment env(&config, tm, false);
         Unroller u(model);
-        bool plain_ia = abstract && !ctigar;
-        bool with_trace = !plain_ia || opts->vexil.refine_consider_trace;
-        int mode = plain_ia ? opts->vexil.refinement_mode : 0;
         std::vector<int> groups;
         for (int i = 0; i < n; ++i) groups.push_back(env.new_interpolation_group());
-        auto add_step = [&](int i) {
+        for (int i = 0; i < n; ++i) {
             env.set_interpolation_group(groups[i]);
             if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
             else env.assert_formula(u.at_time(model->trans(), i - 1));
-        };
-        auto add_cube = [&](int i) {
-            env.set_interpolation_group(groups[i]);
-            if (with_trace || i == n - 1) env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
             if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(prop), i));
-        };
-        int r = -1;
-        if (mode == 1 && n > 2) {
-            add_step(0);
-            add_cube(0);
-            for (int i = 1; i + 1 < n && r != 0; ++i) {
-                add_step(i);
-                add_cube(i);
-                if (with_trace) r = env.check();
-            }
-            if (r != 0) {
-                add_step(n - 1);
-                add_cube(n - 1);
-                r = env.check();
-            }
-        } else if (mode == 2 && n > 2) {
-            add_cube(n - 1);
-            add_step(n - 1);
-            for (int i = n - 2; i >= 1 && r != 0; --i) {
-                add_cube(i);
-                if (with_trace) r = env.check();
-                if (r != 0) add_step(i);
-            }
-            if (r != 0) {
-                add_cube(0);
-                add_step(0);
-                r = env.check();
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                add_step(i);
-                add_cube(i);
-            }
-            r = env.check();
         }
-        if (opts->verbosity >= 4) {
-            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
-        }
+        int r = env.check();
         if (r == 1) {
-            // Without the intermediate cubes the concrete path need not
-            // follow them: the counterexample is the path to the last cube.
-            if (!with_trace) {
-                for (int i = 0; i + 1 < n; ++i) cex_cubes[i].clear();
-            }
             time_refine += get_cpu_time_sec() - t0;
             return true;
         }
@@ -587,7 +606,7 @@ struct IC3Smt::Impl : public LiveHost {
                 a.push_back(groups[i]);
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
-                if (opts->verbosity >= 4) std::cerr << "IC3-IA: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
+                if (opts->verbosity >= 4) std::cerr << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
                 AtomExtractor cb(tm, &found);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
@@ -599,14 +618,10 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<const Term_ *> fresh;
         for (const Term_ *p : found) {
-            bool known = ctigar ? cti_init->contains(p) : predicate_set.count(p) != 0;
-            if (!known && model->is_state_predicate(p, false) && !(concrete_bools && is_bool_var(p))) {
-                fresh.push_back(p);
-            }
+            if (!cti_init->contains(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
-        if (!ctigar && !fresh.empty() && opts->vexil.refine_minimize_preds) minimize_predicates(fresh);
         if (fresh.empty()) {
             if (!itp_must_add) {
                 cex_cubes.clear();
@@ -615,43 +630,11 @@ struct IC3Smt::Impl : public LiveHost {
             }
             throw Prover::error("refinement failure (no new predicate found)", -5);
         }
-        if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-        if (ctigar) cti_init->add_predicates(fresh);
-        else add_predicates(fresh);
+        if (opts->verbosity >= 3) std::cerr << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        cti_init->add_predicates(fresh);
         cex_cubes.clear();
         time_refine += get_cpu_time_sec() - t0;
         return false;
-    }
-
-    // Keeps the new predicates that an unsat core of the abstract trace
-    // needs; the trace must become infeasible with them.
-    void minimize_predicates(std::vector<const Term_ *> &fresh)
-    {
-        if (!minimizer) {
-            min_unroller.reset(new Unroller(model));
-            minimizer.reset(new PredRefMinimizer(
-                model, opts, [this](const Term_ *t) { return abstract_next(t); }, min_unroller.get()));
-        }
-        const Term_ *link = tm->true_term;
-        for (const Term_ *p : predicates) {
-            const Term_ *n = model->next(p);
-            link = tm->make_and(link, tm->make_iff(n, abstract_next(n)));
-        }
-        const Term_ *trans = model->trans();
-        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
-        size_t before = fresh.size();
-        bool ok;
-        try {
-            ok = (*minimizer)(cex_cubes, trans, link, fresh);
-        } catch (Prover::error &) {
-            throw;
-        } catch (Exception &e) {
-            throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
-        }
-        if (!ok) throw Prover::error("refinement failure (predicates do not block the cex)", -5);
-        if (opts->verbosity >= 4 && fresh.size() < before) {
-            std::cerr << "IC3-IA: minimization kept " << fresh.size() << " of " << before << " predicates\n";
-        }
     }
 
     // The point of the state variables in the last model: Boolean variables
@@ -1496,9 +1479,11 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
         add_stat(out, "num_refinements", s.num_refinements);
         add_stat(out, "refinement_time", s.time_refine);
-        add_stat(out, "num_minimization_checks", s.minimizer ? s.minimizer->num_checks : 0ul);
-        add_stat(out, "num_minimization_candidates", s.minimizer ? s.minimizer->num_candidates : 0ul);
-        add_stat(out, "num_minimized_predicates", s.minimizer ? s.minimizer->num_removed : 0ul);
+        auto *itp = dynamic_cast<const SmtItpAbsRefiner *>(s.refiner.get());
+        const PredRefMinimizer *m = itp ? itp->minimizer() : nullptr;
+        add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
+        add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
+        add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
     }
     if (s.ctigar) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));
