@@ -104,15 +104,19 @@ struct IC3Sat::Impl {
         return f;
     }
 
-    bool solve()
+    // approx: a query of which only a refutation is used; with
+    // ic3core.solve_approx_limit it gives up after that many decisions and
+    // an undecided answer counts as satisfiable.
+    bool solve(bool approx = false)
     {
         double t0 = get_cpu_time_sec();
         ++num_solve_calls;
-        lbool r = solver->solve(assumptions);
+        uint64_t limit = approx && opts->ic3core.solve_approx_limit > 0 ? opts->ic3core.solve_approx_limit : 0;
+        lbool r = limit ? solver->solve_limited(assumptions, limit) : solver->solve(assumptions);
         double t = get_cpu_time_sec() - t0;
         solve_time += t;
-        if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown");
-        if (r == l_True) {
+        if (r == l_Undef && !limit) throw Prover::error("IC3: the SMT solver answered unknown");
+        if (r != l_False) {
             ++num_solve_sat_calls;
             solve_sat_time += t;
             return true;
@@ -295,12 +299,12 @@ struct IC3Sat::Impl {
 
     // --- blocking queries ---
 
-    bool is_initial(const Cube &c)
+    bool is_initial(const Cube &c, bool approx = false)
     {
         assumptions.clear();
         assumptions.push_back(on(init_label));
         assumptions.insert(assumptions.end(), c.begin(), c.end());
-        return solve();
+        return solve(approx);
     }
 
     // Is c inductive relative to F_(k-1) (k >= 1)? Blocked: true, with the
@@ -331,7 +335,7 @@ struct IC3Sat::Impl {
             assumptions.push_back(on(act));
         }
         assumptions.insert(assumptions.end(), p.begin(), p.end());
-        if (solve()) {
+        if (solve(pred == nullptr)) {
             if (pred) {
                 Cube state, inputs;
                 extract(state, inputs);
@@ -368,7 +372,7 @@ struct IC3Sat::Impl {
         std::vector<bool> needed(s.size());
         for (size_t i = 0; i < s.size(); ++i) needed[i] = solver->in_core(p[i]);
         if (act) solver->kill(act);
-        if (!is_initial(r)) {
+        if (!is_initial(r, true)) {
             *out = r;
             *out_level = level;
             return true;
@@ -385,7 +389,7 @@ struct IC3Sat::Impl {
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) w.push_back(s[j]);
                 }
-                if (!is_initial(w)) {
+                if (!is_initial(w, true)) {
                     kept[i] = false;
                     again = true;
                     break;
@@ -430,7 +434,7 @@ struct IC3Sat::Impl {
                 for (const TheoryLit &m : cube) {
                     if (m != l) cand.push_back(m);
                 }
-                if (is_initial(cand)) {
+                if (is_initial(cand, true)) {
                     required.insert(l);
                     continue;
                 }

@@ -112,7 +112,7 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
     unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
-                  num_dropped = 0, num_propagated = 0;
+                  num_dropped = 0, num_propagated = 0, num_approx_undecided = 0;
     double time_solve = 0, time_gen = 0, time_itp = 0, time_total = 0;
 
     // Implicit predicate abstraction: the transition relation's next-state
@@ -350,6 +350,20 @@ struct IC3Smt::Impl : public LiveHost {
         time_solve += get_cpu_time_sec() - t0;
         if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
         return r;
+    }
+
+    // A query of which only a refutation is used (no model, no verdict):
+    // with ic3core.solve_approx_limit it gives up after that many
+    // decisions, and an undecided answer counts as satisfiable.
+    bool solve_approx()
+    {
+        uint64_t limit = opts->ic3core.solve_approx_limit > 0 ? opts->ic3core.solve_approx_limit : 0;
+        if (limit == 0) return solve() == l_True;
+        double t0 = get_cpu_time_sec();
+        lbool r = solver->solve_limited(assumptions, limit);
+        time_solve += get_cpu_time_sec() - t0;
+        if (r == l_Undef) ++num_approx_undecided;
+        return r != l_False;
     }
 
     const Term_ *cube_term(const Cube &c, bool negate, bool prime)
@@ -696,18 +710,20 @@ struct IC3Smt::Impl : public LiveHost {
         c.swap(out);
     }
 
-    bool intersects_init(const Cube &c)
+    // approx: an undecided query counts as meeting them (fix_init reads
+    // the model of a precise one).
+    bool intersects_init(const Cube &c, bool approx = false)
     {
         assumptions.clear();
         assumptions.push_back(TheoryLit(init_label, false));
         add_cube_assumptions(c, false, nullptr);
-        return solve() == l_True;
+        return approx ? solve_approx() : solve() == l_True;
     }
 
     // F_k and not c (with relative induction) and T and c' unsatisfiable?
     // On unsat, core receives the literals of c whose primed version the
-    // refutation used.
-    bool consecution(const Cube &c, int k, Cube *core)
+    // refutation used. approx: an undecided query counts as no.
+    bool consecution(const Cube &c, int k, Cube *core, bool approx = false)
     {
         assumptions.clear();
         frame_assumptions(k);
@@ -720,7 +736,7 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<TheoryLit> primed;
         add_cube_assumptions(c, true, &primed);
-        lbool r = solve();
+        lbool r = approx ? (solve_approx() ? l_True : l_False) : solve();
         if (r == l_False && core) {
             core->clear();
             for (size_t i = 0; i < c.size(); ++i) {
@@ -864,7 +880,7 @@ struct IC3Smt::Impl : public LiveHost {
         Cube ig;
         // The interpolant's cube is checked like any other before it is used.
         Cube icore;
-        if (itp_generalize(g, k, ig) && !intersects_init(ig) && consecution(ig, k, &icore)) {
+        if (itp_generalize(g, k, ig) && !intersects_init(ig, true) && consecution(ig, k, &icore, true)) {
             ++num_itp_gen;
             g = ig;
         }
@@ -877,7 +893,7 @@ struct IC3Smt::Impl : public LiveHost {
             Cube cand = g;
             cand.erase(cand.begin() + i);
             Cube ccore;
-            if (!intersects_init(cand) && consecution(cand, k, &ccore)) {
+            if (!intersects_init(cand, true) && consecution(cand, k, &ccore, true)) {
                 Cube h = ccore;
                 sort_cube(h);
                 fix_init(h, cand);
@@ -916,7 +932,7 @@ struct IC3Smt::Impl : public LiveHost {
         assumptions.clear();
         frame_assumptions(k);
         add_cube_assumptions(c, false, nullptr);
-        return solve() == l_False;
+        return !solve_approx();
     }
 
     SmtObligation *make_obligation(const Cube *c, int level, SmtObligation *next)
@@ -953,7 +969,7 @@ struct IC3Smt::Impl : public LiveHost {
         Cube g = generalize(c, core, po->level - 1);
         int level = po->level;
         Cube gcore;
-        while (level < top() && consecution(g, level, &gcore)) ++level;
+        while (level < top() && consecution(g, level, &gcore, true)) ++level;
         add_blocked(g, level);
         ++num_blocked;
         if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
@@ -1185,8 +1201,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (fc.active) todo.push_back(fc.lits);
             }
             for (const Cube &c : todo) {
-                Cube core;
-                if (consecution(c, i, &core)) {
+                if (consecution(c, i, nullptr, true)) {
                     add_blocked(c, i + 1);
                     ++num_propagated;
                 }
@@ -1475,6 +1490,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
+    if (s.opts->ic3core.solve_approx_limit > 0) add_stat(out, "num_approx_undecided", s.num_approx_undecided);
     if (s.abstract) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
         add_stat(out, "num_refinements", s.num_refinements);

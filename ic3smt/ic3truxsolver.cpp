@@ -112,6 +112,20 @@ void IC3TruxSolver::rebuild()
     dead_.clear();
 }
 
+lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+{
+    env_->set_decision_budget(decision_limit);
+    lbool r;
+    try {
+        r = solve(assumptions);
+    } catch (...) {
+        env_->set_decision_budget(0);
+        throw;
+    }
+    env_->set_decision_budget(0);
+    return r;
+}
+
 lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
 {
     ++num_solves_;
@@ -256,6 +270,27 @@ bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
     }
     sat_ = env_->check_with_assumptions(lits) == 1;
     return sat_;
+}
+
+lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+{
+    std::vector<Environment::Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) {
+        atoms_.insert(a.atom());
+        lits.push_back({a.atom(), a.negated()});
+    }
+    env_->set_decision_budget(decision_limit);
+    int r;
+    try {
+        r = env_->check_with_assumptions(lits);
+    } catch (...) {
+        env_->set_decision_budget(0);
+        throw;
+    }
+    env_->set_decision_budget(0);
+    sat_ = r == 1;
+    return r == 1 ? l_True : r == 0 ? l_False : l_Undef;
 }
 
 lbool IC3TruxSatSolver::get_model_value(TheoryLit l)

@@ -44,6 +44,9 @@ public:
     // l_True sat, l_False unsat, l_Undef unknown (also when the check ran
     // out of its time limit).
     lbool solve(const std::vector<TheoryLit> &assumptions);
+    // The same check stopped after decision_limit decisions (0: no limit);
+    // l_Undef also when it stopped there.
+    lbool solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit);
     // Wall-clock limit in seconds of every later check (0: none). A check
     // stopped by it leaves the solver usable: the next check starts from
     // the asserted formulas again.
@@ -98,6 +101,7 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
+    lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     void reset_heuristics() override {}
     void begin_temp_clauses() override;
     void end_temp_clauses() override;

@@ -87,11 +87,14 @@ TEST_F(IC3SmtTest, KnownAnswers)
     };
     // IC3, IC3 with implicit predicate abstraction, CTIGAR, BMC and
     // k-induction (bounded at 20: they may leave a safe system undecided,
-    // and BMC and k-induction give no invariant).
+    // and BMC and k-induction give no invariant); IC3 and implicit
+    // abstraction again with queries stopped after one decision (mode + 10).
     for (const Row &row : rows) {
-        for (int mode : {0, 1, 5, 4, 6}) {
-            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
+        for (int run : {0, 1, 5, 4, 6, 10, 11}) {
+            int mode = run % 10;
+            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode) + (run >= 10 ? ", approx" : ""));
             load(row.vmt);
+            if (run >= 10) env->set_option("ic3core.solve_approx_limit", "1");
             env->set_option("ic3core.debug_check_witness", "true");
             env->set_option("bmc.max_k", "20");
             env->initialize(mode);

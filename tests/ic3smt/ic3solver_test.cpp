@@ -7,6 +7,7 @@
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3solver.h"
+#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -79,7 +80,7 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_TRUE(core.count(~a) && core.count(~c));
     EXPECT_FALSE(core.count(~b) || core.count(b));
     EXPECT_EQ(s->solve_approx({a, c}, 1), l_False);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_True);
+    EXPECT_EQ(s->solve_approx({a}, 1000), l_True);
     // A model value: the label as assumed, an atom never given l_Undef.
     EXPECT_EQ(s->get_model_value(a), l_True);
     EXPECT_EQ(s->get_model_value(~a), l_False);
@@ -106,6 +107,42 @@ TEST_F(IC3SolverTest, BackEndContract)
     // An unlabelled formula holds for good.
     s->add_formula(parse("(= x 3)"), TheoryLit());
     EXPECT_FALSE(s->solve({a}));
+}
+
+// Queries stopped after a number of decisions (ic3core.solve_approx_limit):
+// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
+// leaves it undecided; the solvers stay usable, and a precise query or a
+// generous limit decides it. Both back ends of the engines.
+TEST_F(IC3SolverTest, DecisionLimitedQueries)
+{
+    const Term_ *php = tm->true_term;
+    auto p = [&](int i, int j) { return bvar("php" + std::to_string(i) + "_" + std::to_string(j)); };
+    for (int i = 0; i < 5; ++i) {
+        const Term_ *some = tm->false_term;
+        for (int j = 0; j < 4; ++j) some = tm->make_or(some, p(i, j));
+        php = tm->make_and(php, some);
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            for (int k = i + 1; k < 5; ++k) php = tm->make_and(php, tm->make_not(tm->make_and(p(i, j), p(k, j))));
+        }
+    }
+    std::unique_ptr<IC3SatSolver> s = back_end(false);
+    TheoryLit a = s->new_var();
+    s->add_formula(php, a);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
+    EXPECT_FALSE(s->solve({a}));
+    EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
+    EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
+
+    IC3TruxSolver t(tm);
+    const Term_ *b = t.new_var();
+    t.add_labelled(b, php);
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1), l_Undef);
+    EXPECT_EQ(t.solve({TheoryLit(b, false)}), l_False);
+    EXPECT_TRUE(t.in_core(TheoryLit(b, false)));
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1000000), l_False);
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, true)}, 1000000), l_True);
 }
 
 // The debuggers over one IC3 state: the views are the model's, and a
