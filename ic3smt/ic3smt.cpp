@@ -89,31 +89,33 @@ struct IC3Smt::Impl : public LiveHost {
     OptionsManager *opts;
     TermManager *tm;
     const SearchBoundCallback *const *bound_cb;
-    int prop_idx = -1;
-    const Term_ *prop = nullptr;
+    // The run's working state: the property under proof (state.prop: the
+    // safety question in force, the property or the liveness handler's
+    // reduction of it), the frames, the scratch assumptions, the
+    // counterexample chain (obligation cubes, initial state first) and the
+    // counters and times. The solver and the labels are the engine's own
+    // (the labelled SMT solver).
+    IC3State state;
     std::unique_ptr<IC3TruxSolver> solver;
     const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
     std::vector<const Term_ *> frame_labels;  // [0] is the initial label
-    std::vector<std::vector<FrameCube>> frames;
     std::vector<const Term_ *> state_atoms, prop_atoms;
     // The cubes and obligations of the current blocking call (stable
     // addresses; emptied when the next call starts).
     std::deque<Cube> obligation_cubes;
     std::deque<SmtObligation> obligations;
     int seq = 0;
-    std::vector<Cube> cex_cubes;
     Witness inv;
     bool have_inv = false;
     // Interpolating generaliser: the transition relation in its own group.
     std::unique_ptr<Configuration> itp_config;
     std::unique_ptr<Environment> itp_env;
     int itp_trans_group = -1;
-    std::vector<TheoryLit> assumptions;
     std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
     unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
                   num_dropped = 0, num_propagated = 0, num_approx_undecided = 0;
-    double time_solve = 0, time_gen = 0, time_itp = 0, time_total = 0;
+    double time_gen = 0, time_itp = 0;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
@@ -163,7 +165,11 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
+    {
+        state.model = m;
+        state.options = o;
+    }
 
     // --- what the liveness handler asks of the engine ---
     void set_bad(const Term_ *bad) override
@@ -171,11 +177,11 @@ struct IC3Smt::Impl : public LiveHost {
         solver->kill(bad_label);
         bad_label = solver->new_var();
         solver->add_labelled(bad_label, bad);
-        prop = tm->make_not(bad);
+        state.prop = tm->make_not(bad);
         prop_atoms.clear();
         AtomExtractor cb(tm, &prop_atoms);
         TermVisitor<AtomExtractor> v(&cb);
-        v.visit(prop, true);
+        v.visit(state.prop, true);
         add_atoms(prop_atoms);
     }
     // A formula of the liveness handler as the solver sees it: with
@@ -268,8 +274,8 @@ struct IC3Smt::Impl : public LiveHost {
 
     bool initial_states_left()
     {
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.clear();
+        state.assumptions.push_back(TheoryLit(init_label, false));
         return solve() == l_True;
     }
 
@@ -278,8 +284,8 @@ struct IC3Smt::Impl : public LiveHost {
     bool stands()
     {
         if (!cex_filter) return true;
-        if ((*cex_filter)(*self, cex_cubes)) return true;
-        cex_cubes.clear();
+        if ((*cex_filter)(*self, state.cex)) return true;
+        state.cex.clear();
         return false;
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
@@ -332,22 +338,37 @@ struct IC3Smt::Impl : public LiveHost {
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
-    int top() const { return static_cast<int>(frames.size()) - 1; }
+    int top() const { return static_cast<int>(state.frames.size()) - 1; }
 
     void frame_assumptions(int k)
     {
         if (k == 0) {
-            assumptions.push_back(TheoryLit(init_label, false));
+            state.assumptions.push_back(TheoryLit(init_label, false));
         } else {
-            for (int j = k; j <= top(); ++j) assumptions.push_back(TheoryLit(frame_labels[j], false));
+            for (int j = k; j <= top(); ++j) state.assumptions.push_back(TheoryLit(frame_labels[j], false));
+        }
+    }
+
+    // Counts and times a query; undecided counts as satisfiable.
+    void count_query(double t0, lbool r)
+    {
+        double t = get_cpu_time_sec() - t0;
+        ++state.num_solve_calls;
+        state.solve_time += t;
+        if (r == l_False) {
+            ++state.num_solve_unsat_calls;
+            state.solve_unsat_time += t;
+        } else {
+            ++state.num_solve_sat_calls;
+            state.solve_sat_time += t;
         }
     }
 
     lbool solve()
     {
         double t0 = get_cpu_time_sec();
-        lbool r = solver->solve(assumptions);
-        time_solve += get_cpu_time_sec() - t0;
+        lbool r = solver->solve(state.assumptions);
+        count_query(t0, r);
         if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
         return r;
     }
@@ -360,8 +381,8 @@ struct IC3Smt::Impl : public LiveHost {
         uint64_t limit = opts->ic3core.solve_approx_limit > 0 ? opts->ic3core.solve_approx_limit : 0;
         if (limit == 0) return solve() == l_True;
         double t0 = get_cpu_time_sec();
-        lbool r = solver->solve_limited(assumptions, limit);
-        time_solve += get_cpu_time_sec() - t0;
+        lbool r = solver->solve_limited(state.assumptions, limit);
+        count_query(t0, r);
         if (r == l_Undef) ++num_approx_undecided;
         return r != l_False;
     }
@@ -384,13 +405,14 @@ struct IC3Smt::Impl : public LiveHost {
             if (ctigar) a = solver->assumable(a);
             if (primed) primed->push_back(a);
             if (a.atom() == tm->true_term) a = TheoryLit(tm->false_term, !a.negated());
-            assumptions.push_back(a);
+            state.assumptions.push_back(a);
         }
     }
 
     void new_frame()
     {
-        frames.emplace_back();
+        state.frames.emplace_back();
+        state.frame_inactive.push_back(0);
         frame_labels.push_back(solver->new_var());
     }
 
@@ -412,7 +434,7 @@ struct IC3Smt::Impl : public LiveHost {
                 refiner.reset(factory->new_absrefiner(abstractor.get(), opts));
                 if (!refiner) throw Prover::error("the IC3 solver back end has no abstraction refiner", -1);
                 refiner->abstract_bool_vars = !concrete_bools;
-                refiner->initialize(prop);
+                refiner->initialize(state.prop);
                 if (!predicates.empty()) refiner->add_predicates(predicates);
             }
             track_bool_statevars();
@@ -420,13 +442,14 @@ struct IC3Smt::Impl : public LiveHost {
         } else {
             solver->add_labelled(trans_label, model->trans());
         }
-        solver->add_labelled(bad_label, tm->make_not(prop));
+        solver->add_labelled(bad_label, tm->make_not(state.prop));
         frame_labels.assign(1, init_label);
-        frames.assign(1, {});
+        state.frames.assign(1, {});
+        state.frame_inactive.assign(1, 0);
         if (ctigar) {
             prop_label = solver->new_var();
-            solver->add_labelled(prop_label, prop);
-            cti_gen->init(prop);
+            solver->add_labelled(prop_label, state.prop);
+            cti_gen->init(state.prop);
             return;
         }
         std::vector<const Term_ *> atoms;
@@ -435,7 +458,7 @@ struct IC3Smt::Impl : public LiveHost {
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(model->init(), false);
             v.visit(model->trans(), false);
-            v.visit(prop, false);
+            v.visit(state.prop, false);
         }
         std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
@@ -447,7 +470,7 @@ struct IC3Smt::Impl : public LiveHost {
                 AtomExtractor cb(tm, &init_preds);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(model->init(), false);
-                v.visit(prop, false);
+                v.visit(state.prop, false);
             }
             if (!concrete_bools) {
                 for (const Term_ *sv : model->statevars()) {
@@ -470,7 +493,7 @@ struct IC3Smt::Impl : public LiveHost {
         {
             AtomExtractor cb(tm, &prop_atoms);
             TermVisitor<AtomExtractor> v(&cb);
-            v.visit(prop, true);
+            v.visit(state.prop, true);
         }
         if (abstract) {
             for (const Term_ *f : permanent) apply_permanent(f);
@@ -552,17 +575,17 @@ struct IC3Smt::Impl : public LiveHost {
             ~Timer() { *acc += get_cpu_time_sec() - t0; }
         } timer{t0, &time_refine};
         ++num_refinements;
-        int n = static_cast<int>(cex_cubes.size());
+        int n = static_cast<int>(state.cex.size());
         if (opts->verbosity >= 4) {
-            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
+            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(state.cex[i]) << "\n";
         }
         const Term_ *trans = model->trans();
         for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
         refiner->set_init(model->init());
         refiner->set_trans(trans);
-        refiner->set_property(prop);
-        Witness trace = cex_cubes;
-        trace.back().push_back(term_to_lit(tm, tm->make_not(prop)));
+        refiner->set_property(state.prop);
+        Witness trace = state.cex;
+        trace.back().push_back(term_to_lit(tm, tm->make_not(state.prop)));
         bool spurious = refiner->refine(trace);
         if (!spurious) {
             auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner.get());
@@ -570,14 +593,14 @@ struct IC3Smt::Impl : public LiveHost {
                 throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
             }
             if (!opts->vexil.refine_consider_trace) {
-                for (int i = 0; i + 1 < n; ++i) cex_cubes[i].clear();
+                for (int i = 0; i + 1 < n; ++i) state.cex[i].clear();
             }
             return true;
         }
         const std::vector<const Term_ *> &fresh = refiner->get_new_predicates();
         if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
         add_predicates(fresh, true);
-        cex_cubes.clear();
+        state.cex.clear();
         return false;
     }
 
@@ -593,7 +616,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
-        int n = static_cast<int>(cex_cubes.size());
+        int n = static_cast<int>(state.cex.size());
         Configuration config;
         set_interpolation(config);
         Environment env(&config, tm, false);
@@ -604,8 +627,8 @@ struct IC3Smt::Impl : public LiveHost {
             env.set_interpolation_group(groups[i]);
             if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
             else env.assert_formula(u.at_time(model->trans(), i - 1));
-            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
-            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(prop), i));
+            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
+            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(state.prop), i));
         }
         int r = env.check();
         if (r == 1) {
@@ -638,7 +661,7 @@ struct IC3Smt::Impl : public LiveHost {
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
         if (fresh.empty()) {
             if (!itp_must_add) {
-                cex_cubes.clear();
+                state.cex.clear();
                 time_refine += get_cpu_time_sec() - t0;
                 return false;
             }
@@ -646,7 +669,7 @@ struct IC3Smt::Impl : public LiveHost {
         }
         if (opts->verbosity >= 3) std::cerr << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
         cti_init->add_predicates(fresh);
-        cex_cubes.clear();
+        state.cex.clear();
         time_refine += get_cpu_time_sec() - t0;
         return false;
     }
@@ -714,8 +737,8 @@ struct IC3Smt::Impl : public LiveHost {
     // the model of a precise one).
     bool intersects_init(const Cube &c, bool approx = false)
     {
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.clear();
+        state.assumptions.push_back(TheoryLit(init_label, false));
         add_cube_assumptions(c, false, nullptr);
         return approx ? solve_approx() : solve() == l_True;
     }
@@ -725,14 +748,14 @@ struct IC3Smt::Impl : public LiveHost {
     // refutation used. approx: an undecided query counts as no.
     bool consecution(const Cube &c, int k, Cube *core, bool approx = false)
     {
-        assumptions.clear();
+        state.assumptions.clear();
         frame_assumptions(k);
-        assumptions.push_back(TheoryLit(trans_label, false));
+        state.assumptions.push_back(TheoryLit(trans_label, false));
         const Term_ *act = nullptr;
         if (opts->ic3core.use_relind) {
             act = solver->new_var();
             solver->add_labelled(act, cube_term(c, true, false));
-            assumptions.push_back(TheoryLit(act, false));
+            state.assumptions.push_back(TheoryLit(act, false));
         }
         std::vector<TheoryLit> primed;
         add_cube_assumptions(c, true, &primed);
@@ -848,7 +871,7 @@ struct IC3Smt::Impl : public LiveHost {
                 itp_env->assert_formula(model->init());
             } else {
                 for (int j = k; j <= top(); ++j) {
-                    for (const FrameCube &fc : frames[j]) {
+                    for (const FrameCube &fc : state.frames[j]) {
                         if (fc.active) itp_env->assert_formula(cube_term(fc.lits, true, false));
                     }
                 }
@@ -913,23 +936,28 @@ struct IC3Smt::Impl : public LiveHost {
     void add_blocked(const Cube &g, int level)
     {
         for (int j = 1; j <= level; ++j) {
-            for (FrameCube &fc : frames[j]) {
-                if (fc.active && subsumes(g, fc.lits)) fc.active = false;
+            for (FrameCube &fc : state.frames[j]) {
+                if (fc.active && subsumes(g, fc.lits)) {
+                    fc.active = false;
+                    ++state.frame_inactive[j];
+                    ++state.num_subsumed_cubes;
+                }
             }
         }
-        frames[level].emplace_back(g);
+        state.frames[level].emplace_back(g);
+        ++state.num_added_cubes;
         solver->add_labelled(frame_labels[level], cube_term(g, true, false));
     }
 
     bool is_blocked(const Cube &c, int k)
     {
         for (int j = k; j <= top(); ++j) {
-            for (const FrameCube &fc : frames[j]) {
+            for (const FrameCube &fc : state.frames[j]) {
                 if (fc.active && subsumes(fc.lits, c)) return true;
             }
         }
         if (!opts->ic3smt.cube_semsub) return false;
-        assumptions.clear();
+        state.assumptions.clear();
         frame_assumptions(k);
         add_cube_assumptions(c, false, nullptr);
         return !solve_approx();
@@ -980,7 +1008,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     // The full state and inputs of the last model, one value literal per
     // variable (a variable without a value is left out).
-    void full_state(Cube &state, Cube &inputs, Cube *next = nullptr)
+    void full_state(Cube &cur, Cube &inputs, Cube *next = nullptr)
     {
         auto add = [&](const Term_ *v, Cube &out) {
             const Term_ *val = solver->value(v);
@@ -990,13 +1018,13 @@ struct IC3Smt::Impl : public LiveHost {
             TheoryLit l = term_to_lit(tm, eq);
             if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
         };
-        for (const Term_ *v : model->statevars()) add(v, state);
+        for (const Term_ *v : model->statevars()) add(v, cur);
         for (const Term_ *v : model->inputs()) add(v, inputs);
         if (next) {
             for (const Term_ *v : model->nextstatevars()) add(v, *next);
             std::sort(next->begin(), next->end(), tlit_lt);
         }
-        std::sort(state.begin(), state.end(), tlit_lt);
+        std::sort(cur.begin(), cur.end(), tlit_lt);
         std::sort(inputs.begin(), inputs.end(), tlit_lt);
     }
 
@@ -1005,14 +1033,14 @@ struct IC3Smt::Impl : public LiveHost {
     // that every state of a bad cube violates the property.
     Cube ctigar_bad_cube()
     {
-        Cube state, inputs, out, conc;
-        full_state(state, inputs);
-        (*cti_gen)(state, inputs, nullptr, out, conc);
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(prop_label, false));
+        Cube cur, inputs, out, conc;
+        full_state(cur, inputs);
+        (*cti_gen)(cur, inputs, nullptr, out, conc);
+        state.assumptions.clear();
+        state.assumptions.push_back(TheoryLit(prop_label, false));
         add_cube_assumptions(out, false, nullptr);
         if (solve() == l_True) {
-            out.insert(out.end(), state.begin(), state.end());
+            out.insert(out.end(), cur.begin(), cur.end());
             sort_cube(out);
         }
         return out;
@@ -1027,7 +1055,7 @@ struct IC3Smt::Impl : public LiveHost {
             return out;
         }
         for (int j = k - 1; j <= top(); ++j) {
-            for (const FrameCube &fc : frames[j]) {
+            for (const FrameCube &fc : state.frames[j]) {
                 if (fc.active) out.push_back(cube_term(fc.lits, true, false));
             }
         }
@@ -1146,7 +1174,7 @@ struct IC3Smt::Impl : public LiveHost {
                 std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
             }
             if (po->level == 0) {
-                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(*p->cube);
+                for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
                 if (ctigar && po->caf_count > 0) {
                     // A chain with failures may still be real: the
                     // concrete check is cheaper than a refinement.
@@ -1197,7 +1225,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         for (int i = 1; i < top(); ++i) {
             std::vector<Cube> todo;
-            for (const FrameCube &fc : frames[i]) {
+            for (const FrameCube &fc : state.frames[i]) {
                 if (fc.active) todo.push_back(fc.lits);
             }
             for (const Cube &c : todo) {
@@ -1207,11 +1235,11 @@ struct IC3Smt::Impl : public LiveHost {
                 }
             }
             bool empty = true;
-            for (const FrameCube &fc : frames[i]) empty &= !fc.active;
+            for (const FrameCube &fc : state.frames[i]) empty &= !fc.active;
             if (empty) {
                 inv.clear();
                 for (int j = i + 1; j <= top(); ++j) {
-                    for (const FrameCube &fc : frames[j]) {
+                    for (const FrameCube &fc : state.frames[j]) {
                         if (!fc.active) continue;
                         Cube clause;
                         for (const TheoryLit &l : fc.lits) clause.push_back(~l);
@@ -1231,9 +1259,9 @@ struct IC3Smt::Impl : public LiveHost {
     lbool judge()
     {
         if (!live) return l_False;
-        lbool r = (*live)(cex_cubes);
+        lbool r = (*live)(state.cex);
         if (r == l_Undef) throw Prover::error("live refinement failure", -5);
-        if (r == l_True) cex_cubes.clear();
+        if (r == l_True) state.cex.clear();
         return r;
     }
 
@@ -1241,22 +1269,22 @@ struct IC3Smt::Impl : public LiveHost {
     {
         setup();
         if (live) {
-            live->init(prop_idx);
+            live->init(state.prop_idx);
             (*live)();
         }
         // Initial states that violate the property.
         for (;;) {
-            assumptions.clear();
-            assumptions.push_back(TheoryLit(init_label, false));
-            assumptions.push_back(TheoryLit(bad_label, false));
+            state.assumptions.clear();
+            state.assumptions.push_back(TheoryLit(init_label, false));
+            state.assumptions.push_back(TheoryLit(bad_label, false));
             if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
             if (ctigar) {
-                Cube state, inputs;
-                full_state(state, inputs);
-                cex_cubes.push_back(state);
+                Cube cur, inputs;
+                full_state(cur, inputs);
+                state.cex.push_back(cur);
             } else {
-                cex_cubes.push_back(bad_cube());
+                state.cex.push_back(bad_cube());
             }
             if (!stands()) continue;
             if (judge() == l_False) return l_False;
@@ -1265,9 +1293,9 @@ struct IC3Smt::Impl : public LiveHost {
         seed_first_frame();
         for (;;) {
             for (;;) {
-                assumptions.clear();
+                state.assumptions.clear();
                 frame_assumptions(top());
-                assumptions.push_back(TheoryLit(bad_label, false));
+                state.assumptions.push_back(TheoryLit(bad_label, false));
                 if (solve() == l_False) break;
                 Cube bad = ctigar ? ctigar_bad_cube() : bad_cube();
                 split_equalities(bad);
@@ -1288,7 +1316,7 @@ struct IC3Smt::Impl : public LiveHost {
             new_frame();
             if (opts->verbosity >= 3) {
                 std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
-                          << solver->num_solve_calls();
+                          << state.num_solve_calls;
                 // With abstraction: {predicates|refinements}.
                 if (abstract) std::cerr << " {" << predicates.size() << "|" << num_refinements << "}";
                 std::cerr << "\n";
@@ -1305,21 +1333,21 @@ struct IC3Smt::Impl : public LiveHost {
     int replay(Witness &trace)
     {
         trace.clear();
-        if (cex_cubes.empty()) return -2;
+        if (state.cex.empty()) return -2;
         Configuration config;
         config.model_generation = true;
         Environment env(&config, tm, false);
         Unroller u(model);
-        int n = static_cast<int>(cex_cubes.size());
+        int n = static_cast<int>(state.cex.size());
         env.assert_formula(u.at_time(model->init(), 0));
         for (int i = 0; i < n; ++i) {
             if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
             if (i > 0) {
                 for (const Term_ *f : extra_formulas) env.assert_formula(u.at_time(f, i - 1));
             }
-            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
         }
-        env.assert_formula(u.at_time(tm->make_not(prop), n - 1));
+        env.assert_formula(u.at_time(tm->make_not(state.prop), n - 1));
         if (env.check() != 1) return -2;
         for (int i = 0; i < n; ++i) {
             Cube step;
@@ -1384,7 +1412,7 @@ void IC3Smt::add_trans_constraint(const Term_ *f)
     // predicates (they would only burden the invariant).
     s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
 }
-int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+int IC3Smt::num_frames() const { return static_cast<int>(impl_->state.frames.size()); }
 void IC3Smt::add_initial_clauses(const Witness &clauses)
 {
     impl_->given_clauses.insert(impl_->given_clauses.end(), clauses.begin(), clauses.end());
@@ -1395,9 +1423,9 @@ void IC3Smt::last_frame_clauses(Witness &clauses) const
 {
     const Impl &s = *impl_;
     clauses.clear();
-    int top = static_cast<int>(s.frames.size()) - 1;
+    int top = static_cast<int>(s.state.frames.size()) - 1;
     for (int j = std::max(top, 1); j <= top; ++j) {
-        for (const auto &fc : s.frames[j]) {
+        for (const auto &fc : s.state.frames[j]) {
             if (!fc.active) continue;
             Cube clause;
             for (const TheoryLit &l : fc.lits) clause.push_back(~l);
@@ -1412,7 +1440,7 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
     s.given_predicates.insert(s.given_predicates.end(), preds.begin(), preds.end());
 }
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
-const Term_ *IC3Smt::current_property() const { return impl_->prop; }
+const Term_ *IC3Smt::current_property() const { return impl_->state.prop; }
 void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
@@ -1439,17 +1467,17 @@ lbool IC3Smt::prove(int prop_idx)
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
     }
-    s.prop_idx = prop_idx;
-    s.prop = p.formula;
+    s.state.prop_idx = prop_idx;
+    s.state.prop = p.formula;
     double t0 = get_cpu_time_sec();
     lbool r;
     try {
         r = s.run();
     } catch (...) {
-        s.time_total += get_cpu_time_sec() - t0;
+        s.state.prove_time += get_cpu_time_sec() - t0;
         throw;
     }
-    s.time_total += get_cpu_time_sec() - t0;
+    s.state.prove_time += get_cpu_time_sec() - t0;
     return r;
 }
 
@@ -1473,14 +1501,14 @@ bool IC3Smt::invariant(Witness &clauses)
     clauses = impl_->inv;
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
-    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->prop)});
+    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
     return true;
 }
 
 void IC3Smt::get_stats(Stats &out) const
 {
     const Impl &s = *impl_;
-    add_stat(out, "num_frames", static_cast<unsigned long>(s.frames.size()));
+    add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_proof_obligations", s.num_obligations);
     add_stat(out, "num_blocked_cubes", s.num_blocked);
     add_stat(out, "num_ctis", s.num_ctis);
@@ -1510,11 +1538,18 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_consecution_abstraction_failures", s.num_cafs);
         add_stat(out, "generalize_model_time", s.cti_gen->time);
     }
-    add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
-    add_stat(out, "solve_time", s.time_solve);
+    const IC3State &st = s.state;
+    add_stat(out, "num_solve_calls", st.num_solve_calls);
+    add_stat(out, "num_solve_sat_calls", st.num_solve_sat_calls);
+    add_stat(out, "num_solve_unsat_calls", st.num_solve_unsat_calls);
+    add_stat(out, "num_added_cubes", st.num_added_cubes);
+    add_stat(out, "num_subsumed_cubes", st.num_subsumed_cubes);
+    add_stat(out, "solve_time", st.solve_time);
+    add_stat(out, "solve_sat_time", st.solve_sat_time);
+    add_stat(out, "solve_unsat_time", st.solve_unsat_time);
     add_stat(out, "generalize_time", s.time_gen);
     add_stat(out, "smt_generalization_time", s.time_itp);
-    add_stat(out, "ic3_time", s.time_total);
+    add_stat(out, "prove_time", st.prove_time);
     if (s.live) s.live->get_stats(out);
 }
 
