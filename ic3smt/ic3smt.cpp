@@ -233,7 +233,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) preimage.reset(new SmtPreimage(model));
+        if (preimage) preimage.reset(new SmtPreimage(model, opts));
         if (itp_env) {
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
@@ -499,7 +499,7 @@ struct IC3Smt::Impl : public LiveHost {
             for (const Term_ *f : permanent) apply_permanent(f);
             return;
         }
-        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model));
+        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration());
             set_interpolation(*itp_config);
@@ -1209,9 +1209,16 @@ struct IC3Smt::Impl : public LiveHost {
             } else {
                 ++num_ctis;
                 Cube p;
-                if (abstract) p = predicate_cube();
-                else if (!preimage || !(*preimage)(*solver, *po->cube, p)) p = point_cube();
-                split_equalities(p);
+                double t0 = get_cpu_time_sec();
+                if (abstract) {
+                    p = predicate_cube();
+                } else if (!preimage || !(*preimage)(*solver, *po->cube, p)) {
+                    p = point_cube();
+                } else if (opts->ic3smt.preimage_split_eq) {
+                    // The preimage's equalities as two bounds each.
+                    split_equalities(p);
+                }
+                state.generalize_model_time += get_cpu_time_sec() - t0;
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
                 queue.push(make_obligation(p, level, po));
