@@ -58,7 +58,9 @@ struct IC3Sat::Impl {
     // model generalisation and the counters and times. The solver and the
     // labels are the engine's own (the labelled SMT solver).
     IC3State state;
-    std::unique_ptr<IC3TruxSolver> solver;
+    // The labelled solver of the run, owned by the state (state.solver is
+    // its adapter to the solver interface, through which queries run).
+    IC3TruxSolver *solver = nullptr;
     const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
     // Switches on the property itself (model generalisation of bad cubes).
     const Term_ *prop_label = nullptr;
@@ -102,30 +104,17 @@ struct IC3Sat::Impl {
     // approx: a query of which only a refutation is used; with
     // ic3core.solve_approx_limit it gives up after that many decisions and
     // an undecided answer counts as satisfiable.
-    bool solve(bool approx = false)
-    {
-        double t0 = get_cpu_time_sec();
-        ++state.num_solve_calls;
-        uint64_t limit = approx && opts->ic3core.solve_approx_limit > 0 ? opts->ic3core.solve_approx_limit : 0;
-        lbool r = limit ? solver->solve_limited(state.assumptions, limit) : solver->solve(state.assumptions);
-        double t = get_cpu_time_sec() - t0;
-        state.solve_time += t;
-        if (r == l_Undef && !limit) throw Prover::error("IC3: the SMT solver answered unknown");
-        if (r != l_False) {
-            ++state.num_solve_sat_calls;
-            state.solve_sat_time += t;
-            return true;
-        }
-        ++state.num_solve_unsat_calls;
-        state.solve_unsat_time += t;
-        return false;
-    }
+    bool solve(bool approx = false) { return state.solve(state.assumptions, approx); }
 
     // --- initializer ---
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm));
+        delete state.solver;
+        auto *adapter = new IC3TruxSolverAdapter(tm, 1000);
+        state.solver = adapter;
+        state.reset_frequency = 1000;
+        solver = &adapter->trux();
         state.frames.clear();
         frame_labels.clear();
         state.frame_inactive.clear();

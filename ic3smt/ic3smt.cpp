@@ -96,7 +96,9 @@ struct IC3Smt::Impl : public LiveHost {
     // counters and times. The solver and the labels are the engine's own
     // (the labelled SMT solver).
     IC3State state;
-    std::unique_ptr<IC3TruxSolver> solver;
+    // The labelled solver of the run, owned by the state (state.solver is
+    // its adapter to the solver interface, through which queries run).
+    IC3TruxSolver *solver = nullptr;
     const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
     std::vector<const Term_ *> frame_labels;  // [0] is the initial label
     std::vector<const Term_ *> state_atoms, prop_atoms;
@@ -114,7 +116,7 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
     unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
-                  num_dropped = 0, num_propagated = 0, num_approx_undecided = 0;
+                  num_dropped = 0, num_propagated = 0;
     double time_gen = 0, time_itp = 0;
 
     // Implicit predicate abstraction: the transition relation's next-state
@@ -349,43 +351,14 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // Counts and times a query; undecided counts as satisfiable.
-    void count_query(double t0, lbool r)
-    {
-        double t = get_cpu_time_sec() - t0;
-        ++state.num_solve_calls;
-        state.solve_time += t;
-        if (r == l_False) {
-            ++state.num_solve_unsat_calls;
-            state.solve_unsat_time += t;
-        } else {
-            ++state.num_solve_sat_calls;
-            state.solve_sat_time += t;
-        }
-    }
-
-    lbool solve()
-    {
-        double t0 = get_cpu_time_sec();
-        lbool r = solver->solve(state.assumptions);
-        count_query(t0, r);
-        if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
-        return r;
-    }
+    // A precise query through the state (counted and timed there); an
+    // undecided one raises Prover::error (-4).
+    lbool solve() { return state.solve(state.assumptions, false) ? l_True : l_False; }
 
     // A query of which only a refutation is used (no model, no verdict):
     // with ic3core.solve_approx_limit it gives up after that many
     // decisions, and an undecided answer counts as satisfiable.
-    bool solve_approx()
-    {
-        uint64_t limit = opts->ic3core.solve_approx_limit > 0 ? opts->ic3core.solve_approx_limit : 0;
-        if (limit == 0) return solve() == l_True;
-        double t0 = get_cpu_time_sec();
-        lbool r = solver->solve_limited(state.assumptions, limit);
-        count_query(t0, r);
-        if (r == l_Undef) ++num_approx_undecided;
-        return r != l_False;
-    }
+    bool solve_approx() { return state.solve(state.assumptions, true); }
 
     const Term_ *cube_term(const Cube &c, bool negate, bool prime)
     {
@@ -418,7 +391,11 @@ struct IC3Smt::Impl : public LiveHost {
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm, opts->parvend.reset_frequency));
+        delete state.solver;
+        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency);
+        state.solver = adapter;
+        state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
+        solver = &adapter->trux();
         init_label = solver->new_var();
         trans_label = solver->new_var();
         bad_label = solver->new_var();
@@ -1525,7 +1502,6 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
-    if (s.opts->ic3core.solve_approx_limit > 0) add_stat(out, "num_approx_undecided", s.num_approx_undecided);
     if (s.abstract) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
         add_stat(out, "num_refinements", s.num_refinements);

@@ -109,6 +109,46 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_FALSE(s->solve({a}));
 }
 
+// The engines' labelled solver behind the solver interface: labelled
+// formulas, cores as complements of assumptions, a temporary group whose
+// additions end with it (permanent ones inside it stay), and the state's
+// queries running through it.
+TEST_F(IC3SolverTest, LabelledSolverAdapter)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;  // owned by the state
+    TheoryLit a = s->new_var(), b = s->new_var();
+    EXPECT_FALSE(a.negated());
+    s->add_formula(parse("(<= x 0)"), a);
+    s->add_formula(parse("(>= x 1)"), b);
+    EXPECT_TRUE(st.solve({a, ~b}, false));
+    EXPECT_EQ(s->get_model_value(a), l_True);
+    EXPECT_EQ(s->get_model_value(~a), l_False);
+    EXPECT_FALSE(st.solve({a, b}, false));
+    hsh::HashSet<TheoryLit> core;
+    s->get_unsat_core(core);
+    EXPECT_TRUE(core.count(~a) && core.count(~b));
+    EXPECT_EQ(core.size(), 2u);
+    EXPECT_THROW(s->add_formula(parse("(<= x 5)"), ~a), Prover::error);
+    s->begin_temp_clauses();
+    s->add_clause(~a);
+    s->begin_perm_clauses();
+    s->add_clause(lit("(<= x 7)"));
+    s->end_perm_clauses();
+    EXPECT_FALSE(s->solve({a}));
+    s->get_unsat_core(core);
+    EXPECT_TRUE(core.count(~a));
+    EXPECT_EQ(core.size(), 1u);  // the group's own label is not reported
+    s->end_temp_clauses();
+    EXPECT_TRUE(s->solve({a}));
+    EXPECT_FALSE(s->solve({lit("(>= x 8)")}));
+    EXPECT_EQ(st.num_solve_calls, 2);
+    EXPECT_EQ(st.num_solve_sat_calls, 1);
+    EXPECT_EQ(st.num_solve_unsat_calls, 1);
+}
+
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
 // a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
 // leaves it undecided; the solvers stay usable, and a precise query or a
