@@ -55,16 +55,15 @@ struct IC3Sat::Impl {
     // safety question in force, the property or the liveness handler's
     // reduction of it), the frames, the scratch assumptions, the
     // counterexample (obligation cubes, initial state first), the seed of
-    // model generalisation and the counters and times. The solver and the
-    // labels are the engine's own (the labelled SMT solver).
+    // model generalisation and the counters and times.
+    // It also owns the solver and holds the activation labels (positive
+    // literals of the labelled solver).
     IC3State state;
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
     // Switches on the property itself (model generalisation of bad cubes).
     const Term_ *prop_label = nullptr;
-    std::vector<const Term_ *> frame_labels;
     bool have_cex = false;
     // Fixpoint: the frame whose cubes all moved up (0: none yet).
     int fixpoint = 0;
@@ -116,17 +115,17 @@ struct IC3Sat::Impl {
         state.reset_frequency = 1000;
         solver = &adapter->trux();
         state.frames.clear();
-        frame_labels.clear();
+        state.frame_labels.clear();
         state.frame_inactive.clear();
         fixpoint = 0;
-        init_label = solver->new_var();
-        trans_label = solver->new_var();
-        bad_label = solver->new_var();
+        state.init_label = TheoryLit(solver->new_var(), false);
+        state.trans_label = TheoryLit(solver->new_var(), false);
+        state.bad_label = TheoryLit(solver->new_var(), false);
         state.cex.clear();
         have_cex = false;
-        solver->add_labelled(init_label, model->init());
-        solver->add_labelled(trans_label, model->trans());
-        solver->add_labelled(bad_label, tm->make_not(state.prop));
+        solver->add_labelled(state.init_label.atom(), model->init());
+        solver->add_labelled(state.trans_label.atom(), model->trans());
+        solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
         prop_label = solver->new_var();
         solver->add_labelled(prop_label, state.prop);
     }
@@ -135,16 +134,16 @@ struct IC3Sat::Impl {
     // bad formula (and its property) are switched off for good.
     void add_new_bad(const Term_ *t)
     {
-        solver->kill(bad_label);
-        bad_label = solver->new_var();
-        solver->add_labelled(bad_label, t);
+        solver->kill(state.bad_label.atom());
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.bad_label.atom(), t);
         state.prop = tm->make_not(t);
         solver->kill(prop_label);
         prop_label = solver->new_var();
         solver->add_labelled(prop_label, state.prop);
     }
-    void add_init(const Term_ *f) { solver->add_labelled(init_label, f); }
-    void add_trans(const Term_ *f) { solver->add_labelled(trans_label, f); }
+    void add_init(const Term_ *f) { solver->add_labelled(state.init_label.atom(), f); }
+    void add_trans(const Term_ *f) { solver->add_labelled(state.trans_label.atom(), f); }
 
     // --- model extractor ---
 
@@ -179,9 +178,9 @@ struct IC3Sat::Impl {
         }
         out = cube;
         sort_cube(out);
-        if (frame == 0) state.assumptions.push_back(on(init_label));
+        if (frame == 0) state.assumptions.push_back(state.init_label);
         if (next) {
-            state.assumptions.push_back(on(trans_label));
+            state.assumptions.push_back(state.trans_label);
             state.assumptions.push_back(on(act));
         } else {
             state.assumptions.push_back(on(prop_label));
@@ -240,7 +239,7 @@ struct IC3Sat::Impl {
     {
         state.frames.emplace_back();
         state.frame_inactive.push_back(0);
-        frame_labels.push_back(solver->new_var());
+        state.frame_labels.push_back(TheoryLit(solver->new_var(), false));
     }
 
     void gc_frame(int i)
@@ -253,7 +252,7 @@ struct IC3Sat::Impl {
 
     void add_frame_clause(int i, const FrameCube &fc)
     {
-        solver->add_labelled(frame_labels[i], clause_term(fc.lits));
+        solver->add_labelled(state.frame_labels[i].atom(), clause_term(fc.lits));
         state.frames[i].push_back(fc);
     }
 
@@ -286,7 +285,7 @@ struct IC3Sat::Impl {
     bool is_initial(const Cube &c, bool approx = false)
     {
         state.assumptions.clear();
-        state.assumptions.push_back(on(init_label));
+        state.assumptions.push_back(state.init_label);
         state.assumptions.insert(state.assumptions.end(), c.begin(), c.end());
         return solve(approx);
     }
@@ -305,9 +304,9 @@ struct IC3Sat::Impl {
             ~Timer() { *acc += get_cpu_time_sec() - t0; }
         } timer{t0, &state.try_blocking_time};
         state.assumptions.clear();
-        state.assumptions.push_back(on(trans_label));
-        if (k == 1) state.assumptions.push_back(on(init_label));
-        for (int i = std::max(k - 1, 0); i <= top(); ++i) state.assumptions.push_back(on(frame_labels[i]));
+        state.assumptions.push_back(state.trans_label);
+        if (k == 1) state.assumptions.push_back(state.init_label);
+        for (int i = std::max(k - 1, 0); i <= top(); ++i) state.assumptions.push_back(state.frame_labels[i]);
         Cube s = c;
         sort_cube(s);
         Cube p;
@@ -343,11 +342,11 @@ struct IC3Sat::Impl {
         int level = n;
         if (k - 1 < n) {
             for (int i = k - 1; i < n; ++i) {
-                if (solver->in_core(on(frame_labels[i]))) {
+                if (solver->in_core(state.frame_labels[i])) {
                     level = i + 1;
                     break;
                 }
-                if (i == 0 && solver->in_core(on(init_label))) {
+                if (i == 0 && solver->in_core(state.init_label)) {
                     level = 1;
                     break;
                 }
@@ -560,8 +559,8 @@ struct IC3Sat::Impl {
     {
         for (;;) {
             state.assumptions.clear();
-            state.assumptions.push_back(on(init_label));
-            state.assumptions.push_back(on(bad_label));
+            state.assumptions.push_back(state.init_label);
+            state.assumptions.push_back(state.bad_label);
             if (!solve()) return true;
             Cube cur, inputs;
             extract(cur, inputs);
@@ -579,9 +578,9 @@ struct IC3Sat::Impl {
     bool get_bad_cube(Cube &out)
     {
         state.assumptions.clear();
-        if (top() == 0) state.assumptions.push_back(on(init_label));
-        state.assumptions.push_back(on(frame_labels[top()]));
-        state.assumptions.push_back(on(bad_label));
+        if (top() == 0) state.assumptions.push_back(state.init_label);
+        state.assumptions.push_back(state.frame_labels[top()]);
+        state.assumptions.push_back(state.bad_label);
         if (!solve()) return false;
         Cube cur, inputs;
         extract(cur, inputs);

@@ -93,14 +93,13 @@ struct IC3Smt::Impl : public LiveHost {
     // safety question in force, the property or the liveness handler's
     // reduction of it), the frames, the scratch assumptions, the
     // counterexample chain (obligation cubes, initial state first) and the
-    // counters and times. The solver and the labels are the engine's own
-    // (the labelled SMT solver).
+    // counters and times.
+    // It also owns the solver and holds the activation labels (positive
+    // literals of the labelled solver; frame 0's is the initial label).
     IC3State state;
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
-    std::vector<const Term_ *> frame_labels;  // [0] is the initial label
     std::vector<const Term_ *> state_atoms, prop_atoms;
     // The cubes and obligations of the current blocking call (stable
     // addresses; emptied when the next call starts).
@@ -176,9 +175,9 @@ struct IC3Smt::Impl : public LiveHost {
     // --- what the liveness handler asks of the engine ---
     void set_bad(const Term_ *bad) override
     {
-        solver->kill(bad_label);
-        bad_label = solver->new_var();
-        solver->add_labelled(bad_label, bad);
+        solver->kill(state.bad_label.atom());
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.bad_label.atom(), bad);
         state.prop = tm->make_not(bad);
         prop_atoms.clear();
         AtomExtractor cb(tm, &prop_atoms);
@@ -206,8 +205,8 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
     }
-    void add_init_formula(const Term_ *f) override { solver->add_labelled(init_label, f); }
-    void add_trans_formula(const Term_ *f) override { solver->add_labelled(trans_label, for_solver(f)); }
+    void add_init_formula(const Term_ *f) override { solver->add_labelled(state.init_label.atom(), f); }
+    void add_trans_formula(const Term_ *f) override { solver->add_labelled(state.trans_label.atom(), for_solver(f)); }
     void add_atoms(const std::vector<const Term_ *> &atoms) override
     {
         if (abstract) {
@@ -277,7 +276,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool initial_states_left()
     {
         state.assumptions.clear();
-        state.assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.push_back(state.init_label);
         return solve() == l_True;
     }
 
@@ -334,7 +333,7 @@ struct IC3Smt::Impl : public LiveHost {
             state_atoms.push_back(p);
             added.push_back(p);
             const Term_ *n = model->next(p);
-            solver->add_labelled(trans_label, tm->make_iff(n, abstract_next(n)));
+            solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
         }
         if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
@@ -345,9 +344,9 @@ struct IC3Smt::Impl : public LiveHost {
     void frame_assumptions(int k)
     {
         if (k == 0) {
-            state.assumptions.push_back(TheoryLit(init_label, false));
+            state.assumptions.push_back(state.init_label);
         } else {
-            for (int j = k; j <= top(); ++j) state.assumptions.push_back(TheoryLit(frame_labels[j], false));
+            for (int j = k; j <= top(); ++j) state.assumptions.push_back(state.frame_labels[j]);
         }
     }
 
@@ -386,7 +385,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         state.frames.emplace_back();
         state.frame_inactive.push_back(0);
-        frame_labels.push_back(solver->new_var());
+        state.frame_labels.push_back(TheoryLit(solver->new_var(), false));
     }
 
     void setup()
@@ -396,10 +395,10 @@ struct IC3Smt::Impl : public LiveHost {
         state.solver = adapter;
         state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
         solver = &adapter->trux();
-        init_label = solver->new_var();
-        trans_label = solver->new_var();
-        bad_label = solver->new_var();
-        solver->add_labelled(init_label, model->init());
+        state.init_label = TheoryLit(solver->new_var(), false);
+        state.trans_label = TheoryLit(solver->new_var(), false);
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
@@ -415,12 +414,12 @@ struct IC3Smt::Impl : public LiveHost {
                 if (!predicates.empty()) refiner->add_predicates(predicates);
             }
             track_bool_statevars();
-            solver->add_labelled(trans_label, abstract_next(model->trans()));
+            solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
         } else {
-            solver->add_labelled(trans_label, model->trans());
+            solver->add_labelled(state.trans_label.atom(), model->trans());
         }
-        solver->add_labelled(bad_label, tm->make_not(state.prop));
-        frame_labels.assign(1, init_label);
+        solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
+        state.frame_labels.assign(1, state.init_label);
         state.frames.assign(1, {});
         state.frame_inactive.assign(1, 0);
         if (ctigar) {
@@ -715,7 +714,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool intersects_init(const Cube &c, bool approx = false)
     {
         state.assumptions.clear();
-        state.assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.push_back(state.init_label);
         add_cube_assumptions(c, false, nullptr);
         return approx ? solve_approx() : solve() == l_True;
     }
@@ -727,7 +726,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         state.assumptions.clear();
         frame_assumptions(k);
-        state.assumptions.push_back(TheoryLit(trans_label, false));
+        state.assumptions.push_back(state.trans_label);
         const Term_ *act = nullptr;
         if (opts->ic3core.use_relind) {
             act = solver->new_var();
@@ -923,7 +922,7 @@ struct IC3Smt::Impl : public LiveHost {
         }
         state.frames[level].emplace_back(g);
         ++state.num_added_cubes;
-        solver->add_labelled(frame_labels[level], cube_term(g, true, false));
+        solver->add_labelled(state.frame_labels[level].atom(), cube_term(g, true, false));
     }
 
     bool is_blocked(const Cube &c, int k)
@@ -1259,8 +1258,8 @@ struct IC3Smt::Impl : public LiveHost {
         // Initial states that violate the property.
         for (;;) {
             state.assumptions.clear();
-            state.assumptions.push_back(TheoryLit(init_label, false));
-            state.assumptions.push_back(TheoryLit(bad_label, false));
+            state.assumptions.push_back(state.init_label);
+            state.assumptions.push_back(state.bad_label);
             if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
             if (ctigar) {
@@ -1279,7 +1278,7 @@ struct IC3Smt::Impl : public LiveHost {
             for (;;) {
                 state.assumptions.clear();
                 frame_assumptions(top());
-                state.assumptions.push_back(TheoryLit(bad_label, false));
+                state.assumptions.push_back(state.bad_label);
                 if (solve() == l_False) break;
                 Cube bad = ctigar ? ctigar_bad_cube() : bad_cube();
                 split_equalities(bad);
@@ -1394,7 +1393,7 @@ void IC3Smt::add_trans_constraint(const Term_ *f)
     if (!s.solver) return;
     // Over the abstract next-state copies; its atoms do not become
     // predicates (they would only burden the invariant).
-    s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
+    s.solver->add_labelled(s.state.trans_label.atom(), s.abstract ? s.abstract_next(f) : f);
 }
 int IC3Smt::num_frames() const { return static_cast<int>(impl_->state.frames.size()); }
 void IC3Smt::add_initial_clauses(const Witness &clauses)
