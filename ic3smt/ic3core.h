@@ -20,6 +20,13 @@ public:
     IC3State *state = nullptr;
 };
 
+// Tells whether a cube is already blocked at a level when no frame cube
+// subsumes it syntactically; answering false is always safe.
+class IC3CubeBlocker : public IC3Module {
+public:
+    virtual bool operator()(const Cube &cube, int level) = 0;
+};
+
 class IC3Debugger : public IC3Module {
 public:
     // A fresh back end over the state's model, owned by the caller.

@@ -140,6 +140,8 @@ struct IC3Smt::Impl : public LiveHost {
     hsh::HashSet<const Term_ *> bool_statevar_set;
     unsigned long num_refinements = 0;
     double time_refine = 0;
+    // Semantic subsumption of cubes by frames, bound to the state.
+    std::unique_ptr<IC3SmtCubeBlocker> cube_blocker;
     // The abstraction refiner of the solver back end: it keeps the same
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
@@ -395,6 +397,9 @@ struct IC3Smt::Impl : public LiveHost {
         state.solver = adapter;
         state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
         solver = &adapter->trux();
+        cube_blocker.reset(new IC3SmtCubeBlocker(opts->ic3smt.cube_semsub));
+        cube_blocker->init(&state);
+        cube_blocker->append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
         state.init_label = TheoryLit(solver->new_var(), false);
         state.trans_label = TheoryLit(solver->new_var(), false);
         state.bad_label = TheoryLit(solver->new_var(), false);
@@ -932,11 +937,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (fc.active && subsumes(fc.lits, c)) return true;
             }
         }
-        if (!opts->ic3smt.cube_semsub) return false;
-        state.assumptions.clear();
-        frame_assumptions(k);
-        add_cube_assumptions(c, false, nullptr);
-        return !solve_approx();
+        return (*cube_blocker)(c, k);
     }
 
     SmtObligation *make_obligation(const Cube *c, int level, SmtObligation *next)
@@ -1352,6 +1353,25 @@ struct IC3Smt::Impl : public LiveHost {
         return -1;
     }
 };
+
+bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
+{
+    if (!semsub_) return false;
+    IC3State &st = *state;
+    st.assumptions.clear();
+    st.assumptions.push_back(~st.trans_label);
+    st.assumptions.push_back(~st.bad_label);
+    st.assumptions.push_back(level == 0 ? st.init_label : ~st.init_label);
+    for (int j = 0; j < static_cast<int>(st.frame_labels.size()); ++j) {
+        st.assumptions.push_back(j < level ? ~st.frame_labels[j] : st.frame_labels[j]);
+    }
+    if (append_cube) {
+        append_cube(cube);
+    } else {
+        st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
+    }
+    return !st.solve(st.assumptions, false);
+}
 
 IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
 {

@@ -15,6 +15,7 @@
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,23 @@ class OptionsManager;
 class IC3SmtDebugger : public IC3SatDebugger {
 public:
     IC3SolverFactory *get_factory() override;
+};
+
+// Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
+// when F_k and the cube are unsatisfiable in the state's solver (the
+// clauses of levels k and up, with the initial formula at k = 0; the
+// transition relation and the bad states off). Off, it answers false.
+// append_cube puts a cube's literals into the state's assumptions in the
+// form the solver takes (by default as they are).
+class IC3SmtCubeBlocker : public IC3CubeBlocker {
+public:
+    explicit IC3SmtCubeBlocker(bool semsub) : semsub_(semsub) {}
+    bool operator()(const Cube &cube, int level) override;
+
+    std::function<void(const Cube &)> append_cube;
+
+private:
+    bool semsub_;
 };
 
 class IC3Smt : public Prover {

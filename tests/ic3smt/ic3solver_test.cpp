@@ -149,6 +149,45 @@ TEST_F(IC3SolverTest, LabelledSolverAdapter)
     EXPECT_EQ(st.num_solve_unsat_calls, 1);
 }
 
+// Semantic subsumption over a state with the initial formula x = 0 and
+// frames 0..2 (frame 0's label is the initial one): frame 1 holds the
+// clauses x <= 7 and (x <= 4 or x >= 8), frame 2 the clause x >= -2. The
+// cube x > 6 meets each clause of frame 1 but not both; at frame 0 a cube
+// is blocked exactly when it misses the initial states.
+TEST_F(IC3SolverTest, SmtCubeBlocker)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    st.init_label = s->new_var();
+    st.trans_label = s->new_var();
+    st.bad_label = s->new_var();
+    s->add_formula(parse("(= x 0)"), st.init_label);
+    s->add_formula(parse("(= x.n (+ x 1))"), st.trans_label);
+    s->add_formula(parse("(>= x 1)"), st.bad_label);
+    st.frame_labels = {st.init_label, s->new_var(), s->new_var()};
+    s->add_formula(parse("(<= x 7)"), st.frame_labels[1]);
+    s->add_formula(parse("(or (<= x 4) (>= x 8))"), st.frame_labels[1]);
+    s->add_formula(parse("(>= x (- 2))"), st.frame_labels[2]);
+    IC3SmtCubeBlocker on(true), off(false);
+    on.init(&st);
+    off.init(&st);
+    Cube above6{~lit("(<= x 6)")};
+    Cube four{lit("(<= x 4)"), ~lit("(<= x 3)")};  // x = 4
+    Cube below{lit("(<= x (- 3))")};
+    Cube one{lit("(<= x 1)")};
+    EXPECT_TRUE(on(above6, 1));  // the two clauses together
+    EXPECT_FALSE(on(four, 1));
+    EXPECT_FALSE(on(above6, 2));  // frame 2 alone allows it
+    EXPECT_TRUE(on(below, 2));
+    EXPECT_TRUE(on(below, 1));
+    EXPECT_FALSE(on(one, 0));  // x = 0 is initial
+    EXPECT_TRUE(on(above6, 0));
+    EXPECT_FALSE(off(above6, 1));
+    EXPECT_FALSE(off(Cube(), 0));
+}
+
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
 // a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
 // leaves it undecided; the solvers stay usable, and a precise query or a
