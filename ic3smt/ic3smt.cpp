@@ -142,6 +142,8 @@ struct IC3Smt::Impl : public LiveHost {
     double time_refine = 0;
     // Semantic subsumption of cubes by frames, bound to the state.
     std::unique_ptr<IC3SmtCubeBlocker> cube_blocker;
+    // Implicit abstraction: abstract counterexamples go to the refiner.
+    std::unique_ptr<IC3SmtAbsCexHandler> cex_handler;
     // The abstraction refiner of the solver back end: it keeps the same
     // predicate set as the engine (every predicate the engine adds is
     // registered with it), checks abstract counterexamples on the concrete
@@ -206,6 +208,21 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
+    }
+
+    // The refiner decides abstract counterexamples on the system this
+    // engine proves, as the replay of a counterexample sees it: the
+    // model's initial formula, and its transition relation with the
+    // formulas asserted for good (the liveness handlers and the
+    // linearization extend both during the run).
+    void sync_refiner()
+    {
+        if (!refiner) return;
+        const Term_ *trans = model->trans();
+        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
+        refiner->set_init(model->init());
+        refiner->set_trans(trans);
+        refiner->set_property(state.prop);
     }
     void add_init_formula(const Term_ *f) override { solver->add_labelled(state.init_label.atom(), f); }
     void add_trans_formula(const Term_ *f) override { solver->add_labelled(state.trans_label.atom(), for_solver(f)); }
@@ -417,6 +434,10 @@ struct IC3Smt::Impl : public LiveHost {
                 refiner->abstract_bool_vars = !concrete_bools;
                 refiner->initialize(state.prop);
                 if (!predicates.empty()) refiner->add_predicates(predicates);
+                sync_refiner();
+                cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                cex_handler->init(&state);
+                cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) { add_predicates(ps, true); };
             }
             track_bool_statevars();
             solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
@@ -531,61 +552,7 @@ struct IC3Smt::Impl : public LiveHost {
         return c;
     }
 
-    // Checks the abstract counterexample in cex_cubes on the concrete
-    // system; when it is spurious, the new predicates join the abstraction
-    // and cex_cubes is emptied. True when it is real.
-    bool check_and_refine(bool itp_must_add = true)
-    {
-        if (ctigar) return ctigar_check_and_refine(itp_must_add);
-        return refine_abstraction_cex();
-    }
-
-    // Implicit abstraction: the refiner decides the abstract trace on the
-    // concrete unrolling of the system this engine proves (the initial
-    // formula, the transition relation with the formulas asserted for good,
-    // the negated property at the last step, as the replay of a
-    // counterexample sees it) and registers the predicates of a spurious
-    // one, which then enter the solver. Without vexil.refine_consider_trace
-    // a real trace is the path to its last cube only.
-    bool refine_abstraction_cex()
-    {
-        double t0 = get_cpu_time_sec();
-        struct Timer {
-            double t0;
-            double *acc;
-            ~Timer() { *acc += get_cpu_time_sec() - t0; }
-        } timer{t0, &time_refine};
-        ++num_refinements;
-        int n = static_cast<int>(state.cex.size());
-        if (opts->verbosity >= 4) {
-            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(state.cex[i]) << "\n";
-        }
-        const Term_ *trans = model->trans();
-        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
-        refiner->set_init(model->init());
-        refiner->set_trans(trans);
-        refiner->set_property(state.prop);
-        Witness trace = state.cex;
-        trace.back().push_back(term_to_lit(tm, tm->make_not(state.prop)));
-        bool spurious = refiner->refine(trace);
-        if (!spurious) {
-            auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner.get());
-            if (itp && itp->last_check_undecided()) {
-                throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
-            }
-            if (!opts->vexil.refine_consider_trace) {
-                for (int i = 0; i + 1 < n; ++i) state.cex[i].clear();
-            }
-            return true;
-        }
-        const std::vector<const Term_ *> &fresh = refiner->get_new_predicates();
-        if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-        add_predicates(fresh, true);
-        state.cex.clear();
-        return false;
-    }
-
-    // CTIGAR: the chain of abstract cubes in cex_cubes, checked on the
+    // CTIGAR: the chain of abstract cubes in state.cex, checked on the
     // concrete unrolling with every cube; when it is spurious the state
     // atoms of its sequence interpolants join the predicates.
     //
@@ -593,7 +560,7 @@ struct IC3Smt::Impl : public LiveHost {
     // i-1 to i, and cube i; the last group also the bad states. With
     // itp_must_add off, a spurious chain without new predicates is dropped
     // (false) instead of failing.
-    bool ctigar_check_and_refine(bool itp_must_add)
+    bool check_and_refine(bool itp_must_add = true)
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
@@ -1151,7 +1118,18 @@ struct IC3Smt::Impl : public LiveHost {
                 std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
             }
             if (po->level == 0) {
+                // With implicit abstraction a spurious chain refines the
+                // abstraction and empties the queue.
+                if (cex_handler) {
+                    sync_refiner();
+                    if (!(*cex_handler)(queue)) continue;
+                }
                 for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
+                if (cex_handler && !opts->vexil.refine_consider_trace) {
+                    // The concrete path need not follow the intermediate
+                    // cubes: the counterexample is the path to the last one.
+                    for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
+                }
                 if (ctigar && po->caf_count > 0) {
                     // A chain with failures may still be real: the
                     // concrete check is cheaper than a refinement.
@@ -1294,7 +1272,7 @@ struct IC3Smt::Impl : public LiveHost {
                         if (check_and_refine()) return l_False;
                         continue;
                     }
-                    if ((!abstract || check_and_refine()) && stands() && judge() == l_False) return l_False;
+                    if (stands() && judge() == l_False) return l_False;
                 }
             }
             new_frame();
@@ -1302,7 +1280,7 @@ struct IC3Smt::Impl : public LiveHost {
                 std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
                           << state.num_solve_calls;
                 // With abstraction: {predicates|refinements}.
-                if (abstract) std::cerr << " {" << predicates.size() << "|" << num_refinements << "}";
+                if (cex_handler) std::cerr << " {" << predicates.size() << "|" << cex_handler->num_refinements << "}";
                 std::cerr << "\n";
             }
             if (propagate()) return l_True;
@@ -1353,6 +1331,47 @@ struct IC3Smt::Impl : public LiveHost {
         return -1;
     }
 };
+
+bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
+{
+    if (!refine_abstraction(queue.top())) return true;
+    queue.clear();
+    return false;
+}
+
+bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
+{
+    struct Timer {
+        double t0;
+        double *acc;
+        ~Timer() { *acc += get_cpu_time_sec() - t0; }
+    } timer{get_cpu_time_sec(), &refinement_time};
+    ++num_refinements;
+    TermManager *tm = state->model->term_manager();
+    abstract_trace.clear();
+    for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
+    int verbosity = state->options->verbosity;
+    if (verbosity >= 4) {
+        for (size_t i = 0; i < abstract_trace.size(); ++i) {
+            std::cerr << "IC3-IA: abstract step " << i << ": " << state->cube2str(abstract_trace[i]) << "\n";
+        }
+    }
+    Witness trace = abstract_trace;
+    trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));
+    if (!refiner_->refine(trace)) {
+        auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner_);
+        if (itp && itp->last_check_undecided()) {
+            throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
+        }
+        return false;
+    }
+    const std::vector<const Term_ *> &fresh = refiner_->get_new_predicates();
+    if (verbosity >= 3) {
+        std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+    }
+    if (add_predicates) add_predicates(fresh);
+    return true;
+}
 
 bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
 {
@@ -1523,8 +1542,8 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
-        add_stat(out, "num_refinements", s.num_refinements);
-        add_stat(out, "refinement_time", s.time_refine);
+        add_stat(out, "num_refinements", s.cex_handler ? s.cex_handler->num_refinements : 0);
+        add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
         auto *itp = dynamic_cast<const SmtItpAbsRefiner *>(s.refiner.get());
         const PredRefMinimizer *m = itp ? itp->minimizer() : nullptr;
         add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);

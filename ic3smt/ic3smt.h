@@ -49,6 +49,33 @@ private:
     bool semsub_;
 };
 
+class SmtAbsRefiner;
+
+// The counterexample handler of implicit abstraction: the chain from the
+// top obligation to the bad cube (initial state first; the negated
+// property joins the last cube) goes to the abstraction refiner. Spurious,
+// the refiner's new predicates enter the engine through add_predicates
+// (set by the engine) and the queue is emptied; the frames stay. The
+// refiner (not owned) must be bound to the system the engine proves.
+class IC3SmtAbsCexHandler : public IC3CexHandler {
+public:
+    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner) : refiner_(refiner) {}
+    bool operator()(ProofObligationQueue &queue) override;
+    // One refinement step on the chain from o to the root; true when the
+    // chain was spurious and predicates were added. Raises Prover::error
+    // (-5) when the refinement fails or the refiner's check is undecided.
+    virtual bool refine_abstraction(const ProofObligation *o);
+
+    std::function<void(const std::vector<const Term_ *> &)> add_predicates;
+    int num_refinements = 0;
+    double refinement_time = 0;
+    // The abstract chain of the last refinement step, initial state first.
+    Witness abstract_trace;
+
+private:
+    SmtAbsRefiner *refiner_;
+};
+
 class IC3Smt : public Prover {
 public:
     IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract = false);
