@@ -1377,12 +1377,15 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
 {
     if (!semsub_) return false;
     IC3State &st = *state;
+    // Only the labels that switch clauses on are assumed: a label left
+    // free lets the solver switch its formula off, so the query is the
+    // same as with the others negated, and the solver's search stays the
+    // one the engine has always made (assuming the negations too changed
+    // it, to the better on some systems and far to the worse on others).
     st.assumptions.clear();
-    st.assumptions.push_back(~st.trans_label);
-    st.assumptions.push_back(~st.bad_label);
-    st.assumptions.push_back(level == 0 ? st.init_label : ~st.init_label);
-    for (int j = 0; j < static_cast<int>(st.frame_labels.size()); ++j) {
-        st.assumptions.push_back(j < level ? ~st.frame_labels[j] : st.frame_labels[j]);
+    if (level == 0) st.assumptions.push_back(st.init_label);
+    for (int j = std::max(level, 1); j < static_cast<int>(st.frame_labels.size()); ++j) {
+        st.assumptions.push_back(st.frame_labels[j]);
     }
     if (append_cube) {
         append_cube(cube);

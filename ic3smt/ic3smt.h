@@ -35,7 +35,8 @@ public:
 // Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
 // when F_k and the cube are unsatisfiable in the state's solver (the
 // clauses of levels k and up, with the initial formula at k = 0; the
-// transition relation and the bad states off). Off, it answers false.
+// transition relation, the bad states and the lower frames not switched
+// on). Frame 0's label must be the initial one. Off, it answers false.
 // append_cube puts a cube's literals into the state's assumptions in the
 // form the solver takes (by default as they are).
 class IC3SmtCubeBlocker : public IC3CubeBlocker {
