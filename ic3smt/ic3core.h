@@ -20,6 +20,22 @@ public:
     IC3State *state = nullptr;
 };
 
+// Tells whether a cube is already blocked at a level when no frame cube
+// subsumes it syntactically; answering false is always safe.
+class IC3CubeBlocker : public IC3Module {
+public:
+    virtual bool operator()(const Cube &cube, int level) = 0;
+};
+
+// Decides a counterexample candidate: the obligation at the top of the
+// queue reached the initial states. True when its chain is a real
+// counterexample; false when it was spurious and was dealt with (the
+// handler may refine an abstraction and empty the queue).
+class IC3CexHandler : public IC3Module {
+public:
+    virtual bool operator()(ProofObligationQueue &queue) = 0;
+};
+
 class IC3Debugger : public IC3Module {
 public:
     // A fresh back end over the state's model, owned by the caller.

@@ -51,42 +51,38 @@ struct IC3Sat::Impl {
     TermManager *tm;
     const SearchBoundCallback *const *bound_cb = nullptr;
 
-    int prop_idx = -1;
-    // The safety question in force: the property, or the liveness
-    // handler's reduction of it.
-    const Term_ *prop = nullptr;
-    std::unique_ptr<IC3TruxSolver> solver;
-    const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
+    // The run's working state: the property under proof (state.prop: the
+    // safety question in force, the property or the liveness handler's
+    // reduction of it), the frames, the scratch assumptions, the
+    // counterexample (obligation cubes, initial state first), the seed of
+    // model generalisation and the counters and times.
+    // It also owns the solver and holds the activation labels (positive
+    // literals of the labelled solver).
+    IC3State state;
+    // The labelled solver of the run, owned by the state (state.solver is
+    // its adapter to the solver interface, through which queries run).
+    IC3TruxSolver *solver = nullptr;
     // Switches on the property itself (model generalisation of bad cubes).
     const Term_ *prop_label = nullptr;
-    std::vector<const Term_ *> frame_labels;
-    std::vector<std::vector<FrameCube>> frames;
-    std::vector<size_t> frame_inactive;
-    std::vector<TheoryLit> assumptions;
-    // The counterexample: obligation cubes, initial state first.
-    Witness cex;
     bool have_cex = false;
     // Fixpoint: the frame whose cubes all moved up (0: none yet).
     int fixpoint = 0;
     Witness initial_clauses;
     // Literals that generalisation found it cannot drop.
     hsh::HashSet<TheoryLit> required;
-    uint64_t seed = 42;
     std::unique_ptr<IC3SatLiveHandler> live;
 
-    // Statistics.
-    unsigned long blocking_steps = 0;
-    unsigned long num_solve_calls = 0, num_solve_sat_calls = 0, num_solve_unsat_calls = 0, num_added_cubes = 0,
-                  num_subsumed_cubes = 0, num_added_ctgs = 0, num_gc_frame = 0, num_try_blocking = 0,
-                  num_obligations = 0, num_propagated = 0;
-    double solve_time = 0, solve_sat_time = 0, solve_unsat_time = 0, rec_block_cube_time = 0,
-           generalize_model_time = 0, generalize_and_push_time = 0, ctg_time = 0, propagate_forward_time = 0,
-           try_blocking_time = 0, prove_time = 0;
+    // Statistics beside those of the state.
+    unsigned long num_obligations = 0, num_propagated = 0;
 
-    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
+    {
+        state.model = m;
+        state.options = o;
+    }
     ~Impl();
 
-    int top() const { return static_cast<int>(frames.size()) - 1; }
+    int top() const { return static_cast<int>(state.frames.size()) - 1; }
     static TheoryLit on(const Term_ *label) { return TheoryLit(label, false); }
 
     TheoryLit primed(const TheoryLit &l) { return TheoryLit(model->next(l.atom()), l.negated()); }
@@ -104,67 +100,58 @@ struct IC3Sat::Impl {
         return f;
     }
 
-    bool solve()
-    {
-        double t0 = get_cpu_time_sec();
-        ++num_solve_calls;
-        lbool r = solver->solve(assumptions);
-        double t = get_cpu_time_sec() - t0;
-        solve_time += t;
-        if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown");
-        if (r == l_True) {
-            ++num_solve_sat_calls;
-            solve_sat_time += t;
-            return true;
-        }
-        ++num_solve_unsat_calls;
-        solve_unsat_time += t;
-        return false;
-    }
+    // approx: a query of which only a refutation is used; with
+    // ic3core.solve_approx_limit it gives up after that many decisions and
+    // an undecided answer counts as satisfiable.
+    bool solve(bool approx = false) { return state.solve(state.assumptions, approx); }
 
     // --- initializer ---
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm));
-        frames.clear();
-        frame_labels.clear();
-        frame_inactive.clear();
+        delete state.solver;
+        auto *adapter = new IC3TruxSolverAdapter(tm, 1000);
+        state.solver = adapter;
+        state.reset_frequency = 1000;
+        solver = &adapter->trux();
+        state.frames.clear();
+        state.frame_labels.clear();
+        state.frame_inactive.clear();
         fixpoint = 0;
-        init_label = solver->new_var();
-        trans_label = solver->new_var();
-        bad_label = solver->new_var();
-        cex.clear();
+        state.init_label = TheoryLit(solver->new_var(), false);
+        state.trans_label = TheoryLit(solver->new_var(), false);
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        state.cex.clear();
         have_cex = false;
-        solver->add_labelled(init_label, model->init());
-        solver->add_labelled(trans_label, model->trans());
-        solver->add_labelled(bad_label, tm->make_not(prop));
+        solver->add_labelled(state.init_label.atom(), model->init());
+        solver->add_labelled(state.trans_label.atom(), model->trans());
+        solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
         prop_label = solver->new_var();
-        solver->add_labelled(prop_label, prop);
+        solver->add_labelled(prop_label, state.prop);
     }
 
     // The liveness handler's new question: t are the bad states. The old
     // bad formula (and its property) are switched off for good.
     void add_new_bad(const Term_ *t)
     {
-        solver->kill(bad_label);
-        bad_label = solver->new_var();
-        solver->add_labelled(bad_label, t);
-        prop = tm->make_not(t);
+        solver->kill(state.bad_label.atom());
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.bad_label.atom(), t);
+        state.prop = tm->make_not(t);
         solver->kill(prop_label);
         prop_label = solver->new_var();
-        solver->add_labelled(prop_label, prop);
+        solver->add_labelled(prop_label, state.prop);
     }
-    void add_init(const Term_ *f) { solver->add_labelled(init_label, f); }
-    void add_trans(const Term_ *f) { solver->add_labelled(trans_label, f); }
+    void add_init(const Term_ *f) { solver->add_labelled(state.init_label.atom(), f); }
+    void add_trans(const Term_ *f) { solver->add_labelled(state.trans_label.atom(), f); }
 
     // --- model extractor ---
 
-    void extract(Cube &state, Cube &inputs)
+    void extract(Cube &cur, Cube &inputs)
     {
         for (const Term_ *v : model->statevars()) {
             lbool b = solver->model_value(v);
-            if (b != l_Undef) state.push_back(TheoryLit(v, b == l_False));
+            if (b != l_Undef) cur.push_back(TheoryLit(v, b == l_False));
         }
         for (const Term_ *v : model->inputs()) {
             lbool b = solver->model_value(v);
@@ -181,7 +168,7 @@ struct IC3Sat::Impl {
     // force it, e.g. in a relational model).
     bool generalize_model_uc(int frame, const Cube &cube, const Cube &inputs, const Cube *next, Cube &out)
     {
-        assumptions.clear();
+        state.assumptions.clear();
         const Term_ *act = nullptr;
         if (next) {
             act = solver->new_var();
@@ -191,14 +178,14 @@ struct IC3Sat::Impl {
         }
         out = cube;
         sort_cube(out);
-        if (frame == 0) assumptions.push_back(on(init_label));
+        if (frame == 0) state.assumptions.push_back(state.init_label);
         if (next) {
-            assumptions.push_back(on(trans_label));
-            assumptions.push_back(on(act));
+            state.assumptions.push_back(state.trans_label);
+            state.assumptions.push_back(on(act));
         } else {
-            assumptions.push_back(on(prop_label));
+            state.assumptions.push_back(on(prop_label));
         }
-        size_t base = assumptions.size();
+        size_t base = state.assumptions.size();
         bool result = true;
         uint64_t maxfail = static_cast<uint64_t>(static_cast<int64_t>(opts->ic3core.genmodel_maxfail));
         uint64_t maxiter = static_cast<uint64_t>(static_cast<int64_t>(opts->ic3core.genmodel_maxiter));
@@ -206,13 +193,13 @@ struct IC3Sat::Impl {
             uint64_t iter = 0, fails = 0;
             for (;;) {
                 if (iter >= maxiter) break;
-                assumptions.resize(base);
+                state.assumptions.resize(base);
                 size_t size = out.size();
                 if (iter > 0) {
-                    for (size_t i = 0; i < out.size() + (next ? inputs.size() : 0); ++i) seed = lcg_next(seed);
+                    for (size_t i = 0; i < out.size() + (next ? inputs.size() : 0); ++i) state.seed = lcg_next(state.seed);
                 }
-                if (next) assumptions.insert(assumptions.end(), inputs.begin(), inputs.end());
-                assumptions.insert(assumptions.end(), out.begin(), out.end());
+                if (next) state.assumptions.insert(state.assumptions.end(), inputs.begin(), inputs.end());
+                state.assumptions.insert(state.assumptions.end(), out.begin(), out.end());
                 if (solve()) {
                     result = false;
                     break;
@@ -243,30 +230,30 @@ struct IC3Sat::Impl {
         } else if (!generalize_model_uc(frame, cube, inputs, next, out)) {
             out = cube;
         }
-        generalize_model_time += get_cpu_time_sec() - t0;
+        state.generalize_model_time += get_cpu_time_sec() - t0;
     }
 
     // --- frames ---
 
     void new_frame()
     {
-        frames.emplace_back();
-        frame_inactive.push_back(0);
-        frame_labels.push_back(solver->new_var());
+        state.frames.emplace_back();
+        state.frame_inactive.push_back(0);
+        state.frame_labels.push_back(TheoryLit(solver->new_var(), false));
     }
 
     void gc_frame(int i)
     {
-        ++num_gc_frame;
-        std::vector<FrameCube> &f = frames[i];
+        ++state.num_gc_frame;
+        std::vector<FrameCube> &f = state.frames[i];
         f.erase(std::remove_if(f.begin(), f.end(), [](const FrameCube &c) { return !c.active; }), f.end());
-        frame_inactive[i] = 0;
+        state.frame_inactive[i] = 0;
     }
 
     void add_frame_clause(int i, const FrameCube &fc)
     {
-        solver->add_labelled(frame_labels[i], clause_term(fc.lits));
-        frames[i].push_back(fc);
+        solver->add_labelled(state.frame_labels[i].atom(), clause_term(fc.lits));
+        state.frames[i].push_back(fc);
     }
 
     void add_blocked_cube(Cube cube, int level)
@@ -274,33 +261,33 @@ struct IC3Sat::Impl {
         sort_cube(cube);
         FrameCube fc(cube);
         for (int i = 1; i <= level && i <= top(); ++i) {
-            if (frames[i].empty()) {
+            if (state.frames[i].empty()) {
                 gc_frame(i);
                 continue;
             }
-            for (FrameCube &g : frames[i]) {
+            for (FrameCube &g : state.frames[i]) {
                 if (g.active && fc.subsumes(g)) {
                     g.active = false;
-                    ++frame_inactive[i];
-                    ++num_subsumed_cubes;
+                    ++state.frame_inactive[i];
+                    ++state.num_subsumed_cubes;
                 }
             }
-            if (2 * frame_inactive[i] >= frames[i].size()) gc_frame(i);
+            if (2 * state.frame_inactive[i] >= state.frames[i].size()) gc_frame(i);
         }
         add_frame_clause(std::min(level, top()), fc);
-        ++num_added_cubes;
+        ++state.num_added_cubes;
     }
 
-    size_t active_count(int i) const { return frames[i].size() - frame_inactive[i]; }
+    size_t active_count(int i) const { return state.frames[i].size() - state.frame_inactive[i]; }
 
     // --- blocking queries ---
 
-    bool is_initial(const Cube &c)
+    bool is_initial(const Cube &c, bool approx = false)
     {
-        assumptions.clear();
-        assumptions.push_back(on(init_label));
-        assumptions.insert(assumptions.end(), c.begin(), c.end());
-        return solve();
+        state.assumptions.clear();
+        state.assumptions.push_back(state.init_label);
+        state.assumptions.insert(state.assumptions.end(), c.begin(), c.end());
+        return solve(approx);
     }
 
     // Is c inductive relative to F_(k-1) (k >= 1)? Blocked: true, with the
@@ -310,16 +297,16 @@ struct IC3Sat::Impl {
     bool try_block(const Cube &c, int k, Cube *out, int *out_level, Cube *pred)
     {
         double t0 = get_cpu_time_sec();
-        ++num_try_blocking;
+        ++state.num_try_blocking;
         struct Timer {
             double t0;
             double *acc;
             ~Timer() { *acc += get_cpu_time_sec() - t0; }
-        } timer{t0, &try_blocking_time};
-        assumptions.clear();
-        assumptions.push_back(on(trans_label));
-        if (k == 1) assumptions.push_back(on(init_label));
-        for (int i = std::max(k - 1, 0); i <= top(); ++i) assumptions.push_back(on(frame_labels[i]));
+        } timer{t0, &state.try_blocking_time};
+        state.assumptions.clear();
+        state.assumptions.push_back(state.trans_label);
+        if (k == 1) state.assumptions.push_back(state.init_label);
+        for (int i = std::max(k - 1, 0); i <= top(); ++i) state.assumptions.push_back(state.frame_labels[i]);
         Cube s = c;
         sort_cube(s);
         Cube p;
@@ -328,16 +315,16 @@ struct IC3Sat::Impl {
         if (opts->ic3core.use_relind) {
             act = solver->new_var();
             solver->add_labelled(act, clause_term(s));
-            assumptions.push_back(on(act));
+            state.assumptions.push_back(on(act));
         }
-        assumptions.insert(assumptions.end(), p.begin(), p.end());
-        if (solve()) {
+        state.assumptions.insert(state.assumptions.end(), p.begin(), p.end());
+        if (solve(pred == nullptr)) {
             if (pred) {
-                Cube state, inputs;
-                extract(state, inputs);
+                Cube cur, inputs;
+                extract(cur, inputs);
                 if (act) solver->kill(act);
                 pred->clear();
-                generalize_model(k - 1, state, inputs, &p, *pred);
+                generalize_model(k - 1, cur, inputs, &p, *pred);
             } else if (act) {
                 solver->kill(act);
             }
@@ -355,11 +342,11 @@ struct IC3Sat::Impl {
         int level = n;
         if (k - 1 < n) {
             for (int i = k - 1; i < n; ++i) {
-                if (solver->in_core(on(frame_labels[i]))) {
+                if (solver->in_core(state.frame_labels[i])) {
                     level = i + 1;
                     break;
                 }
-                if (i == 0 && solver->in_core(on(init_label))) {
+                if (i == 0 && solver->in_core(state.init_label)) {
                     level = 1;
                     break;
                 }
@@ -368,7 +355,7 @@ struct IC3Sat::Impl {
         std::vector<bool> needed(s.size());
         for (size_t i = 0; i < s.size(); ++i) needed[i] = solver->in_core(p[i]);
         if (act) solver->kill(act);
-        if (!is_initial(r)) {
+        if (!is_initial(r, true)) {
             *out = r;
             *out_level = level;
             return true;
@@ -385,7 +372,7 @@ struct IC3Sat::Impl {
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) w.push_back(s[j]);
                 }
-                if (!is_initial(w)) {
+                if (!is_initial(w, true)) {
                     kept[i] = false;
                     again = true;
                     break;
@@ -404,7 +391,7 @@ struct IC3Sat::Impl {
     {
         FrameCube fc(c);
         for (int j = level; j <= top(); ++j) {
-            for (const FrameCube &g : frames[j]) {
+            for (const FrameCube &g : state.frames[j]) {
                 if (g.active && g.subsumes(fc)) return true;
             }
         }
@@ -430,7 +417,7 @@ struct IC3Sat::Impl {
                 for (const TheoryLit &m : cube) {
                     if (m != l) cand.push_back(m);
                 }
-                if (is_initial(cand)) {
+                if (is_initial(cand, true)) {
                     required.insert(l);
                     continue;
                 }
@@ -507,15 +494,15 @@ struct IC3Sat::Impl {
                 int sl;
                 bool blocked = !is_initial(s) && try_block(s, level - 1, &so, &sl, nullptr);
                 if (blocked) {
-                    ++num_added_ctgs;
+                    ++state.num_added_ctgs;
                     push_forward(so, sl);
                     generalize_ctg(so, sl, depth + 1);
                     add_blocked_cube(so, sl);
                     ++ctgs;
-                    ctg_time += get_cpu_time_sec() - t0;
+                    state.ctg_time += get_cpu_time_sec() - t0;
                     continue;
                 }
-                ctg_time += get_cpu_time_sec() - t0;
+                state.ctg_time += get_cpu_time_sec() - t0;
             }
             ctgs = 0;
             Cube joined;
@@ -561,7 +548,7 @@ struct IC3Sat::Impl {
         if (opts->ic3core.use_ctg) generalize_ctg(cube, level, 1);
         else generalize(cube, level);
         push_forward(cube, level);
-        generalize_and_push_time += get_cpu_time_sec() - t0;
+        state.generalize_and_push_time += get_cpu_time_sec() - t0;
     }
 
     // --- main loop ---
@@ -571,17 +558,17 @@ struct IC3Sat::Impl {
     bool check_init()
     {
         for (;;) {
-            assumptions.clear();
-            assumptions.push_back(on(init_label));
-            assumptions.push_back(on(bad_label));
+            state.assumptions.clear();
+            state.assumptions.push_back(state.init_label);
+            state.assumptions.push_back(state.bad_label);
             if (!solve()) return true;
-            Cube state, inputs;
-            extract(state, inputs);
-            state.insert(state.end(), inputs.begin(), inputs.end());
-            ProofObligation o(&state, 0, 0);
+            Cube cur, inputs;
+            extract(cur, inputs);
+            cur.insert(cur.end(), inputs.begin(), inputs.end());
+            ProofObligation o(&cur, 0, 0);
             if (is_cex(o)) {
                 if (opts->verbosity >= 5) std::cerr << "[prove:92] property violated by initial states\n";
-                cex.assign(1, state);
+                state.cex.assign(1, cur);
                 have_cex = true;
                 return false;
             }
@@ -590,14 +577,14 @@ struct IC3Sat::Impl {
 
     bool get_bad_cube(Cube &out)
     {
-        assumptions.clear();
-        if (top() == 0) assumptions.push_back(on(init_label));
-        assumptions.push_back(on(frame_labels[top()]));
-        assumptions.push_back(on(bad_label));
+        state.assumptions.clear();
+        if (top() == 0) state.assumptions.push_back(state.init_label);
+        state.assumptions.push_back(state.frame_labels[top()]);
+        state.assumptions.push_back(state.bad_label);
         if (!solve()) return false;
-        Cube state, inputs;
-        extract(state, inputs);
-        generalize_model(top(), state, inputs, nullptr, out);
+        Cube cur, inputs;
+        extract(cur, inputs);
+        generalize_model(top(), cur, inputs, nullptr, out);
         return true;
     }
 
@@ -626,19 +613,19 @@ struct IC3Sat::Impl {
         int d = 1;
         bool result = true;
         for (;;) {
-            if (blocking_steps == 200) {
-                blocking_steps = 0;
+            if (state.blocking_steps == 200) {
+                state.blocking_steps = 0;
                 print_frames(0);
             } else {
-                ++blocking_steps;
+                ++state.blocking_steps;
             }
             if (queue.empty()) break;
             ProofObligation *o = queue.top();
             if (o->level == 0) {
                 if (is_cex(*o)) {
                     if (opts->verbosity >= 5) std::cerr << "[rec_block_cube:395] found counterexample\n";
-                    cex.clear();
-                    for (const ProofObligation *p = o; p; p = p->next) cex.push_back(*p->cube);
+                    state.cex.clear();
+                    for (const ProofObligation *p = o; p; p = p->next) state.cex.push_back(*p->cube);
                     have_cex = true;
                     result = false;
                     break;
@@ -683,7 +670,7 @@ struct IC3Sat::Impl {
                 }
             }
         }
-        rec_block_cube_time += get_cpu_time_sec() - t0;
+        state.rec_block_cube_time += get_cpu_time_sec() - t0;
         return result;
     }
 
@@ -694,10 +681,10 @@ struct IC3Sat::Impl {
         bool fix = false;
         for (int k = 2; k <= top() && !fix; ++k) {
             std::vector<std::pair<Cube, int>> kept;
-            size_t total = frames[k - 1].size();
-            for (size_t i = 0; i < frames[k - 1].size(); ++i) {
-                if (!frames[k - 1][i].active) continue;
-                Cube c = frames[k - 1][i].lits, out;
+            size_t total = state.frames[k - 1].size();
+            for (size_t i = 0; i < state.frames[k - 1].size(); ++i) {
+                if (!state.frames[k - 1][i].active) continue;
+                Cube c = state.frames[k - 1][i].lits, out;
                 int lvl;
                 if (try_block(c, k, &out, &lvl, nullptr)) kept.emplace_back(out, lvl);
             }
@@ -714,14 +701,14 @@ struct IC3Sat::Impl {
                 fix = true;
             }
         }
-        propagate_forward_time += get_cpu_time_sec() - t0;
+        state.propagate_forward_time += get_cpu_time_sec() - t0;
         return fix;
     }
 
     void all_clauses(Witness &out, int first) const
     {
         for (int i = std::max(first, 0); i <= top(); ++i) {
-            for (const FrameCube &fc : frames[i]) {
+            for (const FrameCube &fc : state.frames[i]) {
                 if (!fc.active) continue;
                 Cube cl;
                 for (const TheoryLit &l : fc.lits) cl.push_back(~l);
@@ -761,7 +748,7 @@ struct IC3Sat::Impl {
             if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
             env.assert_formula(u.at_time(cube_term(chain[i]), i));
         }
-        env.assert_formula(u.at_time(tm->make_not(prop), n - 1));
+        env.assert_formula(u.at_time(tm->make_not(state.prop), n - 1));
         if (env.check() != 1) return -2;
         for (int i = 0; i < n; ++i) {
             Cube step;
@@ -804,7 +791,7 @@ public:
         mode_ = opts->live.mode;
         k_ = 0;
         last_k_ = 0;
-        live_prop_ = model->properties().at(s_->prop_idx).formula;
+        live_prop_ = model->properties().at(s_->state.prop_idx).formula;
         bmc_.reset();
         encoder_.reset();
         if (mode_ == 1) {
@@ -824,7 +811,7 @@ public:
             opts->bmc.use_kliveness = false;
             try {
                 bmc_.reset(new BmcProver(model, opts));
-                bmc_->initialize(s_->prop_idx);
+                bmc_->initialize(s_->state.prop_idx);
             } catch (...) {
                 opts->bmc.use_kliveness = saved;
                 throw;
@@ -947,7 +934,7 @@ private:
         int n = static_cast<int>(trace.size());
         if (n < 2) return -2;
         ModelManager *model = s_->model;
-        const Term_ *p = model->properties().at(s_->prop_idx).formula;
+        const Term_ *p = model->properties().at(s_->state.prop_idx).formula;
         auto visible = [&](const Cube &c) {
             Cube out;
             for (const TheoryLit &l : c) {
@@ -1020,7 +1007,7 @@ lbool IC3Sat::Impl::run()
         if (opts->verbosity >= 5) {
             std::cerr << "[prove:108] current frame satisfies the property, propagate forward\n";
         }
-        blocking_steps = 0;
+        state.blocking_steps = 0;
         if (*bound_cb && !(**bound_cb)(top())) return l_Undef;
         new_frame();
         if (top() == 1 && !initial_clauses.empty()) {
@@ -1036,7 +1023,7 @@ lbool IC3Sat::Impl::run()
         print_frames(top());
         if (fix) return l_True;
         int max_frames = opts->ic3core.max_frames;
-        if (max_frames > 0 && static_cast<size_t>(max_frames) < frames.size()) return l_Undef;
+        if (max_frames > 0 && static_cast<size_t>(max_frames) < state.frames.size()) return l_Undef;
     }
 }
 
@@ -1053,19 +1040,19 @@ lbool IC3Sat::prove(int prop_idx)
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= s.model->properties().size()) {
         throw Prover::error("invalid property index", -2);
     }
-    s.prop_idx = prop_idx;
+    s.state.prop_idx = prop_idx;
     const Property &p = s.model->properties()[prop_idx];
-    s.prop = p.formula;
+    s.state.prop = p.formula;
     s.live.reset(p.kind == Property::LIVENESS ? new IC3SatLiveHandler(&s) : nullptr);
     double t0 = get_cpu_time_sec();
     lbool r;
     try {
         r = s.run();
     } catch (...) {
-        s.prove_time += get_cpu_time_sec() - t0;
+        s.state.prove_time += get_cpu_time_sec() - t0;
         throw;
     }
-    s.prove_time += get_cpu_time_sec() - t0;
+    s.state.prove_time += get_cpu_time_sec() - t0;
     return r;
 }
 
@@ -1074,7 +1061,7 @@ int IC3Sat::counterexample(Witness &trace)
     trace.clear();
     if (impl_->live) return impl_->live->trace(trace);
     if (!impl_->have_cex) return -2;
-    return impl_->replay(impl_->cex, trace);
+    return impl_->replay(impl_->state.cex, trace);
 }
 
 bool IC3Sat::invariant(Witness &clauses)
@@ -1085,7 +1072,7 @@ bool IC3Sat::invariant(Witness &clauses)
     // For a liveness property the invariant implies the final safety
     // question (at most k steps with the formula false), stated as one
     // clause.
-    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->prop)});
+    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
     return true;
 }
 
@@ -1099,7 +1086,7 @@ Prover::LearntInfo *IC3Sat::get_learnt_info()
     IC3SatLearntInfo *info = new IC3SatLearntInfo();
     if (!impl_->final_invariant(info->clauses)) {
         info->clauses.clear();
-        if (!impl_->frames.empty()) impl_->all_clauses(info->clauses, impl_->top());
+        if (!impl_->state.frames.empty()) impl_->all_clauses(info->clauses, impl_->top());
     }
     return info;
 }
@@ -1110,34 +1097,34 @@ void IC3Sat::set_learnt_info(const LearntInfo *info)
     if (i) impl_->initial_clauses = i->clauses;
 }
 
-int IC3Sat::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+int IC3Sat::num_frames() const { return static_cast<int>(impl_->state.frames.size()); }
 
 void IC3Sat::get_stats(Stats &out) const
 {
     const Impl &s = *impl_;
     if (s.live) s.live->stats(out);
-    add_stat(out, "num_frames", static_cast<unsigned long>(s.frames.size()));
+    add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_proof_obligations", s.num_obligations);
-    add_stat(out, "num_solve_calls", s.num_solve_calls);
-    add_stat(out, "num_solve_sat_calls", s.num_solve_sat_calls);
-    add_stat(out, "num_solve_unsat_calls", s.num_solve_unsat_calls);
-    add_stat(out, "num_added_cubes", s.num_added_cubes);
-    add_stat(out, "num_subsumed_cubes", s.num_subsumed_cubes);
-    if (s.opts->ic3core.use_ctg) add_stat(out, "num_added_ctgs", s.num_added_ctgs);
-    add_stat(out, "num_gc_frame", s.num_gc_frame);
+    add_stat(out, "num_solve_calls", s.state.num_solve_calls);
+    add_stat(out, "num_solve_sat_calls", s.state.num_solve_sat_calls);
+    add_stat(out, "num_solve_unsat_calls", s.state.num_solve_unsat_calls);
+    add_stat(out, "num_added_cubes", s.state.num_added_cubes);
+    add_stat(out, "num_subsumed_cubes", s.state.num_subsumed_cubes);
+    if (s.opts->ic3core.use_ctg) add_stat(out, "num_added_ctgs", s.state.num_added_ctgs);
+    add_stat(out, "num_gc_frame", s.state.num_gc_frame);
     add_stat(out, "num_reset_main", s.solver ? s.solver->num_resets() : 0ul);
-    add_stat(out, "num_try_blocking", s.num_try_blocking);
+    add_stat(out, "num_try_blocking", s.state.num_try_blocking);
     add_stat(out, "num_propagated", s.num_propagated);
-    add_stat(out, "rec_block_cube_time", s.rec_block_cube_time);
-    add_stat(out, "propagate_forward_time", s.propagate_forward_time);
-    add_stat(out, "generalize_model_time", s.generalize_model_time);
-    add_stat(out, "generalize_and_push_time", s.generalize_and_push_time);
-    if (s.opts->ic3core.use_ctg) add_stat(out, "ctg_time", s.ctg_time);
-    add_stat(out, "try_blocking_time", s.try_blocking_time);
-    add_stat(out, "solve_time", s.solve_time);
-    add_stat(out, "solve_sat_time", s.solve_sat_time);
-    add_stat(out, "solve_unsat_time", s.solve_unsat_time);
-    add_stat(out, "prove_time", s.prove_time);
+    add_stat(out, "rec_block_cube_time", s.state.rec_block_cube_time);
+    add_stat(out, "propagate_forward_time", s.state.propagate_forward_time);
+    add_stat(out, "generalize_model_time", s.state.generalize_model_time);
+    add_stat(out, "generalize_and_push_time", s.state.generalize_and_push_time);
+    if (s.opts->ic3core.use_ctg) add_stat(out, "ctg_time", s.state.ctg_time);
+    add_stat(out, "try_blocking_time", s.state.try_blocking_time);
+    add_stat(out, "solve_time", s.state.solve_time);
+    add_stat(out, "solve_sat_time", s.state.solve_sat_time);
+    add_stat(out, "solve_unsat_time", s.state.solve_unsat_time);
+    add_stat(out, "prove_time", s.state.prove_time);
 }
 
 // --- debugger ---

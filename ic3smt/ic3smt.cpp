@@ -7,6 +7,7 @@
 
 #include "ic3smt/ctigar.h"
 #include "ic3smt/ic3smtlive.h"
+#include "ic3smt/smtabsrefiner.h"
 #include "ic3smt/smtabstractor.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
@@ -88,31 +89,34 @@ struct IC3Smt::Impl : public LiveHost {
     OptionsManager *opts;
     TermManager *tm;
     const SearchBoundCallback *const *bound_cb;
-    int prop_idx = -1;
-    const Term_ *prop = nullptr;
-    std::unique_ptr<IC3TruxSolver> solver;
-    const Term_ *init_label = nullptr, *trans_label = nullptr, *bad_label = nullptr;
-    std::vector<const Term_ *> frame_labels;  // [0] is the initial label
-    std::vector<std::vector<FrameCube>> frames;
+    // The run's working state: the property under proof (state.prop: the
+    // safety question in force, the property or the liveness handler's
+    // reduction of it), the frames, the scratch assumptions, the
+    // counterexample chain (obligation cubes, initial state first) and the
+    // counters and times.
+    // It also owns the solver and holds the activation labels (positive
+    // literals of the labelled solver; frame 0's is the initial label).
+    IC3State state;
+    // The labelled solver of the run, owned by the state (state.solver is
+    // its adapter to the solver interface, through which queries run).
+    IC3TruxSolver *solver = nullptr;
     std::vector<const Term_ *> state_atoms, prop_atoms;
     // The cubes and obligations of the current blocking call (stable
     // addresses; emptied when the next call starts).
     std::deque<Cube> obligation_cubes;
     std::deque<SmtObligation> obligations;
     int seq = 0;
-    std::vector<Cube> cex_cubes;
     Witness inv;
     bool have_inv = false;
     // Interpolating generaliser: the transition relation in its own group.
     std::unique_ptr<Configuration> itp_config;
     std::unique_ptr<Environment> itp_env;
     int itp_trans_group = -1;
-    std::vector<TheoryLit> assumptions;
     std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
     unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
                   num_dropped = 0, num_propagated = 0;
-    double time_solve = 0, time_gen = 0, time_itp = 0, time_total = 0;
+    double time_gen = 0, time_itp = 0;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
@@ -136,10 +140,15 @@ struct IC3Smt::Impl : public LiveHost {
     hsh::HashSet<const Term_ *> bool_statevar_set;
     unsigned long num_refinements = 0;
     double time_refine = 0;
-    // Shrinks the predicates of each refinement to those that block the
-    // spurious trace (vexil.refine_minimize_preds).
-    std::unique_ptr<Unroller> min_unroller;
-    std::unique_ptr<PredRefMinimizer> minimizer;
+    // Semantic subsumption of cubes by frames, bound to the state.
+    std::unique_ptr<IC3SmtCubeBlocker> cube_blocker;
+    // Implicit abstraction: abstract counterexamples go to the refiner.
+    std::unique_ptr<IC3SmtAbsCexHandler> cex_handler;
+    // The abstraction refiner of the solver back end: it keeps the same
+    // predicate set as the engine (every predicate the engine adds is
+    // registered with it), checks abstract counterexamples on the concrete
+    // unrolling and finds the predicates of spurious ones.
+    std::unique_ptr<SmtAbsRefiner> refiner;
 
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
@@ -161,19 +170,23 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager()) {}
+    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
+    {
+        state.model = m;
+        state.options = o;
+    }
 
     // --- what the liveness handler asks of the engine ---
     void set_bad(const Term_ *bad) override
     {
-        solver->kill(bad_label);
-        bad_label = solver->new_var();
-        solver->add_labelled(bad_label, bad);
-        prop = tm->make_not(bad);
+        solver->kill(state.bad_label.atom());
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.bad_label.atom(), bad);
+        state.prop = tm->make_not(bad);
         prop_atoms.clear();
         AtomExtractor cb(tm, &prop_atoms);
         TermVisitor<AtomExtractor> v(&cb);
-        v.visit(prop, true);
+        v.visit(state.prop, true);
         add_atoms(prop_atoms);
     }
     // A formula of the liveness handler as the solver sees it: with
@@ -196,8 +209,23 @@ struct IC3Smt::Impl : public LiveHost {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
     }
-    void add_init_formula(const Term_ *f) override { solver->add_labelled(init_label, f); }
-    void add_trans_formula(const Term_ *f) override { solver->add_labelled(trans_label, for_solver(f)); }
+
+    // The refiner decides abstract counterexamples on the system this
+    // engine proves, as the replay of a counterexample sees it: the
+    // model's initial formula, and its transition relation with the
+    // formulas asserted for good (the liveness handlers and the
+    // linearization extend both during the run).
+    void sync_refiner()
+    {
+        if (!refiner) return;
+        const Term_ *trans = model->trans();
+        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
+        refiner->set_init(model->init());
+        refiner->set_trans(trans);
+        refiner->set_property(state.prop);
+    }
+    void add_init_formula(const Term_ *f) override { solver->add_labelled(state.init_label.atom(), f); }
+    void add_trans_formula(const Term_ *f) override { solver->add_labelled(state.trans_label.atom(), for_solver(f)); }
     void add_atoms(const std::vector<const Term_ *> &atoms) override
     {
         if (abstract) {
@@ -225,7 +253,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) preimage.reset(new SmtPreimage(model));
+        if (preimage) preimage.reset(new SmtPreimage(model, opts));
         if (itp_env) {
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
@@ -266,8 +294,8 @@ struct IC3Smt::Impl : public LiveHost {
 
     bool initial_states_left()
     {
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.clear();
+        state.assumptions.push_back(state.init_label);
         return solve() == l_True;
     }
 
@@ -276,8 +304,8 @@ struct IC3Smt::Impl : public LiveHost {
     bool stands()
     {
         if (!cex_filter) return true;
-        if ((*cex_filter)(*self, cex_cubes)) return true;
-        cex_cubes.clear();
+        if ((*cex_filter)(*self, state.cex)) return true;
+        state.cex.clear();
         return false;
     }
     int concrete_counterexample(Witness &trace) override { return replay(trace); }
@@ -310,9 +338,11 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    // New predicates: their links join the abstract transition relation.
-    void add_predicates(const std::vector<const Term_ *> &ps)
+    // New predicates: their links join the abstract transition relation,
+    // and the refiner registers them unless they are its own (registered).
+    void add_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
     {
+        std::vector<const Term_ *> added;
         for (const Term_ *p : ps) {
             if (p == tm->true_term || p == tm->false_term || predicate_set.count(p)) continue;
             // A concrete Boolean variable is in every cube already.
@@ -320,31 +350,33 @@ struct IC3Smt::Impl : public LiveHost {
             predicate_set.insert(p);
             predicates.push_back(p);
             state_atoms.push_back(p);
+            added.push_back(p);
             const Term_ *n = model->next(p);
-            solver->add_labelled(trans_label, tm->make_iff(n, abstract_next(n)));
+            solver->add_labelled(state.trans_label.atom(), tm->make_iff(n, abstract_next(n)));
         }
+        if (!registered && refiner && !added.empty()) refiner->add_predicates(added);
         std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
     }
 
-    int top() const { return static_cast<int>(frames.size()) - 1; }
+    int top() const { return static_cast<int>(state.frames.size()) - 1; }
 
     void frame_assumptions(int k)
     {
         if (k == 0) {
-            assumptions.push_back(TheoryLit(init_label, false));
+            state.assumptions.push_back(state.init_label);
         } else {
-            for (int j = k; j <= top(); ++j) assumptions.push_back(TheoryLit(frame_labels[j], false));
+            for (int j = k; j <= top(); ++j) state.assumptions.push_back(state.frame_labels[j]);
         }
     }
 
-    lbool solve()
-    {
-        double t0 = get_cpu_time_sec();
-        lbool r = solver->solve(assumptions);
-        time_solve += get_cpu_time_sec() - t0;
-        if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
-        return r;
-    }
+    // A precise query through the state (counted and timed there); an
+    // undecided one raises Prover::error (-4).
+    lbool solve() { return state.solve(state.assumptions, false) ? l_True : l_False; }
+
+    // A query of which only a refutation is used (no model, no verdict):
+    // with ic3core.solve_approx_limit it gives up after that many
+    // decisions, and an undecided answer counts as satisfiable.
+    bool solve_approx() { return state.solve(state.assumptions, true); }
 
     const Term_ *cube_term(const Cube &c, bool negate, bool prime)
     {
@@ -364,40 +396,62 @@ struct IC3Smt::Impl : public LiveHost {
             if (ctigar) a = solver->assumable(a);
             if (primed) primed->push_back(a);
             if (a.atom() == tm->true_term) a = TheoryLit(tm->false_term, !a.negated());
-            assumptions.push_back(a);
+            state.assumptions.push_back(a);
         }
     }
 
     void new_frame()
     {
-        frames.emplace_back();
-        frame_labels.push_back(solver->new_var());
+        state.frames.emplace_back();
+        state.frame_inactive.push_back(0);
+        state.frame_labels.push_back(TheoryLit(solver->new_var(), false));
     }
 
     void setup()
     {
-        solver.reset(new IC3TruxSolver(tm, opts->parvend.reset_frequency));
-        init_label = solver->new_var();
-        trans_label = solver->new_var();
-        bad_label = solver->new_var();
-        solver->add_labelled(init_label, model->init());
+        delete state.solver;
+        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency);
+        state.solver = adapter;
+        state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
+        solver = &adapter->trux();
+        cube_blocker.reset(new IC3SmtCubeBlocker(opts->ic3smt.cube_semsub));
+        cube_blocker->init(&state);
+        cube_blocker->append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
+        state.init_label = TheoryLit(solver->new_var(), false);
+        state.trans_label = TheoryLit(solver->new_var(), false);
+        state.bad_label = TheoryLit(solver->new_var(), false);
+        solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
             bool_statevars.clear();
             bool_statevar_set.clear();
             abstractor.reset(new SmtAbstractor(model, !concrete_bools));
+            if (!ctigar) {
+                IC3SolverFactory *factory = IC3SolverFactory::get(opts);
+                if (!factory) throw Prover::error("unknown solver: " + opts->ic3core.solver, -1);
+                refiner.reset(factory->new_absrefiner(abstractor.get(), opts));
+                if (!refiner) throw Prover::error("the IC3 solver back end has no abstraction refiner", -1);
+                refiner->abstract_bool_vars = !concrete_bools;
+                refiner->initialize(state.prop);
+                if (!predicates.empty()) refiner->add_predicates(predicates);
+                sync_refiner();
+                cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
+                cex_handler->init(&state);
+                cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) { add_predicates(ps, true); };
+            }
             track_bool_statevars();
-            solver->add_labelled(trans_label, abstract_next(model->trans()));
+            solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
         } else {
-            solver->add_labelled(trans_label, model->trans());
+            solver->add_labelled(state.trans_label.atom(), model->trans());
         }
-        solver->add_labelled(bad_label, tm->make_not(prop));
-        frame_labels.assign(1, init_label);
-        frames.assign(1, {});
+        solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
+        state.frame_labels.assign(1, state.init_label);
+        state.frames.assign(1, {});
+        state.frame_inactive.assign(1, 0);
         if (ctigar) {
             prop_label = solver->new_var();
-            solver->add_labelled(prop_label, prop);
-            cti_gen->init(prop);
+            solver->add_labelled(prop_label, state.prop);
+            cti_gen->init(state.prop);
             return;
         }
         std::vector<const Term_ *> atoms;
@@ -406,7 +460,7 @@ struct IC3Smt::Impl : public LiveHost {
             TermVisitor<AtomExtractor> v(&cb);
             v.visit(model->init(), false);
             v.visit(model->trans(), false);
-            v.visit(prop, false);
+            v.visit(state.prop, false);
         }
         std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
@@ -418,7 +472,7 @@ struct IC3Smt::Impl : public LiveHost {
                 AtomExtractor cb(tm, &init_preds);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(model->init(), false);
-                v.visit(prop, false);
+                v.visit(state.prop, false);
             }
             if (!concrete_bools) {
                 for (const Term_ *sv : model->statevars()) {
@@ -441,13 +495,13 @@ struct IC3Smt::Impl : public LiveHost {
         {
             AtomExtractor cb(tm, &prop_atoms);
             TermVisitor<AtomExtractor> v(&cb);
-            v.visit(prop, true);
+            v.visit(state.prop, true);
         }
         if (abstract) {
             for (const Term_ *f : permanent) apply_permanent(f);
             return;
         }
-        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model));
+        if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration());
             set_interpolation(*itp_config);
@@ -498,84 +552,34 @@ struct IC3Smt::Impl : public LiveHost {
         return c;
     }
 
-    // Checks the abstract counterexample in cex_cubes on the concrete
-    // unrolling; when it is spurious, adds the atoms of sequence
-    // interpolants as predicates and empties cex_cubes. True when real.
+    // CTIGAR: the chain of abstract cubes in state.cex, checked on the
+    // concrete unrolling with every cube; when it is spurious the state
+    // atoms of its sequence interpolants join the predicates.
     //
     // Group i holds the initial formula (i = 0) or the transition from step
     // i-1 to i, and cube i; the last group also the bad states. With
-    // vexil.refine_consider_trace off (implicit abstraction) the
-    // intermediate cubes are left out: the question is whether the last
-    // cube is reachable in n-1 concrete steps. vexil.refinement_mode 1 checks
-    // the growing prefixes (forward), 2 the growing suffixes (backward), and
-    // stops at the first infeasible one; 0 checks the whole path at once.
+    // itp_must_add off, a spurious chain without new predicates is dropped
+    // (false) instead of failing.
     bool check_and_refine(bool itp_must_add = true)
     {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
-        int n = static_cast<int>(cex_cubes.size());
+        int n = static_cast<int>(state.cex.size());
         Configuration config;
         set_interpolation(config);
         Environment env(&config, tm, false);
         Unroller u(model);
-        bool plain_ia = abstract && !ctigar;
-        bool with_trace = !plain_ia || opts->vexil.refine_consider_trace;
-        int mode = plain_ia ? opts->vexil.refinement_mode : 0;
         std::vector<int> groups;
         for (int i = 0; i < n; ++i) groups.push_back(env.new_interpolation_group());
-        auto add_step = [&](int i) {
+        for (int i = 0; i < n; ++i) {
             env.set_interpolation_group(groups[i]);
             if (i == 0) env.assert_formula(u.at_time(model->init(), 0));
             else env.assert_formula(u.at_time(model->trans(), i - 1));
-        };
-        auto add_cube = [&](int i) {
-            env.set_interpolation_group(groups[i]);
-            if (with_trace || i == n - 1) env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
-            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(prop), i));
-        };
-        int r = -1;
-        if (mode == 1 && n > 2) {
-            add_step(0);
-            add_cube(0);
-            for (int i = 1; i + 1 < n && r != 0; ++i) {
-                add_step(i);
-                add_cube(i);
-                if (with_trace) r = env.check();
-            }
-            if (r != 0) {
-                add_step(n - 1);
-                add_cube(n - 1);
-                r = env.check();
-            }
-        } else if (mode == 2 && n > 2) {
-            add_cube(n - 1);
-            add_step(n - 1);
-            for (int i = n - 2; i >= 1 && r != 0; --i) {
-                add_cube(i);
-                if (with_trace) r = env.check();
-                if (r != 0) add_step(i);
-            }
-            if (r != 0) {
-                add_cube(0);
-                add_step(0);
-                r = env.check();
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                add_step(i);
-                add_cube(i);
-            }
-            r = env.check();
+            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
+            if (i == n - 1) env.assert_formula(u.at_time(tm->make_not(state.prop), i));
         }
-        if (opts->verbosity >= 4) {
-            for (int i = 0; i < n; ++i) std::cerr << "IC3-IA: abstract step " << i << ":" << cube_str(cex_cubes[i]) << "\n";
-        }
+        int r = env.check();
         if (r == 1) {
-            // Without the intermediate cubes the concrete path need not
-            // follow them: the counterexample is the path to the last cube.
-            if (!with_trace) {
-                for (int i = 0; i + 1 < n; ++i) cex_cubes[i].clear();
-            }
             time_refine += get_cpu_time_sec() - t0;
             return true;
         }
@@ -587,7 +591,7 @@ struct IC3Smt::Impl : public LiveHost {
                 a.push_back(groups[i]);
                 const Term_ *itp = env.get_interpolant(a);
                 if (!itp) continue;
-                if (opts->verbosity >= 4) std::cerr << "IC3-IA: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
+                if (opts->verbosity >= 4) std::cerr << "CTIGAR: interpolant " << i << ": " << tm->to_shallow_str_literal(u.untime(itp)) << "\n";
                 AtomExtractor cb(tm, &found);
                 TermVisitor<AtomExtractor> v(&cb);
                 v.visit(u.untime(itp), true);
@@ -599,59 +603,23 @@ struct IC3Smt::Impl : public LiveHost {
         }
         std::vector<const Term_ *> fresh;
         for (const Term_ *p : found) {
-            bool known = ctigar ? cti_init->contains(p) : predicate_set.count(p) != 0;
-            if (!known && model->is_state_predicate(p, false) && !(concrete_bools && is_bool_var(p))) {
-                fresh.push_back(p);
-            }
+            if (!cti_init->contains(p) && model->is_state_predicate(p, false)) fresh.push_back(p);
         }
         std::sort(fresh.begin(), fresh.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
         fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
-        if (!ctigar && !fresh.empty() && opts->vexil.refine_minimize_preds) minimize_predicates(fresh);
         if (fresh.empty()) {
             if (!itp_must_add) {
-                cex_cubes.clear();
+                state.cex.clear();
                 time_refine += get_cpu_time_sec() - t0;
                 return false;
             }
             throw Prover::error("refinement failure (no new predicate found)", -5);
         }
-        if (opts->verbosity >= 3) std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
-        if (ctigar) cti_init->add_predicates(fresh);
-        else add_predicates(fresh);
-        cex_cubes.clear();
+        if (opts->verbosity >= 3) std::cerr << "CTIGAR: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+        cti_init->add_predicates(fresh);
+        state.cex.clear();
         time_refine += get_cpu_time_sec() - t0;
         return false;
-    }
-
-    // Keeps the new predicates that an unsat core of the abstract trace
-    // needs; the trace must become infeasible with them.
-    void minimize_predicates(std::vector<const Term_ *> &fresh)
-    {
-        if (!minimizer) {
-            min_unroller.reset(new Unroller(model));
-            minimizer.reset(new PredRefMinimizer(
-                model, opts, [this](const Term_ *t) { return abstract_next(t); }, min_unroller.get()));
-        }
-        const Term_ *link = tm->true_term;
-        for (const Term_ *p : predicates) {
-            const Term_ *n = model->next(p);
-            link = tm->make_and(link, tm->make_iff(n, abstract_next(n)));
-        }
-        const Term_ *trans = model->trans();
-        for (const Term_ *f : extra_formulas) trans = tm->make_and(trans, f);
-        size_t before = fresh.size();
-        bool ok;
-        try {
-            ok = (*minimizer)(cex_cubes, trans, link, fresh);
-        } catch (Prover::error &) {
-            throw;
-        } catch (Exception &e) {
-            throw Prover::error(std::string("refinement failure: ") + e.what(), -5);
-        }
-        if (!ok) throw Prover::error("refinement failure (predicates do not block the cex)", -5);
-        if (opts->verbosity >= 4 && fresh.size() < before) {
-            std::cerr << "IC3-IA: minimization kept " << fresh.size() << " of " << before << " predicates\n";
-        }
     }
 
     // The point of the state variables in the last model: Boolean variables
@@ -713,31 +681,33 @@ struct IC3Smt::Impl : public LiveHost {
         c.swap(out);
     }
 
-    bool intersects_init(const Cube &c)
+    // approx: an undecided query counts as meeting them (fix_init reads
+    // the model of a precise one).
+    bool intersects_init(const Cube &c, bool approx = false)
     {
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(init_label, false));
+        state.assumptions.clear();
+        state.assumptions.push_back(state.init_label);
         add_cube_assumptions(c, false, nullptr);
-        return solve() == l_True;
+        return approx ? solve_approx() : solve() == l_True;
     }
 
     // F_k and not c (with relative induction) and T and c' unsatisfiable?
     // On unsat, core receives the literals of c whose primed version the
-    // refutation used.
-    bool consecution(const Cube &c, int k, Cube *core)
+    // refutation used. approx: an undecided query counts as no.
+    bool consecution(const Cube &c, int k, Cube *core, bool approx = false)
     {
-        assumptions.clear();
+        state.assumptions.clear();
         frame_assumptions(k);
-        assumptions.push_back(TheoryLit(trans_label, false));
+        state.assumptions.push_back(state.trans_label);
         const Term_ *act = nullptr;
         if (opts->ic3core.use_relind) {
             act = solver->new_var();
             solver->add_labelled(act, cube_term(c, true, false));
-            assumptions.push_back(TheoryLit(act, false));
+            state.assumptions.push_back(TheoryLit(act, false));
         }
         std::vector<TheoryLit> primed;
         add_cube_assumptions(c, true, &primed);
-        lbool r = solve();
+        lbool r = approx ? (solve_approx() ? l_True : l_False) : solve();
         if (r == l_False && core) {
             core->clear();
             for (size_t i = 0; i < c.size(); ++i) {
@@ -849,7 +819,7 @@ struct IC3Smt::Impl : public LiveHost {
                 itp_env->assert_formula(model->init());
             } else {
                 for (int j = k; j <= top(); ++j) {
-                    for (const FrameCube &fc : frames[j]) {
+                    for (const FrameCube &fc : state.frames[j]) {
                         if (fc.active) itp_env->assert_formula(cube_term(fc.lits, true, false));
                     }
                 }
@@ -881,7 +851,7 @@ struct IC3Smt::Impl : public LiveHost {
         Cube ig;
         // The interpolant's cube is checked like any other before it is used.
         Cube icore;
-        if (itp_generalize(g, k, ig) && !intersects_init(ig) && consecution(ig, k, &icore)) {
+        if (itp_generalize(g, k, ig) && !intersects_init(ig, true) && consecution(ig, k, &icore, true)) {
             ++num_itp_gen;
             g = ig;
         }
@@ -894,7 +864,7 @@ struct IC3Smt::Impl : public LiveHost {
             Cube cand = g;
             cand.erase(cand.begin() + i);
             Cube ccore;
-            if (!intersects_init(cand) && consecution(cand, k, &ccore)) {
+            if (!intersects_init(cand, true) && consecution(cand, k, &ccore, true)) {
                 Cube h = ccore;
                 sort_cube(h);
                 fix_init(h, cand);
@@ -914,26 +884,27 @@ struct IC3Smt::Impl : public LiveHost {
     void add_blocked(const Cube &g, int level)
     {
         for (int j = 1; j <= level; ++j) {
-            for (FrameCube &fc : frames[j]) {
-                if (fc.active && subsumes(g, fc.lits)) fc.active = false;
+            for (FrameCube &fc : state.frames[j]) {
+                if (fc.active && subsumes(g, fc.lits)) {
+                    fc.active = false;
+                    ++state.frame_inactive[j];
+                    ++state.num_subsumed_cubes;
+                }
             }
         }
-        frames[level].emplace_back(g);
-        solver->add_labelled(frame_labels[level], cube_term(g, true, false));
+        state.frames[level].emplace_back(g);
+        ++state.num_added_cubes;
+        solver->add_labelled(state.frame_labels[level].atom(), cube_term(g, true, false));
     }
 
     bool is_blocked(const Cube &c, int k)
     {
         for (int j = k; j <= top(); ++j) {
-            for (const FrameCube &fc : frames[j]) {
+            for (const FrameCube &fc : state.frames[j]) {
                 if (fc.active && subsumes(fc.lits, c)) return true;
             }
         }
-        if (!opts->ic3smt.cube_semsub) return false;
-        assumptions.clear();
-        frame_assumptions(k);
-        add_cube_assumptions(c, false, nullptr);
-        return solve() == l_False;
+        return (*cube_blocker)(c, k);
     }
 
     SmtObligation *make_obligation(const Cube *c, int level, SmtObligation *next)
@@ -970,7 +941,7 @@ struct IC3Smt::Impl : public LiveHost {
         Cube g = generalize(c, core, po->level - 1);
         int level = po->level;
         Cube gcore;
-        while (level < top() && consecution(g, level, &gcore)) ++level;
+        while (level < top() && consecution(g, level, &gcore, true)) ++level;
         add_blocked(g, level);
         ++num_blocked;
         if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
@@ -981,7 +952,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     // The full state and inputs of the last model, one value literal per
     // variable (a variable without a value is left out).
-    void full_state(Cube &state, Cube &inputs, Cube *next = nullptr)
+    void full_state(Cube &cur, Cube &inputs, Cube *next = nullptr)
     {
         auto add = [&](const Term_ *v, Cube &out) {
             const Term_ *val = solver->value(v);
@@ -991,13 +962,13 @@ struct IC3Smt::Impl : public LiveHost {
             TheoryLit l = term_to_lit(tm, eq);
             if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
         };
-        for (const Term_ *v : model->statevars()) add(v, state);
+        for (const Term_ *v : model->statevars()) add(v, cur);
         for (const Term_ *v : model->inputs()) add(v, inputs);
         if (next) {
             for (const Term_ *v : model->nextstatevars()) add(v, *next);
             std::sort(next->begin(), next->end(), tlit_lt);
         }
-        std::sort(state.begin(), state.end(), tlit_lt);
+        std::sort(cur.begin(), cur.end(), tlit_lt);
         std::sort(inputs.begin(), inputs.end(), tlit_lt);
     }
 
@@ -1006,14 +977,14 @@ struct IC3Smt::Impl : public LiveHost {
     // that every state of a bad cube violates the property.
     Cube ctigar_bad_cube()
     {
-        Cube state, inputs, out, conc;
-        full_state(state, inputs);
-        (*cti_gen)(state, inputs, nullptr, out, conc);
-        assumptions.clear();
-        assumptions.push_back(TheoryLit(prop_label, false));
+        Cube cur, inputs, out, conc;
+        full_state(cur, inputs);
+        (*cti_gen)(cur, inputs, nullptr, out, conc);
+        state.assumptions.clear();
+        state.assumptions.push_back(TheoryLit(prop_label, false));
         add_cube_assumptions(out, false, nullptr);
         if (solve() == l_True) {
-            out.insert(out.end(), state.begin(), state.end());
+            out.insert(out.end(), cur.begin(), cur.end());
             sort_cube(out);
         }
         return out;
@@ -1028,7 +999,7 @@ struct IC3Smt::Impl : public LiveHost {
             return out;
         }
         for (int j = k - 1; j <= top(); ++j) {
-            for (const FrameCube &fc : frames[j]) {
+            for (const FrameCube &fc : state.frames[j]) {
                 if (fc.active) out.push_back(cube_term(fc.lits, true, false));
             }
         }
@@ -1147,7 +1118,18 @@ struct IC3Smt::Impl : public LiveHost {
                 std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
             }
             if (po->level == 0) {
-                for (const ProofObligation *p = po; p; p = p->next) cex_cubes.push_back(*p->cube);
+                // With implicit abstraction a spurious chain refines the
+                // abstraction and empties the queue.
+                if (cex_handler) {
+                    sync_refiner();
+                    if (!(*cex_handler)(queue)) continue;
+                }
+                for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
+                if (cex_handler && !opts->vexil.refine_consider_trace) {
+                    // The concrete path need not follow the intermediate
+                    // cubes: the counterexample is the path to the last one.
+                    for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
+                }
                 if (ctigar && po->caf_count > 0) {
                     // A chain with failures may still be real: the
                     // concrete check is cheaper than a refinement.
@@ -1182,9 +1164,16 @@ struct IC3Smt::Impl : public LiveHost {
             } else {
                 ++num_ctis;
                 Cube p;
-                if (abstract) p = predicate_cube();
-                else if (!preimage || !(*preimage)(*solver, *po->cube, p)) p = point_cube();
-                split_equalities(p);
+                double t0 = get_cpu_time_sec();
+                if (abstract) {
+                    p = predicate_cube();
+                } else if (!preimage || !(*preimage)(*solver, *po->cube, p)) {
+                    p = point_cube();
+                } else if (opts->ic3smt.preimage_split_eq) {
+                    // The preimage's equalities as two bounds each.
+                    split_equalities(p);
+                }
+                state.generalize_model_time += get_cpu_time_sec() - t0;
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
                 queue.push(make_obligation(p, level, po));
@@ -1198,22 +1187,21 @@ struct IC3Smt::Impl : public LiveHost {
     {
         for (int i = 1; i < top(); ++i) {
             std::vector<Cube> todo;
-            for (const FrameCube &fc : frames[i]) {
+            for (const FrameCube &fc : state.frames[i]) {
                 if (fc.active) todo.push_back(fc.lits);
             }
             for (const Cube &c : todo) {
-                Cube core;
-                if (consecution(c, i, &core)) {
+                if (consecution(c, i, nullptr, true)) {
                     add_blocked(c, i + 1);
                     ++num_propagated;
                 }
             }
             bool empty = true;
-            for (const FrameCube &fc : frames[i]) empty &= !fc.active;
+            for (const FrameCube &fc : state.frames[i]) empty &= !fc.active;
             if (empty) {
                 inv.clear();
                 for (int j = i + 1; j <= top(); ++j) {
-                    for (const FrameCube &fc : frames[j]) {
+                    for (const FrameCube &fc : state.frames[j]) {
                         if (!fc.active) continue;
                         Cube clause;
                         for (const TheoryLit &l : fc.lits) clause.push_back(~l);
@@ -1233,9 +1221,9 @@ struct IC3Smt::Impl : public LiveHost {
     lbool judge()
     {
         if (!live) return l_False;
-        lbool r = (*live)(cex_cubes);
+        lbool r = (*live)(state.cex);
         if (r == l_Undef) throw Prover::error("live refinement failure", -5);
-        if (r == l_True) cex_cubes.clear();
+        if (r == l_True) state.cex.clear();
         return r;
     }
 
@@ -1243,22 +1231,22 @@ struct IC3Smt::Impl : public LiveHost {
     {
         setup();
         if (live) {
-            live->init(prop_idx);
+            live->init(state.prop_idx);
             (*live)();
         }
         // Initial states that violate the property.
         for (;;) {
-            assumptions.clear();
-            assumptions.push_back(TheoryLit(init_label, false));
-            assumptions.push_back(TheoryLit(bad_label, false));
+            state.assumptions.clear();
+            state.assumptions.push_back(state.init_label);
+            state.assumptions.push_back(state.bad_label);
             if (solve() == l_False) break;
             // Init and the property are over predicates: never spurious.
             if (ctigar) {
-                Cube state, inputs;
-                full_state(state, inputs);
-                cex_cubes.push_back(state);
+                Cube cur, inputs;
+                full_state(cur, inputs);
+                state.cex.push_back(cur);
             } else {
-                cex_cubes.push_back(bad_cube());
+                state.cex.push_back(bad_cube());
             }
             if (!stands()) continue;
             if (judge() == l_False) return l_False;
@@ -1267,9 +1255,9 @@ struct IC3Smt::Impl : public LiveHost {
         seed_first_frame();
         for (;;) {
             for (;;) {
-                assumptions.clear();
+                state.assumptions.clear();
                 frame_assumptions(top());
-                assumptions.push_back(TheoryLit(bad_label, false));
+                state.assumptions.push_back(state.bad_label);
                 if (solve() == l_False) break;
                 Cube bad = ctigar ? ctigar_bad_cube() : bad_cube();
                 split_equalities(bad);
@@ -1284,15 +1272,15 @@ struct IC3Smt::Impl : public LiveHost {
                         if (check_and_refine()) return l_False;
                         continue;
                     }
-                    if ((!abstract || check_and_refine()) && stands() && judge() == l_False) return l_False;
+                    if (stands() && judge() == l_False) return l_False;
                 }
             }
             new_frame();
             if (opts->verbosity >= 3) {
                 std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
-                          << solver->num_solve_calls();
+                          << state.num_solve_calls;
                 // With abstraction: {predicates|refinements}.
-                if (abstract) std::cerr << " {" << predicates.size() << "|" << num_refinements << "}";
+                if (cex_handler) std::cerr << " {" << predicates.size() << "|" << cex_handler->num_refinements << "}";
                 std::cerr << "\n";
             }
             if (propagate()) return l_True;
@@ -1307,21 +1295,21 @@ struct IC3Smt::Impl : public LiveHost {
     int replay(Witness &trace)
     {
         trace.clear();
-        if (cex_cubes.empty()) return -2;
+        if (state.cex.empty()) return -2;
         Configuration config;
         config.model_generation = true;
         Environment env(&config, tm, false);
         Unroller u(model);
-        int n = static_cast<int>(cex_cubes.size());
+        int n = static_cast<int>(state.cex.size());
         env.assert_formula(u.at_time(model->init(), 0));
         for (int i = 0; i < n; ++i) {
             if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
             if (i > 0) {
                 for (const Term_ *f : extra_formulas) env.assert_formula(u.at_time(f, i - 1));
             }
-            env.assert_formula(u.at_time(cube_term(cex_cubes[i], false, false), i));
+            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
         }
-        env.assert_formula(u.at_time(tm->make_not(prop), n - 1));
+        env.assert_formula(u.at_time(tm->make_not(state.prop), n - 1));
         if (env.check() != 1) return -2;
         for (int i = 0; i < n; ++i) {
             Cube step;
@@ -1343,6 +1331,69 @@ struct IC3Smt::Impl : public LiveHost {
         return -1;
     }
 };
+
+bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
+{
+    if (!refine_abstraction(queue.top())) return true;
+    queue.clear();
+    return false;
+}
+
+bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
+{
+    struct Timer {
+        double t0;
+        double *acc;
+        ~Timer() { *acc += get_cpu_time_sec() - t0; }
+    } timer{get_cpu_time_sec(), &refinement_time};
+    ++num_refinements;
+    TermManager *tm = state->model->term_manager();
+    abstract_trace.clear();
+    for (const ProofObligation *p = o; p; p = p->next) abstract_trace.push_back(*p->cube);
+    int verbosity = state->options->verbosity;
+    if (verbosity >= 4) {
+        for (size_t i = 0; i < abstract_trace.size(); ++i) {
+            std::cerr << "IC3-IA: abstract step " << i << ": " << state->cube2str(abstract_trace[i]) << "\n";
+        }
+    }
+    Witness trace = abstract_trace;
+    trace.back().push_back(term_to_lit(tm, tm->make_not(state->prop)));
+    if (!refiner_->refine(trace)) {
+        auto *itp = dynamic_cast<SmtItpAbsRefiner *>(refiner_);
+        if (itp && itp->last_check_undecided()) {
+            throw Prover::error("refinement failure (the SMT solver answered unknown)", -5);
+        }
+        return false;
+    }
+    const std::vector<const Term_ *> &fresh = refiner_->get_new_predicates();
+    if (verbosity >= 3) {
+        std::cerr << "IC3-IA: refinement " << num_refinements << ", " << fresh.size() << " new predicates\n";
+    }
+    if (add_predicates) add_predicates(fresh);
+    return true;
+}
+
+bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
+{
+    if (!semsub_) return false;
+    IC3State &st = *state;
+    // Only the labels that switch clauses on are assumed: a label left
+    // free lets the solver switch its formula off, so the query is the
+    // same as with the others negated, and the solver's search stays the
+    // one the engine has always made (assuming the negations too changed
+    // it, to the better on some systems and far to the worse on others).
+    st.assumptions.clear();
+    if (level == 0) st.assumptions.push_back(st.init_label);
+    for (int j = std::max(level, 1); j < static_cast<int>(st.frame_labels.size()); ++j) {
+        st.assumptions.push_back(st.frame_labels[j]);
+    }
+    if (append_cube) {
+        append_cube(cube);
+    } else {
+        st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
+    }
+    return !st.solve(st.assumptions, false);
+}
 
 IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))
 {
@@ -1384,9 +1435,9 @@ void IC3Smt::add_trans_constraint(const Term_ *f)
     if (!s.solver) return;
     // Over the abstract next-state copies; its atoms do not become
     // predicates (they would only burden the invariant).
-    s.solver->add_labelled(s.trans_label, s.abstract ? s.abstract_next(f) : f);
+    s.solver->add_labelled(s.state.trans_label.atom(), s.abstract ? s.abstract_next(f) : f);
 }
-int IC3Smt::num_frames() const { return static_cast<int>(impl_->frames.size()); }
+int IC3Smt::num_frames() const { return static_cast<int>(impl_->state.frames.size()); }
 void IC3Smt::add_initial_clauses(const Witness &clauses)
 {
     impl_->given_clauses.insert(impl_->given_clauses.end(), clauses.begin(), clauses.end());
@@ -1397,9 +1448,9 @@ void IC3Smt::last_frame_clauses(Witness &clauses) const
 {
     const Impl &s = *impl_;
     clauses.clear();
-    int top = static_cast<int>(s.frames.size()) - 1;
+    int top = static_cast<int>(s.state.frames.size()) - 1;
     for (int j = std::max(top, 1); j <= top; ++j) {
-        for (const auto &fc : s.frames[j]) {
+        for (const auto &fc : s.state.frames[j]) {
             if (!fc.active) continue;
             Cube clause;
             for (const TheoryLit &l : fc.lits) clause.push_back(~l);
@@ -1414,7 +1465,7 @@ void IC3Smt::add_initial_predicates(const std::vector<const Term_ *> &preds)
     s.given_predicates.insert(s.given_predicates.end(), preds.begin(), preds.end());
 }
 const std::vector<const Term_ *> &IC3Smt::predicates() const { return impl_->predicates; }
-const Term_ *IC3Smt::current_property() const { return impl_->prop; }
+const Term_ *IC3Smt::current_property() const { return impl_->state.prop; }
 void IC3Smt::set_falsifier_model(ModelManager *m) { impl_->falsifier = m; }
 bool IC3Smt::is_abstract() const { return impl_->abstract; }
 
@@ -1441,17 +1492,17 @@ lbool IC3Smt::prove(int prop_idx)
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
     }
-    s.prop_idx = prop_idx;
-    s.prop = p.formula;
+    s.state.prop_idx = prop_idx;
+    s.state.prop = p.formula;
     double t0 = get_cpu_time_sec();
     lbool r;
     try {
         r = s.run();
     } catch (...) {
-        s.time_total += get_cpu_time_sec() - t0;
+        s.state.prove_time += get_cpu_time_sec() - t0;
         throw;
     }
-    s.time_total += get_cpu_time_sec() - t0;
+    s.state.prove_time += get_cpu_time_sec() - t0;
     return r;
 }
 
@@ -1475,14 +1526,14 @@ bool IC3Smt::invariant(Witness &clauses)
     clauses = impl_->inv;
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
-    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->prop)});
+    if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
     return true;
 }
 
 void IC3Smt::get_stats(Stats &out) const
 {
     const Impl &s = *impl_;
-    add_stat(out, "num_frames", static_cast<unsigned long>(s.frames.size()));
+    add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_proof_obligations", s.num_obligations);
     add_stat(out, "num_blocked_cubes", s.num_blocked);
     add_stat(out, "num_ctis", s.num_ctis);
@@ -1494,11 +1545,13 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
-        add_stat(out, "num_refinements", s.num_refinements);
-        add_stat(out, "refinement_time", s.time_refine);
-        add_stat(out, "num_minimization_checks", s.minimizer ? s.minimizer->num_checks : 0ul);
-        add_stat(out, "num_minimization_candidates", s.minimizer ? s.minimizer->num_candidates : 0ul);
-        add_stat(out, "num_minimized_predicates", s.minimizer ? s.minimizer->num_removed : 0ul);
+        add_stat(out, "num_refinements", s.cex_handler ? s.cex_handler->num_refinements : 0);
+        add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
+        auto *itp = dynamic_cast<const SmtItpAbsRefiner *>(s.refiner.get());
+        const PredRefMinimizer *m = itp ? itp->minimizer() : nullptr;
+        add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
+        add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
+        add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
     }
     if (s.ctigar) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));
@@ -1509,11 +1562,18 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_consecution_abstraction_failures", s.num_cafs);
         add_stat(out, "generalize_model_time", s.cti_gen->time);
     }
-    add_stat(out, "num_solve_calls", s.solver ? s.solver->num_solve_calls() : 0ul);
-    add_stat(out, "solve_time", s.time_solve);
+    const IC3State &st = s.state;
+    add_stat(out, "num_solve_calls", st.num_solve_calls);
+    add_stat(out, "num_solve_sat_calls", st.num_solve_sat_calls);
+    add_stat(out, "num_solve_unsat_calls", st.num_solve_unsat_calls);
+    add_stat(out, "num_added_cubes", st.num_added_cubes);
+    add_stat(out, "num_subsumed_cubes", st.num_subsumed_cubes);
+    add_stat(out, "solve_time", st.solve_time);
+    add_stat(out, "solve_sat_time", st.solve_sat_time);
+    add_stat(out, "solve_unsat_time", st.solve_unsat_time);
     add_stat(out, "generalize_time", s.time_gen);
     add_stat(out, "smt_generalization_time", s.time_itp);
-    add_stat(out, "ic3_time", s.time_total);
+    add_stat(out, "prove_time", st.prove_time);
     if (s.live) s.live->get_stats(out);
 }
 

@@ -15,6 +15,7 @@
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,51 @@ class OptionsManager;
 class IC3SmtDebugger : public IC3SatDebugger {
 public:
     IC3SolverFactory *get_factory() override;
+};
+
+// Semantic subsumption (ic3smt.cube_semsub): a cube is blocked at frame k
+// when F_k and the cube are unsatisfiable in the state's solver (the
+// clauses of levels k and up, with the initial formula at k = 0; the
+// transition relation, the bad states and the lower frames not switched
+// on). Frame 0's label must be the initial one. Off, it answers false.
+// append_cube puts a cube's literals into the state's assumptions in the
+// form the solver takes (by default as they are).
+class IC3SmtCubeBlocker : public IC3CubeBlocker {
+public:
+    explicit IC3SmtCubeBlocker(bool semsub) : semsub_(semsub) {}
+    bool operator()(const Cube &cube, int level) override;
+
+    std::function<void(const Cube &)> append_cube;
+
+private:
+    bool semsub_;
+};
+
+class SmtAbsRefiner;
+
+// The counterexample handler of implicit abstraction: the chain from the
+// top obligation to the bad cube (initial state first; the negated
+// property joins the last cube) goes to the abstraction refiner. Spurious,
+// the refiner's new predicates enter the engine through add_predicates
+// (set by the engine) and the queue is emptied; the frames stay. The
+// refiner (not owned) must be bound to the system the engine proves.
+class IC3SmtAbsCexHandler : public IC3CexHandler {
+public:
+    explicit IC3SmtAbsCexHandler(SmtAbsRefiner *refiner) : refiner_(refiner) {}
+    bool operator()(ProofObligationQueue &queue) override;
+    // One refinement step on the chain from o to the root; true when the
+    // chain was spurious and predicates were added. Raises Prover::error
+    // (-5) when the refinement fails or the refiner's check is undecided.
+    virtual bool refine_abstraction(const ProofObligation *o);
+
+    std::function<void(const std::vector<const Term_ *> &)> add_predicates;
+    int num_refinements = 0;
+    double refinement_time = 0;
+    // The abstract chain of the last refinement step, initial state first.
+    Witness abstract_trace;
+
+private:
+    SmtAbsRefiner *refiner_;
 };
 
 class IC3Smt : public Prover {

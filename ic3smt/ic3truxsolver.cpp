@@ -112,6 +112,20 @@ void IC3TruxSolver::rebuild()
     dead_.clear();
 }
 
+lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+{
+    env_->set_decision_budget(decision_limit);
+    lbool r;
+    try {
+        r = solve(assumptions);
+    } catch (...) {
+        env_->set_decision_budget(0);
+        throw;
+    }
+    env_->set_decision_budget(0);
+    return r;
+}
+
 lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
 {
     ++num_solves_;
@@ -168,6 +182,105 @@ lbool IC3TruxSolver::model_value(const Term_ *t)
 }
 
 const Term_ *IC3TruxSolver::value(const Term_ *t) { return env_->get_model_value(t); }
+
+// --- the labelled solver behind the solver interface -------------------------------------------
+
+IC3TruxSolverAdapter::IC3TruxSolverAdapter(TermManager *tm, int reset_frequency)
+    : tm_(tm), solver_(new IC3TruxSolver(tm, reset_frequency))
+{
+}
+
+IC3TruxSolverAdapter::~IC3TruxSolverAdapter() = default;
+
+TheoryLit IC3TruxSolverAdapter::new_var() { return TheoryLit(solver_->new_var(), false); }
+
+void IC3TruxSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
+{
+    if (label.atom() && label.negated()) throw Prover::error("IC3 solver: a formula label must be positive");
+    if (temp_label_ && perm_depth_ == 0) f = tm_->make_or(tm_->make_not(temp_label_), f);
+    if (label.atom()) solver_->add_labelled(label.atom(), f);
+    else solver_->add(f);
+}
+
+const void *IC3TruxSolverAdapter::add_clause(const std::vector<TheoryLit> &clause)
+{
+    const Term_ *f = tm_->false_term;
+    for (const TheoryLit &l : clause) {
+        atoms_.insert(l.atom());
+        f = tm_->make_or(f, lit_to_term(tm_, l));
+    }
+    add_formula(f, TheoryLit());
+    return nullptr;
+}
+
+const std::vector<TheoryLit> &IC3TruxSolverAdapter::with_group(const std::vector<TheoryLit> &assumptions)
+{
+    if (!temp_label_) return assumptions;
+    scratch_ = assumptions;
+    scratch_.push_back(TheoryLit(temp_label_, false));
+    return scratch_;
+}
+
+bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
+{
+    for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
+    lbool r = solver_->solve(with_group(assumptions));
+    if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
+    return r == l_True;
+}
+
+lbool IC3TruxSolverAdapter::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+{
+    for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
+    return solver_->solve_limited(with_group(assumptions), decision_limit);
+}
+
+lbool IC3TruxSolverAdapter::get_model_value(TheoryLit l)
+{
+    lbool v = solver_->model_value(l.atom());
+    if (v == l_Undef) return l_Undef;
+    return (v == l_True) != l.negated() ? l_True : l_False;
+}
+
+void IC3TruxSolverAdapter::get_unsat_core(hsh::HashSet<TheoryLit> &out)
+{
+    out.clear();
+    for (const TheoryLit &a : solver_->core()) {
+        if (temp_label_ && a.atom() == temp_label_) continue;
+        out.insert(~a);
+    }
+}
+
+void IC3TruxSolverAdapter::begin_temp_clauses()
+{
+    if (temp_label_) return;  // one level: an open group stays open
+    temp_label_ = solver_->new_var();
+}
+
+void IC3TruxSolverAdapter::end_temp_clauses()
+{
+    if (!temp_label_) return;
+    solver_->kill(temp_label_);
+    temp_label_ = nullptr;
+}
+
+void IC3TruxSolverAdapter::end_perm_clauses()
+{
+    if (perm_depth_ > 0) --perm_depth_;
+}
+
+const void *IC3TruxSolverAdapter::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
+{
+    (void)clause;
+    (void)keep;
+    return handle;
+}
+
+const Term_ *IC3TruxSolverAdapter::get_smt_model_value(const Term_ *t) { return solver_->value(t); }
+
+bool IC3TruxSolverAdapter::has_var(const Term_ *t) { return atoms_.count(t) != 0; }
+
+void IC3TruxSolverAdapter::ensure_var(const Term_ *t) { atoms_.insert(t); }
 
 } // namespace trux::ic3
 
@@ -256,6 +369,27 @@ bool IC3TruxSatSolver::solve(const std::vector<TheoryLit> &assumptions)
     }
     sat_ = env_->check_with_assumptions(lits) == 1;
     return sat_;
+}
+
+lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
+{
+    std::vector<Environment::Literal> lits;
+    lits.reserve(assumptions.size());
+    for (const TheoryLit &a : assumptions) {
+        atoms_.insert(a.atom());
+        lits.push_back({a.atom(), a.negated()});
+    }
+    env_->set_decision_budget(decision_limit);
+    int r;
+    try {
+        r = env_->check_with_assumptions(lits);
+    } catch (...) {
+        env_->set_decision_budget(0);
+        throw;
+    }
+    env_->set_decision_budget(0);
+    sat_ = r == 1;
+    return r == 1 ? l_True : r == 0 ? l_False : l_Undef;
 }
 
 lbool IC3TruxSatSolver::get_model_value(TheoryLit l)

@@ -44,6 +44,9 @@ public:
     // l_True sat, l_False unsat, l_Undef unknown (also when the check ran
     // out of its time limit).
     lbool solve(const std::vector<TheoryLit> &assumptions);
+    // The same check stopped after decision_limit decisions (0: no limit);
+    // l_Undef also when it stopped there.
+    lbool solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit);
     // Wall-clock limit in seconds of every later check (0: none). A check
     // stopped by it leaves the solver usable: the next check starts from
     // the asserted formulas again.
@@ -80,6 +83,55 @@ private:
     bool timed_out_ = false;
 };
 
+// The labelled solver behind the solver interface, so that an IC3 state
+// can own it and run its queries (IC3State::solve) while the engine keeps
+// using the labelled solver directly (trux()). Activation variables are
+// labels, taken only positive as formula labels; a precise check that the
+// solver leaves undecided raises Prover::error (-4) instead of answering
+// "unsatisfiable". A temporary group is one label guarding what is added
+// inside it (assumed by every check while the group is open, killed when
+// it ends); inside begin_perm_clauses ... end_perm_clauses additions are
+// permanent. Clause handles are null and garbage collection removes
+// nothing (dropped clauses are implied by those that subsumed them).
+class IC3TruxSolverAdapter : public IC3SatSolver {
+public:
+    IC3TruxSolverAdapter(TermManager *tm, int reset_frequency);
+    ~IC3TruxSolverAdapter() override;
+    IC3TruxSolver &trux() { return *solver_; }
+
+    TheoryLit new_var() override;
+    void add_formula(const Term_ *f, TheoryLit label) override;
+    using IC3SatSolver::add_clause;
+    const void *add_clause(const std::vector<TheoryLit> &clause) override;
+    bool solve(const std::vector<TheoryLit> &assumptions) override;
+    lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
+    lbool get_model_value(TheoryLit l) override;
+    void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
+    void reset_heuristics() override {}
+    void begin_temp_clauses() override;
+    void end_temp_clauses() override;
+    void begin_perm_clauses() override { ++perm_depth_; }
+    void end_perm_clauses() override;
+    void begin_gc_clauses(TheoryLit frame_label) override { (void)frame_label; }
+    const void *gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep) override;
+    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    bool build_smt_model() override { return true; }
+    const Term_ *get_smt_model_value(const Term_ *t) override;
+    bool has_var(const Term_ *t) override;
+    void ensure_var(const Term_ *t) override;
+
+private:
+    // The assumptions with the open temporary group's label.
+    const std::vector<TheoryLit> &with_group(const std::vector<TheoryLit> &assumptions);
+
+    TermManager *tm_;
+    std::unique_ptr<IC3TruxSolver> solver_;
+    const Term_ *temp_label_ = nullptr;
+    int perm_depth_ = 0;
+    std::vector<TheoryLit> scratch_;
+    hsh::HashSet<const Term_ *> atoms_;
+};
+
 // The SMT back end of the solver interface, over one solver context that
 // shares the model's term manager. Activation variables are the constants
 // ".!1", ".!2", ... (numbered per back end); a temporary clause group is one
@@ -98,6 +150,7 @@ public:
     bool solve(const std::vector<TheoryLit> &assumptions) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
+    lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     void reset_heuristics() override {}
     void begin_temp_clauses() override;
     void end_temp_clauses() override;

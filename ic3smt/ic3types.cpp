@@ -33,6 +33,8 @@ void add_stat(Stats &stats, const std::string &name, unsigned long value)
     stats.emplace_back(name, std::to_string(value));
 }
 
+void add_stat(Stats &stats, const std::string &name, int value) { stats.emplace_back(name, std::to_string(value)); }
+
 void add_stat(Stats &stats, const std::string &name, double value)
 {
     std::ostringstream s;

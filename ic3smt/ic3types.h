@@ -40,6 +40,7 @@ TheoryLit term_to_lit(TermManager *tm, const Term_ *t);
 const Term_ *lit_to_term(TermManager *tm, const TheoryLit &l);
 
 void add_stat(Stats &stats, const std::string &name, unsigned long value);
+void add_stat(Stats &stats, const std::string &name, int value);
 void add_stat(Stats &stats, const std::string &name, double value);
 
 class ModelManager;

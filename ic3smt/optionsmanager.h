@@ -23,9 +23,11 @@ struct IC3CoreOptions {
     // Limits of model generalisation by unsat cores (negative: none).
     int genmodel_maxiter = 32;
     int genmodel_maxfail = 2;
-    // Read, used by no engine: every query is precise and cores of bad
-    // cubes are taken on the one-rail encoding.
+    // Read, used by no engine: cores of bad cubes are taken on the
+    // one-rail encoding.
     bool genmodel_dr = false;
+    // Decision limit of the queries whose refutation alone is used (0: all
+    // precise); an undecided one counts as satisfiable.
     int solve_approx_limit = 0;
     // 0 none; 1 shrink proofs' invariants with trimmed cores, 2 and above
     // with minimal unsatisfiable subsets.
@@ -36,10 +38,13 @@ struct IC3SmtOptions {
     bool cube_semsub = true;
     bool cubegen_use_itp = true;
     bool preimage_use_qelim = true;
-    // Read (preimage_diseq_mode checked to be 0 to 2), used by no engine:
-    // the preimage eliminates by exact substitution and model-based
-    // projection, which neither splits equalities nor treats disequalities
-    // apart, and stops at no pivot count.
+    // The preimage of the SMT engine: split_eq splits its equalities into
+    // two bounds; use_vts off (models without integers) eliminates by exact
+    // Fourier-Motzkin, given up after qelim_maxpivots combined bound pairs;
+    // diseq_mode 1 fixes the eliminated variables of disequalities over
+    // state variables to their model values, 0 and 2 keep the model's side
+    // of a disequality (2 would drop them, which can make obligations
+    // unreachable; checked to be 0 to 2).
     bool preimage_split_eq = true;
     int preimage_diseq_mode = 0;
     int preimage_qelim_maxpivots = 1000;

@@ -206,6 +206,7 @@ bool SmtItpAbsRefiner::do_refine(const Witness &trace)
     env_.reset();
     env_.reset(new Environment(config_.get(), model_->term_manager(), false));
     groups_.clear();
+    last_check_ = -1;
     int n = static_cast<int>(trace.size());
     for (int i = 0; i + 1 < n; ++i) groups_.push_back(env_->new_interpolation_group());
     int final_group = env_->new_interpolation_group();
@@ -214,19 +215,19 @@ bool SmtItpAbsRefiner::do_refine(const Witness &trace)
     if (n == 1) {
         add_trace_elem(trace, 0, final_group);
         env_->assert_formula(unroller_->at_time(init_, 0));
-        sat = env_->check() != 0;
+        sat = (last_check_ = env_->check()) != 0;
     } else if (mode == 1) {
         add_concrete_step(0);
         add_trace_elem(trace, 0, final_group);
         sat = true;
         for (int i = 1; i + 1 < n && sat; ++i) {
             add_trace_elem(trace, i, final_group);
-            sat = env_->check() != 0;
+            sat = (last_check_ = env_->check()) != 0;
             if (sat) add_concrete_step(i);
         }
         if (sat) {
             add_trace_elem(trace, n - 1, final_group);
-            sat = env_->check() != 0;
+            sat = (last_check_ = env_->check()) != 0;
         }
     } else if (mode == 2) {
         add_trace_elem(trace, n - 1, final_group);
@@ -234,17 +235,17 @@ bool SmtItpAbsRefiner::do_refine(const Witness &trace)
         sat = true;
         for (int i = n - 2; i >= 1 && sat; --i) {
             add_trace_elem(trace, i, final_group);
-            sat = env_->check() != 0;
+            sat = (last_check_ = env_->check()) != 0;
             if (sat) add_concrete_step(i - 1);
         }
         if (sat) {
             add_trace_elem(trace, 0, final_group);
-            sat = env_->check() != 0;
+            sat = (last_check_ = env_->check()) != 0;
         }
     } else {
         for (int i = 0; i < n; ++i) add_trace_elem(trace, i, final_group);
         for (int i = 0; i + 1 < n; ++i) add_concrete_step(i);
-        sat = env_->check() != 0;
+        sat = (last_check_ = env_->check()) != 0;
     }
     if (sat) {
         build_cex_trace(n);

@@ -90,6 +90,10 @@ public:
     SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts);
     ~SmtItpAbsRefiner() override;
     bool refine(const Witness &trace) override;
+    // Whether the deciding check of the last refinement was undecided (it
+    // then counts as satisfiable, and the stored trace may not be real).
+    bool last_check_undecided() const { return last_check_ != 0 && last_check_ != 1; }
+    const PredRefMinimizer *minimizer() const { return minimizer_.get(); }
 
 private:
     bool do_refine(const Witness &trace);
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<Environment> env_;
     std::unique_ptr<PredRefMinimizer> minimizer_;
     std::vector<int> groups_;
+    int last_check_ = -1;
 };
 
 } // namespace trux::ic3

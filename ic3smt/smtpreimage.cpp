@@ -4,6 +4,7 @@
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
 #include "smt/existelim/fmelim.h"
 #include "smt/terms/termmanager.h"
 
@@ -37,8 +38,13 @@ private:
 };
 } // namespace
 
-SmtPreimage::SmtPreimage(ModelManager *model) : model_(model)
+SmtPreimage::SmtPreimage(ModelManager *model, OptionsManager *opts) : model_(model)
 {
+    // Integer variables are eliminated exactly or not at all; the
+    // Fourier-Motzkin path is for real arithmetic.
+    use_fm_ = !opts->ic3smt.preimage_use_vts && !(model->features() & FEAT_INT);
+    diseq_mode_ = opts->ic3smt.preimage_diseq_mode;
+    max_pivots_ = opts->ic3smt.preimage_qelim_maxpivots;
     AtomCollector cb(model->term_manager(), &trans_atoms_);
     TermVisitor<AtomCollector> v(&cb);
     v.visit(model->trans(), true);
@@ -104,6 +110,52 @@ bool SmtPreimage::simplify(IC3TruxSolver &solver, std::vector<LinCons> &cons)
     return true;
 }
 
+bool SmtPreimage::strict_disequalities(IC3TruxSolver &solver, std::vector<LinCons> &cons)
+{
+    TermManager *tm = model_->term_manager();
+    for (LinCons &c : cons) {
+        if (c.op != LinCons::NE) continue;
+        existelim::ValueMap values;
+        for (const auto &vc : c.coeffs) {
+            const Term_ *val = solver.value(vc.first);
+            QNumber q;
+            if (!val || !tm->is_number(val->symbol, &q)) return false;
+            values[vc.first] = q;
+        }
+        LinCons n;
+        n.add(c, c.value(values) < QNumber(0L) ? QNumber(1L) : QNumber(-1L));
+        n.op = LinCons::LT;
+        c = n;
+    }
+    return true;
+}
+
+bool SmtPreimage::fix_disequality_vars(IC3TruxSolver &solver, std::vector<LinCons> &cons)
+{
+    TermManager *tm = model_->term_manager();
+    std::vector<LinCons> fixes;
+    for (const LinCons &c : cons) {
+        if (c.op != LinCons::NE) continue;
+        bool has_state = false;
+        for (const auto &vc : c.coeffs) has_state |= model_->is_statevar(vc.first);
+        if (!has_state) continue;
+        for (const auto &vc : c.coeffs) {
+            const Term_ *v = vc.first;
+            if (!model_->is_inputvar(v) && !model_->is_nextstatevar(v)) continue;
+            const Term_ *val = solver.value(v);
+            QNumber q;
+            if (!val || !tm->is_number(val->symbol, &q)) return false;
+            LinCons e;  // v - q = 0
+            e.coeffs[v] = QNumber(1L);
+            e.k = -q;
+            e.op = LinCons::EQ;
+            fixes.push_back(e);
+        }
+    }
+    cons.insert(cons.end(), fixes.begin(), fixes.end());
+    return true;
+}
+
 bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &out)
 {
     TermManager *tm = model_->term_manager();
@@ -135,10 +187,15 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
         TheoryLit l = term_to_lit(tm, model_->next(lit_to_term(tm, target[i])));
         ok = take(l.atom(), l.negated());
     }
+    if (ok && diseq_mode_ == 1) ok = fix_disequality_vars(solver, cons);
+    // Exact elimination would drop a disequality: the model's side of it
+    // is kept instead.
+    if (ok && use_fm_) ok = strict_disequalities(solver, cons);
     if (!ok) {
         ++num_failed;
         return false;
     }
+    int64_t pivots = 0;
     std::vector<const Term_ *> elim(model_->inputs().begin(), model_->inputs().end());
     elim.insert(elim.end(), model_->nextstatevars().begin(), model_->nextstatevars().end());
     for (const Term_ *v : elim) {
@@ -169,6 +226,23 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
         if (is_int || v->symbol->get_output_type() != tm->real_type) {
             ++num_failed;
             return false;
+        }
+        if (use_fm_) {
+            // Each pair of a lower and an upper bound on v makes one
+            // constraint of the projection.
+            int64_t lows = 0, ups = 0;
+            for (const LinCons &o : cons) {
+                auto it = o.coeffs.find(v);
+                if (it == o.coeffs.end()) continue;
+                (it->second < QNumber(0L) ? lows : ups) += 1;
+            }
+            pivots += lows * ups;
+            if (max_pivots_ >= 0 && pivots > max_pivots_) {
+                ++num_failed;
+                return false;
+            }
+            existelim::project(cons, {v}, nullptr);
+            continue;
         }
         existelim::ValueMap values;
         for (const LinCons &o : cons) {

@@ -8,6 +8,18 @@
 // into the target. When a literal is not linear arithmetic over model
 // variables, or an integer variable cannot be eliminated exactly, there is
 // no result and the caller keeps the model's point.
+//
+// Options (section ic3smt): preimage_use_vts off, on a model without
+// integer arithmetic, eliminates the real variables without a defining
+// equality by exact Fourier-Motzkin elimination instead (a larger cube
+// around the model), given up, for the model's point, once the pairs of
+// bounds it combines exceed preimage_qelim_maxpivots (negative: no limit);
+// preimage_diseq_mode 1 fixes the eliminated variables of a disequality
+// that also mentions a state variable to their model values, 0 and 2 keep
+// the strict inequality that holds in the model (a disequality is never
+// dropped: that could make the cube reach states outside the target).
+// preimage_split_eq is read by the engine, which splits the equalities of
+// a preimage into two bounds.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -21,11 +33,12 @@ struct LinCons;
 namespace trux::ic3 {
 
 class ModelManager;
+class OptionsManager;
 class IC3TruxSolver;
 
 class SmtPreimage {
 public:
-    explicit SmtPreimage(ModelManager *model);
+    SmtPreimage(ModelManager *model, OptionsManager *opts);
     // target is over current-state variables; the solver holds a model of
     // (state, input, next state) with the next state in the target.
     bool operator()(IC3TruxSolver &solver, const Cube &target, Cube &out);
@@ -34,8 +47,16 @@ public:
 
 private:
     bool simplify(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
+    // Each disequality as the strict inequality that holds in the model.
+    bool strict_disequalities(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
+    // Mode 1: the eliminated variables of each disequality over a state
+    // variable fixed to their model values.
+    bool fix_disequality_vars(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
 
     ModelManager *model_;
+    bool use_fm_ = false;
+    int diseq_mode_ = 0;
+    int64_t max_pivots_ = 1000;
     std::vector<const Term_ *> trans_atoms_;
 };
 

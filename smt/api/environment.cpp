@@ -875,7 +875,7 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     bool sat;
     try {
-        sat = solve_engine(lits);
+        sat = solve_engine(lits, true);
     } catch (TerminationTest::terminated &) {
         interrupted_ = true;
         throw;
@@ -885,6 +885,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     } catch (...) {
         interrupted_ = true;
         throw;
+    }
+    if (budget_reached_) {
+        return -1;
     }
     if (sat) {
         last_result_ = 1;
@@ -1019,9 +1022,24 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
 // trail is kept until the engine's and the theories' models are taken
 // (the theories read the engine's model and their own state), then the
 // engine returns to its backtrack-point level.
-bool Environment::solve_engine(const std::vector<dpll::Lit> &lits)
+bool Environment::solve_engine(const std::vector<dpll::Lit> &lits, bool limited)
 {
     bool want_model = config_.model_generation || config_.bool_model_generation;
+    budget_reached_ = false;
+    if (limited && decision_budget_ != 0) {
+        lbool r = dpll_->solve_limited(lits, 0, 0, decision_budget_, want_model);
+        budget_reached_ = r == l_Undef;
+        if (want_model) {
+            if (r == l_True) {
+                dpll_->build_model();
+                if (config_.model_generation) {
+                    theory_manager_->build_model();
+                }
+            }
+            dpll_->cancel_until(static_cast<size_t>(engine_depth_));
+        }
+        return r == l_True;
+    }
     if (!want_model) {
         return dpll_->solve(lits);
     }

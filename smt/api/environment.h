@@ -103,6 +103,9 @@ public:
     // Checks: 1 satisfiable, 0 unsatisfiable, -1 unknown.
     virtual int check();
     int check_with_assumptions(const std::vector<Literal> &assumptions);
+    // Decision limit of the checks with assumptions (0: none). A check
+    // that reaches it answers unknown (-1) and leaves the engine usable.
+    void set_decision_budget(uint64_t decisions) { decision_budget_ = decisions; }
     // The assumptions that made the last check with assumptions unsatisfiable.
     void get_unsat_assumptions(std::vector<Literal> &out) const;
     int last_result() const { return last_result_; }
@@ -235,7 +238,7 @@ protected:
     void construct(const Configuration *config);
     void setup_tracer();
     void assert_stack_or_mark_broken();
-    bool solve_engine(const std::vector<int32_t> &lits);
+    bool solve_engine(const std::vector<int32_t> &lits, bool limited = false);
     // After a satisfiable check: a new model store when models are asked
     // for; the assumptions of the check, if any, are part of its model.
     void make_model_store(const std::vector<Literal> *assumptions);
@@ -304,6 +307,9 @@ protected:
     int64_t next_label_id_ = 1;
     int engine_depth_ = 0;
     int last_result_ = -1;
+    uint64_t decision_budget_ = 0;
+    // The last limited engine run stopped at the decision budget.
+    bool budget_reached_ = false;
     bool interrupted_ = false;
     std::vector<Literal> unsat_assumptions_;
 };

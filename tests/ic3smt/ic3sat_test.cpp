@@ -106,6 +106,8 @@ TEST_F(IC3SatTest, VerdictsAndWitnessesUnderOptions)
         {{"ic3core.genmodel_maxfail", "0"}},
         {{"ic3core.genmodel_maxiter", "1"}},
         {{"ic3core.indgen_maxiter", "1"}},
+        {{"ic3core.solve_approx_limit", "1"}},
+        {{"ic3core.solve_approx_limit", "1"}, {"ic3core.use_ctg", "true"}},
     };
     for (const auto &s : settings) {
         load(kMod6);

@@ -1,7 +1,10 @@
 // The SMT IC3 engine on small systems over integers, reals, Booleans,
 // bit-vectors and uninterpreted functions with known answers (every witness
 // checked by the witness checker), and the function API's error contract.
+#include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/smtpreimage.h"
 #include "ic3smt/truxic3.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
@@ -87,11 +90,14 @@ TEST_F(IC3SmtTest, KnownAnswers)
     };
     // IC3, IC3 with implicit predicate abstraction, CTIGAR, BMC and
     // k-induction (bounded at 20: they may leave a safe system undecided,
-    // and BMC and k-induction give no invariant).
+    // and BMC and k-induction give no invariant); IC3 and implicit
+    // abstraction again with queries stopped after one decision (mode + 10).
     for (const Row &row : rows) {
-        for (int mode : {0, 1, 5, 4, 6}) {
-            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode));
+        for (int run : {0, 1, 5, 4, 6, 10, 11}) {
+            int mode = run % 10;
+            SCOPED_TRACE(std::string(row.name) + ", mode " + std::to_string(mode) + (run >= 10 ? ", approx" : ""));
             load(row.vmt);
+            if (run >= 10) env->set_option("ic3core.solve_approx_limit", "1");
             env->set_option("ic3core.debug_check_witness", "true");
             env->set_option("bmc.max_k", "20");
             env->initialize(mode);
@@ -275,7 +281,59 @@ TEST(IC3SmtApi, RefinementOverTwoBoundEqualitiesFindsViolation)
     EXPECT_GT(lengths[1], 0);
 }
 
-// Options that the engines read but that change no verdict: their defaults,
+// Preimages of "x' <= 5" under x' = x + u with 0 <= u <= 1 and a side
+// condition on u, at a model of x and u. With u >= x - 3 at x = u = 0:
+// model-based projection keeps the lower bound of u that is greatest in
+// the model (0), giving x <= 3; exact elimination (ic3smt.preimage_use_vts
+// off) combines both lower bounds with both upper ones, giving x <= 4; a
+// pivot limit of 0 stops it. With u != x at x = 0, u = 0.5: the model's
+// side u > x gives 0 <= x < 1, while preimage_diseq_mode 1 fixes u to 0.5,
+// giving x < 0.5.
+TEST_F(IC3SmtTest, PreimageOptions)
+{
+    struct Row {
+        std::vector<std::pair<const char *, const char *>> opts;
+        const char *side, *point;
+        bool ok;
+        const char *result;  // the cube, as one formula
+    } rows[] = {
+        {{}, "(>= pu (- px 3.0))", "(and (= px 0.0) (= pu 0.0))", true, "(<= px 3.0)"},
+        {{{"preimage_use_vts", "false"}}, "(>= pu (- px 3.0))", "(and (= px 0.0) (= pu 0.0))", true, "(<= px 4.0)"},
+        {{{"preimage_use_vts", "false"}, {"preimage_qelim_maxpivots", "0"}}, "(>= pu (- px 3.0))",
+         "(and (= px 0.0) (= pu 0.0))", false, ""},
+        {{}, "(not (= pu px))", "(and (= px 0.0) (= pu 0.5))", true, "(and (<= 0.0 px) (< px 1.0))"},
+        {{{"preimage_diseq_mode", "1"}}, "(not (= pu px))", "(and (= px 0.0) (= pu 0.5))", true, "(< px 0.5)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.side) + " " + row.result);
+        load(std::string("(declare-fun px () Real)(declare-fun px.n () Real)(define-fun .x () Real (! px :next px.n))"
+                         "(declare-fun pu () Real)(define-fun .i () Bool (! (= px 0.0) :init true))"
+                         "(define-fun .t () Bool (! (and (= px.n (+ px pu)) (<= 0.0 pu) (<= pu 1.0) ") +
+             row.side + ") :trans true))(define-fun .p () Bool (! (<= px 5.0) :invar-property 0))");
+        env->initialize(0);
+        ModelManager *m = &env->model();
+        OptionsManager o;
+        for (const auto &kv : row.opts) o.set_option("ic3smt", kv.first, kv.second);
+        o.update_options(0);
+        SmtPreimage pre(m, &o);
+        IC3TruxSolver s(tm);
+        s.add(m->trans());
+        s.add(parse(row.point));
+        Cube target{term_to_lit(tm, parse("(<= px 5.0)"))};
+        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, m->next(parse("(<= px 5.0)"))))}), l_True);
+        Cube out;
+        ASSERT_EQ(pre(s, target, out), row.ok);
+        if (!row.ok) continue;
+        // The cube is the expected set of states (equivalence checked).
+        const Term_ *got = tm->true_term;
+        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
+        IC3TruxSolver chk(tm);
+        chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
+        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+}
+
+// Options of the engines that change no verdict: their defaults,
 // the range of the disequality mode, and a value of each type accepted.
 TEST(IC3SmtOptions, ReadOnlyOptions)
 {

@@ -7,6 +7,7 @@
 #include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3solver.h"
+#include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -79,7 +80,7 @@ TEST_F(IC3SolverTest, BackEndContract)
     EXPECT_TRUE(core.count(~a) && core.count(~c));
     EXPECT_FALSE(core.count(~b) || core.count(b));
     EXPECT_EQ(s->solve_approx({a, c}, 1), l_False);
-    EXPECT_EQ(s->solve_approx({a}, 1), l_True);
+    EXPECT_EQ(s->solve_approx({a}, 1000), l_True);
     // A model value: the label as assumed, an atom never given l_Undef.
     EXPECT_EQ(s->get_model_value(a), l_True);
     EXPECT_EQ(s->get_model_value(~a), l_False);
@@ -106,6 +107,121 @@ TEST_F(IC3SolverTest, BackEndContract)
     // An unlabelled formula holds for good.
     s->add_formula(parse("(= x 3)"), TheoryLit());
     EXPECT_FALSE(s->solve({a}));
+}
+
+// The engines' labelled solver behind the solver interface: labelled
+// formulas, cores as complements of assumptions, a temporary group whose
+// additions end with it (permanent ones inside it stay), and the state's
+// queries running through it.
+TEST_F(IC3SolverTest, LabelledSolverAdapter)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;  // owned by the state
+    TheoryLit a = s->new_var(), b = s->new_var();
+    EXPECT_FALSE(a.negated());
+    s->add_formula(parse("(<= x 0)"), a);
+    s->add_formula(parse("(>= x 1)"), b);
+    EXPECT_TRUE(st.solve({a, ~b}, false));
+    EXPECT_EQ(s->get_model_value(a), l_True);
+    EXPECT_EQ(s->get_model_value(~a), l_False);
+    EXPECT_FALSE(st.solve({a, b}, false));
+    hsh::HashSet<TheoryLit> core;
+    s->get_unsat_core(core);
+    EXPECT_TRUE(core.count(~a) && core.count(~b));
+    EXPECT_EQ(core.size(), 2u);
+    EXPECT_THROW(s->add_formula(parse("(<= x 5)"), ~a), Prover::error);
+    s->begin_temp_clauses();
+    s->add_clause(~a);
+    s->begin_perm_clauses();
+    s->add_clause(lit("(<= x 7)"));
+    s->end_perm_clauses();
+    EXPECT_FALSE(s->solve({a}));
+    s->get_unsat_core(core);
+    EXPECT_TRUE(core.count(~a));
+    EXPECT_EQ(core.size(), 1u);  // the group's own label is not reported
+    s->end_temp_clauses();
+    EXPECT_TRUE(s->solve({a}));
+    EXPECT_FALSE(s->solve({lit("(>= x 8)")}));
+    EXPECT_EQ(st.num_solve_calls, 2);
+    EXPECT_EQ(st.num_solve_sat_calls, 1);
+    EXPECT_EQ(st.num_solve_unsat_calls, 1);
+}
+
+// Semantic subsumption over a state with the initial formula x = 0 and
+// frames 0..2 (frame 0's label is the initial one): frame 1 holds the
+// clauses x <= 7 and (x <= 4 or x >= 8), frame 2 the clause x >= -2. The
+// cube x > 6 meets each clause of frame 1 but not both; at frame 0 a cube
+// is blocked exactly when it misses the initial states.
+TEST_F(IC3SolverTest, SmtCubeBlocker)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    st.init_label = s->new_var();
+    st.trans_label = s->new_var();
+    st.bad_label = s->new_var();
+    s->add_formula(parse("(= x 0)"), st.init_label);
+    s->add_formula(parse("(= x.n (+ x 1))"), st.trans_label);
+    s->add_formula(parse("(>= x 1)"), st.bad_label);
+    st.frame_labels = {st.init_label, s->new_var(), s->new_var()};
+    s->add_formula(parse("(<= x 7)"), st.frame_labels[1]);
+    s->add_formula(parse("(or (<= x 4) (>= x 8))"), st.frame_labels[1]);
+    s->add_formula(parse("(>= x (- 2))"), st.frame_labels[2]);
+    IC3SmtCubeBlocker on(true), off(false);
+    on.init(&st);
+    off.init(&st);
+    Cube above6{~lit("(<= x 6)")};
+    Cube four{lit("(<= x 4)"), ~lit("(<= x 3)")};  // x = 4
+    Cube below{lit("(<= x (- 3))")};
+    Cube one{lit("(<= x 1)")};
+    EXPECT_TRUE(on(above6, 1));  // the two clauses together
+    EXPECT_FALSE(on(four, 1));
+    EXPECT_FALSE(on(above6, 2));  // frame 2 alone allows it
+    EXPECT_TRUE(on(below, 2));
+    EXPECT_TRUE(on(below, 1));
+    EXPECT_FALSE(on(one, 0));  // x = 0 is initial
+    EXPECT_TRUE(on(above6, 0));
+    EXPECT_FALSE(off(above6, 1));
+    EXPECT_FALSE(off(Cube(), 0));
+}
+
+// Queries stopped after a number of decisions (ic3core.solve_approx_limit):
+// a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
+// leaves it undecided; the solvers stay usable, and a precise query or a
+// generous limit decides it. Both back ends of the engines.
+TEST_F(IC3SolverTest, DecisionLimitedQueries)
+{
+    const Term_ *php = tm->true_term;
+    auto p = [&](int i, int j) { return bvar("php" + std::to_string(i) + "_" + std::to_string(j)); };
+    for (int i = 0; i < 5; ++i) {
+        const Term_ *some = tm->false_term;
+        for (int j = 0; j < 4; ++j) some = tm->make_or(some, p(i, j));
+        php = tm->make_and(php, some);
+    }
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 5; ++i) {
+            for (int k = i + 1; k < 5; ++k) php = tm->make_and(php, tm->make_not(tm->make_and(p(i, j), p(k, j))));
+        }
+    }
+    std::unique_ptr<IC3SatSolver> s = back_end(false);
+    TheoryLit a = s->new_var();
+    s->add_formula(php, a);
+    EXPECT_EQ(s->solve_approx({a}, 1), l_Undef);
+    EXPECT_FALSE(s->solve({a}));
+    EXPECT_EQ(s->solve_approx({a}, 1000000), l_False);
+    EXPECT_EQ(s->solve_approx({~a}, 1000000), l_True);
+
+    IC3TruxSolver t(tm);
+    const Term_ *b = t.new_var();
+    t.add_labelled(b, php);
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1), l_Undef);
+    EXPECT_EQ(t.solve({TheoryLit(b, false)}), l_False);
+    EXPECT_TRUE(t.in_core(TheoryLit(b, false)));
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, false)}, 1000000), l_False);
+    EXPECT_EQ(t.solve_limited({TheoryLit(b, true)}, 1000000), l_True);
 }
 
 // The debuggers over one IC3 state: the views are the model's, and a
