@@ -21,7 +21,7 @@ Solver::Solver()
       restart_first(opt_restart_first),
       restart_inc(opt_restart_inc),
       watches(WatcherDeleted(arena)),
-      decision_heap(VarOrderLt(activity)) {
+      decision_heap(activity) {
     arena.reserve(1024 * 1024);
     // Phase saving is off unless a caller switches it on after construction;
     // decisions then follow the user, default or saved (negative) polarity.

@@ -206,7 +206,7 @@ protected:
     vec<char> decision;
     vec<VarInfo> var_info;
     OccLists<Lit, vec<Watcher>, WatcherDeleted, MkIndexLit> watches;
-    Heap<VarOrderLt> decision_heap;
+    ActivityHeap decision_heap;
 
     double clause_bump = 1;
     double var_bump = 1;
@@ -305,6 +305,7 @@ private:
 inline void Solver::varBumpActivity(Var v, double inc) {
     if ((activity[v] += inc) > 1e100) {
         for (int i = 0; i < nVars(); i++) activity[i] *= 1e-100;
+        decision_heap.scale(1e-100);
         var_bump *= 1e-100;
     }
     if (decision_heap.inHeap(v)) decision_heap.decrease(v);
