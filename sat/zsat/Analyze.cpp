@@ -42,6 +42,7 @@ void Solver::analyze(CRef confl, vec<Lit>& out_learnt, int& out_btlevel) {
         pathC--;
     } while (pathC > 0);
     out_learnt[0] = ~p;
+    if (vmtf_order) vmtfBumpAnalyzed();
 
     int i, j;
     out_learnt.copyTo(seen_to_clear);

@@ -58,6 +58,7 @@ void Solver::removeSatisfied(vec<CRef>& cs) {
 }
 
 void Solver::rebuildOrderHeap() {
+    if (vmtf_order) return;  // no heap
     vec<Var> vs;
     for (Var v = 0; v < nVars(); v++)
         if (decision[v] && value(v) == l_Undef) vs.push(v);

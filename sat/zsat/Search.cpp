@@ -26,13 +26,20 @@ Lit Solver::pickBranchLit() {
         }
     }
 
-    if (!preferred && drand(random_seed) < random_var_freq && !decision_heap.empty()) {
+    if (vmtf_order) {
+        if (!preferred) {
+            Var v = vmtf_search;
+            while (v != var_Undef && (value(v) != l_Undef || !decision[v])) v = vmtf_prev[v];
+            if (v == var_Undef) return lit_Undef;
+            vmtf_search = next = v;
+        }
+    } else if (!preferred && drand(random_seed) < random_var_freq && !decision_heap.empty()) {
         next = decision_heap[irand(random_seed, decision_heap.size())];
         if (value(next) == l_Undef && decision[next]) random_decisions++;
     }
 
     while (next == var_Undef || value(next) != l_Undef || !decision[next]) {
-        if (decision_heap.empty()) return lit_Undef;
+        if (vmtf_order || decision_heap.empty()) return lit_Undef;
         next = decision_heap.removeMin();
     }
 
@@ -183,6 +190,16 @@ lbool Solver::search(int nof_conflicts) {
 int Solver::restartLevel() {
     int base = assumptions.size();
     if (decisionLevel() <= base || preferred_vars.size() > 0 || random_var_freq > 0) return 0;
+    if (vmtf_order) {
+        // Decisions more recent than the next one are made again at once.
+        Var v = vmtf_search;
+        while (v != var_Undef && (value(v) != l_Undef || !decision[v])) v = vmtf_prev[v];
+        if (v == var_Undef) return decisionLevel();
+        vmtf_search = v;
+        int level = base;
+        while (level < decisionLevel() && vmtf_stamp[var(trail[trail_lim[level]])] > vmtf_stamp[v]) ++level;
+        return level;
+    }
     // The most active unassigned decision variable; assigned ones popped on the
     // way are inserted again when backtracking unassigns them.
     Var next = var_Undef;

@@ -21,7 +21,7 @@ Solver::Solver()
       restart_first(opt_restart_first),
       restart_inc(opt_restart_inc),
       watches(WatcherDeleted(arena)),
-      decision_heap(VarOrderLt(activity)) {
+      decision_heap(activity) {
     arena.reserve(1024 * 1024);
     // Phase saving is off unless a caller switches it on after construction;
     // decisions then follow the user, default or saved (negative) polarity.
@@ -55,6 +55,23 @@ Var Solver::newVar(lbool upol, bool dvar) {
     setAt(user_polarity, v, upol, l_Undef);
     decision.growTo(v + 1, 0);
     trail.capacity(v + 1);
+    if (vmtf_order) {
+        // A new variable (or a recycled one) joins the front of the queue.
+        bool linked = v < vmtf_stamp.size();
+        vmtf_prev.growTo(v + 1, var_Undef);
+        vmtf_next.growTo(v + 1, var_Undef);
+        vmtf_stamp.growTo(v + 1, 0);
+        if (!linked) {
+            vmtf_prev[v] = vmtf_front;
+            vmtf_next[v] = var_Undef;
+            if (vmtf_front != var_Undef) vmtf_next[vmtf_front] = v;
+            else vmtf_back = v;
+            vmtf_front = v;
+            vmtf_stamp[v] = ++vmtf_time;
+        } else {
+            vmtfMoveToFront(v);
+        }
+    }
     setDecisionVar(v, dvar);
     return v;
 }
@@ -164,6 +181,37 @@ bool Solver::implies(const vec<Lit>& assumps, vec<Lit>& out) {
     }
     cancelUntil(0);
     return ret;
+}
+
+}  // namespace Zsat
+
+namespace Zsat {
+
+void Solver::vmtfMoveToFront(Var v) {
+    if (vmtf_front != v) {
+        Var p = vmtf_prev[v], n = vmtf_next[v];  // n is defined: v is not the front
+        if (p != var_Undef) vmtf_next[p] = n;
+        else vmtf_back = n;
+        vmtf_prev[n] = p;
+        vmtf_prev[v] = vmtf_front;
+        vmtf_next[v] = var_Undef;
+        vmtf_next[vmtf_front] = v;
+        vmtf_front = v;
+    }
+    vmtf_stamp[v] = ++vmtf_time;
+    if (value(v) == l_Undef && decision[v]) vmtf_search = v;
+}
+
+// The variables of the last conflict move to the front in the order they
+// had in the queue.
+void Solver::vmtfBumpAnalyzed() {
+    struct ByStamp {
+        const vec<uint64_t>& st;
+        bool operator()(Var x, Var y) const { return st[x] < st[y]; }
+    };
+    sort(vmtf_bumped, ByStamp{vmtf_stamp});
+    for (int i = 0; i < vmtf_bumped.size(); i++) vmtfMoveToFront(vmtf_bumped[i]);
+    vmtf_bumped.clear();
 }
 
 }  // namespace Zsat

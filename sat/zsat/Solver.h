@@ -115,6 +115,14 @@ public:
     // Restarts keep the part of the trail that the next decisions would
     // rebuild anyway (see `restartLevel`); off by default.
     bool reuse_trail = false;
+    // Decision order by recency instead of activity (variable move-to-front):
+    // the variables of each conflict move to the front of a queue, and the
+    // next decision is the first unassigned variable from the front. A
+    // search position that only moves back on decisions and forward when
+    // backtracking unassigns a more recent variable makes a decision cost
+    // constant time on average, without a heap. Set before the first
+    // variable is created; off by default.
+    bool vmtf_order = false;
     // Chronological backtracking: after a
     // conflict whose learnt clause would jump back more than
     // `chrono_distance` levels, the search backtracks one level only, and
@@ -206,7 +214,7 @@ protected:
     vec<char> decision;
     vec<VarInfo> var_info;
     OccLists<Lit, vec<Watcher>, WatcherDeleted, MkIndexLit> watches;
-    Heap<VarOrderLt> decision_heap;
+    ActivityHeap decision_heap;
 
     double clause_bump = 1;
     double var_bump = 1;
@@ -236,8 +244,26 @@ protected:
     uint64_t life_conflicts = 0;  // conflicts over the solver's life
     vec<Lit> kept_lits;  // scratch of chronological `cancelUntil`
 
+    // The move-to-front queue: links towards the front (`vmtf_next`) and the
+    // back (`vmtf_prev`), the time of each variable's last move, and the
+    // search position; every variable more recent than `vmtf_search` is
+    // assigned.
+    vec<Var> vmtf_prev, vmtf_next;
+    vec<uint64_t> vmtf_stamp;
+    Var vmtf_front = var_Undef, vmtf_back = var_Undef, vmtf_search = var_Undef;
+    uint64_t vmtf_time = 0;
+    vec<Var> vmtf_bumped;
+    void vmtfMoveToFront(Var v);
+    void vmtfBumpAnalyzed();
+
     // Main internal operations.
-    void insertVarOrder(Var x) { if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x); }
+    void insertVarOrder(Var x) {
+        if (vmtf_order) {
+            if (decision[x] && (vmtf_search == var_Undef || vmtf_stamp[x] > vmtf_stamp[vmtf_search])) vmtf_search = x;
+            return;
+        }
+        if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x);
+    }
     Lit pickBranchLit();
     void newDecisionLevel() { trail_lim.push(trail.size()); }
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
@@ -303,8 +329,13 @@ private:
 };
 
 inline void Solver::varBumpActivity(Var v, double inc) {
+    if (vmtf_order) {
+        vmtf_bumped.push(v);
+        return;
+    }
     if ((activity[v] += inc) > 1e100) {
         for (int i = 0; i < nVars(); i++) activity[i] *= 1e-100;
+        decision_heap.scale(1e-100);
         var_bump *= 1e-100;
     }
     if (decision_heap.inHeap(v)) decision_heap.decrease(v);

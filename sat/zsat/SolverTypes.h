@@ -526,6 +526,102 @@ public:
     }
 };
 
+// The decision order: a binary heap of variables by decreasing activity that
+// keeps each variable's activity beside it, so that moving an entry compares
+// keys held in the heap instead of reading the activity array. It makes the
+// same comparisons, and so the same order, as `Heap` over the activities;
+// the owner calls `decrease` after raising an activity and `scale` after
+// scaling all of them.
+class ActivityHeap {
+    struct Entry {
+        double key;
+        Var var;
+    };
+    vec<Entry> heap;
+    vec<int> indices;
+    const vec<double>& activity;
+
+    static int left(int i) { return i * 2 + 1; }
+    static int right(int i) { return (i + 1) * 2; }
+    static int parent(int i) { return (i - 1) >> 1; }
+
+    void percolateUp(int i) {
+        Entry x = heap[i];
+        int p = parent(i);
+        while (i != 0 && x.key > heap[p].key) {
+            heap[i] = heap[p];
+            indices[heap[p].var] = i;
+            i = p;
+            p = parent(p);
+        }
+        heap[i] = x;
+        indices[x.var] = i;
+    }
+    void percolateDown(int i) {
+        Entry x = heap[i];
+        int n = heap.size();
+        while (left(i) < n) {
+            int l = left(i), r = right(i);
+            int child = r < n && heap[r].key > heap[l].key ? r : l;
+            if (!(heap[child].key > x.key)) break;
+            heap[i] = heap[child];
+            indices[heap[i].var] = i;
+            i = child;
+        }
+        heap[i] = x;
+        indices[x.var] = i;
+    }
+
+public:
+    explicit ActivityHeap(const vec<double>& act) : activity(act) {}
+
+    int size() const { return heap.size(); }
+    bool empty() const { return heap.size() == 0; }
+    bool inHeap(Var k) const { return k < indices.size() && indices[k] >= 0; }
+    Var operator[](int index) const { return heap[index].var; }
+
+    void decrease(Var k) {
+        int i = indices[k];
+        heap[i].key = activity[k];
+        percolateUp(i);
+    }
+    void insert(Var k) {
+        indices.growTo(k + 1, -1);
+        indices[k] = heap.size();
+        Entry e = {activity[k], k};
+        heap.push(e);
+        percolateUp(indices[k]);
+    }
+    Var removeMin() {
+        Var x = heap[0].var;
+        heap[0] = heap.last();
+        indices[heap[0].var] = 0;
+        indices[x] = -1;
+        heap.pop();
+        if (heap.size() > 1) percolateDown(0);
+        return x;
+    }
+    void scale(double f) {
+        for (int i = 0; i < heap.size(); i++) heap[i].key *= f;
+    }
+    void build(const vec<Var>& ns) {
+        for (int i = 0; i < heap.size(); i++) indices[heap[i].var] = -1;
+        heap.clear();
+        for (int i = 0; i < ns.size(); i++) {
+            indices.growTo(ns[i] + 1, -1);
+            indices[ns[i]] = i;
+            Entry e = {activity[ns[i]], ns[i]};
+            heap.push(e);
+        }
+        for (int i = heap.size() / 2 - 1; i >= 0; i--) percolateDown(i);
+    }
+    void clear(bool dispose = false) {
+        for (int i = 0; i < heap.size(); i++) indices[heap[i].var] = -1;
+        heap.clear(dispose);
+        if (dispose) indices.clear(true);
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Ring-buffer queue.
 

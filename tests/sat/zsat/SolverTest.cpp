@@ -197,20 +197,27 @@ TEST(ZsatSolver, BudgetsAndInterrupt) {
 }
 
 TEST(ZsatSolver, ReleasedVariablesAreReused) {
-    Solver s;
-    Var a = s.newVar();
-    Var b = s.newVar();
-    add(s, {1, 2});
-    s.releaseVar(mkLit(b));
-    EXPECT_EQ(s.value(b), l_True);
-    s.releaseVar(~mkLit(b));  // assigned: nothing happens
-    EXPECT_EQ(s.value(b), l_True);
-    EXPECT_TRUE(s.simplify());
-    EXPECT_EQ(s.newVar(), b);
-    EXPECT_EQ(s.value(b), l_Undef);
-    EXPECT_EQ(s.nVars(), 2);
-    (void)a;
-    EXPECT_EQ(s.solve_(), l_True);
+    for (bool vmtf : {false, true}) {
+        Solver s;
+        s.vmtf_order = vmtf;
+        Var a = s.newVar();
+        Var b = s.newVar();
+        add(s, {1, 2});
+        s.releaseVar(mkLit(b));
+        EXPECT_EQ(s.value(b), l_True);
+        s.releaseVar(~mkLit(b));  // assigned: nothing happens
+        EXPECT_EQ(s.value(b), l_True);
+        EXPECT_TRUE(s.simplify());
+        EXPECT_EQ(s.newVar(), b);
+        EXPECT_EQ(s.value(b), l_Undef);
+        EXPECT_EQ(s.nVars(), 2);
+        // The recycled variable is decided again (the first clause went
+        // with the release): exactly one of the two is true.
+        add(s, {1, 2});
+        add(s, {-1, -2});
+        EXPECT_EQ(s.solve_(), l_True);
+        EXPECT_NE(s.modelValue(a), s.modelValue(b));
+    }
 }
 
 TEST(ZsatSolver, ImpliesListsPropagatedLiterals) {
@@ -287,6 +294,8 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
             s.chrono_after = 0;
             s.chrono_distance = 0;
         }
+        // Move-to-front decisions, alone and with restarts that keep a trail.
+        s.vmtf_order = round % 8 == 4 || round % 8 == 7;
         for (int i = 0; i < nvars; i++) s.newVar();
         Cnf cnf;
         // Add clauses in batches, solving in between under random assumptions.
@@ -357,6 +366,7 @@ TEST(ZsatSolver, TrailReuseAndChronologicalBacktrackingAgreeWithPlainSearch) {
             cnf.push_back(c);
         }
         Solver a, b;
+        b.vmtf_order = round % 4 == 2;
         b.reuse_trail = round % 3 != 1;
         b.restart_first = 2;
         b.phase_saving = 2;
