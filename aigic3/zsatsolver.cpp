@@ -2,7 +2,6 @@
 #include "aigic3/zsatsolver.h"
 
 #include "aigic3/proofsat.h"
-#include <cstdlib>
 
 #include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Solver.h"
@@ -36,8 +35,6 @@ ZsatSolver::ZsatSolver(bool simp_, bool) : simp(simp_), impl(new Impl) {
     impl->solver->phase_saving = 2;
     // IC3 and BMC queries repeat long runs of decisions after each restart.
     impl->solver->reuse_trail = true;
-    if (const char* e = std::getenv("ZSAT_VAR_DECAY")) impl->solver->var_decay = std::atof(e);  // EXPERIMENT
-    if (const char* e = std::getenv("ZSAT_LUBY")) impl->solver->luby_restart = std::atoi(e);  // EXPERIMENT
 }
 
 ZsatSolver::~ZsatSolver() {

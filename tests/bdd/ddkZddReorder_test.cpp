@@ -34,12 +34,15 @@ class ZddTest : public ::testing::TestWithParam<int> {
 
   // Referenced ZDD of a family (sets as bit masks over ZDD indices), built
   // along the current ZDD order.
-  DdkNode* build(const std::set<unsigned>& fam, int level = 0) {
-    if (fam.empty()) {
-      Ddk_Ref(empty());
-      return empty();
-    }
-    if (level == kZ) {
+  DdkNode* build(const std::set<unsigned>& fam) {
+    DdkNode* r = buildOnce(fam, 0);
+    EXPECT_NE(r, nullptr);
+    return r;
+  }
+  // The same from a level on; null after an automatic reordering (the
+  // references taken so far are released).
+  DdkNode* buildOnce(const std::set<unsigned>& fam, int level) {
+    if (fam.empty() || level == kZ) {
       DdkNode* r = fam.count(0) ? base() : empty();
       Ddk_Ref(r);
       return r;
@@ -47,15 +50,19 @@ class ZddTest : public ::testing::TestWithParam<int> {
     int v = Ddk_ReadInvPermZdd(dd, level);
     std::set<unsigned> f1, f0;
     for (unsigned s : fam) ((s >> v) & 1 ? f1 : f0).insert(s & ~(1u << v));
-    DdkNode* T = build(f1, level + 1);
-    DdkNode* E = build(f0, level + 1);
+    DdkNode* T = buildOnce(f1, level + 1);
+    if (T == nullptr) return nullptr;
+    DdkNode* E = buildOnce(f0, level + 1);
+    if (E == nullptr) {
+      Ddk_RecursiveDerefZdd(dd, T);
+      return nullptr;
+    }
     if (T == empty()) {
       Ddk_RecursiveDerefZdd(dd, T);
       return E;
     }
     DdkNode* r = ddkUniqueInterZdd(dd, v, T, E);
-    EXPECT_NE(r, nullptr);
-    Ddk_Ref(r);
+    if (r != nullptr) Ddk_Ref(r);
     Ddk_RecursiveDerefZdd(dd, T);
     Ddk_RecursiveDerefZdd(dd, E);
     return r;
@@ -153,34 +160,6 @@ INSTANTIATE_TEST_SUITE_P(ZddCodes, ZddTest, ::testing::Values(2, 3, 4, 5, 6, 7, 
 // the new order gets the family it asked for.
 class ZddAutoTest : public ZddTest {
  protected:
-  // Null after an automatic reordering; the references taken so far are
-  // released.
-  DdkNode* buildOnce(const std::set<unsigned>& fam, int level) {
-    if (fam.empty() || level == kZ) {
-      DdkNode* r = fam.count(0) ? base() : empty();
-      Ddk_Ref(r);
-      return r;
-    }
-    int v = Ddk_ReadInvPermZdd(dd, level);
-    std::set<unsigned> f1, f0;
-    for (unsigned s : fam) ((s >> v) & 1 ? f1 : f0).insert(s & ~(1u << v));
-    DdkNode* T = buildOnce(f1, level + 1);
-    if (T == nullptr) return nullptr;
-    DdkNode* E = buildOnce(f0, level + 1);
-    if (E == nullptr) {
-      Ddk_RecursiveDerefZdd(dd, T);
-      return nullptr;
-    }
-    if (T == empty()) {
-      Ddk_RecursiveDerefZdd(dd, T);
-      return E;
-    }
-    DdkNode* r = ddkUniqueInterZdd(dd, v, T, E);
-    if (r != nullptr) Ddk_Ref(r);
-    Ddk_RecursiveDerefZdd(dd, T);
-    Ddk_RecursiveDerefZdd(dd, E);
-    return r;
-  }
   DdkNode* buildRetrying(const std::set<unsigned>& fam) {
     DdkNode* r;
     do {

@@ -392,19 +392,8 @@ HrcNode_ptr read_implementation(Zelk2Hrc_ptr self, ZelkComponent_ptr c, const ch
   const std::string saved_input = previous != nullptr ? previous : "";
   // A hybrid-language leaf (discrete semantics) is first translated into
   // an SMV implementation of the component.
-  struct Translated {
-    char* path = nullptr;
-    ~Translated()
-    {
-      if (path != nullptr) unlink(path);
-      free(path);
-    }
-  } translated;
-  if (ZelkImplementation_is_lumo_file(file)) {
-    translated.path = ZelkImplementation_lumo_to_smv(env, c, file);
-    if (translated.path == nullptr) ErrorMgr_tarvo_exit(errors, 1);
-  }
-  const char* model = translated.path != nullptr ? translated.path : file;
+  ZelkSmvModelFile smv_model(env, c, file);
+  const char* model = smv_model.path();
   HrcNode_ptr hrc = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);

@@ -452,19 +452,8 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   ZelkSat_check_engine_available(spec, algorithm);
 
   // A hybrid-language model is first translated into an SMV implementation.
-  struct Translated {
-    char* path = nullptr;
-    ~Translated()
-    {
-      if (path != nullptr) unlink(path);
-      free(path);
-    }
-  } translated;
-  if (ZelkImplementation_is_lumo_file(file)) {
-    translated.path = ZelkImplementation_lumo_to_smv(env, component, file);
-    if (translated.path == nullptr) ErrorMgr_tarvo_exit(errors, 1);
-  }
-  ZelkImplementation_read_model_file(env, translated.path != nullptr ? translated.path : file);
+  ZelkSmvModelFile smv_model(env, component, file);
+  ZelkImplementation_read_model_file(env, smv_model.path());
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);

@@ -17,6 +17,7 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -205,4 +206,17 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   fputs(smv.c_str(), f);
   fclose(f);
   return strdup(path);
+}
+
+ZelkSmvModelFile::ZelkSmvModelFile(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file) : file_(file)
+{
+  if (!ZelkImplementation_is_lumo_file(file)) return;
+  translated_ = ZelkImplementation_lumo_to_smv(env, component, file);
+  if (translated_ == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+ZelkSmvModelFile::~ZelkSmvModelFile()
+{
+  if (translated_ != nullptr) unlink(translated_);
+  free(translated_);
 }

@@ -19,3 +19,20 @@ bool ZelkImplementation_is_lumo_file(const char* file);
 // (the caller unlinks it and frees the text), or null after a message when
 // the model cannot be read, compiled or translated.
 char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file);
+
+// The SMV model to read for a leaf's model file: the file itself, or, for a
+// hybrid-language model, its translation into a temporary file that lives as
+// long as the holder. A translation that fails ends the command (status 1)
+// after its message.
+class ZelkSmvModelFile {
+ public:
+  ZelkSmvModelFile(TarvoEnv_ptr env, ZelkComponent_ptr component, const char* file);
+  ~ZelkSmvModelFile();
+  ZelkSmvModelFile(const ZelkSmvModelFile&) = delete;
+  ZelkSmvModelFile& operator=(const ZelkSmvModelFile&) = delete;
+  const char* path() const { return translated_ != nullptr ? translated_ : file_; }
+
+ private:
+  const char* file_;
+  char* translated_ = nullptr;
+};
