@@ -395,6 +395,7 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
     Model* xm = extractor ? extractor->get_model() : nullptr;
     auto import = [&](Aig a) { return a ? A.import(a, &xm->aigmgr(), &imported) : a; };
     Aig S = A.aig_true(), mon_ok = 0, mon_on = 0, guess = 0;
+    bool renewed = false;  // the strengthened signals have monitors of their own
     if (extractor) {
         // Fresh variables must not meet the variables that the working
         // model added (counter, monitor and fairness latches).
@@ -410,6 +411,7 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
                 // degeneralised anew with monitor latches of its own.
                 const auto* fl = xm->properties()[prop].fairness;
                 bool same = fl && fl->size() == fairness.size();
+                renewed = same;
                 for (size_t n = 0; n < fairness.size(); ++n) {
                     fairness[n].first = A.aig_and(fairness[n].first, S);
                     if (same) fairness[n].second = import((*fl)[n].second);
@@ -466,7 +468,50 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
             }
         }
     Aig certificate = get_inv(model, inv);
-    SimplChecker sc(model, simpl, instantiate(model, 0, 0, certificate), A.aig_true());
+    // Several fairness signals with monitor latches: the engine's
+    // certificate describes the monitors as they are, and these need not
+    // be set in list order (encoding 0 sets them in any order and clears
+    // them on a free input), so the levels are closed under the states that
+    // are at least as far: level (i, j) holds the states of the certificate
+    // with counter value i whose first j monitors are set, and those with a
+    // larger counter value and any monitors. Every such state has a
+    // successor, taken without clearing, that is as far as the next level,
+    // and a state with all monitors set accepts, so its successor counts one
+    // more. Then a step at level (i, F) without the last signal must keep
+    // the level too.
+    bool closed = F >= 2 && F <= 10 && !mon_ok && (!strengthened || (extractor->get_encoding() == 2 && renewed));
+    for (auto& pr : fairness) closed = closed && pr.second;
+    std::vector<std::vector<Aig>> reach;  // reach[i][j]: level (i, j), closed
+    if (closed) {
+        // Under a simplifier the certificate may name a monitor by the
+        // latch it was merged with; the inductive simplification invariant
+        // ties the two, and is kept by every step from a state of a level.
+        Aig base = simpl ? A.aig_and(certificate, simpl->get_simpl_invariant(true)) : certificate;
+        uint32_t masks = 1u << F;
+        std::vector<std::vector<Aig>> cof(K + 1, std::vector<Aig>(masks));
+        for (uint32_t c = 0; c <= K; ++c)
+            for (uint32_t m = 0; m < masks; ++m) {
+                getsubst(model, c, 0, subst);
+                for (uint32_t n = 0; n < F; ++n)
+                    subst[AigManager::node(fairness[n].second)] = (m >> n) & 1 ? A.aig_true() : A.aig_false();
+                cof[c][m] = A.apply_subst(base, subst);
+            }
+        auto or2 = [&](Aig a, Aig b) { return NOT(A.aig_and(NOT(a), NOT(b))); };
+        reach.assign(K + 1, std::vector<Aig>(F + 1));
+        Aig above = A.aig_false();  // any state with a larger counter value
+        for (uint32_t c = K + 1; c-- > 0;) {
+            for (uint32_t j = 0; j <= F; ++j) {
+                uint32_t seen = (1u << j) - 1;
+                Aig e = A.aig_false();
+                for (uint32_t m = 0; m < masks; ++m)
+                    if ((m & seen) == seen) e = or2(e, cof[c][m]);
+                reach[c][j] = or2(e, above);
+            }
+            above = reach[c][0];
+        }
+    }
+    auto level = [&](uint32_t i, uint32_t j) { return closed ? reach[i][j] : instantiate(model, i, j, certificate); };
+    SimplChecker sc(model, simpl, level(0, 0), A.aig_true());
     if (sink.dumping()) {
         sink.comment("initial states");
         sink.named(init, "init");
@@ -488,14 +533,14 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
     for (uint32_t i = 0; i <= K; ++i) {
         for (uint32_t j = 1; j <= F; ++j) {
             Aig fair = fairness[j - 1].first;
-            Aig cur = instantiate(model, i, j - 1, certificate);
+            Aig cur = level(i, j - 1);
             std::string lvl = "inv[" + std::to_string(i) + "][" + std::to_string(j - 1) + "]";
             sink.comment(lvl);
             sink.named(cur, "|" + lvl + "|");
             std::string pre = "checking " + lvl + " ";
             sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), NOT(fair)), X(cur)),
                             pre + "& trans & !fair[" + std::to_string(j) + "] -> X " + lvl);
-            Aig nxt = instantiate(model, i, j, certificate);
+            Aig nxt = level(i, j);
             sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), fair), X(nxt)),
                             pre + "& trans & fair[" + std::to_string(j) + "] -> X inv[" + std::to_string(i) + "][" +
                                 std::to_string(j) + "]");
@@ -503,8 +548,12 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
         // Without fairness constraints every step counts as a completed
         // round; with them, the last one completes it.
         Aig last = F ? fairness[F - 1].first : A.aig_true();
-        Aig cur = instantiate(model, i, F, certificate);
-        Aig N = i < K ? instantiate(model, i + 1, 0, certificate) : A.aig_false();
+        Aig cur = level(i, F);
+        Aig N = i < K ? level(i + 1, 0) : A.aig_false();
+        if (closed)
+            sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), NOT(last)), X(cur)),
+                            "checking inv[" + std::to_string(i) + "][" + std::to_string(F) + "] & trans & !fair[" +
+                                std::to_string(F) + "] -> X inv[" + std::to_string(i) + "][" + std::to_string(F) + "]");
         sink.obligation(implies(A, A.aig_and(A.aig_and(cur, R), last), X(N)),
                         "checking inv[" + std::to_string(i) + "][" + std::to_string(F) + "] & trans & fair[" +
                             std::to_string(F) + "] -> " + (i < K ? "X inv[" + std::to_string(i + 1) + "][0]" : "false"));

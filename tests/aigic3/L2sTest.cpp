@@ -344,10 +344,12 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
                     } else if (std::string(eng) == "ic3") {
                         // Proofs of the strengthened property are certified
                         // with the facts behind the stabilising constraint;
-                        // with two justice literals the certificate need not
-                        // have the checker's levels, so it may be refused.
+                        // with two justice literals under a constraint on
+                        // the accepting states alone (encodings 0 and 1) the
+                        // certificate need not have the checker's levels, so
+                        // it may be refused.
                         int c = grendal_check_witness(h.h);
-                        if (k == 1) {
+                        if (k == 1 || std::string(enc) == "2") {
                             EXPECT_EQ(c, 1) << "enc " << enc << " effort " << effort << " circuit " << n;
                         } else {
                             EXPECT_GE(c, 0) << "enc " << enc << " effort " << effort << " circuit " << n;

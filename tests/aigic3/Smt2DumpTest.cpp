@@ -152,4 +152,100 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
     EXPECT_GT(refuted, 5);
 }
 
+// Liveness properties with two or three justice literals under every
+// degeneralisation of them, some strengthened by a stabilising constraint
+// or simplified: the verdict agrees with the fair-cycle search, every
+// proof's certificate passes the checker (z3 confirms its script), and the
+// certificate moved onto a mutated circuit with a fair cycle is refused.
+TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
+    using namespace grendal;
+    bool z3 = system("z3 --version > /dev/null 2>&1") == 0;
+    const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
+        {{"-live-single-fairness-encoding", "0"}},
+        {{"-live-single-fairness-encoding", "1"}},
+        {{"-live-single-fairness-encoding", "2"}},
+        {{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "2"}},
+        {{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "2"}, {"-live-single-fairness-encoding", "1"}},
+        {{"-simpl", "3"}},
+    };
+    const std::string file = testing::TempDir() + "grendal_justice_cert.smt2";
+    int count = getenv("IC3_STRESS") ? 600 : 150;
+    unsigned seed = 4100;
+    int proved = 0, confirmed = 0, refuted = 0, lassos = 0;
+    for (const auto& st : settings) {
+        std::mt19937 rng(seed++);
+        for (int n = 0; n < count; ++n) {
+            unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+            bool con = rng() % 4 == 0;
+            unsigned g = (unsigned)rng(), top = ni + nl + na, k = 2 + rng() % 2;
+            unsigned lits[3];
+            for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            auto build = [&](Rec& r) {
+                std::mt19937 gr(g);
+                random_circuit(r.r, gr, ni, nl, na, con);
+                r.r->num_bad = 0;
+                aiger_add_justice(r.r, k, lits, nullptr);
+            };
+            Rec a;
+            build(a);
+            bool has_fair_cycle = fair_cycle(a.r);
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, a.r), 0);
+            for (auto& [o, v] : st) ASSERT_EQ(grendal_setopt(h.h, o, v), 0) << o;
+            ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+            int res = grendal_prove(h.h, 0);
+            if (res == 2) continue;  // k-liveness bound
+            ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << st[0].second << " circuit " << n;
+            if (res == 1) {
+                ++lassos;
+                continue;
+            }
+            ++proved;
+            ASSERT_EQ(grendal_check_witness(h.h), 1) << st[0].first << " " << st[0].second << " circuit " << n;
+            if (z3 && n % 4 == 0) {
+                ASSERT_EQ(grendal_dump_check_witness(h.h, file.c_str()), 0) << grendal_last_error_message(h.h);
+                std::istringstream in(run_z3(file));
+                std::string line;
+                int unsat = 0;
+                while (std::getline(in, line)) {
+                    EXPECT_EQ(line, "unsat") << st[0].second << " circuit " << n;
+                    unsat += line == "unsat";
+                }
+                EXPECT_GE(unsat, 4) << "circuit " << n;
+                ++confirmed;
+            }
+            // The simplifier's invariants belong to the handle's model.
+            if (std::string(st[0].first) == "-simpl") continue;
+            auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
+            ASSERT_NE(ic3, nullptr);
+            for (int t = 0; t < 4; ++t) {
+                Rec b;
+                build(b);
+                aiger_symbol& l = b.r->latches[rng() % b.r->num_latches];
+                if (rng() % 3 == 0) {
+                    l.reset = l.reset == 0 ? 1 : 0;
+                } else {
+                    l.next = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+                }
+                if (!fair_cycle(b.r)) continue;
+                Model mb(&h.h->options);
+                ASSERT_TRUE(mb.init_from_aiger(b.r));
+                KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+                EXPECT_THROW(chk.check(h.h->options, mb, 0, h.h->witness), ProofChecker::invalid)
+                    << st[0].second << " circuit " << n << " try " << t;
+                ++refuted;
+            }
+        }
+    }
+    std::remove(file.c_str());
+    std::cout << "proved " << proved << " (" << confirmed << " confirmed by z3), lassos " << lassos
+              << ", transplants refused " << refuted << std::endl;
+    EXPECT_GT(proved, 100);
+    EXPECT_GT(lassos, 100);
+    EXPECT_GT(refuted, 50);
+    if (z3) {
+        EXPECT_GT(confirmed, 20);
+    }
+}
+
 }  // namespace
