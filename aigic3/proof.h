@@ -59,7 +59,10 @@ private:
 // Certificate of a liveness property proved with a k-liveness counter of K
 // latches and F fairness constraints: levels inv[i][j] (counter value i, j
 // constraints seen) obtained by substituting constants for the counter and
-// monitor latches in the certificate. When the property was strengthened by
+// monitor latches in the certificate; with several monitored signals a
+// level also takes the states that are further on (more of the monitors
+// set, or a larger counter value), since the engine's certificate describes
+// the monitors as they are set, in any order. When the property was strengthened by
 // a stabilising constraint, the facts it was derived from are checked too.
 class KLiveProofChecker : public ProofChecker {
 public:
