@@ -19,6 +19,7 @@
 
 #include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/shell/zelk_tool_fixture.h"
+#include "hybrid_trace.h"
 #include "zelk_run.h"
 
 namespace {
@@ -116,24 +117,10 @@ bool quiet_holds(const Graph& m)
 
 using zelk_test::run_script;
 
-struct Check {
-  std::string verdict;
-  std::string text;  // what was printed between the announcement and the verdict
-};
-
-std::vector<Check> checks(const std::string& output)
-{
-  std::vector<Check> out;
-  size_t pos = 0;
-  while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
-    const size_t open = output.find('[', pos);
-    const size_t close = output.find(']', open);
-    if (open == std::string::npos || close == std::string::npos) break;
-    out.push_back({output.substr(open + 1, close - open - 1), output.substr(pos, open - pos)});
-    pos = close;
-  }
-  return out;
-}
+// Each contract's verdict and what was printed between its announcement
+// and the verdict.
+using zelk_test::hybrid_trace::Check;
+using zelk_test::hybrid_trace::checks;
 
 // The counterexample as printed (changes only): state k holds o and s,
 // inputs[k] the input on the transition into state k, loops the states
