@@ -881,6 +881,30 @@ struct IC3Smt::Impl : public LiveHost {
         return g;
     }
 
+    // Frame j loses its inactive cubes, in the frame and in the solver: the
+    // active cubes go back in under a fresh label and the old label is
+    // killed, so the clauses of the dropped cubes no longer take part in any
+    // check and leave the solver at its next rebuild. No frame formula
+    // changes: an inactive cube is subsumed by an active cube stored in the
+    // same or a higher frame.
+    void gc_frame(int j)
+    {
+        double t0 = get_cpu_time_sec();
+        ++state.num_gc_frame;
+        std::vector<FrameCube> &frame = state.frames[j];
+        frame.erase(std::remove_if(frame.begin(), frame.end(), [](const FrameCube &fc) { return !fc.active; }),
+                    frame.end());
+        state.frame_inactive[j] = 0;
+        const Term_ *old_label = state.frame_labels[j].atom();
+        const Term_ *label = solver->new_var();
+        for (const FrameCube &fc : frame) solver->add_labelled(label, cube_term(fc.lits, true, false));
+        state.frame_labels[j] = TheoryLit(label, false);
+        solver->kill(old_label);
+        state.gc_frame_time += get_cpu_time_sec() - t0;
+    }
+
+    // Stores g at the level; the cubes of frames 1..level it subsumes
+    // become inactive, and a frame at least half inactive is collected.
     void add_blocked(const Cube &g, int level)
     {
         for (int j = 1; j <= level; ++j) {
@@ -891,6 +915,7 @@ struct IC3Smt::Impl : public LiveHost {
                     ++state.num_subsumed_cubes;
                 }
             }
+            if (state.frame_inactive[j] > 0 && 2 * state.frame_inactive[j] >= state.frames[j].size()) gc_frame(j);
         }
         state.frames[level].emplace_back(g);
         ++state.num_added_cubes;
@@ -1568,9 +1593,11 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_solve_unsat_calls", st.num_solve_unsat_calls);
     add_stat(out, "num_added_cubes", st.num_added_cubes);
     add_stat(out, "num_subsumed_cubes", st.num_subsumed_cubes);
+    add_stat(out, "num_gc_frame", st.num_gc_frame);
     add_stat(out, "solve_time", st.solve_time);
     add_stat(out, "solve_sat_time", st.solve_sat_time);
     add_stat(out, "solve_unsat_time", st.solve_unsat_time);
+    add_stat(out, "gc_frame_time", st.gc_frame_time);
     add_stat(out, "generalize_time", s.time_gen);
     add_stat(out, "smt_generalization_time", s.time_itp);
     add_stat(out, "prove_time", st.prove_time);
