@@ -881,25 +881,27 @@ struct IC3Smt::Impl : public LiveHost {
         return g;
     }
 
-    // Frame j loses its inactive cubes, in the frame and in the solver: the
-    // active cubes go back in under a fresh label and the old label is
-    // killed, so the clauses of the dropped cubes no longer take part in any
-    // check and leave the solver at its next rebuild. No frame formula
-    // changes: an inactive cube is subsumed by an active cube stored in the
-    // same or a higher frame.
+    // Frame j loses its inactive cubes: they leave the frame, and their
+    // clauses leave the solver at its next rebuild (until then they are
+    // implied there). No frame formula changes: an inactive cube is subsumed
+    // by an active cube stored in the same or a higher frame.
     void gc_frame(int j)
     {
         double t0 = get_cpu_time_sec();
         ++state.num_gc_frame;
         std::vector<FrameCube> &frame = state.frames[j];
-        frame.erase(std::remove_if(frame.begin(), frame.end(), [](const FrameCube &fc) { return !fc.active; }),
-                    frame.end());
+        const Term_ *label = state.frame_labels[j].atom();
+        size_t kept = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            if (!frame[i].active) {
+                solver->forget(label, cube_term(frame[i].lits, true, false));
+            } else {
+                if (kept != i) frame[kept] = std::move(frame[i]);
+                ++kept;
+            }
+        }
+        frame.resize(kept);
         state.frame_inactive[j] = 0;
-        const Term_ *old_label = state.frame_labels[j].atom();
-        const Term_ *label = solver->new_var();
-        for (const FrameCube &fc : frame) solver->add_labelled(label, cube_term(fc.lits, true, false));
-        state.frame_labels[j] = TheoryLit(label, false);
-        solver->kill(old_label);
         state.gc_frame_time += get_cpu_time_sec() - t0;
     }
 

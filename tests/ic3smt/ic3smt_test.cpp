@@ -143,11 +143,10 @@ TEST_F(IC3SmtTest, OptionsKeepAnswers)
     }
 }
 
-// Frames shed the cubes that later cubes subsume: the frame's clauses go
-// back into the solver under a fresh label and the old label is switched
-// off. Rebuilding the solver after every such switch (reset frequency 1)
-// drops the old clauses for good; verdicts, invariants and counterexamples
-// must not change, in every engine that keeps frames.
+// Frames shed the cubes that later cubes subsume, and the solver drops
+// their clauses when it is rebuilt (after every dead label with reset
+// frequency 1); verdicts, invariants and counterexamples must not change,
+// in every engine that keeps frames.
 TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
 {
     const std::string ints = two_vars("Int");
