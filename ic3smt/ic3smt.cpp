@@ -881,6 +881,32 @@ struct IC3Smt::Impl : public LiveHost {
         return g;
     }
 
+    // Frame j loses its inactive cubes: they leave the frame, and their
+    // clauses leave the solver at its next rebuild (until then they are
+    // implied there). No frame formula changes: an inactive cube is subsumed
+    // by an active cube stored in the same or a higher frame.
+    void gc_frame(int j)
+    {
+        double t0 = get_cpu_time_sec();
+        ++state.num_gc_frame;
+        std::vector<FrameCube> &frame = state.frames[j];
+        const Term_ *label = state.frame_labels[j].atom();
+        size_t kept = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            if (!frame[i].active) {
+                solver->forget(label, cube_term(frame[i].lits, true, false));
+            } else {
+                if (kept != i) frame[kept] = std::move(frame[i]);
+                ++kept;
+            }
+        }
+        frame.resize(kept);
+        state.frame_inactive[j] = 0;
+        state.gc_frame_time += get_cpu_time_sec() - t0;
+    }
+
+    // Stores g at the level; the cubes of frames 1..level it subsumes
+    // become inactive, and a frame at least half inactive is collected.
     void add_blocked(const Cube &g, int level)
     {
         for (int j = 1; j <= level; ++j) {
@@ -891,6 +917,7 @@ struct IC3Smt::Impl : public LiveHost {
                     ++state.num_subsumed_cubes;
                 }
             }
+            if (state.frame_inactive[j] > 0 && 2 * state.frame_inactive[j] >= state.frames[j].size()) gc_frame(j);
         }
         state.frames[level].emplace_back(g);
         ++state.num_added_cubes;
@@ -1568,9 +1595,11 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_solve_unsat_calls", st.num_solve_unsat_calls);
     add_stat(out, "num_added_cubes", st.num_added_cubes);
     add_stat(out, "num_subsumed_cubes", st.num_subsumed_cubes);
+    add_stat(out, "num_gc_frame", st.num_gc_frame);
     add_stat(out, "solve_time", st.solve_time);
     add_stat(out, "solve_sat_time", st.solve_sat_time);
     add_stat(out, "solve_unsat_time", st.solve_unsat_time);
+    add_stat(out, "gc_frame_time", st.gc_frame_time);
     add_stat(out, "generalize_time", s.time_gen);
     add_stat(out, "smt_generalization_time", s.time_itp);
     add_stat(out, "prove_time", st.prove_time);

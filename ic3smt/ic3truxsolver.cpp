@@ -86,6 +86,11 @@ void IC3TruxSolver::kill(const Term_ *label)
     pending_kills_.push_back(label);
 }
 
+void IC3TruxSolver::forget(const Term_ *label, const Term_ *f)
+{
+    ++forgotten_[tm_->make_or(tm_->make_not(label), f)];
+}
+
 void IC3TruxSolver::apply_kills()
 {
     for (const Term_ *label : pending_kills_) {
@@ -105,11 +110,20 @@ void IC3TruxSolver::rebuild()
     std::vector<std::pair<const Term_ *, const Term_ *>> kept;
     for (const auto &f : formulas_) {
         if (f.first && dead_.count(f.first)) continue;
+        const Term_ *t = f.first ? tm_->make_or(tm_->make_not(f.first), f.second) : f.second;
+        if (f.first && !forgotten_.empty()) {
+            auto it = forgotten_.find(t);
+            if (it != forgotten_.end() && it->second > 0) {
+                --it->second;
+                continue;
+            }
+        }
         kept.push_back(f);
-        env_->assert_formula(f.first ? tm_->make_or(tm_->make_not(f.first), f.second) : f.second);
+        env_->assert_formula(t);
     }
     formulas_.swap(kept);
     dead_.clear();
+    forgotten_.clear();
 }
 
 lbool IC3TruxSolver::solve_limited(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)

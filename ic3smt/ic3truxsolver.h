@@ -3,7 +3,8 @@
 // (fresh Boolean constants assumed positive), checks under assumptions with
 // unsat cores, and model values. A label killed for good (its complement
 // asserted) counts towards a rebuild: after reset_frequency dead labels the
-// environment is made again from the formulas of the live labels only.
+// environment is made again from the formulas of the live labels only,
+// without the labelled formulas forgotten since the last rebuild.
 //
 //   add / add_labelled -> solve(assumptions) -> sat: model_value
 //                                             -> unsat: core
@@ -40,6 +41,11 @@ public:
     TheoryLit assumable(const TheoryLit &l);
     // Switches a label off for good (from the next check or assertion on).
     void kill(const Term_ *label);
+    // Drops one "label implies f" added before: it stays in force until the
+    // next rebuild, which leaves it out. For formulas the live ones imply
+    // (a frame clause subsumed by another), so that checks in between keep
+    // their answers.
+    void forget(const Term_ *label, const Term_ *f);
 
     // l_True sat, l_False unsat, l_Undef unknown (also when the check ran
     // out of its time limit).
@@ -74,6 +80,8 @@ private:
     int reset_frequency_;
     std::vector<std::pair<const Term_ *, const Term_ *>> formulas_;  // (label or null, formula)
     hsh::HashSet<const Term_ *> dead_;
+    // Per asserted "label implies f", how many copies the next rebuild drops.
+    hsh::HashMap<const Term_ *, int> forgotten_;
     std::vector<const Term_ *> pending_kills_;
     int dead_since_reset_ = 0;
     hsh::HashSet<TheoryLit> core_;

@@ -143,6 +143,46 @@ TEST_F(IC3SmtTest, OptionsKeepAnswers)
     }
 }
 
+// Frames shed the cubes that later cubes subsume, and the solver drops
+// their clauses when it is rebuilt (after every dead label with reset
+// frequency 1); verdicts, invariants and counterexamples must not change,
+// in every engine that keeps frames.
+TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
+{
+    const std::string ints = two_vars("Int");
+    const char *counter = "(and (= x.n (ite (< x 10) (+ x 1) 0)) (= y.n (ite (< x 10) (+ y 1) 0)))";
+    const char *shift = "(and (= x.n (ite (< x 6) (+ x 1) 0)) (= y.n x))";
+    struct Row {
+        std::string vmt;
+        bool safe;
+    } rows[] = {
+        {sys(ints, "(and (= x 0) (= y 0))", counter, "(and (<= x 10) (= x y))"), true},
+        {sys(ints, "(and (= x 0) (= y 0))", counter, "(<= y 9)"), false},
+        {sys(ints, "(and (= x 0) (= y 0))", shift, "(<= y 6)"), true},
+        {sys(ints, "(and (= x 0) (= y 0))", shift, "(<= y 5)"), false},
+    };
+    for (const char *reset : {"1000", "1"}) {
+        for (int mode : {0, 1, 5}) {
+            unsigned long collected = 0;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.vmt + "mode " + std::to_string(mode) + ", reset frequency " + reset);
+                load(row.vmt);
+                env->set_option("parvend.reset_frequency", reset);
+                env->set_option("ic3core.debug_check_witness", "true");
+                env->initialize(mode);
+                bool holds = env->prove(0);
+                EXPECT_EQ(holds, row.safe);
+                WitnessChecker wc(&env->model());
+                EXPECT_TRUE(holds ? wc.check_safe(0, env->witness()) : wc.check_unsafe(0, env->witness()));
+                for (const auto &st : env->stats()) {
+                    if (st.first == "num_gc_frame") collected += std::stoul(st.second);
+                }
+            }
+            EXPECT_GT(collected, 0u) << "mode " << mode;
+        }
+    }
+}
+
 TEST_F(IC3SmtTest, FunctionApiErrors)
 {
     trux_config cfg = trux_create_config();

@@ -224,6 +224,28 @@ TEST_F(IC3SolverTest, DecisionLimitedQueries)
     EXPECT_EQ(t.solve_limited({TheoryLit(b, true)}, 1000000), l_True);
 }
 
+// A forgotten labelled formula holds until the solver is rebuilt (here at
+// the first dead label) and is gone afterwards; of two copies of one
+// formula, forgetting one keeps the other.
+TEST_F(IC3SolverTest, ForgottenFormulasLeaveAtRebuild)
+{
+    IC3TruxSolver t(tm, 1);
+    const Term_ *l = t.new_var(), *other = t.new_var();
+    const Term_ *p = bvar("fg_p"), *q = bvar("fg_q");
+    t.add_labelled(l, p);
+    t.add_labelled(l, q);
+    t.add_labelled(l, q);
+    t.forget(l, p);
+    t.forget(l, q);
+    const std::vector<TheoryLit> not_p = {TheoryLit(l, false), TheoryLit(p, true)};
+    const std::vector<TheoryLit> not_q = {TheoryLit(l, false), TheoryLit(q, true)};
+    EXPECT_EQ(t.solve(not_p), l_False);
+    t.kill(other);
+    EXPECT_EQ(t.solve(not_p), l_True);
+    EXPECT_EQ(t.num_resets(), 1u);
+    EXPECT_EQ(t.solve(not_q), l_False);
+}
+
 // The debuggers over one IC3 state: the views are the model's, and a
 // fresh back end decides queries on the unrolling with a full model.
 TEST_F(IC3SolverTest, Debuggers)
