@@ -19,6 +19,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,22 @@ public:
                 mkproof<P>(mgr, proofs, open->back());
         }
         open = nullptr;
+    }
+    // A clause of premises (a true flag: the literal enters negated) and
+    // conclusions, emitted when ok (the checked atom values say it may
+    // conflict); the number of clauses added.
+    template <class P>
+    size_t emit_clause(std::initializer_list<std::pair<TheoryLit, bool>> lits, bool ok, uint64_t &counter,
+                       ClauseList &lemmas, ProofList *proofs)
+    {
+        if (!ok)
+            return 0;
+        size_t before = lemmas.size();
+        begin_lemma(lemmas);
+        for (const auto &l : lits)
+            lemma_add_lit(l.second ? ~l.first : l.first);
+        end_lemma<P>(counter, proofs);
+        return lemmas.size() - before;
     }
 
 protected:

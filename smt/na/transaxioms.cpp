@@ -22,14 +22,7 @@ namespace na {
 size_t ExpAxioms::emit(std::initializer_list<std::pair<TheoryLit, bool>> lits, bool ok, uint64_t &counter,
                        ClauseList &lemmas, ProofList *proofs)
 {
-    if (!ok)
-        return 0;
-    size_t before = lemmas.size();
-    begin_lemma(lemmas);
-    for (const auto &l : lits)
-        lemma_add_lit(l.second ? ~l.first : l.first);
-    end_lemma<ExpLemma>(counter, proofs);
-    return lemmas.size() - before;
+    return emit_clause<ExpLemma>(lits, ok, counter, lemmas, proofs);
 }
 
 size_t ExpAxioms::make_initial_lemma(const Term_ *e, ClauseList &lemmas, ProofList *proofs)
@@ -164,14 +157,7 @@ SinAxioms::SinAxioms(TermManager *mgr, ModelEvaluator *ev, RationalApproximator 
 size_t SinAxioms::emit(std::initializer_list<std::pair<TheoryLit, bool>> lits, bool ok, uint64_t &counter,
                        ClauseList &lemmas, ProofList *proofs)
 {
-    if (!ok)
-        return 0;
-    size_t before = lemmas.size();
-    begin_lemma(lemmas);
-    for (const auto &l : lits)
-        lemma_add_lit(l.second ? ~l.first : l.first);
-    end_lemma<SinLemma>(counter, proofs);
-    return lemmas.size() - before;
+    return emit_clause<SinLemma>(lits, ok, counter, lemmas, proofs);
 }
 
 const Term_ *SinAxioms::pi_times(const QNumber &k)
