@@ -19,6 +19,7 @@
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcNode.h"
@@ -40,6 +41,7 @@
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
@@ -166,12 +168,106 @@ class HybridSystem {
     for (node_ptr s : symbols) {
       if (ZelkComponent_is_stutter_var(c, s)) continue;
       if (ZelkComponent_is_symbol_array_var_element(c, s)) continue;
-      if (ZelkComponent_is_symbol_port_array(c, s)) {
-        fail("Error: the port array " + text(plain(s)) + " of component " + text(ZelkComponent_get_name(c)) +
-             " cannot be written in a hybrid system implementation\n");
+      if (ZelkComponent_is_symbol_port_array(c, s) && is_continuous_array(c, s)) {
+        fail("Error: the continuous port array " + text(plain(s)) + " of component " +
+             text(ZelkComponent_get_name(c)) + " cannot be written in a hybrid system implementation\n");
       }
       f(s);
     }
+  }
+
+  // A port array of continuous elements: processes cannot hold one.
+  bool is_continuous_array(ZelkComponent_ptr c, node_ptr s)
+  {
+    node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
+    while (t != nullptr && (node_get_type(t) == ARRAY_TYPE || ZelkNode_is_noncontinuous_type(t))) {
+      t = node_get_type(t) == ARRAY_TYPE ? cdr(t) : car(t);
+    }
+    return t != nullptr && node_get_type(t) == CONTINUOUS;
+  }
+  bool is_array(ZelkComponent_ptr c, node_ptr s)
+  {
+    node_ptr r = ZelkComponent_resolve(c, s);
+    return r != nullptr && ZelkComponent_is_symbol_port_array(c, r);
+  }
+  int integer(node_ptr n, const std::string& where)
+  {
+    if (n != nullptr && node_get_type(n) == NUMBER) return NODE_TO_INT(car(n));
+    if (n != nullptr && node_get_type(n) == UMINUS && car(n) != nullptr && node_get_type(car(n)) == NUMBER) {
+      return -NODE_TO_INT(car(car(n)));
+    }
+    fail("Error: the index or bound " + text(n) + " of " + where +
+         " is not a number: a hybrid system implementation takes constant indices only\n");
+  }
+  // The bounds of port array s of component c.
+  std::pair<int, int> bounds(ZelkComponent_ptr c, node_ptr s)
+  {
+    node_ptr t = ZelkComponent_get_symbol_node_type(c, ZelkComponent_resolve(c, s));
+    if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
+    if (t == nullptr || node_get_type(t) != ARRAY_TYPE || car(t) == nullptr || node_get_type(car(t)) != TWODOTS) {
+      fail("Error: the port array " + text(plain(s)) + " of component " + text(ZelkComponent_get_name(c)) +
+           " has no range that a hybrid system implementation can write\n");
+    }
+    const std::string where = "the port array " + text(plain(s));
+    return {integer(car(car(t)), where), integer(cdr(car(t)), where)};
+  }
+
+  // What drives a port: the whole port (a scalar, or an array read element
+  // by element), or single elements of an array.
+  struct Drive {
+    node_ptr whole = nullptr;
+    std::map<int, node_ptr> elements;
+  };
+
+  // The value of port array s of component c: its elements in its range,
+  // each the driving element, an element of the whole driver, or else an
+  // element of the free array `free` (declared here when some element needs
+  // it). Held as ARRAY_DEF(elements, lower bound); main gets it as one
+  // define per element, as the hybrid translation reads no array defines.
+  node_ptr array_value(ZelkComponent_ptr c, node_ptr s, const Drive& d, node_ptr free)
+  {
+    const auto [lo, hi] = bounds(c, s);
+    for (const auto& [k, e] : d.elements) {
+      if (k < lo || k > hi) {
+        fail("Error: the element " + std::to_string(k) + " of the port array " + text(plain(s)) +
+             " of component " + text(ZelkComponent_get_name(c)) + " is out of its range\n");
+      }
+    }
+    bool needs_free = false;
+    node_ptr list = nullptr;
+    for (int k = hi; k >= lo; --k) {
+      auto it = d.elements.find(k);
+      node_ptr index = find(NUMBER, NODE_FROM_INT(k), nullptr);
+      node_ptr e = nullptr;
+      if (it != d.elements.end()) {
+        e = it->second;
+      } else if (d.whole != nullptr) {
+        e = find(ARRAY, d.whole, index);
+      } else {
+        e = find(ARRAY, free, index);
+        needs_free = true;
+      }
+      list = cons(e, list);
+    }
+    if (needs_free) declare_free(free, type_node(c, s), false, ZelkComponent_is_symbol_parameter(c, s));
+    return NodeMgr_new_node(nodes_, ARRAY_DEF, list, find(NUMBER, NODE_FROM_INT(lo), nullptr));
+  }
+  static bool is_array_value(node_ptr e) { return e != nullptr && node_get_type(e) == ARRAY_DEF; }
+  // `name` := `value` in main, element by element for an array value.
+  void add_define(node_ptr name, node_ptr value)
+  {
+    if (!is_array_value(value)) {
+      HrcNode_add_define(HRC_NODE(main_), cons(name, value));
+      return;
+    }
+    int k = NODE_TO_INT(car(cdr(value)));
+    for (node_ptr l = car(value); l != nullptr; l = cdr(l), ++k) {
+      HrcNode_add_define(HRC_NODE(main_), cons(find(ARRAY, name, find(NUMBER, NODE_FROM_INT(k), nullptr)), car(l)));
+    }
+  }
+  node_ptr prefixed(const char* prefix, node_ptr path, node_ptr name)
+  {
+    return path == nullptr ? atom((prefix + text(name)).c_str()) : find(DOT, atom((prefix + text(path)).c_str()), name);
   }
 
   bool is_continuous(ZelkComponent_ptr c, node_ptr s)
@@ -263,7 +359,7 @@ class HybridSystem {
       if (leaf_model && continuous) return;
       auto it = bound.find(f);
       if (it != bound.end()) {
-        HrcNode_add_define(HRC_NODE(main_), cons(under(p, f), it->second));
+        add_define(under(p, f), it->second);
         return;
       }
       declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s));
@@ -283,6 +379,82 @@ class HybridSystem {
   }
 
   /* --------------------------------------------------------- components */
+  // The extra process, made on first use.
+  HrcNode_ptr env_process()
+  {
+    if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
+    return HRC_NODE(env_module_);
+  }
+
+  // The behaviour of composite c: its variables and constraints under q in
+  // main, its fairness conditions on the extra process (main takes none).
+  void behaviour(ZelkComponent_ptr c, node_ptr q, HrcNode_ptr b)
+  {
+    HrcNode_ptr m = HRC_NODE(main_);
+    const std::string cname = text(ZelkComponent_get_name(c));
+    auto cx = [&](node_ptr e) { return contextualize(c, q, plain(e)); };
+    if (!Oiter_is_end(HrcNode_get_urgent_exprs_iter(b)) || !Oiter_is_end(HrcNode_get_compassion_exprs_iter(b))) {
+      fail("Error: the behaviour of component " + cname +
+           " has urgency or compassion constraints, which a hybrid system implementation cannot write\n");
+    }
+    each(HrcNode_get_defines_iter(b), [&](node_ptr d) {
+      node_ptr name = plain(car(d));
+      if (ZelkComponent_is_symbol_declared(c, name)) return;
+      add_define(under(q, norm(name)), cx(cdr(d)));
+    });
+    each(HrcNode_get_array_defines_iter(b),
+         [&](node_ptr d) { HrcNode_add_array_define(m, cons(under(q, norm(plain(car(d)))), cx(cdr(d)))); });
+    each(HrcNode_get_state_variables_iter(b),
+         [&](node_ptr v) { HrcNode_add_state_variable(m, cons(under(q, norm(plain(car(v)))), cdr(v))); });
+    each(HrcNode_get_input_variables_iter(b),
+         [&](node_ptr v) { HrcNode_add_input_variable(m, cons(under(q, norm(plain(car(v)))), cdr(v))); });
+    each(HrcNode_get_frozen_variables_iter(b),
+         [&](node_ptr v) { HrcNode_add_frozen_variable(m, cons(under(q, norm(plain(car(v)))), cdr(v))); });
+    each(HrcNode_get_init_exprs_iter(b), [&](node_ptr e) { HrcNode_add_init_expr(m, cx(e)); });
+    each(HrcNode_get_invar_exprs_iter(b), [&](node_ptr e) { HrcNode_add_invar_expr(m, cx(e)); });
+    each(HrcNode_get_trans_exprs_iter(b), [&](node_ptr e) { HrcNode_add_trans_expr(m, cx(e)); });
+    each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { HrcNode_add_justice_expr(env_process(), cx(e)); });
+  }
+
+  // The tableau of `formula` over the symbols of composite c, written under
+  // q: its variables and constraints in main, where they follow every step
+  // of the network, its fairness conditions on the extra process.
+  void tableau(ZelkComponent_ptr c, node_ptr q, node_ptr formula)
+  {
+    const char* layer = "zelk2hrc_formula2smv";
+    SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
+    FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env_, st, layer, formula, nullptr);
+    DravinHrcNode_ptr symbols = DravinHrcNode_create(env_);
+    if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, HRC_NODE(symbols));
+    node_ptr compassion = FlatHierarchy_get_compassion(fh);
+    if (compassion == nullptr) {
+      HrcNode_ptr b = HRC_NODE(symbols);
+      auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
+        while (e != nullptr && node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) {
+          e = car(e) != nullptr ? car(e) : cdr(e);
+        }
+        if (e != nullptr) add(b, plain(e));
+      };
+      add_single(FlatHierarchy_get_init(fh), HrcNode_add_init_expr);
+      add_single(FlatHierarchy_get_invar(fh), HrcNode_add_invar_expr);
+      add_single(FlatHierarchy_get_trans(fh), HrcNode_add_trans_expr);
+      for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+        HrcNode_add_justice_expr(b, plain(car(l)));
+      }
+    }
+    FlatHierarchy_destroy(fh);
+    SymbTable_destroy(st);
+    if (compassion != nullptr) {
+      DravinHrcNode_destroy_recur(symbols);
+      fail("Error: the constraints of component " + text(ZelkComponent_get_name(c)) +
+           " need compassion, which a hybrid system implementation cannot write\n");
+    }
+    // The tableau's own symbols are not the component's: they are put
+    // under q as its symbols are.
+    behaviour(c, q, HRC_NODE(symbols));
+    DravinHrcNode_destroy_recur(symbols);
+  }
+
   // Component c at path q (null: the system), its inputs already declared
   // by its parent.
   void component(ZelkComponent_ptr c, node_ptr q, const std::map<node_ptr, node_ptr>& bound)
@@ -291,39 +463,54 @@ class HybridSystem {
       leaf(c, q, bound);
       return;
     }
-    HrcNode_ptr m = HRC_NODE(main_);
     const std::string cname = text(ZelkComponent_get_name(c));
-    // Interface defines; outputs come from the connections below, or are
-    // free when none drives them.
-    std::set<node_ptr> driven;
-    std::map<node_ptr, std::map<node_ptr, node_ptr>> actuals;  // instance -> input -> actual
+    ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_, ENV_EXPR_MANAGER);
+    // Connections to sub inputs drive them (the sub's inputs become defines
+    // of their actuals), connections to outputs define them; the others, and
+    // those of temporal expressions, are kept as constraints G(L = R).
+    std::map<node_ptr, Drive> outputs;                       // output -> driver
+    std::map<node_ptr, std::map<node_ptr, Drive>> actuals;  // instance -> input -> driver
+    node_ptr kept = nullptr;
     Olist_ptr connections = ZelkComponent_get_connection_list(c);
     for (Oiter it = Olist_first(connections); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto conn = (node_ptr)Oiter_element(it);
       node_ptr L = car(conn), R = cdr(conn);
       node_ptr pl = plain(L);
       const bool temporal = ZelkNode_expr_contains_temporal_op(R) || ZelkNode_expr_contains_next_op(R);
-      if (!temporal && node_get_type(pl) == DOT && ZelkSpec_is_input_port(spec_, c, L)) {
-        actuals[norm(car(pl))][norm(cdr(pl))] = contextualize(c, q, plain(R));
+      node_ptr base = node_get_type(pl) == ARRAY ? car(pl) : pl;
+      Drive* d = nullptr;
+      if (!temporal && node_get_type(base) == DOT && ZelkSpec_is_input_port(spec_, c, L)) {
+        d = &actuals[norm(car(base))][norm(cdr(base))];
+      } else if (!temporal && node_get_type(base) == ATOM && ZelkSpec_is_output_port(spec_, c, L)) {
+        d = &outputs[norm(base)];
+      }
+      if (d == nullptr) {
+        node_ptr g = find(OP_GLOBAL, find(EQUAL, L, R), nullptr);
+        kept = kept == nullptr ? g : find(AND, g, kept);
         continue;
       }
-      if (!temporal && node_get_type(pl) == ATOM && ZelkSpec_is_output_port(spec_, c, L)) {
-        driven.insert(norm(pl));
-        HrcNode_add_define(m, cons(under(q, norm(pl)), contextualize(c, q, plain(R))));
-        continue;
+      node_ptr actual = contextualize(c, q, plain(R));
+      if (base != pl) {
+        d->elements[integer(cdr(pl), "the connection of " + text(pl))] = actual;
+      } else {
+        d->whole = actual;
       }
-      fail("Error: the connection " + text(pl) + " := " + text(plain(R)) + " of component " + cname +
-           " cannot be written in a hybrid system implementation,\nwhich takes connections of ports to "
-           "expressions without temporal operators only\n");
     }
     for_interface(c, [&](node_ptr s) {
       node_ptr name = norm(plain(s));
       if (ZelkComponent_is_symbol_define(c, s)) {
-        HrcNode_add_define(m, cons(under(q, name), contextualize(c, q, plain(ZelkComponent_get_define_body(c, s)))));
+        add_define(under(q, name), contextualize(c, q, plain(ZelkComponent_get_define_body(c, s))));
         return;
       }
-      if (ZelkComponent_is_input_symbol(c, s) || driven.count(name) > 0) return;
-      declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
+      if (ZelkComponent_is_input_symbol(c, s)) return;
+      auto it = outputs.find(name);
+      if (it == outputs.end()) {
+        declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
+      } else if (is_array(c, s)) {
+        add_define(under(q, name), array_value(c, s, it->second, prefixed("_", q, name)));
+      } else if (it->second.whole != nullptr) {
+        add_define(under(q, name), it->second.whole);
+      }
     });
     // Definitions of the refinement.
     {
@@ -331,17 +518,18 @@ class HybridSystem {
       for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
         node_ptr s = ZelkCompSymbIter_element(it);
         if (!ZelkComponent_is_symbol_define(c, s)) continue;
-        HrcNode_add_define(m, cons(under(q, norm(plain(s))),
-                                   contextualize(c, q, plain(ZelkComponent_get_define_body(c, s)))));
+        add_define(under(q, norm(plain(s))), contextualize(c, q, plain(ZelkComponent_get_define_body(c, s))));
       }
       ZelkCompSymbIter_destroy(it);
     }
+    if (ZelkComponent_has_behaviour(c)) behaviour(c, q, ZelkComponent_get_behaviour(c));
+    // The kept connections and the constraint: one tableau, so that their
+    // symbols do not meet.
     node_ptr constraint = ZelkComponent_get_constraint(c);
-    if (ZelkComponent_has_behaviour(c) ||
-        (constraint != nullptr && !ExprMgr_is_true((ExprMgr_ptr)TarvoEnv_get_value(env_, ENV_EXPR_MANAGER), constraint))) {
-      fail("Error: the behaviour or constraint of component " + cname +
-           " cannot be written in a hybrid system implementation\n");
+    if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) {
+      kept = kept == nullptr ? constraint : find(AND, kept, constraint);
     }
+    if (kept != nullptr) tableau(c, q, kept);
     add_properties(c, q, main_);
     Olist_ptr subs = ZelkComponent_get_sub_list(c);
     for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -349,7 +537,15 @@ class HybridSystem {
       node_ptr inst = norm(car(sub));
       ZelkComponent_ptr t = ZelkSpec_get_subcomponent(spec_, c, car(sub));
       node_ptr p = under(q, inst);
-      const auto& bound_here = actuals[inst];
+      // The drivers as values: a port array reads its elements.
+      std::map<node_ptr, node_ptr> bound_here;
+      for (const auto& [f, d] : actuals[inst]) {
+        if (is_array(t, f)) {
+          bound_here[f] = array_value(t, f, d, prefixed("_", p, f));
+        } else if (d.whole != nullptr) {
+          bound_here[f] = d.whole;
+        }
+      }
       // A leaf without model is a process of that name: its inputs are its
       // parameters, given the actuals directly.
       const bool leaf = ZelkComponent_is_leaf(t);
@@ -429,7 +625,14 @@ class HybridSystem {
       node_ptr f = car((node_ptr)Oiter_element(it));
       auto b = bound.find(norm(f));
       if (b != bound.end()) {
-        Olist_append(actuals, cons(b->second, nullptr));
+        node_ptr actual = b->second;
+        if (is_array_value(actual)) {
+          // An array is passed by the name of its define in main.
+          node_ptr name = prefixed("__", p != nullptr ? p : ZelkComponent_get_name(t), f);
+          add_define(name, actual);
+          actual = name;
+        }
+        Olist_append(actuals, cons(actual, nullptr));
         continue;
       }
       node_ptr s = ZelkComponent_resolve(t, f);

@@ -185,6 +185,39 @@ node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol)
   return E2E_port_node(env, henv, flat);
 }
 
+// Port array s of component c (type ts) against the model's symbol `name`:
+// a variable array of the same type (an input one frozen exactly when s is
+// a parameter), or for an output symbols name[k] (defines or variables) for
+// every k of the array's range, of the element type.
+bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoEnv_ptr henv, node_ptr name)
+{
+  TarvoEnv_ptr env = env_of(c);
+  auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  if (SymbTable_is_symbol_variable_array(hst, name)) {
+    SymbType_ptr tn = SymbTable_get_variable_array_type(hst, name);
+    if (tn == nullptr || type_text(env, ts) != type_text(henv, tn)) return false;
+    if (!ZelkComponent_is_input_symbol(c, s)) return true;
+    return SymbTable_is_symbol_frozen_var_array(hst, name) == ZelkComponent_is_symbol_parameter(c, s);
+  }
+  if (ZelkComponent_is_input_symbol(c, s)) return false;
+  SymbType_ptr element = SymbType_get_array_subtype(ts);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
+  for (int k = SymbType_get_array_lower_bound(ts); k <= SymbType_get_array_upper_bound(ts); ++k) {
+    node_ptr e = NodeMgr_find_node(nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), nullptr));
+    if (!SymbTable_is_symbol_declared(hst, e)) return false;
+    SymbType_ptr te = SymbTable_is_symbol_var(hst, e)
+                          ? SymbTable_get_var_type(hst, e)
+                          : TypeChecker_get_expression_type(SymbTable_get_type_checker(hst), e, nullptr);
+    if (te == nullptr) return false;
+    const std::string want = type_text(env, element), have = type_text(henv, te);
+    if (want != have && !(SymbType_is_memory_shared(te) &&
+                          type_text(env, SymbType_make_memory_shared(element)) == have)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every port and parameter of the component is a top-level symbol of the
 // model's main module with the same type; inputs are variables, which the
 // model leaves unconstrained (they change at discrete steps only). Every
@@ -204,7 +237,7 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
     if (ZelkComponent_is_stutter_var(c, s)) continue;
     const bool port = ZelkComponent_is_symbol_port(c, s);
     node_ptr name = model_name(env, henv, s);
-    if (!SymbTable_is_symbol_declared(hst, name)) {
+    if (!SymbTable_is_symbol_declared(hst, name) && !ZelkComponent_is_symbol_port_array(c, s)) {
       StreamMgr_print_error(streams, "Error: the %s %s of component %s is not declared in the\nimplementation in file %s\n",
                             port ? "port" : "parameter", text(env, s).c_str(), component.c_str(), file);
       ++errors;
@@ -213,6 +246,18 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
     bool noncontinuous = false;
     SymbType_ptr ts = ZelkComponent_get_symbol_type(c, s, &noncontinuous);
     const bool input = ZelkComponent_is_input_symbol(c, s);
+    if (ts != nullptr && SymbType_is_array(ts)) {
+      if (array_port_matches(c, s, ts, henv, name)) continue;
+      const char* dir = port ? ZelkComponent_get_var_direction_as_string(c, s) : "";
+      StreamMgr_print_error(streams,
+                            "Error: the %s %s %s of component %s has type %s while the\nimplementation has no %s "
+                            "with the same name whose elements have the same types\n",
+                            dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, s).c_str(),
+                            component.c_str(), type_text(env, ts).c_str(),
+                            input ? "variable array" : "variable array or element defines");
+      ++errors;
+      continue;
+    }
     const bool var = SymbTable_is_symbol_var(hst, name);
     SymbType_ptr tn = var ? SymbTable_get_var_type(hst, name)
                           : SymbTable_is_symbol_define(hst, name)

@@ -171,8 +171,8 @@ TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 
 // A continuous input of the system comes from a process of its own (main
 // declares no continuous variable), shown in main through a define; a leaf
-// with an SMV model, a temporal connection and a system file named against
-// its language are refused with their messages, writing no file.
+// with an SMV model and a system file named against its language are
+// refused with their messages, writing no file.
 TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
 {
   Dir dir;
@@ -215,12 +215,6 @@ TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
   EXPECT_NE(out.find("the system file watch.smv must end in .lumo"), std::string::npos) << out;
   EXPECT_NE(access((dir.path + "/watch.smv").c_str(), F_OK), 0);
 
-  std::ofstream(dir.path + "/late.jov")
-      << "COMPONENT Watch system\n INTERFACE\n  INPUT PORT x : continuous;\n  OUTPUT PORT alarm : boolean;\n"
-         " REFINEMENT\n  SUB g : Gauge;\n  CONNECTION g.reading := x;\n  CONNECTION alarm := next(g.alarm);\n"
-         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
-  out = run_script(dir.path, "zelk_print_system_implementation -i late.jov -m watch.map\nquit\n");
-  EXPECT_NE(out.find("cannot be written in a hybrid system implementation"), std::string::npos) << out;
 }
 
 
@@ -271,6 +265,55 @@ TEST(HybridSystemImplementation, SharedModelsAndLeavesWithoutModel)
   EXPECT_EQ(r[1].verdict, "OK") << out;
 }
 
+
+// Port arrays: the system's input array drives the tank and one element
+// of the gauge's flag array (the other element is free), the gauge's alarm
+// array is connected element by element. The flag read by the gauge decides
+// the second contract: the driven element makes it hold, the free one breaks
+// it, and the counterexample sets that free element against the command.
+TEST(HybridSystemImplementation, PortArrays)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/arr.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : array 0..1 of boolean;\n"
+         "  OUTPUT PORT level : continuous;\n  OUTPUT PORT alarm : array 0..1 of boolean;\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm[0] <-> level > 5);\n"
+         "  CONTRACT second assume : TRUE; guarantee : always (alarm[1] <-> cmd[0]);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := cmd[1];\n"
+         "  CONNECTION g.reading := t.level;\n  CONNECTION g.flags[0] := cmd[0];\n  CONNECTION level := t.level;\n"
+         "  CONNECTION alarm[0] := g.alarm[0];\n  CONNECTION alarm[1] := g.alarm[1];\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n"
+         "  INPUT PORT flags : array 0..1 of boolean;\n  OUTPUT PORT alarm : array 0..1 of boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/arr.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  for (int flag : {0, 1}) {
+    SCOPED_TRACE("flag " + std::to_string(flag));
+    std::ofstream(dir.path + "/gauge.lumo")
+        << "MODULE main\nVAR flags : array 0..1 of boolean; c : Gauge;\n"
+           "DEFINE reading := c.reading; alarm[0] := c.reading > 5; alarm[1] := flags[" + std::to_string(flag) +
+               "];\nMODULE Gauge\nVAR reading : continuous;\n";
+    const std::string out = run_script(dir.path,
+                                       "zelk_print_system_implementation -i arr.jov -m arr.map -o arr.lumo\n"
+                                       "zelk_check_composite_impl -m arr.map -R -M -s arr2.lumo\nquit\n");
+    std::ifstream in(dir.path + "/arr.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"cmd : array 0 .. 1 of boolean;", "g.flags[0] := cmd[0];", "g.flags[1] := _g.flags[1];",
+                             "alarm[1] := g.alarm[1];"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+    }
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, "OK") << out;
+    EXPECT_EQ(r[1].verdict, flag == 0 ? "OK" : "NOT OK") << out;
+    if (r[1].verdict != "NOT OK") continue;
+    const TraceRun run = parse(r[1].text);
+    bool differs = false;
+    for (const auto& s : run.states) differs = differs || s.at("cmd[0]") != s.at("_g.flags[1]");
+    EXPECT_TRUE(differs) << out;
+  }
+}
 
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known

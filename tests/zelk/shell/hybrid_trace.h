@@ -3,6 +3,7 @@
 // carried forward from the changes printed, and the step lengths).
 #pragma once
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -22,7 +23,12 @@ inline std::vector<Check> checks(const std::string& output)
   std::vector<Check> out;
   size_t pos = 0;
   while ((pos = output.find("Checking implementation of contract", pos)) != std::string::npos) {
-    const size_t open = output.find('[', pos);
+    // The verdict is the first bracket that opens a word: element indices of
+    // the counterexample's arrays do not.
+    size_t open = output.find('[', pos);
+    while (open != std::string::npos && open + 1 < output.size() && !std::isupper((unsigned char)output[open + 1])) {
+      open = output.find('[', open + 1);
+    }
     const size_t close = output.find(']', open);
     if (open == std::string::npos || close == std::string::npos) break;
     out.push_back({output.substr(open + 1, close - open - 1), output.substr(pos, open - pos)});
