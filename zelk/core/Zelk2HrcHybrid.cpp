@@ -83,6 +83,12 @@ class HybridSystem {
     std::map<node_ptr, node_ptr> none;
     declare_inputs(top, nullptr, none, ZelkComponent_is_leaf(top) && impl_file(top) != nullptr);
     component(top, nullptr, none);
+    // The tableaux read the whole network: written once it is complete.
+    for (const Pending& t : tableaux_) {
+      check_held(t.c, contextualize(t.c, t.q, plain(t.formula)));
+      tableau(t.c, t.q, t.formula);
+    }
+    add_fairness();
     if (env_module_ != nullptr) {
       HrcNode_set_instance_name(HRC_NODE(env_module_), env_instance_);
       HrcNode_set_name(HRC_NODE(env_module_), unique_module_name("Environment"));
@@ -379,11 +385,22 @@ class HybridSystem {
   }
 
   /* --------------------------------------------------------- components */
-  // The extra process, made on first use.
-  HrcNode_ptr env_process()
+  // The fairness conditions of main's constraints on the extra process:
+  // each one a parameter of it (the process sees main's symbols through
+  // its parameters only).
+  void add_fairness()
   {
+    if (fairness_.empty()) return;
     if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
-    return HRC_NODE(env_module_);
+    HrcNode_ptr e = HRC_NODE(env_module_);
+    Olist_ptr actuals = Olist_create();
+    for (size_t i = 0; i < fairness_.size(); ++i) {
+      node_ptr formal = atom(("__fair_" + std::to_string(i)).c_str());
+      HrcNode_add_formal_parameter(e, cons(formal, nullptr));
+      HrcNode_add_justice_expr(e, formal);
+      Olist_append(actuals, cons(fairness_[i], nullptr));
+    }
+    HrcNode_replace_actual_parameters(e, actuals);
   }
 
   // The behaviour of composite c: its variables and constraints under q in
@@ -413,7 +430,140 @@ class HybridSystem {
     each(HrcNode_get_init_exprs_iter(b), [&](node_ptr e) { HrcNode_add_init_expr(m, cx(e)); });
     each(HrcNode_get_invar_exprs_iter(b), [&](node_ptr e) { HrcNode_add_invar_expr(m, cx(e)); });
     each(HrcNode_get_trans_exprs_iter(b), [&](node_ptr e) { HrcNode_add_trans_expr(m, cx(e)); });
-    each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { HrcNode_add_justice_expr(env_process(), cx(e)); });
+    each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { fairness_.push_back(cx(e)); });
+  }
+
+  /* ------------------------------------------ constraints over time */
+  // The tableau reads its formula at the states of the network's runs, the
+  // contracts read hybrid traces, in which a timed step is also an open
+  // interval and next and previous states are those of discrete steps only.
+  // The two readings agree on formulas without next and previous
+  // operators over values that stay still while time passes: those are the
+  // constraints and temporal connections written here.
+  [[noreturn]] void refuse_formula(ZelkComponent_ptr c, node_ptr what, const std::string& why)
+  {
+    fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
+         " reads " + text(what) + ", " + why +
+         ":\na hybrid system implementation writes constraints and temporal connections without next and "
+         "previous operators over values that do not change while time passes\n");
+  }
+
+  // No next(), X, Y or Z and no event in `e`, a formula over c's symbols.
+  void check_stepless(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return;
+    switch (node_get_type(e)) {
+      case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT:
+        refuse_formula(c, plain(e), "which speaks of the next or previous step");
+      case ATOM: case DOT: case ARRAY:
+        if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) {
+          refuse_formula(c, plain(e), "an event, which holds at discrete steps only");
+        }
+        if (node_get_type(e) != ARRAY) return;
+        break;
+      default: break;
+    }
+    check_stepless(c, car(e));
+    check_stepless(c, cdr(e));
+  }
+
+  // Whether the value of expression e (in the names of module m, main when
+  // m is null; `actuals` the values of m's formal parameters) stays still
+  // while time passes: it reads discrete variables of main or discrete
+  // variables of a process only, directly or through defines.
+  bool held(node_ptr e, HrcNode_ptr m, const std::map<node_ptr, node_ptr>& actuals, int depth = 0)
+  {
+    if (e == nullptr || is_leaf_node(e)) return true;
+    if (depth > 1000) return false;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: {
+        node_ptr n = norm(e);
+        if (node_get_type(e) == ARRAY && !is_leaf_node(cdr(e))) {
+          return held(car(e), m, actuals, depth + 1) && held(cdr(e), m, actuals, depth + 1);
+        }
+        HrcNode_ptr module = m != nullptr ? m : HRC_NODE(main_);
+        if (m != nullptr) {
+          auto a = actuals.find(n);
+          if (a != actuals.end()) return held(a->second, nullptr, {}, depth + 1);
+        }
+        for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto d = (node_ptr)Oiter_element(it);
+          if (norm(car(d)) == n) return held(cdr(d), m, actuals, depth + 1);
+        }
+        auto declared = [&](Oiter it, bool& continuous) {
+          for (; !Oiter_is_end(it); it = Oiter_next(it)) {
+            auto d = (node_ptr)Oiter_element(it);
+            if (norm(car(d)) != n && norm(car(d)) != norm(head_name(e))) continue;
+            node_ptr t = cdr(d);
+            while (t != nullptr && node_get_type(t) == ARRAY_TYPE) t = cdr(t);
+            continuous = t != nullptr && node_get_type(t) == CONTINUOUS;
+            return true;
+          }
+          return false;
+        };
+        bool continuous = false;
+        if (declared(HrcNode_get_state_variables_iter(module), continuous) ||
+            declared(HrcNode_get_frozen_variables_iter(module), continuous)) {
+          return !continuous;
+        }
+        if (declared(HrcNode_get_input_variables_iter(module), continuous)) return false;
+        if (m == nullptr && node_get_type(e) == DOT) {
+          // A symbol of a process: its module, the process's actuals.
+          for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
+            if (norm(HrcNode_get_instance_name(child)) != norm(car(e))) continue;
+            std::map<node_ptr, node_ptr> values;
+            Oiter f = HrcNode_get_formal_parameters_iter(child);
+            Oiter a = HrcNode_get_actual_parameters_iter(child);
+            for (; !Oiter_is_end(f) && !Oiter_is_end(a); f = Oiter_next(f), a = Oiter_next(a)) {
+              values[norm(car((node_ptr)Oiter_element(f)))] = car((node_ptr)Oiter_element(a));
+            }
+            return held(cdr(e), child, values, depth + 1);
+          }
+          if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
+        }
+        // Not declared here: a constant, or a symbol deeper in a process,
+        // which is not looked into.
+        return node_get_type(e) == ATOM && m == nullptr ? !is_process_name(n) : false;
+      }
+      case DRAVIN_DER: return false;
+      default:
+        // The HRELTL range (derivatives, event clocks): values of time.
+        if (node_get_type(e) >= 7000 && node_get_type(e) <= 7016) return false;
+        return held(car(e), m, actuals, depth + 1) && held(cdr(e), m, actuals, depth + 1);
+    }
+  }
+  static node_ptr head_name(node_ptr e)
+  {
+    while (e != nullptr && node_get_type(e) == ARRAY) e = car(e);
+    return e;
+  }
+  static std::vector<HrcNode_ptr> children_of(HrcNode_ptr n)
+  {
+    std::vector<HrcNode_ptr> v;
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) v.push_back(HRC_NODE(Siter_element(it)));
+    return v;
+  }
+  bool is_process_name(node_ptr n)
+  {
+    for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
+      if (norm(HrcNode_get_instance_name(child)) == n) return true;
+    }
+    return false;
+  }
+
+  // Every atom of the formula (in main's names) stays still with time.
+  void check_held(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return;
+    switch (node_get_type(e)) {
+      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case OP_GLOBAL: case OP_FUTURE:
+      case OP_ONCE: case OP_HISTORICAL: case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
+        check_held(c, car(e));
+        check_held(c, cdr(e));
+        return;
+      default:
+        if (!held(e, nullptr, {})) refuse_formula(c, e, "which changes while time passes");
+    }
   }
 
   // The tableau of `formula` over the symbols of composite c, written under
@@ -423,12 +573,13 @@ class HybridSystem {
   {
     const char* layer = "zelk2hrc_formula2smv";
     SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
-    FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env_, st, layer, formula, nullptr);
     DravinHrcNode_ptr symbols = DravinHrcNode_create(env_);
-    if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, HRC_NODE(symbols));
+    HrcNode_ptr b = HRC_NODE(symbols);
+    formula = plain(formula);
+    FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env_, st, layer, formula, nullptr);
+    if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
     node_ptr compassion = FlatHierarchy_get_compassion(fh);
     if (compassion == nullptr) {
-      HrcNode_ptr b = HRC_NODE(symbols);
       auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
         while (e != nullptr && node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) {
           e = car(e) != nullptr ? car(e) : cdr(e);
@@ -485,7 +636,10 @@ class HybridSystem {
         d = &outputs[norm(base)];
       }
       if (d == nullptr) {
-        node_ptr g = find(OP_GLOBAL, find(EQUAL, L, R), nullptr);
+        // A temporal right side is a formula: L is tied to it by iff, so
+        // that the tableau reads its operators.
+        const bool formula = ZelkNode_expr_contains_temporal_op(R);
+        node_ptr g = find(OP_GLOBAL, find(formula ? IFF : EQUAL, L, R), nullptr);
         kept = kept == nullptr ? g : find(AND, g, kept);
         continue;
       }
@@ -529,7 +683,10 @@ class HybridSystem {
     if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) {
       kept = kept == nullptr ? constraint : find(AND, kept, constraint);
     }
-    if (kept != nullptr) tableau(c, q, kept);
+    if (kept != nullptr) {
+      check_stepless(c, kept);
+      tableaux_.push_back({c, q, kept});
+    }
     add_properties(c, q, main_);
     Olist_ptr subs = ZelkComponent_get_sub_list(c);
     for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -810,6 +967,13 @@ class HybridSystem {
   DravinHrcNode_ptr main_ = nullptr;
   DravinHrcNode_ptr env_module_ = nullptr;
   node_ptr env_instance_ = nullptr;
+  struct Pending {
+    ZelkComponent_ptr c;
+    node_ptr q;
+    node_ptr formula;
+  };
+  std::vector<Pending> tableaux_;  // constraints and temporal connections, in c's names
+  std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
   std::set<node_ptr> top_names_;
   std::set<std::string> used_modules_;
   std::map<std::pair<std::string, node_ptr>, node_ptr> module_names_;

@@ -315,6 +315,127 @@ TEST(HybridSystemImplementation, PortArrays)
   }
 }
 
+// Temporal connections are constraints G(L <-> R) on the network: the tank
+// opens and the system is armed while the command has always held. The
+// contracts that follow from it hold; those that read the command itself
+// fail, on runs where the armed output and the tank's valve follow the
+// command's history and the level grows exactly while the valve is open.
+TEST(HybridSystemImplementation, TemporalConnections)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/hist.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  OUTPUT PORT armed : boolean;\n"
+         "  CONTRACT still assume : TRUE; guarantee : always (level > 0 -> in the past cmd);\n"
+         "  CONTRACT filling assume : TRUE; guarantee : always (cmd -> der(level) = 1);\n"
+         "  CONTRACT armeddef assume : TRUE; guarantee : always (armed <-> historically cmd);\n"
+         "  CONTRACT armednow assume : TRUE; guarantee : always (armed <-> cmd);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := historically cmd;\n  CONNECTION level := t.level;\n"
+         "  CONNECTION armed := historically cmd;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/hist.map") << "Tank tank.lumo\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i hist.jov -m hist.map -R -M -s hist.lumo\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 4u) << out;
+  const char* expected[] = {"OK", "NOT OK", "OK", "NOT OK"};
+  for (size_t c = 0; c < 4; ++c) {
+    EXPECT_EQ(r[c].verdict, expected[c]) << c << "\n" << out;
+    if (r[c].verdict != "NOT OK") continue;
+    const TraceRun run = parse(r[c].text);
+    ASSERT_FALSE(run.states.empty()) << out;
+    bool always = true, broken = false;
+    for (size_t i = 0; i < run.states.size(); ++i) {
+      const auto& s = run.states[i];
+      always = always && s.at("cmd") != 0;
+      EXPECT_EQ(s.at("armed") != 0, always) << "armed at state " << i + 1 << "\n" << out;
+      EXPECT_EQ(s.at("t.open") != 0, always) << "valve at state " << i + 1 << "\n" << out;
+      if (i > 0) {
+        const auto& b = run.states[i - 1];
+        const double grown = s.at("t.c.level") - b.at("t.c.level");
+        EXPECT_TRUE(near(grown, b.at("t.open") != 0 ? run.deltas[i] : 0)) << "rate at state " << i + 1 << "\n" << out;
+        if (b.at("cmd") != 0 && run.deltas[i] > 0 && near(grown, 0)) broken = true;
+      }
+      if ((s.at("armed") != 0) != (s.at("cmd") != 0)) broken = broken || c == 3;
+    }
+    EXPECT_TRUE(broken) << out;
+  }
+}
+
+// A composite constraint restricts the runs of the network: with the
+// command never given the tank stays empty, and with the command released
+// infinitely often (a fairness condition, carried by the extra process) the
+// level still passes its cap while the command comes back to false. A
+// constraint or temporal connection whose reading on the network's states
+// differs from its reading on hybrid traces is refused: one with next or an
+// event, and one over values that move with time.
+TEST(HybridSystemImplementation, CompositeConstraints)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  auto plant = [](const std::string& constraint) {
+    return "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
+           "  OUTPUT PORT level : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+           "  CONTRACT capped assume : TRUE; guarantee : always (level <= 3);\n"
+           "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
+           " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := cmd;\n"
+           "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
+           "  CONSTRAINT " + constraint + ";\n"
+           "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+           "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
+  };
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  struct Case {
+    const char* constraint;
+    const char* capped;
+    const char* live;
+  } cases[] = {
+      {"always (not cmd)", "OK", "OK"},
+      {"always (in the future (not cmd))", "NOT OK", "OK"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.constraint);
+    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint);
+    const std::string out = run_script(dir.path,
+                                       "zelk_print_system_implementation -i plant.jov -m plant.map -o plant.lumo\n"
+                                       "zelk_check_composite_impl -m plant.map -R -M -s plant2.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, k.capped) << out;
+    EXPECT_EQ(r[1].verdict, k.live) << out;
+    std::ifstream in(dir.path + "/plant.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool fair = std::string(k.constraint).find("future") != std::string::npos;
+    EXPECT_EQ(model.find("JUSTICE __fair_0;") != std::string::npos, fair) << model;
+    if (r[0].verdict != "NOT OK") continue;
+    const TraceRun run = parse(r[0].text);
+    std::string why;
+    bool over = false;
+    for (size_t i = 0; i < run.states.size(); ++i) {
+      over = over || run.states[i].at("t.c.level") > 3;
+      if (i == 0) continue;
+      const auto& b = run.states[i - 1];
+      EXPECT_TRUE(near(run.states[i].at("t.c.level") - b.at("t.c.level"), b.at("cmd") != 0 ? run.deltas[i] : 0))
+          << "rate at state " << i + 1 << "\n" << out;
+    }
+    EXPECT_TRUE(over) << out;
+  }
+  for (const char* refused : {"always (cmd -> next(cmd) = FALSE)", "always (go -> cmd)", "always (not alarm)",
+                              "always (cmd -> level <= 4)"}) {
+    SCOPED_TRACE(refused);
+    std::ofstream(dir.path + "/plant.jov") << plant(refused);
+    const std::string out =
+        run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
+    EXPECT_NE(out.find("a hybrid system implementation writes constraints and temporal connections without next"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(access((dir.path + "/refused.lumo").c_str(), F_OK), 0);
+  }
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
