@@ -436,6 +436,41 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   }
 }
 
+// A composite behaviour joins main: its variable follows the command one
+// step late (main's transitions constrain every step of the network), and
+// the valve reads it. The level cannot rise before the command was given;
+// the late output differs from the command right after a change, on a run
+// where the variable follows the command step by step.
+TEST(HybridSystemImplementation, CompositeBehaviour)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/late.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  OUTPUT PORT armed : boolean;\n"
+         "  CONTRACT still assume : TRUE; guarantee : always (level > 0 -> in the past cmd);\n"
+         "  CONTRACT armednow assume : TRUE; guarantee : always (armed <-> cmd);\n"
+         " REFINEMENT\n  VAR latch : boolean;\n  SUB t : Tank;\n  CONNECTION t.open := latch;\n"
+         "  CONNECTION level := t.level;\n  CONNECTION armed := latch;\n  INIT !latch\n  TRANS next(latch) = cmd\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/late.map") << "Tank tank.lumo\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i late.jov -m late.map -R -M -s late.lumo\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 2u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  ASSERT_EQ(r[1].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[1].text);
+  ASSERT_FALSE(run.states.empty()) << out;
+  EXPECT_EQ(run.states[0].at("latch"), 0) << out;
+  bool differs = false;
+  for (size_t i = 0; i < run.states.size(); ++i) {
+    differs = differs || run.states[i].at("latch") != run.states[i].at("cmd");
+    if (i > 0) EXPECT_EQ(run.states[i].at("latch"), run.states[i - 1].at("cmd")) << "state " << i + 1 << "\n" << out;
+  }
+  EXPECT_TRUE(differs) << out;
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
