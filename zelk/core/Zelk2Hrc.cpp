@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/utils/Pair.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/compile/compileHrcBuild.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
 #include "tarvo/core/parser/parser.h"
@@ -225,14 +228,37 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
 {
   TarvoEnv_ptr env = env_of_tr(self);
   const char* layer = "zelk2hrc_formula2smv";
+  const char* monitor_layer = "zelk2hrc_monitors";
   SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
-  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, layer, formula, nullptr);
   auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
     if (e == nullptr) return;
     // Conjunctions with an empty side are dropped to their other side.
     while (node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) e = car(e) != nullptr ? car(e) : cdr(e);
     if (e != nullptr) add(m, plain(self, e));
   };
+  // next() and inputs under temporal operators cannot be atoms of the
+  // tableau: they are read through monitor variables, tied to them by
+  // constraints of their own.
+  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
+  if (MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, nullptr)) {
+    SymbLayer_ptr monitors_layer = SymbTable_create_layer(st, monitor_layer, SYMB_LAYER_POS_BOTTOM);
+    FlatHierarchy_ptr monitors = FlatHierarchy_create(st);
+    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
+                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, monitors_layer, monitors, formula,
+                                                     LTLSPEC, false, false);
+    formula = (node_ptr)Pair_get_first(res);
+    Pair_destroy(res);
+    add_single(FlatHierarchy_get_init(monitors), HrcNode_add_init_expr);
+    add_single(FlatHierarchy_get_invar(monitors), HrcNode_add_invar_expr);
+    add_single(FlatHierarchy_get_trans(monitors), HrcNode_add_trans_expr);
+    for (node_ptr l = FlatHierarchy_get_justice(monitors); l != nullptr; l = cdr(l)) {
+      HrcNode_add_justice_expr(m, plain(self, car(l)));
+    }
+    FlatHierarchy_destroy(monitors);
+    ZelkSymbTable_add_symbols_to_hrc(st, monitor_layer, m);
+  }
+  MasterWffRewriter_destroy(master);
+  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, layer, formula, nullptr);
   add_single(FlatHierarchy_get_trans(fh), HrcNode_add_trans_expr);
   add_single(FlatHierarchy_get_init(fh), HrcNode_add_init_expr);
   add_single(FlatHierarchy_get_invar(fh), HrcNode_add_invar_expr);
@@ -320,8 +346,10 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
       log_error_stream(self, 3, "Added define %N\n", pl);
       continue;
     }
-    // Kept for the tableau: G(L = R), newest on the left.
-    kept = ExprMgr_and(exprs, find(self, OP_GLOBAL, find(self, EQUAL, L, R), nullptr), kept);
+    // Kept for the tableau: G(L <-> R), newest on the left (L = R for a
+    // right side without temporal operators, which may be no formula).
+    const int tie = ZelkNode_expr_contains_temporal_op(R) ? IFF : EQUAL;
+    kept = ExprMgr_and(exprs, find(self, OP_GLOBAL, find(self, tie, L, R), nullptr), kept);
   }
   // Actual parameters of every child, dangling variables for the undriven.
   std::vector<HrcNode_ptr> children;

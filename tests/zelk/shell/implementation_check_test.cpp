@@ -390,6 +390,41 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
   std::system(("rm -rf " + dir).c_str());
 }
 
+// Temporal connections of the system model are constraints G(L <-> R)
+// read by the tableau: a past operator and a next() on the right side give
+// a readable model whose outputs follow them, on the BDD and the SAT
+// engines alike.
+TEST(SystemImplementation, TemporalConnectionsAreTiedByTheTableau)
+{
+  char tmpl[] = "/tmp/zelk_sys_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/t.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT armed : boolean;\n"
+         "  OUTPUT PORT ahead : boolean;\n"
+         "  CONTRACT armeddef assume : TRUE; guarantee : always (armed <-> in the past cmd);\n"
+         "  CONTRACT aheaddef assume : TRUE; guarantee : always (ahead <-> next(cmd));\n"
+         "  CONTRACT armednow assume : TRUE; guarantee : always (armed <-> cmd);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION armed := in the past cmd;\n"
+         "  CONNECTION ahead := next(cmd);\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : boolean;\n";
+  std::ofstream(dir + "/tank.smv") << "MODULE main\nVAR open : boolean; t : Tank(open);\nDEFINE level := t.level;\n"
+                                      "MODULE Tank(open)\nVAR level : boolean;\n";
+  std::ofstream(dir + "/t.map") << "Tank tank.smv\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_check_composite_impl -i t.jov -m t.map -R -M -a bdd -s mono1.smv\n"
+                                     "zelk_check_composite_impl -m t.map -R -M -a bmc -s mono2.smv\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 6u) << out;
+  for (size_t k : {0u, 3u}) {
+    EXPECT_EQ(r[k].verdict, k == 0 ? "OK" : "BOUNDED OK") << out;
+    EXPECT_EQ(r[k + 1].verdict, k == 0 ? "OK" : "BOUNDED OK") << out;
+    EXPECT_EQ(r[k + 2].verdict, "NOT OK") << out;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
 
 namespace {
