@@ -735,11 +735,9 @@ class HybridSystem {
       component_process(t, p, bound);
       return;
     }
-    if (!ZelkImplementation_is_lumo_file(file)) {
-      fail("Error: the leaf " + text(ZelkComponent_get_name(t)) + " is implemented by the model " + file +
-           ", which is not\nwritten in the hybrid model language: a hybrid system implementation takes .lumo "
-           "models only\n");
-    }
+    // An SMV model is read as one of the hybrid language (which extends
+    // it): its instances are discrete processes, whose steps take no time
+    // and whose state is kept while time passes.
     model_processes(t, p, bound, file);
   }
 

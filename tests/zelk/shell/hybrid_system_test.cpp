@@ -170,9 +170,10 @@ TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 }
 
 // A continuous input of the system comes from a process of its own (main
-// declares no continuous variable), shown in main through a define; a leaf
-// with an SMV model and a system file named against its language are
-// refused with their messages, writing no file.
+// declares no continuous variable), shown in main through a define; an SMV
+// leaf model that gives a continuous port a real variable and a system file
+// named against its language are refused with their messages, writing no
+// file.
 TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
 {
   Dir dir;
@@ -205,11 +206,11 @@ TEST(HybridSystemImplementation, EnvironmentProcessAndRefusals)
   for (const auto& s : run.states) above = above || (s.count("env.x") > 0 && s.at("env.x") > 5);
   EXPECT_TRUE(above) << out;
 
-  std::ofstream(dir.path + "/Gauge.smv") << "MODULE main\nVAR reading : real; g : G(reading);\n"
-                                            "DEFINE alarm := g.alarm;\nMODULE G(r)\nDEFINE alarm := r > 5;\n";
+  std::ofstream(dir.path + "/Gauge.smv") << "MODULE main\nVAR reading : real; g : Gg(reading);\n"
+                                            "DEFINE alarm := g.alarm;\nMODULE Gg(r)\nDEFINE alarm := r > 5;\n";
   std::ofstream(dir.path + "/smv.map") << "Gauge Gauge.smv\n";
   out = run_script(dir.path, "zelk_print_system_implementation -i watch.jov -m smv.map -o a.lumo\nquit\n");
-  EXPECT_NE(out.find("which is not\nwritten in the hybrid model language"), std::string::npos) << out;
+  EXPECT_NE(out.find("has type continuous while the\nimplementation has a state variable"), std::string::npos) << out;
   EXPECT_NE(access((dir.path + "/a.lumo").c_str(), F_OK), 0);
   out = run_script(dir.path, "zelk_check_composite_impl -i watch.jov -m watch.map -R -M -s watch.smv\nquit\n");
   EXPECT_NE(out.find("the system file watch.smv must end in .lumo"), std::string::npos) << out;
@@ -469,6 +470,66 @@ TEST(HybridSystemImplementation, CompositeBehaviour)
     if (i > 0) EXPECT_EQ(run.states[i].at("latch"), run.states[i - 1].at("cmd")) << "state " << i + 1 << "\n" << out;
   }
   EXPECT_TRUE(differs) << out;
+}
+
+// A leaf with an SMV model is a discrete process of the network: its steps
+// take no time and its state stays while time passes, so the controller
+// that latches the gauge's alarm shuts the valve at a step of its own,
+// possibly late. The latch and the shut valve hold; the level's bound
+// fails on a run where the controller's state changes at discrete steps
+// only, as its next() says, and the level grows while the valve is open.
+TEST(HybridSystemImplementation, SmvLeafModels)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/ctl.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  OUTPUT PORT shut : boolean;\n"
+         "  CONTRACT latched assume : TRUE; guarantee : always (shut -> always shut);\n"
+         "  CONTRACT quiet assume : TRUE; guarantee : always (shut -> der(level) = 0);\n"
+         "  CONTRACT bounded assume : TRUE; guarantee : always (level <= 6);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  SUB c : Ctrl;\n  CONNECTION t.open := cmd and not c.shut;\n"
+         "  CONNECTION g.reading := t.level;\n  CONNECTION c.alarm := g.alarm;\n  CONNECTION level := t.level;\n"
+         "  CONNECTION shut := c.shut;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "COMPONENT Ctrl\n INTERFACE\n  INPUT PORT alarm : boolean;\n  OUTPUT PORT shut : boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir.path + "/ctrl.smv") << "MODULE main\nVAR alarm : boolean; k : Ctl(alarm);\nDEFINE shut := k.s;\n"
+                                           "MODULE Ctl(a)\nVAR s : boolean;\nASSIGN\n  init(s) := FALSE;\n"
+                                           "  next(s) := s | a;\n";
+  std::ofstream(dir.path + "/ctl.map") << "Tank tank.lumo\nGauge gauge.lumo\nCtrl ctrl.smv\n";
+  const std::string out = run_script(dir.path,
+                                     "zelk_print_system_implementation -i ctl.jov -m ctl.map -o ctl.lumo\n"
+                                     "zelk_check_composite_impl -m ctl.map -R -M -s ctl2.lumo\nquit\n");
+  std::ifstream in(dir.path + "/ctl.lumo");
+  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(model.find("c.k : Ctl(c.alarm);"), std::string::npos) << model;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 3u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[1].verdict, "OK") << out;
+  ASSERT_EQ(r[2].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[2].text);
+  ASSERT_FALSE(run.states.empty()) << out;
+  bool over = false;
+  for (size_t i = 0; i < run.states.size(); ++i) {
+    const auto& s = run.states[i];
+    over = over || s.at("t.c.level") > 6;
+    if (i == 0) {
+      EXPECT_EQ(s.at("c.k.s"), 0) << out;
+      continue;
+    }
+    const auto& b = run.states[i - 1];
+    const bool alarm = b.at("t.c.level") > 5;
+    if (run.deltas[i] > 0) EXPECT_EQ(s.at("c.k.s"), b.at("c.k.s")) << "state " << i + 1 << "\n" << out;
+    if (s.at("c.k.s") != b.at("c.k.s")) EXPECT_TRUE(alarm && s.at("c.k.s") != 0) << "state " << i + 1 << "\n" << out;
+    const bool open = b.at("cmd") != 0 && b.at("c.k.s") == 0;
+    EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), open ? run.deltas[i] : 0))
+        << "rate at state " << i + 1 << "\n" << out;
+  }
+  EXPECT_TRUE(over) << out;
 }
 
 // Random plants: the tank's rate r and the gauge's mark m against the
