@@ -1,13 +1,18 @@
 // The whole architecture as a network of the hybrid model language, for
 // system implementations in hybrid time. Every leaf becomes processes of
-// the network: the processes of its hybrid-language model (the model's main
-// module merged into the system's main under the leaf's instance name), or
+// the network: the processes of its model (the model's main module merged
+// into the system's main under the leaf's instance name; an SMV model is
+// read as one of the hybrid language, its instances discrete processes), or
 // one process of its component module when no model implements it. The
 // composite levels are flattened into the system's main: their ports and
 // definitions become defines (or variables where nothing drives them) under
-// their instance paths, their connections defines of the driven inputs.
-// main declares no continuous variable: continuous symbols that nothing
-// drives are variables of one extra process, shown in main through defines.
+// their instance paths, their connections defines of the driven inputs (a
+// port array one define per element), their behaviours, constraints and
+// temporal connections variables and constraints of main (a tableau).
+// main declares no continuous variable and no fairness condition:
+// continuous symbols that nothing drives are variables of one extra
+// process, shown in main through defines, and the fairness conditions of
+// main's tableaux are justice constraints of that process.
 #pragma once
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;

@@ -314,6 +314,17 @@ TEST(HybridSystemImplementation, PortArrays)
     for (const auto& s : run.states) differs = differs || s.at("cmd[0]") != s.at("_g.flags[1]");
     EXPECT_TRUE(differs) << out;
   }
+  // No process can hold an array of continuous values.
+  std::ifstream spec(dir.path + "/arr.jov");
+  std::string text((std::istreambuf_iterator<char>(spec)), std::istreambuf_iterator<char>());
+  text.replace(text.find("INPUT PORT reading : continuous;"), 32, "INPUT PORT reading : array 0..1 of continuous;");
+  text.replace(text.find("CONNECTION g.reading := t.level;"), 32, "CONNECTION g.reading[0] := t.level;");
+  std::ofstream(dir.path + "/carr.jov") << text;
+  const std::string out =
+      run_script(dir.path, "zelk_print_system_implementation -i carr.jov -m arr.map -o carr.lumo\nquit\n");
+  EXPECT_NE(out.find("the continuous port array reading of component Gauge cannot be written"), std::string::npos)
+      << out;
+  EXPECT_NE(access((dir.path + "/carr.lumo").c_str(), F_OK), 0);
 }
 
 // Temporal connections are constraints G(L <-> R) on the network: the tank
