@@ -378,7 +378,9 @@ TEST(HybridSystemImplementation, TemporalConnections)
 // A composite constraint restricts the runs of the network: with the
 // command never given the tank stays empty, and with the command released
 // infinitely often (a fairness condition, carried by the extra process) the
-// level still passes its cap while the command comes back to false. A
+// level still passes its cap while the command comes back to false; with
+// the valve shut, the fairness condition alone makes the command return to
+// false, and a constraint that allows a command given for ever does not. A
 // constraint or temporal connection whose reading on the network's states
 // differs from its reading on hybrid traces is refused: one with next or an
 // event, and one over values that move with time.
@@ -386,12 +388,12 @@ TEST(HybridSystemImplementation, CompositeConstraints)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  auto plant = [](const std::string& constraint) {
+  auto plant = [](const std::string& constraint, const std::string& valve = "cmd") {
     return "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
            "  OUTPUT PORT level : continuous;\n  OUTPUT PORT alarm : boolean;\n"
            "  CONTRACT capped assume : TRUE; guarantee : always (level <= 3);\n"
            "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
-           " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := cmd;\n"
+           " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := " + valve + ";\n"
            "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
            "  CONSTRAINT " + constraint + ";\n"
            "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
@@ -400,17 +402,23 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
   std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  // With the valve shut the command is free: only the fairness condition
+  // gives it back to false.
   struct Case {
     const char* constraint;
+    const char* valve;
     const char* capped;
     const char* live;
   } cases[] = {
-      {"always (not cmd)", "OK", "OK"},
-      {"always (in the future (not cmd))", "NOT OK", "OK"},
+      {"always (not cmd)", "cmd", "OK", "OK"},
+      {"always (in the future (not cmd))", "cmd", "NOT OK", "OK"},
+      {"always (in the future (not cmd))", "FALSE", "OK", "OK"},
+      {"always (in the future (not cmd)) or always cmd", "FALSE", "OK", "NOT OK"},
+      {"TRUE", "FALSE", "OK", "NOT OK"},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.constraint);
-    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint);
+    SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
+    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint, k.valve);
     const std::string out = run_script(dir.path,
                                        "zelk_print_system_implementation -i plant.jov -m plant.map -o plant.lumo\n"
                                        "zelk_check_composite_impl -m plant.map -R -M -s plant2.lumo\nquit\n");
@@ -421,6 +429,12 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     std::ifstream in(dir.path + "/plant.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool fair = std::string(k.constraint).find("future") != std::string::npos;
+    if (r[1].verdict == "NOT OK") {
+      // The command stays given from some state on.
+      const TraceRun run = parse(r[1].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      EXPECT_NE(run.states.back().at("cmd"), 0) << out;
+    }
     EXPECT_EQ(model.find("JUSTICE __fair_0;") != std::string::npos, fair) << model;
     if (r[0].verdict != "NOT OK") continue;
     const TraceRun run = parse(r[0].text);
