@@ -84,6 +84,10 @@ class HybridSystem {
     declare_inputs(top, nullptr, none, ZelkComponent_is_leaf(top) && impl_file(top) != nullptr);
     component(top, nullptr, none);
     // The tableaux read the whole network: written once it is complete.
+    // A tableau variable of a past operator changes at a discrete step
+    // after the values it reads changed: the extra process, which
+    // constrains nothing, can always take that step.
+    if (!tableaux_.empty() && env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     for (const Pending& t : tableaux_) {
       check_held(t.c, contextualize(t.c, t.q, plain(t.formula)));
       tableau(t.c, t.q, t.formula);
