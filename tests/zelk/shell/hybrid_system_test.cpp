@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -601,6 +602,85 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   }
   std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
   EXPECT_GE(replayed, 5);
+}
+
+// Random constraints and contracts over two discrete inputs, without next
+// and previous operators: such formulas cannot tell a run from one with
+// steps repeated, so a hybrid system (the same architecture with a tank
+// that stays empty, its inputs held while time passes) must give the
+// verdicts of the discrete-time system. The discrete BDD check is the
+// oracle; every verdict must be decided. One contract of each round is the
+// constraint or some formula: the network must not let a run break the
+// constraint.
+TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  std::function<std::string(int)> formula = [&](int depth) -> std::string {
+    const int op = depth == 0 ? pick(0, 1) : pick(0, 10);
+    switch (op) {
+      case 0: return "a";
+      case 1: return "b";
+      case 2: return "not (" + formula(depth - 1) + ")";
+      case 3: return "(" + formula(depth - 1) + ") and (" + formula(depth - 1) + ")";
+      case 4: return "(" + formula(depth - 1) + ") or (" + formula(depth - 1) + ")";
+      case 5: return "always (" + formula(depth - 1) + ")";
+      case 6: return "in the future (" + formula(depth - 1) + ")";
+      case 7: return "(" + formula(depth - 1) + ") until (" + formula(depth - 1) + ")";
+      case 8: return "in the past (" + formula(depth - 1) + ")";
+      case 9: return "historically (" + formula(depth - 1) + ")";
+      default: return "(" + formula(depth - 1) + ") since (" + formula(depth - 1) + ")";
+    }
+  };
+  auto spec = [](const std::string& constraint, const std::vector<std::string>& contracts, bool hybrid) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
+                    "  OUTPUT PORT o : boolean;\n";
+    if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n";
+    if (hybrid) t += "  SUB t : Tank;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "  CONSTRAINT " + constraint + ";\n";
+    t += "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (hybrid) t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/leaf.smv") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                           "MODULE Leaf(i)\nDEFINE o := i;\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
+  std::ofstream(dir.path + "/h.map") << "Leaf leaf.smv\nTank tank.lumo\n";
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  int checked = 0, holding = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string constraint = formula(pick(1, 3));
+    std::vector<std::string> contracts;
+    for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
+    // Holds on every run the constraint leaves, and only there unless the
+    // other side holds.
+    contracts.push_back("(" + constraint + ") or (" + formula(pick(0, 2)) + ")");
+    SCOPED_TRACE("constraint " + constraint);
+    std::ofstream(dir.path + "/d.jov") << spec(constraint, contracts, false);
+    std::ofstream(dir.path + "/h.jov") << spec(constraint, contracts, true);
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::vector<Check> d = checks(dout), h = checks(hout);
+    ASSERT_EQ(d.size(), contracts.size()) << dout;
+    ASSERT_EQ(h.size(), contracts.size()) << hout;
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
+      ++checked;
+      holding += d[k].verdict == "OK";
+    }
+  }
+  std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
 
 }  // namespace
