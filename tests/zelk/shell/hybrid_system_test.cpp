@@ -604,8 +604,9 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   EXPECT_GE(replayed, 5);
 }
 
-// Random constraints and contracts over two discrete inputs, without next
-// and previous operators: such formulas cannot tell a run from one with
+// Random constraints, a temporal connection of an output w and contracts
+// over two discrete inputs (and w), without next and previous operators:
+// such formulas cannot tell a run from one with
 // steps repeated, so a hybrid system (the same architecture with a tank
 // that stays empty, its inputs held while time passes) must give the
 // verdicts of the discrete-time system. The discrete BDD check is the
@@ -619,10 +620,11 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   const char* seed_text = getenv("ZELK_HYBRID_SEED");
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  bool with_w = false;  // the connected output may be read
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
     const int op = depth == 0 ? pick(0, 1) : pick(0, 10);
     switch (op) {
-      case 0: return "a";
+      case 0: return with_w && pick(0, 2) == 0 ? "w" : "a";
       case 1: return "b";
       case 2: return "not (" + formula(depth - 1) + ")";
       case 3: return "(" + formula(depth - 1) + ") and (" + formula(depth - 1) + ")";
@@ -635,14 +637,16 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
       default: return "(" + formula(depth - 1) + ") since (" + formula(depth - 1) + ")";
     }
   };
-  auto spec = [](const std::string& constraint, const std::vector<std::string>& contracts, bool hybrid) {
+  auto spec = [](const std::string& constraint, const std::string& connection,
+                 const std::vector<std::string>& contracts, bool hybrid) {
     std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
-                    "  OUTPUT PORT o : boolean;\n";
+                    "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : boolean;\n";
     if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {
       t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
     }
     t += " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n";
+    t += "  CONNECTION w := " + connection + ";\n";
     if (hybrid) t += "  SUB t : Tank;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
     t += "  CONSTRAINT " + constraint + ";\n";
     t += "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
@@ -658,15 +662,18 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
+    with_w = false;
     const std::string constraint = formula(pick(1, 3));
+    const std::string connection = "always (" + formula(pick(0, 2)) + ")";
+    with_w = true;
     std::vector<std::string> contracts;
     for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
     // Holds on every run the constraint leaves, and only there unless the
     // other side holds.
     contracts.push_back("(" + constraint + ") or (" + formula(pick(0, 2)) + ")");
-    SCOPED_TRACE("constraint " + constraint);
-    std::ofstream(dir.path + "/d.jov") << spec(constraint, contracts, false);
-    std::ofstream(dir.path + "/h.jov") << spec(constraint, contracts, true);
+    SCOPED_TRACE("constraint " + constraint + ", w := " + connection);
+    std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false);
+    std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true);
     const std::string dout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
     const std::string hout =
