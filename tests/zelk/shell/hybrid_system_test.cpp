@@ -612,7 +612,8 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
 // verdicts of the discrete-time system. The discrete BDD check is the
 // oracle; every verdict must be decided. One contract of each round is the
 // constraint or some formula: the network must not let a run break the
-// constraint.
+// constraint. Every other round the constraint and the connection belong
+// to a composite one level down.
 TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
 {
   Dir dir;
@@ -620,12 +621,13 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   const char* seed_text = getenv("ZELK_HYBRID_SEED");
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-  bool with_w = false;  // the connected output may be read
+  bool with_w = false;   // the connected output may be read
+  bool inside = false;   // in the names of the middle composite
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
     const int op = depth == 0 ? pick(0, 1) : pick(0, 10);
     switch (op) {
-      case 0: return with_w && pick(0, 2) == 0 ? "w" : "a";
-      case 1: return "b";
+      case 0: return with_w && pick(0, 2) == 0 ? "w" : inside ? "x" : "a";
+      case 1: return inside ? "z" : "b";
       case 2: return "not (" + formula(depth - 1) + ")";
       case 3: return "(" + formula(depth - 1) + ") and (" + formula(depth - 1) + ")";
       case 4: return "(" + formula(depth - 1) + ") or (" + formula(depth - 1) + ")";
@@ -637,18 +639,30 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
       default: return "(" + formula(depth - 1) + ") since (" + formula(depth - 1) + ")";
     }
   };
+  // Nested: the constraint and the connection belong to a middle
+  // composite m (inputs x, z from a, b; output w, read as m.w).
   auto spec = [](const std::string& constraint, const std::string& connection,
-                 const std::vector<std::string>& contracts, bool hybrid) {
+                 const std::vector<std::string>& contracts, bool hybrid, bool nested) {
     std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
                     "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : boolean;\n";
     if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {
       t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
     }
-    t += " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n";
-    t += "  CONNECTION w := " + connection + ";\n";
+    if (nested) {
+      t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.x := a;\n  CONNECTION m.z := b;\n  CONNECTION o := m.o;\n"
+           "  CONNECTION w := m.w;\n";
+    } else {
+      t += " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n";
+      t += "  CONNECTION w := " + connection + ";\n  CONSTRAINT " + constraint + ";\n";
+    }
     if (hybrid) t += "  SUB t : Tank;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
-    t += "  CONSTRAINT " + constraint + ";\n";
+    if (nested) {
+      t += "COMPONENT Mid\n INTERFACE\n  INPUT PORT x : boolean;\n  INPUT PORT z : boolean;\n"
+           "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : boolean;\n"
+           " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := x;\n  CONNECTION o := l.o;\n"
+           "  CONNECTION w := " + connection + ";\n  CONSTRAINT " + constraint + ";\n";
+    }
     t += "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
     if (hybrid) t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
     return t;
@@ -662,18 +676,33 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
+    const bool nested = round % 2 == 1;
     with_w = false;
+    inside = nested;
     const std::string constraint = formula(pick(1, 3));
     const std::string connection = "always (" + formula(pick(0, 2)) + ")";
+    inside = false;
     with_w = true;
     std::vector<std::string> contracts;
     for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
     // Holds on every run the constraint leaves, and only there unless the
     // other side holds.
-    contracts.push_back("(" + constraint + ") or (" + formula(pick(0, 2)) + ")");
-    SCOPED_TRACE("constraint " + constraint + ", w := " + connection);
-    std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false);
-    std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true);
+    inside = false;
+    with_w = false;
+    std::string outside = constraint;
+    if (nested) {
+      for (auto [from, to] : {std::pair{'x', 'a'}, std::pair{'z', 'b'}}) {
+        for (size_t i = 0; i < outside.size(); ++i) {
+          const bool word = (i == 0 || !std::isalpha((unsigned char)outside[i - 1])) &&
+                            (i + 1 == outside.size() || !std::isalpha((unsigned char)outside[i + 1]));
+          if (outside[i] == from && word) outside[i] = to;
+        }
+      }
+    }
+    contracts.push_back("(" + outside + ") or (" + formula(pick(0, 2)) + ")");
+    SCOPED_TRACE("constraint " + constraint + ", w := " + connection + (nested ? ", nested" : ""));
+    std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false, nested);
+    std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true, nested);
     const std::string dout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
     const std::string hout =
