@@ -525,9 +525,10 @@ class HybridSystem {
           }
           if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
         }
-        // Not declared here: a constant, or a symbol deeper in a process,
-        // which is not looked into.
-        return node_get_type(e) == ATOM && m == nullptr ? !is_process_name(n) : false;
+        // A name declared nowhere is a constant (the compiler refuses any
+        // other); a dotted one is a symbol deeper in a process, which is not
+        // looked into.
+        return node_get_type(e) == ATOM && (m != nullptr || !is_process_name(n));
       }
       case DRAVIN_DER: return false;
       default:
