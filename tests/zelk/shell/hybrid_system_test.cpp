@@ -315,9 +315,29 @@ TEST(HybridSystemImplementation, PortArrays)
     for (const auto& s : run.states) differs = differs || s.at("cmd[0]") != s.at("_g.flags[1]");
     EXPECT_TRUE(differs) << out;
   }
-  // No process can hold an array of continuous values.
+  // Whole arrays connected: element by element, nothing left free.
   std::ifstream spec(dir.path + "/arr.jov");
   std::string text((std::istreambuf_iterator<char>(spec)), std::istreambuf_iterator<char>());
+  {
+    std::string whole = text;
+    whole.replace(whole.find("CONNECTION g.flags[0] := cmd[0];"), 32, "CONNECTION g.flags := cmd;");
+    whole.replace(whole.find("CONNECTION alarm[0] := g.alarm[0];"), 34, "CONNECTION alarm := g.alarm;");
+    whole.erase(whole.find("  CONNECTION alarm[1] := g.alarm[1];\n"), 37);
+    std::ofstream(dir.path + "/whole.jov") << whole;
+    const std::string out = run_script(dir.path,
+                                       "zelk_print_system_implementation -i whole.jov -m arr.map -o whole.lumo\n"
+                                       "zelk_check_composite_impl -m arr.map -R -M -s whole2.lumo\nquit\n");
+    std::ifstream in(dir.path + "/whole.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"g.flags[0] := cmd[0];", "g.flags[1] := cmd[1];", "alarm[1] := g.alarm[1];"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+    }
+    EXPECT_EQ(model.find("_g.flags"), std::string::npos) << model;
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[1].verdict, "NOT OK") << out;  // the gauge model left reads flags[1], now cmd[1]
+  }
+  // No process can hold an array of continuous values.
   text.replace(text.find("INPUT PORT reading : continuous;"), 32, "INPUT PORT reading : array 0..1 of continuous;");
   text.replace(text.find("CONNECTION g.reading := t.level;"), 32, "CONNECTION g.reading[0] := t.level;");
   std::ofstream(dir.path + "/carr.jov") << text;
