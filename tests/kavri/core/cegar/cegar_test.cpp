@@ -688,8 +688,10 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
     int refinement;
     const char* name;
     int models;
+    QeTruxEngine smt = QE_TRUX_ALLSMT;
   } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6},
               {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 2},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 1, QE_TRUX_FM},
               {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 2},
               {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 2},
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2}};
@@ -710,7 +712,7 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
       ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
       CegarOpts opts = Cegar_get_default(c.m.env);
       opts.abstraction.engine = run.engine;
-      opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+      opts.abstraction.smt.engine = run.smt;
       opts.refinement = run.refinement;
       AbstractionMgr_set_input_mask(c.mgr(), run.mask);
       SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
