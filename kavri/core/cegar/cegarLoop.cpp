@@ -411,11 +411,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   node_ptr abstract_expr = abstract_property(&ctx, core);
   // Fairness of the abstract machine (invariants do not read it): the
   // concrete constraints over the state, abstracted exactly with their
-  // predicates added to the precision. A constraint over inputs or next
-  // values is left out, which only makes more abstract paths fair.
-  // A constraint over inputs gets a monitor (see FairnessMonitor), named
-  // by its place among the model's constraints so that later runs on the
-  // same manager find it again.
+  // predicates added to the precision; a constraint over inputs gets a
+  // monitor (see FairnessMonitor), named by its place among the model's
+  // constraints so that later runs on the same manager find it again.
   AbstractFairness fair;
   if (Prop_get_type(ctx.concrete_prop) != Prop_Invar) {
     auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
