@@ -218,6 +218,15 @@ void AbstractionMgr_add_input_predicate(AbstractionMgr_ptr self, node_ptr expr)
   add_predicate_var(self, expr, fresh_predicate_name(self).c_str(), true);
 }
 
+node_ptr AbstractionMgr_declare_abstract_state_var(AbstractionMgr_ptr self, const char* name)
+{
+  SymbTable_ptr ast = symb_table_of(self->abstract_env);
+  node_ptr var = abstraction_make_fresh_symbol(ast, name);
+  if (SymbTable_is_symbol_declared(ast, var)) return var;
+  SymbLayer_declare_state_var(self->current_layer, var, SymbTablePkg_boolean_type(self->abstract_env));
+  return var;
+}
+
 node_ptr AbstractionMgr_get_predicate(AbstractionMgr_ptr self, node_ptr abstract_var)
 {
   if (!BiMap_codomain_contains(self->predicates, abstract_var)) return nullptr;

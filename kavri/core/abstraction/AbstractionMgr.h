@@ -39,6 +39,10 @@ void AbstractionMgr_add_predicate(AbstractionMgr_ptr self, node_ptr expr);
 void AbstractionMgr_add_predicate_with_name(AbstractionMgr_ptr self, node_ptr expr, const char* name);
 void AbstractionMgr_add_input_predicate(AbstractionMgr_ptr self, node_ptr expr);
 void AbstractionMgr_add_input_predicate_with_name(AbstractionMgr_ptr self, node_ptr expr, const char* name);
+// A Boolean state variable of the abstract model, declared in the open
+// layer, that stands for no concrete predicate or variable (the refinement
+// loop's fairness monitors); a name declared already gives its variable.
+node_ptr AbstractionMgr_declare_abstract_state_var(AbstractionMgr_ptr self, const char* name);
 // The concrete predicate of an abstract predicate variable, or null.
 node_ptr AbstractionMgr_get_predicate(AbstractionMgr_ptr self, node_ptr abstract_var);
 // True for a mirrored concrete variable or bit and for its abstract copy.

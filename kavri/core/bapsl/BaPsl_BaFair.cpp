@@ -31,6 +31,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -347,6 +348,39 @@ struct SatTableau {
   }
 };
 
+// The model's compassion constraints (p, q), which neither the bounded
+// search nor the liveness check reads, become justice constraints of the
+// tableau, each with a monitor m: m may turn true at any step and then
+// stays true, only where p does not hold, and the justice is q | m. A path
+// meets (p, q) (p finitely often, or q infinitely often) exactly when some
+// run of its monitor meets q | m infinitely often: m turns true after the
+// last p, or stays false while q recurs. The monitors are variables of the
+// tableau layer; the products then drop the compassion constraints.
+void compassion_to_justice(TarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr h, node_ptr compassion)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr trans = FlatHierarchy_get_trans(h);
+  node_ptr justice = FlatHierarchy_get_justice(h);
+  int index = 0;
+  for (node_ptr c = compassion; c != nullptr; c = cdr(c), ++index) {
+    node_ptr p = car(car(c));
+    node_ptr q = cdr(car(c));
+    const std::string name = "__bapsl_compassion_monitor_" + std::to_string(index);
+    node_ptr m = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, name.c_str()));
+    SymbLayer_declare_state_var(layer, m, SymbTablePkg_boolean_type(env));
+    FlatHierarchy_add_var(h, m);
+    node_ptr stays = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NEXT, m, nullptr));
+    node_ptr quiet = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NOT, p, nullptr));
+    node_ptr both = NodeMgr_find_node(nodes, AND, stays, quiet);
+    trans = trans == nullptr ? both : NodeMgr_find_node(nodes, AND, trans, both);
+    justice = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, OR, q, m), justice);
+  }
+  FlatHierarchy_set_trans(h, trans);
+  FlatHierarchy_set_justice(h, justice);
+}
+
+void drop_compassion(SexpFsm_ptr fsm) { FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(fsm), nullptr); }
+
 // The next module number whose name no module has yet.
 unsigned next_module_number(TarvoEnv_ptr env)
 {
@@ -361,8 +395,7 @@ unsigned next_module_number(TarvoEnv_ptr env)
 // Whether the product has a path satisfying the formula (its LTLSPEC
 // fails: Prop_False) or none (Prop_True), decided by the SMT IC3 engine on
 // the liveness problem of the expression-level product of the model and
-// the tableau; Prop_Unchecked when the engine cannot decide it (or does
-// not take the model: compassion constraints). With `assumption`, the
+// the tableau; Prop_Unchecked when the engine cannot decide it. With `assumption`, the
 // formula is checked from the states where it holds: a proof then rests on
 // all the assumptions.
 PropStatus liveness_verdict(SatTableau& run, node_ptr formula, node_ptr assumption, bool add_atoms, node_ptr pairs,
@@ -372,7 +405,6 @@ PropStatus liveness_verdict(SatTableau& run, node_ptr formula, node_ptr assumpti
   NodeMgr_ptr nodes = nodes_of(env);
   if (!TarvoEnv_has_value(env, ENV_SEXP_FSM)) return Prop_Unchecked;
   auto model = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  if (SexpFsm_get_compassion(model) != nullptr) return Prop_Unchecked;
   Set_t vars = Set_MakeEmpty();
   SymbLayerIter iter;
   for (SymbLayer_gen_iter(run.tableau_layer, &iter, STT_VAR); !SymbLayer_iter_is_end(run.tableau_layer, &iter);
@@ -393,6 +425,7 @@ PropStatus liveness_verdict(SatTableau& run, node_ptr formula, node_ptr assumpti
   Set_ReleaseSet(vars);
   run.scalar_product = SexpFsm_copy(model);
   SexpFsm_apply_synchronous_product(run.scalar_product, run.scalar_tableau);
+  drop_compassion(run.scalar_product);
   node_ptr checked = formula;
   if (assumption != nullptr) {
     checked = NodeMgr_find_node(nodes, CONTEXT, nullptr, NodeMgr_find_node(nodes, IMPLIES, assumption, cdr(formula)));
@@ -464,6 +497,12 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
       conj = NodeMgr_find_node(nodes, AND, conj, spec);
     }
     node_ptr formula = NodeMgr_find_node(nodes, CONTEXT, nullptr, conj);
+    node_ptr compassion = SexpFsm_get_compassion(SEXP_FSM(model));
+    if (TarvoEnv_has_value(env, ENV_SEXP_FSM)) {
+      // The scalar constraints: the liveness check reads the scalar product.
+      compassion = SexpFsm_get_compassion((SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM));
+    }
+    compassion_to_justice(env, run.tableau_layer, run.hierarchy, compassion);
     run.commit(kTableauLayer);
 
     run.vars = Set_Copy(SexpFsm_get_vars(SEXP_FSM(model)));
@@ -492,6 +531,7 @@ int sat_search(BaPsl_Ba_ptr self, node_ptr f, bdd_handle* s, bool add_atoms, nod
     run.reordering_back();
     run.product = BoolSexpFsm_copy(model);
     SexpFsm_apply_synchronous_product(SEXP_FSM(run.product), SEXP_FSM(run.tableau_fsm));
+    drop_compassion(SEXP_FSM(run.product));
     run.product_be = BeFsm_create_from_sexp_fsm(self->be_enc, run.product);
 
     auto undecided = [&](SatTableau& r, node_ptr g, node_ptr assumption) {
@@ -581,8 +621,7 @@ int bapsl_ba_compute_fair_states_pi_sat(BaPsl_Ba_ptr self, node_ptr f, bdd_handl
   // when the model has a BDD machine; the answer is the same, and exact.
   // Without a BDD machine the undecided search goes on to the SMT IC3
   // engine on the liveness problem of the expression-level product, which
-  // ends with a proof or a path (models with compassion constraints, which
-  // that engine does not take, stay undecided).
+  // ends with a proof or a path.
   const bool beyond = k > kSatBoundBeforeBdd;
   const bool hand_over = beyond && TarvoEnv_has_value(env, ENV_BDD_FSM);
   const int result = sat_search(self, f, s, add_atoms, pairs, assume, date07, separated, l_flag, autlib,

@@ -2,6 +2,7 @@
 // check it on the abstract machines with the BDD engines, and either
 // confirm the abstract counterexample on the concrete model or refine the
 // precision and abstract again.
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -192,11 +194,100 @@ CtlShape ctl_shape(node_ptr e, bool positive)
   }
 }
 
+// A fairness constraint over inputs has no value in a state, and no
+// predicate can stand for it. The abstract machine records it in a monitor:
+// a Boolean state variable r of the abstract model, free in the initial
+// states, that may be true in a state only when the abstract step into it
+// can meet the constraint e: next(r) -> A(T & e), where A(T & e) is the
+// abstraction of the concrete transition relation restricted to e. A
+// concrete fair path maps to the abstract path on which r takes the value
+// of e at each step, which is fair as well; the extra false values of r
+// only make paths less fair. On the antecedent p of a compassion
+// constraint the polarity turns: !next(r) -> A(T & !p), and extra true
+// values of r only make paths less fair.
+struct FairnessMonitor {
+  node_ptr restriction;  // concrete: e, or !p for an antecedent
+  node_ptr var;          // the abstract state variable r
+  bool positive;         // next(r) -> A(T & e), else !next(r) -> A(T & !p)
+};
+
 // The abstract fairness constraints, over abstract variables.
 struct AbstractFairness {
   std::vector<node_ptr> justice;
   std::vector<std::pair<node_ptr, node_ptr>> compassion;
+  std::vector<FairnessMonitor> monitors;
 };
+
+// The abstract transitions of the concrete machine restricted to `e` (an
+// expression over the state, the inputs and the next state), computed by
+// the back end that abstracts the machine itself.
+bdd_handle restricted_abstract_trans(CegarLoopCtx* ctx, node_ptr e, AbstractionOpts opts)
+{
+  TarvoEnv_ptr cenv = ctx->concrete_env;
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  AbstractionMgr_ptr mgr = ctx->mgr;
+  BiMap_ptr predicates = abstractionmgr_get_predicate_map(mgr);
+  NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
+  BddFsm_ptr restricted = nullptr;
+  if (AbstractionMgr_get_input_mask(mgr) == 1) {
+    auto cfsm = (BddFsm_ptr)TarvoEnv_get_value(cenv, ENV_BDD_FSM);
+    auto cenc = (BddEnc_ptr)TarvoEnv_get_value(cenv, ENV_BDD_ENCODER);
+    DDMgr_ptr cdd = BddEnc_get_dd_manager(cenc);
+    bdd_handle one = bdd_true(cdd);
+    bdd_handle eb = BddEnc_expr_to_bdd(cenc, e, nullptr);
+    BddFsm_ptr filter = abstraction_bddfsm_from_bdd(cenv, one, eb, JusticeList_create(cdd), CompassionList_create(cdd));
+    bdd_free(cdd, eb);
+    bdd_free(cdd, one);
+    BddFsm_ptr copy = BddFsm_copy(cfsm);
+    BddFsm_apply_synchronous_product(copy, filter);
+    BddFsm_destroy(filter);
+    restricted = Abstraction_overapprox_bddfsm_from_bddfsm(cenv, aenv, predicates, mirrors, copy, opts);
+    BddFsm_destroy(copy);
+  } else {
+    auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
+    auto em = (ExprMgr_ptr)TarvoEnv_get_value(cenv, ENV_EXPR_MANAGER);
+    SexpFsm_ptr copy = SexpFsm_copy(cfsm);
+    FlatHierarchy_ptr h = SexpFsm_get_hierarchy(copy);
+    node_ptr trans = FlatHierarchy_get_trans(h);
+    FlatHierarchy_set_trans(h, trans == nullptr ? e : ExprMgr_and(em, trans, e));
+    restricted = Abstraction_overapprox_bddfsm_from_sexpfsm(cenv, aenv, predicates, mirrors, copy, opts);
+    SexpFsm_destroy(copy);
+  }
+  bdd_handle t = BddFsm_get_monolithic_trans_bdd(restricted);
+  BddFsm_destroy(restricted);
+  return t;
+}
+
+// Conjoins the monitors' constraints to the abstract BDD machine's
+// transition relation.
+void install_monitors(CegarLoopCtx* ctx, const AbstractFairness& fair, AbstractionOpts opts)
+{
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  if (fair.monitors.empty() || !TarvoEnv_has_value(aenv, ENV_BDD_FSM)) return;
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle constraint = bdd_true(dd);
+  for (const FairnessMonitor& m : fair.monitors) {
+    bdd_handle allowed = restricted_abstract_trans(ctx, m.restriction, opts);
+    bdd_handle r = BddEnc_expr_to_bdd(enc, m.var, nullptr);
+    bdd_handle rn = BddEnc_state_var_to_next_state_var(enc, r);
+    bdd_handle lit = m.positive ? bdd_dup(rn) : bdd_not(dd, rn);
+    bdd_handle implied = bdd_imply(dd, lit, allowed);
+    bdd_and_accumulate(dd, &constraint, implied);
+    bdd_free(dd, implied);
+    bdd_free(dd, lit);
+    bdd_free(dd, rn);
+    bdd_free(dd, r);
+    bdd_free(dd, allowed);
+  }
+  bdd_handle one = bdd_true(dd);
+  BddFsm_ptr monitor = abstraction_bddfsm_from_bdd(aenv, one, constraint, JusticeList_create(dd), CompassionList_create(dd));
+  BddFsm_apply_synchronous_product(fsm, monitor);
+  BddFsm_destroy(monitor);
+  bdd_free(dd, one);
+  bdd_free(dd, constraint);
+}
 
 // The abstract machine gets the abstract fairness constraints: their
 // predicates are in the precision, so each one holds in an abstract state
@@ -320,21 +411,33 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   node_ptr abstract_expr = abstract_property(&ctx, core);
   // Fairness of the abstract machine (invariants do not read it): the
   // concrete constraints over the state, abstracted exactly with their
-  // predicates added to the precision. A constraint over inputs or next
-  // values is left out, which only makes more abstract paths fair.
+  // predicates added to the precision; a constraint over inputs gets a
+  // monitor (see FairnessMonitor), named by its place among the model's
+  // constraints so that later runs on the same manager find it again.
   AbstractFairness fair;
   if (Prop_get_type(ctx.concrete_prop) != Prop_Invar) {
     auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
+    auto em = (ExprMgr_ptr)TarvoEnv_get_value(cenv, ENV_EXPR_MANAGER);
     auto flat = [&](node_ptr e) {
       return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
     };
+    int place = 0;
+    auto side = [&](node_ptr e, bool positive) {
+      const int index = place++;
+      if (state_only(e)) return abstract_property(&ctx, e);
+      char name[64];
+      snprintf(name, sizeof(name), "__cegar_fairness_monitor_%d", index);
+      node_ptr var = AbstractionMgr_declare_abstract_state_var(mgr, name);
+      fair.monitors.push_back({positive ? e : ExprMgr_not(em, e), var, positive});
+      return var;
+    };
     for (node_ptr j = SexpFsm_get_justice(cfsm); j != nullptr; j = cdr(j)) {
-      node_ptr e = flat(car(j));
-      if (state_only(e)) fair.justice.push_back(abstract_property(&ctx, e));
+      fair.justice.push_back(side(flat(car(j)), true));
     }
     for (node_ptr c = SexpFsm_get_compassion(cfsm); c != nullptr; c = cdr(c)) {
-      node_ptr p = flat(car(car(c))), q = flat(cdr(car(c)));
-      if (state_only(p) && state_only(q)) fair.compassion.emplace_back(abstract_property(&ctx, p), abstract_property(&ctx, q));
+      node_ptr p = side(flat(car(car(c))), false);
+      node_ptr q = side(flat(cdr(car(c))), true);
+      fair.compassion.emplace_back(p, q);
     }
   }
   auto aprops = (PropDbAccessor_ptr)TarvoEnv_get_value(aenv, ENV_PROP_DB);
@@ -352,6 +455,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   OptsHandler_ptr aopts = opts_of(aenv);
   for (int iteration = 1;; ++iteration) {
     AbstractionMgr_make(mgr, opts.abstraction);
+    install_monitors(&ctx, fair, opts.abstraction);
     install_fairness(&ctx, fair);
     make_abstract_problem(&ctx, abstract_expr);
     const bool was_on = opt_counter_examples(aopts);

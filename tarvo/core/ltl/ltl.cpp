@@ -339,6 +339,17 @@ BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self) {
 
 bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
   bdd_handle cube = BddEnc_get_layer_vars_cube(self->enc, self->layer, 15);
+  // Under compassion s0 holds the feasible states, which lie on and after
+  // the fair cycles (the counterexample starts from them): the initial
+  // states of fair paths are computed apart.
+  if (self->fsm != nullptr && !FairnessList_is_empty(BddFsm_get_compassion(self->fsm)) &&
+      bdd_isnot_false(self->dd, self->s0)) {
+    bdd_handle init = fair_initial_states(self->fsm, self->enc);
+    bdd_handle r = bdd_forsome(self->dd, init, cube);
+    bdd_free(self->dd, init);
+    bdd_free(self->dd, cube);
+    return r;
+  }
   bdd_handle r = bdd_forsome(self->dd, self->s0, cube);
   bdd_free(self->dd, cube);
   return r;

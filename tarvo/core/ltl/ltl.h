@@ -70,4 +70,7 @@ void print_ltlspec(OStream_ptr stream, Prop_ptr prop, PropPrintFormat format);
 // fair computation exists), and a lasso witness [s0, i1, s1, ..., sn] in
 // path order whose last state equals an earlier one.
 bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc);
+// The initial states from which a computation meeting every justice set
+// and every compassion pair starts (new reference).
+bdd_handle fair_initial_states(BddFsm_ptr fsm, BddEnc_ptr enc);
 node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle feasible_states);

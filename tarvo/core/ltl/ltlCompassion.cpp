@@ -203,7 +203,71 @@ bdd_handle feasible_pairs(const Rel& rel) {
   return s;
 }
 
+
+// The pairs from which a computation meeting every justice set and every
+// compassion pair starts: the dual of the fixpoint above, on predecessors,
+// from every legal pair. At the fixpoint every pair of the set has a
+// successor in it, reaches each justice set within it, and either is
+// outside p or reaches q within it, for each compassion pair (p, q). A
+// terminal strongly connected part of the set, which every pair reaches,
+// then meets every justice set, and meets q or has no p: a loop through
+// it is fair. Pairs with a fair computation are never removed.
+bdd_handle fair_future_pairs(const Rel& rel) {
+  DDMgr_ptr dd = rel.dd;
+  BddFsm_ptr fsm = rel.fsm;
+  bdd_handle s = bdd_dup(rel.legal);
+  JusticeList_ptr justice = BddFsm_get_justice(fsm);
+  CompassionList_ptr compassion = BddFsm_get_compassion(fsm);
+  while (bdd_isnot_false(dd, s)) {
+    bdd_handle old = bdd_dup(s);
+    for (FairnessListIterator_ptr it = FairnessList_begin(justice); !FairnessListIterator_is_end(it);
+         it = FairnessListIterator_next(it)) {
+      bdd_handle p = JusticeList_get_p(justice, it);
+      bdd_and_accumulate(dd, &p, s);
+      bdd_handle ns = rel.predecessors(p, s);
+      bdd_free(dd, p);
+      bdd_free(dd, s);
+      s = ns;
+    }
+    for (FairnessListIterator_ptr it = FairnessList_begin(compassion); !FairnessListIterator_is_end(it);
+         it = FairnessListIterator_next(it)) {
+      bdd_handle p = CompassionList_get_p(compassion, it);
+      bdd_handle q = CompassionList_get_q(compassion, it);
+      bdd_and_accumulate(dd, &q, s);
+      bdd_handle sq = rel.predecessors(q, s);
+      bdd_handle ns = bdd_not(dd, p);
+      bdd_and_accumulate(dd, &ns, s);
+      bdd_or_accumulate(dd, &ns, sq);
+      for (bdd_handle x : {p, q, sq, s}) bdd_free(dd, x);
+      s = ns;
+    }
+    // keep the pairs with a successor in the set
+    for (;;) {
+      bdd_handle pre = rel.preimage(s, s);
+      const bool same = pre == s;
+      bdd_free(dd, s);
+      s = pre;
+      if (same) break;
+    }
+    const bool done = s == old;
+    bdd_free(dd, old);
+    if (done) break;
+  }
+  return s;
+}
+
 }  // namespace
+
+bdd_handle fair_initial_states(BddFsm_ptr fsm, BddEnc_ptr enc) {
+  Rel rel(fsm, enc);
+  bdd_handle pairs = fair_future_pairs(rel);
+  bdd_handle init = rel.initial_pairs();
+  bdd_and_accumulate(rel.dd, &pairs, init);
+  bdd_free(rel.dd, init);
+  bdd_handle states = rel.states_of(pairs);
+  bdd_free(rel.dd, pairs);
+  return states;
+}
 
 bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc) {
   if (verbose(fsm)) Logger_log(logger_of(fsm), "checking feasability...\n");

@@ -414,7 +414,11 @@ bool Reftrux_genuine(Reftrux_ptr self)
     SymbTable_ptr cst = st_of(cenv);
     ExprMgr_ptr em = em_of(cenv);
     const int l = self->loopback;
-    const int n = self->length + 1;
+    // The loop's steps: the state after the last one is the loop-back state,
+    // so a constraint over inputs (read at the step they drive) is met on
+    // the loop only at the steps l .. length - 1; the input at the last
+    // state drives no step of the lasso and is free.
+    const int n = self->length;
     // An LTL counterexample needs its loop; a CTL one may end in a state
     // that needs a fair path of the concrete model.
     if (l < 0 && Prop_get_type(self->property) != Prop_Ctl) return false;
@@ -562,12 +566,14 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       int step = -1;
       TruxEnc_timed_var_from_term(self->encoder, failed[i], &var, &step);
       if (var == nullptr || !BiMap_domain_contains(self->fairness_vars, var)) continue;
+      // The constraint's atoms: those over the state can refine the
+      // abstraction, the others cannot be state predicates.
       auto c = (node_ptr)BiMap_get(self->fairness_vars, var);
       if (node_get_type(c) == CONS) {
-        NodeList_append(result, car(c));
-        NodeList_append(result, cdr(c));
+        cegar_extract_predicates(cst, car(c), result);
+        cegar_extract_predicates(cst, cdr(c), result);
       } else {
-        NodeList_append(result, c);
+        cegar_extract_predicates(cst, c, result);
       }
     }
     if (failed != nullptr) trux_free(failed);

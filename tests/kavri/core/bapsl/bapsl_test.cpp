@@ -994,3 +994,84 @@ TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
 
 }  // namespace
 
+
+namespace {
+
+// Compassion of the model: the bounded search and the IC3 liveness check
+// read it through a monitor per constraint. Ignored, every path that meets
+// the formula but not the compassion was taken for a fair path ("always
+// eventually a, always y < 2" is satisfiable without COMPASSION (a, y = 2)),
+// and without a BDD machine the liveness check stayed undecided.
+TEST(BaPslBa, CompassionReachesTheSatRoutes)
+{
+  const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}, {"sat feedback", true, false, true}};
+  const struct {
+    const char* formula;
+    int expected;
+  } cases[] = {{"(always (eventually! (a))) & (always (y < 2))", 0},
+               {"(always (eventually! (a))) & (eventually! (always (y < 2)))", 0},
+               {"(always (eventually! (x = 3))) & (always (y != 2))", 1},
+               {"(always (eventually! (a))) & (eventually! (y = 2))", 1}};
+  BmcModel b("MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\n"
+             "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
+             "COMPASSION (a, y = 2);\n");
+  ASSERT_TRUE(b.m.ok);
+  unset_counter_examples(OptsHandler_of(b.m.env));
+  for (const auto& c : cases) {
+    ASSERT_EQ(oracle(b.m, c.formula), c.expected) << c.formula;
+    for (const Route& r : routes) {
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << r.name << " " << c.formula;
+      void* machine = TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+      EXPECT_EQ(run_route(b.m, c.formula, 0, r), c.expected) << "without BDD machine: " << r.name << " " << c.formula;
+      TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, machine);
+    }
+  }
+}
+
+// Random models with compassion constraints and random formulas: the SAT
+// routes, with and without a BDD machine, answer as the LTL check. (With a
+// BDD machine the feedback of the fair states read the feasible states of
+// the compassion check, which lie on and after the fair cycles, as initial
+// states.)
+TEST(BaPslBa, SatRoutesWithCompassionAgree)
+{
+  Gen g(86420);
+  const Route routes[] = {{"sat", true, false, false}, {"sat feedback", true, false, true}};
+  const char* compassion[] = {"COMPASSION (a, y = 2);\n", "COMPASSION (x = 1, b);\n", "COMPASSION (!a, x = 0);\n",
+                              "COMPASSION (b & y = 1, !a);\n"};
+  const int models = getenv("ZELK_BAPSL_MODELS") != nullptr ? atoi(getenv("ZELK_BAPSL_MODELS")) : 2;
+  int checks = 0, satisfiable = 0;
+  for (int round = 0; round < models; ++round) {
+    std::string text = g.model() + compassion[g.pick(4)];
+    if (g.pick(2) == 0) text += compassion[g.pick(4)];
+    BmcModel b(text.c_str());
+    ASSERT_TRUE(b.m.ok) << text;
+    unset_counter_examples(OptsHandler_of(b.m.env));
+    for (int k = 0; k < 2; ++k) {
+      // A recurrence or persistence conjunct, where compassion matters.
+      const char* live[] = {"always (eventually! (a))", "eventually! (always (y != 2))", "always (eventually! (x = 1))",
+                            "eventually! (always (!b))", "always (eventually! (b & y = 1))", "eventually! (always (a))"};
+      const std::string f = "(" + g.formula(1 + k % 2) + ") & (" + live[g.pick(6)] + ") & (" + live[g.pick(6)] + ")";
+      for (int quantifier : {0, 1}) {
+        const int expected = oracle(b.m, quantifier == 0 ? f : "!(" + f + ")");
+        ASSERT_GE(expected, 0) << f;
+        for (const Route& r : routes) {
+          for (bool machine : {true, false}) {
+            void* fsm = machine ? nullptr : TarvoEnv_remove_value(b.m.env, ENV_BDD_FSM);
+            ++checks;
+            satisfiable += expected;
+            EXPECT_EQ(run_route(b.m, f, quantifier, r), expected)
+                << r.name << (machine ? "" : " without BDD machine") << " quantifier " << quantifier << " " << f
+                << "\n" << text;
+            if (!machine) TarvoEnv_set_value(b.m.env, ENV_BDD_FSM, fsm);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(satisfiable, checks / 10);
+  EXPECT_LT(satisfiable, checks - checks / 10);
+  printf("with compassion: checks %d, satisfiable %d\n", checks, satisfiable);
+}
+
+}  // namespace

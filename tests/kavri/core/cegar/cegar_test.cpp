@@ -664,3 +664,123 @@ TEST(Cegar, FrozenVariablesDefinesAndConstraints)
 }
 
 }  // namespace
+
+namespace {
+
+// Fairness constraints over inputs: the abstract machine records each in a
+// monitor variable (true only after a step that can meet it), so a
+// property that holds only on the paths that meet it is proved. Left out,
+// they made every abstract loop fair, and the concrete check of a lasso
+// also read the free input of its last state, which drives no step of the
+// loop: "F z = 1" was refuted under "JUSTICE j = 2".
+TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
+{
+  const char* props[] = {"LTLSPEC F z = 1",         "LTLSPEC G F z = 0",        "LTLSPEC G (x = 0 -> F z = 2)",
+                         "LTLSPEC F G z != 3",      "LTLSPEC G F (b & z = 1)",  "SPEC AG AF z = 0",
+                         "SPEC AG (x = 1 -> AF b)", "LTLSPEC G (z = 3 -> X z = 3)"};
+  const char* fairness[] = {"JUSTICE j = 2;\n",           "JUSTICE j = 2 | b;\n",          "JUSTICE j != 1 & x = 0;\n",
+                            "COMPASSION (j = 1, z = 0);\n", "COMPASSION (x = 2, j = 3 & b);\n",
+                            "JUSTICE !i & j = 0;\n",       "COMPASSION (TRUE, j = 2);\n"};
+  const int nf = sizeof(fairness) / sizeof(fairness[0]);
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+    const char* name;
+    int models;
+    QeTruxEngine smt = QE_TRUX_ALLSMT;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 2},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 1, QE_TRUX_FM},
+              {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 2},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 2},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2}};
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
+  for (const auto& run : runs) {
+    int checks = 0;
+    int decided = 0;
+    int refuted = 0;
+    for (int seed = 1; seed <= run.models * scale; ++seed) {
+      std::mt19937 rng(seed * 101 + run.engine);
+      std::string text = random_model(rng, 0);
+      text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+              "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n";
+      for (const char* p : props) text += std::string(p) + ";\n";
+      text += fairness[rng() % nf];
+      if (seed % 2 == 0) text += fairness[rng() % nf];
+      CegarEnv c(text);
+      ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = run.engine;
+      opts.abstraction.smt.engine = run.smt;
+      opts.refinement = run.refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), run.mask);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+      for (int i = 0; i < n; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+        Prop_set_bdd_fsm(q, c.m.fsm());
+        Prop_verify(q);
+        ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+        ++checks;
+        if (Prop_get_status(p) == Prop_Unchecked) continue;
+        ++decided;
+        EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << run.name << " property " << i << " seed " << seed << "\n"
+                                                          << text;
+        if (Prop_get_status(p) != Prop_False) continue;
+        ++refuted;
+        auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+        ASSERT_GT(Prop_get_trace(p), 0);
+        Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+        BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+        int steps = -1;
+        EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps))
+            << run.name << " property " << i << " seed " << seed;
+        BDDCompleteTraceExecutor_destroy(exec);
+      }
+    }
+    printf("cegar input fairness %s: %d checks, %d decided, %d refuted\n", run.name, checks, decided, refuted);
+    EXPECT_GT(decided, checks / 2) << run.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Properties that hold only on the paths that meet a fairness constraint
+// over a non-Boolean input, in every back end.
+TEST(Cegar, InputFairnessProvesProperties)
+{
+  const char* models[] = {
+      "JUSTICE j = 2;\nLTLSPEC F x;\n",
+      "COMPASSION (TRUE, j = 2);\nLTLSPEC F x;\n",
+      "DEFINE d := j = 2;\nJUSTICE d;\nLTLSPEC F x;\n",
+      "JUSTICE j = 2;\nSPEC AF x;\n",
+  };
+  const struct {
+    int engine;
+    int mask;
+  } engines[] = {{ABSTRACTION_ENGINE_BDD, 1}, {ABSTRACTION_ENGINE_TRUX, 2}, {ABSTRACTION_ENGINE_HYBRID, 2},
+                 {ABSTRACTION_ENGINE_STRUCTURAL, 2}};
+  for (const char* tail : models) {
+    const std::string text = std::string("MODULE main\nVAR x : boolean;\nIVAR j : 0..3;\n"
+                                         "ASSIGN init(x) := FALSE; next(x) := x | j = 2;\n") + tail;
+    for (const auto& e : engines) {
+      CegarEnv c(text);
+      ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = e.engine;
+      opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+      AbstractionMgr_set_input_mask(c.mgr(), e.mask);
+      ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), 0)), Prop_True)
+          << "engine " << e.engine << "\n" << text;
+    }
+  }
+}
+
+}  // namespace

@@ -34,6 +34,9 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 
@@ -296,6 +299,39 @@ TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
   EXPECT_NE(Ltl_StructCheckLtlSpec_get_outspec(c), nullptr);
   Ltl_StructCheckLtlSpec_destroy(c);
   EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, "ltl_spec_counter"), 1 + 3);
+}
+
+// Under compassion the clean initial states are those that start a fair
+// violating path: the feasible states of the check lie on and after the
+// fair cycles (x = 0 here, reached from x = 3), and were taken for them.
+TEST(LtlStructCheck, CleanInitialStatesUnderCompassion) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := {0, 1, 3};\n"
+      "  next(x) := case x = 0 : 0; x = 1 : 2; x = 2 : 2; TRUE : {3, 0}; esac;\n"
+      "COMPASSION (x = 2, FALSE)\nLTLSPEC G x != 3\nLTLSPEC G x = 0\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  auto* em = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  node_ptr x = NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), DOT, nullptr,
+                                 NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), ATOM,
+                                                   (node_ptr)UStringMgr_find_string(
+                                                       (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR), "x"),
+                                                   nullptr));
+  // G x = 0 fails fairly from 3 only: from 1 the path stays at 2.
+  for (int i = 0; i < 2; ++i) {
+    Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, i));
+    Ltl_StructCheckLtlSpec_build(c, false);
+    Ltl_StructCheckLtlSpec_check(c);
+    EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, i)), Prop_False) << i;
+    bdd_handle clean = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+    bdd_handle three = BddEnc_expr_to_bdd(m.enc(), ExprMgr_equal(em, x, ExprMgr_number(em, 3), st), nullptr);
+    EXPECT_EQ(clean, three) << i;
+    bdd_free(dd, three);
+    bdd_free(dd, clean);
+    Ltl_StructCheckLtlSpec_destroy(c);
+  }
 }
 
 }  // namespace
