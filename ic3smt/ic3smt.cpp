@@ -68,10 +68,6 @@ void sort_cube(Cube &c)
     c.erase(std::unique(c.begin(), c.end()), c.end());
 }
 
-bool subsumes(const Cube &small, const Cube &big)
-{
-    return std::includes(big.begin(), big.end(), small.begin(), small.end(), tlit_lt);
-}
 } // namespace
 
 // Interpolation needs proofs, no top-level propagation, and bit-vectors by
@@ -909,9 +905,10 @@ struct IC3Smt::Impl : public LiveHost {
     // become inactive, and a frame at least half inactive is collected.
     void add_blocked(const Cube &g, int level)
     {
+        FrameCube fg(g);
         for (int j = 1; j <= level; ++j) {
             for (FrameCube &fc : state.frames[j]) {
-                if (fc.active && subsumes(g, fc.lits)) {
+                if (fc.active && fg.subsumes(fc)) {
                     fc.active = false;
                     ++state.frame_inactive[j];
                     ++state.num_subsumed_cubes;
@@ -919,16 +916,17 @@ struct IC3Smt::Impl : public LiveHost {
             }
             if (state.frame_inactive[j] > 0 && 2 * state.frame_inactive[j] >= state.frames[j].size()) gc_frame(j);
         }
-        state.frames[level].emplace_back(g);
+        state.frames[level].push_back(std::move(fg));
         ++state.num_added_cubes;
         solver->add_labelled(state.frame_labels[level].atom(), cube_term(g, true, false));
     }
 
     bool is_blocked(const Cube &c, int k)
     {
+        FrameCube fcube(c);
         for (int j = k; j <= top(); ++j) {
             for (const FrameCube &fc : state.frames[j]) {
-                if (fc.active && subsumes(fc.lits, c)) return true;
+                if (fc.active && fc.subsumes(fcube)) return true;
             }
         }
         return (*cube_blocker)(c, k);
