@@ -282,4 +282,73 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     return true;
 }
 
+// --- proof obligations ---------------------------------------------------------------------------
+
+ProofObligation *CTIGARProofObligationManager::operator()(const Cube *cube, int level, int seq, ProofObligation *next)
+{
+    if (!next) {
+        pending_concrete_.clear();
+        pending_caf_count_ = 0;
+    }
+    auto *o = new CTIGARProofObligation(cube, level, seq);
+    o->concrete_cube.swap(pending_concrete_);
+    pending_concrete_.clear();
+    o->caf_count = pending_caf_count_;
+    o->next = next;
+    return o;
+}
+
+lbool CTIGARProofObligationManager::operator()(const ProofObligation *o, int k, Cube &pred, Cube &inputs, Cube &succ)
+{
+    const auto &co = static_cast<const CTIGARProofObligation &>(*o);
+    int c = co.caf_count;
+    if (co.concrete_cube.empty() || !try_concrete_consecution(&co.concrete_cube, k, pred, inputs, succ)) {
+        set_info(&pred, c);
+        return l_False;
+    }
+    ++num_cafs;
+    int t = state->options->ctigar.refine_caf_threshold;
+    Cube refined;
+    if (t != 0 && c + 1 > t && refine_cube && refine_cube(co, refined, refined_core)) {
+        pred.swap(refined);
+        set_info(&co.concrete_cube, c);
+        return l_True;
+    }
+    set_info(&pred, c + 1);
+    return l_False;
+}
+
+void CTIGARProofObligationManager::operator()(const ProofObligation *o, int level)
+{
+    (void)level;
+    const auto &co = static_cast<const CTIGARProofObligation &>(*o);
+    set_info(co.concrete_cube.empty() ? nullptr : &co.concrete_cube, co.caf_count);
+}
+
+void CTIGARProofObligationManager::set_info(const Cube *cube, int count)
+{
+    pending_caf_count_ = count;
+    set_concrete_cube(cube);
+}
+
+void CTIGARProofObligationManager::set_concrete_cube(const Cube *cube)
+{
+    if (!cube) pending_concrete_.clear();
+    else if (cube != &pending_concrete_) pending_concrete_ = *cube;
+}
+
+bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs,
+                                                            Cube &succ)
+{
+    Cube sorted = *cube;
+    std::sort(sorted.begin(), sorted.end(), cube_lt);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (concrete_blocked(sorted, k)) return true;
+    pred.clear();
+    inputs.clear();
+    succ.clear();
+    extract(pred, inputs, succ);
+    return false;
+}
+
 } // namespace trux::ic3
