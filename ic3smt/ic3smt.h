@@ -50,6 +50,60 @@ private:
     bool semsub_;
 };
 
+// Model extraction of the SMT engine: the literals of the last model over
+// the engine's atoms (the state atoms; with implicit abstraction the
+// predicates and the concrete Boolean state variables), which are all
+// current-state atoms, so the inputs stay empty. An atom without a value
+// is left out.
+class IC3SmtModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override;
+
+    const std::vector<const Term_ *> *atoms = nullptr;
+};
+
+// Model generalisation of the SMT engine. For a bad state (no target) the
+// extracted cube, with the point of the state variables joined when an
+// atom of the property that is one of the engine's atoms has no value, so
+// that every state of the cube violates the property. For a predecessor of
+// a target cube (this engine hands it over in current-state form): with
+// implicit abstraction the extracted cube; otherwise an under-approximated
+// preimage of the target through the last model (its equalities split
+// into two bounds with ic3smt.preimage_split_eq), or the point of the
+// state variables when there is no preimage. The engine supplies the
+// point, the preimage (unset: none) and the split; the time goes to the
+// state's generalize_model_time. The result is in cube order.
+class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
+public:
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
+    bool assume_relational_model() override { return true; }
+
+    bool abstract = false;
+    const std::vector<const Term_ *> *atoms = nullptr;
+    const std::vector<const Term_ *> *property_atoms = nullptr;
+    std::function<void(Cube &)> point;
+    std::function<bool(const Cube &, Cube &)> preimage;
+    std::function<void(Cube &)> split_equalities;
+};
+
+// Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
+// interpolant of the blocked cube in the next state against the frame
+// below its level and the transition relation, read as a cube, replaces
+// the cube when it misses the initial states and is blocked at the level
+// as well. The engine supplies the interpolation (false when there is no
+// cube of it) and the check; enabled says whether the engine has an
+// interpolating solver. The level is not changed.
+class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void operator()(Cube &cube, int &level) override;
+
+    bool enabled = false;
+    std::function<bool(const Cube &, int, Cube &)> interpolate;
+    std::function<bool(const Cube &, int)> accept;
+    unsigned long num_generalizations = 0, num_tries = 0;
+    double time = 0;
+};
+
 class SmtAbsRefiner;
 
 // The counterexample handler of implicit abstraction: the chain from the
