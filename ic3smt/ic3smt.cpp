@@ -1205,7 +1205,7 @@ struct IC3Smt::Impl : public LiveHost {
     lbool judge()
     {
         if (!live) return l_False;
-        lbool r = (*live)(state.cex);
+        lbool r = live->judge(state.cex);
         if (r == l_Undef) throw Prover::error("live refinement failure", -5);
         if (r == l_True) state.cex.clear();
         return r;
@@ -1539,6 +1539,7 @@ lbool IC3Smt::prove(int prop_idx)
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
+        s.live->init(&s.state);
     }
     s.state.prop_idx = prop_idx;
     s.state.prop = p.formula;
