@@ -84,7 +84,10 @@ struct IC3Smt::Impl : public LiveHost {
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    std::vector<const Term_ *> state_atoms, prop_atoms;
+    // The initializer module keeps the engine's atoms.
+    IC3SmtInitializer initializer;
+    std::vector<const Term_ *> &state_atoms = initializer.atoms;
+    std::vector<const Term_ *> prop_atoms;
     // The cubes and obligations of the current blocking call (stable
     // addresses; emptied when the next call starts).
     std::deque<Cube> obligation_cubes;
@@ -164,6 +167,8 @@ struct IC3Smt::Impl : public LiveHost {
     {
         state.model = m;
         state.options = o;
+        initializer.init(&state);
+        initializer.build = [this]() { setup(); };
     }
 
     // --- what the liveness handler asks of the engine ---
@@ -228,16 +233,7 @@ struct IC3Smt::Impl : public LiveHost {
             add_predicates(ok);
             return;
         }
-        bool added = false;
-        for (const Term_ *a : atoms) {
-            if (a == tm->true_term || a == tm->false_term || !model->is_state_predicate(a, false)) continue;
-            if (std::find(state_atoms.begin(), state_atoms.end(), a) != state_atoms.end()) continue;
-            state_atoms.push_back(a);
-            added = true;
-        }
-        if (added) {
-            std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        }
+        initializer.add_atoms(atoms);
     }
     void reset_generalizers() override
     {
@@ -1213,7 +1209,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     lbool run()
     {
-        setup();
+        initializer();
         if (live) {
             live->init(state.prop_idx);
             (*live)();
@@ -1325,6 +1321,19 @@ bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
         if (v != l_Undef) cube.push_back(TheoryLit(a, v == l_False));
     }
     return true;
+}
+
+void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
+{
+    TermManager *tm = state->model->term_manager();
+    bool added = false;
+    for (const Term_ *a : terms) {
+        if (a == tm->true_term || a == tm->false_term || !state->model->is_state_predicate(a, false)) continue;
+        if (std::find(atoms.begin(), atoms.end(), a) != atoms.end()) continue;
+        atoms.push_back(a);
+        added = true;
+    }
+    if (added) std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
 }
 
 void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)

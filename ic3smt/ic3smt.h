@@ -50,6 +50,24 @@ private:
     bool semsub_;
 };
 
+// The initializer of the SMT engine: build makes the engine's solver
+// encoding for a proof (set by the engine), and the module keeps the
+// engine's atoms, which the model extractor reads: the state atoms of the
+// model's formulas and of every cube and formula the other modules
+// produce (with implicit abstraction the predicates and the concrete
+// Boolean state variables), sorted by term id. They only grow.
+class IC3SmtInitializer : public IC3Initializer {
+public:
+    void operator()() override { build(); }
+    // Registers the state atoms among the terms, each once (truth
+    // constants and atoms over anything but current-state variables are
+    // left out).
+    void add_atoms(const std::vector<const Term_ *> &terms);
+
+    std::vector<const Term_ *> atoms;
+    std::function<void()> build;
+};
+
 // Model extraction of the SMT engine: the literals of the last model over
 // the engine's atoms (the state atoms; with implicit abstraction the
 // predicates and the concrete Boolean state variables), which are all
