@@ -11,7 +11,9 @@
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
 
+#include <functional>
 #include <memory>
+#include <random>
 
 namespace trux::ic3::testing {
 namespace {
@@ -269,6 +271,98 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.created, 0);
     EXPECT_GT(manager.vetted, 0);
     EXPECT_GT(manager.blocked, 0);
+}
+
+// Random Boolean systems (3 to 5 state bits and an input; each next bit a
+// random function of the state and the input that mostly keeps the bit,
+// some bits fixed initially, a property clause over two bits) decided by
+// the core under the generalisation variants (plain, with counterexamples
+// to generalisation, without relative induction with shortest
+// counterexamples and one drop) and by an explicit search of
+// the reachable states. Every verdict must agree and its witness pass the
+// witness checker.
+TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
+{
+    std::mt19937 rng(20261220);
+    int decided[2] = {0, 0};
+    for (int sys = 0; sys < 120; ++sys) {
+        int n = 3 + static_cast<int>(rng() % 3);
+        int rows = 2 << n;
+        std::vector<std::vector<bool>> table(n, std::vector<bool>(rows));
+        for (int b = 0; b < n; ++b) {
+            for (int r = 0; r < rows; ++r) table[b][r] = rng() % 10 < 7 ? ((r >> b) & 1) != 0 : rng() % 2 == 0;
+        }
+        std::vector<int> init(n);
+        for (int b = 0; b < n; ++b) init[b] = rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 2);
+        int p0 = static_cast<int>(rng() % n), p1 = static_cast<int>(rng() % n);
+        bool s0 = rng() % 2 == 0, s1 = rng() % 2 == 0;
+        auto holds = [&](int st) { return (((st >> p0) & 1) != 0) == s0 || (((st >> p1) & 1) != 0) == s1; };
+
+        // The explicit search.
+        std::vector<bool> seen(1 << n);
+        std::vector<int> todo;
+        for (int st = 0; st < (1 << n); ++st) {
+            bool ok = true;
+            for (int b = 0; b < n; ++b) ok &= init[b] < 0 || ((st >> b) & 1) == init[b];
+            if (ok) {
+                seen[st] = true;
+                todo.push_back(st);
+            }
+        }
+        bool violated = false;
+        while (!todo.empty()) {
+            int st = todo.back();
+            todo.pop_back();
+            violated |= !holds(st);
+            for (int e = 0; e < 2; ++e) {
+                int r = st | (e << n), nx = 0;
+                for (int b = 0; b < n; ++b) nx |= table[b][r] ? 1 << b : 0;
+                if (!seen[nx]) {
+                    seen[nx] = true;
+                    todo.push_back(nx);
+                }
+            }
+        }
+
+        // The system as VMT: each next bit an if-then-else tree over the
+        // input and the state bits.
+        std::string v;
+        auto bit = [](int b) { return "b" + std::to_string(b); };
+        for (int b = 0; b < n; ++b) {
+            v += "(declare-fun " + bit(b) + " () Bool)(declare-fun " + bit(b) + "n () Bool)";
+            v += "(define-fun .s" + std::to_string(b) + " () Bool (! " + bit(b) + " :next " + bit(b) + "n))";
+        }
+        v += "(declare-fun e () Bool)";
+        std::function<std::string(int, int, int)> tree = [&](int b, int var, int r) -> std::string {
+            if (var < 0) return table[b][r] ? "true" : "false";
+            std::string name = var == n ? "e" : bit(var);
+            return "(ite " + name + " " + tree(b, var - 1, r | (1 << var)) + " " + tree(b, var - 1, r) + ")";
+        };
+        std::string in = "(and true", tr = "(and true";
+        for (int b = 0; b < n; ++b) {
+            if (init[b] >= 0) in += init[b] ? " " + bit(b) : " (not " + bit(b) + ")";
+            tr += " (= " + bit(b) + "n " + tree(b, n, 0) + ")";
+        }
+        v += "(define-fun .i () Bool (! " + in + ") :init true))";
+        v += "(define-fun .t () Bool (! " + tr + ") :trans true))";
+        auto lit = [&](int b, bool sgn) { return sgn ? bit(b) : "(not " + bit(b) + ")"; };
+        v += "(define-fun .p () Bool (! (or " + lit(p0, s0) + " " + lit(p1, s1) + ") :invar-property 0))";
+        load(v);
+        env->initialize(0);
+        model = &env->model();
+        for (int variant = 0; variant < 3; ++variant) {
+            opts.set_option("ic3core", "use_ctg", variant == 1 ? "true" : "false");
+            opts.set_option("ic3core", "use_relind", variant == 2 ? "false" : "true");
+            opts.set_option("ic3core", "short_cex", variant == 2 ? "true" : "false");
+            opts.set_option("ic3core", "indgen_maxiter", variant == 2 ? "1" : "0");
+            lbool r = certified(*core(), 0);
+            ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
+        }
+        ++decided[violated];
+    }
+    // Both answers occur often enough to mean something.
+    EXPECT_GT(decided[0], 20);
+    EXPECT_GT(decided[1], 20);
 }
 
 } // namespace
