@@ -12,6 +12,8 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <memory>
 #include <random>
 
@@ -271,6 +273,52 @@ TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
     EXPECT_GT(manager.created, 0);
     EXPECT_GT(manager.vetted, 0);
     EXPECT_GT(manager.blocked, 0);
+}
+
+class FigurePrinter : public IC3ProgressPrinter {
+public:
+    void operator()(std::ostream &line) override { line << " {7}"; }
+};
+
+// The progress line (active cubes per frame from frame 1, with the
+// prover's own figures) and the invariant read from the frames: the
+// clauses above the first empty frame, none after a counterexample.
+TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
+{
+    FigurePrinter printer;
+    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
+    TheoryLit a(model->statevars()[0], false), b(model->statevars()[1], false);
+    auto frame = [&](std::vector<Cube> cubes, size_t inactive) {
+        std::vector<FrameCube> f;
+        for (Cube &cube : cubes) f.emplace_back(cube);
+        for (size_t i = 0; i < inactive; ++i) f[i].active = false;
+        c.state.frames.push_back(f);
+        c.state.frame_inactive.push_back(inactive);
+    };
+    frame({{a}}, 0);
+    frame({{a}, {b}, {~a}}, 1);
+    frame({}, 0);
+    frame({{a}, {b}, {~a}, {~b}, {a, b}, {~a, b}}, 1);
+    std::ostringstream err;
+    std::streambuf *old = std::cerr.rdbuf(err.rdbuf());
+    opts.verbosity = 2;
+    c.print_frames(3);
+    opts.verbosity = 3;
+    c.print_frames(3);
+    c.print_frames(0);
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(err.str(), "   3 : 2 0 5 {7}\n ... : 2 0 5 {7}\n");
+
+    Witness inv{{a}};
+    ASSERT_TRUE(c.get_final_invariant(inv));
+    // The given vector is appended to; the active cubes of frame 3 as clauses.
+    ASSERT_EQ(inv.size(), 6u);
+    EXPECT_EQ(inv[1], Cube{~b});
+    EXPECT_EQ(inv[5], (Cube{a, ~b}));
+    c.state.cex.push_back({a});
+    Witness none;
+    EXPECT_FALSE(c.get_final_invariant(none));
+    EXPECT_TRUE(none.empty());
 }
 
 // Random Boolean systems (3 to 5 state bits and an input; each next bit a
