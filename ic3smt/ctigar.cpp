@@ -1,5 +1,6 @@
 // CTIGAR modules: the predicate set, predecessor lifting to abstract cubes,
-// and the interpolating refinement step (the IC3 loop that drives them is
+// the interpolating refinement step, concrete model extraction and the
+// proof-obligation manager (the IC3 loop that drives them is
 // in ic3smt.cpp). Every module keeps its own solver contexts over the
 // model's term manager, apart from the engine's main solver.
 #include "ic3smt/ctigar.h"
@@ -280,6 +281,35 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     }
     std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
     return true;
+}
+
+// --- model extraction ------------------------------------------------------------------------------
+
+void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
+{
+    TermManager *tm = state->model->term_manager();
+    const Term_ *val = state->solver->get_smt_model_value(v);
+    if (!val) return;
+    const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
+    TheoryLit l = term_to_lit(tm, eq);
+    if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
+}
+
+bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
+{
+    (void)k;
+    state->solver->build_smt_model();
+    for (const Term_ *v : state->model->statevars()) add(v, cube);
+    for (const Term_ *v : state->model->inputs()) add(v, inputs);
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    std::sort(inputs.begin(), inputs.end(), cube_lt);
+    return true;
+}
+
+void CTIGARModelExtractor::extract_next(Cube &next)
+{
+    for (const Term_ *v : state->model->nextstatevars()) add(v, next);
+    std::sort(next.begin(), next.end(), cube_lt);
 }
 
 // --- proof obligations ---------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 // abstract cube is not (a consecution abstraction failure) is the signal to
 // refine, by an interpolant that separates it from the frame's successors.
 // The modules below are the engine's: the predicate set, the lifting of
-// predecessors to abstract cubes, and the interpolating refinement step.
+// predecessors to abstract cubes, the interpolating refinement step, the
+// extraction of concrete states, and the obligation manager that carries
+// concrete cubes and failure counts along the obligation chains.
 #pragma once
 
 #include "ic3smt/ic3core.h"
@@ -122,6 +124,20 @@ public:
 private:
     ModelManager *model_;
     OptionsManager *opts_;
+};
+
+// The model extractor of CTIGAR: the full concrete state and inputs of the
+// last model of the state's solver, one value literal per variable (an
+// iff for a Boolean, an equality otherwise; a variable without a value,
+// or whose literal the term manager decides, is left out), in cube order.
+// extract_next reads the next-state variables the same way.
+class CTIGARModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override;
+    void extract_next(Cube &next);
+
+private:
+    void add(const Term_ *v, Cube &out);
 };
 
 // An obligation of CTIGAR: the concrete cube behind an abstract cube whose

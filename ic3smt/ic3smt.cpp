@@ -150,6 +150,7 @@ struct IC3Smt::Impl : public LiveHost {
     // Creates the obligations (with their concrete cubes and failure
     // counts) and vets the predecessors of abstract cubes.
     std::unique_ptr<CTIGARProofObligationManager> cti_pom;
+    std::unique_ptr<CTIGARModelExtractor> cti_extractor;
     const Term_ *prop_label = nullptr;
 
     // Liveness: the handler, and the formulas it asserted for good outside
@@ -959,22 +960,8 @@ struct IC3Smt::Impl : public LiveHost {
     // variable (a variable without a value is left out).
     void full_state(Cube &cur, Cube &inputs, Cube *next = nullptr)
     {
-        auto add = [&](const Term_ *v, Cube &out) {
-            const Term_ *val = solver->value(v);
-            if (!val) return;
-            const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
-                                                                              : tm->make_equal(v, val);
-            TheoryLit l = term_to_lit(tm, eq);
-            if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
-        };
-        for (const Term_ *v : model->statevars()) add(v, cur);
-        for (const Term_ *v : model->inputs()) add(v, inputs);
-        if (next) {
-            for (const Term_ *v : model->nextstatevars()) add(v, *next);
-            std::sort(next->begin(), next->end(), tlit_lt);
-        }
-        std::sort(cur.begin(), cur.end(), tlit_lt);
-        std::sort(inputs.begin(), inputs.end(), tlit_lt);
+        (*cti_extractor)(0, cur, inputs);
+        if (next) cti_extractor->extract_next(*next);
     }
 
     // The abstract cube of a bad state. Should the predicates fail to
@@ -1459,6 +1446,8 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     s.cti_init.reset(new CTIGARInitializer(model, opts));
     s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
     s.cti_cex.reset(new CTIGARCexHandler(model, opts));
+    s.cti_extractor.reset(new CTIGARModelExtractor());
+    s.cti_extractor->init(&s.state);
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
     s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr); };

@@ -9,7 +9,14 @@
 // literals, and by interpolation. With implicit predicate abstraction
 // cubes are over predicates, abstract counterexamples are checked on the
 // concrete unrolling, and spurious ones add the atoms of sequence interpolants as
-// new predicates; the frames are kept across refinements.
+// new predicates; the frames are kept across refinements. The engine keeps
+// its own search loop and asks its strategy modules, bound to its IC3
+// state, for the theory-dependent steps: the initializer (solver encoding
+// and atoms), the model extractor and generaliser (bad cubes and
+// predecessors), the cube generaliser (interpolation), the cube blocker
+// (semantic subsumption), the counterexample handler of implicit
+// abstraction, the liveness handler, and CTIGAR's model extractor and
+// obligation manager.
 #pragma once
 
 #include "ic3smt/ic3sat.h"
