@@ -1138,8 +1138,11 @@ struct IC3Smt::Impl : public LiveHost {
                 ctigar_cti(queue, po);
             } else {
                 ++num_ctis;
+                // Only the abstract generalisation reads the extracted
+                // state; the preimage and the point read the solver's
+                // model themselves.
                 Cube cur, inputs, p;
-                extractor(po->level - 1, cur, inputs);
+                if (abstract) extractor(po->level - 1, cur, inputs);
                 model_gen(po->level - 1, cur, inputs, po->cube, p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
