@@ -1,5 +1,6 @@
 // CTIGAR modules: the predicate set, predecessor lifting to abstract cubes,
-// and the interpolating refinement step (the IC3 loop that drives them is
+// the interpolating refinement step, concrete model extraction and the
+// proof-obligation manager (the IC3 loop that drives them is
 // in ic3smt.cpp). Every module keeps its own solver contexts over the
 // model's term manager, apart from the engine's main solver.
 #include "ic3smt/ctigar.h"
@@ -280,6 +281,104 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     }
     std::sort(conjuncts.begin(), conjuncts.end(), term_lt);
     return true;
+}
+
+// --- model extraction ------------------------------------------------------------------------------
+
+void CTIGARModelExtractor::add(const Term_ *v, Cube &out)
+{
+    TermManager *tm = state->model->term_manager();
+    const Term_ *val = state->solver->get_smt_model_value(v);
+    if (!val) return;
+    const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val) : tm->make_equal(v, val);
+    TheoryLit l = term_to_lit(tm, eq);
+    if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
+}
+
+bool CTIGARModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
+{
+    (void)k;
+    state->solver->build_smt_model();
+    for (const Term_ *v : state->model->statevars()) add(v, cube);
+    for (const Term_ *v : state->model->inputs()) add(v, inputs);
+    std::sort(cube.begin(), cube.end(), cube_lt);
+    std::sort(inputs.begin(), inputs.end(), cube_lt);
+    return true;
+}
+
+void CTIGARModelExtractor::extract_next(Cube &next)
+{
+    for (const Term_ *v : state->model->nextstatevars()) add(v, next);
+    std::sort(next.begin(), next.end(), cube_lt);
+}
+
+// --- proof obligations ---------------------------------------------------------------------------
+
+ProofObligation *CTIGARProofObligationManager::operator()(const Cube *cube, int level, int seq, ProofObligation *next)
+{
+    if (!next) {
+        pending_concrete_.clear();
+        pending_caf_count_ = 0;
+    }
+    auto *o = new CTIGARProofObligation(cube, level, seq);
+    o->concrete_cube.swap(pending_concrete_);
+    pending_concrete_.clear();
+    o->caf_count = pending_caf_count_;
+    o->next = next;
+    return o;
+}
+
+lbool CTIGARProofObligationManager::operator()(const ProofObligation *o, int k, Cube &pred, Cube &inputs, Cube &succ)
+{
+    const auto &co = static_cast<const CTIGARProofObligation &>(*o);
+    int c = co.caf_count;
+    if (co.concrete_cube.empty() || !try_concrete_consecution(&co.concrete_cube, k, pred, inputs, succ)) {
+        set_info(&pred, c);
+        return l_False;
+    }
+    ++num_cafs;
+    int t = state->options->ctigar.refine_caf_threshold;
+    Cube refined;
+    if (t != 0 && c + 1 > t && refine_cube && refine_cube(co, refined, refined_core)) {
+        pred.swap(refined);
+        set_info(&co.concrete_cube, c);
+        return l_True;
+    }
+    set_info(&pred, c + 1);
+    return l_False;
+}
+
+void CTIGARProofObligationManager::operator()(const ProofObligation *o, int level)
+{
+    (void)level;
+    const auto &co = static_cast<const CTIGARProofObligation &>(*o);
+    set_info(co.concrete_cube.empty() ? nullptr : &co.concrete_cube, co.caf_count);
+}
+
+void CTIGARProofObligationManager::set_info(const Cube *cube, int count)
+{
+    pending_caf_count_ = count;
+    set_concrete_cube(cube);
+}
+
+void CTIGARProofObligationManager::set_concrete_cube(const Cube *cube)
+{
+    if (!cube) pending_concrete_.clear();
+    else if (cube != &pending_concrete_) pending_concrete_ = *cube;
+}
+
+bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs,
+                                                            Cube &succ)
+{
+    Cube sorted = *cube;
+    std::sort(sorted.begin(), sorted.end(), cube_lt);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (concrete_blocked(sorted, k)) return true;
+    pred.clear();
+    inputs.clear();
+    succ.clear();
+    extract(pred, inputs, succ);
+    return false;
 }
 
 } // namespace trux::ic3

@@ -6,12 +6,16 @@
 // abstract cube is not (a consecution abstraction failure) is the signal to
 // refine, by an interpolant that separates it from the frame's successors.
 // The modules below are the engine's: the predicate set, the lifting of
-// predecessors to abstract cubes, and the interpolating refinement step.
+// predecessors to abstract cubes, the interpolating refinement step, the
+// extraction of concrete states, and the obligation manager that carries
+// concrete cubes and failure counts along the obligation chains.
 #pragma once
 
+#include "ic3smt/ic3core.h"
 #include "ic3smt/ic3smt.h"
 #include "smt/utils/hashtable.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,6 +124,78 @@ public:
 private:
     ModelManager *model_;
     OptionsManager *opts_;
+};
+
+// The model extractor of CTIGAR: the full concrete state and inputs of the
+// last model of the state's solver, one value literal per variable (an
+// iff for a Boolean, an equality otherwise; a variable without a value,
+// or whose literal the term manager decides, is left out), in cube order.
+// extract_next reads the next-state variables the same way.
+class CTIGARModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override;
+    void extract_next(Cube &next);
+
+private:
+    void add(const Term_ *v, Cube &out);
+};
+
+// An obligation of CTIGAR: the concrete cube behind an abstract cube whose
+// predecessor could not be lifted (empty when there is none), and the
+// consecution abstraction failures met on the chain from the bad cube
+// down to here.
+class CTIGARProofObligation : public ProofObligation {
+public:
+    CTIGARProofObligation(const Cube *c, int lvl, int sq) : ProofObligation(c, lvl, sq) {}
+    const CTIGARProofObligation *succ() const { return static_cast<const CTIGARProofObligation *>(next); }
+
+    Cube concrete_cube;
+    int caf_count = 0;
+};
+
+// Creates CTIGAR's obligations and carries a concrete cube and a failure
+// count from one obligation to the next (the pending pair, consumed by the
+// next creation). When the abstract cube of an obligation has a
+// predecessor, its concrete cube is tested at the same level: blocked, the
+// abstraction was too coarse there (a consecution abstraction failure),
+// counted down the chain; past ctigar.refine_caf_threshold the abstract
+// cube is refined in place and reported blocked. The engine supplies the
+// queries over its solver: consecution of a concrete cube relative to the
+// frame below a level, the full state of the last model (state, inputs,
+// next state), and the refinement of an obligation's cube (the refined
+// cube and the literals its blocking refutation used, false when there is
+// no blocked refinement).
+class CTIGARProofObligationManager : public IC3ProofObligationManager {
+public:
+    using IC3ProofObligationManager::operator();
+    // Create: a bad cube's obligation (next null) starts with no concrete
+    // cube and count 0.
+    ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override;
+    // Predecessor check: l_True when the obligation's cube was refined
+    // (pred then holds the refined cube, refined_core its refutation's
+    // literals), else l_False with pred, inputs and succ those of the
+    // concrete cube's predecessor when it has one.
+    lbool operator()(const ProofObligation *o, int k, Cube &pred, Cube &inputs, Cube &succ) override;
+    // Blocked notice: an obligation queued again one level higher inherits
+    // the concrete cube and the count.
+    void operator()(const ProofObligation *o, int level) override;
+
+    void set_info(const Cube *cube, int count);
+    void set_concrete_cube(const Cube *cube);
+    // Whether the concrete cube is blocked at k; if not, the three vectors
+    // receive its predecessor.
+    bool try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs, Cube &succ);
+
+    std::function<bool(const Cube &, int)> concrete_blocked;
+    std::function<void(Cube &, Cube &, Cube &)> extract;
+    std::function<bool(const CTIGARProofObligation &, Cube &, Cube &)> refine_cube;
+
+    unsigned num_cafs = 0;
+    Cube refined_core;
+
+private:
+    Cube pending_concrete_;
+    int pending_caf_count_ = 0;
 };
 
 // The prover of operating mode 5.

@@ -27,18 +27,6 @@
 
 namespace trux::ic3 {
 
-// An obligation of the SMT engine. CTIGAR: the concrete cube behind an
-// abstract cube that could not be lifted (empty when there is none), and
-// the consecution abstraction failures met on the chain from the bad cube
-// down to here.
-struct SmtObligation : ProofObligation {
-    SmtObligation(const Cube *c, int lvl, int sq) : ProofObligation(c, lvl, sq) {}
-    const SmtObligation *succ() const { return static_cast<const SmtObligation *>(next); }
-
-    Cube concrete;
-    int caf_count = 0;
-};
-
 namespace {
 class AtomExtractor : public TermVisitorCallback {
 public:
@@ -68,10 +56,6 @@ void sort_cube(Cube &c)
     c.erase(std::unique(c.begin(), c.end()), c.end());
 }
 
-bool subsumes(const Cube &small, const Cube &big)
-{
-    return std::includes(big.begin(), big.end(), small.begin(), small.end(), tlit_lt);
-}
 } // namespace
 
 // Interpolation needs proofs, no top-level propagation, and bit-vectors by
@@ -100,11 +84,14 @@ struct IC3Smt::Impl : public LiveHost {
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
-    std::vector<const Term_ *> state_atoms, prop_atoms;
+    // The initializer module keeps the engine's atoms.
+    IC3SmtInitializer initializer;
+    std::vector<const Term_ *> &state_atoms = initializer.atoms;
+    std::vector<const Term_ *> prop_atoms;
     // The cubes and obligations of the current blocking call (stable
     // addresses; emptied when the next call starts).
     std::deque<Cube> obligation_cubes;
-    std::deque<SmtObligation> obligations;
+    std::vector<std::unique_ptr<ProofObligation>> obligations;
     int seq = 0;
     Witness inv;
     bool have_inv = false;
@@ -114,9 +101,13 @@ struct IC3Smt::Impl : public LiveHost {
     int itp_trans_group = -1;
     std::unique_ptr<SmtPreimage> preimage;
     // Statistics.
-    unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0, num_itp_gen = 0, num_itp_tries = 0,
+    unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0,
                   num_dropped = 0, num_propagated = 0;
-    double time_gen = 0, time_itp = 0;
+    double time_gen = 0;
+    // The strategy modules of the search, bound to the state.
+    IC3SmtModelExtractor extractor;
+    IC3SmtModelGeneralizer model_gen;
+    IC3SmtCubeGeneralizer cube_gen;
 
     // Implicit predicate abstraction: the transition relation's next-state
     // variables are redirected to abstract copies, and a predicate p reaches
@@ -156,8 +147,11 @@ struct IC3Smt::Impl : public LiveHost {
     std::unique_ptr<CTIGARInitializer> cti_init;
     std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
     std::unique_ptr<CTIGARCexHandler> cti_cex;
+    // Creates the obligations (with their concrete cubes and failure
+    // counts) and vets the predecessors of abstract cubes.
+    std::unique_ptr<CTIGARProofObligationManager> cti_pom;
+    std::unique_ptr<CTIGARModelExtractor> cti_extractor;
     const Term_ *prop_label = nullptr;
-    unsigned long num_cafs = 0;
 
     // Liveness: the handler, and the formulas it asserted for good outside
     // the model (replayed with every transition of a counterexample).
@@ -174,6 +168,8 @@ struct IC3Smt::Impl : public LiveHost {
     {
         state.model = m;
         state.options = o;
+        initializer.init(&state);
+        initializer.build = [this]() { setup(); };
     }
 
     // --- what the liveness handler asks of the engine ---
@@ -238,16 +234,7 @@ struct IC3Smt::Impl : public LiveHost {
             add_predicates(ok);
             return;
         }
-        bool added = false;
-        for (const Term_ *a : atoms) {
-            if (a == tm->true_term || a == tm->false_term || !model->is_state_predicate(a, false)) continue;
-            if (std::find(state_atoms.begin(), state_atoms.end(), a) != state_atoms.end()) continue;
-            state_atoms.push_back(a);
-            added = true;
-        }
-        if (added) {
-            std::sort(state_atoms.begin(), state_atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-        }
+        initializer.add_atoms(atoms);
     }
     void reset_generalizers() override
     {
@@ -417,6 +404,26 @@ struct IC3Smt::Impl : public LiveHost {
         cube_blocker.reset(new IC3SmtCubeBlocker(opts->ic3smt.cube_semsub));
         cube_blocker->init(&state);
         cube_blocker->append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
+        extractor.init(&state);
+        extractor.atoms = &state_atoms;
+        model_gen.init(&state);
+        model_gen.abstract = abstract;
+        model_gen.atoms = &state_atoms;
+        model_gen.property_atoms = &prop_atoms;
+        model_gen.point = [this](Cube &c) { c = point_cube(); };
+        model_gen.preimage = [this](const Cube &target, Cube &out) {
+            return preimage && (*preimage)(*solver, target, out);
+        };
+        model_gen.split_equalities = [this](Cube &c) {
+            if (opts->ic3smt.preimage_split_eq) split_equalities(c);
+        };
+        cube_gen.init(&state);
+        cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) { return itp_generalize(c, level - 1, out); };
+        // The interpolant's cube is checked like any other before it is used.
+        cube_gen.accept = [this](const Cube &c, int level) {
+            Cube core;
+            return !intersects_init(c, true) && consecution(c, level - 1, &core, true);
+        };
         state.init_label = TheoryLit(solver->new_var(), false);
         state.trans_label = TheoryLit(solver->new_var(), false);
         state.bad_label = TheoryLit(solver->new_var(), false);
@@ -510,45 +517,16 @@ struct IC3Smt::Impl : public LiveHost {
             itp_env->set_interpolation_group(itp_trans_group);
             itp_env->assert_formula(model->trans());
         }
+        cube_gen.enabled = itp_env != nullptr;
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
-    // The cube of the last model over the state atoms; when an atom of the
-    // property has no value, the point of the state variables as well, so
-    // that every state of the cube violates the property.
+    // The cube of a bad state of the last model (see the modules).
     Cube bad_cube()
     {
-        Cube c;
-        bool complete = true;
-        for (const Term_ *a : state_atoms) {
-            lbool v = solver->model_value(a);
-            if (v == l_Undef) {
-                if (std::find(prop_atoms.begin(), prop_atoms.end(), a) != prop_atoms.end()) complete = false;
-                continue;
-            }
-            c.push_back(TheoryLit(a, v == l_False));
-        }
-        if (!complete) {
-            Cube p = point_cube();
-            c.insert(c.end(), p.begin(), p.end());
-        }
-        sort_cube(c);
-        return c;
-    }
-
-    // The abstract state of the last model: the values of the predicates.
-    Cube predicate_cube()
-    {
-        Cube c;
-        for (const Term_ *p : predicates) {
-            lbool v = solver->model_value(p);
-            if (v != l_Undef) c.push_back(TheoryLit(p, v == l_False));
-        }
-        for (const Term_ *b : bool_statevars) {
-            lbool v = solver->model_value(b);
-            if (v != l_Undef) c.push_back(TheoryLit(b, v == l_False));
-        }
-        sort_cube(c);
+        Cube cur, inputs, c;
+        extractor(top(), cur, inputs);
+        model_gen(top(), cur, inputs, nullptr, c);
         return c;
     }
 
@@ -808,8 +786,6 @@ struct IC3Smt::Impl : public LiveHost {
     bool itp_generalize(const Cube &c, int k, Cube &out)
     {
         if (!itp_env || c.empty()) return false;
-        ++num_itp_tries;
-        double t0 = get_cpu_time_sec();
         bool ok = false;
         itp_env->push_backtrack_point();
         try {
@@ -836,7 +812,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
         itp_env->pop_backtrack_point();
         itp_env->set_interpolation_group(itp_trans_group);
-        time_itp += get_cpu_time_sec() - t0;
         return ok;
     }
 
@@ -848,13 +823,8 @@ struct IC3Smt::Impl : public LiveHost {
         Cube g = core;
         sort_cube(g);
         fix_init(g, c);
-        Cube ig;
-        // The interpolant's cube is checked like any other before it is used.
-        Cube icore;
-        if (itp_generalize(g, k, ig) && !intersects_init(ig, true) && consecution(ig, k, &icore, true)) {
-            ++num_itp_gen;
-            g = ig;
-        }
+        int level = k + 1;
+        cube_gen(g, level);
         int fails = 0, iters = 0;
         int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
         for (size_t i = 0; i < g.size() && g.size() > 1;) {
@@ -909,9 +879,10 @@ struct IC3Smt::Impl : public LiveHost {
     // become inactive, and a frame at least half inactive is collected.
     void add_blocked(const Cube &g, int level)
     {
+        FrameCube fg(g);
         for (int j = 1; j <= level; ++j) {
             for (FrameCube &fc : state.frames[j]) {
-                if (fc.active && subsumes(g, fc.lits)) {
+                if (fc.active && fg.subsumes(fc)) {
                     fc.active = false;
                     ++state.frame_inactive[j];
                     ++state.num_subsumed_cubes;
@@ -919,50 +890,58 @@ struct IC3Smt::Impl : public LiveHost {
             }
             if (state.frame_inactive[j] > 0 && 2 * state.frame_inactive[j] >= state.frames[j].size()) gc_frame(j);
         }
-        state.frames[level].emplace_back(g);
+        state.frames[level].push_back(std::move(fg));
         ++state.num_added_cubes;
         solver->add_labelled(state.frame_labels[level].atom(), cube_term(g, true, false));
     }
 
     bool is_blocked(const Cube &c, int k)
     {
+        FrameCube fcube(c);
         for (int j = k; j <= top(); ++j) {
             for (const FrameCube &fc : state.frames[j]) {
-                if (fc.active && subsumes(fc.lits, c)) return true;
+                if (fc.active && fc.subsumes(fcube)) return true;
             }
         }
         return (*cube_blocker)(c, k);
     }
 
-    SmtObligation *make_obligation(const Cube *c, int level, SmtObligation *next)
+    // CTIGAR's obligations come from its manager.
+    ProofObligation *make_obligation(const Cube *c, int level, ProofObligation *next)
     {
-        obligations.emplace_back(c, level, seq++);
-        obligations.back().next = next;
+        ProofObligation *o;
+        if (cti_pom) {
+            o = (*cti_pom)(c, level, seq++, next);
+        } else {
+            o = new ProofObligation(c, level, seq++);
+            o->next = next;
+        }
+        obligations.emplace_back(o);
         ++num_obligations;
-        return &obligations.back();
+        return o;
     }
-    SmtObligation *make_obligation(const Cube &c, int level, SmtObligation *next)
+    ProofObligation *make_obligation(const Cube &c, int level, ProofObligation *next)
     {
         obligation_cubes.push_back(c);
         return make_obligation(&obligation_cubes.back(), level, next);
     }
-
-    // The obligation again one level higher, with its concrete cube and
-    // failure count (a bad cube's obligation has neither).
-    void requeue(ProofObligationQueue &queue, const SmtObligation *po, int level)
+    static const CTIGARProofObligation *cti(const ProofObligation *o)
     {
-        SmtObligation *n = make_obligation(po->cube, level, static_cast<SmtObligation *>(po->next));
-        if (po->next) {
-            n->concrete = po->concrete;
-            n->caf_count = po->caf_count;
-        }
-        queue.push(n);
+        return static_cast<const CTIGARProofObligation *>(o);
+    }
+
+    // The obligation again one level higher (CTIGAR: with its concrete
+    // cube and failure count, which a bad cube's obligation has not).
+    void requeue(ProofObligationQueue &queue, const ProofObligation *po, int level)
+    {
+        if (cti_pom) (*cti_pom)(po, level);
+        queue.push(make_obligation(po->cube, level, po->next));
     }
 
     // c is blocked relative to F_{k-1} (k the obligation's level), core the
     // literals the refutation used: the generalised cube goes as high as it
     // is inductive, and the obligation is queued again above it.
-    void block_at(ProofObligationQueue &queue, SmtObligation *po, const Cube &c, const Cube &core)
+    void block_at(ProofObligationQueue &queue, ProofObligation *po, const Cube &c, const Cube &core)
     {
         queue.pop();
         Cube g = generalize(c, core, po->level - 1);
@@ -981,22 +960,8 @@ struct IC3Smt::Impl : public LiveHost {
     // variable (a variable without a value is left out).
     void full_state(Cube &cur, Cube &inputs, Cube *next = nullptr)
     {
-        auto add = [&](const Term_ *v, Cube &out) {
-            const Term_ *val = solver->value(v);
-            if (!val) return;
-            const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
-                                                                              : tm->make_equal(v, val);
-            TheoryLit l = term_to_lit(tm, eq);
-            if (l.atom() != tm->true_term && l.atom() != tm->false_term) out.push_back(l);
-        };
-        for (const Term_ *v : model->statevars()) add(v, cur);
-        for (const Term_ *v : model->inputs()) add(v, inputs);
-        if (next) {
-            for (const Term_ *v : model->nextstatevars()) add(v, *next);
-            std::sort(next->begin(), next->end(), tlit_lt);
-        }
-        std::sort(cur.begin(), cur.end(), tlit_lt);
-        std::sort(inputs.begin(), inputs.end(), tlit_lt);
+        (*cti_extractor)(0, cur, inputs);
+        if (next) cti_extractor->extract_next(*next);
     }
 
     // The abstract cube of a bad state. Should the predicates fail to
@@ -1038,11 +1003,11 @@ struct IC3Smt::Impl : public LiveHost {
     // concrete cube, so it is blocked as well when the interpolant is
     // found; it is checked anyway, and core receives the refutation's
     // literals. False when there is no blocked refined cube.
-    bool refine_cube(const SmtObligation *po, Cube &out, Cube &core)
+    bool refine_cube(const CTIGARProofObligation &po, Cube &out, Cube &core)
     {
         std::vector<const Term_ *> conj, atoms;
-        cti_cex->refine_step(po->concrete, frame_formulas(po->level), conj, &atoms);
-        out = *po->cube;
+        cti_cex->refine_step(po.concrete_cube, frame_formulas(po.level), conj, &atoms);
+        out = *po.cube;
         for (const Term_ *c : conj) {
             if (model->is_state_predicate(c, false)) out.push_back(term_to_lit(tm, c));
         }
@@ -1056,54 +1021,37 @@ struct IC3Smt::Impl : public LiveHost {
         }
         cti_init->add_predicates(preds);
         if (conj.empty()) return false;
-        return consecution(out, po->level - 1, &core);
+        return consecution(out, po.level - 1, &core);
     }
 
-    // The abstract cube of po has a predecessor (the last model). Its
-    // concrete cube, if any, is tested: when it is blocked the abstraction
-    // was too coarse there (a consecution abstraction failure), which is
-    // counted down the chain and, past the threshold, answered by refining
-    // the cube in place. Otherwise the predecessor (of the concrete cube
-    // when it has one) is lifted and queued one level lower.
-    void ctigar_cti(ProofObligationQueue &queue, SmtObligation *po)
+    // The abstract cube of po has a predecessor (the last model). The
+    // obligation manager vets it: when it refined the abstract cube, the
+    // refined cube is blocked here; otherwise the predecessor it leaves
+    // (the concrete cube's when that one has a predecessor too) is lifted
+    // and queued one level lower, with the lifted concrete cube when the
+    // abstract cube does not force the successor.
+    void ctigar_cti(ProofObligationQueue &queue, ProofObligation *po)
     {
         Cube pred, inputs, succ;
         full_state(pred, inputs, &succ);
-        int count = po->caf_count;
-        if (!po->concrete.empty()) {
-            Cube conc = po->concrete;
-            sort_cube(conc);
-            if (!consecution(conc, po->level - 1, nullptr)) {
-                pred.clear();
-                inputs.clear();
-                succ.clear();
-                full_state(pred, inputs, &succ);
-            } else {
-                ++num_cafs;
-                int t = opts->ctigar.refine_caf_threshold;
-                Cube refined, core;
-                if (t != 0 && count + 1 > t && refine_cube(po, refined, core)) {
-                    block_at(queue, po, refined, core);
-                    return;
-                }
-                ++count;
-            }
+        if ((*cti_pom)(po, po->level, pred, inputs, succ) == l_True) {
+            Cube core = cti_pom->refined_core;
+            block_at(queue, po, pred, core);
+            return;
         }
         Cube out, conc;
         (*cti_gen)(pred, inputs, &succ, out, conc);
+        cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
         int level = po->level - 1;
         if (level > 0 && intersects_init(out)) level = 0;
-        SmtObligation *n = make_obligation(out, level, po);
-        n->concrete.swap(conc);
-        n->caf_count = count;
-        queue.push(n);
+        queue.push(make_obligation(out, level, po));
     }
 
     // An abstract counterexample reached the initial states: each drop of
     // the failure count along the chain, from the initial end, is refined
     // by the interpolant of its concrete cube (at most
     // ctigar.refine_max_steps of them, 0 no bound, negative none).
-    bool refine_abstraction(const SmtObligation *p)
+    bool refine_abstraction(const CTIGARProofObligation *p)
     {
         int a = p->caf_count;
         if (a <= 0) return false;
@@ -1111,10 +1059,10 @@ struct IC3Smt::Impl : public LiveHost {
         if (m < 0) return false;
         int i = 0;
         bool result = false;
-        for (const SmtObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
-            if (q->caf_count >= a || q->concrete.empty()) continue;
+        for (const CTIGARProofObligation *q = p->succ(); q && a > 0 && !(m > 0 && i >= m); q = q->succ()) {
+            if (q->caf_count >= a || q->concrete_cube.empty()) continue;
             std::vector<const Term_ *> v;
-            cti_cex->refine_step(q->concrete, frame_formulas(q->level), v, &v);
+            cti_cex->refine_step(q->concrete_cube, frame_formulas(q->level), v, &v);
             std::vector<const Term_ *> ok;
             for (const Term_ *t : v) {
                 if (model->is_state_predicate(t, false)) ok.push_back(t);
@@ -1140,7 +1088,7 @@ struct IC3Smt::Impl : public LiveHost {
         seq = 0;
         queue.push(make_obligation(bad, top(), nullptr));
         while (!queue.empty()) {
-            SmtObligation *po = static_cast<SmtObligation *>(queue.top());
+            ProofObligation *po = queue.top();
             if (opts->verbosity >= 5) {
                 std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
             }
@@ -1157,7 +1105,7 @@ struct IC3Smt::Impl : public LiveHost {
                     // cubes: the counterexample is the path to the last one.
                     for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
                 }
-                if (ctigar && po->caf_count > 0) {
+                if (ctigar && cti(po)->caf_count > 0) {
                     // A chain with failures may still be real: the
                     // concrete check is cheaper than a refinement.
                     Witness w;
@@ -1166,7 +1114,7 @@ struct IC3Smt::Impl : public LiveHost {
                     // queue is dropped); a refinement that found nothing
                     // new leaves the chain to the sequence interpolants.
                     int before = cti_init->num_predicates;
-                    if (refine_abstraction(po) && cti_init->num_predicates > before) {
+                    if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
                         // The atoms of sequence interpolants of the
                         // abstract chain join them: refinement at single
                         // concrete states alone may go on for ever (a
@@ -1190,17 +1138,12 @@ struct IC3Smt::Impl : public LiveHost {
                 ctigar_cti(queue, po);
             } else {
                 ++num_ctis;
-                Cube p;
-                double t0 = get_cpu_time_sec();
-                if (abstract) {
-                    p = predicate_cube();
-                } else if (!preimage || !(*preimage)(*solver, *po->cube, p)) {
-                    p = point_cube();
-                } else if (opts->ic3smt.preimage_split_eq) {
-                    // The preimage's equalities as two bounds each.
-                    split_equalities(p);
-                }
-                state.generalize_model_time += get_cpu_time_sec() - t0;
+                // Only the abstract generalisation reads the extracted
+                // state; the preimage and the point read the solver's
+                // model themselves.
+                Cube cur, inputs, p;
+                if (abstract) extractor(po->level - 1, cur, inputs);
+                model_gen(po->level - 1, cur, inputs, po->cube, p);
                 int level = po->level - 1;
                 if (level > 0 && intersects_init(p)) level = 0;
                 queue.push(make_obligation(p, level, po));
@@ -1248,7 +1191,7 @@ struct IC3Smt::Impl : public LiveHost {
     lbool judge()
     {
         if (!live) return l_False;
-        lbool r = (*live)(state.cex);
+        lbool r = live->judge(state.cex);
         if (r == l_Undef) throw Prover::error("live refinement failure", -5);
         if (r == l_True) state.cex.clear();
         return r;
@@ -1256,7 +1199,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     lbool run()
     {
-        setup();
+        initializer();
         if (live) {
             live->init(state.prop_idx);
             (*live)();
@@ -1359,6 +1302,76 @@ struct IC3Smt::Impl : public LiveHost {
     }
 };
 
+bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
+{
+    (void)k;
+    (void)inputs;
+    for (const Term_ *a : *atoms) {
+        lbool v = state->solver->get_model_value(TheoryLit(a, false));
+        if (v != l_Undef) cube.push_back(TheoryLit(a, v == l_False));
+    }
+    return true;
+}
+
+void IC3SmtInitializer::add_atoms(const std::vector<const Term_ *> &terms)
+{
+    TermManager *tm = state->model->term_manager();
+    bool added = false;
+    for (const Term_ *a : terms) {
+        if (a == tm->true_term || a == tm->false_term || !state->model->is_state_predicate(a, false)) continue;
+        if (std::find(atoms.begin(), atoms.end(), a) != atoms.end()) continue;
+        atoms.push_back(a);
+        added = true;
+    }
+    if (added) std::sort(atoms.begin(), atoms.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+}
+
+void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out)
+{
+    (void)k;
+    (void)inputs;
+    if (!target) {
+        out = cube;
+        sort_cube(out);
+        // A property atom without a value: the state's point decides it.
+        for (const Term_ *a : *property_atoms) {
+            auto it = std::lower_bound(out.begin(), out.end(), TheoryLit(a, false), tlit_lt);
+            if (it != out.end() && it->atom() == a) continue;
+            if (std::find(atoms->begin(), atoms->end(), a) == atoms->end()) continue;
+            Cube p;
+            point(p);
+            out.insert(out.end(), p.begin(), p.end());
+            sort_cube(out);
+            break;
+        }
+        return;
+    }
+    double t0 = get_cpu_time_sec();
+    if (abstract) {
+        out = cube;
+        sort_cube(out);
+    } else if (!preimage(*target, out)) {
+        point(out);
+    } else {
+        split_equalities(out);
+    }
+    state->generalize_model_time += get_cpu_time_sec() - t0;
+}
+
+void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
+{
+    if (!enabled || cube.empty()) return;
+    ++num_tries;
+    Cube ig;
+    double t0 = get_cpu_time_sec();
+    bool found = interpolate(cube, level, ig);
+    time += get_cpu_time_sec() - t0;
+    if (found && accept(ig, level)) {
+        ++num_generalizations;
+        cube.swap(ig);
+    }
+}
+
 bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)
 {
     if (!refine_abstraction(queue.top())) return true;
@@ -1436,6 +1449,15 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     s.cti_init.reset(new CTIGARInitializer(model, opts));
     s.cti_gen.reset(new CTIGARModelGeneralizer(model, opts, s.cti_init.get()));
     s.cti_cex.reset(new CTIGARCexHandler(model, opts));
+    s.cti_extractor.reset(new CTIGARModelExtractor());
+    s.cti_extractor->init(&s.state);
+    s.cti_pom.reset(new CTIGARProofObligationManager());
+    s.cti_pom->init(&s.state);
+    s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr); };
+    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs, Cube &succ) { s.full_state(pred, inputs, &succ); };
+    s.cti_pom->refine_cube = [&s](const CTIGARProofObligation &o, Cube &out, Cube &core) {
+        return s.refine_cube(o, out, core);
+    };
 }
 
 void IC3Smt::set_cex_filter(CexFilter *filter) { impl_->cex_filter = filter; }
@@ -1518,6 +1540,7 @@ lbool IC3Smt::prove(int prop_idx)
             s.model->setup_klive(prop_idx, kzeno, s.opts->live.kzeno_increment_frequency < 0);
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
+        s.live->init(&s.state);
     }
     s.state.prop_idx = prop_idx;
     s.state.prop = p.formula;
@@ -1566,8 +1589,8 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_ctis", s.num_ctis);
     add_stat(out, "num_dropped_literals", s.num_dropped);
     add_stat(out, "num_propagated", s.num_propagated);
-    add_stat(out, "num_smt_generalizations", s.num_itp_gen);
-    add_stat(out, "num_smt_generalization_tries", s.num_itp_tries);
+    add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
+    add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) {
@@ -1586,7 +1609,7 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "refinement_time", s.cti_cex->refinement_time);
         add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(s.cti_gen->num_lift_successes));
         add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(s.cti_gen->num_lift_failures));
-        add_stat(out, "num_consecution_abstraction_failures", s.num_cafs);
+        add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(s.cti_pom->num_cafs));
         add_stat(out, "generalize_model_time", s.cti_gen->time);
     }
     const IC3State &st = s.state;
@@ -1601,7 +1624,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "solve_unsat_time", st.solve_unsat_time);
     add_stat(out, "gc_frame_time", st.gc_frame_time);
     add_stat(out, "generalize_time", s.time_gen);
-    add_stat(out, "smt_generalization_time", s.time_itp);
+    add_stat(out, "smt_generalization_time", s.cube_gen.time);
     add_stat(out, "prove_time", st.prove_time);
     if (s.live) s.live->get_stats(out);
 }

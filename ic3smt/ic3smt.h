@@ -9,7 +9,14 @@
 // literals, and by interpolation. With implicit predicate abstraction
 // cubes are over predicates, abstract counterexamples are checked on the
 // concrete unrolling, and spurious ones add the atoms of sequence interpolants as
-// new predicates; the frames are kept across refinements.
+// new predicates; the frames are kept across refinements. The engine keeps
+// its own search loop and asks its strategy modules, bound to its IC3
+// state, for the theory-dependent steps: the initializer (solver encoding
+// and atoms), the model extractor and generaliser (bad cubes and
+// predecessors), the cube generaliser (interpolation), the cube blocker
+// (semantic subsumption), the counterexample handler of implicit
+// abstraction, the liveness handler, and CTIGAR's model extractor and
+// obligation manager.
 #pragma once
 
 #include "ic3smt/ic3sat.h"
@@ -48,6 +55,78 @@ public:
 
 private:
     bool semsub_;
+};
+
+// The initializer of the SMT engine: build makes the engine's solver
+// encoding for a proof (set by the engine), and the module keeps the
+// engine's atoms, which the model extractor reads: the state atoms of the
+// model's formulas and of every cube and formula the other modules
+// produce (with implicit abstraction the predicates and the concrete
+// Boolean state variables), sorted by term id. They only grow.
+class IC3SmtInitializer : public IC3Initializer {
+public:
+    void operator()() override { build(); }
+    // Registers the state atoms among the terms, each once (truth
+    // constants and atoms over anything but current-state variables are
+    // left out).
+    void add_atoms(const std::vector<const Term_ *> &terms);
+
+    std::vector<const Term_ *> atoms;
+    std::function<void()> build;
+};
+
+// Model extraction of the SMT engine: the literals of the last model over
+// the engine's atoms (the state atoms; with implicit abstraction the
+// predicates and the concrete Boolean state variables), which are all
+// current-state atoms, so the inputs stay empty. An atom without a value
+// is left out.
+class IC3SmtModelExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override;
+
+    const std::vector<const Term_ *> *atoms = nullptr;
+};
+
+// Model generalisation of the SMT engine. For a bad state (no target) the
+// extracted cube, with the point of the state variables joined when an
+// atom of the property that is one of the engine's atoms has no value, so
+// that every state of the cube violates the property. For a predecessor of
+// a target cube (this engine hands it over in current-state form): with
+// implicit abstraction the extracted cube; otherwise an under-approximated
+// preimage of the target through the last model (its equalities split
+// into two bounds with ic3smt.preimage_split_eq), or the point of the
+// state variables when there is no preimage. The engine supplies the
+// point, the preimage (unset: none) and the split; the time goes to the
+// state's generalize_model_time. The result is in cube order.
+class IC3SmtModelGeneralizer : public IC3ModelGeneralizer {
+public:
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override;
+    bool assume_relational_model() override { return true; }
+
+    bool abstract = false;
+    const std::vector<const Term_ *> *atoms = nullptr;
+    const std::vector<const Term_ *> *property_atoms = nullptr;
+    std::function<void(Cube &)> point;
+    std::function<bool(const Cube &, Cube &)> preimage;
+    std::function<void(Cube &)> split_equalities;
+};
+
+// Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an
+// interpolant of the blocked cube in the next state against the frame
+// below its level and the transition relation, read as a cube, replaces
+// the cube when it misses the initial states and is blocked at the level
+// as well. The engine supplies the interpolation (false when there is no
+// cube of it) and the check; enabled says whether the engine has an
+// interpolating solver. The level is not changed.
+class IC3SmtCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void operator()(Cube &cube, int &level) override;
+
+    bool enabled = false;
+    std::function<bool(const Cube &, int, Cube &)> interpolate;
+    std::function<bool(const Cube &, int)> accept;
+    unsigned long num_generalizations = 0, num_tries = 0;
+    double time = 0;
 };
 
 class SmtAbsRefiner;

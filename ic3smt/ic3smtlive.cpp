@@ -75,7 +75,20 @@ void IC3SmtLiveHandler::operator()()
     }
 }
 
-lbool IC3SmtLiveHandler::operator()(const std::vector<Cube> &chain)
+lbool IC3SmtLiveHandler::operator()(const ProofObligation *o)
+{
+    std::vector<Cube> chain;
+    for (const ProofObligation *p = o; p; p = p->next) chain.push_back(*p->cube);
+    return judge(chain);
+}
+
+int IC3SmtLiveHandler::operator()(Witness &trace)
+{
+    trace.clear();
+    return get_counterexample_trace(trace);
+}
+
+lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
 {
     if (mode_ == 1) {
         // The chain is a concrete path of the encoded system; the refiner

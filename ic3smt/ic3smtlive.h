@@ -11,11 +11,12 @@
 //     relations, after which the problem is encoded again;
 //   live.mode 0: no liveness support (every counterexample is undecided).
 //
-//   init(prop) --operator()()--> bad installed --cex--> operator()(chain)
+//   init(prop) --operator()()--> bad installed --cex--> judge(chain)
 //        l_True: weakened / refined, search again; l_False: real lasso,
 //        get_counterexample_trace gives it; l_Undef: the engine gives up.
 #pragma once
 
+#include "ic3smt/ic3core.h"
 #include "ic3smt/ic3types.h"
 #include "ic3smt/modelmanager.h"
 #include "smt/numbers/qnumber.h"
@@ -59,27 +60,34 @@ public:
     virtual ModelManager *falsifier_model() const { return nullptr; }
 };
 
-class IC3SmtLiveHandler {
+// The liveness module of the SMT engine (bound to the engine's IC3 state;
+// it reaches the engine's solver and generalisers through the host).
+class IC3SmtLiveHandler : public IC3LiveHandler {
 public:
     IC3SmtLiveHandler(ModelManager *model, OptionsManager *opts, LiveHost *host);
-    virtual ~IC3SmtLiveHandler();
+    ~IC3SmtLiveHandler() override;
 
+    using IC3Module::init;
     // Prepares a proof of liveness property prop_idx (the k-liveness record
     // must be set up already in mode 2).
     virtual void init(int prop_idx);
     // (Re)builds the safety problem for the current mode.
-    virtual void operator()();
+    void operator()() override;
     // Judges the counterexample whose obligation chain gave these cubes
     // (initial state first): l_False real, l_True weakened or refined,
     // l_Undef not handled.
-    virtual lbool operator()(const std::vector<Cube> &chain);
+    virtual lbool judge(const std::vector<Cube> &chain);
+    // The same for the chain from an obligation (at the initial states) to
+    // the bad cube.
+    lbool operator()(const ProofObligation *o) override;
     // The lasso of a real counterexample; its loop-back step, -2 for none.
+    int operator()(Witness &trace) override;
     virtual int get_counterexample_trace(Witness &trace);
-    virtual void get_counterexample_diverging_vars(std::vector<const Term_ *> &out);
-    virtual void get_stats(Stats &out) const;
-    virtual const Term_ *getnext(const Term_ *t);
+    void get_counterexample_diverging_vars(std::vector<const Term_ *> &out) override;
+    void get_stats(Stats &out) const override;
+    const Term_ *getnext(const Term_ *t) override;
     // Installs a new bad-states formula (with the k-zeno guard when set).
-    virtual void add_new_bad(const Term_ *t);
+    void add_new_bad(const Term_ *t) override;
     // Adds transition constraints to the engine's solver for good.
     virtual void add_to_trans(const std::vector<const Term_ *> &ts);
 

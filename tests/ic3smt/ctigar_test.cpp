@@ -142,3 +142,127 @@ TEST_F(CTIGARTest, PredicateSetAndAbstractCube)
 
 } // namespace
 } // namespace trux::ic3::testing
+
+namespace trux::ic3::testing {
+namespace {
+
+// The obligation manager's bookkeeping over stub queries: which concrete
+// cubes are blocked, what the last model holds, and whether a refinement
+// succeeds, are set by the test.
+class CTIGARManagerTest : public Ic3Fixture {
+protected:
+    void SetUp() override
+    {
+        state.options = &opts;
+        pom.init(&state);
+        pom.concrete_blocked = [this](const Cube &c, int k) {
+            ++concrete_queries;
+            EXPECT_TRUE(std::is_sorted(c.begin(), c.end(), cube_lt));
+            EXPECT_EQ(k, 2);
+            return concrete_is_blocked;
+        };
+        pom.extract = [this](Cube &pred, Cube &inputs, Cube &succ) {
+            pred = concrete_pred;
+            inputs.clear();
+            succ = {l("q")};
+        };
+        pom.refine_cube = [this](const CTIGARProofObligation &o, Cube &out, Cube &core) {
+            out = *o.cube;
+            out.push_back(l("r"));
+            core = {l("r")};
+            return true;
+        };
+    }
+    void threshold(const char *t)
+    {
+        opts.set_option("ctigar", "refine_caf_threshold", t);
+        opts.update_options(0);
+    }
+    TheoryLit l(const char *name) { return TheoryLit(bvar(name), false); }
+    // An obligation at level 2 with the given concrete cube and count,
+    // below a bad cube's obligation.
+    CTIGARProofObligation *make(const Cube &concrete, int count)
+    {
+        pom.set_info(concrete.empty() ? nullptr : &concrete, count);
+        return static_cast<CTIGARProofObligation *>(pom(&abstract, 2, 1, root.get()));
+    }
+
+    OptionsManager opts;
+    IC3State state;
+    CTIGARProofObligationManager pom;
+    Cube abstract{TheoryLit(nullptr, false)}, concrete_pred;
+    std::unique_ptr<ProofObligation> root{new ProofObligation(&abstract, 3, 0)};
+    bool concrete_is_blocked = false;
+    int concrete_queries = 0;
+};
+
+TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
+{
+    abstract = {l("a")};
+    Cube conc{l("c2"), l("c1")};
+    Cube abs_pred{l("p")}, in, succ;
+    concrete_pred = {l("cp")};
+    threshold("3");
+    // A bad cube's obligation starts clean, whatever is pending.
+    pom.set_info(&conc, 5);
+    std::unique_ptr<ProofObligation> bad(pom(&abstract, 3, 0, nullptr));
+    EXPECT_TRUE(static_cast<CTIGARProofObligation *>(bad.get())->concrete_cube.empty());
+    EXPECT_EQ(static_cast<CTIGARProofObligation *>(bad.get())->caf_count, 0);
+
+    // Without a concrete cube: no concrete query, the count passes on.
+    std::unique_ptr<CTIGARProofObligation> plain(make({}, 2));
+    Cube pred = abs_pred;
+    EXPECT_EQ(pom(plain.get(), 2, pred, in, succ), l_False);
+    EXPECT_EQ(concrete_queries, 0);
+    std::unique_ptr<CTIGARProofObligation> next(static_cast<CTIGARProofObligation *>(pom(&pred, 1, 2, plain.get())));
+    EXPECT_EQ(next->caf_count, 2);
+    EXPECT_EQ(next->concrete_cube, abs_pred);
+
+    // The concrete cube has a predecessor: that one replaces the abstract
+    // cube's, and the count stays.
+    std::unique_ptr<CTIGARProofObligation> o(make(conc, 1));
+    pred = abs_pred;
+    EXPECT_EQ(pom(o.get(), 2, pred, in, succ), l_False);
+    EXPECT_EQ(pred, concrete_pred);
+    EXPECT_EQ(succ, Cube{l("q")});
+    next.reset(static_cast<CTIGARProofObligation *>(pom(&pred, 1, 3, o.get())));
+    EXPECT_EQ(next->caf_count, 1);
+
+    // Blocked concrete cube: counts 0..2 pass count + 1 with the abstract
+    // predecessor; count 3 refines the cube in place.
+    concrete_is_blocked = true;
+    for (int count = 0; count <= 3; ++count) {
+        o.reset(make(conc, count));
+        pred = abs_pred;
+        lbool r = pom(o.get(), 2, pred, in, succ);
+        if (count < 3) {
+            EXPECT_EQ(r, l_False) << count;
+            EXPECT_EQ(pred, abs_pred);
+            next.reset(static_cast<CTIGARProofObligation *>(pom(&pred, 1, 4, o.get())));
+            EXPECT_EQ(next->caf_count, count + 1);
+        } else {
+            EXPECT_EQ(r, l_True);
+            EXPECT_EQ(pred, (Cube{l("a"), l("r")}));
+            EXPECT_EQ(pom.refined_core, Cube{l("r")});
+        }
+    }
+    EXPECT_EQ(pom.num_cafs, 4u);
+
+    // Threshold 0: never refined, still counted.
+    threshold("0");
+    o.reset(make(conc, 7));
+    pred = abs_pred;
+    EXPECT_EQ(pom(o.get(), 2, pred, in, succ), l_False);
+    EXPECT_EQ(pom.num_cafs, 5u);
+
+    // The blocked notice hands the concrete cube and count to the
+    // obligation queued again above it.
+    o.reset(make(conc, 2));
+    pom(o.get(), 3);
+    next.reset(static_cast<CTIGARProofObligation *>(pom(o->cube, 3, 5, o->next)));
+    EXPECT_EQ(next->concrete_cube, conc);
+    EXPECT_EQ(next->caf_count, 2);
+}
+
+} // namespace
+} // namespace trux::ic3::testing

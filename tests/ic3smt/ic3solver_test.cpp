@@ -188,6 +188,109 @@ TEST_F(IC3SolverTest, SmtCubeBlocker)
     EXPECT_FALSE(off(Cube(), 0));
 }
 
+// The SMT engine's model modules over a model of the solver (x = 3): the
+// extracted literals; a bad cube completed by the state's point only when
+// a property atom among the engine's atoms has no value; a predecessor
+// from the preimage (split when asked), or the point when there is none,
+// or the extracted cube itself with abstraction. Then the interpolating
+// cube generaliser: a checked interpolant replaces the cube.
+TEST_F(IC3SolverTest, SmtModelAndCubeModules)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1000);
+    st.solver = s;
+    TheoryLit le2 = lit("(<= x 2)"), le5 = lit("(<= x 5)"), le9 = lit("(<= x 9)");
+    s->add_formula(parse("(= x 3)"), TheoryLit());
+    s->ensure_var(le2.atom());
+    s->ensure_var(le5.atom());
+    ASSERT_TRUE(s->solve({}));
+    std::vector<const Term_ *> atoms{le2.atom(), le5.atom()}, prop;
+    IC3SmtModelExtractor ex;
+    ex.init(&st);
+    ex.atoms = &atoms;
+    Cube cube, inputs;
+    EXPECT_TRUE(ex(0, cube, inputs));
+    EXPECT_EQ(cube, (Cube{~le2, le5}));
+    EXPECT_TRUE(inputs.empty());
+
+    IC3SmtModelGeneralizer gen;
+    gen.init(&st);
+    gen.atoms = &atoms;
+    gen.property_atoms = &prop;
+    int points = 0, splits = 0;
+    bool have_preimage = true;
+    Cube point{le9};
+    gen.point = [&](Cube &c) {
+        ++points;
+        c = point;
+    };
+    gen.preimage = [&](const Cube &target, Cube &out) {
+        EXPECT_EQ(target, Cube{le5});
+        out = {le2};
+        return have_preimage;
+    };
+    gen.split_equalities = [&](Cube &) { ++splits; };
+    Cube out, target{le5};
+    Cube partial{le5};  // x <= 2 has no value here
+    struct Row {
+        std::vector<const Term_ *> prop;
+        const Cube *from;
+        Cube expected;
+        int points;
+    } bad_rows[] = {
+        {{}, &partial, {le5}, 0},                   // no property atom
+        {{le2.atom()}, &partial, {le5, le9}, 1},   // completed
+        {{le2.atom()}, &cube, {~le2, le5}, 0},      // decided
+        {{le9.atom()}, &partial, {le5}, 0},         // not an engine atom
+    };
+    for (const Row &r : bad_rows) {
+        prop = r.prop;
+        points = 0;
+        gen(1, *r.from, inputs, nullptr, out);
+        Cube expected = r.expected;
+        std::sort(expected.begin(), expected.end(), cube_lt);
+        EXPECT_EQ(out, expected);
+        EXPECT_EQ(points, r.points);
+    }
+    points = 0;
+    gen(0, cube, inputs, &target, out);
+    EXPECT_EQ(out, Cube{le2});
+    EXPECT_EQ(splits, 1);
+    have_preimage = false;
+    gen(0, cube, inputs, &target, out);
+    EXPECT_EQ(out, point);
+    EXPECT_EQ(points, 1);
+    gen.abstract = true;
+    gen(0, Cube{le5, ~le2}, inputs, &target, out);
+    EXPECT_EQ(out, (Cube{~le2, le5}));
+    EXPECT_EQ(points, 1);
+
+    IC3SmtCubeGeneralizer cg;
+    cg.init(&st);
+    bool accepted = true;
+    cg.interpolate = [&](const Cube &c, int level, Cube &o) {
+        EXPECT_EQ(level, 2);
+        o = {c.front()};
+        return true;
+    };
+    cg.accept = [&](const Cube &, int) { return accepted; };
+    Cube c{le2, le5};
+    int level = 2;
+    cg(c, level);
+    EXPECT_EQ(c, (Cube{le2, le5}));  // not enabled
+    cg.enabled = true;
+    accepted = false;
+    cg(c, level);
+    EXPECT_EQ(c, (Cube{le2, le5}));
+    accepted = true;
+    cg(c, level);
+    EXPECT_EQ(c, Cube{le2});
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(cg.num_tries, 2u);
+    EXPECT_EQ(cg.num_generalizations, 1u);
+}
+
 // Queries stopped after a number of decisions (ic3core.solve_approx_limit):
 // a pigeonhole formula (5 pigeons, 4 holes) needs many, so a limit of one
 // leaves it undecided; the solvers stay usable, and a precise query or a
@@ -350,6 +453,21 @@ TEST_F(IC3SolverTest, StateCubesAndObligations)
     opts.update_options(0);
     EXPECT_FALSE(st.solve({st.init_label, st.frame_labels[0]}, true));
     EXPECT_TRUE(st.solve({st.init_label}, true));
+    // The SMT engine's layout: frame 0 labelled by the initial label, a
+    // frame 1 clause excluding x = 0. The initial state is still met.
+    IC3State smt;
+    smt.model = model;
+    smt.options = &opts;
+    smt.solver = back_end(false).release();
+    smt.init_label = smt.solver->new_var();
+    smt.trans_label = smt.solver->new_var();
+    smt.bad_label = smt.solver->new_var();
+    smt.solver->add_formula(model->init(), smt.init_label);
+    smt.frame_labels = {smt.init_label, smt.solver->new_var()};
+    smt.add_cube_as_clause({a}, ~smt.frame_labels[1]);
+    EXPECT_TRUE(smt.is_initial({a}));
+    EXPECT_TRUE(smt.is_initial({}));
+    EXPECT_FALSE(smt.is_initial({~a}));
     IC3State sum;
     sum.update_stats(st);
     sum.update_stats(st);

@@ -1,0 +1,417 @@
+// The generic IC3 engine driven by a minimal module set over Boolean
+// models (a model is read as the values of the state variables, which is
+// exact there): verdicts with certified witnesses under the generalisation
+// variants, the frame limit, shortest counterexamples, the initial check,
+// clauses handed in for frame 1, the obligation manager's hooks and the
+// statistics.
+#include "ic3smt/ic3core.h"
+#include "ic3smt/ic3solver.h"
+#include "ic3smt/modelmanager.h"
+#include "ic3smt/optionsmanager.h"
+#include "ic3smt/witnesschecker.h"
+#include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <memory>
+#include <random>
+
+namespace trux::ic3::testing {
+namespace {
+
+// A 3-bit counter 0, 1, ..., 5, 0, ...: property 0 (never 6 or 7) holds
+// but needs a strengthening, property 1 (never 5) fails after five steps,
+// property 2 fails in the initial state. The input e, when set, makes the
+// counter stay (so traces carry inputs).
+const char *kMod6 = "(declare-fun b0 () Bool)(declare-fun b0n () Bool)"
+                    "(declare-fun b1 () Bool)(declare-fun b1n () Bool)"
+                    "(declare-fun b2 () Bool)(declare-fun b2n () Bool)(declare-fun e () Bool)"
+                    "(define-fun .s0 () Bool (! b0 :next b0n))"
+                    "(define-fun .s1 () Bool (! b1 :next b1n))"
+                    "(define-fun .s2 () Bool (! b2 :next b2n))"
+                    "(define-fun c5 () Bool (and b2 (not b1) b0))"
+                    "(define-fun .i () Bool (! (and (not b0) (not b1) (not b2)) :init true))"
+                    "(define-fun .t () Bool (! (ite e (and (= b0n b0) (= b1n b1) (= b2n b2))"
+                    "  (and (= b0n (not b0)) (= b1n (and (xor b1 b0) (not c5)))"
+                    "  (= b2n (and (xor b2 (and b1 b0)) (not c5))))) :trans true))"
+                    "(define-fun .p0 () Bool (! (not (and b2 b1)) :invar-property 0))"
+                    "(define-fun .p1 () Bool (! (not (and b2 b0)) :invar-property 1))"
+                    "(define-fun .p2 () Bool (! b0 :invar-property 2))";
+
+class TestInitializer : public IC3Initializer {
+public:
+    void operator()() override
+    {
+        IC3State &s = *state;
+        ModelManager *m = s.model;
+        delete s.solver;
+        s.solver = IC3SolverFactory::get("parvend")->new_satsolver(m, s.options, true, false);
+        s.init_label = s.solver->new_var();
+        s.trans_label = s.solver->new_var();
+        s.bad_label = s.solver->new_var();
+        s.solver->add_formula(m->init(), s.init_label);
+        s.solver->add_formula(m->trans(), s.trans_label);
+        s.solver->add_formula(m->term_manager()->make_not(m->properties()[s.prop_idx].formula), s.bad_label);
+        for (const Term_ *v : m->statevars()) s.solver->ensure_var(v);
+        for (const Term_ *v : m->inputs()) s.solver->ensure_var(v);
+        s.reset_frequency = 1000;
+        s.cex.clear();
+    }
+};
+
+class TestExtractor : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override
+    {
+        (void)k;
+        auto read = [&](const std::vector<const Term_ *> &vars, Cube &out) {
+            for (const Term_ *v : vars) {
+                lbool b = state->solver->get_model_value(TheoryLit(v, false));
+                if (b != l_Undef) out.push_back(TheoryLit(v, b == l_False));
+            }
+        };
+        read(state->model->statevars(), cube);
+        read(state->model->inputs(), inputs);
+        std::sort(cube.begin(), cube.end(), cube_lt);
+        return true;
+    }
+};
+
+// The full state: one state, which has the step (or is bad).
+class TestModelGeneralizer : public IC3ModelGeneralizer {
+public:
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *next, Cube &out) override
+    {
+        (void)k;
+        (void)inputs;
+        (void)next;
+        out = cube;
+        ++calls;
+    }
+    int calls = 0;
+};
+
+class NoCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void operator()(Cube &cube, int &level) override
+    {
+        (void)cube;
+        (void)level;
+    }
+};
+
+class AcceptingCexHandler : public IC3CexHandler {
+public:
+    using IC3CexHandler::operator();
+    bool operator()(ProofObligationQueue &queue) override
+    {
+        (void)queue;
+        return true;
+    }
+};
+
+class NoCubeBlocker : public IC3CubeBlocker {
+public:
+    bool operator()(const Cube &cube, int level) override
+    {
+        (void)cube;
+        (void)level;
+        return false;
+    }
+};
+
+// Plain obligations, counting the hooks.
+class CountingManager : public IC3ProofObligationManager {
+public:
+    ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override
+    {
+        ++created;
+        auto *o = new ProofObligation(cube, level, seq);
+        o->next = next;
+        return o;
+    }
+    lbool operator()(const ProofObligation *o, int k, Cube &cube, Cube &inputs, Cube &next) override
+    {
+        (void)o, (void)k, (void)cube, (void)inputs, (void)next;
+        ++vetted;
+        return l_False;
+    }
+    void operator()(const ProofObligation *o, int level) override
+    {
+        (void)o;
+        EXPECT_GE(level, 1);
+        ++blocked;
+    }
+    int created = 0, vetted = 0, blocked = 0;
+};
+
+class IC3CoreTest : public Ic3Fixture {
+protected:
+    void SetUp() override
+    {
+        load(kMod6);
+        env->initialize(0);
+        model = &env->model();
+    }
+    std::unique_ptr<IC3Core> core(IC3ProofObligationManager *pom = nullptr)
+    {
+        opts.update_options(0);
+        return std::make_unique<IC3Core>(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr,
+                                         pom);
+    }
+    // Proves the property and certifies the verdict's witness.
+    lbool certified(IC3Core &c, int prop, Witness *trace_out = nullptr)
+    {
+        lbool r = c.prove(prop);
+        WitnessChecker checker(model);
+        if (r == l_True) {
+            Witness inv;
+            EXPECT_TRUE(c.get_final_invariant(inv));
+            EXPECT_TRUE(checker.check_safe(prop, inv));
+        } else if (r == l_False) {
+            Witness trace;
+            EXPECT_EQ(c.get_counterexample_trace(trace), -1);
+            EXPECT_TRUE(checker.check_unsafe(prop, trace));
+            Witness inv;
+            EXPECT_FALSE(c.get_final_invariant(inv));
+            if (trace_out) *trace_out = trace;
+        }
+        return r;
+    }
+
+    ModelManager *model = nullptr;
+    OptionsManager opts;
+    TestInitializer init;
+    TestExtractor extractor;
+    TestModelGeneralizer mgen;
+    NoCubeGeneralizer cgen;
+    AcceptingCexHandler cex;
+    NoCubeBlocker blocker;
+};
+
+TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
+{
+    struct Variant {
+        const char *ctg, *relind, *maxiter, *approx;
+    };
+    for (const Variant &v : {Variant{"false", "true", "0", "0"}, Variant{"true", "true", "0", "0"},
+                             Variant{"false", "false", "1", "0"}, Variant{"true", "true", "0", "1"}}) {
+        opts.set_option("ic3core", "use_ctg", v.ctg);
+        opts.set_option("ic3core", "use_relind", v.relind);
+        opts.set_option("ic3core", "indgen_maxiter", v.maxiter);
+        opts.set_option("ic3core", "solve_approx_limit", v.approx);
+        std::string what = std::string("ctg ") + v.ctg + " relind " + v.relind + " maxiter " + v.maxiter;
+        EXPECT_EQ(certified(*core(), 0), l_True) << what;
+        Witness trace;
+        EXPECT_EQ(certified(*core(), 1, &trace), l_False) << what;
+        EXPECT_GE(trace.size(), 6u) << what;
+        EXPECT_EQ(certified(*core(), 2, &trace), l_False) << what;
+        EXPECT_EQ(trace.size(), 1u) << what;
+    }
+}
+
+TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
+{
+    opts.set_option("ic3core", "short_cex", "true");
+    auto c = core();
+    Witness trace;
+    ASSERT_EQ(certified(*c, 1, &trace), l_False);
+    EXPECT_EQ(trace.size(), static_cast<size_t>(c->top() + 1));
+    EXPECT_EQ(trace.size(), 6u);
+    // A violating initial state: one step that also carries the input.
+    c = core();
+    ASSERT_EQ(certified(*c, 2, &trace), l_False);
+    ASSERT_EQ(trace.size(), 1u);
+    bool has_input = false;
+    for (const TheoryLit &l : trace[0]) has_input |= l.atom() == model->inputs()[0];
+    EXPECT_TRUE(has_input);
+
+    opts.set_option("ic3core", "max_frames", "1");
+    c = core();
+    EXPECT_EQ(c->prove(0), l_Undef);
+    EXPECT_EQ(c->state.frames.size(), 2u);
+
+    opts.set_option("ic3core", "max_frames", "0");
+    for (const char *ctg : {"false", "true"}) {
+        opts.set_option("ic3core", "use_ctg", ctg);
+        c = core();
+        ASSERT_EQ(c->prove(0), l_True);
+        Stats st = c->get_stats();
+        bool has_ctg = false;
+        for (const auto &kv : st) has_ctg |= kv.first == "num_added_ctgs" || kv.first == "ctg_time";
+        EXPECT_EQ(has_ctg, std::string(ctg) == "true");
+        EXPECT_EQ(st.front().first, "num_solve_calls");
+        EXPECT_EQ(st.back().first, "prove_time");
+    }
+}
+
+// The invariant of one run given to the next as clauses for frame 1: the
+// next run proves the property at once, from the first propagation.
+TEST_F(IC3CoreTest, InitialClausesAndObligationManager)
+{
+    auto first = core();
+    ASSERT_EQ(first->prove(0), l_True);
+    Witness inv;
+    ASSERT_TRUE(first->get_final_invariant(inv));
+    ASSERT_FALSE(inv.empty());
+
+    CountingManager manager;
+    auto second = core(&manager);
+    second->set_initial_clauses(nullptr);
+    EXPECT_TRUE(second->initial_clauses.empty());
+    Witness given = inv;
+    second->set_initial_clauses(&given);
+    EXPECT_TRUE(given.empty());
+    EXPECT_EQ(certified(*second, 0), l_True);
+    EXPECT_LE(second->state.frames.size(), 3u);
+    EXPECT_TRUE(second->initial_clauses.empty());
+
+    // Every obligation comes from the manager; every predecessor is vetted.
+    auto third = core(&manager);
+    EXPECT_EQ(certified(*third, 1), l_False);
+    EXPECT_GT(manager.created, 0);
+    EXPECT_GT(manager.vetted, 0);
+    EXPECT_GT(manager.blocked, 0);
+}
+
+class FigurePrinter : public IC3ProgressPrinter {
+public:
+    void operator()(std::ostream &line) override { line << " {7}"; }
+};
+
+// The progress line (active cubes per frame from frame 1, with the
+// prover's own figures) and the invariant read from the frames: the
+// clauses above the first empty frame, none after a counterexample.
+TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
+{
+    FigurePrinter printer;
+    IC3Core c(model, &opts, &init, &extractor, &mgen, &cgen, &cex, &blocker, nullptr, nullptr, &printer);
+    TheoryLit a(model->statevars()[0], false), b(model->statevars()[1], false);
+    auto frame = [&](std::vector<Cube> cubes, size_t inactive) {
+        std::vector<FrameCube> f;
+        for (Cube &cube : cubes) f.emplace_back(cube);
+        for (size_t i = 0; i < inactive; ++i) f[i].active = false;
+        c.state.frames.push_back(f);
+        c.state.frame_inactive.push_back(inactive);
+    };
+    frame({{a}}, 0);
+    frame({{a}, {b}, {~a}}, 1);
+    frame({}, 0);
+    frame({{a}, {b}, {~a}, {~b}, {a, b}, {~a, b}}, 1);
+    std::ostringstream err;
+    std::streambuf *old = std::cerr.rdbuf(err.rdbuf());
+    opts.verbosity = 2;
+    c.print_frames(3);
+    opts.verbosity = 3;
+    c.print_frames(3);
+    c.print_frames(0);
+    std::cerr.rdbuf(old);
+    EXPECT_EQ(err.str(), "   3 : 2 0 5 {7}\n ... : 2 0 5 {7}\n");
+
+    Witness inv{{a}};
+    ASSERT_TRUE(c.get_final_invariant(inv));
+    // The given vector is appended to; the active cubes of frame 3 as clauses.
+    ASSERT_EQ(inv.size(), 6u);
+    EXPECT_EQ(inv[1], Cube{~b});
+    EXPECT_EQ(inv[5], (Cube{a, ~b}));
+    c.state.cex.push_back({a});
+    Witness none;
+    EXPECT_FALSE(c.get_final_invariant(none));
+    EXPECT_TRUE(none.empty());
+}
+
+// Random Boolean systems (3 to 5 state bits and an input; each next bit a
+// random function of the state and the input that mostly keeps the bit,
+// some bits fixed initially, a property clause over two bits) decided by
+// the core under the generalisation variants (plain, with counterexamples
+// to generalisation, without relative induction with shortest
+// counterexamples and one drop) and by an explicit search of
+// the reachable states. Every verdict must agree and its witness pass the
+// witness checker.
+TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
+{
+    std::mt19937 rng(20261220);
+    int decided[2] = {0, 0};
+    for (int sys = 0; sys < 120; ++sys) {
+        int n = 3 + static_cast<int>(rng() % 3);
+        int rows = 2 << n;
+        std::vector<std::vector<bool>> table(n, std::vector<bool>(rows));
+        for (int b = 0; b < n; ++b) {
+            for (int r = 0; r < rows; ++r) table[b][r] = rng() % 10 < 7 ? ((r >> b) & 1) != 0 : rng() % 2 == 0;
+        }
+        std::vector<int> init(n);
+        for (int b = 0; b < n; ++b) init[b] = rng() % 3 == 0 ? -1 : static_cast<int>(rng() % 2);
+        int p0 = static_cast<int>(rng() % n), p1 = static_cast<int>(rng() % n);
+        bool s0 = rng() % 2 == 0, s1 = rng() % 2 == 0;
+        auto holds = [&](int st) { return (((st >> p0) & 1) != 0) == s0 || (((st >> p1) & 1) != 0) == s1; };
+
+        // The explicit search.
+        std::vector<bool> seen(1 << n);
+        std::vector<int> todo;
+        for (int st = 0; st < (1 << n); ++st) {
+            bool ok = true;
+            for (int b = 0; b < n; ++b) ok &= init[b] < 0 || ((st >> b) & 1) == init[b];
+            if (ok) {
+                seen[st] = true;
+                todo.push_back(st);
+            }
+        }
+        bool violated = false;
+        while (!todo.empty()) {
+            int st = todo.back();
+            todo.pop_back();
+            violated |= !holds(st);
+            for (int e = 0; e < 2; ++e) {
+                int r = st | (e << n), nx = 0;
+                for (int b = 0; b < n; ++b) nx |= table[b][r] ? 1 << b : 0;
+                if (!seen[nx]) {
+                    seen[nx] = true;
+                    todo.push_back(nx);
+                }
+            }
+        }
+
+        // The system as VMT: each next bit an if-then-else tree over the
+        // input and the state bits.
+        std::string v;
+        auto bit = [](int b) { return "b" + std::to_string(b); };
+        for (int b = 0; b < n; ++b) {
+            v += "(declare-fun " + bit(b) + " () Bool)(declare-fun " + bit(b) + "n () Bool)";
+            v += "(define-fun .s" + std::to_string(b) + " () Bool (! " + bit(b) + " :next " + bit(b) + "n))";
+        }
+        v += "(declare-fun e () Bool)";
+        std::function<std::string(int, int, int)> tree = [&](int b, int var, int r) -> std::string {
+            if (var < 0) return table[b][r] ? "true" : "false";
+            std::string name = var == n ? "e" : bit(var);
+            return "(ite " + name + " " + tree(b, var - 1, r | (1 << var)) + " " + tree(b, var - 1, r) + ")";
+        };
+        std::string in = "(and true", tr = "(and true";
+        for (int b = 0; b < n; ++b) {
+            if (init[b] >= 0) in += init[b] ? " " + bit(b) : " (not " + bit(b) + ")";
+            tr += " (= " + bit(b) + "n " + tree(b, n, 0) + ")";
+        }
+        v += "(define-fun .i () Bool (! " + in + ") :init true))";
+        v += "(define-fun .t () Bool (! " + tr + ") :trans true))";
+        auto lit = [&](int b, bool sgn) { return sgn ? bit(b) : "(not " + bit(b) + ")"; };
+        v += "(define-fun .p () Bool (! (or " + lit(p0, s0) + " " + lit(p1, s1) + ") :invar-property 0))";
+        load(v);
+        env->initialize(0);
+        model = &env->model();
+        for (int variant = 0; variant < 3; ++variant) {
+            opts.set_option("ic3core", "use_ctg", variant == 1 ? "true" : "false");
+            opts.set_option("ic3core", "use_relind", variant == 2 ? "false" : "true");
+            opts.set_option("ic3core", "short_cex", variant == 2 ? "true" : "false");
+            opts.set_option("ic3core", "indgen_maxiter", variant == 2 ? "1" : "0");
+            lbool r = certified(*core(), 0);
+            ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
+        }
+        ++decided[violated];
+    }
+    // Both answers occur often enough to mean something.
+    EXPECT_GT(decided[0], 20);
+    EXPECT_GT(decided[1], 20);
+}
+
+} // namespace
+} // namespace trux::ic3::testing
