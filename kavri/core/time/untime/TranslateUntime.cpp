@@ -24,7 +24,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/kltl/Kltl.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/parvend.h"
+#include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "kavri/core/time/trace/timedTracePlugins.h"
+#include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -468,46 +476,21 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // e1 @F~ e2 (e1 @O~ e2): the value of e1 at the next (last) time e2
       // holds. With b = !__iota & tr(e2) and N = X b (Y b), a trigger t <->
       // (b | N) says that time is now (e2 holds on an interval that starts
-      // or ends here); otherwise the value m of tr(e1) at the next (last)
-      // step where C = tr(e2) | N holds, kept by a monitor:
-      //   @F~: (X C -> m = next(tr(e1))) & (m != next(m) -> X C)
-      //   @O~: (C -> next(m) = tr(e1)) & (m != next(m) -> C)
-      // The translation is t ? tr(e1) : m.
+      // or ends here); otherwise the value is that of the at-expression of
+      // the discrete model tr(e1) OP (tr(e2) | N), whose monitor the formula
+      // rewriter of the discrete environment makes when an engine rewrites
+      // the property. The translation is t ? tr(e1) : (tr(e1) OP (tr(e2) | N)).
       const bool future = type == AT_NEXT;
       node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
-      node_ptr C = find(env, OR, b, N);
-      // A monitor of the given type, with its defining constraint once per
-      // property.
-      auto monitor = [&](const std::string& text, node_ptr type_node, node_ptr constraint) {
-        node_ptr v = name_node(env, text.c_str());
-        w->tr->monitors->insert(text);
-        (*w->tr->monitor_types)[text] = type_node;
-        bool defined = false;
-        for (auto& mm : w->time_at) defined = defined || mm.first == v;
-        if (!defined) w->time_at.emplace_back(v, constraint);
-        return v;
-      };
       const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
       node_ptr t = name_node(env, ttext.c_str());
-      monitor(ttext, find(env, BOOLEAN), find(env, IFF, t, find(env, OR, bb, N)));
-      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(w->st), car(n), nullptr);
-      if (ty == nullptr || SymbType_is_error(ty)) {
-        ErrorMgr_rpterr_node(errors, n, "Error: the type of `%s` cannot be computed\n", future ? "@F~" : "@O~");
-      }
-      node_ptr type_node = SymbType_is_clock(ty) ? find(env, w->tr->domain == 2 ? INTEGER : REAL)
-                                                 : SymbType_to_node(ty, nodes_of(env));
-      const std::string mtext = "\"__" + printed(env, find(env, type, a, C)) + "__\"";
-      node_ptr m = name_node(env, mtext.c_str());
-      node_ptr nextm = find(env, NEXT, m);
-      node_ptr changes = find(env, NOTEQUAL, m, nextm);
-      node_ptr XC = find(env, OP_NEXT, C);
-      node_ptr def = future ? find(env, AND, find(env, IMPLIES, XC, find(env, EQUAL, m, find(env, NEXT, a))),
-                                   find(env, IMPLIES, changes, XC))
-                            : find(env, AND, find(env, IMPLIES, C, find(env, EQUAL, nextm, a)),
-                                   find(env, IMPLIES, changes, C));
-      monitor(mtext, type_node, def);
-      r = find(env, IFTHENELSE, find(env, COLON, t, a), m);
+      w->tr->monitors->insert(ttext);
+      (*w->tr->monitor_types)[ttext] = find(env, BOOLEAN);
+      bool defined = false;
+      for (auto& mm : w->time_at) defined = defined || mm.first == t;
+      if (!defined) w->time_at.emplace_back(t, find(env, IFF, t, find(env, OR, bb, N)));
+      r = find(env, IFTHENELSE, find(env, COLON, t, a), find(env, type, a, find(env, OR, b, N)));
       break;
     }
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
@@ -744,6 +727,40 @@ void build_text(TranslateUntime_ptr t)
   *t->text = s;
 }
 
+// The packages of the discrete environment: the core, the flattener, the
+// extended language (printers, type checkers and walkers of the extended
+// nodes, knowledge and parameter-synthesis problems, property patterns),
+// the at-expression formula rewriter (at-expressions of the translated
+// properties become monitors when an engine rewrites them), the SMT
+// encoding and the infinite-trace plug-ins. Stopped in the reverse order.
+void start_disc_packages(TarvoEnv_ptr d)
+{
+  CInit_init(d);
+  CompileFlatten_init_flattener(d);
+  KavriNodePkg_init(d);
+  KavriCompilePkg_init(d);
+  Kltl_init(d);
+  PatternPkg_init(d);
+  Param_init(d);
+  WffAtExprRewriterPkg_init(d);
+  Parvend_init(d);
+  InfiniteTracePkg_init(d);
+}
+
+void stop_disc_packages(TarvoEnv_ptr d)
+{
+  InfiniteTracePkg_quit(d);
+  Parvend_quit(d);
+  WffAtExprRewriterPkg_quit(d);
+  Param_quit(d);
+  PatternPkg_quit(d);
+  Kltl_quit(d);
+  KavriCompilePkg_quit(d);
+  KavriNodePkg_quit(d);
+  CompileFlatten_quit_flattener(d);
+  CInit_end(d);
+}
+
 // Reads the discrete model's text into the discrete environment.
 bool load_disc(TranslateUntime_ptr t)
 {
@@ -758,7 +775,7 @@ bool load_disc(TranslateUntime_ptr t)
   {
     InDisc in(t);
     TarvoEnv_ptr d = t->disc;
-    TarvoCore_init(d, nullptr, 0);
+    start_disc_packages(d);
     t->disc_ready = true;
     OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
     TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
@@ -868,7 +885,7 @@ void untime_finalize(Object_ptr o, void*)
     // The streams are the source environment's: they stay open.
     StreamMgr_reset_output_stream(StreamMgr_of(t->disc));
     StreamMgr_reset_error_stream(StreamMgr_of(t->disc));
-    TarvoCore_quit_extended(t->disc, false);
+    stop_disc_packages(t->disc);
   }
   TarvoEnv_destroy(t->disc);
   if (t->diverging != nullptr) DivergingVars_free_map(t->diverging);
