@@ -396,8 +396,11 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
           const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
                                    node_get_type(cdr(b)) == PLUS_INFINITY;
           const bool finite = node_get_type(b) == TWODOTS && cdr(b) != nullptr && node_get_type(cdr(b)) == NUMBER;
+          const bool numeric_from = node_get_type(b) == TWODOTS && car(b) != nullptr &&
+                                    node_get_type(car(b)) == NUMBER;
           if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
-          if (!(from_zero && to_infinity) && !(from_zero && finite && w->monitors)) {
+          if (!(from_zero && to_infinity) &&
+              !(w->monitors && ((from_zero && finite) || (to_infinity && numeric_from)))) {
             ErrorMgr_rpterr_node(errors, n, "Error: this bounded operator is not supported by the untiming of this "
                                             "version\n");
           }
@@ -495,18 +498,40 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
     }
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
       node_ptr bound = cdr(n);
-      if (bound == nullptr || node_get_type(cdr(bound)) == PLUS_INFINITY) {
+      const bool to_infinity = bound != nullptr && node_get_type(cdr(bound)) == PLUS_INFINITY;
+      if (bound == nullptr || (to_infinity && node_get_int(car(bound)) <= 0)) {
         r = find(env, type, a);  // [0, +oo) is the unbounded operator
         break;
       }
       node_ptr p = car(n);
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
-        // G[0,k] p = !F[0,k] !p, H[0,k] p = !O[0,k] !p.
+        // G[a,b] p = !F[a,b] !p, H[a,b] p = !O[a,b] !p.
         node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
         r = untime(w, dual);
         break;
       }
       const bool future = type == OP_FUTURE;
+      if (to_infinity) {
+        // F[l,+oo) p: at every instant of the next l time units (any step of
+        // the instant, O[0,0]) p holds some time later, G[0,l] O[0,0] F p.
+        // O[l,+oo) p: l time units have passed and at every instant of the
+        // last l, p held before, (time >= l) & H[0,l] F[0,0] O p; a time
+        // comparison of the property (stable within intervals, passed for
+        // ever on a divergent run).
+        node_ptr l = car(bound);
+        node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
+        node_ptr now = find(env, TWODOTS, zero, zero), upto = find(env, TWODOTS, zero, l);
+        if (future) {
+          r = untime(w, find(env, OP_GLOBAL, find(env, OP_ONCE, find(env, OP_FUTURE, p), now), upto));
+        } else {
+          node_ptr body = untime(w, find(env, OP_HISTORICAL, find(env, OP_FUTURE, find(env, OP_ONCE, p), now), upto));
+          r = find(env, AND, find(env, GE, w->v_time, l), body);
+          w->time_cmps.emplace_back(w->v_time, l);
+          node_ptr gt = find(env, GT, w->v_time, l);
+          w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+        }
+        break;
+      }
       node_ptr k = cdr(bound);
       node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
       node_ptr tt = find(env, TRUEEXP);
