@@ -387,7 +387,6 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
         break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
-        ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
         if (cdr(n) != nullptr) {
           node_ptr b = cdr(n);
@@ -496,51 +495,79 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       r = find(env, IFTHENELSE, find(env, COLON, t, a), find(env, type, a, find(env, OR, b, N)));
       break;
     }
+    case BOUNDED_UNTIL: case BOUNDED_SINCE:
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
+      // The operand p, and for c U[..] p and c S[..] p (the bounded node
+      // over the UNTIL or SINCE node) the condition c, TRUE otherwise.
+      const bool with_condition = type == BOUNDED_UNTIL || type == BOUNDED_SINCE;
+      node_ptr tt = find(env, TRUEEXP);
+      node_ptr p = with_condition ? cdr(car(n)) : car(n);
+      node_ptr c = with_condition ? car(car(n)) : tt;
+      node_ptr tp = memo_of(w, p);
       node_ptr bound = cdr(n);
       const bool to_infinity = bound != nullptr && node_get_type(cdr(bound)) == PLUS_INFINITY;
       if (bound == nullptr || (to_infinity && node_get_int(car(bound)) <= 0)) {
-        r = find(env, type, a);  // [0, +oo) is the unbounded operator
+        // [0, +oo) is the unbounded operator.
+        r = with_condition ? a : find(env, type, a);
         break;
       }
-      node_ptr p = car(n);
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
         // G[a,b] p = !F[a,b] !p, H[a,b] p = !O[a,b] !p.
         node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
         r = untime(w, dual);
         break;
       }
-      const bool future = type == OP_FUTURE;
+      const bool future = type == OP_FUTURE || type == BOUNDED_UNTIL;
+      node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
+      node_ptr now = find(env, TWODOTS, zero, zero);
       if (to_infinity) {
-        // F[l,+oo) p: at every instant of the next l time units (any step of
-        // the instant, O[0,0]) p holds some time later, G[0,l] O[0,0] F p.
-        // O[l,+oo) p: l time units have passed and at every instant of the
-        // last l, p held before, (time >= l) & H[0,l] F[0,0] O p; a time
-        // comparison of the property (stable within intervals, passed for
-        // ever on a divergent run).
+        // c U[l,+oo) p: c holds for l time units at least (for ever, or
+        // until a !c at least l away), and at every instant of the next l
+        // (any step of the instant where c did not fail before at the same
+        // instant) c U p holds: G[0,l] O[0,0] (f & c U p). c S[l,+oo) p
+        // mirrors it, after l time units have passed (a time comparison of
+        // the property, stable within intervals and passed for ever on a
+        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p.
         node_ptr l = car(bound);
-        node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
-        node_ptr now = find(env, TWODOTS, zero, zero), upto = find(env, TWODOTS, zero, l);
-        if (future) {
-          r = untime(w, find(env, OP_GLOBAL, find(env, OP_ONCE, find(env, OP_FUTURE, p), now), upto));
+        node_ptr upto = find(env, TWODOTS, zero, l);
+        const bool plain = c == tt;
+        node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
+        node_ptr body;
+        if (plain) {
+          body = find(env, future ? OP_GLOBAL : OP_HISTORICAL, find(env, future ? OP_ONCE : OP_FUTURE, base, now), upto);
         } else {
-          node_ptr body = untime(w, find(env, OP_HISTORICAL, find(env, OP_FUTURE, find(env, OP_ONCE, p), now), upto));
-          r = find(env, AND, find(env, GE, w->v_time, l), body);
+          node_ptr not_c = find(env, NOT, c);
+          node_ptr nc = find(env, future ? OP_ONCE : OP_FUTURE, not_c, now);
+          node_ptr f = find(env, NOT, find(env, OR, find(env, future ? OP_PREC : OP_NEXT, nc),
+                                           find(env, future ? OP_TIMED_PREC : OP_TIMED_NEXT, nc)));
+          node_ptr always_c = find(env, future ? OP_GLOBAL : OP_HISTORICAL, c);
+          node_ptr long_c = find(env, AND, c, find(env, GE, find(env, future ? TIME_UNTIL : TIME_SINCE, not_c), l));
+          node_ptr K = find(env, OR, always_c, long_c);
+          body = find(env, AND, K,
+                      find(env, future ? OP_GLOBAL : OP_HISTORICAL,
+                           find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
+        }
+        if (future) {
+          r = untime(w, body);
+        } else {
+          r = find(env, AND, find(env, GE, w->v_time, l), untime(w, body));
           w->time_cmps.emplace_back(w->v_time, l);
           node_ptr gt = find(env, GT, w->v_time, l);
           w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
         }
         break;
       }
+      // c U[0,k] p: p now, or c & !p until p with the time until p at most
+      // k, or until the instant p starts (on an open interval's end, the
+      // time until p then below k); c S[0,k] p mirrors it.
       node_ptr k = cdr(bound);
       node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
-      node_ptr tt = find(env, TRUEEXP);
-      node_ptr c_not_p = find(env, AND, tt, find(env, NOT, p));
+      node_ptr c_not_p = find(env, AND, c, find(env, NOT, p));
       node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
       node_ptr sb = find(env, future ? UNTIL : SINCE, c_not_p,
-                         find(env, AND, tt, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, tt, p))));
+                         find(env, AND, c, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, c, p))));
       node_ptr ta = untime(w, sa), tb = untime(w, sb);
-      r = find(env, OR, a, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
+      r = find(env, OR, tp, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
       if (future) {
         node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);
         w->time_cmps.emplace_back(neg_m, find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))));
@@ -572,6 +599,34 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
           if (!depends_on_changing_var(w->st, other)) {
             node_ptr gt = find(env, GT, w->v_time, value);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+          }
+        } else {
+          // Comparisons of time_until and time_since: the other side must not
+          // change with time either, and the comparison of the monitor (v
+          // for time_since, -v, the time until, for time_until) is stable
+          // within intervals like one of `time`.
+          auto is_monitor = [](node_ptr x) {
+            return x != nullptr && (node_get_type(x) == TIME_UNTIL || node_get_type(x) == TIME_SINCE);
+          };
+          node_ptr monitor = nullptr, term = nullptr;
+          if (is_monitor(car(n))) {
+            monitor = car(n), other = cdr(n), term = a, value = b;
+          } else if (is_monitor(cdr(n))) {
+            monitor = cdr(n), other = car(n), term = b, value = a;
+          }
+          if (monitor != nullptr) {
+            if (has_clock(w->st, other) || depends_on_noncontinuous(w->st, other)) {
+              ErrorMgr_rpterr_node(errors, n,
+                                   "Error: `time_until` and `time_since` can be compared only to expressions that "
+                                   "are constant with respect to time\n");
+            }
+            auto neg = [&](node_ptr x) {
+              if (node_get_type(x) == UMINUS) return car(x);
+              if (node_get_type(x) == NUMBER) return find(env, NUMBER, NODE_FROM_INT(-node_get_int(x)));
+              return find(env, UMINUS, x);
+            };
+            if (node_get_type(monitor) == TIME_UNTIL) w->time_cmps.emplace_back(neg(term), neg(value));
+            else w->time_cmps.emplace_back(term, value);
           }
         }
       }

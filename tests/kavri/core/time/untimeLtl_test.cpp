@@ -800,6 +800,100 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
   EXPECT_GT(proved, 2);
 }
 
+// Bounded until with a location condition c = (l != d), against the
+// exploration: G (l = a -> (c U[0,K] l = b)) is violated when from a
+// reachable a-state a run meets !c before b, or lets more than K time
+// units pass with c and no b, and goes on with time diverging;
+// G (l = a -> (c U[K,+oo) l = b)) when a run meets !c before a b at least
+// K time units away, or stays in c without b for ever from K on, with time
+// diverging.
+TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
+{
+  std::mt19937 rng(8080);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  for (int round = 0; round < 12; ++round) {
+    const bool finite = round % 2 == 0;
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    int ld = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (ld >= lb) ++ld;
+    const int K = std::uniform_int_distribution<int>(1, 3)(rng);
+    auto p = [&](int v) { return g.states[v][0] == lb; };
+    auto c = [&](int v) { return g.states[v][0] != ld; };
+    std::vector<bool> all(n, true), c_not_p(n);
+    for (int v = 0; v < n; ++v) c_not_p[v] = c(v) && !p(v);
+    const std::vector<bool> nz = non_zeno(g, all), nz_c_not_p = non_zeno(g, c_not_p);
+    bool expected = false;
+    for (int u = 0; u < n && !expected; ++u) {
+      if (g.states[u][0] != la) continue;
+      // (state, time since u capped at K + 1 or K).
+      const int cap = finite ? K + 1 : K;
+      std::set<std::pair<int, int>> seen{{u, 0}};
+      std::vector<std::pair<int, int>> todo{{u, 0}};
+      while (!todo.empty() && !expected) {
+        auto [v, e] = todo.back();
+        todo.pop_back();
+        if (finite) {
+          if (p(v)) continue;
+          if (!c(v) || e > K) {
+            expected = nz[v];
+            continue;
+          }
+        } else {
+          if (e >= K && p(v)) continue;
+          if (!c(v)) {
+            expected = nz[v];
+            continue;
+          }
+          if (e >= K && nz_c_not_p[v]) expected = true;
+        }
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          const int e2 = std::min(e + g.delay[v][k], cap);
+          if (seen.insert({w, e2}).second) todo.push_back({w, e2});
+        }
+      }
+    }
+    const std::string bound = finite ? "[0, " + std::to_string(K) + "]" : "[" + std::to_string(K) + ", +oo)";
+    const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) + " U " + bound +
+                             " l = " + std::to_string(lb) + "))";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr prop = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(prop, nullptr) << text << m.take_err();
+    Prop_set_status(prop, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, prop);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(prop);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(prop);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed bounded until: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+         undecided);
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(proved, 2);
+}
+
 // A clock compared in the property: its thresholds join its divergence
 // conditions, so a lasso on which it grows stays past them; a lasso on
 // which c grew for ever with a false would not satisfy the premise

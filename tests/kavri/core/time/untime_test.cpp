@@ -740,6 +740,49 @@ TEST(Untime, AtExpressionsGoToTheDiscreteRewriter)
   EXPECT_EQ(TarvoCore_get_tool_name(), tool);
 }
 
+// Comparisons of time_until and time_since in LTL properties join the
+// comparisons that must be stable within intervals (the time until as
+// minus its monitor); compared with a clock they are refused, and a bounded
+// until needs a lower bound 0 or no upper bound.
+TEST(Untime, MonitorComparisonsAndBoundedUntil)
+{
+  TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  node_ptr l1 = m.find(EQUAL, m.var("l"), m.num(1));
+  auto text_of = [&](node_ptr f) {
+    Prop_ptr p = Prop_create_partial(m.env, f, Prop_Ltl);
+    std::string r;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      char* s = TranslateUntime_property_text(t, p);
+      r = s;
+      free(s);
+    });
+    Prop_destroy(p);
+    return ok ? r : "error: " + m.take_err();
+  };
+  const std::string until = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.num(3))));
+  EXPECT_NE(until.find("G (!__iota -> (((\"__time_at_time_until(l = 1)__\" <= -3) -> X (\"__time_at_time_until(l = 1)__\" "
+                       "<= -3))"),
+            std::string::npos)
+      << until;
+  const std::string since = text_of(m.find(OP_GLOBAL, m.find(GE, m.num(2), m.find(TIME_SINCE, l1))));
+  EXPECT_NE(since.find("G (!__iota -> (((\"__time_at_time_since(l = 1)__\" <= 2) -> X"), std::string::npos) << since;
+  const std::string clock = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.var("x"))));
+  EXPECT_NE(clock.find("Error: `time_until` and `time_since` can be compared only to expressions that are constant "
+                       "with respect to time"),
+            std::string::npos)
+      << clock;
+  node_ptr c_until_p = m.find(UNTIL, m.find(NOTEQUAL, m.var("l"), m.num(2)), l1);
+  const std::string window = text_of(m.find(BOUNDED_UNTIL, c_until_p, m.find(TWODOTS, m.num(2), m.num(5))));
+  EXPECT_NE(window.find("Unsupported bounded operator: "), std::string::npos) << window;
+  const std::string from_zero = text_of(m.find(BOUNDED_UNTIL, c_until_p, m.find(TWODOTS, m.num(0), m.num(5))));
+  EXPECT_NE(from_zero.find("\"__time_at_time_until(l = 1)__\""), std::string::npos) << from_zero;
+}
+
 // Timed requirements: invariant requirements decided on the discrete
 // model, the witness printed as a timed trace.
 TEST(Untime, TimedRequirements)
