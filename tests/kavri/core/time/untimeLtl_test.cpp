@@ -800,19 +800,21 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
   EXPECT_GT(proved, 2);
 }
 
-// Bounded until with a location condition c = (l != d), against the
-// exploration: G (l = a -> (c U[0,K] l = b)) is violated when from a
+// Bounded until and since with a location condition c = (l != d), against
+// the exploration: G (l = a -> (c U[0,K] l = b)) is violated when from a
 // reachable a-state a run meets !c before b, or lets more than K time
 // units pass with c and no b, and goes on with time diverging;
 // G (l = a -> (c U[K,+oo) l = b)) when a run meets !c before a b at least
 // K time units away, or stays in c without b for ever from K on, with time
-// diverging.
+// diverging. The since forms hold at an a-state when the latest (for
+// [0,K]) or earliest (for [K,+oo)) b after which c held throughout lies
+// within (beyond) K time units.
 TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
 {
   std::mt19937 rng(8080);
   int checks = 0, violated = 0, proved = 0, undecided = 0;
   for (int round = 0; round < 12; ++round) {
-    const bool finite = round % 2 == 0;
+    const bool finite = round % 2 == 0, past = round % 4 >= 2;
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
     ASSERT_TRUE(m.ok) << m.take_err();
@@ -831,10 +833,11 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
     for (int v = 0; v < n; ++v) c_not_p[v] = c(v) && !p(v);
     const std::vector<bool> nz = non_zeno(g, all), nz_c_not_p = non_zeno(g, c_not_p);
     bool expected = false;
-    for (int u = 0; u < n && !expected; ++u) {
+    // (state, time capped at K + 1 or K).
+    const int cap = finite ? K + 1 : K;
+    for (int u = 0; u < n && !expected && !past; ++u) {
       if (g.states[u][0] != la) continue;
-      // (state, time since u capped at K + 1 or K).
-      const int cap = finite ? K + 1 : K;
+      // The time since u.
       std::set<std::pair<int, int>> seen{{u, 0}};
       std::vector<std::pair<int, int>> todo{{u, 0}};
       while (!todo.empty() && !expected) {
@@ -861,9 +864,29 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
         }
       }
     }
+    if (past) {
+      // The time since the latest (earliest) b with c at every later
+      // position, -1 when there is none.
+      auto start = std::make_pair(0, p(0) ? 0 : -1);
+      std::set<std::pair<int, int>> seen{start};
+      std::vector<std::pair<int, int>> todo{start};
+      while (!todo.empty() && !expected) {
+        auto [v, e] = todo.back();
+        todo.pop_back();
+        if (g.states[v][0] == la && (e < 0 || (finite ? e > K : e < K)) && nz[v]) expected = true;
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          int e2;
+          if (!c(w)) e2 = p(w) ? 0 : -1;
+          else if (e >= 0 && !(finite && p(w))) e2 = std::min(e + g.delay[v][k], cap);
+          else e2 = p(w) ? 0 : -1;
+          if (seen.insert({w, e2}).second) todo.push_back({w, e2});
+        }
+      }
+    }
     const std::string bound = finite ? "[0, " + std::to_string(K) + "]" : "[" + std::to_string(K) + ", +oo)";
-    const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) + " U " + bound +
-                             " l = " + std::to_string(lb) + "))";
+    const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) +
+                             (past ? " S " : " U ") + bound + " l = " + std::to_string(lb) + "))";
     const std::string what = smv(a) + "LTLSPEC " + text + ";";
     Prop_ptr prop = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
     ASSERT_NE(prop, nullptr) << text << m.take_err();
@@ -888,7 +911,7 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
     m.take_out();
     TimePkg_clear_time(m.env);
   }
-  printf("timed bounded until: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+  printf("timed bounded until and since: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
          undecided);
   EXPECT_GT(violated, 2);
   EXPECT_GT(proved, 2);
