@@ -24,7 +24,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/kltl/Kltl.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
 #include "kavri/core/parvend/bmc/SMTTraceExecutor.h"
+#include "kavri/core/parvend/parvend.h"
+#include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/psynth/PSynthProblem.h"
+#include "kavri/core/time/trace/timedTracePlugins.h"
+#include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -379,7 +387,6 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
         break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
-        ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
         if (cdr(n) != nullptr) {
           node_ptr b = cdr(n);
@@ -388,8 +395,11 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
           const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
                                    node_get_type(cdr(b)) == PLUS_INFINITY;
           const bool finite = node_get_type(b) == TWODOTS && cdr(b) != nullptr && node_get_type(cdr(b)) == NUMBER;
+          const bool numeric_from = node_get_type(b) == TWODOTS && car(b) != nullptr &&
+                                    node_get_type(car(b)) == NUMBER;
           if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
-          if (!(from_zero && to_infinity) && !(from_zero && finite && w->monitors)) {
+          if (!(from_zero && to_infinity) &&
+              !(w->monitors && ((from_zero && finite) || (to_infinity && numeric_from)))) {
             ErrorMgr_rpterr_node(errors, n, "Error: this bounded operator is not supported by the untiming of this "
                                             "version\n");
           }
@@ -468,71 +478,96 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       // e1 @F~ e2 (e1 @O~ e2): the value of e1 at the next (last) time e2
       // holds. With b = !__iota & tr(e2) and N = X b (Y b), a trigger t <->
       // (b | N) says that time is now (e2 holds on an interval that starts
-      // or ends here); otherwise the value m of tr(e1) at the next (last)
-      // step where C = tr(e2) | N holds, kept by a monitor:
-      //   @F~: (X C -> m = next(tr(e1))) & (m != next(m) -> X C)
-      //   @O~: (C -> next(m) = tr(e1)) & (m != next(m) -> C)
-      // The translation is t ? tr(e1) : m.
+      // or ends here); otherwise the value is that of the at-expression of
+      // the discrete model tr(e1) OP (tr(e2) | N), whose monitor the formula
+      // rewriter of the discrete environment makes when an engine rewrites
+      // the property. The translation is t ? tr(e1) : (tr(e1) OP (tr(e2) | N)).
       const bool future = type == AT_NEXT;
       node_ptr bb = find(env, AND, find(env, NOT, w->v_iota), b);
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
-      node_ptr C = find(env, OR, b, N);
-      // A monitor of the given type, with its defining constraint once per
-      // property.
-      auto monitor = [&](const std::string& text, node_ptr type_node, node_ptr constraint) {
-        node_ptr v = name_node(env, text.c_str());
-        w->tr->monitors->insert(text);
-        (*w->tr->monitor_types)[text] = type_node;
-        bool defined = false;
-        for (auto& mm : w->time_at) defined = defined || mm.first == v;
-        if (!defined) w->time_at.emplace_back(v, constraint);
-        return v;
-      };
       const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
       node_ptr t = name_node(env, ttext.c_str());
-      monitor(ttext, find(env, BOOLEAN), find(env, IFF, t, find(env, OR, bb, N)));
-      SymbType_ptr ty = TypeChecker_get_expression_type(SymbTable_get_type_checker(w->st), car(n), nullptr);
-      if (ty == nullptr || SymbType_is_error(ty)) {
-        ErrorMgr_rpterr_node(errors, n, "Error: the type of `%s` cannot be computed\n", future ? "@F~" : "@O~");
-      }
-      node_ptr type_node = SymbType_is_clock(ty) ? find(env, w->tr->domain == 2 ? INTEGER : REAL)
-                                                 : SymbType_to_node(ty, nodes_of(env));
-      const std::string mtext = "\"__" + printed(env, find(env, type, a, C)) + "__\"";
-      node_ptr m = name_node(env, mtext.c_str());
-      node_ptr nextm = find(env, NEXT, m);
-      node_ptr changes = find(env, NOTEQUAL, m, nextm);
-      node_ptr XC = find(env, OP_NEXT, C);
-      node_ptr def = future ? find(env, AND, find(env, IMPLIES, XC, find(env, EQUAL, m, find(env, NEXT, a))),
-                                   find(env, IMPLIES, changes, XC))
-                            : find(env, AND, find(env, IMPLIES, C, find(env, EQUAL, nextm, a)),
-                                   find(env, IMPLIES, changes, C));
-      monitor(mtext, type_node, def);
-      r = find(env, IFTHENELSE, find(env, COLON, t, a), m);
+      w->tr->monitors->insert(ttext);
+      (*w->tr->monitor_types)[ttext] = find(env, BOOLEAN);
+      bool defined = false;
+      for (auto& mm : w->time_at) defined = defined || mm.first == t;
+      if (!defined) w->time_at.emplace_back(t, find(env, IFF, t, find(env, OR, bb, N)));
+      r = find(env, IFTHENELSE, find(env, COLON, t, a), find(env, type, a, find(env, OR, b, N)));
       break;
     }
+    case BOUNDED_UNTIL: case BOUNDED_SINCE:
     case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL: {
+      // The operand p, and for c U[..] p and c S[..] p (the bounded node
+      // over the UNTIL or SINCE node) the condition c, TRUE otherwise.
+      const bool with_condition = type == BOUNDED_UNTIL || type == BOUNDED_SINCE;
+      node_ptr tt = find(env, TRUEEXP);
+      node_ptr p = with_condition ? cdr(car(n)) : car(n);
+      node_ptr c = with_condition ? car(car(n)) : tt;
+      node_ptr tp = memo_of(w, p);
       node_ptr bound = cdr(n);
-      if (bound == nullptr || node_get_type(cdr(bound)) == PLUS_INFINITY) {
-        r = find(env, type, a);  // [0, +oo) is the unbounded operator
+      const bool to_infinity = bound != nullptr && node_get_type(cdr(bound)) == PLUS_INFINITY;
+      if (bound == nullptr || (to_infinity && node_get_int(car(bound)) <= 0)) {
+        // [0, +oo) is the unbounded operator.
+        r = with_condition ? a : find(env, type, a);
         break;
       }
-      node_ptr p = car(n);
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
-        // G[0,k] p = !F[0,k] !p, H[0,k] p = !O[0,k] !p.
+        // G[a,b] p = !F[a,b] !p, H[a,b] p = !O[a,b] !p.
         node_ptr dual = find(env, NOT, find(env, type == OP_GLOBAL ? OP_FUTURE : OP_ONCE, find(env, NOT, p), bound));
         r = untime(w, dual);
         break;
       }
-      const bool future = type == OP_FUTURE;
+      const bool future = type == OP_FUTURE || type == BOUNDED_UNTIL;
+      node_ptr zero = find(env, NUMBER, NODE_FROM_INT(0));
+      node_ptr now = find(env, TWODOTS, zero, zero);
+      if (to_infinity) {
+        // c U[l,+oo) p: c holds for l time units at least (for ever, or
+        // until a !c at least l away), and at every instant of the next l
+        // (any step of the instant where c did not fail before at the same
+        // instant) c U p holds: G[0,l] O[0,0] (f & c U p). c S[l,+oo) p
+        // mirrors it, after l time units have passed (a time comparison of
+        // the property, stable within intervals and passed for ever on a
+        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p.
+        node_ptr l = car(bound);
+        node_ptr upto = find(env, TWODOTS, zero, l);
+        const bool plain = c == tt;
+        node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
+        node_ptr body;
+        if (plain) {
+          body = find(env, future ? OP_GLOBAL : OP_HISTORICAL, find(env, future ? OP_ONCE : OP_FUTURE, base, now), upto);
+        } else {
+          node_ptr not_c = find(env, NOT, c);
+          node_ptr nc = find(env, future ? OP_ONCE : OP_FUTURE, not_c, now);
+          node_ptr f = find(env, NOT, find(env, OR, find(env, future ? OP_PREC : OP_NEXT, nc),
+                                           find(env, future ? OP_TIMED_PREC : OP_TIMED_NEXT, nc)));
+          node_ptr always_c = find(env, future ? OP_GLOBAL : OP_HISTORICAL, c);
+          node_ptr long_c = find(env, AND, c, find(env, GE, find(env, future ? TIME_UNTIL : TIME_SINCE, not_c), l));
+          node_ptr K = find(env, OR, always_c, long_c);
+          body = find(env, AND, K,
+                      find(env, future ? OP_GLOBAL : OP_HISTORICAL,
+                           find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
+        }
+        if (future) {
+          r = untime(w, body);
+        } else {
+          r = find(env, AND, find(env, GE, w->v_time, l), untime(w, body));
+          w->time_cmps.emplace_back(w->v_time, l);
+          node_ptr gt = find(env, GT, w->v_time, l);
+          w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+        }
+        break;
+      }
+      // c U[0,k] p: p now, or c & !p until p with the time until p at most
+      // k, or until the instant p starts (on an open interval's end, the
+      // time until p then below k); c S[0,k] p mirrors it.
       node_ptr k = cdr(bound);
       node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
-      node_ptr tt = find(env, TRUEEXP);
-      node_ptr c_not_p = find(env, AND, tt, find(env, NOT, p));
+      node_ptr c_not_p = find(env, AND, c, find(env, NOT, p));
       node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
       node_ptr sb = find(env, future ? UNTIL : SINCE, c_not_p,
-                         find(env, AND, tt, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, tt, p))));
+                         find(env, AND, c, find(env, future ? OP_TIMED_NEXT : OP_TIMED_PREC, find(env, AND, c, p))));
       node_ptr ta = untime(w, sa), tb = untime(w, sb);
-      r = find(env, OR, a, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
+      r = find(env, OR, tp, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
       if (future) {
         node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);
         w->time_cmps.emplace_back(neg_m, find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))));
@@ -564,6 +599,34 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
           if (!depends_on_changing_var(w->st, other)) {
             node_ptr gt = find(env, GT, w->v_time, value);
             w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+          }
+        } else {
+          // Comparisons of time_until and time_since: the other side must not
+          // change with time either, and the comparison of the monitor (v
+          // for time_since, -v, the time until, for time_until) is stable
+          // within intervals like one of `time`.
+          auto is_monitor = [](node_ptr x) {
+            return x != nullptr && (node_get_type(x) == TIME_UNTIL || node_get_type(x) == TIME_SINCE);
+          };
+          node_ptr monitor = nullptr, term = nullptr;
+          if (is_monitor(car(n))) {
+            monitor = car(n), other = cdr(n), term = a, value = b;
+          } else if (is_monitor(cdr(n))) {
+            monitor = cdr(n), other = car(n), term = b, value = a;
+          }
+          if (monitor != nullptr) {
+            if (has_clock(w->st, other) || depends_on_noncontinuous(w->st, other)) {
+              ErrorMgr_rpterr_node(errors, n,
+                                   "Error: `time_until` and `time_since` can be compared only to expressions that "
+                                   "are constant with respect to time\n");
+            }
+            auto neg = [&](node_ptr x) {
+              if (node_get_type(x) == UMINUS) return car(x);
+              if (node_get_type(x) == NUMBER) return find(env, NUMBER, NODE_FROM_INT(-node_get_int(x)));
+              return find(env, UMINUS, x);
+            };
+            if (node_get_type(monitor) == TIME_UNTIL) w->time_cmps.emplace_back(neg(term), neg(value));
+            else w->time_cmps.emplace_back(term, value);
           }
         }
       }
@@ -744,6 +807,40 @@ void build_text(TranslateUntime_ptr t)
   *t->text = s;
 }
 
+// The packages of the discrete environment: the core, the flattener, the
+// extended language (printers, type checkers and walkers of the extended
+// nodes, knowledge and parameter-synthesis problems, property patterns),
+// the at-expression formula rewriter (at-expressions of the translated
+// properties become monitors when an engine rewrites them), the SMT
+// encoding and the infinite-trace plug-ins. Stopped in the reverse order.
+void start_disc_packages(TarvoEnv_ptr d)
+{
+  CInit_init(d);
+  CompileFlatten_init_flattener(d);
+  KavriNodePkg_init(d);
+  KavriCompilePkg_init(d);
+  Kltl_init(d);
+  PatternPkg_init(d);
+  Param_init(d);
+  WffAtExprRewriterPkg_init(d);
+  Parvend_init(d);
+  InfiniteTracePkg_init(d);
+}
+
+void stop_disc_packages(TarvoEnv_ptr d)
+{
+  InfiniteTracePkg_quit(d);
+  Parvend_quit(d);
+  WffAtExprRewriterPkg_quit(d);
+  Param_quit(d);
+  PatternPkg_quit(d);
+  Kltl_quit(d);
+  KavriCompilePkg_quit(d);
+  KavriNodePkg_quit(d);
+  CompileFlatten_quit_flattener(d);
+  CInit_end(d);
+}
+
 // Reads the discrete model's text into the discrete environment.
 bool load_disc(TranslateUntime_ptr t)
 {
@@ -758,7 +855,7 @@ bool load_disc(TranslateUntime_ptr t)
   {
     InDisc in(t);
     TarvoEnv_ptr d = t->disc;
-    TarvoCore_init(d, nullptr, 0);
+    start_disc_packages(d);
     t->disc_ready = true;
     OptsHandler_copy(OptsHandler_of(env), OptsHandler_of(d));
     TarvoEnv_set_or_replace_value(d, "env_time_domain_type", (void*)(intptr_t)1);
@@ -868,7 +965,7 @@ void untime_finalize(Object_ptr o, void*)
     // The streams are the source environment's: they stay open.
     StreamMgr_reset_output_stream(StreamMgr_of(t->disc));
     StreamMgr_reset_error_stream(StreamMgr_of(t->disc));
-    TarvoCore_quit_extended(t->disc, false);
+    stop_disc_packages(t->disc);
   }
   TarvoEnv_destroy(t->disc);
   if (t->diverging != nullptr) DivergingVars_free_map(t->diverging);

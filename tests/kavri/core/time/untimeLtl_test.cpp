@@ -706,6 +706,217 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
   EXPECT_GT(proved, 3);
 }
 
+// Lower bounds with no upper bound, against the exploration (K >= 1):
+// G (l = a -> F[K,+oo) l = b) is violated when from a reachable a-state
+// some run first lets K time units pass and then, from a state outside b,
+// avoids b for ever with time diverging; G (l = a -> O[K,+oo) l = b) when
+// a run reaches an a-state before K time units have passed since it first
+// was in b (or without ever being in b) and goes on with time diverging.
+TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
+{
+  std::mt19937 rng(5151);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  for (int round = 0; round < 12; ++round) {
+    const bool future = round % 2 == 0;
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    const int K = std::uniform_int_distribution<int>(1, 3)(rng);
+    std::vector<bool> all(n, true), not_b(n);
+    for (int v = 0; v < n; ++v) not_b[v] = g.states[v][0] != lb;
+    const std::vector<bool> nz = non_zeno(g, all), nz_not_b = non_zeno(g, not_b);
+    bool expected = false;
+    if (future) {
+      for (int u = 0; u < n && !expected; ++u) {
+        if (g.states[u][0] != la) continue;
+        // (state, time since u capped at K); at K the run must stay out of b.
+        std::set<std::pair<int, int>> seen{{u, 0}};
+        std::vector<std::pair<int, int>> todo{{u, 0}};
+        while (!todo.empty() && !expected) {
+          auto [v, c] = todo.back();
+          todo.pop_back();
+          for (size_t k = 0; k < g.succ[v].size(); ++k) {
+            const int w = g.succ[v][k].first;
+            const int c2 = std::min(c + g.delay[v][k], K);
+            if (c2 == K) {
+              if (not_b[w] && nz_not_b[w]) expected = true;
+              continue;
+            }
+            if (seen.insert({w, c2}).second) todo.push_back({w, c2});
+          }
+        }
+      }
+    } else {
+      // (state, time since b was first met capped at K, -1 before).
+      auto start = std::make_pair(0, not_b[0] ? -1 : 0);
+      std::set<std::pair<int, int>> seen{start};
+      std::vector<std::pair<int, int>> todo{start};
+      while (!todo.empty() && !expected) {
+        auto [v, c] = todo.back();
+        todo.pop_back();
+        if (g.states[v][0] == la && c < K && nz[v]) expected = true;
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          const int c2 = c < 0 ? (not_b[w] ? -1 : 0) : std::min(c + g.delay[v][k], K);
+          if (seen.insert({w, c2}).second) todo.push_back({w, c2});
+        }
+      }
+    }
+    const std::string text = "G (l = " + std::to_string(la) + " -> " + (future ? "F" : "O") + " [" +
+                             std::to_string(K) + ", +oo) l = " + std::to_string(lb) + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << text << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(p);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed lower bounds: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+         undecided);
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(proved, 2);
+}
+
+// Bounded until and since with a location condition c = (l != d), against
+// the exploration: G (l = a -> (c U[0,K] l = b)) is violated when from a
+// reachable a-state a run meets !c before b, or lets more than K time
+// units pass with c and no b, and goes on with time diverging;
+// G (l = a -> (c U[K,+oo) l = b)) when a run meets !c before a b at least
+// K time units away, or stays in c without b for ever from K on, with time
+// diverging. The since forms hold at an a-state when the latest (for
+// [0,K]) or earliest (for [K,+oo)) b after which c held throughout lies
+// within (beyond) K time units.
+TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
+{
+  std::mt19937 rng(8080);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  for (int round = 0; round < 12; ++round) {
+    const bool finite = round % 2 == 0, past = round % 4 >= 2;
+    Automaton a = random_automaton(rng);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    int ld = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (ld >= lb) ++ld;
+    const int K = std::uniform_int_distribution<int>(1, 3)(rng);
+    auto p = [&](int v) { return g.states[v][0] == lb; };
+    auto c = [&](int v) { return g.states[v][0] != ld; };
+    std::vector<bool> all(n, true), c_not_p(n);
+    for (int v = 0; v < n; ++v) c_not_p[v] = c(v) && !p(v);
+    const std::vector<bool> nz = non_zeno(g, all), nz_c_not_p = non_zeno(g, c_not_p);
+    bool expected = false;
+    // (state, time capped at K + 1 or K).
+    const int cap = finite ? K + 1 : K;
+    for (int u = 0; u < n && !expected && !past; ++u) {
+      if (g.states[u][0] != la) continue;
+      // The time since u.
+      std::set<std::pair<int, int>> seen{{u, 0}};
+      std::vector<std::pair<int, int>> todo{{u, 0}};
+      while (!todo.empty() && !expected) {
+        auto [v, e] = todo.back();
+        todo.pop_back();
+        if (finite) {
+          if (p(v)) continue;
+          if (!c(v) || e > K) {
+            expected = nz[v];
+            continue;
+          }
+        } else {
+          if (e >= K && p(v)) continue;
+          if (!c(v)) {
+            expected = nz[v];
+            continue;
+          }
+          if (e >= K && nz_c_not_p[v]) expected = true;
+        }
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          const int e2 = std::min(e + g.delay[v][k], cap);
+          if (seen.insert({w, e2}).second) todo.push_back({w, e2});
+        }
+      }
+    }
+    if (past) {
+      // The time since the latest (earliest) b with c at every later
+      // position, -1 when there is none.
+      auto start = std::make_pair(0, p(0) ? 0 : -1);
+      std::set<std::pair<int, int>> seen{start};
+      std::vector<std::pair<int, int>> todo{start};
+      while (!todo.empty() && !expected) {
+        auto [v, e] = todo.back();
+        todo.pop_back();
+        if (g.states[v][0] == la && (e < 0 || (finite ? e > K : e < K)) && nz[v]) expected = true;
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          const int w = g.succ[v][k].first;
+          int e2;
+          if (!c(w)) e2 = p(w) ? 0 : -1;
+          else if (e >= 0 && !(finite && p(w))) e2 = std::min(e + g.delay[v][k], cap);
+          else e2 = p(w) ? 0 : -1;
+          if (seen.insert({w, e2}).second) todo.push_back({w, e2});
+        }
+      }
+    }
+    const std::string bound = finite ? "[0, " + std::to_string(K) + "]" : "[" + std::to_string(K) + ", +oo)";
+    const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) +
+                             (past ? " S " : " U ") + bound + " l = " + std::to_string(lb) + "))";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr prop = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(prop, nullptr) << text << m.take_err();
+    Prop_set_status(prop, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, prop);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(prop);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(prop);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed bounded until and since: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
+         undecided);
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(proved, 2);
+}
+
 // A clock compared in the property: its thresholds join its divergence
 // conditions, so a lasso on which it grows stays past them; a lasso on
 // which c grew for ever with a false would not satisfy the premise

@@ -19,6 +19,8 @@
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/time/wff/rewrite/WffAtExprRewriter.h"
+#include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/parser/symbols.h"
@@ -30,6 +32,8 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "timed_env.h"
@@ -664,6 +668,119 @@ TEST(Untime, UntimedModelWriter)
   EXPECT_NE(text.find("F G (time > 10)"), std::string::npos) << text;
   TimedModel back(text);
   EXPECT_TRUE(back.ok) << text << back.take_err();
+}
+
+// At-expressions of a property stay at-expressions of the discrete model,
+// behind the trigger of their condition; the discrete environment's own
+// formula rewriter (the at-expression one, in place of the core one) turns
+// them into monitors when the engine rewrites the property. Destroying the
+// translator stops the discrete environment alone: the tool's own data
+// stay.
+TEST(Untime, AtExpressionsGoToTheDiscreteRewriter)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  const std::string tool = TarvoCore_get_tool_name();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  auto rewriters = (Slist_ptr)TarvoEnv_get_value(translate_untime_get_disc_env(t), ENV_WFF_REWRITER_LIST);
+  ASSERT_NE(rewriters, nullptr);
+  bool at = false, core = false;
+  SLIST_FOREACH(rewriters, it)
+  {
+    at = at || Siter_element(it) == reinterpret_cast<void*>(WffAtExprRewriter_create);
+    core = core || Siter_element(it) == reinterpret_cast<void*>(WffRewriterCore_factory);
+  }
+  EXPECT_TRUE(at);
+  EXPECT_FALSE(core);
+  const char* const text = "G (l = 0 -> (l @F~ (l != 0)) = 1)";
+  Prop_ptr p = Prop_create_from_string(m.env, text, Prop_Ltl);
+  ASSERT_NE(p, nullptr) << m.take_err();
+  char* pt = TranslateUntime_property_text(t, p);
+  const std::string translated = pt;
+  free(pt);
+  EXPECT_NE(translated.find("\"__at_trigger_l != 0__\" ? l : (l @F~ (l != 0 |  X (!__iota & l != 0)))"),
+            std::string::npos)
+      << translated;
+  EXPECT_NE(translated.find("(\"__at_trigger_l != 0__\" <-> ((!__iota & l != 0) |  X (!__iota & l != 0)))"),
+            std::string::npos)
+      << translated;
+  Prop_destroy(p);
+  // l leaves 0 for 1 only, and must leave it before x passes 3; it leaves
+  // with x at 2 or 3 (x as a numeric monitor typed by range analysis), and
+  // l was 0 when it left.
+  const struct {
+    const char* text;
+    PropStatus verdict;
+  } cases[] = {
+      {text, Prop_True},
+      {"G (l = 1 -> (l @O~ (l = 0)) = 0)", Prop_True},
+      {"G (l = 1 -> (x @O~ (l = 0)) >= 2)", Prop_True},
+      {"G (l = 1 -> (l @O~ (l = 0)) = 1)", Prop_False},
+  };
+  for (const auto& c : cases) {
+    Prop_ptr q = Prop_create_from_string(m.env, c.text, Prop_Ltl);
+    ASSERT_NE(q, nullptr) << c.text << m.take_err();
+    Prop_set_status(q, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, q);
+    EXPECT_EQ(TimePkg_check_ltl_properties(m.env, props, 20, false), 0) << c.text << m.take_err();
+    EXPECT_EQ(Prop_get_status(q), c.verdict) << c.text;
+    if (c.verdict == Prop_False) {
+      EXPECT_GE(Prop_get_trace(q), 1) << c.text;
+    }
+    EXPECT_EQ(m.take_err(), "") << c.text;  // the counterexample replays
+    NodeList_destroy(props);
+    Prop_destroy(q);
+  }
+  TimePkg_clear_time(m.env);
+  ASSERT_NE(TarvoCore_get_tool_name(), nullptr);
+  EXPECT_EQ(TarvoCore_get_tool_name(), tool);
+}
+
+// Comparisons of time_until and time_since in LTL properties join the
+// comparisons that must be stable within intervals (the time until as
+// minus its monitor); compared with a clock they are refused, and a bounded
+// until needs a lower bound 0 or no upper bound.
+TEST(Untime, MonitorComparisonsAndBoundedUntil)
+{
+  TimedModel m("@TIME_DOMAIN continuous\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "INVAR l = 0 -> x <= 3;\n"
+               "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  node_ptr l1 = m.find(EQUAL, m.var("l"), m.num(1));
+  auto text_of = [&](node_ptr f) {
+    Prop_ptr p = Prop_create_partial(m.env, f, Prop_Ltl);
+    std::string r;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      char* s = TranslateUntime_property_text(t, p);
+      r = s;
+      free(s);
+    });
+    Prop_destroy(p);
+    return ok ? r : "error: " + m.take_err();
+  };
+  const std::string until = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.num(3))));
+  EXPECT_NE(until.find("G (!__iota -> (((\"__time_at_time_until(l = 1)__\" <= -3) -> X (\"__time_at_time_until(l = 1)__\" "
+                       "<= -3))"),
+            std::string::npos)
+      << until;
+  const std::string since = text_of(m.find(OP_GLOBAL, m.find(GE, m.num(2), m.find(TIME_SINCE, l1))));
+  EXPECT_NE(since.find("G (!__iota -> (((\"__time_at_time_since(l = 1)__\" <= 2) -> X"), std::string::npos) << since;
+  const std::string clock = text_of(m.find(OP_GLOBAL, m.find(LE, m.find(TIME_UNTIL, l1), m.var("x"))));
+  EXPECT_NE(clock.find("Error: `time_until` and `time_since` can be compared only to expressions that are constant "
+                       "with respect to time"),
+            std::string::npos)
+      << clock;
+  node_ptr c_until_p = m.find(UNTIL, m.find(NOTEQUAL, m.var("l"), m.num(2)), l1);
+  const std::string window = text_of(m.find(BOUNDED_UNTIL, c_until_p, m.find(TWODOTS, m.num(2), m.num(5))));
+  EXPECT_NE(window.find("Unsupported bounded operator: "), std::string::npos) << window;
+  const std::string from_zero = text_of(m.find(BOUNDED_UNTIL, c_until_p, m.find(TWODOTS, m.num(0), m.num(5))));
+  EXPECT_NE(from_zero.find("\"__time_at_time_until(l = 1)__\""), std::string::npos) << from_zero;
 }
 
 // Timed requirements: invariant requirements decided on the discrete
