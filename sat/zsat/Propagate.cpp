@@ -46,6 +46,9 @@ CRef Solver::propagate() {
                     c[1] = c[k];
                     c[k] = false_lit;
                     watches[~c[1]].push(w);
+                    // The clause may still lack a true literal: its new
+                    // watch must be scanned again (see `satisfiedByTrail`).
+                    if (var(c[1]) < complete_cursor) complete_cursor = var(c[1]);
                     goto NextClause;
                 }
             }
@@ -61,6 +64,7 @@ CRef Solver::propagate() {
                     c[1] = c[best];
                     c[best] = false_lit;
                     watches[~c[1]].push(w);
+                    if (var(c[1]) < complete_cursor) complete_cursor = var(c[1]);
                 } else {
                     *j++ = w;
                 }

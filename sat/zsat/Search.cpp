@@ -43,16 +43,62 @@ Lit Solver::pickBranchLit() {
         next = decision_heap.removeMin();
     }
 
-    // Sign: user polarity, then the solver-wide default, then random, then the
-    // saved phase (l_True means "decide negative").
-    if (user_polarity[next] != l_Undef) return mkLit(next, user_polarity[next] == l_True);
-    if (default_polarity != l_Undef) return mkLit(next, default_polarity == l_True);
-    if (random_polarity) return mkLit(next, drand(random_seed) < 0.5);
-    return mkLit(next, polarity[next]);
+    return decisionLit(next);
+}
+
+// Sign: user polarity, then the solver-wide default, then random, then the
+// saved phase (l_True means "decide negative").
+Lit Solver::decisionLit(Var v) {
+    if (user_polarity[v] != l_Undef) return mkLit(v, user_polarity[v] == l_True);
+    if (default_polarity != l_Undef) return mkLit(v, default_polarity == l_True);
+    if (random_polarity) return mkLit(v, drand(random_seed) < 0.5);
+    return mkLit(v, polarity[v]);
+}
+
+// With propagation complete and no conflict, a clause without a true literal
+// has both watched literals unassigned, so it sits in the watch list of an
+// unassigned variable. The scan goes up the variables from `complete_cursor`:
+// a variable found assigned stays so until the next backtrack (which resets
+// the cursor), and one found unassigned with every watched clause satisfied
+// stays so unless propagation moves a watch to it, which brings the cursor
+// back to it; so the scans between two backtracks cost about one pass over
+// the variables and their watch lists. A scan starts only after `kCompleteDelay`
+// decisions without a conflict, so conflict-heavy searches pay little.
+bool Solver::satisfiedByTrail() {
+    if (decisions_since_conflict++ < kCompleteDelay) return false;
+    for (; complete_cursor < next_var; complete_cursor++) {
+        Var v = complete_cursor;
+        if (value(v) != l_Undef) continue;
+        for (int s = 0; s < 2; s++) {
+            vec<Watcher>& ws = watches.lookup(mkLit(v, s));
+            for (int k = 0; k < ws.size(); k++) {
+                if (value(ws[k].blocker) == l_True) continue;
+                const Clause& c = arena[ws[k].cref];
+                int n = c.size(), m = 0;
+                while (m < n && value(c[m]) != l_True) m++;
+                if (m == n) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every clause is satisfied: the remaining decision variables take the value
+// a decision would give them, in one level and without propagation (which
+// could imply nothing), so the model is the one the search would end with.
+void Solver::completeModel() {
+    newDecisionLevel();
+    for (Var v = 0; v < next_var; v++)
+        if (value(v) == l_Undef && decision[v]) {
+            decisions++;
+            uncheckedEnqueue(decisionLit(v));
+        }
+    prop_head = trail.size();
 }
 
 void Solver::cancelUntil(int level) {
     if (decisionLevel() <= level) return;
+    complete_cursor = 0;
     int lim = trail_lim[level];
     int last_lim = trail_lim.last();
     kept_lits.clear();
@@ -98,6 +144,8 @@ lbool Solver::search(int nof_conflicts) {
         if (confl != CRef_Undef) {
             conflicts++;
             conflictC++;
+            decisions_since_conflict = 0;
+            complete_cursor = 0;  // the learnt clause is watched anew
             life_conflicts++;
             if (decisionLevel() == 0) return l_False;
             if (chrono_backtrack) {
@@ -172,6 +220,10 @@ lbool Solver::search(int nof_conflicts) {
             }
 
             if (next == lit_Undef) {
+                if (complete_satisfied && !chrono_backtrack && satisfiedByTrail()) {
+                    completeModel();
+                    return l_True;
+                }
                 decisions++;
                 next = pickBranchLit();
                 if (next == lit_Undef) return l_True;  // every variable assigned
@@ -252,6 +304,8 @@ lbool Solver::solve_() {
     if (!ok) return l_False;
     termination_countdown = 0;
     termination_fired = false;
+    decisions_since_conflict = 0;
+    complete_cursor = 0;
 
     solve_calls++;
     learnt_limit = (int)num_clauses * learnt_limit_factor;

@@ -115,6 +115,12 @@ public:
     // Restarts keep the part of the trail that the next decisions would
     // rebuild anyway (see `restartLevel`); off by default.
     bool reuse_trail = false;
+    // A satisfiable search ends as soon as every clause is satisfied, the
+    // remaining decision variables taking their decision value at once
+    // (`completeModel`); the model is the same, reached without deciding and
+    // propagating each of them. Off with chronological backtracking, whose
+    // trail does not keep the watch invariant the test relies on.
+    bool complete_satisfied = true;
     // Decision order by recency instead of activity (variable move-to-front):
     // the variables of each conflict move to the front of a queue, and the
     // next decision is the first unassigned variable from the front. A
@@ -265,6 +271,12 @@ protected:
         if (!decision_heap.inHeap(x) && decision[x]) decision_heap.insert(x);
     }
     Lit pickBranchLit();
+    Lit decisionLit(Var v);
+    static constexpr int kCompleteDelay = 8;
+    int decisions_since_conflict = 0;
+    Var complete_cursor = 0;
+    bool satisfiedByTrail();
+    void completeModel();
     void newDecisionLevel() { trail_lim.push(trail.size()); }
     void uncheckedEnqueue(Lit p, CRef from = CRef_Undef) {
         assigns[var(p)] = lbool(!sign(p));

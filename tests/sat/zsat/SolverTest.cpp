@@ -421,3 +421,69 @@ TEST(ZsatSolver, TrailReuseAndChronologicalBacktrackingAgreeWithPlainSearch) {
     EXPECT_GT(sat_seen, 0);
     EXPECT_GT(unsat_seen, 0);
 }
+
+namespace {
+
+// Once every clause is satisfied the search stops deciding and gives the
+// remaining variables their decision value at once: on formulas over a few
+// of many variables (the rest free, one with a user polarity), the model
+// equals the one of the full search, every decision variable has a value and
+// a non-decision variable has none.
+TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; round++) {
+        Cnf cnf = randomCnf(rng, 8, 4 + (int)(rng() % 20), 3);
+        Solver a, b;
+        b.complete_satisfied = false;
+        for (Solver* s : {&a, &b}) {
+            s->phase_saving = 2;
+            for (int i = 0; i < 60; i++) s->newVar();
+            s->setDecisionVar(59, false);
+            s->user_polarity[40] = l_False;
+            for (const auto& c : cnf) {
+                vec<Lit> ps;
+                for (int l : c) ps.push(L(l));
+                s->addClause_(ps);
+            }
+        }
+        lbool ra = a.solve_(), rb = b.solve_();
+        ASSERT_EQ(ra, rb) << round;
+        if (ra != l_True) continue;
+        for (int v = 0; v < 60; v++) ASSERT_EQ(a.model[v], b.model[v]) << round << " var " << v;
+        for (int v = 0; v < 59; v++) ASSERT_NE(a.model[v], l_Undef);
+        EXPECT_EQ(a.model[59], l_Undef);
+        EXPECT_EQ(a.model[40], l_True);
+        for (const auto& c : cnf) {
+            bool sat = false;
+            for (int l : c) sat = sat || a.modelValue(L(l)) == l_True;
+            ASSERT_TRUE(sat) << round;
+        }
+    }
+    // Many incremental solves under assumptions near the satisfiability
+    // threshold, where watches move between the scans: every model holds.
+    for (int round = 0; round < 400; round++) {
+        int n = 20 + (int)(rng() % 40);
+        Cnf cnf = randomCnf(rng, n, (int)(n * (3.5 + (rng() % 100) / 100.0)), 4);
+        Solver s;
+        s.phase_saving = 2;
+        s.reuse_trail = round % 2 == 1;
+        for (int i = 0; i < n + 10; i++) s.newVar();
+        for (const auto& c : cnf) {
+            vec<Lit> ps;
+            for (int l : c) ps.push(L(l));
+            s.addClause_(ps);
+        }
+        for (int q = 0; q < 10; q++) {
+            s.assumptions.clear();
+            for (int k = (int)(rng() % 5); k > 0; k--) s.assumptions.push(mkLit((Var)(rng() % n), rng() % 2));
+            if (s.solve_() != l_True) continue;
+            for (const auto& c : cnf) {
+                bool sat = false;
+                for (int l : c) sat = sat || s.modelValue(L(l)) == l_True;
+                ASSERT_TRUE(sat) << round << " " << q;
+            }
+        }
+    }
+}
+
+}  // namespace
