@@ -46,7 +46,7 @@ void cinit_trace(const char* name, void (*fn)(TarvoEnv_ptr)) {
 
 void CInit_init(TarvoEnv_ptr env) {
   run("init_memory", init_memory_env, env);
-  Cmd_history_file_forget();
+  Cmd_history_file_forget(env);
   RUN(Stream_init, env);
   RUN(Logger_init, env);
   RUN(init_string, env);
@@ -91,7 +91,7 @@ void CInit_end(TarvoEnv_ptr env) {
   RUN(Opt_Pkg_deinit, env);
   RUN(quit_string, env);
   if (verbose) StreamMgr_print_error(StreamMgr_of(env), "\nSuccessful termination\n");
-  Cmd_history_file_close();
+  Cmd_history_file_close(env);
   RUN(Logger_quit, env);
   RUN(Stream_quit, env);
 }

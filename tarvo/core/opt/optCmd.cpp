@@ -72,8 +72,8 @@ int CommandSetVariable(TarvoEnv_ptr env, int argc, char** argv) {
   if (name == "tarvo_stdout") redirect_stream(env, value, false);
   if (name == "tarvo_stderr") redirect_stream(env, value, true);
   if (name == "history") {
-    Cmd_history_file_close();
-    if (!value.empty()) Cmd_history_file_set(Cmd_FileOpen(env, value.c_str(), "w", nullptr, false));
+    Cmd_history_file_close(env);
+    if (!value.empty()) Cmd_history_file_set(Cmd_FileOpen(env, value.c_str(), "w", nullptr, false), env);
   }
 
   OptsHandler_add_option_trigger(opts, "input_file", opt_input_file_trigger, env);

@@ -76,7 +76,10 @@ int Cmd_Misc_set_global_out_stream(TarvoEnv_ptr env, const char* name, FILE** pr
 void Cmd_Misc_restore_global_out_stream(TarvoEnv_ptr env, bool is_file, FILE* previous);
 
 // The process-wide history file (opened by `set history`).
-void Cmd_history_file_set(FILE* file);
+// The history file belongs to the environment whose `set history` opened
+// it: another environment started and stopped inside the same process (a
+// translator's own discrete environment) neither forgets nor closes it.
+void Cmd_history_file_set(FILE* file, TarvoEnv_ptr owner);
 FILE* Cmd_history_file_get(void);
-void Cmd_history_file_forget(void);
-void Cmd_history_file_close(void);
+void Cmd_history_file_forget(TarvoEnv_ptr env);
+void Cmd_history_file_close(TarvoEnv_ptr env);

@@ -24,6 +24,7 @@
 namespace {
 
 FILE* g_history_file = nullptr;
+TarvoEnv_ptr g_history_owner = nullptr;
 TarvoEnv_ptr g_completion_env = nullptr;
 
 char* command_completion_generator(const char* text, int state) {
@@ -94,15 +95,22 @@ void cmd_line_editor_init(void) {
 
 void cmd_set_completion_env(TarvoEnv_ptr env) { g_completion_env = env; }
 
-void Cmd_history_file_set(FILE* file) {
+void Cmd_history_file_set(FILE* file, TarvoEnv_ptr owner) {
   if (g_history_file != nullptr && g_history_file != file) fclose(g_history_file);
   g_history_file = file;
+  g_history_owner = file != nullptr ? owner : nullptr;
 }
 FILE* Cmd_history_file_get(void) { return g_history_file; }
-void Cmd_history_file_forget(void) { g_history_file = nullptr; }
-void Cmd_history_file_close(void) {
+void Cmd_history_file_forget(TarvoEnv_ptr env) {
+  if (g_history_owner != nullptr && g_history_owner != env) return;
+  g_history_file = nullptr;
+  g_history_owner = nullptr;
+}
+void Cmd_history_file_close(TarvoEnv_ptr env) {
+  if (g_history_owner != nullptr && g_history_owner != env) return;
   if (g_history_file != nullptr) fclose(g_history_file);
   g_history_file = nullptr;
+  g_history_owner = nullptr;
 }
 
 char cmd_history_char(TarvoEnv_ptr env) {

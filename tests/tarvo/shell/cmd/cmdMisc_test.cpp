@@ -234,3 +234,28 @@ TEST_F(ShellTest, HelpTableHasEveryListedCommand) {
   Cmd_CommandExecute(env, "help -p build_model");
   EXPECT_EQ(drain(out).rfind("Command build_model: ", 0), 0u);
 }
+
+// A second core environment started and stopped in the same process (as a
+// translator's discrete environment is) keeps the first one's history file:
+// the lines typed afterwards are still recorded, and the file is closed only
+// when its own environment stops.
+TEST_F(ShellTest, SecondEnvironmentKeepsTheHistoryFile) {
+  char path[] = "/tmp/zelk_history_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(run((std::string("set history ") + path).c_str()), 0);
+  FILE* hf = Cmd_history_file_get();
+  ASSERT_NE(hf, nullptr);
+
+  TarvoEnv_ptr other = TarvoEnv_create();
+  CInit_init(other);
+  EXPECT_EQ(Cmd_history_file_get(), hf);
+  CInit_end(other);
+  TarvoEnv_destroy(other);
+  EXPECT_EQ(Cmd_history_file_get(), hf);
+
+  Cmd_history_file_close(env);
+  EXPECT_EQ(Cmd_history_file_get(), nullptr);
+  unlink(path);
+}
