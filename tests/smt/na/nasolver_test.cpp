@@ -89,6 +89,40 @@ TEST(NaSolver, AnswersAndModels)
     }
 }
 
+// A model found by the linearized problem belongs to that check only: after
+// the products are popped, the next check's model comes from the linear
+// solver again and satisfies the new assertion.
+TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)"
+                          "(assert (= (+ (* z z) (* z y)) 3.0))");
+    const Term_ *nl = env.from_smt2_script(in);
+    TermManager *tm = env.get_term_manager();
+    env.push_backtrack_point();
+    env.assert_formula(nl);
+    ASSERT_EQ(env.check(), 1);
+    EXPECT_EQ(env.get_model_value(nl), tm->true_term);
+    env.pop_backtrack_point();
+    std::istringstream in2("(declare-fun x () Real)(declare-fun y () Real)"
+                           "(assert (and (> x 3.0) (distinct (+ y y 8.0) (- 2.5))))");
+    const Term_ *lin = env.from_smt2_script(in2);
+    env.assert_formula(lin);
+    ASSERT_EQ(env.check(), 1);
+    EXPECT_EQ(env.get_model_value(lin), tm->true_term);
+    // The values themselves, not only the atoms' truth: x > 3 and
+    // y + y + 8 distinct from -2.5.
+    const Term_ *x = lin->children[0]->children[0]->children[0];
+    const Term_ *y = lin->children[1]->children[0]->children[0];
+    QNumber vx, vy;
+    ASSERT_TRUE(tm->is_number(env.get_model_value(x)->symbol, &vx));
+    ASSERT_TRUE(tm->is_number(env.get_model_value(y)->symbol, &vy));
+    EXPECT_GT(vx, QNumber(3L));
+    EXPECT_NE(vy, QNumber(-21L) / QNumber(4L));
+}
+
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
