@@ -348,7 +348,13 @@ bool NaSolverInterface::is_conflict(const Term_ *t)
 
 bool NaSolverInterface::check(bool approx)
 {
-    if (approx || !abstract_model_built)
+    if (approx)
+        return true;
+    // Model values come from the linearized problem only when this check
+    // accepts its model: a check that returns early (no products left after
+    // a pop, pending linear lemmas) leaves the linear solver's model.
+    satenv_model = false;
+    if (!abstract_model_built)
         return true;
     const bool trans = nta.needed();
     if (term_info.empty() && !trans)
@@ -357,7 +363,6 @@ bool NaSolverInterface::check(bool approx)
         log(2, "NA") << "NA - linear lemmas pending, skipping non-linear check" << endlog;
         return true;
     }
-    satenv_model = false;
     ++axiom_check_count;
     log(2, "NA") << "NA - checking " << term_info.size() << " non-linear multiplications" << endlog;
     la->build_model();

@@ -148,6 +148,11 @@ public:
     const Term_ *get_coeff(const Term_ *m, const Term_ *x);
     lbool cmp_values(const Term_ *a, const Term_ *b, na::Op op);
     void extract_bounds(TheoryLit lit);
+    // A short value for the coordinate of a tangent point that keeps its
+    // model value c while the other coordinate (model value o) is rounded
+    // to o_pt; gap is v - x * y at the model point. See the definition.
+    static QNumber short_tangent_coordinate(const QNumber &c, const QNumber &o, const QNumber &o_pt,
+                                            const QNumber &gap);
     const hsh::HashMap<const Term_ *, std::set<BoundInfo>> &get_var_bounds() const { return var_bounds; }
 
 private:

@@ -12,6 +12,7 @@
 //   the new points and is covered by lemmas at their projections onto its
 //   edges.
 #include "smt/na/nasolverinterface.h"
+#include "smt/na/rationalapproximator.h"
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
@@ -31,6 +32,40 @@ bool NaSolverInterface::tangent_test(const QNumber &s, const QNumber &t, const Q
     return x >= s && y >= t && v < T;
 }
 
+// The tangent plane at (s, t) differs from the product surface at the model
+// point (x, y) by (x - s) * (y - t), so with one coordinate of the point
+// fixed the lemma cuts off the model on an interval of the other one around
+// its model value. Given the kept coordinate's model value c, the other
+// coordinate's model value o and point value o_pt, and the model's gap
+// v - x * y, this gives the simplest rational c' within the integer cell of
+// c at which the lemma still cuts the model off by at least half the gap: at
+// c' the plane is off the surface by (c - c') * (o_pt - o), which must have
+// the gap's sign and at most half its size. Points of short digits keep the
+// lemmas' coefficients, and with them the values of later models, from
+// growing with every refinement. Every tangent plane gives valid lemmas, so
+// the choice affects only which models they cut off.
+QNumber NaSolverInterface::short_tangent_coordinate(const QNumber &c, const QNumber &o, const QNumber &o_pt,
+                                                   const QNumber &gap)
+{
+    if (gap.is_zero() || c.is_integer())
+        return c;
+    QNumber lo = c.floor(), hi = lo + QNumber(1L);
+    const QNumber k = o_pt - o;
+    if (!k.is_zero()) {
+        const QNumber e = c - gap / (k * QNumber(2L));
+        if (e < c) {
+            if (lo < e)
+                lo = e;
+            hi = c;
+        } else {
+            lo = c;
+            if (e < hi)
+                hi = e;
+        }
+    }
+    return na::simplest_rational(lo, hi);
+}
+
 size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
 {
     QNumber x, y, v;
@@ -47,17 +82,28 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
     if (adjust_frontier(p, x, y) && axioms.make_tangent_lemma(p, x, y, true, lemmas, lemma_proofs) > 0) {
         used.emplace_back(x, y);
     } else {
+        // One coordinate is rounded to the integers around it; the other
+        // keeps a short value near the model's (see short_tangent_coordinate).
+        const QNumber gap = v - mx * my;
         auto den_bits = [](const QNumber &q) { return q.get_den(); };
         if (den_bits(y) < den_bits(x)) {
             QNumber f = x.floor();
-            for (const QNumber &s : {f, f + QNumber(1L)})
-                if (axioms.make_tangent_lemma(p, s, y, true, lemmas, lemma_proofs) > 0)
-                    used.emplace_back(s, y);
+            for (const QNumber &s : {f, f + QNumber(1L)}) {
+                QNumber t = short_tangent_coordinate(my, mx, s, gap);
+                if (!tangent_test(s, t, mx, my, v))
+                    t = y;
+                if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(s, t);
+            }
         } else {
             QNumber f = y.floor();
-            for (const QNumber &t : {f, f + QNumber(1L)})
-                if (axioms.make_tangent_lemma(p, x, t, true, lemmas, lemma_proofs) > 0)
-                    used.emplace_back(x, t);
+            for (const QNumber &t : {f, f + QNumber(1L)}) {
+                QNumber s = short_tangent_coordinate(mx, my, t, gap);
+                if (!tangent_test(s, t, mx, my, v))
+                    s = x;
+                if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
+                    used.emplace_back(s, t);
+            }
         }
         // The model point itself, whose lemmas the model always violates
         // while the product is in conflict.

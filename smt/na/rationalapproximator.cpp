@@ -88,6 +88,36 @@ QNumber RationalApproximator::approx(const QNumber &x, unsigned n, int dir)
     return r;
 }
 
+QNumber simplest_rational(const QNumber &lo, const QNumber &hi)
+{
+    if (lo.sign() <= 0 && hi.sign() >= 0)
+        return QNumber(0L);
+    if (hi.sign() < 0)
+        return simplest_rational(-hi, -lo).neg();
+    // 0 < lo <= hi: expand both ends while their integer parts agree.
+    std::vector<QNumber> quotients;
+    QNumber a = lo, b = hi, last;
+    for (;;) {
+        QNumber f = a.floor();
+        if (f == a) {
+            last = a;
+            break;
+        }
+        if (!(b < f + QNumber(1L))) {
+            last = f + QNumber(1L);
+            break;
+        }
+        quotients.push_back(f);
+        // Both fractional parts lie in (0, 1); their reciprocals swap order.
+        QNumber na = (b - f).inv(), nb = (a - f).inv();
+        a = na;
+        b = nb;
+    }
+    for (size_t i = quotients.size(); i-- > 0;)
+        last = quotients[i] + last.inv();
+    return last;
+}
+
 size_t RationalApproximator::cached_quotients(const QNumber &x) const
 {
     auto it = cf_cache.find(x);

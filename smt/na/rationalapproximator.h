@@ -62,5 +62,12 @@ private:
     hsh::HashMap<QNumber, ContinuedFraction, Hasher<QNumber>> cf_cache;
 };
 
+// The simplest rational of the closed interval [lo, hi] (lo <= hi): the one
+// with the least denominator, and among those the least absolute numerator.
+// Found by walking the continued fractions of both ends while they agree
+// (the Stern-Brocot descent); the result is an end only when the interval
+// holds nothing simpler.
+QNumber simplest_rational(const QNumber &lo, const QNumber &hi);
+
 } // namespace na
 } // namespace trux

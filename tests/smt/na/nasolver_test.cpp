@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <sstream>
 
 namespace trux {
@@ -86,6 +87,40 @@ TEST(NaSolver, AnswersAndModels)
             delete env;
         }
     }
+}
+
+// A model found by the linearized problem belongs to that check only: after
+// the products are popped, the next check's model comes from the linear
+// solver again and satisfies the new assertion.
+TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)"
+                          "(assert (= (+ (* z z) (* z y)) 3.0))");
+    const Term_ *nl = env.from_smt2_script(in);
+    TermManager *tm = env.get_term_manager();
+    env.push_backtrack_point();
+    env.assert_formula(nl);
+    ASSERT_EQ(env.check(), 1);
+    EXPECT_EQ(env.get_model_value(nl), tm->true_term);
+    env.pop_backtrack_point();
+    std::istringstream in2("(declare-fun x () Real)(declare-fun y () Real)"
+                           "(assert (and (> x 3.0) (distinct (+ y y 8.0) (- 2.5))))");
+    const Term_ *lin = env.from_smt2_script(in2);
+    env.assert_formula(lin);
+    ASSERT_EQ(env.check(), 1);
+    EXPECT_EQ(env.get_model_value(lin), tm->true_term);
+    // The values themselves, not only the atoms' truth: x > 3 and
+    // y + y + 8 distinct from -2.5.
+    const Term_ *x = lin->children[0]->children[0]->children[0];
+    const Term_ *y = lin->children[1]->children[0]->children[0];
+    QNumber vx, vy;
+    ASSERT_TRUE(tm->is_number(env.get_model_value(x)->symbol, &vx));
+    ASSERT_TRUE(tm->is_number(env.get_model_value(y)->symbol, &vy));
+    EXPECT_GT(vx, QNumber(3L));
+    EXPECT_NE(vy, QNumber(-21L) / QNumber(4L));
 }
 
 // A satisfiable problem whose solutions are irrational: the refinement
@@ -215,6 +250,71 @@ TEST(NaSolver, ContinuedFractionConvergents)
     EXPECT_EQ(c[2], q(-7, 3));
     EXPECT_EQ(r.approx(q(355, 113), 1), q(22, 7));
     EXPECT_EQ(r.convergents(q(5, 1), 3).size(), 1u);
+}
+
+// The simplest rational of a closed interval: worked cases, then random
+// intervals checked against a search of every smaller denominator.
+TEST(NaSolver, SimplestRationalOfAnInterval)
+{
+    auto q = [](long n, long d) { return QNumber(n) / QNumber(d); };
+    const struct {
+        QNumber lo, hi, want;
+    } cases[] = {
+        {q(1, 3), q(1, 2), q(1, 2)},          {q(2, 7), q(3, 8), q(1, 3)},
+        {q(-3, 8), q(-2, 7), q(-1, 3)},       {q(-1, 1), q(5, 1), q(0, 1)},
+        {q(3, 2), q(3, 2), q(3, 2)},          {q(7, 5), q(9, 5), q(3, 2)},
+        {q(5, 2), q(7, 2), q(3, 1)},          {q(-7, 2), q(-5, 2), q(-3, 1)},
+        {q(314159, 100000), q(314160, 100000), q(355, 113)},
+        {q(1, 1000001), q(1, 1000000), q(1, 1000000)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(na::simplest_rational(c.lo, c.hi), c.want) << c.lo << " " << c.hi;
+    std::mt19937 rnd(7);
+    for (int i = 0; i < 2000; ++i) {
+        QNumber a = q(long(rnd() % 4001) - 2000, long(rnd() % 300) + 1);
+        QNumber b = a + q(long(rnd() % 50), long(rnd() % 400) + 1);
+        QNumber r = na::simplest_rational(a, b);
+        ASSERT_TRUE(a <= r && r <= b) << a << " " << b << " " << r;
+        long den = 0;
+        ASSERT_TRUE(r.get_den().get_long(&den));
+        for (long d = 1; d < den; ++d)
+            ASSERT_FALSE((a * QNumber(d)).ceil() <= b * QNumber(d)) << a << " " << b << " " << r << " " << d;
+    }
+}
+
+// Tangent points that keep one coordinate near its model value: the short
+// value stays in the coordinate's integer cell, its lemma still cuts the
+// model point off by at least half the gap v - x * y, and it is no longer
+// than the model value.
+TEST(NaSolver, ShortTangentCoordinateStillCuts)
+{
+    std::mt19937 rnd(11);
+    auto rat = [&](long span) { return QNumber(long(rnd() % (2 * span + 1)) - span) / QNumber(long(rnd() % 97) + 1); };
+    int shortened = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QNumber x = rat(500), y = rat(500), v = x * y + rat(40);
+        const QNumber gap = v - x * y;
+        if (gap.is_zero())
+            continue;
+        const bool keep_y = rnd() % 2;
+        const QNumber &c = keep_y ? y : x, &o = keep_y ? x : y;
+        for (const QNumber &o_pt : {o.floor(), o.floor() + QNumber(1L)}) {
+            const QNumber k = NaSolverInterface::short_tangent_coordinate(c, o, o_pt, gap);
+            const QNumber s = keep_y ? o_pt : k, t = keep_y ? k : o_pt;
+            ASSERT_TRUE(c.floor() <= k && k <= c.floor() + QNumber(1L)) << c << " " << k;
+            ASSERT_TRUE(k.get_den() <= c.get_den()) << c << " " << k;
+            shortened += k != c;
+            // The lemma at (s, t): p >= T where (x - s) * (y - t) >= 0 and
+            // p <= T where it is <= 0, with T the tangent plane.
+            const QNumber T = t * x + s * y - s * t, side = (x - s) * (y - t);
+            if (gap.sign() > 0) {
+                ASSERT_TRUE(side.sign() <= 0 && v - T >= gap / QNumber(2L)) << x << " " << y << " " << v << " " << k;
+            } else {
+                ASSERT_TRUE(side.sign() >= 0 && T - v >= -gap / QNumber(2L)) << x << " " << y << " " << v << " " << k;
+            }
+        }
+    }
+    EXPECT_GT(shortened, 1000);
 }
 
 TEST(NaSolver, OtherTranscendentalFunctionsRefused)
