@@ -4,12 +4,18 @@
 // sides and handed to the equality-substitution interpolator.
 // Extensionality lemmas are coloured through their witness index, which
 // takes the side of the two arrays.
+//
+// Inside a sub-proof that resolves on mixed interface equalities, a lemma
+// that assumes a recorded split equality a = b is restated with its two
+// halves a = c and b = c (transitivity keeps it valid); a lemma whose
+// atoms are all coloured for the cut is used as it is.
 #pragma once
 
 #include "smt/dpll/allsathook.h"
 #include "smt/utils/exception.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trux {
@@ -17,8 +23,13 @@ namespace trux {
 struct Term_;
 class TermManager;
 
+namespace proof {
+class Proof;
+}
+
 namespace itp {
 class TheoryAtomClassifier;
+class EqItpMap;
 }
 
 namespace arr {
@@ -36,8 +47,15 @@ public:
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, LemmaProof *p);
     const Term_ *get_trivial_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma);
     const Term_ *get_trivial_interpolant(itp::TheoryAtomClassifier *c, const Term_ *t1, const Term_ *t2);
+    // The lemma for the cut of c: the proof itself (one more reference) or a
+    // restated lemma over the halves of split equalities; the second proof
+    // is always null, as array lemmas are never split themselves.
+    std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, LemmaProof *p,
+                                                                itp::EqItpMap &map);
 
 private:
+    const Term_ *get_checked_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &a,
+                                         const std::vector<TheoryLit> &b);
     TermManager *term_manager;
 };
 

@@ -347,8 +347,13 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             if (ready)
                 pick = i;
         }
-        if (pick == lemmas.size())
-            throw error("can't build ie-local interpolant");
+        // An equality mixed across the groups may still be coloured for
+        // this cut, and then no lemma splits it: the lemmas that assume it
+        // wait for nothing. Every equality that needs halves and has none
+        // makes its theory refuse the lemma.
+        for (size_t i = 0; i < lemmas.size() && pick == lemmas.size(); ++i)
+            if (!done[i])
+                pick = i;
         done[pick] = true;
         TheoryLemma *lem = lemmas[pick];
         auto tc = std::make_unique<TheoryAtomClassifier>(classifier);
