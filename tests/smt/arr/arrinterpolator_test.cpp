@@ -176,10 +176,9 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
             for (size_t g = 0; g < f.groups.size(); ++g)
                 (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
             std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = words(f.decls);
-            for (const std::string &w : words(I)) {
-                if (names.count(w))
-                    EXPECT_TRUE(wa.count(w) && wb.count(w)) << f.what << ", cut " << j << ": " << w << " in " << I;
-            }
+            for (const std::string &w : words(I))
+                EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
+                    << f.what << ", cut " << j << ": " << w << " in " << I;
             if (!z3)
                 continue;
             EXPECT_EQ(z3_answer(f.decls, "(and " + conj(A) + " (not " + I + "))"), "unsat")
