@@ -130,6 +130,33 @@ std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<con
     return out;
 }
 
+// The first n atoms again with the local terms that the conflict literals
+// equate with common ones replaced by those: the terms on which the sides
+// meet, for the vocabulary.
+void add_common_forms(TermManager *m, C *c, const std::vector<TheoryLit> &conflict, size_t n,
+                      std::vector<const Term_ *> &atoms)
+{
+    std::vector<const Term_ *> from, to;
+    for (const TheoryLit &l : conflict) {
+        const Term_ *e = l.atom();
+        if (l.negated() || !m->is_equality(e->symbol))
+            continue;
+        bool c0 = c->classify(e->children[0], false) == C::AB_COMMON;
+        bool c1 = c->classify(e->children[1], false) == C::AB_COMMON;
+        if (c0 != c1) {
+            from.push_back(e->children[c0 ? 1 : 0]);
+            to.push_back(e->children[c0 ? 0 : 1]);
+        }
+    }
+    if (from.empty())
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        const Term_ *t = m->substitute(atoms[i], from, to);
+        if (t != atoms[i])
+            atoms.push_back(t);
+    }
+}
+
 const Term_ *conj(TermManager *m, const std::vector<const Term_ *> &fs)
 {
     const Term_ *r = m->true_term;
@@ -164,6 +191,9 @@ const Term_ *Interpolator::get_checked_interpolant(itp::TheoryAtomClassifier *c,
         return m->false_term;
     if (o.unsat(B))
         return m->true_term;
+    size_t n = atoms.size();
+    add_common_forms(m, c, a, n, atoms);
+    add_common_forms(m, c, b, n, atoms);
     std::vector<const Term_ *> cands = candidate_atoms(m, shared_terms(m, c, atoms));
     auto implied = [&](const std::vector<const Term_ *> &side) {
         std::vector<const Term_ *> out, q = side;
@@ -373,11 +403,15 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     if (!C::is_A_colorable(colour(a)) || !C::is_B_colorable(colour(b)))
         throw error("can't split an Array lemma that proves a mixed equality");
     std::vector<const Term_ *> rest, atoms;
+    std::vector<TheoryLit> conflict;
     for (size_t i = 0; i < out.size(); ++i) {
         atoms.push_back(out[i].atom());
-        if (i != mixed)
+        if (i != mixed) {
+            conflict.push_back(~out[i]);
             rest.push_back(lit_term(m, ~out[i]));
+        }
     }
+    add_common_forms(m, c, conflict, atoms.size(), atoms);
     const Term_ *common = nullptr;
     LemmaOracle o(m);
     rest.push_back(nullptr);
