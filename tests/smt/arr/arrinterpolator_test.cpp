@@ -3,10 +3,11 @@
 // not be local). Each script, shrunk from a random campaign, was refused
 // before: a lemma whose reads cross the sides ("uncolorable Array proof"),
 // an array lemma inside a sub-proof over mixed interface equalities ("arr:
-// proof splitting not supported"), and a sub-proof whose lemmas waited for
-// an equality that no lemma of the cut splits. Every interpolant must name
-// common symbols only and is checked with z3 (A and not I, I and B both
-// unsatisfiable).
+// proof splitting not supported"), a lemma of the complete check over an
+// index of one side where the class of that index holds a common term, and
+// a sub-proof whose lemmas waited for an equality that no lemma of the cut
+// splits. Every interpolant must name common symbols only and is checked
+// with z3 (A and not I, I and B both unsatisfiable).
 #include "smt/api/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
@@ -150,6 +151,11 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
          ints,
          {{"(or (= (select M0 a1) a1) (= (select M1 a1) s1))", "(= (store M0 s0 s0) (store M0 a1 s1))"},
           {"(not (= (select M0 b1) b1))", "(= M0 M1)", "(= (select (store Q s0 b1) s0) s0)"}}},
+        {"an index of the B side that the model equates with a common read",
+         {},
+         ints,
+         {{"(or (= (select M0 s1) s1) (= (select M0 s1) s1))", "(= M1 (store M0 a0 s0))"},
+          {"(not (= (select M0 b0) b0))", "(= (select (store M1 s1 s0) b0) s0)", "(= (select M1 s1) b0)"}}},
         {"sub-proof lemmas that assume an equality no lemma of the cut splits",
          {{"theory.la.laz_internal_branch_and_bound", "false"}},
          ints,

@@ -4,10 +4,11 @@
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers, a
 parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas), asserted
-in two interpolation groups. For every unsatisfiable problem the interpolant
-I must satisfy: A and not I unsat, I and B unsat (both by z3), and I names
-shared symbols only. A refusal (an error of get-interpolant) is counted by
-its message, a wrong interpolant is a failure.
+in two interpolation groups. A satisfiable answer is checked by z3. For
+every unsatisfiable problem the interpolant I must satisfy: A and not I
+unsat, I and B unsat (both by z3), and I names shared symbols only. A
+refusal (an error of get-interpolant) is counted by its message; a wrong
+interpolant or verdict is a failure.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
               [--families f,g] [--jobs J] [--keep DIR] [-v]
@@ -342,10 +343,18 @@ def run_one(args, idx):
         out = ["timeout"]
     finally:
         os.unlink(path)
-    if not out or out[0] != "unsat":
-        res["kind"] = "sat" if out and out[0] == "sat" else "unknown"
-        return res
     decls = list(gen.decls.values())
+    if out and out[0] == "sat":
+        # A satisfiable answer must be one: the interpolants check the
+        # unsatisfiable ones.
+        res["kind"] = "sat"
+        if z3_unsat(decls, conj([f for fs in groups for f in fs]), args.timeout * 4) == "unsat":
+            res["kind"] = "wrong"
+            res["msg"] = "sat, but z3 finds the problem unsatisfiable"
+        return res
+    if not out or out[0] != "unsat":
+        res["kind"] = "unknown"
+        return res
     names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
     res["kind"] = "ok"
     for j in range(1, len(groups)):
