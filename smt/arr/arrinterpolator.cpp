@@ -1,11 +1,11 @@
 // Partial interpolants of array lemmas.
 #include "smt/arr/arrinterpolator.h"
 
-#include "smt/api/environment.h"
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/lemmaoracle.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
@@ -21,31 +21,6 @@ using Status = itp::TheoryAtomClassifier::status;
 namespace {
 
 using C = itp::TheoryAtomClassifier;
-
-// A private solver over the terms of one lemma: whether a conjunction of
-// formulas is unsatisfiable. Lemma conflicts are small conjunctions, so
-// every question is cheap.
-class LemmaOracle {
-public:
-    explicit LemmaOracle(TermManager *m)
-    {
-        Configuration c;
-        c.preprocessor.toplevel_propagation = false;
-        env.reset(new Environment(&c, m, false));
-    }
-    bool unsat(const std::vector<const Term_ *> &fs)
-    {
-        env->push_backtrack_point();
-        for (const Term_ *f : fs)
-            env->assert_formula(f);
-        int r = env->check();
-        env->pop_backtrack_point();
-        return r == 0;
-    }
-
-private:
-    std::unique_ptr<Environment> env;
-};
 
 const Term_ *lit_term(TermManager *m, const TheoryLit &l)
 {
@@ -186,7 +161,7 @@ const Term_ *Interpolator::get_checked_interpolant(itp::TheoryAtomClassifier *c,
         B.push_back(lit_term(m, l));
         atoms.push_back(l.atom());
     }
-    LemmaOracle o(m);
+    itp::LemmaOracle o(m);
     if (o.unsat(A))
         return m->false_term;
     if (o.unsat(B))
@@ -413,7 +388,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     add_common_forms(m, c, conflict, atoms.size(), atoms);
     const Term_ *common = nullptr;
-    LemmaOracle o(m);
+    itp::LemmaOracle o(m);
     rest.push_back(nullptr);
     for (const Term_ *t : shared_terms(m, c, atoms)) {
         if (t->symbol->get_output_type() != a->symbol->get_output_type() || t == a || t == b)

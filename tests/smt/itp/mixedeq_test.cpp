@@ -402,9 +402,8 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
                     }
                     r.run_wide(kind, family, alg, seed);
                 }
-    // Refusals are counted, not failed: some proofs have no split around a
-    // common term (a mixed atom inside a cut, branch and bound over both
-    // sides). Every interpolant given must be right.
+    // Refusals are counted here and checked per family below. Every
+    // interpolant given must be right.
     int refused = 0;
     for (auto &f : r.failures) {
         std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
@@ -419,9 +418,10 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(r.unsat, 500);
     // Rounded common terms, cuts of one side, cuts over both sides with
-    // floors, implied bounds and equalities derived by congruence are all
-    // split.
-    for (int family : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
+    // floors, implied bounds, equalities derived by congruence and
+    // branch-and-bound trees over terms of both sides (parity, residue
+    // windows: split at a common value of a residue class) are all split.
+    for (int family = 0; family < 8; ++family) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
     // Atoms the integer solver makes over sums of both sides (a cut of
     // s1 - a1) are split by their monomials.
     EXPECT_EQ(r.failures.count("AB-mixed term not found in eq_itp map"), 0u);
