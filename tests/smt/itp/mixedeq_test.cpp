@@ -427,5 +427,23 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     EXPECT_EQ(r.failures.count("AB-mixed term not found in eq_itp map"), 0u);
 }
 
+// Parity and residue-window problems whose mixed inequality a0 <= b0 (or
+// b0 <= a0) is proved by branch and bound over a1, b1 and b1 - s1, the
+// split hypothesis in several leaves: each was refused ("can't split a
+// LaZInternalBBProof") before it was split at a common value of the
+// residue class.
+TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
+    for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
+    EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
