@@ -4,7 +4,9 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
+#include "smt/utils/terminationtest.h"
 
+#include <chrono>
 #include <unordered_set>
 
 namespace trux {
@@ -15,6 +17,7 @@ namespace {
 // Set while an interpolant is computed: the private environment's own
 // interpolation does not ask for further private environments.
 int nesting = 0;
+
 
 void symbols_of(TermManager *m, const Term_ *t, std::unordered_set<const Symbol *> &out)
 {
@@ -34,21 +37,44 @@ void symbols_of(TermManager *m, const Term_ *t, std::unordered_set<const Symbol 
 
 } // namespace
 
-LemmaOracle::LemmaOracle(TermManager *m) : mgr(m)
+// Each question gets a few seconds: a lemma's conflict is small, and a
+// question left open only costs the interpolant (a refusal), never a
+// wrong answer.
+class QuestionBudget : public TerminationTest {
+public:
+    void start() { end_ = std::chrono::steady_clock::now() + std::chrono::seconds(3); }
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_)
+            throw terminated("time limit of a lemma question");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
+LemmaOracle::LemmaOracle(TermManager *m) : mgr(m), budget(new QuestionBudget())
 {
     Configuration c;
     c.preprocessor.toplevel_propagation = false;
     env.reset(new Environment(&c, m, false));
+    env->set_termination_test(budget.get());
 }
 
 LemmaOracle::~LemmaOracle() = default;
 
 bool LemmaOracle::unsat(const std::vector<const Term_ *> &fs)
 {
+    budget->start();
     env->push_backtrack_point();
-    for (const Term_ *f : fs)
-        env->assert_formula(f);
-    int r = env->check();
+    int r = -1;
+    try {
+        for (const Term_ *f : fs)
+            env->assert_formula(f);
+        r = env->check();
+    } catch (const Exception &) {
+        r = -1;
+    }
     env->pop_backtrack_point();
     return r == 0;
 }
@@ -69,6 +95,8 @@ const Term_ *LemmaOracle::interpolant(const std::vector<const Term_ *> &a, const
         c.model_generation = false;
         c.preprocessor.toplevel_propagation = false;
         Environment ie(&c, mgr, false);
+        budget->start();
+        ie.set_termination_test(budget.get());
         int ga = ie.new_interpolation_group(), gb = ie.new_interpolation_group();
         ie.set_interpolation_group(ga);
         for (const Term_ *f : a)

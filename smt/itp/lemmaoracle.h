@@ -16,6 +16,8 @@ class Environment;
 
 namespace itp {
 
+class QuestionBudget;
+
 class LemmaOracle {
 public:
     explicit LemmaOracle(TermManager *mgr);
@@ -34,6 +36,7 @@ public:
 
 private:
     TermManager *mgr;
+    std::unique_ptr<QuestionBudget> budget;
     std::unique_ptr<Environment> env;
 };
 
