@@ -1431,7 +1431,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
             for (const Term_ *y : bases) {
                 if (y == bases[0])
                     continue;
-                for (long j = -mod; j <= mod; ++j) {
+                for (long j = -reach; j <= reach; ++j) {
                     const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
                     if (j)
                         d = mgr->make_plus(d, mgr->make_number(j));
