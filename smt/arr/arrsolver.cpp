@@ -1135,49 +1135,59 @@ bool Solver::check_ext_arg_condition(const Term_ *a, const Term_ *b)
 
 // --- locality ------------------------------------------------------------------------
 
+// With interpolation on, a lemma that may mix the sides (the complete
+// check) still takes local substitutes when the classes have them: a lemma
+// over terms of both sides can be interpolated only when it equates an
+// A-local term with a common one. Without substitutes the terms stay.
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_b)
 {
     if (out_b)
         *out_b = b;
-    if (!only_local_lemmas)
-        return true;
     if (!classifier)
-        return false;
+        return !only_local_lemmas;
     if (classifier->are_compatible(a, b, false))
         return true;
-    if (!out_b)
-        return false;
-    std::vector<const Term_ *> members;
-    class_of(b, members);
-    for (const Term_ *u : members) {
-        if (u != b && classifier->are_compatible(a, u, false)) {
-            *out_b = u;
-            return true;
+    if (out_b) {
+        std::vector<const Term_ *> members;
+        class_of(b, members);
+        for (const Term_ *u : members) {
+            if (u != b && classifier->are_compatible(a, u, false)) {
+                *out_b = u;
+                return true;
+            }
         }
     }
-    return false;
+    return !only_local_lemmas;
 }
 
 bool Solver::are_local_compatible(const Term_ *a, const Term_ *b, const Term_ **out_a, const Term_ **out_b)
 {
-    if (!only_local_lemmas || (classifier && classifier->are_compatible(a, b, false))) {
-        *out_a = a;
-        *out_b = b;
+    *out_a = a;
+    *out_b = b;
+    if (!classifier)
+        return !only_local_lemmas;
+    if (classifier->are_compatible(a, b, false))
         return true;
-    }
-    if (are_local_compatible(a, b, out_b)) {
-        *out_a = a;
-        return true;
-    }
-    std::vector<const Term_ *> members;
-    class_of(a, members);
-    for (const Term_ *u : members) {
-        if (u != a && are_local_compatible(u, b, out_b)) {
-            *out_a = u;
-            return true;
+    bool saved = only_local_lemmas;
+    only_local_lemmas = true;
+    bool found = are_local_compatible(a, b, out_b);
+    if (!found) {
+        std::vector<const Term_ *> members;
+        class_of(a, members);
+        for (const Term_ *u : members) {
+            if (u != a && are_local_compatible(u, b, out_b)) {
+                *out_a = u;
+                found = true;
+                break;
+            }
         }
     }
-    return false;
+    only_local_lemmas = saved;
+    if (!found) {
+        *out_a = a;
+        *out_b = b;
+    }
+    return found || !only_local_lemmas;
 }
 
 void Solver::debug_dump()

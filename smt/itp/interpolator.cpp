@@ -338,10 +338,13 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
         for (size_t i = 0; i < lemmas.size() && pick == lemmas.size(); ++i) {
             if (done[i])
                 continue;
+            // An equality mixed across the groups may still lie on one side
+            // of this cut: no lemma splits it, and the lemmas that assume it
+            // wait for nothing.
             bool ready = true;
             for (Lit l : *lemmas[i]->get_clause()) {
                 const Term_ *t = dpll::sign(l) ? mixed_term(l) : nullptr;
-                if (t && !eqmap.lookup(t))
+                if (t && !eqmap.lookup(t) && !classifier->term_is_A_pure(t) && !classifier->term_is_B_pure(t))
                     ready = false;
             }
             if (ready)

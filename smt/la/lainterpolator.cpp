@@ -5,6 +5,7 @@
 #include "smt/la/lainterpolator_internal.h"
 
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/lemmaoracle.h"
 #include "smt/la/laproof.h"
 #include "smt/laz/lazproof.h"
 #include "smt/la/termmapper.h"
@@ -459,8 +460,27 @@ void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &re
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
 {
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
     return do_get_interpolant(ctx, root);
+}
+
+// A lemma split off with a private solver: its conflict, coloured as
+// hypotheses are (common literals count as B), is interpolated by the
+// private solver, which checks what it gives.
+const Term_ *Interpolator::checked_interpolant(Ctx &ctx, LaCheckedLemma *l)
+{
+    std::vector<const Term_ *> A, B;
+    for (TheoryLit lit : l->conflict) {
+        const Term_ *t = lit.negated() ? mgr->make_not(lit.atom()) : lit.atom();
+        (ctx.side_of(lit.atom(), "a split lemma") ? A : B).push_back(t);
+    }
+    itp::LemmaOracle o(mgr);
+    if (o.unsat(A)) return mgr->false_term;
+    if (o.unsat(B)) return mgr->true_term;
+    const Term_ *I = o.interpolant(A, B);
+    if (!I) throw error("no interpolant of a split lemma");
+    return I;
 }
 
 // Internal branch and bound: a tree of splits on constraints of the

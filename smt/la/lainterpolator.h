@@ -47,6 +47,7 @@ class LaZTighteningProof;
 namespace la {
 
 class Equation;
+class LaCheckedLemma;
 class LaEqSplitLemma;
 class LaItpMapper;
 struct Sum;
@@ -140,6 +141,8 @@ private:
     std::pair<proof::Proof *, proof::Proof *> split_leq(Ctx &ctx, proof::Proof *r, int k, const Term_ *leq,
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);
     proof::Proof *zero_proof();

@@ -10,6 +10,9 @@
 #include "smt/numbers/qnumber.h"
 #include "smt/proof/proof.h"
 
+#include <utility>
+#include <vector>
+
 namespace trux {
 
 struct Term_;
@@ -103,6 +106,16 @@ public:
     const Term_ *eq;
     const Term_ *le1;
     const Term_ *le2;
+};
+
+// A lemma with no proof of its own: one half of a proof split around a
+// common term that a private solver checked. conflict holds the literals
+// the lemma assumes (their conjunction is unsatisfiable); its interpolant
+// is computed, and checked, by a private solver too.
+class LaCheckedLemma : public LaProof {
+public:
+    explicit LaCheckedLemma(std::vector<TheoryLit> c) : conflict(std::move(c)) {}
+    std::vector<TheoryLit> conflict;
 };
 
 } // namespace la

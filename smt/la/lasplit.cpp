@@ -17,13 +17,17 @@
 // unexpected shape is refused rather than turned into a wrong interpolant.
 // Later lemmas that assume a = b get the halves a = c and c = b instead.
 #include "smt/dpll/eqitpmap.h"
+#include "smt/itp/lemmaoracle.h"
 #include "smt/la/lainterpolator_internal.h"
 #include "smt/la/laproof.h"
 #include "smt/laz/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
+#include <algorithm>
+#include <tuple>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace trux {
 namespace la {
@@ -866,7 +870,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             // both sides, it is split as that cut.
             proof::Proof *cut = bb_as_cut(ctx, bb);
             if (!cut)
-                throw;
+                return checked_split(ctx, bb, map);
             struct Release {
                 proof::Proof *p;
                 ~Release() { proof::release(p); }
@@ -1291,6 +1295,184 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     ctx.c->add_A_atom(a_half);
     ctx.c->add_B_atom(b_half);
     return {first, second};
+}
+
+// A branch-and-bound tree whose leaves assume the negation of a mixed
+// inequality t0 <= t1 and that is no cut (it branches on terms of both
+// sides at several levels): the tree proves t0 <= t1 from its other
+// hypotheses G. A common term c with G implying a <= c and c <= b (a on
+// the A side) is searched among the common terms of G and their small
+// offsets, every candidate decided by a private solver; the two halves
+// become lemmas of their own (G and not a <= c, G and not c <= b), whose
+// interpolants the private solver gives and checks.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb,
+                                                                      itp::EqItpMap &map)
+{
+    const char *refused = "can't split a LaZInternalBBProof";
+    std::unordered_set<int> branch;
+    std::vector<proof::Proof *> stack;
+    std::vector<laz::LaZInternalBBProof *> nodes{bb};
+    while (!nodes.empty()) {
+        laz::LaZInternalBBProof *n = nodes.back();
+        nodes.pop_back();
+        branch.insert(n->constraint1);
+        branch.insert(n->constraint2);
+        for (proof::Proof *q : {n->proof1, n->proof2}) {
+            if (!q)
+                throw error("incomplete LaZInternalBBProof");
+            if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
+                nodes.push_back(sub);
+            else
+                stack.push_back(q);
+        }
+    }
+    // The hypotheses of the leaves, the branch constraints left out.
+    std::vector<TheoryLit> gamma;
+    const Term_ *leq = nullptr;
+    hsh::HashSet<proof::Proof *> seen;
+    auto assume = [&](TheoryLit l) {
+        if (!l.atom())
+            throw error(refused);
+        if (map.lookup(l.atom()))
+            throw error(refused);
+        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ || (leq && leq != l.atom()))
+                throw error(refused);
+            leq = l.atom();
+            return;
+        }
+        for (TheoryLit g : gamma)
+            if (g == l)
+                return;
+        gamma.push_back(l);
+    };
+    auto constraint = [&](int k) {
+        if (k != 0 && k != -1 && !branch.count(k))
+            assume(ctx.to_lit(k));
+    };
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        stack.pop_back();
+        if (!seen.insert(p).second)
+            continue;
+        if (auto *cb = dynamic_cast<LaComb *>(p)) {
+            stack.push_back(cb->proof1);
+            stack.push_back(cb->proof2);
+        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
+            stack.push_back(ci->sub);
+            assume(~ctx.to_lit(ci->constraint));
+        } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
+            constraint(h->constraint);
+        } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
+            constraint(fh->constraint);
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
+            for (int k : tp->constraints)
+                constraint(k);
+        } else {
+            throw error(refused);
+        }
+    }
+    if (!leq)
+        throw error(refused);
+    const Term_ *a, *b;
+    try {
+        std::tie(a, b) = ab_sides(ctx.c, leq);
+    } catch (const Exception &) {
+        throw error(refused);
+    }
+    bool a_first = a == leq->children[0];
+    const Type *ty = a->symbol->get_output_type();
+    if (ty != mgr->int_type)
+        throw error(refused);
+    // Candidates: the common integer terms of G and numerals, with offsets.
+    std::vector<const Term_ *> bases{mgr->make_number(0)}, terms;
+    {
+        std::vector<const Term_ *> st;
+        hsh::HashSet<const Term_ *> visited;
+        for (TheoryLit l : gamma)
+            st.push_back(l.atom());
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            if (!visited.insert(t).second)
+                continue;
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            if (t->symbol->get_output_type() == ty && !mgr->is_interpreted(t->symbol) &&
+                ctx.c->classify(t, false) == Classifier::AB_COMMON)
+                bases.push_back(t);
+        }
+    }
+    const long reach = 6;
+    for (const Term_ *x : bases)
+        for (long j = -reach; j <= reach; ++j)
+            terms.push_back(j == 0 ? x : x == bases[0] ? mgr->make_number(j) : mgr->make_plus(x, mgr->make_number(j)));
+    // Values in a residue class near a bound, for the moduli that G's
+    // coefficients give: x + m floor((y - x + j) / m), the floor written as
+    // the tightening steps write theirs.
+    std::vector<long> moduli;
+    for (TheoryLit l : gamma) {
+        std::vector<const Term_ *> st{l.atom()};
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            QNumber k;
+            if (mgr->get_tag(t->symbol) == SymbolTag::TIMES && mgr->is_number(t->children[0]->symbol, &k)) {
+                long v = 0;
+                if (abs(k).get_long(&v) && v >= 2 && v <= 6 && std::find(moduli.begin(), moduli.end(), v) == moduli.end())
+                    moduli.push_back(v);
+            }
+        }
+    }
+    for (long mod : moduli)
+        for (const Term_ *x : bases)
+            for (const Term_ *y : bases) {
+                if (y == bases[0])
+                    continue;
+                for (long j = -reach; j <= reach; ++j) {
+                    const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
+                    if (j)
+                        d = mgr->make_plus(d, mgr->make_number(j));
+                    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d));
+                    const Term_ *c = mgr->make_times(mgr->make_number(mod), fl);
+                    terms.push_back(x == bases[0] ? c : mgr->make_plus(x, c));
+                }
+            }
+    itp::LemmaOracle o(mgr);
+    std::vector<const Term_ *> q;
+    for (TheoryLit l : gamma)
+        q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
+    q.push_back(nullptr);
+    auto implied = [&](const Term_ *f) {
+        q.back() = mgr->make_not(f);
+        return o.unsat(q);
+    };
+    const Term_ *ct = nullptr, *a_half = nullptr, *b_half = nullptr;
+    for (const Term_ *c : terms) {
+        const Term_ *ha = a_first ? mgr->make_leq(a, c) : mgr->make_leq(c, a);
+        const Term_ *hb = a_first ? mgr->make_leq(c, b) : mgr->make_leq(b, c);
+        if (ha == mgr->true_term || ha == mgr->false_term || hb == mgr->true_term || hb == mgr->false_term)
+            continue;
+        if (implied(ha) && implied(hb)) {
+            ct = c;
+            a_half = ha;
+            b_half = hb;
+            break;
+        }
+    }
+    if (!ct)
+        throw error(refused);
+    map.insert(leq, itp::EqItpInfo{a, b, ct, a_half, b_half});
+    ctx.c->add_A_atom(a_half);
+    ctx.c->add_B_atom(b_half);
+    auto lemma = [&](const Term_ *half) {
+        std::vector<TheoryLit> conflict = gamma;
+        conflict.push_back(TheoryLit(half, true));
+        return new LaCheckedLemma(conflict);
+    };
+    return {lemma(a_half), lemma(b_half)};
 }
 
 // The equality split (t1 = t2) or not (t1 <= t2) or not (t2 <= t1) over

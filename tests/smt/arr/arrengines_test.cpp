@@ -333,14 +333,14 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
                 try {
                     I = env.get_interpolant({ga});
                 } catch (const Exception &e) {
-                    // Lemmas over terms of both sides (those of the complete
-                    // check, which need not be local) have no interpolant
-                    // without splitting at interface equalities, which the
-                    // array solver does not do: refused, never a wrong
-                    // interpolant.
+                    // A lemma of the complete check (which need not be
+                    // local) that proves an equality of an A-local and a
+                    // B-local term splits only at a common term that the
+                    // lemma itself equates with them: refused otherwise,
+                    // never a wrong interpolant.
                     std::string msg = e.what();
                     if (getenv("ARRITP_VERBOSE")) std::cout << what << ": " << msg << "\n";
-                    EXPECT_TRUE(msg.find("proof splitting") != std::string::npos || msg.find("ie-local") != std::string::npos)
+                    EXPECT_TRUE(msg.find("split") != std::string::npos || msg.find("ie-local") != std::string::npos)
                         << what << ": " << msg;
                     ++refused;
                     continue;

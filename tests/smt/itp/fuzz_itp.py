@@ -4,13 +4,16 @@
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers, a
 parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas), asserted
-in two interpolation groups. For every unsatisfiable problem the interpolant
-I must satisfy: A and not I unsat, I and B unsat (both by z3), and I names
-shared symbols only. A refusal (an error of get-interpolant) is counted by
-its message, a wrong interpolant is a failure.
+in two interpolation groups. A satisfiable answer is checked by z3. For
+every unsatisfiable problem the interpolant I must satisfy: A and not I
+unsat, I and B unsat (both by z3), and I names shared symbols only. A
+refusal (an error of get-interpolant) is counted by its message; a wrong
+interpolant or verdict is a failure.
 
-  fuzz_itp.py [--smt-run PATH] [--count N] [--seed S] [--families f,g]
-              [--jobs J] [--keep DIR] [-v]
+  fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
+              [--families f,g] [--jobs J] [--keep DIR] [-v]
+With --seeds the campaign runs N problems for each seed and reports each
+seed's total line and the table over all of them.
 Exit status 1 when some interpolant is wrong, 77 when z3 is missing.
 """
 import argparse
@@ -340,10 +343,18 @@ def run_one(args, idx):
         out = ["timeout"]
     finally:
         os.unlink(path)
-    if not out or out[0] != "unsat":
-        res["kind"] = "sat" if out and out[0] == "sat" else "unknown"
-        return res
     decls = list(gen.decls.values())
+    if out and out[0] == "sat":
+        # A satisfiable answer must be one: the interpolants check the
+        # unsatisfiable ones.
+        res["kind"] = "sat"
+        if z3_unsat(decls, conj([f for fs in groups for f in fs]), args.timeout * 4) == "unsat":
+            res["kind"] = "wrong"
+            res["msg"] = "sat, but z3 finds the problem unsatisfiable"
+        return res
+    if not out or out[0] != "unsat":
+        res["kind"] = "unknown"
+        return res
     names = [n for n in gen.decls if not gen.decls[n].startswith("(declare-sort")]
     res["kind"] = "ok"
     for j in range(1, len(groups)):
@@ -403,6 +414,7 @@ def main():
     ap.add_argument("--smt-run", default=os.path.join(here, "../../../build/tests/smt_run"))
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--seeds", default=None, help="comma-separated seeds, COUNT problems each")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--timeout", type=int, default=5)
     ap.add_argument("--families", default=",".join(FAMILIES))
@@ -419,8 +431,14 @@ def main():
     for f in args.families:
         if f not in FAMILIES:
             ap.error("unknown family " + f)
-    with ThreadPoolExecutor(max_workers=args.jobs) as ex:
-        results = list(ex.map(lambda i: run_one(args, i), range(args.count)))
+    seeds = [int(x) for x in args.seeds.split(",")] if args.seeds else [args.seed]
+    results, by_seed = [], []
+    for seed in seeds:
+        args.seed = seed
+        with ThreadPoolExecutor(max_workers=args.jobs) as ex:
+            rs = list(ex.map(lambda i: run_one(args, i), range(args.count)))
+        by_seed.append((seed, rs))
+        results += rs
     per = collections.defaultdict(collections.Counter)
     msgs = collections.Counter()
     wrong = 0
@@ -451,6 +469,12 @@ def main():
            tot["unchecked"]))
     for (k, m), n in msgs.most_common():
         print("  %s x%d: %s" % (k, n, m))
+    if len(by_seed) > 1:
+        for seed, rs in by_seed:
+            c = collections.Counter(r["kind"] for r in rs)
+            print("seed %d: %d problems, %d unsat, %d interpolants checked, %d wrong, %d refused" %
+                  (seed, len(rs), c["ok"] + c["wrong"] + c["refused"] + c["unchecked"], sum(r["itps"] for r in rs),
+                   c["wrong"], c["refused"]))
     return 1 if wrong else 0
 
 

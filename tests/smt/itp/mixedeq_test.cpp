@@ -402,9 +402,8 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
                     }
                     r.run_wide(kind, family, alg, seed);
                 }
-    // Refusals are counted, not failed: some proofs have no split around a
-    // common term (a mixed atom inside a cut, branch and bound over both
-    // sides). Every interpolant given must be right.
+    // Refusals are counted here and checked per family below. Every
+    // interpolant given must be right.
     int refused = 0;
     for (auto &f : r.failures) {
         std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
@@ -419,12 +418,31 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
     EXPECT_GT(r.unsat, 500);
     // Rounded common terms, cuts of one side, cuts over both sides with
-    // floors, implied bounds and equalities derived by congruence are all
-    // split.
-    for (int family : {0, 1, 2, 3, 4, 7}) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
+    // floors, implied bounds, equalities derived by congruence and
+    // branch-and-bound trees over terms of both sides (parity, residue
+    // windows: split at a common value of a residue class) are all split.
+    for (int family = 0; family < 8; ++family) EXPECT_EQ(r.refused_in[family], 0) << "family " << family;
     // Atoms the integer solver makes over sums of both sides (a cut of
     // s1 - a1) are split by their monomials.
     EXPECT_EQ(r.failures.count("AB-mixed term not found in eq_itp map"), 0u);
+}
+
+// Parity and residue-window problems whose mixed inequality a0 <= b0 (or
+// b0 <= a0) is proved by branch and bound over a1, b1 and b1 - s1, the
+// split hypothesis in several leaves: each was refused ("can't split a
+// LaZInternalBBProof") before it was split at a common value of the
+// residue class.
+TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
+    for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
+    EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
 }
 
 } // namespace

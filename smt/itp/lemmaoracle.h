@@ -1,0 +1,44 @@
+// A private solver for the small conjunctions of single theory lemmas:
+// unsatisfiability questions, and interpolants of one part of a lemma's
+// conflict against the other, each checked before it is given out. The
+// interpolators use it where a proof gives no interpolant of its own; a
+// result is an interpolant by construction.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace trux {
+
+struct Term_;
+class TermManager;
+class Environment;
+
+namespace itp {
+
+class QuestionBudget;
+
+class LemmaOracle {
+public:
+    explicit LemmaOracle(TermManager *mgr);
+    ~LemmaOracle();
+    LemmaOracle(const LemmaOracle &) = delete;
+    LemmaOracle &operator=(const LemmaOracle &) = delete;
+
+    // Whether the conjunction of the formulas is unsatisfiable (false
+    // also when the solver gives no answer).
+    bool unsat(const std::vector<const Term_ *> &fs);
+    // An interpolant of the conjunction a against the conjunction b, made
+    // by an interpolating environment of its own and checked (a and not I,
+    // I and b unsatisfiable, I over symbols of both); null when there is
+    // none, and always inside another such computation.
+    const Term_ *interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b);
+
+private:
+    TermManager *mgr;
+    std::unique_ptr<QuestionBudget> budget;
+    std::unique_ptr<Environment> env;
+};
+
+} // namespace itp
+} // namespace trux

@@ -1,0 +1,199 @@
+// Interpolation of partitioned array problems whose refutations use array
+// lemmas over terms of both sides (the lemmas of the complete check need
+// not be local). Each script, shrunk from a random campaign, was refused
+// before: a lemma whose reads cross the sides ("uncolorable Array proof"),
+// an array lemma inside a sub-proof over mixed interface equalities ("arr:
+// proof splitting not supported"), a lemma of the complete check over an
+// index of one side where the class of that index holds a common term, and
+// a sub-proof whose lemmas waited for an equality that no lemma of the cut
+// splits. Every interpolant must name common symbols only and is checked
+// with z3 (A and not I, I and B both unsatisfiable).
+#include "smt/api/smtlib2runner.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/configurationsetter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trux {
+namespace {
+
+struct Fixture {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> options;
+    const char *decls;
+    // The groups g0, g1, ... in order; one interpolant per cut.
+    std::vector<std::vector<std::string>> groups;
+};
+
+std::string script(const Fixture &f)
+{
+    std::string s = f.decls;
+    for (size_t g = 0; g < f.groups.size(); ++g)
+        for (size_t i = 0; i < f.groups[g].size(); ++i)
+            s += i ? "(assert " + f.groups[g][i] + ")\n"
+                   : "(assert (! " + f.groups[g][i] + " :interpolation-group g" + std::to_string(g) + "))\n";
+    s += "(check-sat)\n";
+    for (size_t j = 1; j < f.groups.size(); ++j) {
+        s += "(get-interpolant (";
+        for (size_t g = 0; g < j; ++g)
+            s += (g ? " g" : "g") + std::to_string(g);
+        s += "))\n";
+    }
+    return s;
+}
+
+std::vector<std::string> run(const Fixture &f)
+{
+    ConfigurationSetter setter;
+    setter.initialize_options();
+    setter.set_option("interpolation", "true", 0);
+    for (auto &o : f.options)
+        setter.set_option(o.first, o.second, 0);
+    Configuration config;
+    setter.update_config(&config);
+    std::ostringstream out;
+    SmtLib2Runner r(out, 20, &config);
+    std::istringstream in(script(f));
+    try {
+        r.run_script(in);
+    } catch (std::exception &e) {
+        out << "(error \"" << e.what() << "\")\n";
+    }
+    std::vector<std::string> lines;
+    std::istringstream ls(out.str());
+    for (std::string l; std::getline(ls, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+std::set<std::string> words(const std::string &text)
+{
+    std::set<std::string> out;
+    std::regex w("[A-Za-z_][A-Za-z0-9_]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), w); it != std::sregex_iterator(); ++it)
+        out.insert(it->str());
+    return out;
+}
+
+// z3's answer to the declarations and one assertion.
+std::string z3_answer(const std::string &decls, const std::string &formula)
+{
+    char name[] = "/tmp/arritpXXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0)
+        return "no file";
+    {
+        std::ofstream o(name);
+        o << decls << "(assert " << formula << ")\n(check-sat)\n";
+    }
+    std::string cmd = std::string("z3 -T:30 ") + name + " 2>&1";
+    std::string answer;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            answer += buf;
+        pclose(p);
+    }
+    std::remove(name);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
+        answer.pop_back();
+    return answer;
+}
+
+std::string conj(const std::vector<std::string> &fs)
+{
+    std::string s = "(and true";
+    for (const auto &f : fs)
+        s += " " + f;
+    return s + ")";
+}
+
+const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
+                         "(declare-fun a1 () Int)\n(declare-fun b0 () Int)\n(declare-fun b1 () Int)\n"
+                         "(declare-fun M0 () (Array Int Int))\n(declare-fun M1 () (Array Int Int))\n"
+                         "(declare-fun P () (Array Int Int))\n(declare-fun Q () (Array Int Int))\n";
+
+TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
+{
+    const std::vector<Fixture> fixtures = {
+        {"a read at an A-local index through a B store",
+         {{"theory.la.laz_internal_branch_and_bound", "false"}},
+         ints,
+         {{"(not (= (select P a0) s1))"},
+          {"(= (select M1 a0) s1)", "(not (= (select P a1) s1))",
+           "(or (= (select P a1) s1) (not (= (select (store M0 s0 s1) s0) s1)) (= M0 P))",
+           "(or (= (select M0 s0) s1) (not (= M0 (store M0 s1 a1))))"},
+          {"(= (select M0 s0) s1)", "(= M0 (store M1 s0 b0))"}}},
+        {"an A store against a B array equality",
+         {{"theory.la.interpolation_laz_use_floor", "false"}},
+         ints,
+         {{"(not (= (select (store M1 s1 a0) a1) s1))", "(= (select (store M0 a0 a1) a0) s0)",
+           "(= (select M0 s0) s1)", "(or (not (= s0 a1)) (= a1 a0))"},
+          {"(= (store M1 s1 b0) M0)"}}},
+        {"a read equality of several groups in a sub-proof over interface equalities",
+         {},
+         ints,
+         {{"(= (select P s0) s1)", "(not (= (select P s1) s0))"},
+          {"(= P (store M1 s1 a1))"},
+          {"(= (select M1 s0) s0)"}}},
+        {"an index equality split at a common index",
+         {{"theory.la.laz_equality_elimination", "false"}, {"theory.la.interpolation_laz_use_floor", "false"}},
+         ints,
+         {{"(or (= (select M0 a1) a1) (= (select M1 a1) s1))", "(= (store M0 s0 s0) (store M0 a1 s1))"},
+          {"(not (= (select M0 b1) b1))", "(= M0 M1)", "(= (select (store Q s0 b1) s0) s0)"}}},
+        {"an index of the B side that the model equates with a common read",
+         {},
+         ints,
+         {{"(or (= (select M0 s1) s1) (= (select M0 s1) s1))", "(= M1 (store M0 a0 s0))"},
+          {"(not (= (select M0 b0) b0))", "(= (select (store M1 s1 s0) b0) s0)", "(= (select M1 s1) b0)"}}},
+        {"sub-proof lemmas that assume an equality no lemma of the cut splits",
+         {{"theory.la.laz_internal_branch_and_bound", "false"}},
+         ints,
+         {{"(= (select M0 a0) a0)"},
+          {"(= (store M1 a0 s1) (store M1 s0 a0))", "(= (select (store M1 a0 a1) s0) s0)", "(= (store M0 a0 a1) M1)"},
+          {"(not (= (select (store Q s1 s0) b0) b0))", "(not (= (select (store M0 s1 b1) b1) b0))",
+           "(or (not (= (select M0 s0) s1)) (= (select (store M1 b1 b0) b0) s1))",
+           "(or (not (= (store M0 s0 s1) M0)) (not (= (select (store M1 b0 b1) b1) s0)) (= (select M0 s0) b0))",
+           "(= (select (store M0 b0 s0) s1) b0)"}}},
+    };
+    bool z3 = std::system("z3 -version > /dev/null 2>&1") == 0;
+    for (const Fixture &f : fixtures) {
+        std::vector<std::string> out = run(f);
+        ASSERT_FALSE(out.empty()) << f.what;
+        ASSERT_EQ(out[0], "unsat") << f.what;
+        ASSERT_EQ(out.size(), f.groups.size()) << f.what;
+        for (size_t j = 1; j < f.groups.size(); ++j) {
+            const std::string &I = out[j];
+            if (I.rfind("(error", 0) == 0) {
+                ADD_FAILURE() << f.what << ", cut " << j << ": " << I;
+                continue;
+            }
+            std::vector<std::string> A, B;
+            for (size_t g = 0; g < f.groups.size(); ++g)
+                (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
+            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = words(f.decls);
+            for (const std::string &w : words(I))
+                EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
+                    << f.what << ", cut " << j << ": " << w << " in " << I;
+            if (!z3)
+                continue;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + conj(A) + " (not " + I + "))"), "unsat")
+                << f.what << ", cut " << j << ": A does not imply " << I;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + I + " " + conj(B) + ")"), "unsat")
+                << f.what << ", cut " << j << ": " << I << " does not refute B";
+        }
+    }
+}
+
+} // namespace
+} // namespace trux
