@@ -1815,3 +1815,79 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
            "; guarantee : always (" + one_of({"o >= j + 1", "o >= i", "o >= k"}) + ");\n";
   }, engines, 1);
 }
+
+// Definitions of the refinement and constraints that read the parameters,
+// the array of stages (over iterative formulas and indexes that read the
+// parameters) and what parametric connections drive; the definitions are
+// read by connections, by the constraint and by each other, in synchronous
+// and asynchronous refinements.
+TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5", "bmc -k 5"};
+  run_campaign("param_refdefs_", 9127, 30, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool async = pick(4) == 0;
+    const std::string all = one_of({"big_and(for 0 <= i < n, s[i].o)", "big_or(for 0 <= i < n, s[i].o)",
+                                    "s[n - 1].o", "count(for 0 <= i < n, s[i].o) >= n - 1", "s[0].o & n > 1"});
+    const std::string constraint =
+        one_of({"", "always (x -> last)", "always (last -> x)", "always (n = 2 -> x)", "always (s[0].i -> s[0].o)",
+                "always (x | y | n = 3)", "always (big_and(for 0 <= i < n, s[i].i -> s[i].o))", "always (mid or not x)", "in the future (x)"});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n"
+           "  DEFINE last := " + all + ";\n"
+           "  DEFINE mid := " + one_of({"last & x", "s[0].o | last", "n = 1 | s[0].o"}) + ";\n"
+           "  CONNECTION s[0].i := x;\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "last"}) + " for 1 <= i < n;\n"
+           "  CONNECTION y := " + one_of({"last", "s[n - 1].o", "mid"}) + ";\n"
+           "  CONNECTION z := " + one_of({"mid", "last", "s[0].o"}) + ";\n"
+           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n" +
+           (constraint.empty() ? "" : "  CONSTRAINT " + constraint + ";\n") +
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  }, engines, 3);
+}
+
+// Behaviours of the refinement (a variable with INIT, TRANS, INVAR and
+// FAIRNESS) that read the parameters, the array of stages over iterative
+// formulas and indexes, what parametric connections drive and definitions
+// of the refinement; the variable drives stages and outputs.
+TEST(ParamRefinement, BehavioursRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5", "bdd"};
+  run_campaign("param_behaviours_", 5519, 30, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool async = pick(5) == 0;
+    const std::string trans =
+        one_of({"next(v) <-> big_and(for 0 <= i < n, s[i].o)", "next(v) <-> s[n - 1].o", "next(v) <-> (y | n = 1)",
+                "next(v) <-> not v", "next(v) <-> last", "v -> next(v)", "next(v) <-> count(for 0 <= i < n, s[i].o) > 1"});
+    std::string items = "  INIT " + one_of({"v", "not v", "v <-> x"}) + ";\n  TRANS " + trans + ";\n";
+    if (pick(2) == 0) items += "  INVAR " + one_of({"v -> x", "y -> v", "n > 1 -> (v <-> s[0].o)", "last -> v"}) + ";\n";
+    if (pick(3) == 0) items += "  FAIRNESS " + one_of({"v", "not v", "s[n - 1].o"}) + ";\n";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+           one_of({"always (y -> x)", "always (x -> y)", "always (y)", "always (in the future y)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  VAR v : boolean;\n" + items +
+           "  DEFINE last := " + one_of({"s[n - 1].o", "big_or(for 0 <= i < n, s[i].o)", "v & x"}) + ";\n"
+           "  CONNECTION s[0].i := " + one_of({"x", "v", "x & v"}) + ";\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "v", "x"}) + " for 1 <= i < n;\n"
+           "  CONNECTION y := " + one_of({"s[n - 1].o", "v", "last"}) + ";\n"
+           "  CONNECTION z := " + one_of({"v", "s[0].o", "last"}) + ";\n"
+           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  }, engines, 3);
+}

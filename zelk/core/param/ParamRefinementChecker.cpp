@@ -711,6 +711,17 @@ ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkCompone
   return ok ? out : nullptr;
 }
 
+// Detaches the error stream, with a sink in its place (the type checker
+// writes its messages to the stream directly); gives the detached stream,
+// to be set back with StreamMgr_set_error_stream, which closes the sink.
+FILE* silence_errors(StreamMgr_ptr streams)
+{
+  FILE* saved = StreamMgr_reset_error_stream(streams);
+  FILE* sink = fopen("/dev/null", "w");
+  if (sink != nullptr) StreamMgr_set_error_stream(streams, sink);
+  return saved;
+}
+
 // Whether a configuration's parameter is a variable of the component's
 // refinement problem: the component's own parameters and those of its
 // direct sub-components. Deeper ones cannot change the problem's
@@ -1323,9 +1334,9 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
   StreamMgr_ptr streams = StreamMgr_of(env);
   bool ok = true;
   for (const ZelkAssignment& a : configs) {
-    FILE* errors = StreamMgr_reset_error_stream(streams);
+    FILE* errors = silence_errors(streams);
     const bool fine = compiles(a);
-    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    StreamMgr_set_error_stream(streams, errors);
     if (!fine) {
       compiles(a);
       ok = false;
@@ -1514,18 +1525,23 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
-  // Guarded items and ports whose ranges read parameters: each
+  // Guarded items, ports whose ranges read parameters, definitions of the
+  // refinement and constraints: each
   // configuration is instantiated and compiled (not checked), and one that
   // is not well formed stops the command as it does configuration by
   // configuration.
-  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) check_well_formed(self, c, *configs);
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c) ||
+      ZelkParamRefinement_has_refinement_formulas(c)) {
+    check_well_formed(self, c, *configs);
+  }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
   StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* errors = StreamMgr_reset_error_stream(streams);
+  FILE* errors = silence_errors(streams);
+  bool silenced = true;
   auto restore_errors = [&] {
-    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
-    errors = nullptr;
+    if (silenced) StreamMgr_set_error_stream(streams, errors);
+    silenced = false;
   };
   ZelkAssignment largest_values;
   ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values, nullptr);
@@ -1587,6 +1603,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     quietly(env, [&] {
       try {
         ZelkParamRefinement_check_largest_sizes(po);
+        ZelkParamRefinement_rewrite_behaviour(po);
         if (self->real_assumption != nullptr) {
           // The assumptions read the instances' parameters, which parametric
           // connections may set: rewritten as the obligations are.

@@ -720,6 +720,19 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   }
   ZelkCompSymbIter_destroy(defs);
   for (auto& [name, body] : bodies) ZelkComponent_set_define_body(d, name, body);
+  // The constraint and the behaviour: iterated formulas over their values,
+  // parameters given theirs.
+  node_ptr constraint = ZelkComponent_get_constraint(d);
+  if (constraint != nullptr) {
+    node_ptr c = instantiate(constraint);
+    if (c != constraint) ZelkComponent_set_constraint(d, c);
+  }
+  if (ZelkComponent_has_behaviour(d)) {
+    using Instantiate = decltype(instantiate);
+    ZelkComponent_apply_to_behaviours(
+        d, [](ZelkComponent_ptr, node_ptr f, void* data) { return (*static_cast<Instantiate*>(data))(f); },
+        &instantiate);
+  }
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
   // when the sub-instance is instantiated).

@@ -1265,6 +1265,73 @@ struct Rw {
     if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
   }
 
+  // A formula of the component's behaviour, as the model of the
+  // largest-size instance is to read it: definitions replaced by their
+  // bodies, iterative formulas expanded, what parametric connections drive
+  // replaced by the if-then-else over them (the instance has none of them)
+  // and parametric indexes resolved.
+  node_ptr model_formula(node_ptr f) const
+  {
+    f = expand(expand_defines(po.component, norm(f)));
+    node_ptr g = resolve_indexes(expand(apply_connections(f)));
+    for (int round = 0;; ++round) {
+      node_ptr h = expand_defines(po.component, g);
+      if (h == g) return g;
+      if (round == 16) unsupported("definitions and connections nested too deeply");
+      g = resolve_indexes(expand(apply_connections(expand(h))));
+    }
+  }
+
+  // Whether the type reads a parameter of the component.
+  bool reads_parameter(node_ptr e) const
+  {
+    if (e == nullptr) return false;
+    const int t = node_get_type(e);
+    if (t == ATOM) return ZelkComponent_is_symbol_parameter(po.component, NodeMgr_find_atom(nodes, e));
+    if (t == DOT) return true;
+    if (is_leaf(e)) return false;
+    return reads_parameter(car(e)) || reads_parameter(cdr(e));
+  }
+
+  // The behaviour of the largest-size instance, whose formulas were
+  // instantiated with the largest values, replaced by the component's own
+  // behaviour formulas read for every configuration (model_formula). The
+  // variables of the behaviour must not have types that read parameters.
+  void rewrite_behaviour() const
+  {
+    if (!ZelkComponent_has_behaviour(po.component)) return;
+    if (!ZelkComponent_has_behaviour(po.largest)) unsupported("a behaviour missing from the largest-size instance");
+    ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(po.component, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR);
+    bool sized = false;
+    for (; !ZelkCompSymbIter_is_end(it) && !sized; ZelkCompSymbIter_next(it)) {
+      node_ptr name = Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it));
+      sized = reads_parameter(ZelkComponent_get_var_type(po.component, name));
+    }
+    ZelkCompSymbIter_destroy(it);
+    if (sized) unsupported("a behaviour variable whose type reads parameters");
+    struct Formulas {
+      std::vector<node_ptr> all;
+      size_t at = 0;
+    };
+    auto collect = [](ZelkComponent_ptr, node_ptr f, void* data) {
+      static_cast<Formulas*>(data)->all.push_back(f);
+      return f;
+    };
+    Formulas mine;
+    Formulas theirs;
+    ZelkComponent_apply_to_behaviours(po.component, collect, &mine);
+    ZelkComponent_apply_to_behaviours(po.largest, collect, &theirs);
+    if (mine.all.size() != theirs.all.size()) unsupported("a behaviour that the largest-size instance does not keep");
+    for (node_ptr& f : mine.all) f = model_formula(f);
+    ZelkComponent_apply_to_behaviours(
+        po.largest,
+        [](ZelkComponent_ptr, node_ptr, void* data) {
+          auto* fs = static_cast<Formulas*>(data);
+          return fs->all[fs->at++];
+        },
+        &mine);
+  }
+
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     f = expand(norm(f));
@@ -1274,8 +1341,13 @@ struct Rw {
     // The ranges read the instances' parameters, which connections set.
     node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
     f = and_(f, s);
-    node_ptr constraint = ZelkComponent_get_constraint(po.largest);
-    if (constraint != nullptr) f = and_(f, norm(constraint));
+    // The component's constraint, read with the parameters' values of each
+    // configuration as the obligations are (not the largest instance's,
+    // whose iterative formulas have the largest ranges).
+    node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
+    if (constraint != nullptr && !is_true(norm(constraint))) {
+      f = and_(f, resolve_indexes(expand(apply_connections(expand(expand_defines(po.component, norm(constraint)))))));
+    }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
     // are expanded and driven again until nothing changes.
@@ -1431,17 +1503,21 @@ bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, Zel
   return false;
 }
 
+bool ZelkParamRefinement_has_refinement_formulas(ZelkComponent_ptr c)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(c), ENV_EXPR_MANAGER);
+  node_ptr constraint = ZelkComponent_get_constraint(c);
+  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return true;
+  return ZelkComponent_has_behaviour(c) || has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+}
+
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr c)
 {
   TarvoEnv_ptr env = env_of(c);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   // Timed counterexamples of the largest-size instance do not replay on it.
   if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
-  node_ptr constraint = ZelkComponent_get_constraint(c);
-  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
-  if (ZelkComponent_has_behaviour(c)) return "a behaviour";
-  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
+  (void)exprs;
   // Guarded items are in the largest-size instance whatever their guard;
   // in an asynchronous refinement only the instances whose guards hold
   // count among those of which one moves at every step.
@@ -1526,6 +1602,12 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 {
   Rw rw(po);
   return rw.range_needs(needs);
+}
+
+void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  rw.rewrite_behaviour();
 }
 
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
