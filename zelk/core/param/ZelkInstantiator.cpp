@@ -150,6 +150,17 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
     collect_iteratives(self, c, ZelkContract_get_guarantee(k));
   });
   each(ZelkComponent_get_connection_list(c), [&](void* e) { collect_iteratives(self, c, cdr((node_ptr)e)); });
+  collect_iteratives(self, c, ZelkComponent_get_constraint(c));
+  struct Visit {
+    ZelkInstantiator_ptr self;
+  } visit{self};
+  ZelkComponent_apply_to_behaviours(
+      c,
+      [](ZelkComponent_ptr k, node_ptr f, void* data) {
+        collect_iteratives(static_cast<Visit*>(data)->self, k, f);
+        return f;
+      },
+      &visit);
 }
 
 
