@@ -1891,3 +1891,82 @@ TEST(ParamRefinement, BehavioursRandomCampaign)
            one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
   }, engines, 3);
 }
+
+// Real parameters of components checked configuration by configuration (a
+// size that the largest values do not maximise, timed and hybrid time):
+// every stage guarantees x <= c * q + d with q := p, and p in [a, b + n];
+// the system's x <= e holds for configuration n exactly when the largest
+// value of c * p + d on [a, b + n] is at most e. The regions split on n; a
+// violation's p lies in its configuration's interval and breaks x <= e.
+TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_configs_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 7351;
+  auto pick = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
+  };
+  const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
+  int holding = 0;
+  int compared = 0;
+  for (int k = 0; k < 18; ++k) {
+    const int domain = k % 3;
+    const int a = pick(-3, 1);
+    const int b = a + pick(-1, 2);
+    const int c = pick(-2, 2);
+    const int d = pick(-3, 3);
+    const int e = pick(-4, 6);
+    const bool skip_two = pick(0, 2) == 0;
+    // Discrete time: the size 4 - n, which the largest values do not
+    // maximise, keeps the component off the largest-size instance.
+    const std::string size = domain == 0 ? "4 - n" : "n";
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER p : real;\n"
+        "  PARAMETER ASSUMPTIONS p >= " + std::to_string(a) + " & p <= " + std::to_string(b) + " + n" +
+        (skip_two ? " & n != 2" : "") + ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT c assume : TRUE; guarantee : always (x <= " + std::to_string(e) + ");\n"
+        " REFINEMENT\n  SUB s : array(" + size + ") of Sat;\n"
+        "  CONNECTION s[i].u := u for 0 <= i < " + size + ";\n  CONNECTION s[i].q := p for 0 <= i < " + size + ";\n"
+        "  CONNECTION x := s[0].x;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < " + size + ";\n"
+        "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= " + std::to_string(c) + " * q + " + std::to_string(d) +
+        ");\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    ASSERT_EQ(tool.run(domains[domain]), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << text << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u) << text;
+    const auto& imp = results[0].attrs;
+    for (int n = 1; n <= 3; ++n) {
+      if (skip_two && n == 2) continue;
+      if (a > b + n) continue;  // no value of p: not a configuration
+      const bool ok = std::max(c * a, c * (b + n)) + d <= e;
+      holding += ok;
+      ++compared;
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      EXPECT_EQ(holds(imp.at("Valid"), values), ok) << domains[domain] << " n = " << n << "\n" << text << imp.at("Valid");
+      if (ok) continue;
+      // The violation of this configuration: its cube names n and p.
+      bool found = false;
+      for (const std::string& cube : split(imp.at("Invalid"), '|')) {
+        if (!std::regex_search(cube, std::regex("(^|[ (])n = " + std::to_string(n) + "\\b"))) continue;
+        found = true;
+        const double v = real_value(cube, "p");
+        EXPECT_GE(v, a) << cube << "\n" << text;
+        EXPECT_LE(v, b + n) << cube << "\n" << text;
+        EXPECT_GT(c * v + d, e) << cube << "\n" << text;
+      }
+      EXPECT_TRUE(found) << domains[domain] << " n = " << n << "\n" << text << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK") << text;
+  }
+  printf("real parameters configuration by configuration: %d of %d hold\n", holding, compared);
+  EXPECT_GT(holding, 0);
+  EXPECT_LT(holding, compared);
+  system(("rm -rf " + dir).c_str());
+}

@@ -633,22 +633,34 @@ Outcome combine(Outcome a, Outcome b)
 // The verdicts of the obligations of one contract of an instance:
 // (contract, none) for the implementation, (contract, refining contract)
 // for each environment obligation.
+// With real parameters, `assumption` (their assumptions) is conjoined to
+// every obligation, and the real values of each violation's trace go to
+// `witnesses`.
+node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr trace, const std::vector<node_ptr>& reals);
+
 void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, node_ptr id,
-                             std::map<std::pair<node_ptr, node_ptr>, int>* verdicts)
+                             std::map<std::pair<node_ptr, node_ptr>, int>* verdicts, node_ptr assumption = nullptr,
+                             std::map<std::pair<node_ptr, node_ptr>, node_ptr>* witnesses = nullptr)
 {
   TarvoEnv_ptr env = self->env;
   ZelkContract_ptr c = ZelkComponent_get_contract(k, id);
   if (c == nullptr || !ZelkComponent_is_contract_refined(k, c)) return;
   Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, c);
+  auto ask = [&](node_ptr f, std::pair<node_ptr, node_ptr> key) {
+    if (assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, assumption);
+    const int v = ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    (*verdicts)[key] = v;
+    if (v == 3 && witnesses != nullptr) {
+      TraceMgr_ptr traces = TraceMgr_of(env);
+      (*witnesses)[key] = real_values(env, text(env, ZelkComponent_get_name(k)),
+                                      TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1), self->reals);
+    }
+  };
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, c, nullptr, subs);
-    (*verdicts)[{id, nullptr}] =
-        ZelkSat_check_satisfiability(spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    ask(ZelkRefinement_build_PO_implementation(spec, k, c, nullptr, subs), {id, nullptr});
     for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto s = (ZelkContract_ptr)Oiter_element(it);
-      node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, c, s, nullptr, subs);
-      (*verdicts)[{id, norm(env, ZelkContract_get_id(s))}] =
-          ZelkSat_check_satisfiability(spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+      ask(ZelkRefinement_build_PO_environment(spec, k, c, s, nullptr, subs), {id, norm(env, ZelkContract_get_id(s))});
     }
   });
   ZelkRefinement_destroy_subcontracts(subs);
@@ -985,8 +997,10 @@ node_ptr replace_atoms(NodeMgr_ptr nodes, node_ptr e, const std::map<node_ptr, n
 // False when such an assumption reads a parameter that no plain connection
 // sets (its values would be chosen below, unseen by the problem), or lies
 // below an array of sub-components or a guarded SUB.
-bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, node_ptr* out, int depth)
+bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, node_ptr* out, int depth,
+                          ZelkSpec_ptr in = nullptr)
 {
+  ZelkSpec_ptr spec = in != nullptr ? in : self->spec;
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
@@ -1001,7 +1015,7 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
   }
   auto assumption_of = [&](ZelkComponent_ptr u, node_ptr* a) {
     node_ptr below = nullptr;
-    if (!deep_real_assumption(self, u, &below, depth + 1)) return false;
+    if (!deep_real_assumption(self, u, &below, depth + 1, spec)) return false;
     node_ptr own = ZelkComponent_get_joined_parameter_assumptions(u);
     own = own != nullptr ? norm(env, ZelkNode_remove_nil_context_from_expr(env, own)) : truth;
     if (!reads_real_parameter(env, u, own)) own = truth;
@@ -1012,14 +1026,14 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
   };
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr name = ZelkComponent_get_param_sub_name(k, (node_ptr)Oiter_element(it));
-    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(k, name));
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(k, name));
     node_ptr a = nullptr;
     if (u == nullptr || !assumption_of(u, &a)) return false;
     if (node_get_type(a) != TRUEEXP) return false;
   }
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = (node_ptr)Oiter_element(it);
-    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, cdr(sub));
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, cdr(sub));
     node_ptr a = nullptr;
     if (u == nullptr || !assumption_of(u, &a)) return false;
     if (node_get_type(a) == TRUEEXP) continue;
@@ -1655,6 +1669,215 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   return true;
 }
 
+/* ------------------------- configurations with real parameters kept */
+
+// The assumptions that read the real parameters of the refinement problem
+// of `k`, a component of an instantiated specification (no arrays of
+// sub-components, no guarded SUBs are left): those of `k` and of its
+// sub-components under their instance names, each with the assumptions
+// below it joined through the plain connections that set their
+// parameters; TRUE when there are none. False when an assumption cannot
+// be placed (see deep_real_assumption).
+bool instance_real_assumption(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, node_ptr* out)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  *out = truth;
+  if (!Olist_is_empty(ZelkComponent_get_param_sub_list(k))) return false;
+  auto conj = [&](node_ptr a) {
+    if (a == nullptr || node_get_type(a) == TRUEEXP) return;
+    *out = node_get_type(*out) == TRUEEXP ? a : NodeMgr_find_node(nodes, AND, *out, a);
+  };
+  auto own = [&](ZelkComponent_ptr u) {
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(u);
+    if (a == nullptr) return truth;
+    a = norm(env, ZelkNode_remove_nil_context_from_expr(env, a));
+    return reads_real_parameter(env, u, a) ? a : truth;
+  };
+  conj(own(k));
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, cdr(sub));
+    if (u == nullptr) return false;
+    node_ptr below = nullptr;
+    if (!deep_real_assumption(self, u, &below, 1, spec)) return false;
+    node_ptr a = own(u);
+    if (node_get_type(below) != TRUEEXP) a = node_get_type(a) == TRUEEXP ? below : NodeMgr_find_node(nodes, AND, a, below);
+    if (node_get_type(a) == TRUEEXP) continue;
+    node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    conj(norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr))));
+  }
+  // The parameters of the instances that connections set read what sets them.
+  if (node_get_type(*out) != TRUEEXP) *out = norm(env, ZelkComponent_apply_connection(k, *out));
+  return true;
+}
+
+// The outcomes of every obligation of the clauses for every configuration
+// of the integer parameters, each configuration instantiated and checked
+// with its real parameters as frozen variables under their assumptions
+// (all their values at once; a violation holds for the real values of its
+// trace). False when the component has no real parameters; the command is
+// refused (real_refusal) when an assumption cannot be placed.
+bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                                     const std::vector<Clause>& clauses, std::vector<ZelkAssignment>* configs,
+                                     std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+  });
+  if (!got) {
+    ZelkSpec_destroy(rooted);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (self->reals.empty()) {
+    ZelkSpec_destroy(rooted);
+    return false;
+  }
+  if (configs->empty()) {
+    ZelkSpec_destroy(rooted);
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  log_route(env, 1, "component '%N' is checked configuration by configuration with its real parameters kept",
+            ZelkComponent_get_name(c));
+  const size_t count = configs->size();
+  outcomes->assign(clauses.size(), {});
+  for (size_t n = 0; n < clauses.size(); ++n) {
+    (*outcomes)[n].assign(clauses[n].items.size() + 1, std::vector<Outcome>(count, Outcome::Holds));
+    for (size_t j = 0; j <= clauses[n].items.size(); ++j) self->witnesses[{n, j}].assign(count, nullptr);
+  }
+  std::vector<bool> admissible(count, true);
+  bool placed = true;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  ZelkSpec_ptr spec = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (size_t i = 0; i < count && placed; ++i) {
+      // The configuration instantiated: its real parameters keep no value.
+      std::vector<std::vector<ZelkRefinementExpansion>> expansions;
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, (*configs)[i]));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_instantiate(inst);
+        for (const Clause& k : clauses) {
+          expansions.push_back(ZelkInstantiator_expand_system_refinement(inst, k.header, k.items));
+        }
+      });
+      ZelkSpec_ptr raw = ZelkInstantiator_get_zelk_spec(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      if (done) {
+        // The assumptions that read real parameters keep them, with the
+        // values of the others.
+        for (Oiter it = Olist_first(ZelkSpec_get_component_list(raw)); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto t = (ZelkComponent_ptr)Oiter_element(it);
+          std::map<node_ptr, node_ptr> values;
+          for (auto& [name, value] : entries(ZelkComponent_get_arch_parameter_assoc(t))) {
+            values[NodeMgr_find_atom(nodes, (node_ptr)name)] = (node_ptr)value;
+          }
+          if (values.empty()) continue;
+          for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(t)); !Oiter_is_end(a); a = Oiter_next(a)) {
+            auto f = (node_ptr)Oiter_element(a);
+            node_ptr g = replace_atoms(nodes, f, values);
+            if (g != f && g != nullptr) g->lineno = node_get_lineno(f);
+            Oiter_set_element(a, g);
+          }
+        }
+        spec = reread_with_parameters(env, raw);
+      }
+      ZelkSpec_destroy(raw);
+      if (!done || spec == nullptr) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: unable to instantiate component '%N' for its parameter values\n",
+                                      ZelkComponent_get_name(c));
+      }
+      ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+      node_ptr assumption = nullptr;
+      if (k == nullptr || !instance_real_assumption(self, spec, k, &assumption)) {
+        placed = false;
+        break;
+      }
+      if (node_get_type(assumption) == TRUEEXP) {
+        assumption = nullptr;
+      } else if (ZelkSat_check_satisfiability(spec, k, assumption, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) == 4) {
+        // No real values satisfy the assumptions: not a configuration.
+        admissible[i] = false;
+        ZelkSpec_destroy(spec);
+        spec = nullptr;
+        continue;
+      }
+      for (size_t n = 0; n < clauses.size(); ++n) {
+        for (const ZelkRefinementExpansion& e : expansions[n]) {
+          std::map<std::pair<node_ptr, node_ptr>, int> verdicts;
+          std::map<std::pair<node_ptr, node_ptr>, node_ptr> found;
+          check_instance_contract(self, spec, k, e.contract, &verdicts, assumption, &found);
+          auto note = [&](size_t j, const std::pair<node_ptr, node_ptr>& key, int v) {
+            Outcome& o = (*outcomes)[n][j][i];
+            o = combine(o, outcome_of(v));
+            node_ptr& w = self->witnesses[{n, j}][i];
+            if (v == 3 && w == nullptr && found.count(key) != 0) w = found[key];
+          };
+          for (auto& [key, v] : verdicts) {
+            if (key.second == nullptr) note(0, key, v);
+          }
+          for (size_t j = 0; j < e.items.size(); ++j) {
+            for (node_ptr name : e.items[j]) {
+              auto it = verdicts.find({e.contract, name});
+              if (it != verdicts.end()) note(j + 1, it->first, it->second);
+            }
+          }
+        }
+      }
+      // The traces point into the problem's symbol tables, which the checks
+      // keep; the specification itself is not needed any more.
+      ZelkSpec_destroy(spec);
+      spec = nullptr;
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  ZelkSpec_destroy(rooted);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!placed) {
+    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
+                         "that no plain connection sets";
+    return false;
+  }
+  // The configurations no real values admit are left out.
+  std::vector<ZelkAssignment> kept;
+  for (size_t i = 0; i < count; ++i) {
+    if (admissible[i]) kept.push_back((*configs)[i]);
+  }
+  if (kept.empty()) {
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  if (kept.size() != count) {
+    auto keep = [&](auto& v) {
+      size_t to = 0;
+      for (size_t i = 0; i < count; ++i) {
+        if (admissible[i]) v[to++] = v[i];
+      }
+      v.resize(to);
+    };
+    for (auto& per_clause : *outcomes) {
+      for (auto& per_item : per_clause) keep(per_item);
+    }
+    for (auto& [key, w] : self->witnesses) keep(w);
+  }
+  configs->swap(kept);
+  (void)nodes;
+  return true;
+}
+
 /* -------------------------------------------------------------- regions */
 
 using Cube = std::vector<std::pair<node_ptr, node_ptr>>;
@@ -1830,10 +2053,16 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     forget_reals();
     return;
   }
-  // Real parameters take no value in the configurations: a component whose
-  // real parameters no route keeps symbolic is refused with the reason.
-  if (!self->reals.empty() && self->real_refusal.empty()) {
-    self->real_refusal = "the component is checked configuration by configuration (see verbose level 1)";
+  // Real parameters take no value in the configurations: each
+  // configuration of the others is checked with them kept symbolic, unless
+  // their assumptions cannot be placed (the command is then refused with
+  // the reason).
+  forget_reals();
+  self->real_refusal.clear();
+  if (!self->built && check_configurations_with_reals(self, c, clauses, &configs, &outcomes)) {
+    store_and_print(self, c, clauses, configs, outcomes);
+    forget_reals();
+    return;
   }
   if (!self->real_refusal.empty()) {
     const std::string why = self->real_refusal;
