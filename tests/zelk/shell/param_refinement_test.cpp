@@ -1970,3 +1970,61 @@ TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
   EXPECT_LT(holding, compared);
   system(("rm -rf " + dir).c_str());
 }
+
+// A real parameter below the direct sub-components that no connection
+// sets takes its values there, unseen by the problem: its assumption only
+// has to admit some value. With none the component has no admissible
+// assignment; an assumption that also reads a value set from above is
+// refused.
+TEST(ParamRefinement, RealParametersChosenBelowTheProblem)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_below_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& leaf_assumption, bool set_from_above) {
+    return std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                       "  PARAMETER ASSUMPTIONS p >= 0.5 & p <= 3;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                       "  CONTRACT c assume : TRUE; guarantee : always (x <= p + 0.6);\n"
+                       " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].u := u for 0 <= i < n;\n"
+                       "  CONNECTION s[i].q := p for 0 <= i < n;\n  CONNECTION x := s[n - 1].x;\n"
+                       "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                       "COMPONENT Stage\n INTERFACE\n  PARAMETER q : real;\n  INPUT PORT u : real;\n"
+                       "  OUTPUT PORT x : real;\n  CONTRACT g assume : TRUE; guarantee : always (x <= 2.1);\n"
+                       " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.u := u;\n  CONNECTION x := l.x;\n") +
+           (set_from_above ? "  CONNECTION l.w := q;\n" : "") +
+           "  CONTRACT g REFINEDBY l.h;\n"
+           "COMPONENT Leaf\n INTERFACE\n  PARAMETER r : real;\n  PARAMETER w : real;\n"
+           "  PARAMETER ASSUMPTIONS " + leaf_assumption + ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (x <= 2.1);\n";
+  };
+  struct Case {
+    std::string text;
+    const char* error;  // none: checked
+  } cases[] = {
+      {spec("r >= 1 & r <= 2 & w <= r", false), nullptr},
+      {spec("r >= 3 & r <= 2", false), "unable to find assignments that satisfy the parameters assumptions"},
+      {spec("r >= 1 & w <= r", true), "cannot be kept as frozen variables"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov") << c.text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    const int rc = tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                            "/param.xml");
+    const std::string err = tool.take(tool.err);
+    if (c.error != nullptr) {
+      EXPECT_EQ(rc, 1) << c.text;
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.text << err;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << c.text << err;
+    // x <= 2.1 refines x <= p + 0.6 exactly for p >= 1.5.
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_FALSE(results.empty()) << c.text;
+    const auto& imp = results[0].attrs;
+    ASSERT_EQ(imp.at("Summary"), "NOT OK") << c.text;
+    const double p = real_value(imp.at("Invalid"), "p");
+    EXPECT_GE(p, 0.5) << imp.at("Invalid");
+    EXPECT_LT(p, 1.5) << imp.at("Invalid");
+  }
+  system(("rm -rf " + dir).c_str());
+}

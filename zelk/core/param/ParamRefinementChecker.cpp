@@ -158,6 +158,9 @@ struct ParamRefinementChecker_TAG {
   // Why the last route could not keep the real parameters (empty when none
   // refused them).
   std::string real_refusal;
+  // Set when the assumptions of real parameters below the component admit
+  // no values.
+  bool no_real_values = false;
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
@@ -1042,6 +1045,8 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
     ZelkNode_get_symbols_in_expr(a, &syms);
     std::map<node_ptr, node_ptr> by;
     bool ok = true;
+    bool unset = false;
+    bool only_reals = true;
     for (Set_Iterator_t s = Set_GetFirstIter(syms); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
       node_ptr n = norm(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)Set_GetMember(syms, s)));
       if (node_get_type(n) != ATOM) {
@@ -1049,15 +1054,39 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
         continue;
       }
       if (!ZelkComponent_is_symbol_declared(u, n) || !ZelkComponent_is_symbol_parameter(u, n)) continue;
+      SymbType_ptr type = ZelkComponent_get_symbol_type(u, n, nullptr);
+      only_reals = only_reals && type != nullptr && SymbType_is_real(type);
       auto set = sets.find(norm(env, NodeMgr_find_node(nodes, DOT, inst, n)));
       if (set == sets.end()) {
-        ok = false;
+        unset = true;
         continue;
       }
       by[n] = set->second;
     }
     Set_ReleaseSet(syms);
     if (!ok) return false;
+    if (unset) {
+      // Real values that nothing above sets are chosen below, unseen by the
+      // problem: only whether some satisfy the assumption matters. An
+      // assumption that also reads values set from above (or integer
+      // parameters, whose values the configurations give) cannot be placed.
+      if (!by.empty() || !only_reals) return false;
+      StreamMgr_ptr streams = StreamMgr_of(env);
+      FILE* detached = StreamMgr_reset_output_stream(streams);
+      int r = 0;
+      const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        r = ZelkSat_check_satisfiability(spec, u, a, self->algorithm, ZELK_SAT_INTERFACE_PROBLEM);
+      });
+      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      if (r == 4) {
+        // No values at all: the component has no admissible assignment
+        // (reported by the caller, whose error stream may be detached).
+        self->no_real_values = true;
+        return false;
+      }
+      continue;
+    }
     node_ptr mine = norm(env, replace_atoms(nodes, a, by));
     *out = node_get_type(*out) == TRUEEXP ? mine : NodeMgr_find_node(nodes, AND, *out, mine);
   }
@@ -2059,10 +2088,18 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
   // the reason).
   forget_reals();
   self->real_refusal.clear();
+  self->no_real_values = false;
   if (!self->built && check_configurations_with_reals(self, c, clauses, &configs, &outcomes)) {
     store_and_print(self, c, clauses, configs, outcomes);
     forget_reals();
     return;
+  }
+  if (self->no_real_values) {
+    self->no_real_values = false;
+    forget_reals();
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
   }
   if (!self->real_refusal.empty()) {
     const std::string why = self->real_refusal;
