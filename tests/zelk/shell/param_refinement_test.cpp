@@ -1445,6 +1445,9 @@ TEST(ParamRefinement, RealParameterOfAGuardedSub)
 
 namespace {
 
+// The time domain the campaigns check in.
+std::string g_time_domain = "set zelk_discrete_time";
+
 struct CampaignFigures {
   int compared = 0;
   int holding = 0;
@@ -1462,7 +1465,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
   std::vector<std::string> configs;
   {
     Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     ASSERT_EQ(tool.run("set verbose_level 1"), 0);
     fflush(stderr);
@@ -1480,7 +1483,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     ASSERT_EQ(system("rm -f instantiated_*"), 0);
     ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
@@ -1501,7 +1504,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
       values[trim(eq[0])] = trim(eq[1]);
     }
     Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     std::vector<Check> plain;
     if (tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
@@ -1821,10 +1824,8 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
 // parameters) and what parametric connections drive; the definitions are
 // read by connections, by the constraint and by each other, in synchronous
 // and asynchronous refinements.
-TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
+std::string refinement_definitions_spec(const std::function<int(int)>& pick)
 {
-  const char* engines[] = {"bdd", "bmc -k 5", "bmc -k 5"};
-  run_campaign("param_refdefs_", 9127, 30, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     const bool async = pick(4) == 0;
     const std::string all = one_of({"big_and(for 0 <= i < n, s[i].o)", "big_or(for 0 <= i < n, s[i].o)",
@@ -1852,7 +1853,23 @@ TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
            "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
            "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
            one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
-  }, engines, 3);
+}
+
+TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5", "bmc -k 5"};
+  run_campaign("param_refdefs_", 9127, 30, refinement_definitions_spec, engines, 3);
+}
+
+// The same over timed and hybrid time.
+TEST(ParamRefinement, TimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"ic3", "bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_timed_", 4243, 12, refinement_definitions_spec, engines, 2);
+  }
+  g_time_domain = "set zelk_discrete_time";
 }
 
 // Behaviours of the refinement (a variable with INIT, TRANS, INVAR and
@@ -1893,8 +1910,10 @@ TEST(ParamRefinement, BehavioursRandomCampaign)
 }
 
 // Real parameters of components checked configuration by configuration (a
-// size that the largest values do not maximise, timed and hybrid time):
-// every stage guarantees x <= c * q + d with q := p, and p in [a, b + n];
+// behaviour variable whose type reads n keeps the component off the
+// largest-size instance) and over the largest-size instance whose size
+// 4 - n the largest values do not maximise, in discrete, timed and hybrid
+// time: every stage guarantees x <= c * q + d with q := p, and p in [a, b + n];
 // the system's x <= e holds for configuration n exactly when the largest
 // value of c * p + d on [a, b + n] is at most e. The regions split on n; a
 // violation's p lies in its configuration's interval and breaks x <= e.
@@ -1910,23 +1929,22 @@ TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
   const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
   int holding = 0;
   int compared = 0;
-  for (int k = 0; k < 18; ++k) {
+  for (int k = 0; k < 24; ++k) {
     const int domain = k % 3;
+    const bool by_configurations = (k / 3) % 2 == 0;
     const int a = pick(-3, 1);
     const int b = a + pick(-1, 2);
     const int c = pick(-2, 2);
     const int d = pick(-3, 3);
     const int e = pick(-4, 6);
     const bool skip_two = pick(0, 2) == 0;
-    // Discrete time: the size 4 - n, which the largest values do not
-    // maximise, keeps the component off the largest-size instance.
-    const std::string size = domain == 0 ? "4 - n" : "n";
+    const std::string size = by_configurations ? "n" : "4 - n";
     const std::string text =
         "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER p : real;\n"
         "  PARAMETER ASSUMPTIONS p >= " + std::to_string(a) + " & p <= " + std::to_string(b) + " + n" +
         (skip_two ? " & n != 2" : "") + ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
         "  CONTRACT c assume : TRUE; guarantee : always (x <= " + std::to_string(e) + ");\n"
-        " REFINEMENT\n  SUB s : array(" + size + ") of Sat;\n"
+        " REFINEMENT\n  SUB s : array(" + size + ") of Sat;\n" + (by_configurations ? "  VAR w : 0..n;\n" : "") +
         "  CONNECTION s[i].u := u for 0 <= i < " + size + ";\n  CONNECTION s[i].q := p for 0 <= i < " + size + ";\n"
         "  CONNECTION x := s[0].x;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < " + size + ";\n"
         "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
@@ -2027,4 +2045,35 @@ TEST(ParamRefinement, RealParametersChosenBelowTheProblem)
     EXPECT_LT(p, 1.5) << imp.at("Invalid");
   }
   system(("rm -rf " + dir).c_str());
+}
+
+// Arrays of stages whose sizes the largest parameter values do not
+// maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with the connections,
+// items and outputs over them: the largest-size instance has every array at
+// its largest size over the configurations.
+TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  run_campaign("param_sizes_", 6607, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string k = one_of({"4 - n", "n + 1 - m", "3 - m", "n", "n + m"});
+    const bool async = pick(5) == 0;
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(" + k + ") of Stage;\n"
+           "  CONNECTION s[0].i := x;\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "not s[i - 1].o"}) + " for 1 <= i < " + k + ";\n"
+           "  CONNECTION y := " + one_of({"s[" + k + " - 1].o", "s[0].o", "big_and(for 0 <= i < " + k + ", s[i].o)"}) +
+           ";\n  CONNECTION z := " + one_of({"s[0].o", "big_or(for 0 <= i < " + k + ", s[i].o)", "s[" + k + " - 1].o"}) +
+           ";\n  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < " + k, "s[0].g"}) + ";\n"
+           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < " + k + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  }, engines, 2);
 }

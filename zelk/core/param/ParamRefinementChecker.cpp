@@ -508,6 +508,30 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
   return plain;
 }
 
+node_ptr replace_atoms(NodeMgr_ptr nodes, node_ptr e, const std::map<node_ptr, node_ptr>& by);
+
+// The parameter assumptions of an instantiated specification given the
+// values of its valued parameters: those that read real parameters, which
+// keep no value, stay.
+void value_assumptions(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto t = (ZelkComponent_ptr)Oiter_element(it);
+    std::map<node_ptr, node_ptr> values;
+    for (auto& [name, value] : entries(ZelkComponent_get_arch_parameter_assoc(t))) {
+      values[NodeMgr_find_atom(nodes, (node_ptr)name)] = (node_ptr)value;
+    }
+    if (values.empty()) continue;
+    for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(t)); !Oiter_is_end(a); a = Oiter_next(a)) {
+      auto f = (node_ptr)Oiter_element(a);
+      node_ptr g = replace_atoms(nodes, f, values);
+      if (g != f && g != nullptr) g->lineno = node_get_lineno(f);
+      Oiter_set_element(a, g);
+    }
+  }
+}
+
 // The same for a specification whose parameters keep no value: they are
 // compiled as frozen variables, as for a specification whose parameters only
 // formulas read.
@@ -1363,6 +1387,7 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
     ZelkSpec_ptr plain = nullptr;
     if (done) {
       ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        if (!self->reals.empty()) value_assumptions(env, spec);
         plain = self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec);
       });
     }
@@ -1473,6 +1498,41 @@ void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkP
   }
 }
 
+// The arrays of sub-components of the system of `rooted` given the largest
+// size any configuration gives them, also where the largest parameter
+// values do not (a size 4 - n).
+void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    node_ptr part = car(d);
+    if (node_get_type(part) != ZELK_SUB_ARRAY) continue;
+    node_ptr array_type = cdr(part);
+    node_ptr size = cdr(car(array_type));
+    if (size == nullptr || node_get_type(size) == NUMBER) continue;
+    long largest = 0;
+    try {
+      largest = ZelkParamRefinement_resolve_bound(over, size, true);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      continue;  // left to the checks of the sizes
+    }
+    node_ptr number = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest), nullptr);
+    node_ptr range = NodeMgr_new_lined_node(nodes, node_get_type(car(array_type)), car(car(array_type)), number,
+                                            node_get_lineno(car(array_type)));
+    node_ptr type = NodeMgr_new_lined_node(nodes, node_get_type(array_type), range, cdr(array_type),
+                                           node_get_lineno(array_type));
+    node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB,
+                                        NodeMgr_new_lined_node(nodes, ZELK_SUB_ARRAY, car(part), type, node_get_lineno(part)),
+                                        cdr(d), node_get_lineno(d));
+    Oiter_set_element(it, e);
+    insert_assoc(ZelkComponent_get_param_sub_assoc(sys), ZelkComponent_get_param_sub_name(sys, e), e);
+  }
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1507,6 +1567,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
   if (widen != nullptr) widen_ranges(env, rooted, *widen);
+  largest_arrays(self, rooted, configs);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -1804,20 +1865,7 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
       if (done) {
         // The assumptions that read real parameters keep them, with the
         // values of the others.
-        for (Oiter it = Olist_first(ZelkSpec_get_component_list(raw)); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto t = (ZelkComponent_ptr)Oiter_element(it);
-          std::map<node_ptr, node_ptr> values;
-          for (auto& [name, value] : entries(ZelkComponent_get_arch_parameter_assoc(t))) {
-            values[NodeMgr_find_atom(nodes, (node_ptr)name)] = (node_ptr)value;
-          }
-          if (values.empty()) continue;
-          for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(t)); !Oiter_is_end(a); a = Oiter_next(a)) {
-            auto f = (node_ptr)Oiter_element(a);
-            node_ptr g = replace_atoms(nodes, f, values);
-            if (g != f && g != nullptr) g->lineno = node_get_lineno(f);
-            Oiter_set_element(a, g);
-          }
-        }
+        value_assumptions(env, raw);
         spec = reread_with_parameters(env, raw);
       }
       ZelkSpec_destroy(raw);

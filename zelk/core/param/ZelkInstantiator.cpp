@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
@@ -739,6 +740,26 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     if (c != constraint) ZelkComponent_set_constraint(d, c);
   }
   if (ZelkComponent_has_behaviour(d)) {
+    // The types of the behaviour's variables may read parameters.
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(d);
+    Olist_ptr vars = Olist_create();
+    bool retyped = false;
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      node_ptr type = entry != nullptr ? cdr(entry) : nullptr;
+      node_ptr t = type != nullptr && reads_values(type) ? rw.rewrite(type, none, true) : type;
+      if (t != type) {
+        retyped = true;
+        insert_assoc(ZelkComponent_get_simple_symb_table(d), ZelkNode_normalize(env, car(entry)), t);
+      }
+      // New cells: the replaced list's cells are freed.
+      Olist_append(vars, entry != nullptr ? NodeMgr_cons(nodes, car(entry), t) : entry);
+    }
+    if (retyped) {
+      HrcNode_replace_state_variables(behaviour, vars);
+    } else {
+      Olist_destroy(vars);
+    }
     using Instantiate = decltype(instantiate);
     ZelkComponent_apply_to_behaviours(
         d, [](ZelkComponent_ptr, node_ptr f, void* data) { return (*static_cast<Instantiate*>(data))(f); },

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -1141,7 +1142,13 @@ struct Rw {
         ports(t, name);
         continue;
       }
-      largest_ok(size);
+      // The instance is made with the largest size of every array of
+      // sub-components (not only with the largest values).
+      bool all = true;
+      for (long v = 0; v < values(size).back() && all; ++v) {
+        all = ZelkComponent_get_sub_type_name(po.largest, norm(mk(ARRAY, NodeMgr_find_atom(nodes, name), num(v)))) != nullptr;
+      }
+      if (!all) largest_ok(size);
       for (long v = 0; v < values(size).back(); ++v) ports(t, mk(ARRAY, name, num(v)));
     }
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1301,14 +1308,13 @@ struct Rw {
   {
     if (!ZelkComponent_has_behaviour(po.component)) return;
     if (!ZelkComponent_has_behaviour(po.largest)) unsupported("a behaviour missing from the largest-size instance");
-    ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(po.component, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR);
-    bool sized = false;
-    for (; !ZelkCompSymbIter_is_end(it) && !sized; ZelkCompSymbIter_next(it)) {
-      node_ptr name = Zelk_get_atom_from_symbol(ZelkCompSymbIter_element(it));
-      sized = reads_parameter(ZelkComponent_get_var_type(po.component, name));
+    // The variables as declared (the parametric component is not compiled
+    // completely).
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry != nullptr && reads_parameter(cdr(entry))) unsupported("a behaviour variable whose type reads parameters");
     }
-    ZelkCompSymbIter_destroy(it);
-    if (sized) unsupported("a behaviour variable whose type reads parameters");
     struct Formulas {
       std::vector<node_ptr> all;
       size_t at = 0;
@@ -1513,14 +1519,6 @@ bool ZelkParamRefinement_has_refinement_formulas(ZelkComponent_ptr c)
 
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr c)
 {
-  TarvoEnv_ptr env = env_of(c);
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  // Timed counterexamples of the largest-size instance do not replay on it.
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
-  (void)exprs;
-  // Guarded items are in the largest-size instance whatever their guard;
-  // in an asynchronous refinement only the instances whose guards hold
-  // count among those of which one moves at every step.
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     types.push_back(cdr((node_ptr)Oiter_element(it)));

@@ -91,7 +91,7 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): timed or hybrid time. Interface
+// when they are inside): an unknown sub-component type. Interface
 // definitions (also those of sub-components that connections read), the
 // definitions of the refinement and the constraint are expanded in the
 // obligations; the behaviour is rewritten (ZelkParamRefinement_rewrite_behaviour).
