@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1447,6 +1448,8 @@ namespace {
 
 // The time domain the campaigns check in.
 std::string g_time_domain = "set zelk_discrete_time";
+// The contracts the campaigns compare (all when empty).
+std::set<std::string> g_compared_contracts;
 
 struct CampaignFigures {
   int compared = 0;
@@ -1516,6 +1519,9 @@ void compare_over_configurations(const std::string& text, const std::string& eng
       plain = parse_results(read("plain.xml"));
     }
     for (const Check& p : param) {
+      if (!g_compared_contracts.empty() && g_compared_contracts.count(p.contract.substr(0, p.contract.find('['))) == 0) {
+        continue;
+      }
       // An obligation of an item that the configuration leaves out holds.
       bool all = true;
       for (const Check& q : plain) {
@@ -2076,4 +2082,42 @@ TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
            "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
            one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
   }, engines, 2);
+}
+
+// Arrays of sub-components whose type has an array of its own, sized by a
+// parameter that a connection sets per element, with a port array of the
+// same size that the system reads: the system's obligations against those
+// of every instantiated configuration (the inner type is checked over its
+// own configurations).
+TEST(ParamRefinement, ArraysOfComponentsWithArraysRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  g_compared_contracts = {"c", "d"};
+  run_campaign("param_nested_", 3911, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"y -> x", "x -> y", "y <-> x"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Mid;\n"
+           "  CONNECTION s[i].k := " + one_of({"n - i", "n", "i + 1", "2"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x"}) + " for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " + one_of({"s[0].w[0]", "s[n - 1].w[0]", "s[0].o"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].m for 0 <= i < n;\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s[i].m for 0 <= i < n", "s[0].m, s[i].v for 0 <= i < n"}) + ";\n"
+           "COMPONENT Mid\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n"
+           "  CONTRACT m assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i", "i -> o"}) + ");\n"
+           "  CONTRACT v assume : TRUE; guarantee : always (" + one_of({"w[0] -> i", "w[0] <-> o", "w[k - 1] -> o"}) +
+           ");\n REFINEMENT\n  SUB t : array(k) of Leaf;\n  CONNECTION t[0].i := i;\n"
+           "  CONNECTION t[j].i := t[j - 1].o for 1 <= j < k;\n  CONNECTION w[j] := t[j].o for 0 <= j < k;\n"
+           "  CONNECTION o := t[k - 1].o;\n  CONTRACT m REFINEDBY t[j].h for 0 <= j < k;\n"
+           "  CONTRACT v REFINEDBY t[j].h for 0 <= j < k;\n"
+           "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i"}) + ");\n";
+  }, engines, 2);
+  g_compared_contracts.clear();
 }

@@ -376,6 +376,15 @@ struct Rw {
     return e;
   }
 
+  // Whether the formula has an array element whose index is not a number.
+  bool has_open_index(node_ptr e) const
+  {
+    if (e == nullptr || is_leaf(e)) return false;
+    const int t = node_get_type(e);
+    if (t == ARRAY && !is_num(cdr(e))) return true;
+    return has_open_index(car(e)) || has_open_index(cdr(e));
+  }
+
   // The first index of a name that is not a number, or none.
   node_ptr open_index(node_ptr e) const
   {
@@ -407,7 +416,15 @@ struct Rw {
     node_ptr a = open_index(q);
     if (a == nullptr) return q;
     node_ptr idx = cdr(a);
-    const std::vector<long> vals = values(idx);
+    std::vector<long> vals;
+    try {
+      vals = values(idx);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      // An index that reads a parameter of an instance, which a connection
+      // sets.
+      idx = simplify(apply_connections(idx));
+      vals = values(idx);
+    }
     node_ptr test_idx = resolve_indexes(idx);
     node_ptr out = nullptr;
     for (long v : vals) {
@@ -785,8 +802,11 @@ struct Rw {
 
   node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
   {
-    if (ZelkNode_contains_iteratives_nodes(f)) {
-      // The name resolution of the layer does not read iterative formulas.
+    // The name resolution of the layer does not read iterative formulas,
+    // and it resolves an index that is not a number over the element's
+    // range in the largest-size instance, which need not be that of a
+    // configuration: both are put under the instance name by name.
+    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
       std::set<node_ptr> bound;
       return norm(prefix(f, norm(ctx), interface_names(t), bound));
     }
