@@ -2053,10 +2053,10 @@ TEST(ParamRefinement, RealParametersChosenBelowTheProblem)
   system(("rm -rf " + dir).c_str());
 }
 
-// Arrays of stages whose sizes the largest parameter values do not
-// maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with the connections,
-// items and outputs over them: the largest-size instance has every array at
-// its largest size over the configurations.
+// Arrays of stages and a port array whose sizes the largest parameter
+// values do not maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with
+// the connections, items and outputs over them: the largest-size instance
+// has every array at its largest size over the configurations.
 TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
 {
   const char* engines[] = {"bdd", "bmc -k 5"};
@@ -2067,11 +2067,13 @@ TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  OUTPUT PORT t : array(" + k + ") of boolean;\n"
            "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
-           one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
+           one_of({"y <-> x", "y -> x", "x -> y", "y", "t[0] -> x", "t[" + k + " - 1] <-> y"}) + ");\n"
            "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
            (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
            "  SUB s : array(" + k + ") of Stage;\n"
+           "  CONNECTION t[i] := s[i].o for 0 <= i < " + k + ";\n"
            "  CONNECTION s[0].i := x;\n"
            "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "not s[i - 1].o"}) + " for 1 <= i < " + k + ";\n"
            "  CONNECTION y := " + one_of({"s[" + k + " - 1].o", "s[0].o", "big_and(for 0 <= i < " + k + ", s[i].o)"}) +

@@ -1131,8 +1131,22 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr port = car((node_ptr)Oiter_element(it));
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+        // The outermost level of a port of the component itself may have
+        // been given its largest size over the configurations.
+        long declared_last = -1;
+        if (ctx == nullptr) {
+          node_ptr type = ZelkComponent_get_var_type(po.largest, NodeMgr_find_atom(nodes, car(decl)));
+          if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
+          if (type != nullptr && node_get_type(type) == ARRAY_TYPE && car(type) != nullptr &&
+              node_get_type(car(type)) == TWODOTS && is_num(cdr(car(type)))) {
+            declared_last = node_get_int(cdr(car(type)));
+          }
+        }
         // Every level's size: the ends of each level's range.
+        bool outermost = true;
         for (const auto& [first, last] : index_ranges(decl)) {
+          const bool outer = outermost;
+          outermost = false;
           for (node_ptr end : {first, last}) {
             std::set<node_ptr> bound;
             // The instances' parameters read through the connections that set them.
@@ -1144,6 +1158,9 @@ struct Rw {
               if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
                 unsupported("a size that the largest values do not maximise");
               }
+              continue;
+            }
+            if (outer && declared_last >= 0 && !is_num(simplify(e)) && declared_last >= values(simplify(e)).back()) {
               continue;
             }
             largest_ok(e);
