@@ -1879,7 +1879,7 @@ TEST(ParamRefinement, TimedAndHybridRandomCampaign)
 }
 
 // Behaviours of the refinement (a variable with INIT, TRANS, INVAR and
-// FAIRNESS) that read the parameters, the array of stages over iterative
+// FAIRNESS, and one whose range reads the parameter) that read the parameters, the array of stages over iterative
 // formulas and indexes, what parametric connections drive and definitions
 // of the refinement; the variable drives stages and outputs.
 TEST(ParamRefinement, BehavioursRandomCampaign)
@@ -1894,6 +1894,14 @@ TEST(ParamRefinement, BehavioursRandomCampaign)
     std::string items = "  INIT " + one_of({"v", "not v", "v <-> x"}) + ";\n  TRANS " + trans + ";\n";
     if (pick(2) == 0) items += "  INVAR " + one_of({"v -> x", "y -> v", "n > 1 -> (v <-> s[0].o)", "last -> v"}) + ";\n";
     if (pick(3) == 0) items += "  FAIRNESS " + one_of({"v", "not v", "s[n - 1].o"}) + ";\n";
+    // A variable whose range reads the parameter.
+    const bool ranged = pick(2) == 0;
+    if (ranged) {
+      items += "  VAR w : " + one_of({"0..n", "n..3", "1..n"}) + ";\n  INIT " +
+               one_of({"w = n - 1", "w <= 1", "TRUE"}) + ";\n  TRANS " + one_of({"next(w) = w", "next(w) >= w", "TRUE"}) +
+               ";\n";
+    }
+    const std::string z = ranged ? one_of({"v", "s[0].o", "w >= 2", "w = n - 1"}) : one_of({"v", "s[0].o", "last"});
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
@@ -1906,7 +1914,7 @@ TEST(ParamRefinement, BehavioursRandomCampaign)
            "  CONNECTION s[0].i := " + one_of({"x", "v", "x & v"}) + ";\n"
            "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "v", "x"}) + " for 1 <= i < n;\n"
            "  CONNECTION y := " + one_of({"s[n - 1].o", "v", "last"}) + ";\n"
-           "  CONNECTION z := " + one_of({"v", "s[0].o", "last"}) + ";\n"
+           "  CONNECTION z := " + z + ";\n"
            "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
            "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
            "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -1573,6 +1574,38 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
   }
 }
 
+// The behaviour variables of the system of `rooted` whose ranges read
+// parameters declared with the range that holds every configuration's.
+void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  if (!ZelkComponent_has_behaviour(sys)) return;
+  ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  const std::vector<ZelkParamVariableRange> ranges = ZelkParamRefinement_variable_ranges(over);
+  if (ranges.empty()) return;
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(sys);
+  Olist_ptr vars = Olist_create();
+  for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    if (entry == nullptr) {
+      Olist_append(vars, entry);
+      continue;
+    }
+    node_ptr type = cdr(entry);
+    for (const ZelkParamVariableRange& r : ranges) {
+      if (NodeMgr_find_atom(nodes, car(entry)) != r.name) continue;
+      type = NodeMgr_find_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.lo), nullptr),
+                               NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.hi), nullptr));
+      insert_assoc(ZelkComponent_get_simple_symb_table(sys), norm(env, car(entry)), type);
+    }
+    // New cells: the replaced list's cells are freed.
+    Olist_append(vars, NodeMgr_cons(nodes, car(entry), type));
+  }
+  HrcNode_replace_state_variables(behaviour, vars);
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1608,6 +1641,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   include_guarded_items(env, rooted);
   if (widen != nullptr) widen_ranges(env, rooted, *widen);
   largest_arrays(self, rooted, configs);
+  widen_variables(self, rooted, configs);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {

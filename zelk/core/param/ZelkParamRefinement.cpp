@@ -1347,17 +1347,34 @@ struct Rw {
     if (!ZelkComponent_has_behaviour(po.largest)) unsupported("a behaviour missing from the largest-size instance");
     // The variables as declared (the parametric component is not compiled
     // completely).
+    // A variable whose range reads parameters has in the instance the range
+    // that holds every configuration's (see ZelkParamRefinement_variable_ranges),
+    // and an invariant keeps it in its configuration's range.
     HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    std::vector<node_ptr> ranges;
     for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto entry = (node_ptr)Oiter_element(it);
-      if (entry != nullptr && reads_parameter(cdr(entry))) unsupported("a behaviour variable whose type reads parameters");
+      if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
+      long lo = 0;
+      long hi = 0;
+      if (!variable_range(cdr(entry), &lo, &hi)) unsupported("a behaviour variable whose type reads parameters");
+      node_ptr w = NodeMgr_find_atom(nodes, car(entry));
+      node_ptr declared = ZelkComponent_get_var_type(po.largest, w);
+      long dlo = 0;
+      long dhi = 0;
+      if (!numeric_bounds(declared, &dlo, &dhi) || dlo != lo || dhi != hi) {
+        unsupported("a behaviour variable whose range the largest-size instance does not hold");
+      }
+      node_ptr r = cdr(entry);
+      ranges.push_back(and_(simplify(mk(GE, w, norm(car(r)))), simplify(mk(LE, w, norm(cdr(r))))));
     }
     struct Formulas {
       std::vector<node_ptr> all;
       size_t at = 0;
     };
+    // Formulas TRUE are not written, so the instance does not have them.
     auto collect = [](ZelkComponent_ptr, node_ptr f, void* data) {
-      static_cast<Formulas*>(data)->all.push_back(f);
+      if (f != nullptr && node_get_type(f) != TRUEEXP) static_cast<Formulas*>(data)->all.push_back(f);
       return f;
     };
     Formulas mine;
@@ -1368,11 +1385,26 @@ struct Rw {
     for (node_ptr& f : mine.all) f = model_formula(f);
     ZelkComponent_apply_to_behaviours(
         po.largest,
-        [](ZelkComponent_ptr, node_ptr, void* data) {
+        [](ZelkComponent_ptr, node_ptr f, void* data) {
           auto* fs = static_cast<Formulas*>(data);
-          return fs->all[fs->at++];
+          return f == nullptr || node_get_type(f) == TRUEEXP ? f : fs->all[fs->at++];
         },
         &mine);
+    for (node_ptr r : ranges) ZelkComponent_add_invar(po.largest, model_formula(r));
+  }
+
+  // The smallest lower and largest upper end over the configurations of a
+  // range type whose ends read parameters; false for any other type.
+  bool variable_range(node_ptr type, long* lo, long* hi) const
+  {
+    if (type == nullptr || node_get_type(type) != TWODOTS) return false;
+    try {
+      *lo = values(norm(car(type))).front();
+      *hi = values(norm(cdr(type))).back();
+    } catch (const ZelkParamRefinementUnsupported&) {
+      return false;
+    }
+    return *lo <= *hi;
   }
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
@@ -1637,6 +1669,22 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 {
   Rw rw(po);
   return rw.range_needs(needs);
+}
+
+std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  std::vector<ZelkParamVariableRange> out;
+  if (!ZelkComponent_has_behaviour(po.component)) return out;
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+  for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    long lo = 0;
+    long hi = 0;
+    if (entry == nullptr || !rw.reads_parameter(cdr(entry)) || !rw.variable_range(cdr(entry), &lo, &hi)) continue;
+    out.push_back({NodeMgr_find_atom(rw.nodes, car(entry)), lo, hi});
+  }
+  return out;
 }
 
 void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po)

@@ -81,13 +81,25 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 // largest parameter values do not maximise, such as 4 - n).
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
+// The range a behaviour variable whose range reads parameters has in the
+// largest-size instance: the smallest lower and the largest upper end over
+// the configurations.
+struct ZelkParamVariableRange {
+  node_ptr name;  // atom
+  long lo;
+  long hi;
+};
+std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po);
+
 // Replaces the formulas of the behaviour of the component in the
 // largest-size instance (made with the largest values) by those of the
 // parametric component read for every configuration: definitions expanded,
 // iterative formulas over their largest ranges under their range tests,
 // what parametric connections drive as the if-then-else over them.
-// Raises ZelkParamRefinementUnsupported for a behaviour variable whose type
-// reads parameters.
+// A behaviour variable whose range reads parameters (declared in the
+// instance with the range of ZelkParamRefinement_variable_ranges) is kept in
+// its configuration's range by an invariant; for a variable of any other
+// type that reads parameters, ZelkParamRefinementUnsupported is raised.
 void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
