@@ -1832,33 +1832,33 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
 // and asynchronous refinements.
 std::string refinement_definitions_spec(const std::function<int(int)>& pick)
 {
-    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
-    const bool async = pick(4) == 0;
-    const std::string all = one_of({"big_and(for 0 <= i < n, s[i].o)", "big_or(for 0 <= i < n, s[i].o)",
-                                    "s[n - 1].o", "count(for 0 <= i < n, s[i].o) >= n - 1", "s[0].o & n > 1"});
-    const std::string constraint =
-        one_of({"", "always (x -> last)", "always (last -> x)", "always (n = 2 -> x)", "always (s[0].i -> s[0].o)",
-                "always (x | y | n = 3)", "always (big_and(for 0 <= i < n, s[i].i -> s[i].o))", "always (mid or not x)", "in the future (x)"});
-    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
-           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
-           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
-           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
-           one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
-           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
-           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
-           "  SUB s : array(n) of Stage;\n"
-           "  DEFINE last := " + all + ";\n"
-           "  DEFINE mid := " + one_of({"last & x", "s[0].o | last", "n = 1 | s[0].o"}) + ";\n"
-           "  CONNECTION s[0].i := x;\n"
-           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "last"}) + " for 1 <= i < n;\n"
-           "  CONNECTION y := " + one_of({"last", "s[n - 1].o", "mid"}) + ";\n"
-           "  CONNECTION z := " + one_of({"mid", "last", "s[0].o"}) + ";\n"
-           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
-           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n" +
-           (constraint.empty() ? "" : "  CONSTRAINT " + constraint + ";\n") +
-           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
-           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  const bool async = pick(4) == 0;
+  const std::string all = one_of({"big_and(for 0 <= i < n, s[i].o)", "big_or(for 0 <= i < n, s[i].o)",
+                                  "s[n - 1].o", "count(for 0 <= i < n, s[i].o) >= n - 1", "s[0].o & n > 1"});
+  const std::string constraint =
+      one_of({"", "always (x -> last)", "always (last -> x)", "always (n = 2 -> x)", "always (s[0].i -> s[0].o)",
+              "always (x | y | n = 3)", "always (big_and(for 0 <= i < n, s[i].i -> s[i].o))", "always (mid or not x)", "in the future (x)"});
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+         one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
+         "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+         "  SUB s : array(n) of Stage;\n"
+         "  DEFINE last := " + all + ";\n"
+         "  DEFINE mid := " + one_of({"last & x", "s[0].o | last", "n = 1 | s[0].o"}) + ";\n"
+         "  CONNECTION s[0].i := x;\n"
+         "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "last"}) + " for 1 <= i < n;\n"
+         "  CONNECTION y := " + one_of({"last", "s[n - 1].o", "mid"}) + ";\n"
+         "  CONNECTION z := " + one_of({"mid", "last", "s[0].o"}) + ";\n"
+         "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+         "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n" +
+         (constraint.empty() ? "" : "  CONSTRAINT " + constraint + ";\n") +
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+         one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
 }
 
 TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
