@@ -2061,27 +2061,36 @@ TEST(ParamRefinement, RealParametersChosenBelowTheProblem)
   system(("rm -rf " + dir).c_str());
 }
 
-// Arrays of stages and a port array whose sizes the largest parameter
-// values do not maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with
+// Arrays of stages and port arrays (also an inner level) whose sizes the
+// largest parameter values do not maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with
 // the connections, items and outputs over them: the largest-size instance
 // has every array at its largest size over the configurations.
 TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
 {
   const char* engines[] = {"bdd", "bmc -k 5"};
-  run_campaign("param_sizes_", 6607, 24, [](const std::function<int(int)>& pick) {
+  int made = 0;
+  run_campaign("param_sizes_", 6607, 24, [&made](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     const std::string k = one_of({"4 - n", "n + 1 - m", "3 - m", "n", "n + m"});
     const bool async = pick(5) == 0;
+    // A port of two levels, the inner one sized by k, in some of those
+    // checked by bounded model checking (decision diagrams grow slow with
+    // its elements).
+    const bool levels = made++ % 2 == 1 && pick(2) == 0;
+    const std::string u_read = levels ? one_of({"u[1][" + k + " - 1] -> x", "u[0][0] <-> t[0]"}) : "t[0] <-> y";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
            std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
-           "  OUTPUT PORT t : array(" + k + ") of boolean;\n"
+           "  OUTPUT PORT t : array(" + k + ") of boolean;\n" +
+           (levels ? "  OUTPUT PORT u : array(2) of array(" + k + ") of boolean;\n" : "") +
            "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
-           one_of({"y <-> x", "y -> x", "x -> y", "y", "t[0] -> x", "t[" + k + " - 1] <-> y"}) + ");\n"
+           one_of({"y <-> x", "y -> x", "x -> y", "y", "t[0] -> x", "t[" + k + " - 1] <-> y", u_read}) + ");\n"
            "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
            (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
            "  SUB s : array(" + k + ") of Stage;\n"
-           "  CONNECTION t[i] := s[i].o for 0 <= i < " + k + ";\n"
+           "  CONNECTION t[i] := s[i].o for 0 <= i < " + k + ";\n" +
+           (levels ? "  CONNECTION u[j][i] := " + one_of({"s[i].o", "x"}) + " for 0 <= j < 2, 0 <= i < " + k + ";\n"
+                   : std::string()) +
            "  CONNECTION s[0].i := x;\n"
            "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "not s[i - 1].o"}) + " for 1 <= i < " + k + ";\n"
            "  CONNECTION y := " + one_of({"s[" + k + " - 1].o", "s[0].o", "big_and(for 0 <= i < " + k + ", s[i].o)"}) +

@@ -1499,9 +1499,9 @@ void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkP
   }
 }
 
-// The arrays of sub-components of the system of `rooted`, and the outermost
-// level of its port arrays, given the largest size any configuration gives
-// them, also where the largest parameter values do not (a size 4 - n).
+// The arrays of sub-components of the system of `rooted`, and the levels of
+// its port arrays, given the largest size any configuration gives them,
+// also where the largest parameter values do not (a size 4 - n).
 void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
 {
   TarvoEnv_ptr env = self->env;
@@ -1532,38 +1532,43 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     Oiter_set_element(it, e);
     insert_assoc(ZelkComponent_get_param_sub_assoc(sys), ZelkComponent_get_param_sub_name(sys, e), e);
   }
-  // The outermost level of the system's port arrays written with a size
-  // (array(4 - n), elements 0 .. size - 1): its largest size, written as
-  // the range of its elements.
+  // The levels of the system's port arrays written with a size (array(4 - n),
+  // elements 0 .. size - 1): their largest sizes, written as the ranges of
+  // their elements.
+  std::function<node_ptr(node_ptr)> widest = [&](node_ptr type) -> node_ptr {
+    if (type == nullptr) return type;
+    if (node_get_type(type) == NON_CONTINUOUS) {
+      node_ptr inner = widest(car(type));
+      return inner == car(type) ? type : NodeMgr_find_node(nodes, NON_CONTINUOUS, inner, nullptr);
+    }
+    if (node_get_type(type) != ARRAY_TYPE || car(type) == nullptr || node_get_type(car(type)) != TWODOTS) return type;
+    node_ptr inner = widest(cdr(type));
+    node_ptr range = car(type);
+    node_ptr lo = car(range);
+    node_ptr size = cdr(range);
+    if (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0 && size != nullptr &&
+        node_get_type(size) != NUMBER) {
+      try {
+        const long largest = ZelkParamRefinement_resolve_bound(over, size, true);
+        if (largest >= 1) {
+          range = NodeMgr_new_lined_node(nodes, TWODOTS, lo,
+                                         NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest - 1), nullptr),
+                                         node_get_lineno(range));
+        }
+      } catch (const ZelkParamRefinementUnsupported&) {
+        // Left to the checks of the sizes.
+      }
+    }
+    if (range == car(type) && inner == cdr(type)) return type;
+    return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, range, inner, node_get_lineno(type));
+  };
   for (Oiter it = Olist_first(ZelkComponent_get_param_ports(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto pp = (node_ptr)Oiter_element(it);
     node_ptr port = car(pp);
     const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
     node_ptr decl = directed ? cdr(port) : port;
-    node_ptr type = cdr(decl);
-    const bool non_continuous = type != nullptr && node_get_type(type) == NON_CONTINUOUS;
-    node_ptr array_type = non_continuous ? car(type) : type;
-    if (array_type == nullptr || node_get_type(array_type) != ARRAY_TYPE || car(array_type) == nullptr ||
-        node_get_type(car(array_type)) != TWODOTS) {
-      continue;
-    }
-    node_ptr lo = car(car(array_type));
-    node_ptr size = cdr(car(array_type));
-    if (lo == nullptr || node_get_type(lo) != NUMBER || node_get_int(lo) != 0 || size == nullptr ||
-        node_get_type(size) == NUMBER) {
-      continue;
-    }
-    long largest = 0;
-    try {
-      largest = ZelkParamRefinement_resolve_bound(over, size, true);
-    } catch (const ZelkParamRefinementUnsupported&) {
-      continue;
-    }
-    if (largest < 1) continue;
-    node_ptr range = NodeMgr_new_lined_node(nodes, TWODOTS, lo, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest - 1), nullptr),
-                                            node_get_lineno(car(array_type)));
-    node_ptr nt = NodeMgr_new_lined_node(nodes, ARRAY_TYPE, range, cdr(array_type), node_get_lineno(array_type));
-    if (non_continuous) nt = NodeMgr_find_node(nodes, NON_CONTINUOUS, nt, nullptr);
+    node_ptr nt = widest(cdr(decl));
+    if (nt == cdr(decl)) continue;
     node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), nt, node_get_lineno(decl));
     node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port)) : nd;
     node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, np, cdr(pp), node_get_lineno(pp));

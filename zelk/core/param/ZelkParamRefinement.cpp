@@ -1133,20 +1133,27 @@ struct Rw {
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
         // The outermost level of a port of the component itself may have
         // been given its largest size over the configurations.
-        long declared_last = -1;
+        // The levels of a port of the component itself may have been given
+        // their largest sizes over the configurations.
+        std::vector<long> declared_last;
         if (ctx == nullptr) {
           node_ptr type = ZelkComponent_get_var_type(po.largest, NodeMgr_find_atom(nodes, car(decl)));
-          if (type != nullptr && node_get_type(type) == NON_CONTINUOUS) type = car(type);
-          if (type != nullptr && node_get_type(type) == ARRAY_TYPE && car(type) != nullptr &&
-              node_get_type(car(type)) == TWODOTS && is_num(cdr(car(type)))) {
-            declared_last = node_get_int(cdr(car(type)));
+          while (type != nullptr) {
+            if (node_get_type(type) == NON_CONTINUOUS) {
+              type = car(type);
+              continue;
+            }
+            if (node_get_type(type) != ARRAY_TYPE) break;
+            node_ptr r = car(type);
+            declared_last.push_back(r != nullptr && node_get_type(r) == TWODOTS && is_num(cdr(r)) ? node_get_int(cdr(r)) : -1);
+            type = cdr(type);
           }
         }
         // Every level's size: the ends of each level's range.
-        bool outermost = true;
+        size_t level = 0;
         for (const auto& [first, last] : index_ranges(decl)) {
-          const bool outer = outermost;
-          outermost = false;
+          const long declared = level < declared_last.size() ? declared_last[level] : -1;
+          ++level;
           for (node_ptr end : {first, last}) {
             std::set<node_ptr> bound;
             // The instances' parameters read through the connections that set them.
@@ -1160,7 +1167,7 @@ struct Rw {
               }
               continue;
             }
-            if (outer && declared_last >= 0 && !is_num(simplify(e)) && declared_last >= values(simplify(e)).back()) {
+            if (declared >= 0 && !is_num(simplify(e)) && declared >= values(simplify(e)).back()) {
               continue;
             }
             largest_ok(e);
