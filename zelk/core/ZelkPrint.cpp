@@ -203,6 +203,21 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
       if (SymbTable_is_var_non_continuous(st, s)) fprintf(out, " noncontinuous");
       fprintf(out, ";\n");
     });
+    // Before the compilation is completed (and after instantiation) the
+    // variables of the behaviour are declared only there: they are written
+    // as they were read.
+    for (Oiter it = HrcNode_get_state_variables_iter(self->behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry == nullptr || ZelkComponent_is_symbol_declared(self, car(entry))) continue;
+      fprintf(out, "VAR ");
+      print_node(p, out, car(entry));
+      fprintf(out, ": ");
+      node_ptr type = cdr(entry);
+      const bool non_continuous = type != nullptr && node_get_type(type) == NON_CONTINUOUS;
+      print_node(p, out, non_continuous ? car(type) : type);
+      if (non_continuous) fprintf(out, " noncontinuous");
+      fprintf(out, ";\n");
+    }
   }
   for_symbols(self, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE, [&](node_ptr s) {
     fprintf(out, "DEFINE ");

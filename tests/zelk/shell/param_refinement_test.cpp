@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1445,6 +1446,11 @@ TEST(ParamRefinement, RealParameterOfAGuardedSub)
 
 namespace {
 
+// The time domain the campaigns check in.
+std::string g_time_domain = "set zelk_discrete_time";
+// The contracts the campaigns compare (all when empty).
+std::set<std::string> g_compared_contracts;
+
 struct CampaignFigures {
   int compared = 0;
   int holding = 0;
@@ -1462,7 +1468,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
   std::vector<std::string> configs;
   {
     Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     ASSERT_EQ(tool.run("set verbose_level 1"), 0);
     fflush(stderr);
@@ -1480,7 +1486,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     ASSERT_EQ(system("rm -f instantiated_*"), 0);
     ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
@@ -1501,7 +1507,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
       values[trim(eq[0])] = trim(eq[1]);
     }
     Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
     std::vector<Check> plain;
     if (tool.run("zelk_check_refinement -i instantiated_" + std::to_string(c) + ".jov -a " + engine +
@@ -1513,6 +1519,9 @@ void compare_over_configurations(const std::string& text, const std::string& eng
       plain = parse_results(read("plain.xml"));
     }
     for (const Check& p : param) {
+      if (!g_compared_contracts.empty() && g_compared_contracts.count(p.contract.substr(0, p.contract.find('['))) == 0) {
+        continue;
+      }
       // An obligation of an item that the configuration leaves out holds.
       bool all = true;
       for (const Check& q : plain) {
@@ -1814,4 +1823,320 @@ TEST(ParamRefinement, ConstructsTogetherRandomCampaign)
            "  CONTRACT h[j] (for all j, 0 <= j < k) assume : " + one_of({"always (i >= j)", "TRUE", "always (i >= 1)"}) +
            "; guarantee : always (" + one_of({"o >= j + 1", "o >= i", "o >= k"}) + ");\n";
   }, engines, 1);
+}
+
+// Definitions of the refinement and constraints that read the parameters,
+// the array of stages (over iterative formulas and indexes that read the
+// parameters) and what parametric connections drive; the definitions are
+// read by connections, by the constraint and by each other, in synchronous
+// and asynchronous refinements.
+std::string refinement_definitions_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  const bool async = pick(4) == 0;
+  const std::string all = one_of({"big_and(for 0 <= i < n, s[i].o)", "big_or(for 0 <= i < n, s[i].o)",
+                                  "s[n - 1].o", "count(for 0 <= i < n, s[i].o) >= n - 1", "s[0].o & n > 1"});
+  const std::string constraint =
+      one_of({"", "always (x -> last)", "always (last -> x)", "always (n = 2 -> x)", "always (s[0].i -> s[0].o)",
+              "always (x | y | n = 3)", "always (big_and(for 0 <= i < n, s[i].i -> s[i].o))", "always (mid or not x)", "in the future (x)"});
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+         one_of({"y <-> x", "y -> x", "x -> y", "y"}) + ");\n"
+         "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+         "  SUB s : array(n) of Stage;\n"
+         "  DEFINE last := " + all + ";\n"
+         "  DEFINE mid := " + one_of({"last & x", "s[0].o | last", "n = 1 | s[0].o"}) + ";\n"
+         "  CONNECTION s[0].i := x;\n"
+         "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "last"}) + " for 1 <= i < n;\n"
+         "  CONNECTION y := " + one_of({"last", "s[n - 1].o", "mid"}) + ";\n"
+         "  CONNECTION z := " + one_of({"mid", "last", "s[0].o"}) + ";\n"
+         "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+         "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n" +
+         (constraint.empty() ? "" : "  CONSTRAINT " + constraint + ";\n") +
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+         one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+}
+
+TEST(ParamRefinement, RefinementDefinitionsAndConstraintsRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5", "bmc -k 5"};
+  run_campaign("param_refdefs_", 9127, 30, refinement_definitions_spec, engines, 3);
+}
+
+// The same over timed and hybrid time.
+TEST(ParamRefinement, TimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"ic3", "bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_timed_", 4243, 12, refinement_definitions_spec, engines, 2);
+  }
+  g_time_domain = "set zelk_discrete_time";
+}
+
+// Behaviours of the refinement (a variable with INIT, TRANS, INVAR and
+// FAIRNESS, and one whose range reads the parameter) that read the parameters, the array of stages over iterative
+// formulas and indexes, what parametric connections drive and definitions
+// of the refinement; the variable drives stages and outputs.
+TEST(ParamRefinement, BehavioursRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5", "bdd"};
+  run_campaign("param_behaviours_", 5519, 30, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const bool async = pick(5) == 0;
+    const std::string trans =
+        one_of({"next(v) <-> big_and(for 0 <= i < n, s[i].o)", "next(v) <-> s[n - 1].o", "next(v) <-> (y | n = 1)",
+                "next(v) <-> not v", "next(v) <-> last", "v -> next(v)", "next(v) <-> count(for 0 <= i < n, s[i].o) > 1"});
+    std::string items = "  INIT " + one_of({"v", "not v", "v <-> x"}) + ";\n  TRANS " + trans + ";\n";
+    if (pick(2) == 0) items += "  INVAR " + one_of({"v -> x", "y -> v", "n > 1 -> (v <-> s[0].o)", "last -> v"}) + ";\n";
+    if (pick(3) == 0) items += "  FAIRNESS " + one_of({"v", "not v", "s[n - 1].o"}) + ";\n";
+    // A variable whose range reads the parameter.
+    const bool ranged = pick(2) == 0;
+    if (ranged) {
+      items += "  VAR w : " + one_of({"0..n", "n..3", "1..n"}) + ";\n  INIT " +
+               one_of({"w = n - 1", "w <= 1", "TRUE"}) + ";\n  TRANS " + one_of({"next(w) = w", "next(w) >= w", "TRUE"}) +
+               ";\n";
+    }
+    const std::string z = ranged ? one_of({"v", "s[0].o", "w >= 2", "w = n - 1"}) : one_of({"v", "s[0].o", "last"});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+           one_of({"always (y -> x)", "always (x -> y)", "always (y)", "always (in the future y)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n  VAR v : boolean;\n" + items +
+           "  DEFINE last := " + one_of({"s[n - 1].o", "big_or(for 0 <= i < n, s[i].o)", "v & x"}) + ";\n"
+           "  CONNECTION s[0].i := " + one_of({"x", "v", "x & v"}) + ";\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "v", "x"}) + " for 1 <= i < n;\n"
+           "  CONNECTION y := " + one_of({"s[n - 1].o", "v", "last"}) + ";\n"
+           "  CONNECTION z := " + z + ";\n"
+           "  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < n", "s[0].g"}) + ";\n"
+           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  }, engines, 3);
+}
+
+// Real parameters of components checked configuration by configuration (a
+// behaviour variable whose type reads n keeps the component off the
+// largest-size instance) and over the largest-size instance whose size
+// 4 - n the largest values do not maximise, in discrete, timed and hybrid
+// time: every stage guarantees x <= c * q + d with q := p, and p in [a, b + n];
+// the system's x <= e holds for configuration n exactly when the largest
+// value of c * p + d on [a, b + n] is at most e. The regions split on n; a
+// violation's p lies in its configuration's interval and breaks x <= e.
+TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_configs_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  unsigned seed = 7351;
+  auto pick = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
+  };
+  const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
+  int holding = 0;
+  int compared = 0;
+  for (int k = 0; k < 24; ++k) {
+    const int domain = k % 3;
+    const bool by_configurations = (k / 3) % 2 == 0;
+    const int a = pick(-3, 1);
+    const int b = a + pick(-1, 2);
+    const int c = pick(-2, 2);
+    const int d = pick(-3, 3);
+    const int e = pick(-4, 6);
+    const bool skip_two = pick(0, 2) == 0;
+    const std::string size = by_configurations ? "n" : "4 - n";
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER p : real;\n"
+        "  PARAMETER ASSUMPTIONS p >= " + std::to_string(a) + " & p <= " + std::to_string(b) + " + n" +
+        (skip_two ? " & n != 2" : "") + ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT c assume : TRUE; guarantee : always (x <= " + std::to_string(e) + ");\n"
+        " REFINEMENT\n  SUB s : array(" + size + ") of Sat;\n" + (by_configurations ? "  VAR w : 0..n;\n" : "") +
+        "  CONNECTION s[i].u := u for 0 <= i < " + size + ";\n  CONNECTION s[i].q := p for 0 <= i < " + size + ";\n"
+        "  CONNECTION x := s[0].x;\n  CONTRACT c REFINEDBY s[i].g for 0 <= i < " + size + ";\n"
+        "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+        "  CONTRACT g assume : TRUE; guarantee : always (x <= " + std::to_string(c) + " * q + " + std::to_string(d) +
+        ");\n";
+    std::ofstream(dir + "/spec.jov") << text;
+    Tool tool;
+    ASSERT_EQ(tool.run(domains[domain]), 0);
+    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                       "/param.xml"),
+              0)
+        << text << tool.take(tool.err);
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_EQ(results.size(), 2u) << text;
+    const auto& imp = results[0].attrs;
+    for (int n = 1; n <= 3; ++n) {
+      if (skip_two && n == 2) continue;
+      if (a > b + n) continue;  // no value of p: not a configuration
+      const bool ok = std::max(c * a, c * (b + n)) + d <= e;
+      holding += ok;
+      ++compared;
+      const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
+      EXPECT_EQ(holds(imp.at("Valid"), values), ok) << domains[domain] << " n = " << n << "\n" << text << imp.at("Valid");
+      if (ok) continue;
+      // The violation of this configuration: its cube names n and p.
+      bool found = false;
+      for (const std::string& cube : split(imp.at("Invalid"), '|')) {
+        if (!std::regex_search(cube, std::regex("(^|[ (])n = " + std::to_string(n) + "\\b"))) continue;
+        found = true;
+        const double v = real_value(cube, "p");
+        EXPECT_GE(v, a) << cube << "\n" << text;
+        EXPECT_LE(v, b + n) << cube << "\n" << text;
+        EXPECT_GT(c * v + d, e) << cube << "\n" << text;
+      }
+      EXPECT_TRUE(found) << domains[domain] << " n = " << n << "\n" << text << imp.at("Invalid");
+    }
+    EXPECT_EQ(results[1].attrs.at("Summary"), "OK") << text;
+  }
+  printf("real parameters configuration by configuration: %d of %d hold\n", holding, compared);
+  EXPECT_GT(holding, 0);
+  EXPECT_LT(holding, compared);
+  system(("rm -rf " + dir).c_str());
+}
+
+// A real parameter below the direct sub-components that no connection
+// sets takes its values there, unseen by the problem: its assumption only
+// has to admit some value. With none the component has no admissible
+// assignment; an assumption that also reads a value set from above is
+// refused.
+TEST(ParamRefinement, RealParametersChosenBelowTheProblem)
+{
+  const std::string dir = ::testing::TempDir() + "param_real_below_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  auto spec = [](const std::string& leaf_assumption, bool set_from_above) {
+    return std::string("COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..2;\n  PARAMETER p : real;\n"
+                       "  PARAMETER ASSUMPTIONS p >= 0.5 & p <= 3;\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+                       "  CONTRACT c assume : TRUE; guarantee : always (x <= p + 0.6);\n"
+                       " REFINEMENT\n  SUB s : array(n) of Stage;\n  CONNECTION s[i].u := u for 0 <= i < n;\n"
+                       "  CONNECTION s[i].q := p for 0 <= i < n;\n  CONNECTION x := s[n - 1].x;\n"
+                       "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
+                       "COMPONENT Stage\n INTERFACE\n  PARAMETER q : real;\n  INPUT PORT u : real;\n"
+                       "  OUTPUT PORT x : real;\n  CONTRACT g assume : TRUE; guarantee : always (x <= 2.1);\n"
+                       " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.u := u;\n  CONNECTION x := l.x;\n") +
+           (set_from_above ? "  CONNECTION l.w := q;\n" : "") +
+           "  CONTRACT g REFINEDBY l.h;\n"
+           "COMPONENT Leaf\n INTERFACE\n  PARAMETER r : real;\n  PARAMETER w : real;\n"
+           "  PARAMETER ASSUMPTIONS " + leaf_assumption + ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (x <= 2.1);\n";
+  };
+  struct Case {
+    std::string text;
+    const char* error;  // none: checked
+  } cases[] = {
+      {spec("r >= 1 & r <= 2 & w <= r", false), nullptr},
+      {spec("r >= 3 & r <= 2", false), "unable to find assignments that satisfy the parameters assumptions"},
+      {spec("r >= 1 & w <= r", true), "cannot be kept as frozen variables"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir + "/spec.jov") << c.text;
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    const int rc = tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
+                            "/param.xml");
+    const std::string err = tool.take(tool.err);
+    if (c.error != nullptr) {
+      EXPECT_EQ(rc, 1) << c.text;
+      EXPECT_NE(err.find(c.error), std::string::npos) << c.text << err;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << c.text << err;
+    // x <= 2.1 refines x <= p + 0.6 exactly for p >= 1.5.
+    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    ASSERT_FALSE(results.empty()) << c.text;
+    const auto& imp = results[0].attrs;
+    ASSERT_EQ(imp.at("Summary"), "NOT OK") << c.text;
+    const double p = real_value(imp.at("Invalid"), "p");
+    EXPECT_GE(p, 0.5) << imp.at("Invalid");
+    EXPECT_LT(p, 1.5) << imp.at("Invalid");
+  }
+  system(("rm -rf " + dir).c_str());
+}
+
+// Arrays of stages and port arrays (also an inner level) whose sizes the
+// largest parameter values do not maximise (4 - n, n + 1 - m, 3 - m) or do (n, n + m), with
+// the connections, items and outputs over them: the largest-size instance
+// has every array at its largest size over the configurations.
+TEST(ParamRefinement, SizesTheLargestValuesDoNotMaximiseRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  int made = 0;
+  run_campaign("param_sizes_", 6607, 24, [&made](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string k = one_of({"4 - n", "n + 1 - m", "3 - m", "n", "n + m"});
+    const bool async = pick(5) == 0;
+    // A port of two levels, the inner one sized by k, in some of those
+    // checked by bounded model checking (decision diagrams grow slow with
+    // its elements).
+    const bool levels = made++ % 2 == 1 && pick(2) == 0;
+    const std::string u_read = levels ? one_of({"u[1][" + k + " - 1] -> x", "u[0][0] <-> t[0]"}) : "t[0] <-> y";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  OUTPUT PORT t : array(" + k + ") of boolean;\n" +
+           (levels ? "  OUTPUT PORT u : array(2) of array(" + k + ") of boolean;\n" : "") +
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"y <-> x", "y -> x", "x -> y", "y", "t[0] -> x", "t[" + k + " - 1] <-> y", u_read}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(" + k + ") of Stage;\n"
+           "  CONNECTION t[i] := s[i].o for 0 <= i < " + k + ";\n" +
+           (levels ? "  CONNECTION u[j][i] := " + one_of({"s[i].o", "x"}) + " for 0 <= j < 2, 0 <= i < " + k + ";\n"
+                   : std::string()) +
+           "  CONNECTION s[0].i := x;\n"
+           "  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x", "not s[i - 1].o"}) + " for 1 <= i < " + k + ";\n"
+           "  CONNECTION y := " + one_of({"s[" + k + " - 1].o", "s[0].o", "big_and(for 0 <= i < " + k + ", s[i].o)"}) +
+           ";\n  CONNECTION z := " + one_of({"s[0].o", "big_or(for 0 <= i < " + k + ", s[i].o)", "s[" + k + " - 1].o"}) +
+           ";\n  CONTRACT c REFINEDBY " + one_of({"s[i].g for 0 <= i < " + k, "s[0].g"}) + ";\n"
+           "  CONTRACT d REFINEDBY s[i].g for 0 <= i < " + k + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : " + one_of({"TRUE", "always (i)", "TRUE"}) + "; guarantee : always (" +
+           one_of({"o <-> i", "o -> i", "i -> o", "o <-> not i"}) + ");\n";
+  }, engines, 2);
+}
+
+// Arrays of sub-components whose type has an array of its own, sized by a
+// parameter that a connection sets per element, with a port array of the
+// same size that the system reads: the system's obligations against those
+// of every instantiated configuration (the inner type is checked over its
+// own configurations).
+TEST(ParamRefinement, ArraysOfComponentsWithArraysRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  g_compared_contracts = {"c", "d"};
+  run_campaign("param_nested_", 3911, 20, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"y -> x", "x -> y", "y <-> x"}) + ");\n"
+           "  CONTRACT d assume : TRUE; guarantee : always (" + one_of({"z -> x", "z <-> y", "x -> z"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Mid;\n"
+           "  CONNECTION s[i].k := " + one_of({"n - i", "n", "i + 1", "2"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := " + one_of({"s[i - 1].o", "x"}) + " for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " + one_of({"s[0].w[0]", "s[n - 1].w[0]", "s[0].o"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].m for 0 <= i < n;\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s[i].m for 0 <= i < n", "s[0].m, s[i].v for 0 <= i < n"}) + ";\n"
+           "COMPONENT Mid\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n"
+           "  CONTRACT m assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i", "i -> o"}) + ");\n"
+           "  CONTRACT v assume : TRUE; guarantee : always (" + one_of({"w[0] -> i", "w[0] <-> o", "w[k - 1] -> o"}) +
+           ");\n REFINEMENT\n  SUB t : array(k) of Leaf;\n  CONNECTION t[0].i := i;\n"
+           "  CONNECTION t[j].i := t[j - 1].o for 1 <= j < k;\n  CONNECTION w[j] := t[j].o for 0 <= j < k;\n"
+           "  CONNECTION o := t[k - 1].o;\n  CONTRACT m REFINEDBY t[j].h for 0 <= j < k;\n"
+           "  CONTRACT v REFINEDBY t[j].h for 0 <= j < k;\n"
+           "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i"}) + ");\n";
+  }, engines, 2);
+  g_compared_contracts.clear();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -158,6 +159,9 @@ struct ParamRefinementChecker_TAG {
   // Why the last route could not keep the real parameters (empty when none
   // refused them).
   std::string real_refusal;
+  // Set when the assumptions of real parameters below the component admit
+  // no values.
+  bool no_real_values = false;
 };
 
 ParamRefinementChecker_ptr ParamRefinementChecker_create(ZelkSpec_ptr spec, bool built,
@@ -505,6 +509,30 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
   return plain;
 }
 
+node_ptr replace_atoms(NodeMgr_ptr nodes, node_ptr e, const std::map<node_ptr, node_ptr>& by);
+
+// The parameter assumptions of an instantiated specification given the
+// values of its valued parameters: those that read real parameters, which
+// keep no value, stay.
+void value_assumptions(TarvoEnv_ptr env, ZelkSpec_ptr spec)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto t = (ZelkComponent_ptr)Oiter_element(it);
+    std::map<node_ptr, node_ptr> values;
+    for (auto& [name, value] : entries(ZelkComponent_get_arch_parameter_assoc(t))) {
+      values[NodeMgr_find_atom(nodes, (node_ptr)name)] = (node_ptr)value;
+    }
+    if (values.empty()) continue;
+    for (Oiter a = Olist_first(ZelkComponent_get_parameter_assumptions(t)); !Oiter_is_end(a); a = Oiter_next(a)) {
+      auto f = (node_ptr)Oiter_element(a);
+      node_ptr g = replace_atoms(nodes, f, values);
+      if (g != f && g != nullptr) g->lineno = node_get_lineno(f);
+      Oiter_set_element(a, g);
+    }
+  }
+}
+
 // The same for a specification whose parameters keep no value: they are
 // compiled as frozen variables, as for a specification whose parameters only
 // formulas read.
@@ -633,22 +661,34 @@ Outcome combine(Outcome a, Outcome b)
 // The verdicts of the obligations of one contract of an instance:
 // (contract, none) for the implementation, (contract, refining contract)
 // for each environment obligation.
+// With real parameters, `assumption` (their assumptions) is conjoined to
+// every obligation, and the real values of each violation's trace go to
+// `witnesses`.
+node_ptr real_values(TarvoEnv_ptr env, const std::string& component, Trace_ptr trace, const std::vector<node_ptr>& reals);
+
 void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, node_ptr id,
-                             std::map<std::pair<node_ptr, node_ptr>, int>* verdicts)
+                             std::map<std::pair<node_ptr, node_ptr>, int>* verdicts, node_ptr assumption = nullptr,
+                             std::map<std::pair<node_ptr, node_ptr>, node_ptr>* witnesses = nullptr)
 {
   TarvoEnv_ptr env = self->env;
   ZelkContract_ptr c = ZelkComponent_get_contract(k, id);
   if (c == nullptr || !ZelkComponent_is_contract_refined(k, c)) return;
   Olist_ptr subs = ZelkRefinement_get_subcontracts_contextualized(spec, k, c);
+  auto ask = [&](node_ptr f, std::pair<node_ptr, node_ptr> key) {
+    if (assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, assumption);
+    const int v = ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    (*verdicts)[key] = v;
+    if (v == 3 && witnesses != nullptr) {
+      TraceMgr_ptr traces = TraceMgr_of(env);
+      (*witnesses)[key] = real_values(env, text(env, ZelkComponent_get_name(k)),
+                                      TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1), self->reals);
+    }
+  };
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    node_ptr po = ZelkRefinement_build_PO_implementation(spec, k, c, nullptr, subs);
-    (*verdicts)[{id, nullptr}] =
-        ZelkSat_check_satisfiability(spec, k, po, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+    ask(ZelkRefinement_build_PO_implementation(spec, k, c, nullptr, subs), {id, nullptr});
     for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto s = (ZelkContract_ptr)Oiter_element(it);
-      node_ptr psi = ZelkRefinement_build_PO_environment(spec, k, c, s, nullptr, subs);
-      (*verdicts)[{id, norm(env, ZelkContract_get_id(s))}] =
-          ZelkSat_check_satisfiability(spec, k, psi, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+      ask(ZelkRefinement_build_PO_environment(spec, k, c, s, nullptr, subs), {id, norm(env, ZelkContract_get_id(s))});
     }
   });
   ZelkRefinement_destroy_subcontracts(subs);
@@ -709,6 +749,17 @@ ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkCompone
   if (!ok && copy != nullptr) ZelkSpec_destroy(copy);
   if (out != nullptr) ZelkSpec_normalize(out);
   return ok ? out : nullptr;
+}
+
+// Detaches the error stream, with a sink in its place (the type checker
+// writes its messages to the stream directly); gives the detached stream,
+// to be set back with StreamMgr_set_error_stream, which closes the sink.
+FILE* silence_errors(StreamMgr_ptr streams)
+{
+  FILE* saved = StreamMgr_reset_error_stream(streams);
+  FILE* sink = fopen("/dev/null", "w");
+  if (sink != nullptr) StreamMgr_set_error_stream(streams, sink);
+  return saved;
 }
 
 // Whether a configuration's parameter is a variable of the component's
@@ -974,8 +1025,10 @@ node_ptr replace_atoms(NodeMgr_ptr nodes, node_ptr e, const std::map<node_ptr, n
 // False when such an assumption reads a parameter that no plain connection
 // sets (its values would be chosen below, unseen by the problem), or lies
 // below an array of sub-components or a guarded SUB.
-bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, node_ptr* out, int depth)
+bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, node_ptr* out, int depth,
+                          ZelkSpec_ptr in = nullptr)
 {
+  ZelkSpec_ptr spec = in != nullptr ? in : self->spec;
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
@@ -990,7 +1043,7 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
   }
   auto assumption_of = [&](ZelkComponent_ptr u, node_ptr* a) {
     node_ptr below = nullptr;
-    if (!deep_real_assumption(self, u, &below, depth + 1)) return false;
+    if (!deep_real_assumption(self, u, &below, depth + 1, spec)) return false;
     node_ptr own = ZelkComponent_get_joined_parameter_assumptions(u);
     own = own != nullptr ? norm(env, ZelkNode_remove_nil_context_from_expr(env, own)) : truth;
     if (!reads_real_parameter(env, u, own)) own = truth;
@@ -1001,14 +1054,14 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
   };
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr name = ZelkComponent_get_param_sub_name(k, (node_ptr)Oiter_element(it));
-    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, ZelkComponent_get_param_sub_type(k, name));
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, ZelkComponent_get_param_sub_type(k, name));
     node_ptr a = nullptr;
     if (u == nullptr || !assumption_of(u, &a)) return false;
     if (node_get_type(a) != TRUEEXP) return false;
   }
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto sub = (node_ptr)Oiter_element(it);
-    ZelkComponent_ptr u = ZelkSpec_get_component(self->spec, cdr(sub));
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, cdr(sub));
     node_ptr a = nullptr;
     if (u == nullptr || !assumption_of(u, &a)) return false;
     if (node_get_type(a) == TRUEEXP) continue;
@@ -1017,6 +1070,8 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
     ZelkNode_get_symbols_in_expr(a, &syms);
     std::map<node_ptr, node_ptr> by;
     bool ok = true;
+    bool unset = false;
+    bool only_reals = true;
     for (Set_Iterator_t s = Set_GetFirstIter(syms); !Set_IsEndIter(s); s = Set_GetNextIter(s)) {
       node_ptr n = norm(env, ZelkNode_remove_nil_context_from_expr(env, (node_ptr)Set_GetMember(syms, s)));
       if (node_get_type(n) != ATOM) {
@@ -1024,15 +1079,39 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
         continue;
       }
       if (!ZelkComponent_is_symbol_declared(u, n) || !ZelkComponent_is_symbol_parameter(u, n)) continue;
+      SymbType_ptr type = ZelkComponent_get_symbol_type(u, n, nullptr);
+      only_reals = only_reals && type != nullptr && SymbType_is_real(type);
       auto set = sets.find(norm(env, NodeMgr_find_node(nodes, DOT, inst, n)));
       if (set == sets.end()) {
-        ok = false;
+        unset = true;
         continue;
       }
       by[n] = set->second;
     }
     Set_ReleaseSet(syms);
     if (!ok) return false;
+    if (unset) {
+      // Real values that nothing above sets are chosen below, unseen by the
+      // problem: only whether some satisfy the assumption matters. An
+      // assumption that also reads values set from above (or integer
+      // parameters, whose values the configurations give) cannot be placed.
+      if (!by.empty() || !only_reals) return false;
+      StreamMgr_ptr streams = StreamMgr_of(env);
+      FILE* detached = StreamMgr_reset_output_stream(streams);
+      int r = 0;
+      const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        r = ZelkSat_check_satisfiability(spec, u, a, self->algorithm, ZELK_SAT_INTERFACE_PROBLEM);
+      });
+      if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      if (r == 4) {
+        // No values at all: the component has no admissible assignment
+        // (reported by the caller, whose error stream may be detached).
+        self->no_real_values = true;
+        return false;
+      }
+      continue;
+    }
     node_ptr mine = norm(env, replace_atoms(nodes, a, by));
     *out = node_get_type(*out) == TRUEEXP ? mine : NodeMgr_find_node(nodes, AND, *out, mine);
   }
@@ -1309,6 +1388,7 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
     ZelkSpec_ptr plain = nullptr;
     if (done) {
       ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        if (!self->reals.empty()) value_assumptions(env, spec);
         plain = self->reals.empty() ? reread(env, spec) : reread_with_parameters(env, spec);
       });
     }
@@ -1323,9 +1403,9 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
   StreamMgr_ptr streams = StreamMgr_of(env);
   bool ok = true;
   for (const ZelkAssignment& a : configs) {
-    FILE* errors = StreamMgr_reset_error_stream(streams);
+    FILE* errors = silence_errors(streams);
     const bool fine = compiles(a);
-    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
+    StreamMgr_set_error_stream(streams, errors);
     if (!fine) {
       compiles(a);
       ok = false;
@@ -1419,6 +1499,118 @@ void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkP
   }
 }
 
+// The arrays of sub-components of the system of `rooted`, and the levels of
+// its port arrays, given the largest size any configuration gives them,
+// also where the largest parameter values do not (a size 4 - n).
+void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto d = (node_ptr)Oiter_element(it);
+    node_ptr part = car(d);
+    if (node_get_type(part) != ZELK_SUB_ARRAY) continue;
+    node_ptr array_type = cdr(part);
+    node_ptr size = cdr(car(array_type));
+    if (size == nullptr || node_get_type(size) == NUMBER) continue;
+    long largest = 0;
+    try {
+      largest = ZelkParamRefinement_resolve_bound(over, size, true);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      continue;  // left to the checks of the sizes
+    }
+    node_ptr number = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest), nullptr);
+    node_ptr range = NodeMgr_new_lined_node(nodes, node_get_type(car(array_type)), car(car(array_type)), number,
+                                            node_get_lineno(car(array_type)));
+    node_ptr type = NodeMgr_new_lined_node(nodes, node_get_type(array_type), range, cdr(array_type),
+                                           node_get_lineno(array_type));
+    node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB,
+                                        NodeMgr_new_lined_node(nodes, ZELK_SUB_ARRAY, car(part), type, node_get_lineno(part)),
+                                        cdr(d), node_get_lineno(d));
+    Oiter_set_element(it, e);
+    insert_assoc(ZelkComponent_get_param_sub_assoc(sys), ZelkComponent_get_param_sub_name(sys, e), e);
+  }
+  // The levels of the system's port arrays written with a size (array(4 - n),
+  // elements 0 .. size - 1): their largest sizes, written as the ranges of
+  // their elements.
+  std::function<node_ptr(node_ptr)> widest = [&](node_ptr type) -> node_ptr {
+    if (type == nullptr) return type;
+    if (node_get_type(type) == NON_CONTINUOUS) {
+      node_ptr inner = widest(car(type));
+      return inner == car(type) ? type : NodeMgr_find_node(nodes, NON_CONTINUOUS, inner, nullptr);
+    }
+    if (node_get_type(type) != ARRAY_TYPE || car(type) == nullptr || node_get_type(car(type)) != TWODOTS) return type;
+    node_ptr inner = widest(cdr(type));
+    node_ptr range = car(type);
+    node_ptr lo = car(range);
+    node_ptr size = cdr(range);
+    if (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0 && size != nullptr &&
+        node_get_type(size) != NUMBER) {
+      try {
+        const long largest = ZelkParamRefinement_resolve_bound(over, size, true);
+        if (largest >= 1) {
+          range = NodeMgr_new_lined_node(nodes, TWODOTS, lo,
+                                         NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest - 1), nullptr),
+                                         node_get_lineno(range));
+        }
+      } catch (const ZelkParamRefinementUnsupported&) {
+        // Left to the checks of the sizes.
+      }
+    }
+    if (range == car(type) && inner == cdr(type)) return type;
+    return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, range, inner, node_get_lineno(type));
+  };
+  for (Oiter it = Olist_first(ZelkComponent_get_param_ports(sys)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto pp = (node_ptr)Oiter_element(it);
+    node_ptr port = car(pp);
+    const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
+    node_ptr decl = directed ? cdr(port) : port;
+    node_ptr nt = widest(cdr(decl));
+    if (nt == cdr(decl)) continue;
+    node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), nt, node_get_lineno(decl));
+    node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port)) : nd;
+    node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, np, cdr(pp), node_get_lineno(pp));
+    Oiter_set_element(it, e);
+    for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(sys))) {
+      if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(sys), (node_ptr)name, e);
+    }
+  }
+}
+
+// The behaviour variables of the system of `rooted` whose ranges read
+// parameters declared with the range that holds every configuration's.
+void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  if (!ZelkComponent_has_behaviour(sys)) return;
+  ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
+  const std::vector<ZelkParamVariableRange> ranges = ZelkParamRefinement_variable_ranges(over);
+  if (ranges.empty()) return;
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(sys);
+  Olist_ptr vars = Olist_create();
+  for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    if (entry == nullptr) {
+      Olist_append(vars, entry);
+      continue;
+    }
+    node_ptr type = cdr(entry);
+    for (const ZelkParamVariableRange& r : ranges) {
+      if (NodeMgr_find_atom(nodes, car(entry)) != r.name) continue;
+      type = NodeMgr_find_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.lo), nullptr),
+                               NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.hi), nullptr));
+      insert_assoc(ZelkComponent_get_simple_symb_table(sys), norm(env, car(entry)), type);
+    }
+    // New cells: the replaced list's cells are freed.
+    Olist_append(vars, NodeMgr_cons(nodes, car(entry), type));
+  }
+  HrcNode_replace_state_variables(behaviour, vars);
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1453,6 +1645,8 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
   if (widen != nullptr) widen_ranges(env, rooted, *widen);
+  largest_arrays(self, rooted, configs);
+  widen_variables(self, rooted, configs);
   ZelkSpec_ptr spec = nullptr;
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -1514,18 +1708,23 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
         env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
         ZelkComponent_get_name(c));
   }
-  // Guarded items and ports whose ranges read parameters: each
+  // Guarded items, ports whose ranges read parameters, definitions of the
+  // refinement and constraints: each
   // configuration is instantiated and compiled (not checked), and one that
   // is not well formed stops the command as it does configuration by
   // configuration.
-  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) check_well_formed(self, c, *configs);
+  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c) ||
+      ZelkParamRefinement_has_refinement_formulas(c)) {
+    check_well_formed(self, c, *configs);
+  }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
   StreamMgr_ptr streams = StreamMgr_of(env);
-  FILE* errors = StreamMgr_reset_error_stream(streams);
+  FILE* errors = silence_errors(streams);
+  bool silenced = true;
   auto restore_errors = [&] {
-    if (errors != nullptr) StreamMgr_set_error_stream(streams, errors);
-    errors = nullptr;
+    if (silenced) StreamMgr_set_error_stream(streams, errors);
+    silenced = false;
   };
   ZelkAssignment largest_values;
   ZelkSpec_ptr spec = largest_instance(self, c, *configs, &largest_values, nullptr);
@@ -1587,6 +1786,7 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     quietly(env, [&] {
       try {
         ZelkParamRefinement_check_largest_sizes(po);
+        ZelkParamRefinement_rewrite_behaviour(po);
         if (self->real_assumption != nullptr) {
           // The assumptions read the instances' parameters, which parametric
           // connections may set: rewritten as the obligations are.
@@ -1635,6 +1835,202 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   ZelkSpec_destroy(spec);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return true;
+}
+
+/* ------------------------- configurations with real parameters kept */
+
+// The assumptions that read the real parameters of the refinement problem
+// of `k`, a component of an instantiated specification (no arrays of
+// sub-components, no guarded SUBs are left): those of `k` and of its
+// sub-components under their instance names, each with the assumptions
+// below it joined through the plain connections that set their
+// parameters; TRUE when there are none. False when an assumption cannot
+// be placed (see deep_real_assumption).
+bool instance_real_assumption(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkComponent_ptr k, node_ptr* out)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  node_ptr truth = NodeMgr_find_node(nodes, TRUEEXP, nullptr, nullptr);
+  *out = truth;
+  if (!Olist_is_empty(ZelkComponent_get_param_sub_list(k))) return false;
+  auto conj = [&](node_ptr a) {
+    if (a == nullptr || node_get_type(a) == TRUEEXP) return;
+    *out = node_get_type(*out) == TRUEEXP ? a : NodeMgr_find_node(nodes, AND, *out, a);
+  };
+  auto own = [&](ZelkComponent_ptr u) {
+    node_ptr a = ZelkComponent_get_joined_parameter_assumptions(u);
+    if (a == nullptr) return truth;
+    a = norm(env, ZelkNode_remove_nil_context_from_expr(env, a));
+    return reads_real_parameter(env, u, a) ? a : truth;
+  };
+  conj(own(k));
+  for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    ZelkComponent_ptr u = ZelkSpec_get_component(spec, cdr(sub));
+    if (u == nullptr) return false;
+    node_ptr below = nullptr;
+    if (!deep_real_assumption(self, u, &below, 1, spec)) return false;
+    node_ptr a = own(u);
+    if (node_get_type(below) != TRUEEXP) a = node_get_type(a) == TRUEEXP ? below : NodeMgr_find_node(nodes, AND, a, below);
+    if (node_get_type(a) == TRUEEXP) continue;
+    node_ptr inst = norm(env, ZelkNode_remove_nil_context_from_expr(env, car(sub)));
+    conj(norm(env, ZelkNode_remove_nil_context_from_expr(env, ZelkNode_contextualize_expr(env, a, inst, nullptr))));
+  }
+  // The parameters of the instances that connections set read what sets them.
+  if (node_get_type(*out) != TRUEEXP) *out = norm(env, ZelkComponent_apply_connection(k, *out));
+  return true;
+}
+
+// The outcomes of every obligation of the clauses for every configuration
+// of the integer parameters, each configuration instantiated and checked
+// with its real parameters as frozen variables under their assumptions
+// (all their values at once; a violation holds for the real values of its
+// trace). False when the component has no real parameters; the command is
+// refused (real_refusal) when an assumption cannot be placed.
+bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
+                                     const std::vector<Clause>& clauses, std::vector<ZelkAssignment>* configs,
+                                     std::vector<std::vector<std::vector<Outcome>>>* outcomes)
+{
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkSpec_ptr rooted = rooted_copy(self, c);
+  const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    *configs = ZelkAssignments_collect(rooted, nullptr, self->assign_bound, &self->reals);
+  });
+  if (!got) {
+    ZelkSpec_destroy(rooted);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (self->reals.empty()) {
+    ZelkSpec_destroy(rooted);
+    return false;
+  }
+  if (configs->empty()) {
+    ZelkSpec_destroy(rooted);
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  log_route(env, 1, "component '%N' is checked configuration by configuration with its real parameters kept",
+            ZelkComponent_get_name(c));
+  const size_t count = configs->size();
+  outcomes->assign(clauses.size(), {});
+  for (size_t n = 0; n < clauses.size(); ++n) {
+    (*outcomes)[n].assign(clauses[n].items.size() + 1, std::vector<Outcome>(count, Outcome::Holds));
+    for (size_t j = 0; j <= clauses[n].items.size(); ++j) self->witnesses[{n, j}].assign(count, nullptr);
+  }
+  std::vector<bool> admissible(count, true);
+  bool placed = true;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  ZelkSpec_ptr spec = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { quietly(env, [&] {
+    if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
+    for (size_t i = 0; i < count && placed; ++i) {
+      // The configuration instantiated: its real parameters keep no value.
+      std::vector<std::vector<ZelkRefinementExpansion>> expansions;
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, (*configs)[i]));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_instantiate(inst);
+        for (const Clause& k : clauses) {
+          expansions.push_back(ZelkInstantiator_expand_system_refinement(inst, k.header, k.items));
+        }
+      });
+      ZelkSpec_ptr raw = ZelkInstantiator_get_zelk_spec(inst);
+      ZelkInstantiator_set_zelk_spec(inst, nullptr);
+      ZelkInstantiator_destroy(inst);
+      if (done) {
+        // The assumptions that read real parameters keep them, with the
+        // values of the others.
+        value_assumptions(env, raw);
+        spec = reread_with_parameters(env, raw);
+      }
+      ZelkSpec_destroy(raw);
+      if (!done || spec == nullptr) {
+        Zelk_warning_or_error_message(env, false,
+                                      "Error: unable to instantiate component '%N' for its parameter values\n",
+                                      ZelkComponent_get_name(c));
+      }
+      ZelkComponent_ptr k = ZelkSpec_get_component(spec, ZelkComponent_get_name(c));
+      node_ptr assumption = nullptr;
+      if (k == nullptr || !instance_real_assumption(self, spec, k, &assumption)) {
+        placed = false;
+        break;
+      }
+      if (node_get_type(assumption) == TRUEEXP) {
+        assumption = nullptr;
+      } else if (ZelkSat_check_satisfiability(spec, k, assumption, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) == 4) {
+        // No real values satisfy the assumptions: not a configuration.
+        admissible[i] = false;
+        ZelkSpec_destroy(spec);
+        spec = nullptr;
+        continue;
+      }
+      for (size_t n = 0; n < clauses.size(); ++n) {
+        for (const ZelkRefinementExpansion& e : expansions[n]) {
+          std::map<std::pair<node_ptr, node_ptr>, int> verdicts;
+          std::map<std::pair<node_ptr, node_ptr>, node_ptr> found;
+          check_instance_contract(self, spec, k, e.contract, &verdicts, assumption, &found);
+          auto note = [&](size_t j, const std::pair<node_ptr, node_ptr>& key, int v) {
+            Outcome& o = (*outcomes)[n][j][i];
+            o = combine(o, outcome_of(v));
+            node_ptr& w = self->witnesses[{n, j}][i];
+            if (v == 3 && w == nullptr && found.count(key) != 0) w = found[key];
+          };
+          for (auto& [key, v] : verdicts) {
+            if (key.second == nullptr) note(0, key, v);
+          }
+          for (size_t j = 0; j < e.items.size(); ++j) {
+            for (node_ptr name : e.items[j]) {
+              auto it = verdicts.find({e.contract, name});
+              if (it != verdicts.end()) note(j + 1, it->first, it->second);
+            }
+          }
+        }
+      }
+      // The traces point into the problem's symbol tables, which the checks
+      // keep; the specification itself is not needed any more.
+      ZelkSpec_destroy(spec);
+      spec = nullptr;
+    }
+  }); });
+  set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (spec != nullptr) ZelkSpec_destroy(spec);
+  ZelkSpec_destroy(rooted);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!placed) {
+    self->real_refusal = "the assumption of a real parameter cannot be placed: an assumption reads a parameter "
+                         "that no plain connection sets";
+    return false;
+  }
+  // The configurations no real values admit are left out.
+  std::vector<ZelkAssignment> kept;
+  for (size_t i = 0; i < count; ++i) {
+    if (admissible[i]) kept.push_back((*configs)[i]);
+  }
+  if (kept.empty()) {
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
+  }
+  if (kept.size() != count) {
+    auto keep = [&](auto& v) {
+      size_t to = 0;
+      for (size_t i = 0; i < count; ++i) {
+        if (admissible[i]) v[to++] = v[i];
+      }
+      v.resize(to);
+    };
+    for (auto& per_clause : *outcomes) {
+      for (auto& per_item : per_clause) keep(per_item);
+    }
+    for (auto& [key, w] : self->witnesses) keep(w);
+  }
+  configs->swap(kept);
+  (void)nodes;
   return true;
 }
 
@@ -1813,10 +2209,24 @@ void check_component(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, node_
     forget_reals();
     return;
   }
-  // Real parameters take no value in the configurations: a component whose
-  // real parameters no route keeps symbolic is refused with the reason.
-  if (!self->reals.empty() && self->real_refusal.empty()) {
-    self->real_refusal = "the component is checked configuration by configuration (see verbose level 1)";
+  // Real parameters take no value in the configurations: each
+  // configuration of the others is checked with them kept symbolic, unless
+  // their assumptions cannot be placed (the command is then refused with
+  // the reason).
+  forget_reals();
+  self->real_refusal.clear();
+  self->no_real_values = false;
+  if (!self->built && check_configurations_with_reals(self, c, clauses, &configs, &outcomes)) {
+    store_and_print(self, c, clauses, configs, outcomes);
+    forget_reals();
+    return;
+  }
+  if (self->no_real_values) {
+    self->no_real_values = false;
+    forget_reals();
+    Zelk_warning_or_error_message(
+        env, false, "Error: unable to find assignments that satisfy the parameters assumptions of component '%N'.\n",
+        ZelkComponent_get_name(c));
   }
   if (!self->real_refusal.empty()) {
     const std::string why = self->real_refusal;

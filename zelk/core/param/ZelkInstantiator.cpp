@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
@@ -150,6 +151,17 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
     collect_iteratives(self, c, ZelkContract_get_guarantee(k));
   });
   each(ZelkComponent_get_connection_list(c), [&](void* e) { collect_iteratives(self, c, cdr((node_ptr)e)); });
+  collect_iteratives(self, c, ZelkComponent_get_constraint(c));
+  struct Visit {
+    ZelkInstantiator_ptr self;
+  } visit{self};
+  ZelkComponent_apply_to_behaviours(
+      c,
+      [](ZelkComponent_ptr k, node_ptr f, void* data) {
+        collect_iteratives(static_cast<Visit*>(data)->self, k, f);
+        return f;
+      },
+      &visit);
 }
 
 
@@ -720,6 +732,39 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   }
   ZelkCompSymbIter_destroy(defs);
   for (auto& [name, body] : bodies) ZelkComponent_set_define_body(d, name, body);
+  // The constraint and the behaviour: iterated formulas over their values,
+  // parameters given theirs.
+  node_ptr constraint = ZelkComponent_get_constraint(d);
+  if (constraint != nullptr) {
+    node_ptr c = instantiate(constraint);
+    if (c != constraint) ZelkComponent_set_constraint(d, c);
+  }
+  if (ZelkComponent_has_behaviour(d)) {
+    // The types of the behaviour's variables may read parameters.
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(d);
+    Olist_ptr vars = Olist_create();
+    bool retyped = false;
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      node_ptr type = entry != nullptr ? cdr(entry) : nullptr;
+      node_ptr t = type != nullptr && reads_values(type) ? rw.rewrite(type, none, true) : type;
+      if (t != type) {
+        retyped = true;
+        insert_assoc(ZelkComponent_get_simple_symb_table(d), ZelkNode_normalize(env, car(entry)), t);
+      }
+      // New cells: the replaced list's cells are freed.
+      Olist_append(vars, entry != nullptr ? NodeMgr_cons(nodes, car(entry), t) : entry);
+    }
+    if (retyped) {
+      HrcNode_replace_state_variables(behaviour, vars);
+    } else {
+      Olist_destroy(vars);
+    }
+    using Instantiate = decltype(instantiate);
+    ZelkComponent_apply_to_behaviours(
+        d, [](ZelkComponent_ptr, node_ptr f, void* data) { return (*static_cast<Instantiate*>(data))(f); },
+        &instantiate);
+  }
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
   // when the sub-instance is instantiated).

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -375,6 +376,15 @@ struct Rw {
     return e;
   }
 
+  // Whether the formula has an array element whose index is not a number.
+  bool has_open_index(node_ptr e) const
+  {
+    if (e == nullptr || is_leaf(e)) return false;
+    const int t = node_get_type(e);
+    if (t == ARRAY && !is_num(cdr(e))) return true;
+    return has_open_index(car(e)) || has_open_index(cdr(e));
+  }
+
   // The first index of a name that is not a number, or none.
   node_ptr open_index(node_ptr e) const
   {
@@ -406,7 +416,15 @@ struct Rw {
     node_ptr a = open_index(q);
     if (a == nullptr) return q;
     node_ptr idx = cdr(a);
-    const std::vector<long> vals = values(idx);
+    std::vector<long> vals;
+    try {
+      vals = values(idx);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      // An index that reads a parameter of an instance, which a connection
+      // sets.
+      idx = simplify(apply_connections(idx));
+      vals = values(idx);
+    }
     node_ptr test_idx = resolve_indexes(idx);
     node_ptr out = nullptr;
     for (long v : vals) {
@@ -784,8 +802,11 @@ struct Rw {
 
   node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
   {
-    if (ZelkNode_contains_iteratives_nodes(f)) {
-      // The name resolution of the layer does not read iterative formulas.
+    // The name resolution of the layer does not read iterative formulas,
+    // and it resolves an index that is not a number over the element's
+    // range in the largest-size instance, which need not be that of a
+    // configuration: both are put under the instance name by name.
+    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
       std::set<node_ptr> bound;
       return norm(prefix(f, norm(ctx), interface_names(t), bound));
     }
@@ -1110,8 +1131,29 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr port = car((node_ptr)Oiter_element(it));
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
+        // The outermost level of a port of the component itself may have
+        // been given its largest size over the configurations.
+        // The levels of a port of the component itself may have been given
+        // their largest sizes over the configurations.
+        std::vector<long> declared_last;
+        if (ctx == nullptr) {
+          node_ptr type = ZelkComponent_get_var_type(po.largest, NodeMgr_find_atom(nodes, car(decl)));
+          while (type != nullptr) {
+            if (node_get_type(type) == NON_CONTINUOUS) {
+              type = car(type);
+              continue;
+            }
+            if (node_get_type(type) != ARRAY_TYPE) break;
+            node_ptr r = car(type);
+            declared_last.push_back(r != nullptr && node_get_type(r) == TWODOTS && is_num(cdr(r)) ? node_get_int(cdr(r)) : -1);
+            type = cdr(type);
+          }
+        }
         // Every level's size: the ends of each level's range.
+        size_t level = 0;
         for (const auto& [first, last] : index_ranges(decl)) {
+          const long declared = level < declared_last.size() ? declared_last[level] : -1;
+          ++level;
           for (node_ptr end : {first, last}) {
             std::set<node_ptr> bound;
             // The instances' parameters read through the connections that set them.
@@ -1123,6 +1165,9 @@ struct Rw {
               if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
                 unsupported("a size that the largest values do not maximise");
               }
+              continue;
+            }
+            if (declared >= 0 && !is_num(simplify(e)) && declared >= values(simplify(e)).back()) {
               continue;
             }
             largest_ok(e);
@@ -1141,7 +1186,13 @@ struct Rw {
         ports(t, name);
         continue;
       }
-      largest_ok(size);
+      // The instance is made with the largest size of every array of
+      // sub-components (not only with the largest values).
+      bool all = true;
+      for (long v = 0; v < values(size).back() && all; ++v) {
+        all = ZelkComponent_get_sub_type_name(po.largest, norm(mk(ARRAY, NodeMgr_find_atom(nodes, name), num(v)))) != nullptr;
+      }
+      if (!all) largest_ok(size);
       for (long v = 0; v < values(size).back(); ++v) ports(t, mk(ARRAY, name, num(v)));
     }
     for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -1265,6 +1316,104 @@ struct Rw {
     if (!range_needs(&needs)) unsupported("a port range that the largest values do not widen");
   }
 
+  // A formula of the component's behaviour, as the model of the
+  // largest-size instance is to read it: definitions replaced by their
+  // bodies, iterative formulas expanded, what parametric connections drive
+  // replaced by the if-then-else over them (the instance has none of them)
+  // and parametric indexes resolved.
+  node_ptr model_formula(node_ptr f) const
+  {
+    f = expand(expand_defines(po.component, norm(f)));
+    node_ptr g = resolve_indexes(expand(apply_connections(f)));
+    for (int round = 0;; ++round) {
+      node_ptr h = expand_defines(po.component, g);
+      if (h == g) return g;
+      if (round == 16) unsupported("definitions and connections nested too deeply");
+      g = resolve_indexes(expand(apply_connections(expand(h))));
+    }
+  }
+
+  // Whether the type reads a parameter of the component.
+  bool reads_parameter(node_ptr e) const
+  {
+    if (e == nullptr) return false;
+    const int t = node_get_type(e);
+    if (t == ATOM) return ZelkComponent_is_symbol_parameter(po.component, NodeMgr_find_atom(nodes, e));
+    if (t == DOT) return true;
+    if (is_leaf(e)) return false;
+    return reads_parameter(car(e)) || reads_parameter(cdr(e));
+  }
+
+  // The behaviour of the largest-size instance, whose formulas were
+  // instantiated with the largest values, replaced by the component's own
+  // behaviour formulas read for every configuration (model_formula). The
+  // variables of the behaviour must not have types that read parameters.
+  void rewrite_behaviour() const
+  {
+    if (!ZelkComponent_has_behaviour(po.component)) return;
+    if (!ZelkComponent_has_behaviour(po.largest)) unsupported("a behaviour missing from the largest-size instance");
+    // The variables as declared (the parametric component is not compiled
+    // completely).
+    // A variable whose range reads parameters has in the instance the range
+    // that holds every configuration's (see ZelkParamRefinement_variable_ranges),
+    // and an invariant keeps it in its configuration's range.
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    std::vector<node_ptr> ranges;
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
+      long lo = 0;
+      long hi = 0;
+      if (!variable_range(cdr(entry), &lo, &hi)) unsupported("a behaviour variable whose type reads parameters");
+      node_ptr w = NodeMgr_find_atom(nodes, car(entry));
+      node_ptr declared = ZelkComponent_get_var_type(po.largest, w);
+      long dlo = 0;
+      long dhi = 0;
+      if (!numeric_bounds(declared, &dlo, &dhi) || dlo != lo || dhi != hi) {
+        unsupported("a behaviour variable whose range the largest-size instance does not hold");
+      }
+      node_ptr r = cdr(entry);
+      ranges.push_back(and_(simplify(mk(GE, w, norm(car(r)))), simplify(mk(LE, w, norm(cdr(r))))));
+    }
+    struct Formulas {
+      std::vector<node_ptr> all;
+      size_t at = 0;
+    };
+    // Formulas TRUE are not written, so the instance does not have them.
+    auto collect = [](ZelkComponent_ptr, node_ptr f, void* data) {
+      if (f != nullptr && node_get_type(f) != TRUEEXP) static_cast<Formulas*>(data)->all.push_back(f);
+      return f;
+    };
+    Formulas mine;
+    Formulas theirs;
+    ZelkComponent_apply_to_behaviours(po.component, collect, &mine);
+    ZelkComponent_apply_to_behaviours(po.largest, collect, &theirs);
+    if (mine.all.size() != theirs.all.size()) unsupported("a behaviour that the largest-size instance does not keep");
+    for (node_ptr& f : mine.all) f = model_formula(f);
+    ZelkComponent_apply_to_behaviours(
+        po.largest,
+        [](ZelkComponent_ptr, node_ptr f, void* data) {
+          auto* fs = static_cast<Formulas*>(data);
+          return f == nullptr || node_get_type(f) == TRUEEXP ? f : fs->all[fs->at++];
+        },
+        &mine);
+    for (node_ptr r : ranges) ZelkComponent_add_invar(po.largest, model_formula(r));
+  }
+
+  // The smallest lower and largest upper end over the configurations of a
+  // range type whose ends read parameters; false for any other type.
+  bool variable_range(node_ptr type, long* lo, long* hi) const
+  {
+    if (type == nullptr || node_get_type(type) != TWODOTS) return false;
+    try {
+      *lo = values(norm(car(type))).front();
+      *hi = values(norm(cdr(type))).back();
+    } catch (const ZelkParamRefinementUnsupported&) {
+      return false;
+    }
+    return *lo <= *hi;
+  }
+
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
     f = expand(norm(f));
@@ -1274,8 +1423,13 @@ struct Rw {
     // The ranges read the instances' parameters, which connections set.
     node_ptr s = resolve_indexes(expand(apply_connections(port_constraints())));
     f = and_(f, s);
-    node_ptr constraint = ZelkComponent_get_constraint(po.largest);
-    if (constraint != nullptr) f = and_(f, norm(constraint));
+    // The component's constraint, read with the parameters' values of each
+    // configuration as the obligations are (not the largest instance's,
+    // whose iterative formulas have the largest ranges).
+    node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
+    if (constraint != nullptr && !is_true(norm(constraint))) {
+      f = and_(f, resolve_indexes(expand(apply_connections(expand(expand_defines(po.component, norm(constraint)))))));
+    }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
     // are expanded and driven again until nothing changes.
@@ -1431,20 +1585,16 @@ bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, Zel
   return false;
 }
 
+bool ZelkParamRefinement_has_refinement_formulas(ZelkComponent_ptr c)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env_of(c), ENV_EXPR_MANAGER);
+  node_ptr constraint = ZelkComponent_get_constraint(c);
+  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return true;
+  return ZelkComponent_has_behaviour(c) || has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+}
+
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr c)
 {
-  TarvoEnv_ptr env = env_of(c);
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  // Timed counterexamples of the largest-size instance do not replay on it.
-  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return "timed or hybrid time";
-  node_ptr constraint = ZelkComponent_get_constraint(c);
-  if (constraint != nullptr && !ExprMgr_is_true(exprs, constraint)) return "a constraint";
-  if (ZelkComponent_has_behaviour(c)) return "a behaviour";
-  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE)) return "definitions of the refinement";
-  if (has_symbols(c, ZELK_ITER_REFINEMENT, ZELK_KIND_BEHAVIOUR_VAR)) return "behaviour variables";
-  // Guarded items are in the largest-size instance whatever their guard;
-  // in an asynchronous refinement only the instances whose guards hold
-  // count among those of which one moves at every step.
   std::vector<node_ptr> types;
   for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     types.push_back(cdr((node_ptr)Oiter_element(it)));
@@ -1526,6 +1676,28 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 {
   Rw rw(po);
   return rw.range_needs(needs);
+}
+
+std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  std::vector<ZelkParamVariableRange> out;
+  if (!ZelkComponent_has_behaviour(po.component)) return out;
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+  for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto entry = (node_ptr)Oiter_element(it);
+    long lo = 0;
+    long hi = 0;
+    if (entry == nullptr || !rw.reads_parameter(cdr(entry)) || !rw.variable_range(cdr(entry), &lo, &hi)) continue;
+    out.push_back({NodeMgr_find_atom(rw.nodes, car(entry)), lo, hi});
+  }
+  return out;
+}
+
+void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  rw.rewrite_behaviour();
 }
 
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)

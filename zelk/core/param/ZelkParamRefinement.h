@@ -81,11 +81,32 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 // largest parameter values do not maximise, such as 4 - n).
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
+// The range a behaviour variable whose range reads parameters has in the
+// largest-size instance: the smallest lower and the largest upper end over
+// the configurations.
+struct ZelkParamVariableRange {
+  node_ptr name;  // atom
+  long lo;
+  long hi;
+};
+std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po);
+
+// Replaces the formulas of the behaviour of the component in the
+// largest-size instance (made with the largest values) by those of the
+// parametric component read for every configuration: definitions expanded,
+// iterative formulas over their largest ranges under their range tests,
+// what parametric connections drive as the if-then-else over them.
+// A behaviour variable whose range reads parameters (declared in the
+// instance with the range of ZelkParamRefinement_variable_ranges) is kept in
+// its configuration's range by an invariant; for a variable of any other
+// type that reads parameters, ZelkParamRefinementUnsupported is raised.
+void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po);
+
 // Why the component's parametric constructs are outside the rewrite (empty
-// when they are inside): timed or hybrid time, refinement-level
-// definitions, constraints and behaviour. Interface definitions (also those
-// of sub-components that connections read) are expanded in the
-// obligations.
+// when they are inside): an unknown sub-component type. Interface
+// definitions (also those of sub-components that connections read), the
+// definitions of the refinement and the constraint are expanded in the
+// obligations; the behaviour is rewritten (ZelkParamRefinement_rewrite_behaviour).
 std::string ZelkParamRefinement_unsupported(ZelkSpec_ptr spec, ZelkComponent_ptr component);
 // Whether the component has constructs that depend on parameters (arrays of
 // sub-components, parametric ports, connections, contracts, REFINEDBY
@@ -99,6 +120,11 @@ bool ZelkParamRefinement_is_structural(TarvoEnv_ptr env, ZelkComponent_ptr compo
 // (connected ports of one type, no reference to an item its guards leave
 // out).
 bool ZelkParamRefinement_needs_well_formed_configurations(ZelkSpec_ptr spec, ZelkComponent_ptr component);
+// Whether the component has definitions of its refinement, a constraint
+// or a behaviour: their formulas may name array elements that some
+// configurations do not have, so each configuration must be well formed on
+// its own.
+bool ZelkParamRefinement_has_refinement_formulas(ZelkComponent_ptr component);
 // Whether the expression reads a definition of the component or of one of
 // its sub-components.
 bool ZelkParamRefinement_reads_definition(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);

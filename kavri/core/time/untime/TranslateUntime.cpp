@@ -1787,6 +1787,13 @@ assoc_retval add_unrepeated(void* key, void*, void* arg)
 // executor's messages are dropped).
 bool replays(TranslateUntime_ptr t, Trace_ptr trace)
 {
+  // A trace without values for the variables the property does not depend
+  // on (left out by the engine) cannot be replayed: there is nothing to
+  // compare it with.
+  Trace_ptr d = TranslateUntime_discretize_trace(t, TIMED_TRACE(trace));
+  const bool complete = Trace_is_complete(d, Trace_get_sf_vars(d), false) && Trace_is_complete(d, Trace_get_i_vars(d), false);
+  Trace_destroy(d);
+  if (!complete) return true;
   char* buf = nullptr;
   size_t len = 0;
   FILE* sink = open_memstream(&buf, &len);
