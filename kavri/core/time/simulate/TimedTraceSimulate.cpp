@@ -1,6 +1,10 @@
 #include "kavri/core/time/simulate/TimedTraceSimulate.h"
 
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -14,6 +18,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
@@ -76,36 +81,43 @@ node_ptr discrete_relation(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int t)
   return ExprMgr_and(x, r, TruxBmc_untimed_expr_to_time(x, self->iota, t + 1));
 }
 
-// The state of the working trace's last step as a formula of the discrete
+// The state of step `index` of a timed trace as a formula of the discrete
 // environment: its frozen and state variables, time and iota.
-node_ptr last_state_formula(TimedTraceSimulate_ptr self)
+node_ptr state_formula(TimedTraceSimulate_ptr self, TimedTrace_ptr trace, unsigned index)
 {
   TarvoEnv_ptr disc = disc_of(self);
   ExprMgr_ptr x = exprs_of(disc);
   SymbTable_ptr st = disc_symbols(self);
-  Trace_ptr d = TranslateUntime_discretize_trace(self->translator, self->working);
-  TraceIter last = Trace_last_iter(d);
+  Trace_ptr d = TranslateUntime_discretize_trace(self->translator, trace);
+  TraceIter step = Trace_first_iter(d);
+  for (unsigned i = 0; i < index; ++i) step = TraceIter_get_next(step);
+  TraceIter ts = Trace_first_iter(TRACE(trace));
+  for (unsigned i = 0; i < index; ++i) ts = TraceIter_get_next(ts);
   node_ptr f = ExprMgr_true(x);
   bool has_time = false, has_iota = false;
   NODE_LIST_FOREACH(Trace_get_symbols(d), it)
   {
     node_ptr s = (node_ptr)NodeList_get_elem_at(Trace_get_symbols(d), it);
     if (!SymbTable_is_symbol_state_var(st, s) && !SymbTable_is_symbol_frozen_var(st, s)) continue;
-    node_ptr v = Trace_step_get_value(d, last, s);
+    node_ptr v = Trace_step_get_value(d, step, s);
     if (v == nullptr) continue;
     has_time = has_time || s == self->time;
     has_iota = has_iota || s == self->iota;
     f = ExprMgr_and(x, f, ExprMgr_equal(x, s, v, st));
   }
-  TraceIter wl = Trace_last_iter(TRACE(self->working));
-  if (!has_time && TimedTrace_get_time(self->working, wl) != nullptr) {
-    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->time, E2E_port_node(env_of(self), disc, TimedTrace_get_time(self->working, wl)), st));
+  if (!has_time && TimedTrace_get_time(trace, ts) != nullptr) {
+    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->time, E2E_port_node(env_of(self), disc, TimedTrace_get_time(trace, ts)), st));
   }
-  if (!has_iota && TimedTrace_get_iota(self->working, wl) != nullptr) {
-    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->iota, E2E_port_node(env_of(self), disc, TimedTrace_get_iota(self->working, wl)), st));
+  if (!has_iota && TimedTrace_get_iota(trace, ts) != nullptr) {
+    f = ExprMgr_and(x, f, ExprMgr_equal(x, self->iota, E2E_port_node(env_of(self), disc, TimedTrace_get_iota(trace, ts)), st));
   }
   Trace_destroy(d);
   return f;
+}
+
+node_ptr last_state_formula(TimedTraceSimulate_ptr self)
+{
+  return state_formula(self, self->working, Trace_get_length(TRACE(self->working)));
 }
 
 // The solver's model up to time k as a timed trace of the timed model.
@@ -121,6 +133,153 @@ TimedTrace_ptr model_trace(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int typ
   return r;
 }
 
+TimedTrace_ptr model_trace(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, int type, const char* desc, int k);
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = text != nullptr ? text : "";
+  free(text);
+  return r;
+}
+
+// Prints the values of a step in one section: state and frozen variables,
+// or inputs; without `show_all` only values that changed since the last
+// one printed for the symbol.
+void print_values(TarvoEnv_ptr env, TimedTrace_ptr trace, TraceIter step, bool inputs, bool show_all,
+                  std::map<node_ptr, node_ptr>& shown)
+{
+  SymbTable_ptr st = Trace_get_symb_table(TRACE(trace));
+  NodeList_ptr symbols = Trace_get_symbols(TRACE(trace));
+  NODE_LIST_FOREACH(symbols, it)
+  {
+    node_ptr s = (node_ptr)NodeList_get_elem_at(symbols, it);
+    const bool is_input = SymbTable_is_symbol_input_var(st, s);
+    const bool is_state = SymbTable_is_symbol_state_var(st, s) || SymbTable_is_symbol_frozen_var(st, s);
+    if (inputs ? !is_input : !is_state) continue;
+    node_ptr v = Trace_step_get_value(TRACE(trace), step, s);
+    if (v == nullptr) continue;
+    auto at = shown.find(s);
+    if (!show_all && at != shown.end() && at->second == v) continue;
+    shown[s] = v;
+    StreamMgr_print_output(StreamMgr_of(env), "   %s = %s\n", printed(env, s).c_str(), printed(env, v).c_str());
+  }
+}
+
+bool has_inputs(TimedTrace_ptr trace)
+{
+  SymbTable_ptr st = Trace_get_symb_table(TRACE(trace));
+  NODE_LIST_FOREACH(Trace_get_symbols(TRACE(trace)), it)
+  {
+    if (SymbTable_is_symbol_input_var(st, (node_ptr)NodeList_get_elem_at(Trace_get_symbols(TRACE(trace)), it))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A line of the input stream; false at its end.
+bool read_line(TarvoEnv_ptr env, std::string& line)
+{
+  FILE* in = StreamMgr_get_input_stream(StreamMgr_of(env));
+  line.clear();
+  int ch;
+  while ((ch = fgetc(in)) != EOF && ch != '\n') line.push_back((char)ch);
+  return ch != EOF || !line.empty();
+}
+
+// The user's choice among the solver's distinct states at time s (1 with
+// the shift flag: the state after the transition), at most "shown_states"
+// of them. At the end of the input the first candidate is taken.
+TimedTrace_ptr interactive_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, bool shift, bool show_all)
+{
+  TarvoEnv_ptr env = env_of(self);
+  ExprMgr_ptr x = exprs_of(disc_of(self));
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const int s = shift ? 1 : 0;
+  const int limit = opt_shown_states_level(OptsHandler_of(env));
+  std::vector<TimedTrace_ptr> candidates;
+  candidates.push_back(model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", s));
+  TruxEnc_push_backtrack_point(enc);
+  while ((int)candidates.size() < limit) {
+    node_ptr seen = state_formula(self, candidates.back(), (unsigned)s);
+    TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, ExprMgr_not(x, seen), s));
+    const int r = TruxEnc_solve(enc);
+    if (r == 1) {
+      candidates.push_back(model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", s));
+    } else if (r == 0) {
+      break;
+    } else {
+      StreamMgr_print_error(streams, "Invalid TRUX result");
+      UTILS_UNREACHABLE();
+    }
+  }
+  StreamMgr_print_output(streams, "\n***************  AVAILABLE STATES  *************\n");
+  std::map<node_ptr, node_ptr> shown;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    TimedTrace_ptr c = candidates[i];
+    TraceIter step = Trace_first_iter(TRACE(c));
+    for (int j = 0; j < s; ++j) step = TraceIter_get_next(step);
+    StreamMgr_print_output(streams, "\n================= State =================\n");
+    StreamMgr_print_output(streams, "%d) -------------------------\n", (int)i);
+    StreamMgr_print_output(streams, "   time = %s\n", printed(env, TimedTrace_get_time(c, step)).c_str());
+    print_values(env, c, step, false, show_all, shown);
+    if (i > 0 && has_inputs(c)) {
+      StreamMgr_print_output(streams, "\nThis state is reachable through:\n");
+      print_values(env, c, step, true, show_all, shown);
+    }
+    StreamMgr_print_output(streams, "\n");
+  }
+  int choice = 0;
+  std::string line;
+  const int last = (int)candidates.size() - 1;
+  if (last == 0) {
+    StreamMgr_print_output(streams, "\nThere's only one available state. Press Return to Proceed.");
+    StreamMgr_flush_streams(streams);
+    read_line(env, line);
+  } else {
+    StreamMgr_print_output(streams, "\nChoose a state from the above (0-%d): ", last);
+    StreamMgr_flush_streams(streams);
+    while (read_line(env, line)) {
+      char* end = nullptr;
+      const long v = line.size() <= 7 ? strtol(line.c_str(), &end, 10) : -1;
+      if (end != nullptr && end != line.c_str() && v >= 0 && v <= last) {
+        choice = (int)v;
+        break;
+      }
+      StreamMgr_print_output(streams, "Choose a state from the above (0-%d): ", last);
+      StreamMgr_flush_streams(streams);
+    }
+  }
+  StreamMgr_print_output(streams, "\nChosen state is: %d\n", choice);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if ((int)i != choice) TimedTrace_destroy(candidates[i]);
+  }
+  TruxEnc_pop_backtrack_point(enc);
+  return candidates[(size_t)choice];
+}
+
+// Asks whether the next transition is discrete (0) or a time elapse (1);
+// at the end of the input, discrete.
+bool ask_time_elapse(TarvoEnv_ptr env)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_output(streams, "\nChoose the kind of transition to perform: (0-1)\n\t0: discrete\n\t1: time elapse\n\t");
+  StreamMgr_flush_streams(streams);
+  bool elapse = false;
+  std::string line;
+  while (read_line(env, line)) {
+    if (line == "0" || line == "1") {
+      elapse = line == "1";
+      break;
+    }
+    StreamMgr_print_output(streams, "Choose either 0 (discrete) or 1 (time elapse): ");
+    StreamMgr_flush_streams(streams);
+  }
+  StreamMgr_print_output(streams, "\nChosen transition type is: %s\n", elapse ? "time elapse" : "discrete");
+  return elapse;
+}
+
 // Appends a piece whose first step is the working trace's last state.
 void append_piece(TimedTraceSimulate_ptr self, TimedTrace_ptr piece)
 {
@@ -134,7 +293,8 @@ void append_piece(TimedTraceSimulate_ptr self, TimedTrace_ptr piece)
 }
 
 // One step at a time from the working trace's last state.
-int simulate_step_by_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr c, int n, bool* deadlock)
+int simulate_step_by_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr c, int n, int mode, bool show_all,
+                          bool* deadlock)
 {
   ExprMgr_ptr x = exprs_of(disc_of(self));
   TruxEnc_reset_assertions(enc);
@@ -142,11 +302,19 @@ int simulate_step_by_step(TimedTraceSimulate_ptr self, TruxEnc_ptr enc, node_ptr
   TruxEnc_push_backtrack_point(enc);
   TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, last_state_formula(self), 0));
   for (int i = 0; i < n; ++i) {
+    if (mode == 2) {
+      const bool elapse = ask_time_elapse(env_of(self));
+      node_ptr now = TimedTrace_get_time(self->working, Trace_last_iter(TRACE(self->working)));
+      node_ptr same = ExprMgr_equal(x, ExprMgr_next(x, self->time, disc_symbols(self)),
+                                    E2E_port_node(env_of(self), disc_of(self), now), disc_symbols(self));
+      TruxEnc_assert_expr(enc, TruxEnc_expr_to_timed_expr(enc, elapse ? ExprMgr_not(x, same) : same, 0));
+    }
     if (TruxEnc_solve(enc) != 1) {
       *deadlock = true;
       return i + 1;
     }
-    TimedTrace_ptr piece = model_trace(self, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
+    TimedTrace_ptr piece = mode == 2 ? interactive_step(self, enc, true, show_all)
+                                     : model_trace(self, enc, TRACE_TYPE_UNSPECIFIED, nullptr, 1);
     append_piece(self, piece);
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
@@ -219,7 +387,8 @@ void TimedTraceSimulate_set_working_trace(TimedTraceSimulate_ptr self, TimedTrac
 
 TimedTrace_ptr TimedTraceSimulate_get_timed_trace(TimedTraceSimulate_ptr self) { return self->working; }
 
-void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int, bool)
+void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node_ptr constraint, int mode,
+                                               bool show_all)
 {
   ExprMgr_ptr x = exprs_of(disc_of(self));
   TruxEnc_ptr enc = new_encoder(self);
@@ -232,12 +401,19 @@ void TimedTraceSimulate_init_trace_from_constr(TimedTraceSimulate_ptr self, node
     TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, self->iota, c), 0));
     sat = TruxEnc_solve(enc) == 1;
   });
-  self->working = sat ? model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", 0) : nullptr;
+  TimedTrace_ptr start = nullptr;
+  if (sat) {
+    in_disc(self, [&] {
+      start = mode == 2 ? interactive_step(self, enc, false, show_all)
+                        : model_trace(self, enc, TRACE_TYPE_SIMULATION, "Timed Simulation", 0);
+    });
+  }
+  self->working = start;
   TruxEnc_destroy(enc);
 }
 
 int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint, bool shift, int n, bool look_ahead,
-                                int, bool, bool* deadlock)
+                                int mode, bool show_all, bool* deadlock)
 {
   TarvoEnv_ptr env = env_of(self);
   bool dead = false;
@@ -248,7 +424,8 @@ int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint
     in_disc(self, [&] {
       node_ptr c = disc_constraint(self, constraint);
       if (shift) c = TruxBmc_shift_curr_to_next(exprs_of(disc_of(self)), c);
-      r = look_ahead ? simulate_look_ahead(self, enc, c, n, &dead) : simulate_step_by_step(self, enc, c, n, &dead);
+      r = look_ahead ? simulate_look_ahead(self, enc, c, n, &dead)
+                     : simulate_step_by_step(self, enc, c, n, mode, show_all, &dead);
     });
     TruxEnc_destroy(enc);
   }

@@ -13,7 +13,9 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "timed_env.h"
@@ -194,6 +196,78 @@ TEST(TimedSimulate, NothingRunsBeforeTheModelIsReady)
   ASSERT_TRUE(plain.ok) << plain.take_err();
   EXPECT_NE(TimePkg_go(plain.env), 0);
   EXPECT_FALSE(TimePkg_is_ready(plain.env));
+}
+
+// Interactive mode reads its answers from the input stream.
+void answer(TimedModel& m, const char* lines)
+{
+  FILE* in = tmpfile();
+  fputs(lines, in);
+  rewind(in);
+  StreamMgr_set_input_stream(StreamMgr_of(m.env), in);
+}
+
+TEST(TimedSimulate, InteractiveChoiceOffersDistinctStatesAndTheTransitionKind)
+{
+  ReadModel m(kToggle);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+  set_shown_states_level(OptsHandler_of(m.env), 1);
+  answer(m, "\n");
+  ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, nullptr, 2, false, false), 0) << m.take_err();
+  std::string out = m.take_out();
+  EXPECT_NE(out.find("AVAILABLE STATES"), std::string::npos) << out;
+  EXPECT_NE(out.find("There's only one available state. Press Return to Proceed."), std::string::npos) << out;
+  EXPECT_NE(out.find("Chosen state is: 0"), std::string::npos) << out;
+
+  // A time elapse of 1, 2 or 3 (c <= 3 in a): three distinct states; a bad
+  // answer is asked again.
+  set_shown_states_level(OptsHandler_of(m.env), 5);
+  answer(m, "1\n9\nx\n2\n");
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 1, false, 2, true, false, false), 0) << m.take_err();
+  out = m.take_out();
+  EXPECT_NE(out.find("Chosen transition type is: time elapse"), std::string::npos) << out;
+  EXPECT_NE(out.find("Choose a state from the above (0-2): "), std::string::npos) << out;
+  EXPECT_NE(out.find("2) -------------------------"), std::string::npos) << out;
+  EXPECT_EQ(out.find("3) -------------------------"), std::string::npos) << out;
+  EXPECT_NE(out.find("Chosen state is: 2"), std::string::npos) << out;
+  TimedTrace_ptr run = TIMED_TRACE(TraceMgr_get_trace_at_index(traces(m), 0));
+  ASSERT_EQ(Trace_get_length(TRACE(run)), 1u);
+  const std::string after = m.text(TimedTrace_get_time(run, Trace_last_iter(TRACE(run))));
+  EXPECT_NE(after, "0");
+  EXPECT_NE(out.find("time = " + after), std::string::npos) << out;
+
+  // A discrete choice keeps the time: from c >= 1 in a it reaches b.
+  answer(m, "0\n0\n");
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 1, false, 2, false, false, false), 0) << m.take_err();
+  out = m.take_out();
+  EXPECT_NE(out.find("Chosen transition type is: discrete"), std::string::npos) << out;
+  EXPECT_NE(m.take_err().find("Simulation is SAT"), std::string::npos);
+  ASSERT_EQ(Trace_get_length(TRACE(run)), 2u);
+  TraceIter last = Trace_last_iter(TRACE(run));
+  EXPECT_EQ(m.text(TimedTrace_get_time(run, last)), after);
+  EXPECT_EQ(m.text(Trace_step_get_value(TRACE(run), last, m.var("s"))), "b");
+  expect_timed_run(m, run, 2);
+  // b has no invariant: a time elapse from b changes the time.
+  answer(m, "1\n0\n");
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 1, false, 2, false, false, false), 0) << m.take_err();
+  m.take_out();
+  last = Trace_last_iter(TRACE(run));
+  EXPECT_NE(m.text(TimedTrace_get_time(run, last)), after);
+  expect_timed_run(m, run, 3);
+}
+
+TEST(TimedSimulate, InteractiveDiscreteChoiceCanDeadlock)
+{
+  ReadModel m(kToggle);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_go(m.env), 0) << m.take_err();
+  ASSERT_EQ(TimePkg_pick_state(m.env, traces(m), nullptr, nullptr, 0, false, false), 0);
+  m.take_err();
+  // At c = 0 the guard c >= 1 blocks every discrete step.
+  answer(m, "0\n");
+  ASSERT_EQ(TimePkg_simulate(m.env, nullptr, false, 3, false, 2, false, false, false), 0);
+  EXPECT_NE(m.take_err().find("Simulation is UNSAT (deadlock found at step 1)\n"), std::string::npos);
 }
 
 TEST(TimedSimulate, PackageStartsUntimed)
