@@ -418,7 +418,10 @@ int TimedTraceSimulate_simulate(TimedTraceSimulate_ptr self, node_ptr constraint
   TarvoEnv_ptr env = env_of(self);
   bool dead = false;
   int r = 0;
-  if (self->working != nullptr && n > 0) {
+  if (deadlock != nullptr) *deadlock = false;
+  // Nothing to extend: no run and no verdict on one.
+  if (self->working == nullptr) return 0;
+  if (n > 0) {
     TruxEnc_ptr enc = new_encoder(self);
     TruxEnc_allocates_vars_upto_time(enc, look_ahead ? n : 1);
     in_disc(self, [&] {
