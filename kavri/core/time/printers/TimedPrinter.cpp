@@ -4,6 +4,7 @@
 
 #include "kavri/core/time/trace/timedTracePlugins.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/time/timed.h"
 #include "kavri/core/time/walker/TimedChecker.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
@@ -71,6 +72,8 @@ void TimedPrinterPkg_quit(TarvoEnv_ptr env)
 
 void TimePkg_init(TarvoEnv_ptr env)
 {
+  // Untimed until a model or the caller says otherwise.
+  TarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, (void*)(intptr_t)1);
   TimedCheckerPkg_init(env);
   TimedPrinterPkg_init(env);
   TimedTracePkg_init(env);
@@ -81,4 +84,5 @@ void TimePkg_quit(TarvoEnv_ptr env)
   TimedTracePkg_quit(env);
   TimedPrinterPkg_quit(env);
   TimePkg_clear_time(env);
+  if (TarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) TarvoEnv_remove_value(env, ENV_TIME_DOMAIN_TYPE);
 }

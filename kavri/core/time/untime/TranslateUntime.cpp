@@ -11,6 +11,7 @@
 // holds in every state; a timed invariant's right side is convex, so holding
 // at both ends of an elapse it holds throughout.
 #include "kavri/core/time/untime/TranslateUntime.h"
+#include "kavri/core/time/simulate/TimedTraceSimulate.h"
 #include "kavri/core/ic3/ic3Smt.h"
 
 #include <algorithm>
@@ -94,6 +95,7 @@ struct TranslateUntime_TAG : TranslateBase_TAG {
   std::map<std::string, node_ptr>* monitor_types;
   node_ptr divergence;          // a conjunction of time > c, or null
   hash_ptr diverging;           // the diverging map of the discrete model, or null
+  TimedTraceSimulate_ptr simulator;  // made on first request, owned
 };
 
 namespace {
@@ -958,6 +960,7 @@ void base_finalize(Object_ptr o, void*)
 void untime_finalize(Object_ptr o, void*)
 {
   auto t = (TranslateUntime_ptr)o;
+  if (t->simulator != nullptr) TimedTraceSimulate_destroy(t->simulator);
   if (t->disc_ready) {
     InDisc in(t);
     if (TarvoEnv_has_value(t->disc, ENV_SEXP_FSM)) SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(t->disc, ENV_SEXP_FSM));
@@ -1046,6 +1049,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   t->monitor_types = new std::map<std::string, node_ptr>();
   t->divergence = nullptr;
   t->diverging = nullptr;
+  t->simulator = nullptr;
   return t;
 }
 
@@ -1548,6 +1552,20 @@ TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* co
   TimedTrace_ptr r = kavri_translate_untime_trace(self, disc_trace);
   Trace_destroy(disc_trace);
   return r;
+}
+
+TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self)
+{
+  if (self->simulator == nullptr) {
+    // Its expression machine is the discrete model's, which the first
+    // request finds translated.
+    TranslateBase_get_dst_model(self);
+    self->simulator = TimedTraceSimulate_create(env_of(self), self,
+                                                (SexpFsm_ptr)TarvoEnv_get_value(self->disc, ENV_SEXP_FSM),
+                                                name_node(self->disc, "time"), name_node(self->disc, "__iota"),
+                                                name_node(self->disc, "__delta"));
+  }
+  return self->simulator;
 }
 
 /* ------------------------------------------------------- package frame */
