@@ -260,7 +260,14 @@ bdd_handle fair_future_pairs(const Rel& rel) {
 
 bdd_handle fair_initial_states(BddFsm_ptr fsm, BddEnc_ptr enc) {
   Rel rel(fsm, enc);
-  bdd_handle pairs = fair_future_pairs(rel);
+  // The fixpoint keeps the fair cycles and the pairs that reach a fair
+  // terminal part of the set, but drops a pair in p that only leads to a
+  // part without p (its computations meet p finitely often, so they are
+  // fair): every pair from which the kept set is reachable starts a fair
+  // computation, and no other does.
+  bdd_handle core = fair_future_pairs(rel);
+  bdd_handle pairs = rel.predecessors(core, rel.legal);
+  bdd_free(rel.dd, core);
   bdd_handle init = rel.initial_pairs();
   bdd_and_accumulate(rel.dd, &pairs, init);
   bdd_free(rel.dd, init);

@@ -334,6 +334,26 @@ TEST(LtlStructCheck, CleanInitialStatesUnderCompassion) {
   }
 }
 
+// A state of p whose only computation leaves p for good and never meets q
+// satisfies the compassion pair (p, q): it is a clean initial state.
+TEST(LtlStructCheck, CleanInitialStateLeavingCompassionPremiseForGood) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..2;\nASSIGN\n  init(x) := 1;\n"
+      "  next(x) := case x = 1 : 2; TRUE : x; esac;\n"
+      "COMPASSION (x = 1, FALSE)\nLTLSPEC G x != 1\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.enc());
+  Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, PropDbAccessor_get_prop_at_index(db, 0));
+  Ltl_StructCheckLtlSpec_build(c, false);
+  Ltl_StructCheckLtlSpec_check(c);
+  EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(db, 0)), Prop_False);
+  bdd_handle clean = Ltl_StructCheckLtlSpec_get_clean_s0(c);
+  EXPECT_FALSE(bdd_is_false(dd, clean));
+  bdd_free(dd, clean);
+  Ltl_StructCheckLtlSpec_destroy(c);
+}
+
 }  // namespace
 
 #include "tarvo/core/compile/compileUtil.h"
