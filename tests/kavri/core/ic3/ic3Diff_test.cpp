@@ -495,7 +495,7 @@ TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
     }
   }
   printf("ic3 LTL fairness differential: %d models, %d properties, %d IC3 verdicts (%d undecided), "
-         "%d IC3 lassos replayed (%d checked fair), %d disagreements\n",
+         "%d IC3 lassos replayed (%d checked for fairness), %d disagreements\n",
          t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.replayed, fair_checked, t.disagreements);
   EXPECT_GT(t.models, n / 2);
   EXPECT_EQ(t.disagreements, 0);
