@@ -359,23 +359,11 @@ struct SatTableau {
 void compassion_to_justice(TarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr h, node_ptr compassion)
 {
   NodeMgr_ptr nodes = nodes_of(env);
-  node_ptr trans = FlatHierarchy_get_trans(h);
   node_ptr justice = FlatHierarchy_get_justice(h);
-  int index = 0;
-  for (node_ptr c = compassion; c != nullptr; c = cdr(c), ++index) {
-    node_ptr p = car(car(c));
-    node_ptr q = cdr(car(c));
-    const std::string name = "__bapsl_compassion_monitor_" + std::to_string(index);
-    node_ptr m = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, name.c_str()));
-    SymbLayer_declare_state_var(layer, m, SymbTablePkg_boolean_type(env));
-    FlatHierarchy_add_var(h, m);
-    node_ptr stays = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NEXT, m, nullptr));
-    node_ptr quiet = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NOT, p, nullptr));
-    node_ptr both = NodeMgr_find_node(nodes, AND, stays, quiet);
-    trans = trans == nullptr ? both : NodeMgr_find_node(nodes, AND, trans, both);
-    justice = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, OR, q, m), justice);
+  for (node_ptr j = Ltl_compassion_monitors(env, layer, h, compassion, "__bapsl_compassion_monitor_"); j != nullptr;
+       j = cdr(j)) {
+    justice = NodeMgr_cons(nodes, car(j), justice);
   }
-  FlatHierarchy_set_trans(h, trans);
   FlatHierarchy_set_justice(h, justice);
 }
 

@@ -491,11 +491,18 @@ void Ic3_smt_ltl2livesignal(TruxEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
     context = car(formula);
     formula = cdr(formula);
   }
-  // Fair paths only: the model's justice constraints become assumptions.
+  FlatHierarchy_ptr h = FlatHierarchy_create(st);
+  // Fair paths only: the model's justice constraints become assumptions,
+  // and so do its compassion constraints, each as the justice of a monitor
+  // of the layer (the engine reads the transition system alone).
   SexpFsm_ptr m = machine_of(env, prop);
-  for (node_ptr j = m != nullptr ? SexpFsm_get_justice(m) : nullptr; j != nullptr; j = cdr(j)) {
-    node_ptr c = car(j);
-    formula = Wff_make_implies(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, c)), formula);
+  node_ptr compassion = m != nullptr ? SexpFsm_get_compassion(m) : nullptr;
+  node_ptr monitored = Ltl_compassion_monitors(env, layer, h, compassion, "__ic3_smt_compassion_monitor_");
+  for (node_ptr list : {m != nullptr ? SexpFsm_get_justice(m) : nullptr, monitored}) {
+    for (node_ptr j = list; j != nullptr; j = cdr(j)) {
+      node_ptr c = car(j);
+      formula = Wff_make_implies(nodes, Wff_make_globally(nodes, Wff_make_eventually(nodes, c)), formula);
+    }
   }
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
     Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
@@ -503,7 +510,6 @@ void Ic3_smt_ltl2livesignal(TruxEnc_ptr enc, Prop_ptr prop, FlatHierarchy_ptr* h
   }
   if (context != nullptr) formula = NodeMgr_find_node(nodes, CONTEXT, context, formula);
 
-  FlatHierarchy_ptr h = FlatHierarchy_create(st);
   // Inputs and next() under temporal operators become monitor variables of
   // the layer; the tableau of the negation goes into the same hierarchy.
   MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
@@ -545,12 +551,6 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
     return 1;
   }
   if (!Ic3_smt_check_theory_fsm_constraints(env, ground, opts, true)) return 1;
-  // The liveness signal assumes the justice constraints only: a verdict
-  // that ignored compassion could be wrong.
-  if (SexpFsm_get_compassion(ground) != nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "ic3_smt: compassion constraints are not supported\n");
-    return 1;
-  }
   TruxEnc_ptr enc = Ic3_smt_create_mencoder_extended(env, nullptr);
   SymbTable_ptr st = table_of(env, prop);
   SymbLayer_ptr layer = nullptr;

@@ -173,13 +173,6 @@ Prop_ptr run_ic3(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Ic3TruxOpt
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
-  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
-  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  // The liveness signal assumes the justice constraints only.
-  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "SMT IC3 with compassion");
-  }
   const PropType type = Prop_get_type(prop);
   Ic3TruxOpts local;
   if (opts == nullptr) {

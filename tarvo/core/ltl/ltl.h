@@ -74,3 +74,12 @@ bdd_handle feasible(BddFsm_ptr fsm, BddEnc_ptr enc);
 // and every compassion pair starts (new reference).
 bdd_handle fair_initial_states(BddFsm_ptr fsm, BddEnc_ptr enc);
 node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle feasible_states);
+// Compassion (strong fairness) as justice: for each pair (p, q) of the
+// list, in order, a boolean monitor m named `prefix` and its index is
+// declared in the layer and added to the hierarchy, whose TRANS gets
+// m -> next(m) and m -> !p: m may turn true at any step and then stays,
+// only where p does not hold. Returns the justice formulas q | m in list
+// order. A path meets (p, q) (p finitely often or q infinitely often)
+// exactly when some run of its monitors meets q | m infinitely often.
+node_ptr Ltl_compassion_monitors(TarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr h, node_ptr compassion,
+                                 const char* prefix);

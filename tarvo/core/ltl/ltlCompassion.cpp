@@ -11,9 +11,14 @@
 // graph of pairs has an edge (s, i) -> (s', i') when (s, i) leads to s'
 // and i' is any legal input there; a computation is a path of pairs.
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileUtil.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
@@ -371,4 +376,27 @@ node_ptr witness(BddFsm_ptr fsm, BddEnc_ptr enc, bdd_handle fs) {
   for (bdd_handle p : pairs) bdd_free(dd, p);
   for (bdd_handle h : {f, s, succ, pred, scc, init}) bdd_free(dd, h);
   return reverse(path);
+}
+
+node_ptr Ltl_compassion_monitors(TarvoEnv_ptr env, SymbLayer_ptr layer, FlatHierarchy_ptr h, node_ptr compassion,
+                                 const char* prefix) {
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr trans = FlatHierarchy_get_trans(h);
+  node_ptr justice = nullptr;
+  int index = 0;
+  for (node_ptr c = compassion; c != nullptr; c = cdr(c), ++index) {
+    node_ptr p = car(car(c));
+    node_ptr q = cdr(car(c));
+    const std::string name = std::string(prefix) + std::to_string(index);
+    node_ptr m = NodeMgr_find_node(nodes, DOT, nullptr, sym_intern(env, name.c_str()));
+    SymbLayer_declare_state_var(layer, m, SymbTablePkg_boolean_type(env));
+    FlatHierarchy_add_var(h, m);
+    node_ptr stays = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NEXT, m, nullptr));
+    node_ptr quiet = NodeMgr_find_node(nodes, IMPLIES, m, NodeMgr_find_node(nodes, NOT, p, nullptr));
+    node_ptr both = NodeMgr_find_node(nodes, AND, stays, quiet);
+    trans = trans == nullptr ? both : NodeMgr_find_node(nodes, AND, trans, both);
+    justice = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, OR, q, m), justice);
+  }
+  FlatHierarchy_set_trans(h, trans);
+  return reverse(justice);
 }

@@ -10,19 +10,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -346,6 +353,150 @@ TEST(Ic3Diff, LtlAgainstBddAndSbmc)
   printf("ic3 LTL differential: %d models, %d properties, %d IC3 verdicts (%d undecided), %d SBMC counterexamples, "
          "%d IC3 lassos replayed, %d disagreements\n",
          t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.bmc_false, t.replayed, t.disagreements);
+  EXPECT_GT(t.models, n / 2);
+  EXPECT_EQ(t.disagreements, 0);
+}
+
+
+node_ptr var_name(TarvoEnv_ptr env, const char* name)
+{
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr a = NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+  return NodeMgr_find_node(nodes, DOT, nullptr, a);
+}
+
+std::string printed(TarvoEnv_ptr env, node_ptr n)
+{
+  char* s = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+  std::string r = s != nullptr ? s : "";
+  free(s);
+  return r;
+}
+
+// The value of a fairness atom of the generator ("b1", "!b1", "c0 = 2",
+// "c1 < 3", "c0 = c1") at one step of a trace; -1 when a value is missing.
+int eval_atom(const std::string& a, const std::map<std::string, std::string>& v)
+{
+  auto get = [&](const std::string& name) -> int {
+    auto it = v.find(name);
+    if (it == v.end() || it->second.empty()) return -1;
+    if (it->second == "TRUE") return 1;
+    if (it->second == "FALSE") return 0;
+    return std::stoi(it->second);
+  };
+  if (a[0] == '!') {
+    const int x = get(a.substr(1));
+    return x < 0 ? -1 : 1 - x;
+  }
+  if (a[0] == 'b') return get(a);
+  const std::string lhs = a.substr(0, 2), op = a.substr(3, 1), rhs = a.substr(5);
+  const int x = get(lhs), y = rhs[0] == 'c' ? get(rhs) : std::stoi(rhs);
+  if (x < 0 || y < 0) return -1;
+  return op == "=" ? x == y : x < y;
+}
+
+// LTL under fairness: the generated models get JUSTICE and COMPASSION
+// constraints over single atoms; the SMT IC3 verdict must match the BDD
+// tableau check (Emerson-Lei with compassion), and each IC3 lasso must be
+// a path of the model whose loop meets every justice atom and, for each
+// compassion pair (p, q), meets q when it meets p.
+TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
+{
+  const int n = env_count("ZELK_IC3_DIFF_FAIR_MODELS", 25);
+  Tally t;
+  int fair_checked = 0;
+  for (int seed = 1; seed <= n; ++seed) {
+    Gen g((unsigned)seed * 7919u + 13u);
+    std::string text = g.model();
+    std::vector<std::string> justice;
+    std::vector<std::pair<std::string, std::string>> compassion;
+    for (int k = g.pick(2); k > 0; --k) justice.push_back(g.atom(false));
+    for (int k = 1 + g.pick(2); k > 0; --k) compassion.emplace_back(g.atom(false), g.atom(false));
+    for (const std::string& j : justice) text += "JUSTICE " + j + "\n";
+    for (const auto& c : compassion) text += "COMPASSION (" + c.first + ", " + c.second + ")\n";
+    BmcModel bm(text.c_str());
+    if (!bm.m.ok) continue;
+    ++t.models;
+    TarvoEnv_ptr env = bm.m.env;
+    for (int q = 0; q < 3; ++q) {
+      const std::string prop = g.ltl(3);
+      SCOPED_TRACE(text + "LTLSPEC " + prop);
+      ++t.checks;
+      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+      Prop_set_status(ref, Prop_Unchecked);
+      Prop_verify(ref);
+      const PropStatus expected = Prop_get_status(ref);
+      Prop_destroy(ref);
+      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
+
+      Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+      Prop_set_status(p, Prop_Unchecked);
+      Ic3TruxOpts o;
+      Ic3_truxic3_opts_init_ltl(&o, env);
+      EXPECT_EQ(Ic3_smt_check_ltl_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
+      const PropStatus got = Prop_get_status(p);
+      if (got == Prop_True || got == Prop_False) {
+        ++t.ic3_decided;
+        EXPECT_EQ(got, expected) << "IC3";
+        if (got != expected) ++t.disagreements;
+        if (got == Prop_False) {
+          ASSERT_GE(Prop_get_trace(p), 1);
+          Trace_ptr tr = TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1);
+          ASSERT_GE(Trace_get_loopback_count(tr), 1u);
+          bm.expect_replays(tr);
+          ++t.replayed;
+          // The states of the loop: from the first loopback step to the end.
+          std::vector<std::map<std::string, std::string>> loop;
+          bool in_loop = false;
+          TraceIter step;
+          TRACE_FOREACH(tr, step)
+          {
+            in_loop = in_loop || Trace_step_is_loopback(tr, step);
+            if (!in_loop) continue;
+            std::map<std::string, std::string> vals;
+            for (const char* v : {"b0", "b1", "b2", "c0", "c1"}) {
+              node_ptr x = Trace_step_get_value(tr, step, var_name(env, v));
+              vals[v] = x != nullptr ? printed(env, x) : "";
+            }
+            loop.push_back(vals);
+          }
+          auto met = [&](const std::string& a) {
+            int r = 0;
+            for (const auto& vals : loop) {
+              const int x = eval_atom(a, vals);
+              if (x < 0) return -1;
+              r |= x;
+            }
+            return r;
+          };
+          bool known = true, fair = true;
+          for (const std::string& j : justice) {
+            const int x = met(j);
+            known = known && x >= 0;
+            fair = fair && x != 0;
+          }
+          for (const auto& c : compassion) {
+            const int a = met(c.first), b = met(c.second);
+            known = known && a >= 0 && b >= 0;
+            fair = fair && !(a == 1 && b == 0);
+          }
+          if (known) {
+            ++fair_checked;
+            EXPECT_TRUE(fair) << "unfair IC3 lasso";
+            if (!fair) ++t.disagreements;
+          }
+        }
+      } else {
+        ++t.ic3_undecided;
+      }
+      Prop_destroy(p);
+      bm.m.take_out();
+    }
+  }
+  printf("ic3 LTL fairness differential: %d models, %d properties, %d IC3 verdicts (%d undecided), "
+         "%d IC3 lassos replayed (%d checked for fairness), %d disagreements\n",
+         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.replayed, fair_checked, t.disagreements);
   EXPECT_GT(t.models, n / 2);
   EXPECT_EQ(t.disagreements, 0);
 }

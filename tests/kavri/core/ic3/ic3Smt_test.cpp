@@ -300,17 +300,62 @@ TEST(Ic3Smt, LtlVerdictsAndLassos)
   NodeList_ptr symbols = Trace_get_symbols(r.trace);
   EXPECT_EQ(NodeList_get_length(symbols), 2);  // x and step
 
-  // Justice constraints restrict the paths; compassion is refused.
+  // Justice constraints restrict the paths.
   Model fair(
       "MODULE main\nVAR b : boolean;\nASSIGN init(b) := FALSE;\nJUSTICE b\n");
   ASSERT_TRUE(fair.ok) << fair.take_err();
   EXPECT_EQ(check(fair, "G F b", Prop_Ltl).status, Prop_True);
   EXPECT_EQ(check(fair, "F G b", Prop_Ltl).status, Prop_False);
-  Model compassion("MODULE main\nVAR b : boolean;\nCOMPASSION (b, !b)\n");
-  ASSERT_TRUE(compassion.ok) << compassion.take_err();
-  Outcome c = check(compassion, "G F b", Prop_Ltl);
-  EXPECT_EQ(c.result, 1);
-  EXPECT_EQ(compassion.take_err(), "ic3_smt: compassion constraints are not supported\n");
+}
+
+// Compassion: s may idle at 0, visit 1 and come back, or go from 1 to the
+// sink 2. Under (s = 1, s = 2) the 0-1 loop is unfair, so "F G s != 1"
+// holds only because of compassion; idling at 0 stays fair.
+TEST(Ic3Smt, LtlUnderCompassion)
+{
+  const char* model =
+      "MODULE main\nVAR s : 0..2;\n"
+      "ASSIGN init(s) := 0;\n"
+      "next(s) := case s = 0 : {0, 1}; s = 1 : {0, 2}; TRUE : 2; esac;\n";
+  Model strong((std::string(model) + "COMPASSION (s = 1, s = 2)\n").c_str());
+  ASSERT_TRUE(strong.ok) << strong.take_err();
+  Model weak(model);
+  ASSERT_TRUE(weak.ok) << weak.take_err();
+  const int layers = NodeList_get_length(SymbTable_get_layers(strong.st()));
+  struct Case {
+    const char* text;
+    PropStatus with, without;
+  } cases[] = {
+      {"F G s != 1", Prop_True, Prop_False},
+      {"G (s = 1 -> F s != 1)", Prop_True, Prop_True},
+      {"F s = 2", Prop_False, Prop_False},
+      {"G F s = 0", Prop_False, Prop_False},  // the sink is fair
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(strong, c.text, Prop_Ltl);
+    EXPECT_EQ(r.result, 0) << c.text << strong.take_err();
+    EXPECT_EQ(r.status, c.with) << c.text << strong.take_out();
+    EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(strong.st())), layers) << c.text;
+    EXPECT_EQ(check(weak, c.text, Prop_Ltl).status, c.without) << c.text << weak.take_out();
+    strong.take_out();
+    weak.take_out();
+  }
+  // The lasso of "F s = 2" idles at 0 (a loop through 1 would be unfair),
+  // and the monitors stay out of the trace.
+  Outcome r = check(strong, "F s = 2", Prop_Ltl);
+  ASSERT_NE(r.trace, nullptr);
+  EXPECT_EQ(Trace_get_loopback_count(r.trace), 1u);
+  const std::vector<std::string> ss = column(strong, r.trace, "s");
+  TraceIter step;
+  bool in_loop = false;
+  size_t k = 0;
+  TRACE_FOREACH(r.trace, step)
+  {
+    in_loop = in_loop || Trace_step_is_loopback(r.trace, step);
+    if (in_loop) EXPECT_EQ(ss[k], "0") << "step " << k;
+    ++k;
+  }
+  EXPECT_EQ(NodeList_get_length(Trace_get_symbols(r.trace)), 1);  // s alone
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ const char* kModel = BMC_COUNTER_MODEL;
 
 struct ReqanEnv : BmcModel {
   std::vector<Prop_ptr> made;
-  ReqanEnv() : BmcModel(kModel) {
+  ReqanEnv() : ReqanEnv(kModel) {}
+  explicit ReqanEnv(const char* model) : BmcModel(model) {
     if (m.ok) m.take_err();  // the model's range warning
   }
   ~ReqanEnv() {
@@ -162,6 +163,32 @@ TEST(Reqan, EnginesOnModelAndOnEmptyMachine) {
   EXPECT_EQ(Set_GiveCardinality(reqs), 1);
   Set_ReleaseSet(reqs);
   Set_ReleaseSet(sat_reqs);
+}
+
+// Requirements on a model with compassion: s idles at 0, visits 1 and
+// comes back, or goes from 1 to the sink 2; under (s = 1, s = 2) visiting
+// 1 forever is unfair, so "G F s = 1" contradicts the model for SMT IC3 as
+// for BDDs, while "F G s = 0" stays consistent.
+TEST(Reqan, Ic3UnderCompassion) {
+  ReqanEnv e(
+      "MODULE main\nVAR s : 0..2;\nASSIGN init(s) := 0;\n"
+      "next(s) := case s = 0 : {0, 1}; s = 1 : {0, 2}; TRUE : 2; esac;\n"
+      "COMPASSION (s = 1, s = 2)\n");
+  ASSERT_TRUE(e.m.ok);
+  for (bool ic3 : {false, true}) {
+    SCOPED_TRACE(ic3 ? "ic3" : "bdd");
+    auto run = [&](Set_t r) {
+      return e.keep(ic3 ? Reqan_check_consistency_ic3_smt(e.m.env, nullptr, r, false, nullptr)
+                        : Reqan_check_consistency_bdd(e.m.env, r, false));
+    };
+    Set_t recurring = set_of({e.prop("G F s = 1", Prop_Ltl)});
+    EXPECT_EQ(Prop_get_status(run(recurring)), Prop_True) << e.m.take_err();
+    Set_t idle = set_of({e.prop("F G s = 0", Prop_Ltl)});
+    Prop_ptr w = run(idle);
+    EXPECT_EQ(Prop_get_status(w), Prop_False);
+    e.expect_model_path(w);
+    for (Set_t s : {recurring, idle}) Set_ReleaseSet(s);
+  }
 }
 
 TEST(Reqan, PossibilityAssertionAndInvariants) {
