@@ -93,7 +93,14 @@ int print_list(PrinterBase_ptr p, node_ptr l)
   for (bool first = true; l != nullptr; l = cdr(l), first = false) {
     if (node_get_type(l) != CONS) return N(p, l);
     if (!first && !S(p, ", ")) return 0;
-    if (!N(p, car(l))) return 0;
+    node_ptr item = car(l);
+    // The optimisation options in their problem syntax, MAX(f) and MIN(f),
+    // not as the bounds of CTL operators that share their node types.
+    if (item != nullptr && (node_get_type(item) == MAXU || node_get_type(item) == MINU) && cdr(item) == nullptr) {
+      if (!(S(p, node_get_type(item) == MAXU ? "MAX(" : "MIN(") && N(p, car(item)) && S(p, ")"))) return 0;
+      continue;
+    }
+    if (!N(p, item)) return 0;
   }
   return 1;
 }

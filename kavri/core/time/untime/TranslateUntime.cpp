@@ -46,6 +46,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -330,6 +331,27 @@ struct UntimeWalker : BaseNodeWalker_TAG {
 
 node_ptr untime(UntimeWalker* w, node_ptr e);
 
+// The walker's children: those of the base walker, and those of the
+// extended language's nodes that problems and patterns carry (predicates,
+// parameter-synthesis quantifiers and options, knowledge agents and
+// operators, property patterns).
+int untime_children_code(node_ptr n)
+{
+  if (n == nullptr) return 0;
+  switch (node_get_type(n)) {
+    case PRED: case PSYNTH_PROB_VALID: case PSYNTH_PROB_SAT: case KLTL_AGENT: case K:
+    case INITIALLY_HOLDS: case INITIALLY_HOLDS_AFTER: case INITIALLY_OCCURS: case INITIALLY_OCCURS_AFTER:
+    case ALWAYS_HOLDS_AFTER: case ALWAYS_OCCURS_AFTER: case DELAY_EVENT:
+      return 3;
+    case MONONONE: case MONOPOS: case MONONEG:
+      return 0;
+    case MAXU: case MINU:
+      return 1;
+    default:
+      return base_node_walker_get_children_code(n);
+  }
+}
+
 node_ptr memo_of(UntimeWalker* w, node_ptr n)
 {
   if (n == nullptr) return nullptr;
@@ -355,7 +377,7 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
   if (phase == 0) {
     if (n == nullptr || w->memo.count(n) != 0) return 1;
     const int type = node_get_type(n);
-    const int code = base_node_walker_get_children_code(n);
+    const int code = untime_children_code(n);
     node_ptr operands[2] = {(code & 1) ? car(n) : nullptr, (code & 2) ? cdr(n) : nullptr};
     if (!is_comparison(type) && type != TIME && type != AT_NEXT && type != AT_LAST) {
       for (node_ptr o : operands) {
@@ -414,7 +436,7 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
   // Post-visit: translate from the children's translations.
   if (n == nullptr) return 0;
   const int type = node_get_type(n);
-  const int code = base_node_walker_get_children_code(n);
+  const int code = untime_children_code(n);
   node_ptr a = (code & 1) ? memo_of(w, car(n)) : nullptr;
   node_ptr b = (code & 2) ? memo_of(w, cdr(n)) : nullptr;
   node_ptr not_timed = find(env, NOT, w->v_timed);
@@ -643,6 +665,7 @@ void walker_init(UntimeWalker* w, TranslateUntime_ptr tr)
   TarvoEnv_ptr env = env_of(tr);
   base_node_walker_init(w, env, "untime expression walker");
   w->visit = untime_visit;
+  w->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return untime_children_code(n); };
   w->tr = tr;
   w->st = FlatHierarchy_get_symb_table(tr->src);
   w->v_time = name_node(env, "time");
@@ -1171,6 +1194,123 @@ char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
   return util_strsav(property_text(self, prop, nullptr).c_str());
 }
 
+namespace {
+
+// An LTL formula of the source model (flattened) as the formula of the
+// discrete model that holds exactly on its faithful runs: the premise of
+// the property translation (monitor constraints, runs made of time points
+// and intervals, stable time comparisons inside intervals, divergence)
+// implies the translated formula.
+node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
+{
+  TarvoEnv_ptr env = env_of(self);
+  std::unordered_map<node_ptr, node_ptr> memo;
+  node_ptr e = event_clocks_as_timed(env, f, memo);
+  UntimeWalker w;
+  walker_init(&w, self);
+  w.monitors = true;
+  node_ptr r = untime(&w, e);
+  auto And = [&](node_ptr x, node_ptr y) { return x == nullptr ? y : find(env, AND, x, y); };
+  auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
+  node_ptr dall = w.divergence;
+  if (self->divergence != nullptr) dall = And(dall, self->divergence);
+  node_ptr premise = self->domain == 2
+                         ? G(w.v_iota)
+                         : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
+  if (!w.time_at.empty()) {
+    node_ptr cat = find(env, TRUEEXP);
+    for (auto& [v, c] : w.time_at) {
+      self->hidden->insert(printed(env, v));
+      cat = find(env, AND, cat, c);
+    }
+    premise = find(env, AND, G(cat), premise);
+  }
+  std::set<std::pair<node_ptr, node_ptr>> seen;
+  for (auto& [x, b] : w.time_cmps) {
+    if (!seen.insert({x, b}).second) continue;
+    node_ptr le = find(env, LE, x, b), ge = find(env, GE, x, b);
+    node_ptr stable = find(env, AND, find(env, IMPLIES, le, find(env, OP_NEXT, le)),
+                           find(env, IMPLIES, ge, find(env, OP_PREC, ge)));
+    premise = find(env, AND, premise, G(find(env, IMPLIES, find(env, NOT, w.v_iota), stable)));
+  }
+  if (dall != nullptr) premise = find(env, AND, premise, find(env, OP_FUTURE, G(dall)));
+  return find(env, IMPLIES, premise, r);
+}
+
+// A plain expression of the source model (no monitors), null when it
+// compares `time` (the message then goes to `err` when given).
+node_ptr plain_node(TranslateUntime_ptr self, node_ptr e, FILE* err)
+{
+  UntimeWalker w;
+  walker_init(&w, self);
+  node_ptr r = untime(&w, e);
+  if (!w.time_cmps.empty()) {
+    if (err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
+    return nullptr;
+  }
+  return r;
+}
+
+}  // namespace
+
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr)
+{
+  if (problem == nullptr) return nullptr;
+  TarvoEnv_ptr env = env_of(self);
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
+  // PSYNTH_PROB(CONTEXT(ctx, PSYNTH_PROB_BODY(COLON(kind(params, f), options), name))),
+  // or without the CONTEXT for the main module. Each part is flattened in
+  // the problem's context (parameters and option functions one by one, the
+  // lists keeping their order); the result is in no context.
+  node_ptr ctx = car(problem);
+  node_ptr context = nullptr, body = ctx;
+  if (ctx != nullptr && node_get_type(ctx) == CONTEXT) context = car(ctx), body = cdr(ctx);
+  auto flat = [&](node_ptr e) { return e == nullptr ? nullptr : Compile_FlattenSexp(st, e, context); };
+  auto each = [&](node_ptr l, const std::function<node_ptr(node_ptr)>& f) {
+    std::vector<node_ptr> items;
+    for (; l != nullptr && node_get_type(l) == CONS; l = cdr(l)) items.push_back(f(car(l)));
+    node_ptr r = l == nullptr ? nullptr : f(l);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) r = find(env, CONS, *it, r);
+    return r;
+  };
+  node_ptr colon = car(body);
+  node_ptr quantified = car(colon);
+  node_ptr params = each(car(quantified), [&](node_ptr p) { return plain_node(self, flat(p), nullptr); });
+  node_ptr formula = ltl_formula_node(self, flat(cdr(quantified)));
+  node_ptr options = each(cdr(colon), [&](node_ptr o) {
+    if (o == nullptr || (node_get_type(o) != MAXU && node_get_type(o) != MINU)) return o;
+    return find(env, node_get_type(o), plain_node(self, flat(car(o)), nullptr));
+  });
+  node_ptr name = CompileFlatten_concat_contexts(env, context, cdr(body));
+  node_ptr kind = find(env, node_get_type(quantified), params, formula);
+  return find(env, PSYNTH_PROB,
+              find(env, CONTEXT, nullptr, find(env, PSYNTH_PROB_BODY, find(env, COLON, kind, options), name)));
+}
+
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr)
+{
+  if (problem == nullptr) return nullptr;
+  TarvoEnv_ptr env = env_of(self);
+  // KLTL_PROB(CONTEXT(ctx, EQDEF(name, KLTL_PROB_BODY(recall, CONS(agents, f)))))
+  node_ptr ctx = car(problem);
+  node_ptr eq = cdr(ctx);
+  node_ptr body = cdr(eq);
+  node_ptr rest = cdr(body);
+  node_ptr formula = ltl_formula_node(self, cdr(rest));
+  node_ptr inner = find(env, KLTL_PROB_BODY, plain_node(self, car(body), nullptr),
+                        find(env, CONS, plain_node(self, car(rest), nullptr), formula));
+  return find(env, KLTL_PROB,
+              find(env, CONTEXT, plain_node(self, car(ctx), nullptr),
+                   find(env, EQDEF, plain_node(self, car(eq), nullptr), inner)));
+}
+
+node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr, FILE* err)
+{
+  if (patterns == nullptr) return nullptr;
+  SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
+  return plain_node(self, Compile_FlattenSexp(st, patterns, nullptr), err);
+}
+
 InfiniteTrace_ptr kavri_translate_untime_build_infinite_trace(TranslateUntime_ptr self, Trace_ptr t,
                                                               NodeList_ptr diverging)
 {
@@ -1626,6 +1766,18 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
         char* ptext = TranslateUntime_property_text(t, p);
         text += std::string(kind) + " " + ptext + ";\n";
         free(ptext);
+      }
+      // The model's own problems and patterns, in source order.
+      for (node_ptr l = FlatHierarchy_get_kltl_problems(t->src); l != nullptr; l = cdr(l)) {
+        text += "KLTLPROBLEM " + printed(env, car(TranslateUntime_trans_kltlproblem(t, car(l), nullptr))) + ";\n";
+      }
+      for (node_ptr l = FlatHierarchy_get_psynth_problems(t->src); l != nullptr; l = cdr(l)) {
+        text += "PARSYNTH " + printed(env, car(TranslateUntime_trans_psynth(t, car(l), nullptr))) + ";\n";
+      }
+      node_ptr patterns = TranslateUntime_trans_prop_pattern(t, FlatHierarchy_get_property_patterns(t->src), nullptr,
+                                                             StreamMgr_get_error_stream(StreamMgr_of(env)));
+      for (node_ptr l = patterns; l != nullptr; l = cdr(l)) {
+        text += "DEFINE_PROPERTY " + printed(env, cdr(car(l))) + " := " + printed(env, car(car(l))) + ";\n";
       }
     });
     if (!ok) return 1;

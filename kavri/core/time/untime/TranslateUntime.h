@@ -72,6 +72,16 @@ const char* TranslateUntime_get_model_text(TranslateUntime_ptr self);
 // expression over the discrete model's names; null (after a message on
 // `err` when given) when it needs monitor variables or compares `time`.
 node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr layer, FILE* err);
+// A parameter-synthesis problem (PSYNTH_PROB) and a knowledge-LTL problem
+// (KLTL_PROB) of the source model as problems over the discrete model's
+// names, their LTL formula translated as an LTL property (premise of
+// faithful runs included); null for null.
+node_ptr TranslateUntime_trans_psynth(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr problem, SymbLayer_ptr layer);
+// The property patterns (a list of DEFINE_PROPERTY) of the source model
+// over the discrete model's names; null as TranslateUntime_trans_expression.
+node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr layer,
+                                            FILE* err);
 // The translated property as text of the discrete model.
 char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop);
 // The infinite trace of a discrete lasso (of the discrete environment): the

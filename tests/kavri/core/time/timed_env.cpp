@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/kltl/Kltl.h"
+#include "kavri/core/node/printers/KavriPrinters.h"
+#include "kavri/core/prob/patterns/Patterns.h"
+#include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/time/printers/TimedPrinter.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -17,7 +22,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
-TimedModel::TimedModel(const std::string& text)
+TimedModel::TimedModel(const std::string& text, bool with_extended) : extended(with_extended)
 {
   char tmpl[] = "/tmp/zelk_timed_XXXXXX";
   const int fd = mkstemp(tmpl);
@@ -28,6 +33,13 @@ TimedModel::TimedModel(const std::string& text)
   TarvoCore_init_data();
   env = TarvoEnv_create();
   TarvoCore_init(env, nullptr, 0);
+  if (extended) {
+    KavriCompilePkg_init(env);
+    PatternPkg_init(env);
+    Kltl_init(env);
+    Param_init(env);
+    KavriNodePkg_init(env);
+  }
   TimePkg_init(env);
   unset_batch(OptsHandler_of(env));
   set_counter_examples(OptsHandler_of(env));
@@ -52,6 +64,13 @@ TimedModel::TimedModel(const std::string& text)
 TimedModel::~TimedModel()
 {
   TimePkg_quit(env);
+  if (extended) {
+    KavriNodePkg_quit(env);
+    Param_quit(env);
+    Kltl_quit(env);
+    PatternPkg_quit(env);
+    KavriCompilePkg_quit(env);
+  }
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
   unlink(path.c_str());

@@ -12,7 +12,10 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;
 
 struct TimedModel {
-  explicit TimedModel(const std::string& text);
+  // With `extended`, the extended language's packages (printers, type
+  // checkers and flattening of knowledge and parameter-synthesis problems
+  // and of property patterns) are started too, as the tool does.
+  explicit TimedModel(const std::string& text, bool extended = false);
   ~TimedModel();
   TimedModel(const TimedModel&) = delete;
   TimedModel& operator=(const TimedModel&) = delete;
@@ -30,6 +33,7 @@ struct TimedModel {
 
   TarvoEnv_ptr env = nullptr;
   bool ok = false;
+  bool extended = false;
   std::string path;
   FILE* out = nullptr;
   FILE* err = nullptr;

@@ -3,15 +3,14 @@
 
 #include <cstdlib>
 
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/trace/TimedTrace.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper_private.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/utils.h"
 
-namespace {
-
-void timed_dump_var_type(HrcDumper_ptr self, node_ptr type)
+void timed_hrc_dumper_smv_dump_var_type(HrcDumper_ptr self, node_ptr type)
 {
   switch (node_get_type(type)) {
     case CLOCK: hrc_dumper_write(self, "clock"); return;
@@ -19,20 +18,23 @@ void timed_dump_var_type(HrcDumper_ptr self, node_ptr type)
       self->dump_var_type(self, car(type));
       hrc_dumper_write(self, " noncontinuous");
       return;
-    default: hrc_dumper_dump_var_type(self, type);
+    default: kavri_hrc_dumper_smv_dump_var_type(self, type);
   }
 }
+
+namespace {
 
 void timed_dump_annotations(HrcDumper_ptr self)
 {
   switch (timed_trace_time_domain(EnvObject_get_environment(ENV_OBJECT(self)))) {
-    case 1: return;
-    case 2: hrc_dumper_write(self, "@TIME_DOMAIN discrete\n"); return;
-    case 3: hrc_dumper_write(self, "@TIME_DOMAIN continuous\n"); return;
+    case 1: break;
+    case 2: hrc_dumper_write(self, "@TIME_DOMAIN discrete\n"); break;
+    case 3: hrc_dumper_write(self, "@TIME_DOMAIN continuous\n"); break;
     default:
       fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
       exit(4);
   }
+  kavri_hrc_dumper_smv_dump_annotations(self);
 }
 
 void timed_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info)
@@ -49,16 +51,18 @@ void timed_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* in
     }
     return;
   }
-  hrc_dumper_smv_dump_snippet(self, snippet, info);
+  kavri_hrc_dumper_smv_dump_snippet(self, snippet, info);
 }
 
 }  // namespace
 
 HrcDumperSmv_ptr TimedHrcDumperSmv_create(TarvoEnv_ptr env, FILE* fout)
 {
-  HrcDumperSmv_ptr self = ALLOC(HrcDumperSmv_TAG, 1);
-  hrc_dumper_smv_init(self, env, fout);
-  self->dump_var_type = timed_dump_var_type;
+  // The extended dumper underneath: functions, predicates, problems and
+  // patterns of timed models are dumped too.
+  KavriHrcDumperSmv_ptr self = ALLOC(KavriHrcDumperSmv_TAG, 1);
+  kavri_hrc_dumper_smv_init(self, env, fout);
+  self->dump_var_type = timed_hrc_dumper_smv_dump_var_type;
   self->dump_annotations = timed_dump_annotations;
   self->dump_snippet = timed_dump_snippet;
   return self;

@@ -1,0 +1,130 @@
+#include "kavri/core/time/walker/TimedPne.h"
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+
+namespace {
+
+const char* const kExtractorName = "Timed Predicate Extractor";
+const char* const kNormaliserName = "Timed Predicate Normaliser";
+constexpr int kFirst = 100;
+constexpr size_t kCount = 175;  // 100..274
+
+TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+
+// Keeps the parser's line number for the duration of a call.
+struct LineGuard {
+  int saved = tarvo_yylineno;
+  LineGuard() { tarvo_yylineno = -1; }
+  ~LineGuard() { tarvo_yylineno = saved; }
+};
+
+Set_t timed_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr,
+                          node_ptr context)
+{
+  if (expr == nullptr) return Set_MakeEmpty();
+  if (node_get_type(expr) != TIME) return kavri_predicate_extractor_compute_preds(self, s, expr, context);
+  LineGuard line;
+  TarvoEnv_ptr env = env_of(s->st);
+  node_ptr key = NodeMgr_find_node(nodes_of(env), CONTEXT, context, expr);
+  void* memo = find_assoc(s->memo, key);
+  if (memo == PNE_MEMO_EMPTY_SET) return Set_MakeEmpty();
+  if (memo != nullptr) return (Set_t)memo;
+  TypeChecker_get_expression_type(s->checker, expr, context);  // for the errors it reports
+  Set_t result = Set_MakeSingleton(ExprMgr_resolve(exprs_of(env), s->st, TIME, nullptr, nullptr));
+  insert_assoc(s->memo, key, result);
+  return result;
+}
+
+node_ptr timed_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, node_ptr expr,
+                              node_ptr context, bool expand)
+{
+  if (expr == nullptr) return nullptr;
+  if (node_get_type(expr) != TIME) return kavri_predicate_normaliser_normalise_expr(self, s, expr, context, expand);
+  LineGuard line;
+  return ExprMgr_resolve(exprs_of(env_of(s->st)), s->st, TIME, car(expr), cdr(expr));
+}
+
+node_ptr timed_normalise_specification(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, node_ptr spec)
+{
+  if (spec == nullptr) return nullptr;
+  node_ptr result = self->normalise_expr(self, s, spec, nullptr, true);
+  TypeChecker_is_specification_wellformed(s->checker, NodeMgr_find_node(nodes_of(env_of(s->st)), SPEC, result, nullptr));
+  return result;
+}
+
+void timed_get_predicates_only(PredicateNormaliserBase_ptr self, PredicateNormaliserSupport* s, Set_t* preds,
+                               node_ptr expr)
+{
+  if (expr != nullptr && node_get_type(expr) == TIME) return;
+  kavri_predicate_normaliser_get_predicates_only(self, s, preds, expr);
+}
+
+}  // namespace
+
+void TimedDependencyPkg_init(TarvoEnv_ptr)
+{
+  // A leaf without operands: no dependency.
+  Formula_dependency_add_operand_type(TIME);
+}
+
+void TimedDependencyPkg_quit(TarvoEnv_ptr) {}
+
+NodeWalker_ptr TimedPredicateExtractor_create(TarvoEnv_ptr env, const char* name)
+{
+  TimedPredicateExtractor_ptr self = ALLOC(TimedPredicateExtractor_TAG, 1);
+  kavri_predicate_extractor_init(self, env, name, kFirst, kCount);
+  self->compute_preds = timed_compute_preds;
+  return NODE_WALKER(self);
+}
+
+NodeWalker_ptr TimedPredicateNormaliser_create(TarvoEnv_ptr env, const char* name)
+{
+  TimedPredicateNormaliser_ptr self = ALLOC(TimedPredicateNormaliser_TAG, 1);
+  kavri_predicate_normaliser_init(self, env, name, kFirst, kCount);
+  self->normalise_expr = timed_normalise_expr;
+  self->normalise_specification = timed_normalise_specification;
+  self->get_predicates_only = timed_get_predicates_only;
+  return NODE_WALKER(self);
+}
+
+void TimedPredicateExtractorPkg_init(TarvoEnv_ptr env)
+{
+  if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
+    Logger_log(Logger_of(env), "Instantiating the Predicate Extractor Kavri instance within the given environment...\n");
+  }
+  PnePkg_unregister_predicate_extractor_walker(env, "Kavri Predicate Extractor");
+  PnePkg_unregister_predicate_extractor_walker(env, kExtractorName);
+  const PneWalkerDescriptor d{kExtractorName, TimedPredicateExtractor_create};
+  PnePkg_register_predicate_extractor_walker(env, &d);
+}
+
+void TimedPredicateExtractorPkg_quit(TarvoEnv_ptr env) { PnePkg_unregister_predicate_extractor_walker(env, kExtractorName); }
+
+void TimedPredicateNormaliserPkg_init(TarvoEnv_ptr env)
+{
+  if (opt_verbose_level_gt(OptsHandler_of(env), 4)) {
+    Logger_log(Logger_of(env), "Instantiating the Timed Predicate Normaliser instance within the given environment...\n");
+  }
+  PnePkg_unregister_predicate_normaliser_walker(env, "Kavri Predicate Normaliser");
+  PnePkg_unregister_predicate_normaliser_walker(env, kNormaliserName);
+  const PneWalkerDescriptor d{kNormaliserName, TimedPredicateNormaliser_create};
+  PnePkg_register_predicate_normaliser_walker(env, &d);
+}
+
+void TimedPredicateNormaliserPkg_quit(TarvoEnv_ptr env)
+{
+  PnePkg_unregister_predicate_normaliser_walker(env, kNormaliserName);
+}

@@ -1,0 +1,101 @@
+// The untimed-model writer keeps a timed model's parameter-synthesis
+// problems, knowledge-LTL problems and property patterns: written over the
+// discrete model's names (LTL formulas with the premise of faithful runs)
+// and read back as a model of their own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kavri/core/time/untime/TranslateUntime.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "timed_env.h"
+
+namespace {
+
+const char* const kModel =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nFROZENVAR a : 0..5;\n"
+    "INIT l = 0 & x = 0;\nINVAR l = 0 -> x <= 3;\n"
+    "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n";
+
+std::string write_untimed(TimedModel& m)
+{
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  const int rc = TimePkg_write_untimed_model(m.env, f, true);
+  fclose(f);
+  std::string text = buf;
+  free(buf);
+  EXPECT_EQ(rc, 0) << m.take_err();
+  return text;
+}
+
+int length(node_ptr l)
+{
+  int n = 0;
+  for (; l != nullptr; l = cdr(l)) ++n;
+  return n;
+}
+
+FlatHierarchy_ptr hierarchy(TimedModel& m) { return (FlatHierarchy_ptr)TarvoEnv_get_value(m.env, ENV_FLAT_HIERARCHY); }
+
+}  // namespace
+
+TEST(UntimedWriter, ProblemsAndPatternsAreWrittenAndReadBack)
+{
+  const std::string src = std::string(kModel) +
+                          "PARSYNTH r := {a | G (l = 0 -> F[0,5] l = a), MAX(a)};\n"
+                          "KLTLPROBLEM k := { RECALL 1; AGENT ag := l; SPEC K [ag] G (l = 1 -> X l = 1) }\n"
+                          "DEFINE_PROPERTY d := INITIALLY_HOLDS(l = 0, 1, 2);\n"
+                          "DEFINE_PROPERTY e := ALWAYS_HOLDS_AFTER(l = 0, next(l) = 1, DELAY_EVENT(l = 1, 3), l = 2);\n";
+  TimedModel m(src, true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(length(FlatHierarchy_get_psynth_problems(hierarchy(m))), 1);
+  ASSERT_EQ(length(FlatHierarchy_get_kltl_problems(hierarchy(m))), 1);
+  ASSERT_EQ(length(FlatHierarchy_get_property_patterns(hierarchy(m))), 2);
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  const std::string text = write_untimed(m);
+
+  const size_t ps = text.find("PARSYNTH ");
+  ASSERT_NE(ps, std::string::npos) << text;
+  const std::string psynth = text.substr(ps, text.find(";\n", ps) - ps);
+  // The bounded operator reads a monitor of the time until l = a, whose
+  // constraint joins the premise; runs are made of time points.
+  EXPECT_NE(psynth.find("\"__time_at_time_until(l = a)__\""), std::string::npos) << psynth;
+  EXPECT_NE(psynth.find("G __iota"), std::string::npos) << psynth;
+  EXPECT_NE(psynth.find("MAX(a)"), std::string::npos) << psynth;
+
+  const size_t ks = text.find("KLTLPROBLEM ");
+  ASSERT_NE(ks, std::string::npos) << text;
+  const std::string kltl = text.substr(ks, text.find("\n", ks) - ks);
+  // X holds only across a discrete transition.
+  EXPECT_NE(kltl.find("__is_timed_trans"), std::string::npos) << kltl;
+  EXPECT_NE(kltl.find("RECALL 1"), std::string::npos) << kltl;
+  EXPECT_NE(text.find("DEFINE_PROPERTY d := INITIALLY_HOLDS"), std::string::npos) << text;
+  EXPECT_NE(text.find("DEFINE_PROPERTY e := ALWAYS_HOLDS_AFTER"), std::string::npos) << text;
+
+  TimedModel back(text, true);
+  ASSERT_TRUE(back.ok) << text << back.take_err();
+  EXPECT_EQ(length(FlatHierarchy_get_psynth_problems(hierarchy(back))), 1) << text;
+  EXPECT_EQ(length(FlatHierarchy_get_kltl_problems(hierarchy(back))), 1) << text;
+  EXPECT_EQ(length(FlatHierarchy_get_property_patterns(hierarchy(back))), 2) << text;
+}
+
+// Patterns compare no `time`: such patterns are left out with a message,
+// the rest of the model is still written.
+TEST(UntimedWriter, PatternComparingTimeIsLeftOut)
+{
+  TimedModel m(std::string(kModel) + "DEFINE_PROPERTY d := INITIALLY_HOLDS(time >= 2, 1, 2);\n", true);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  const std::string text = write_untimed(m);
+  EXPECT_EQ(text.find("DEFINE_PROPERTY"), std::string::npos) << text;
+  EXPECT_NE(m.take_err().find("Constraint cannot contain `time` comparisons"), std::string::npos);
+  TimedModel back(text, true);
+  EXPECT_TRUE(back.ok) << text << back.take_err();
+}
