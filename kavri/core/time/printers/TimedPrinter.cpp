@@ -6,6 +6,8 @@
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "kavri/core/time/timed.h"
 #include "kavri/core/time/walker/TimedChecker.h"
+#include "kavri/core/time/walker/TimedPne.h"
+#include "kavri/core/time/hrc/dumpers/TimedHrcDumperXml.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "kavri/core/node/printers/KavriPrinters.h"
 #include "tarvo/core/parser/symbols.h"
@@ -74,7 +76,11 @@ void TimePkg_init(TarvoEnv_ptr env)
 {
   // Untimed until a model or the caller says otherwise.
   TarvoEnv_set_or_replace_value(env, ENV_TIME_DOMAIN_TYPE, (void*)(intptr_t)1);
+  TimedHrcPkg_init(env);
   TimedCheckerPkg_init(env);
+  TimedDependencyPkg_init(env);
+  TimedPredicateNormaliserPkg_init(env);
+  TimedPredicateExtractorPkg_init(env);
   TimedPrinterPkg_init(env);
   TimedTracePkg_init(env);
 }
@@ -83,6 +89,10 @@ void TimePkg_quit(TarvoEnv_ptr env)
 {
   TimedTracePkg_quit(env);
   TimedPrinterPkg_quit(env);
+  TimedPredicateExtractorPkg_quit(env);
+  TimedPredicateNormaliserPkg_quit(env);
+  TimedDependencyPkg_quit(env);
+  TimedHrcPkg_quit(env);
   TimePkg_clear_time(env);
   if (TarvoEnv_has_value(env, ENV_TIME_DOMAIN_TYPE)) TarvoEnv_remove_value(env, ENV_TIME_DOMAIN_TYPE);
 }
