@@ -1003,6 +1003,11 @@ void Smv2Aig_set_property(Smv2Aig_ptr self, Prop_ptr prop)
     Pair_destroy(rw);
   }
   Ltl_spec_to_hierarchy(env, ExprMgr_not(em, f), nullptr, ltl2smv, self->layer, th);
+  // Compassion constraints become justice constraints of monitors in the
+  // tableau's layer (the graph has justice only): a path meets (p, q)
+  // exactly when some run of its monitor meets q | m infinitely often.
+  node_ptr monitored =
+      Ltl_compassion_monitors(env, self->layer, th, SexpFsm_get_compassion(SEXP_FSM(self->fsm)), "__aig_compassion_monitor_");
   if (!BaseEnc_layer_occurs(BASE_ENC(be), layer_name)) BaseEnc_commit_layer(BASE_ENC(be), layer_name);
   SymbLayerIter iter;
   SymbLayer_gen_iter(self->layer, &iter, STT_VAR);
@@ -1017,6 +1022,7 @@ void Smv2Aig_set_property(Smv2Aig_ptr self, Prop_ptr prop)
   self->props.push_back(self->valid);
   std::vector<node_ptr> js;
   for (node_ptr l = SexpFsm_get_justice(SEXP_FSM(self->fsm)); l != nullptr; l = cdr(l)) js.push_back(car(l));
+  for (node_ptr l = monitored; l != nullptr; l = cdr(l)) js.push_back(car(l));
   for (auto it = js.rbegin(); it != js.rend(); ++it) self->props.push_back(ExprMgr_and(em, *it, self->valid));
   js.clear();
   for (node_ptr l = SexpFsm_get_justice(SEXP_FSM(tab)); l != nullptr; l = cdr(l)) js.push_back(car(l));

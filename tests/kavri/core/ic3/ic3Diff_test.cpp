@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../../tarvo/core/bmc/bmc_env.h"
+#include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/ic3/ic3Smt.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -94,7 +95,8 @@ struct Gen {
 };
 
 struct Tally {
-  int models = 0, checks = 0, ic3_decided = 0, ic3_undecided = 0, bmc_false = 0, replayed = 0, disagreements = 0;
+  int models = 0, checks = 0, ic3_decided = 0, ic3_undecided = 0, aig_decided = 0, aig_replayed = 0, bmc_false = 0, replayed = 0,
+      disagreements = 0;
 };
 
 int env_count(const char* name, int dflt)
@@ -430,6 +432,27 @@ TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
       Prop_destroy(ref);
       ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
 
+      // The AIG library's IC3 on the same question; its lassos replay.
+      {
+        Prop_ptr a = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
+        Prop_set_status(a, Prop_Unchecked);
+        Ic3GrendalOpts go;
+        Ic3_grendal_opts_init_ltl(&go, env);
+        Ic3_aiger_check_ltl_property_lib(env, a, &go, bm.m.enc());
+        const PropStatus ag = Prop_get_status(a);
+        if (ag == Prop_True || ag == Prop_False) {
+          ++t.aig_decided;
+          EXPECT_EQ(ag, expected) << "AIG IC3";
+          if (ag != expected) ++t.disagreements;
+        }
+        if (ag == Prop_False && Prop_get_trace(a) >= 1) {
+          bm.expect_replays(TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(a) - 1));
+          ++t.aig_replayed;
+        }
+        Prop_destroy(a);
+        bm.m.take_out();
+      }
+
       Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Ltl);
       Prop_set_status(p, Prop_Unchecked);
       Ic3TruxOpts o;
@@ -495,8 +518,10 @@ TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
     }
   }
   printf("ic3 LTL fairness differential: %d models, %d properties, %d IC3 verdicts (%d undecided), "
-         "%d IC3 lassos replayed (%d checked for fairness), %d disagreements\n",
-         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.replayed, fair_checked, t.disagreements);
+         "%d AIG IC3 verdicts (%d lassos replayed), %d IC3 lassos replayed (%d checked for fairness), "
+         "%d disagreements\n",
+         t.models, t.checks, t.ic3_decided, t.ic3_undecided, t.aig_decided, t.aig_replayed, t.replayed, fair_checked,
+         t.disagreements);
   EXPECT_GT(t.models, n / 2);
   EXPECT_EQ(t.disagreements, 0);
 }
