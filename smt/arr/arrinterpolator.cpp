@@ -27,6 +27,27 @@ const Term_ *lit_term(TermManager *m, const TheoryLit &l)
     return l.negated() ? m->make_not(l.atom()) : l.atom();
 }
 
+// Terms built while it lives are made as written, not simplified; the
+// manager's setting comes back however the scope is left.
+struct SimplificationOff {
+    TermManager *m;
+    bool saved;
+    explicit SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
+    {
+        m->simplification_enabled = false;
+    }
+    ~SimplificationOff() { m->simplification_enabled = saved; }
+    SimplificationOff(const SimplificationOff &) = delete;
+    SimplificationOff &operator=(const SimplificationOff &) = delete;
+};
+
+// The read of a write at its own index, as written.
+const Term_ *unsimplified_read(TermManager *m, const Term_ *write, const Term_ *index)
+{
+    SimplificationOff off(m);
+    return m->make_array_read(write, index);
+}
+
 bool is_array(TermManager *m, const Term_ *t)
 {
     const Type *ty = t->symbol->get_output_type();
@@ -54,8 +75,7 @@ std::vector<const Term_ *> shared_terms(TermManager *m, C *c, const std::vector<
             out.push_back(t);
     }
     std::vector<const Term_ *> reads;
-    bool saved = m->simplification_enabled;
-    m->simplification_enabled = false;
+    SimplificationOff off(m);
     for (const Term_ *a : out) {
         if (!is_array(m, a))
             continue;
@@ -68,7 +88,6 @@ std::vector<const Term_ *> shared_terms(TermManager *m, C *c, const std::vector<
                 reads.push_back(r);
         }
     }
-    m->simplification_enabled = saved;
     out.insert(out.end(), reads.begin(), reads.end());
     return out;
 }
@@ -80,8 +99,7 @@ std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<con
 {
     const size_t limit = 160;
     std::vector<const Term_ *> out;
-    bool saved = m->simplification_enabled;
-    m->simplification_enabled = false;
+    SimplificationOff off(m);
     for (size_t i = 0; i < pool.size() && out.size() < limit; ++i) {
         for (size_t j = i + 1; j < pool.size() && out.size() < limit; ++j)
             if (pool[i]->symbol->get_output_type() == pool[j]->symbol->get_output_type())
@@ -101,7 +119,6 @@ std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<con
             }
         }
     }
-    m->simplification_enabled = saved;
     return out;
 }
 
@@ -216,16 +233,7 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, LemmaPr
 {
     TermManager *m = term_manager;
     if (auto *w = dynamic_cast<WriteProof *>(p)) {
-        bool saved = m->simplification_enabled;
-        m->simplification_enabled = false;
-        const Term_ *r;
-        try {
-            r = m->make_array_read(w->write, w->index);
-        } catch (...) {
-            m->simplification_enabled = saved;
-            throw;
-        }
-        m->simplification_enabled = saved;
+        const Term_ *r = unsimplified_read(m, w->write, w->index);
         return get_trivial_interpolant(c, m->make_equal(r, w->write->children[2]), nullptr);
     }
     if (auto *k = dynamic_cast<ConstProof *>(p))
@@ -316,16 +324,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     // The lemma as a clause.
     std::vector<TheoryLit> lits;
     if (auto *w = dynamic_cast<WriteProof *>(p)) {
-        bool saved = m->simplification_enabled;
-        m->simplification_enabled = false;
-        const Term_ *r;
-        try {
-            r = m->make_array_read(w->write, w->index);
-        } catch (...) {
-            m->simplification_enabled = saved;
-            throw;
-        }
-        m->simplification_enabled = saved;
+        const Term_ *r = unsimplified_read(m, w->write, w->index);
         lits.push_back(TheoryLit(m->make_equal(r, w->write->children[2]), false));
     } else if (auto *k = dynamic_cast<ConstProof *>(p)) {
         lits = {TheoryLit(k->premise, true), TheoryLit(k->conclusion, false)};
