@@ -808,9 +808,7 @@ bool IC3::propagate_blocked_cubes() {
 // runs again for the counterexample, whose values elimination would lose.
 bool IC3::init_refuted_preprocessed() {
     IC3Solver s;
-    s.sat_solver = solver_factory->new_satsolver(false);
-    s.sat_solver->set_random_seed(options.seed);
-    s.cnf = new CnfConv(model->aig_manager_ptr(), s.sat_solver, options.cnf_algo, false, false);
+    fresh_solver(s, false);
     struct Guard {
         IC3* e;
         IC3Solver& s;
@@ -851,9 +849,7 @@ bool IC3::check_init() {
     if (options.sat_preproc && !rlive_data && prop_kind() == Property::INVARIANT && init_refuted_preprocessed())
         return true;
     IC3Solver s;
-    s.sat_solver = solver_factory->new_satsolver(false);
-    s.sat_solver->set_random_seed(options.seed);
-    s.cnf = new CnfConv(model->aig_manager_ptr(), s.sat_solver, options.cnf_algo, false, false);
+    fresh_solver(s, false);
     struct Guard {
         IC3* e;
         IC3Solver& s;
