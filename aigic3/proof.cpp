@@ -427,36 +427,93 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
         fairness = *P.fairness;
     }
     uint32_t F = (uint32_t)fairness.size(), K = counter.count;
+    // Encodings other than 1 and 2 act as 0.
+    int enc = extractor ? extractor->get_encoding() : 0;
+    if (enc != 1 && enc != 2) enc = 0;
+    // Several fairness signals with monitor latches: the engine's
+    // certificate describes the monitors as they are, and these need not
+    // be set in list order (encoding 0 sets them in any order and clears
+    // them on a free input), so the levels are closed under the states that
+    // are at least as far: level (i, j) holds the states of the certificate
+    // with counter value i whose first j monitors are set, and those with a
+    // larger counter value and any monitors. Every such state has a
+    // successor, taken without clearing, that is as far as the next level,
+    // and a state with all monitors set accepts, so its successor counts one
+    // more. Then a step at level (i, F) without the last signal must keep
+    // the level too. This takes every setting of the monitors, so it is
+    // used for a few of them, and only while the accepting states are
+    // those with every monitor set.
+    bool closed = F >= 2 && F <= 10 && !(strengthened && (enc != 2 || !renewed));
+    for (auto& pr : fairness) closed = closed && pr.second;
+    // Otherwise the certificate follows the construction that the engine
+    // proved: the monitors of the degeneralisation (and those that the
+    // stabilising constraint added) are state like any other latch, and the
+    // one fairness constraint is the event that the k-liveness counter
+    // counts, the negated property literal of the proved model. A level
+    // (i, 0) then holds the states of the certificate with counter value i
+    // or more.
+    bool counted = F >= 2 && !closed;
+    Aig acc = NOT(P.aig);  // the counted event
     Aig init = model.init_relation();
-    // Encoding 0: the monitor latches as extra state, with fresh next-state
-    // variables, and the counted event h and (f or d) and the last fairness.
+    // Latches of the proved model that the checked model lacks: the guess
+    // monitor of encoding 0 and the monitors that encoding 2 made anew. They
+    // get fresh next-state variables and their own transitions.
     AigMap extra;
+    std::vector<int32_t> extra_latches;
     Aig monitor_trans = A.aig_true();
+    auto add_latch = [&](Aig l, Aig init_value, Aig next_value) {
+        if (model.is_statevar(l) || extra.count(l))
+            throw std::runtime_error("k-liveness certificate: monitor latch " +
+                                     std::to_string(AigManager::var_index(l)) +
+                                     " of the proved model is a latch of the checked model");
+        Aig l_next = A.aig_var(model.next_var_index++);
+        monitor_trans = A.aig_and(monitor_trans, iff(A, l_next, next_value));
+        init = A.aig_and(init, iff(A, l, init_value));
+        extra[l] = l_next;
+        extra_latches.push_back(AigManager::var_index(l));
+    };
     if (mon_ok) {
+        // Encoding 0: the counted event is h and (f or d) and the accepting
+        // states of the given property.
         Aig on = A.aig_var(AigManager::var_index(mon_on)), ok = A.aig_var(AigManager::var_index(mon_ok));
         Aig d = A.aig_var(AigManager::var_index(guess));
-        Aig on_next = A.aig_var(model.next_var_index++), ok_next = A.aig_var(model.next_var_index++);
         Aig m = NOT(A.aig_and(NOT(on), NOT(d)));
-        Aig ok_value = A.aig_and(ok, NOT(A.aig_and(m, NOT(S))));
-        monitor_trans = A.aig_and(iff(A, on_next, m), iff(A, ok_next, ok_value));
-        extra[on] = on_next;
-        extra[ok] = ok_next;
-        init = A.aig_and(init, A.aig_and(ok, NOT(on)));
-        if (F) fairness[F - 1].first = A.aig_and(fairness[F - 1].first, A.aig_and(ok, m));
-    } else if (strengthened && extractor->get_encoding() != 2 && F) {
-        fairness[F - 1].first = A.aig_and(fairness[F - 1].first, S);
+        add_latch(on, A.aig_false(), m);
+        add_latch(ok, A.aig_true(), A.aig_and(ok, NOT(A.aig_and(m, NOT(S)))));
+        Aig guarded = A.aig_and(ok, m);
+        if (counted) {
+            acc = A.aig_and(acc, guarded);
+        } else if (F) {
+            fairness[F - 1].first = A.aig_and(fairness[F - 1].first, guarded);
+        }
+    } else if (strengthened && enc == 1) {
+        if (counted) {
+            acc = A.aig_and(acc, S);
+        } else if (F) {
+            fairness[F - 1].first = A.aig_and(fairness[F - 1].first, S);
+        }
+    } else if (strengthened && counted) {
+        // Encoding 2: the strengthened signals were degeneralised anew; the
+        // event is the accepting literal of that degeneralisation.
+        const Property& XP = xm->properties()[prop];
+        acc = NOT(import(XP.aig));
+        if (XP.fairness)
+            for (auto& pr : *XP.fairness)
+                if (pr.second)
+                    add_latch(import(pr.second), import(xm->init_value(pr.second)),
+                              import(xm->next_value(pr.second)));
+    }
+    if (counted) {
+        fairness.assign(1, {acc, 0});
+        F = 1;
     }
     auto X = [&](Aig e) { return next_of(model, e, &extra); };
     // Certificate literals name latches of the model, counter latches,
-    // fairness monitor latches or the guess monitor latches.
-    std::vector<int32_t> allowed;
+    // fairness monitor latches or the latches added above.
+    std::vector<int32_t> allowed = extra_latches;
     for (Aig l : counter.latches) allowed.push_back(AigManager::var_index(l));
     for (auto& pr : fairness)
         if (pr.second) allowed.push_back(AigManager::var_index(pr.second));
-    if (mon_ok) {
-        allowed.push_back(AigManager::var_index(mon_ok));
-        allowed.push_back(AigManager::var_index(mon_on));
-    }
     for (const auto& c : inv)
         for (Aig l : c) {
             int32_t v = AigManager::var_index(l);
@@ -468,19 +525,7 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
             }
         }
     Aig certificate = get_inv(model, inv);
-    // Several fairness signals with monitor latches: the engine's
-    // certificate describes the monitors as they are, and these need not
-    // be set in list order (encoding 0 sets them in any order and clears
-    // them on a free input), so the levels are closed under the states that
-    // are at least as far: level (i, j) holds the states of the certificate
-    // with counter value i whose first j monitors are set, and those with a
-    // larger counter value and any monitors. Every such state has a
-    // successor, taken without clearing, that is as far as the next level,
-    // and a state with all monitors set accepts, so its successor counts one
-    // more. Then a step at level (i, F) without the last signal must keep
-    // the level too.
-    bool closed = F >= 2 && F <= 10 && !mon_ok && (!strengthened || (extractor->get_encoding() == 2 && renewed));
-    for (auto& pr : fairness) closed = closed && pr.second;
+    auto or2 = [&](Aig a, Aig b) { return NOT(A.aig_and(NOT(a), NOT(b))); };
     std::vector<std::vector<Aig>> reach;  // reach[i][j]: level (i, j), closed
     if (closed) {
         // Under a simplifier the certificate may name a monitor by the
@@ -496,7 +541,6 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
                     subst[AigManager::node(fairness[n].second)] = (m >> n) & 1 ? A.aig_true() : A.aig_false();
                 cof[c][m] = A.apply_subst(base, subst);
             }
-        auto or2 = [&](Aig a, Aig b) { return NOT(A.aig_and(NOT(a), NOT(b))); };
         reach.assign(K + 1, std::vector<Aig>(F + 1));
         Aig above = A.aig_false();  // any state with a larger counter value
         for (uint32_t c = K + 1; c-- > 0;) {
@@ -509,8 +553,19 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
             }
             above = reach[c][0];
         }
+    } else if (counted) {
+        // The counted event moves a state to the next counter value, which
+        // its level and the next one both take.
+        reach.assign(K + 1, std::vector<Aig>(2));
+        Aig above = A.aig_false();
+        for (uint32_t c = K + 1; c-- > 0;) {
+            above = or2(above, instantiate(model, c, 0, certificate));
+            reach[c][0] = reach[c][1] = above;
+        }
     }
-    auto level = [&](uint32_t i, uint32_t j) { return closed ? reach[i][j] : instantiate(model, i, j, certificate); };
+    auto level = [&](uint32_t i, uint32_t j) {
+        return closed || counted ? reach[i][j] : instantiate(model, i, j, certificate);
+    };
     SimplChecker sc(model, simpl, level(0, 0), A.aig_true());
     if (sink.dumping()) {
         sink.comment("initial states");

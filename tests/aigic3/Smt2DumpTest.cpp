@@ -249,3 +249,108 @@ TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
 }
 
 }  // namespace
+
+namespace {
+
+// Liveness properties with several justice literals, strengthened by
+// stabilising constraints under each of their encodings, and properties with
+// eleven to fourteen justice literals under each degeneralisation: every
+// k-liveness proof's certificate passes the checker, the verdict agrees with
+// the fair-cycle search, and the certificate moved onto a mutated circuit
+// with a fair cycle is refused.
+TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
+    using namespace grendal;
+    using Setting = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        Setting opts;
+        unsigned min_lits, max_lits;
+    };
+    const std::vector<Case> cases = {
+        {{{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "0"}}, 2, 3},
+        {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "0"}, {"-live-single-fairness-encoding", "1"}}, 2, 3},
+        {{{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "1"}}, 2, 3},
+        {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "1"}, {"-live-single-fairness-encoding", "2"}}, 2, 3},
+        {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "2"}, {"-live-single-fairness-encoding", "0"}}, 2, 3},
+        {{{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "0"}, {"-simpl", "3"}}, 2, 3},
+        {{{"-live-single-fairness-encoding", "0"}}, 11, 14},
+        {{{"-live-single-fairness-encoding", "1"}}, 11, 14},
+        {{{"-live-single-fairness-encoding", "2"}}, 11, 14},
+        {{{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "0"}}, 11, 14},
+        {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "1"}}, 11, 14},
+        {{{"-simpl-live-extract", "1"}, {"-live-extract-encoding", "2"}}, 11, 14},
+        {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "2"}, {"-live-single-fairness-encoding", "2"}}, 11, 14},
+        {{{"-simpl", "3"}}, 11, 14},
+    };
+    int count = getenv("IC3_STRESS") ? 500 : 120;
+    unsigned seed = 9100;
+    int proved = 0, strengthened = 0, lassos = 0, refuted = 0, undecided = 0;
+    for (const auto& c : cases) {
+        std::mt19937 rng(seed++);
+        for (int n = 0; n < count; ++n) {
+            unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
+            bool con = rng() % 4 == 0;
+            unsigned g = (unsigned)rng(), top = ni + nl + na;
+            unsigned k = c.min_lits + rng() % (c.max_lits - c.min_lits + 1);
+            std::vector<unsigned> lits(k);
+            for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            auto build = [&](Rec& r) {
+                std::mt19937 gr(g);
+                random_circuit(r.r, gr, ni, nl, na, con);
+                r.r->num_bad = 0;
+                aiger_add_justice(r.r, k, lits.data(), nullptr);
+            };
+            Rec a;
+            build(a);
+            bool has_fair_cycle = fair_cycle(a.r);
+            Handle h;
+            ASSERT_EQ(grendal_init(h.h, a.r), 0);
+            for (auto& [o, v] : c.opts) ASSERT_EQ(grendal_setopt(h.h, o, v), 0) << o;
+            ASSERT_EQ(grendal_setopt(h.h, "-ic3-klive-max", "8"), 0);
+            std::string what = std::string(c.opts[0].first) + " " + c.opts[0].second + " (" +
+                               std::to_string(c.opts.size()) + " options, " + std::to_string(k) +
+                               " literals) circuit " + std::to_string(n);
+            int res = grendal_prove(h.h, 0);
+            if (res == 2) {
+                ++undecided;
+                continue;
+            }
+            ASSERT_EQ(res, has_fair_cycle ? 1 : 0) << what;
+            if (res == 1) {
+                ++lassos;
+                continue;
+            }
+            ++proved;
+            bool changed = h.h->live_extractor && h.h->live_extractor->changed();
+            strengthened += changed;
+            ASSERT_EQ(grendal_check_witness(h.h), 1) << what << ": " << grendal_last_error_message(h.h);
+            if (std::string(c.opts.back().first) == "-simpl") continue;
+            auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
+            ASSERT_NE(ic3, nullptr);
+            for (int t = 0; t < 3; ++t) {
+                Rec b;
+                build(b);
+                aiger_symbol& l = b.r->latches[rng() % b.r->num_latches];
+                if (rng() % 3 == 0) {
+                    l.reset = l.reset == 0 ? 1 : 0;
+                } else {
+                    l.next = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+                }
+                if (!fair_cycle(b.r)) continue;
+                Model mb(&h.h->options);
+                ASSERT_TRUE(mb.init_from_aiger(b.r));
+                KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+                EXPECT_THROW(chk.check(h.h->options, mb, 0, h.h->witness), ProofChecker::invalid)
+                    << what << " try " << t;
+                ++refuted;
+            }
+        }
+    }
+    std::cout << "proved " << proved << " (" << strengthened << " strengthened), lassos " << lassos
+              << ", undecided " << undecided << ", transplants refused " << refuted << std::endl;
+    EXPECT_GT(proved, 300);
+    EXPECT_GT(strengthened, 50);
+    EXPECT_GT(lassos, 100);
+    EXPECT_GT(refuted, 50);
+}
+
+}  // namespace
