@@ -62,8 +62,12 @@ private:
 // monitor latches in the certificate; with several monitored signals a
 // level also takes the states that are further on (more of the monitors
 // set, or a larger counter value), since the engine's certificate describes
-// the monitors as they are set, in any order. When the property was strengthened by
-// a stabilising constraint, the facts it was derived from are checked too.
+// the monitors as they are set, in any order. With more signals, or when a
+// stabilising constraint changed which states accept, the one fairness
+// constraint is the event that the counter counted, the monitors are state
+// like the other latches, and level i takes the counter values from i on.
+// When the property was strengthened by a stabilising constraint, the facts
+// it was derived from are checked too.
 class KLiveProofChecker : public ProofChecker {
 public:
     KLiveProofChecker(const KLivenessCounter& counter, LiveConstraintExtractor* extractor, SeqSimpl* simplifier)

@@ -2,6 +2,7 @@
 // check-sat-assuming of a valid certificate's script answers unsat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -260,6 +261,8 @@ namespace {
 // with a fair cycle is refused.
 TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
     using namespace grendal;
+    bool z3 = system("z3 --version > /dev/null 2>&1") == 0;
+    const std::string file = testing::TempDir() + "grendal_fairness_cert.smt2";
     using Setting = std::vector<std::pair<const char*, const char*>>;
     struct Case {
         Setting opts;
@@ -283,16 +286,21 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
     };
     int count = getenv("IC3_STRESS") ? 500 : 120;
     unsigned seed = 9100;
-    int proved = 0, strengthened = 0, lassos = 0, refuted = 0, undecided = 0;
+    int proved = 0, strengthened = 0, lassos = 0, refuted = 0, undecided = 0, confirmed = 0;
     for (const auto& c : cases) {
         std::mt19937 rng(seed++);
+        int case_proved = 0, case_strengthened = 0, case_counted = 0, case_refuted = 0;
         for (int n = 0; n < count; ++n) {
             unsigned ni = rng() % 3, nl = 1 + rng() % 4, na = rng() % 10;
             bool con = rng() % 4 == 0;
             unsigned g = (unsigned)rng(), top = ni + nl + na;
             unsigned k = c.min_lits + rng() % (c.max_lits - c.min_lits + 1);
-            std::vector<unsigned> lits(k);
-            for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            // Many signals are drawn from a few literals (and the constant
+            // true), so that fair cycles stay as likely as with a few.
+            std::vector<unsigned> pool(std::min(k, 3u)), lits(k);
+            for (unsigned& l : pool) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+            for (unsigned i = 0; i < k; ++i) lits[i] = i < pool.size() ? pool[i] : rng() % 4 ? pool[rng() % pool.size()] : 1;
+            std::shuffle(lits.begin(), lits.end(), rng);
             auto build = [&](Rec& r) {
                 std::mt19937 gr(g);
                 random_circuit(r.r, gr, ni, nl, na, con);
@@ -320,12 +328,27 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
                 continue;
             }
             ++proved;
+            ++case_proved;
             bool changed = h.h->live_extractor && h.h->live_extractor->changed();
             strengthened += changed;
-            ASSERT_EQ(grendal_check_witness(h.h), 1) << what << ": " << grendal_last_error_message(h.h);
-            if (std::string(c.opts.back().first) == "-simpl") continue;
+            case_strengthened += changed;
             auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
             ASSERT_NE(ic3, nullptr);
+            case_counted += ic3->get_klive_counter()->count > 0;
+            ASSERT_EQ(grendal_check_witness(h.h), 1) << what << ": " << grendal_last_error_message(h.h);
+            if (z3 && (n % 8 == 0 || (changed && n % 4 == 1))) {
+                ASSERT_EQ(grendal_dump_check_witness(h.h, file.c_str()), 0) << grendal_last_error_message(h.h);
+                std::istringstream in(run_z3(file));
+                std::string line;
+                int unsat = 0;
+                while (std::getline(in, line)) {
+                    EXPECT_EQ(line, "unsat") << what;
+                    unsat += line == "unsat";
+                }
+                EXPECT_GE(unsat, 4) << what;
+                ++confirmed;
+            }
+            if (std::string(c.opts.back().first) == "-simpl") continue;
             for (int t = 0; t < 3; ++t) {
                 Rec b;
                 build(b);
@@ -342,15 +365,75 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
                 EXPECT_THROW(chk.check(h.h->options, mb, 0, h.h->witness), ProofChecker::invalid)
                     << what << " try " << t;
                 ++refuted;
+                ++case_refuted;
             }
         }
+        std::cout << c.opts[0].first << " " << c.opts[0].second << " (" << c.opts.size() << " options, "
+                  << c.min_lits << "-" << c.max_lits << " literals): proved " << case_proved << ", strengthened "
+                  << case_strengthened << ", with a counter " << case_counted << ", transplants refused " << case_refuted << std::endl;
     }
-    std::cout << "proved " << proved << " (" << strengthened << " strengthened), lassos " << lassos
-              << ", undecided " << undecided << ", transplants refused " << refuted << std::endl;
+    std::remove(file.c_str());
+    std::cout << "proved " << proved << " (" << strengthened << " strengthened, " << confirmed
+              << " confirmed by z3), lassos " << lassos << ", undecided " << undecided << ", transplants refused "
+              << refuted << std::endl;
     EXPECT_GT(proved, 300);
     EXPECT_GT(strengthened, 50);
     EXPECT_GT(lassos, 100);
     EXPECT_GT(refuted, 50);
+    if (z3) {
+        EXPECT_GT(confirmed, 50);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The monitor latches that a stabilising constraint added to the proved
+// model must be fresh in the checked model: a model whose own latches take
+// their indices gets an error that says so, not a verdict.
+TEST(Smt2Dump, MonitorLatchesOfTheProofMustBeFreshInTheCheckedModel) {
+    using namespace grendal;
+    std::mt19937 rng(31337);
+    for (int n = 0; n < 200; ++n) {
+        unsigned ni = 1 + rng() % 2, nl = 1 + rng() % 4, na = rng() % 10;
+        unsigned g = (unsigned)rng(), top = ni + nl + na;
+        unsigned lits[2];
+        for (unsigned& l : lits) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
+        auto build = [&](Rec& r) {
+            std::mt19937 gr(g);
+            random_circuit(r.r, gr, ni, nl, na, false);
+            r.r->num_bad = 0;
+            aiger_add_justice(r.r, 2, lits, nullptr);
+        };
+        Rec a;
+        build(a);
+        if (fair_cycle(a.r)) continue;
+        Handle h;
+        ASSERT_EQ(grendal_init(h.h, a.r), 0);
+        grendal_setopt(h.h, "-simpl-live-extract", "1");
+        grendal_setopt(h.h, "-live-extract-encoding", "0");
+        if (grendal_prove(h.h, 0) != 0 || !h.h->live_extractor->changed()) continue;
+        ASSERT_EQ(grendal_check_witness(h.h), 1);
+        // The same circuit with forty more latches, numbered above it.
+        Rec b;
+        build(b);
+        for (unsigned i = 1; i <= 40; ++i) aiger_add_latch(b.r, 2 * (b.r->maxvar + 1), 0, nullptr);
+        Model mb(&h.h->options);
+        ASSERT_TRUE(mb.init_from_aiger(b.r));
+        auto* ic3 = dynamic_cast<IC3*>(h.h->prover);
+        KLiveProofChecker chk(*ic3->get_klive_counter(), h.h->live_extractor, nullptr);
+        try {
+            chk.check(h.h->options, mb, 0, h.h->witness);
+            FAIL() << "no error";
+        } catch (const ProofChecker::invalid&) {
+            FAIL() << "refused as invalid";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("is a latch of the checked model"), std::string::npos) << e.what();
+        }
+        return;
+    }
+    FAIL() << "no strengthened proof";
 }
 
 }  // namespace
