@@ -301,11 +301,38 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
             for (unsigned& l : pool) l = 2 * (unsigned)(rng() % (top + 1)) + (unsigned)(rng() % 2);
             for (unsigned i = 0; i < k; ++i) lits[i] = i < pool.size() ? pool[i] : rng() % 4 ? pool[rng() % pool.size()] : 1;
             std::shuffle(lits.begin(), lits.end(), rng);
+            // A third of the circuits see every signal at their first steps,
+            // so that proofs need the counter more often: while a latch
+            // chain set initially empties (a phase that stabilising
+            // constraints exclude), or while a two-bit counter counts up to
+            // three (one whose middle steps they keep).
+            unsigned prefix = rng() % 6;
             auto build = [&](Rec& r) {
                 std::mt19937 gr(g);
                 random_circuit(r.r, gr, ni, nl, na, con);
                 r.r->num_bad = 0;
-                aiger_add_justice(r.r, k, lits.data(), nullptr);
+                std::vector<unsigned> js = lits;
+                unsigned c1 = 2 * (top + 1), c2 = 2 * (top + 2), v = top + 3;
+                auto AND = [&](unsigned x, unsigned y) {
+                    aiger_add_and(r.r, 2 * v, x, y);
+                    return 2 * v++;
+                };
+                unsigned busy = 0;  // the first steps
+                if (prefix == 0) {
+                    aiger_add_latch(r.r, c1, 0, nullptr);
+                    aiger_add_reset(r.r, c1, 1);
+                    aiger_add_latch(r.r, c2, c1, nullptr);
+                    aiger_add_reset(r.r, c2, 1);
+                    busy = c2;
+                } else if (prefix == 1) {
+                    // c1 the low bit, c2 the high bit: 00, 01, 10, 11, 11, ...
+                    aiger_add_latch(r.r, c1, AND(c1, c2 ^ 1u) ^ 1u, nullptr);
+                    aiger_add_latch(r.r, c2, AND(c1 ^ 1u, c2 ^ 1u) ^ 1u, nullptr);
+                    busy = AND(c1, c2) ^ 1u;
+                }
+                if (busy)
+                    for (unsigned& j : js) j = AND(j ^ 1u, busy ^ 1u) ^ 1u;  // j or busy
+                aiger_add_justice(r.r, k, js.data(), nullptr);
             };
             Rec a;
             build(a);
