@@ -25,7 +25,8 @@ int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr co
 // Whether `formula` holds on the lasso `trace` from its first step, the
 // formula's symbols read in the context of `component`'s instance: 0 holds,
 // 1 does not, -1 cannot be decided (no loop, or an operator this check does
-// not evaluate).
+// not evaluate). A predicate reading values at the next step where one
+// condition holds (x @F~ c) is read as X (!c U (c & P[x])).
 int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Trace_ptr trace,
                                       node_ptr formula);
 

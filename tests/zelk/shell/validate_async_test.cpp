@@ -65,6 +65,15 @@ const char* kMixed =
     "  CONTRACT c4 assume : TRUE; guarantee : (n = 0 until go) and always (ack -> H (n < 3));\n"
     "  CONTRACT c5 assume : TRUE; guarantee : always (go -> O req) and always in the future go;\n"
     "  CONTRACT c6 assume : TRUE; guarantee : always (ack <-> (req S go));\n"
+    // Past operators read before the first move and between two moves.
+    "  CONTRACT c7 assume : TRUE; guarantee : O (n = 0);\n"
+    "  CONTRACT c8 assume : TRUE; guarantee : always (O (n = 1) | ack);\n"
+    "  CONTRACT c9 assume : TRUE; guarantee : !(H ev);\n"
+    // next() over an input: an at-expression in the stuttered obligation.
+    "  CONTRACT c10 assume : TRUE; guarantee : always (next(req) -> ack);\n"
+    // No model with stuttering nor without: nothing to disagree on.
+    "  CONTRACT c11 assume : TRUE; guarantee : Y req;\n"
+
     " ASYNC REFINEMENT\n"
     "  SUB a : Leaf;\n"
     "  CONNECTION ack := a.o;\n"
@@ -144,6 +153,8 @@ TEST(ValidateAsync, RealRewritePassesEveryContract)
       {mixed,
        {"contract c1 of component System", "contract c2 of component System", "contract c3 of component System",
         "contract c4 of component System", "contract c5 of component System", "contract c6 of component System",
+        "contract c7 of component System", "contract c8 of component System", "contract c9 of component System",
+        "contract c10 of component System", "contract c11 of component System",
         "contract l of component Leaf", "contract l2 of component Leaf", "contract l3 of component Leaf"}},
       {none, {}},
   };
