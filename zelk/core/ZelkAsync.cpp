@@ -135,9 +135,15 @@ struct Rewriter {
       case OP_GLOBAL:
       case OP_FUTURE:
       case OP_NOTPRECNOT:
-      case OP_HISTORICAL:
-      case OP_ONCE:
       case AT_LAST: return false;
+      // A past operator that only counts moving steps takes in the next
+      // moving step when it comes, not at the stutter steps before it: on
+      // those it keeps the value of the step before (or of no step at all,
+      // before the first move), while the state it reads already has the
+      // values of the coming move. Such a formula is only read where the
+      // component moves. O a always counts moving steps; H a does when a
+      // needs it.
+      case OP_ONCE: return true;
       case OP_NEXT:
       case NEXT:
       case AT_NEXT: return true;

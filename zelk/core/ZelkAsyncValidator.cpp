@@ -4,7 +4,10 @@
 //  - a witness of p, with its stutter steps removed, must satisfy g;
 //  - a witness of g, with random stutter steps inserted, must satisfy p.
 // Formulas are evaluated on the witness lassos by the trace check of the
-// property diagnosis.
+// property diagnosis. Then the model-level encoding is checked against the
+// formula-level one: the tableau of g, with its behaviour rewritten for
+// stuttering and the SMV frame condition added, must have no run on which
+// the stuttered obligation of not g holds.
 #include "zelk/core/ZelkAsyncValidator.h"
 
 #include "tarvo/core/prob/prop/Prop.h"
@@ -18,9 +21,13 @@
 
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
@@ -30,14 +37,17 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -47,6 +57,11 @@
 namespace {
 
 ZelkAsyncValidator_rewrite_fn g_rewrite = nullptr;
+ZelkAsyncValidator_frame_fn g_frame = nullptr;
+
+// The layer of the working copy's table that holds the tableau symbols of
+// the SMV encoding check while it is built.
+constexpr const char* kSmvLayer = "validate_contract_smv";
 
 // Parts of a step copied when traces are combined: inputs and transitional
 // defines; frozen and state variables and state defines.
@@ -342,9 +357,16 @@ int validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_p
   node_ptr p = get_async_po(orig, g, s, false);
   Trace_ptr t1 = consistency_witness(spec, work, p, false);
   if (t1 == nullptr) {
+    // No trace to compare: the rewriting agrees when the guarantee has no
+    // model either (Y p at the first step, for instance).
+    swap_component(spec, work, orig);
+    Trace_ptr t2 = consistency_witness(spec, orig, g, false);
+    swap_component(spec, orig, work);
+    if (t2 == nullptr) return 0;
     Zelk_warning_or_error_message(env, true,
                                   "Error: the stuttered guarantee of contract %s of component %s has no model\n",
                                   kid.c_str(), comp.c_str());
+    print_trace(env, t2);
     return 1;
   }
   Zelk_warning_or_error_message(env, true, "ORIG_STUTTER_TRACE:\n");
@@ -386,7 +408,214 @@ ZelkComponent_ptr make_work(ZelkSpec_ptr spec, ZelkComponent_ptr orig)
   return work;
 }
 
+// Conjunctions with an empty side become their other side, at any depth.
+node_ptr drop_empty_sides(NodeMgr_ptr nodes, node_ptr e)
+{
+  if (e == nullptr || node_get_type(e) != AND) return e;
+  node_ptr l = drop_empty_sides(nodes, car(e));
+  node_ptr r = drop_empty_sides(nodes, cdr(e));
+  if (l == nullptr) return r;
+  if (r == nullptr) return l;
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_find_node(nodes, AND, l, r);
+}
+
+// Adds the SMV tableau of `f`, built over the working copy's table in the
+// check's layer, to the working copy's behaviour: its constraints and
+// fairness with nil contexts removed, and the symbols of the layer.
+void add_tableau(ZelkComponent_ptr work, node_ptr f)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(work));
+  NodeMgr_ptr nodes = nodes_of(env);
+  SymbTable_ptr st = ZelkComponent_get_symb_table(work);
+  HrcNode_ptr b = ZelkComponent_get_behaviour(work);
+  FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, kSmvLayer, f, nullptr);
+  auto clean = [&](node_ptr e) { return drop_empty_sides(nodes, ZelkNode_remove_nil_context_from_expr(env, e)); };
+  if (node_ptr e = clean(FlatHierarchy_get_init(fh)); e != nullptr) HrcNode_add_init_expr(b, e);
+  if (node_ptr e = clean(FlatHierarchy_get_trans(fh)); e != nullptr) HrcNode_add_trans_expr(b, e);
+  if (node_ptr e = clean(FlatHierarchy_get_invar(fh)); e != nullptr) HrcNode_add_invar_expr(b, e);
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
+    if (car(l) != nullptr) HrcNode_add_justice_expr(b, clean(car(l)));
+  }
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    if (car(l) != nullptr) HrcNode_add_compassion_expr(b, ZelkNode_remove_nil_context_from_expr(env, car(l)));
+  }
+  if (SymbTable_get_layer(st, kSmvLayer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, kSmvLayer, b);
+  FlatHierarchy_destroy(fh);
+}
+
+void remove_smv_layer(ZelkComponent_ptr work)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(work);
+  SymbLayer_ptr layer = SymbTable_get_layer(st, kSmvLayer);
+  if (layer != nullptr) SymbTable_remove_layer(st, layer);
+}
+
+// While it lives, the working copy has a behaviour of its own (a copy of
+// the kept one, or an empty module), no connections and, when it is a
+// leaf, itself as its one sub-component, so that its refinement problem
+// is its interface under that behaviour. The destructor gives everything
+// back, also when a check leaves through the error manager.
+class SmvModelScope {
+public:
+  explicit SmvModelScope(ZelkComponent_ptr work)
+      : work_(work),
+        behaviour_(ZelkComponent_get_behaviour(work)),
+        connections_(work->connections),
+        connection_map_(ZelkComponent_get_connection_assoc(work)),
+        self_sub_(ZelkComponent_is_leaf(work))
+  {
+    TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(work));
+    ZelkComponent_set_behaviour(work, behaviour_ != nullptr ? HrcNode_copy(behaviour_) : HrcNode_create(env));
+    work->connections = Olist_create();
+    ZelkComponent_set_connection_assoc(work, new_assoc());
+    if (self_sub_) {
+      node_ptr name = ZelkComponent_get_name(work);
+      ZelkComponent_declare_sub(work, NodeMgr_find_node(nodes_of(env), ZELK_SUB, name, name));
+    }
+  }
+  ~SmvModelScope()
+  {
+    remove_smv_layer(work_);
+    if (self_sub_) ZelkComponent_remove_sub(work_, ZelkComponent_get_name(work_));
+    free_assoc(ZelkComponent_get_connection_assoc(work_));
+    ZelkComponent_set_connection_assoc(work_, connection_map_);
+    Olist_destroy(work_->connections);
+    work_->connections = connections_;
+    ZelkComponent_replace_behaviour(work_, behaviour_);
+  }
+  SmvModelScope(const SmvModelScope&) = delete;
+  SmvModelScope& operator=(const SmvModelScope&) = delete;
+
+private:
+  ZelkComponent_ptr work_;
+  HrcNode_ptr behaviour_;
+  Olist_ptr connections_;
+  hash_ptr connection_map_;
+  bool self_sub_;
+};
+
+// The SMV encoding of the stuttered guarantee must agree with its LTL
+// rewriting: the guarantee's tableau, rewritten for stuttering and under
+// the SMV frame condition, has no run that violates the stuttered
+// obligation. 0 when it agrees, 1 (after printing the proof) when not.
+int check_smv_encoding(ZelkSpec_ptr spec, ZelkComponent_ptr work, ZelkComponent_ptr orig, ZelkContract_ptr k,
+                       node_ptr s)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ExprMgr_ptr exprs = exprs_of(env);
+  FILE* out = StreamMgr_get_output_stream(StreamMgr_of(env));
+  node_ptr g = Compile_remove_ltl_bop(env, ZelkContract_get_norm_guarantee(k));
+  SmvModelScope scope(work);
+  HrcNode_ptr behaviour = ZelkComponent_get_behaviour(work);
+  add_tableau(work, g);
+  // No symbol is known to the behaviour: everything it reads is read at
+  // the component's moving steps.
+  Set_t known = Set_MakeEmpty();
+  zelk_async_smv_process_behaviours(work, behaviour, s, known);
+  Set_ReleaseSet(known);
+  remove_smv_layer(work);
+  (g_frame != nullptr ? g_frame : zelk_async_smv_compute_frame_condition)(work, behaviour, s);
+
+  node_ptr n = get_async_po(orig, g, s, true);
+  fprintf(out, "First cons check\n");
+  Trace_ptr proof = consistency_witness(spec, work, n, true);
+  if (proof == nullptr) {
+    // The same question with the violated obligation as a tableau of the
+    // model: the model itself must have no run.
+    add_tableau(work, n);
+    remove_smv_layer(work);
+    fprintf(out, "Second cons check\n");
+    proof = consistency_witness(spec, work, ExprMgr_true(exprs), true);
+    if (proof == nullptr) return 0;
+  }
+  Zelk_warning_or_error_message(env, true,
+                                "Error: SMV rewriting is not equivalent to LTL rewriting!\n"
+                                "The following trace is a proof:\n");
+  print_trace(env, proof);
+  return 1;
+}
+
+// Whether the node is a Boolean connective or a temporal operator, whose
+// operands are formulas of their own.
+bool is_formula_operator(int type)
+{
+  switch (type) {
+    case AND:
+    case OR:
+    case NOT:
+    case IMPLIES:
+    case IFF:
+    case XOR:
+    case XNOR:
+    case OP_NEXT:
+    case OP_PREC:
+    case OP_NOTPRECNOT:
+    case OP_GLOBAL:
+    case OP_FUTURE:
+    case OP_HISTORICAL:
+    case OP_ONCE:
+    case UNTIL:
+    case RELEASES:
+    case SINCE:
+    case TRIGGERED:
+    case BOUNDED_UNTIL:
+    case BOUNDED_SINCE: return true;
+    default: return false;
+  }
+}
+
+// The at-expressions (x @F~ c) of `e`, none of them nested in another; false
+// when one is.
+bool collect_at_next(node_ptr e, bool inside, std::vector<node_ptr>& out)
+{
+  if (e == nullptr || node_is_leaf(e) || Node_is_symbol(e)) return true;
+  if (node_get_type(e) == AT_NEXT) {
+    if (inside) return false;
+    out.push_back(e);
+    return collect_at_next(car(e), true, out) && collect_at_next(cdr(e), true, out);
+  }
+  return collect_at_next(car(e), inside, out) && collect_at_next(cdr(e), inside, out);
+}
+
+node_ptr replace_at_next(NodeMgr_ptr nodes, node_ptr e)
+{
+  if (e == nullptr || node_is_leaf(e) || Node_is_symbol(e)) return e;
+  if (node_get_type(e) == AT_NEXT) return car(e);
+  node_ptr l = replace_at_next(nodes, car(e));
+  node_ptr r = replace_at_next(nodes, cdr(e));
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_new_lined_node(nodes, node_get_type(e), l, r, node_get_lineno(e));
+}
+
+// `f` with every atomic predicate P that reads values at the next step
+// where a condition c holds (x @F~ c, one condition per predicate) written
+// as X (!c U (c & P[x])), which the trace check evaluates. A predicate
+// whose at-expressions wait for different conditions is kept as it is.
+node_ptr at_next_as_ltl(TarvoEnv_ptr env, node_ptr f)
+{
+  if (f == nullptr || node_is_leaf(f) || Node_is_symbol(f)) return f;
+  NodeMgr_ptr nodes = nodes_of(env);
+  ExprMgr_ptr exprs = exprs_of(env);
+  if (is_formula_operator(node_get_type(f))) {
+    node_ptr l = at_next_as_ltl(env, car(f));
+    node_ptr r = at_next_as_ltl(env, cdr(f));
+    if (l == car(f) && r == cdr(f)) return f;
+    return NodeMgr_find_node(nodes, node_get_type(f), l, r);
+  }
+  std::vector<node_ptr> ats;
+  if (!collect_at_next(f, false, ats) || ats.empty()) return f;
+  node_ptr c = cdr(ats.front());
+  for (node_ptr a : ats) {
+    if (cdr(a) != c) return f;
+  }
+  node_ptr reached = ExprMgr_and(exprs, c, replace_at_next(nodes, f));
+  return NodeMgr_find_node(nodes, OP_NEXT, NodeMgr_find_node(nodes, UNTIL, ExprMgr_not(exprs, c), reached), nullptr);
+}
+
 }  // namespace
+
+void ZelkAsyncValidator_set_frame_hook(ZelkAsyncValidator_frame_fn fn) { g_frame = fn; }
 
 void ZelkAsyncValidator_set_rewrite_hook(ZelkAsyncValidator_rewrite_fn fn) { g_rewrite = fn; }
 
@@ -396,7 +625,10 @@ int ZelkAsyncValidator_check_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr compo
   TarvoEnv_ptr env = env_of(spec);
   const int loop = Trace_get_first_loopback_from(trace, nullptr);
   if (loop < 0) return -1;
-  Prop_ptr p = Prop_create_partial(env, formula, Prop_Ltl);
+  // The stuttered formula reads next() over what changes while the
+  // component stutters at the next moving step: an at-expression, which
+  // the trace check knows only as a temporal formula.
+  Prop_ptr p = Prop_create_partial(env, at_next_as_ltl(env, ZelkNode_normalize(env, formula)), Prop_Ltl);
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* saved = StreamMgr_reset_output_stream(streams);
   int r = -1;
@@ -425,11 +657,24 @@ int ZelkAsyncValidator_validate_contract(ZelkSpec_ptr spec, ZelkComponent_ptr co
 
 int ZelkAsyncValidator_validate_component(ZelkSpec_ptr spec, ZelkComponent_ptr component)
 {
-  Olist_ptr contracts = ZelkComponent_get_contract_list(component);
-  for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-    if (ZelkAsyncValidator_validate_contract(spec, component, (ZelkContract_ptr)Oiter_element(it)) != 0) return 1;
-  }
-  return 0;
+  ZelkComponent_ptr work = make_work(spec, component);
+  node_ptr s = stutter_symbol(env_of(spec));
+  int r = 0;
+  ErrorMgr_ptr errors = ErrorMgr_of(env_of(spec));
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    Olist_ptr contracts = ZelkComponent_get_contract_list(work);
+    for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      if (validate_contract(spec, work, component, k, s) != 0 || check_smv_encoding(spec, work, component, k, s) != 0) {
+        r = 1;
+        return;
+      }
+    }
+  });
+  swap_component(spec, work, component);
+  ZelkComponent_destroy(work);
+  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  return r;
 }
 
 int ZelkAsyncValidator_validate_arch(ZelkSpec_ptr spec)

@@ -481,7 +481,8 @@ TEST_F(AsyncSmvTest, TableauRouteAgreesWithTheFormulaRewrite)
   }
 }
 
-// Random guarantees over e's input i and output o: the tableau of a
+// Random guarantees over e's input i and output o, with past operators:
+// the tableau of a
 // formula that moves only with e reads the formula on e's moving steps, so
 // (1) the tableau model of phi satisfies the rewrite of phi, (2) that of
 // !phi the rewrite of !phi, and (3) no fair path satisfies both rewrites.
@@ -497,7 +498,11 @@ TEST_F(AsyncSmvTest, RewriteReadsRandomFormulasOnTheMovingSteps)
   std::function<std::string(int)> gen = [&](int depth) -> std::string {
     const char* atoms[] = {"i", "o", "!i", "!o", "next(o)"};
     if (depth == 0 || next_rand(4) == 0) return atoms[next_rand(5)];
-    switch (next_rand(8)) {
+    switch (next_rand(12)) {
+      case 8: return "H (" + gen(depth - 1) + ")";
+      case 9: return "O (" + gen(depth - 1) + ")";
+      case 10: return "Y (" + gen(depth - 1) + ")";
+      case 11: return "(" + gen(depth - 1) + ") S (" + gen(depth - 1) + ")";
       case 0: return "X (" + gen(depth - 1) + ")";
       case 1: return "F (" + gen(depth - 1) + ")";
       case 2: return "G (" + gen(depth - 1) + ")";

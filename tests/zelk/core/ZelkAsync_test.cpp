@@ -48,8 +48,13 @@ TEST_F(ZelkAsyncTest, RewriteRules)
       {op(OP_GLOBAL, i), " G (stutter | i)"},
       {op(OP_FUTURE, e), " F (!stutter & e)"},
       {op(UNTIL, i, o), "((stutter | i) U (!stutter & o))"},
-      {op(OP_HISTORICAL, i), " H (stutter | i)"},
-      {op(OP_ONCE, o), " O (!stutter & o)"},
+      // Past operators count moving steps only, and are read only where
+      // the component moves: at the stutter steps before a move they still
+      // have the value of the step before (or none, before the first move).
+      {op(OP_HISTORICAL, i), "!(stutter U (!stutter & !( H (stutter | i))))"},
+      {op(OP_ONCE, o), "!(stutter U (!stutter & !( O (!stutter & o))))"},
+      {op(OP_GLOBAL, op(OR, op(OP_ONCE, o), o)), " G (stutter | ( O (!stutter & o) | o))"},
+      {op(OP_GLOBAL, op(OP_HISTORICAL, o)), " G ( H o)"},
       {op(OP_GLOBAL, t.atom("d")), " G (stutter | i)"},  // the define's body
       {op(RELEASES, o, o), "!(!o U !o)"},
       {op(OP_GLOBAL, op(IMPLIES, o, op(NOT, o))), " G (o -> !o)"},

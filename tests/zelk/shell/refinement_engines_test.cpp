@@ -202,7 +202,10 @@ void expect_tableau_verdicts_kept(const char* alg)
                          "tests/e2e/zelk/specs/discrete.jov",   "tests/e2e/zelk/specs/finite_domains.jov",
                          "tests/e2e/zelk/specs/pipeline.jov",   "tests/e2e/zelk/specs/inconsistent.jov",
                          "tests/e2e/zelk/specs/levels_ok.jov",  "tests/e2e/zelk/specs/levels_bad.jov",
-                         "examples/contracts/pipeline.jov",     "examples/contracts/stages.jov"};
+                         "examples/contracts/pipeline.jov",     "examples/contracts/stages.jov",
+                         // A subcontract reading its output at the next step
+                         // where an input holds: the tableau's monitor.
+                         "tests/e2e/zelk/specs/at_next.jov"};
   char tmpl[] = "/tmp/zelk_tableau_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;

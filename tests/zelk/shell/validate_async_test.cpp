@@ -1,17 +1,20 @@
-// _zelk_validate_async: the real stuttering rewrite passes on asynchronous
-// specifications, deliberately broken rewrites are caught, and option
-// errors end the command with 1. The number of inserted stutter steps is
+// _zelk_validate_async: the real stuttering rewrite and its SMV encoding
+// pass on asynchronous specifications, deliberately broken rewrites and a
+// broken SMV frame condition are caught, and option errors end the command
+// with 1. The number of inserted stutter steps is
 // random: every run seeds the generator so that it is reproducible.
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkAsyncSMV.h"
 #include "zelk/core/ZelkAsyncValidator.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
@@ -46,6 +49,48 @@ const char* kCounter =
     "-> next(n) = n + 1 mod 4) and always in the future e "
     "and (n = 0 until e);\n";
 
+// Past and future operators, X and next() over inputs, outputs and events
+// of both directions, at an asynchronous component and at a leaf.
+const char* kMixed =
+    "COMPONENT System system\n"
+    " INTERFACE\n"
+    "  INPUT PORT req : boolean;\n"
+    "  INPUT PORT ev : event;\n"
+    "  OUTPUT PORT ack : boolean;\n"
+    "  OUTPUT PORT n : 0..3;\n"
+    "  OUTPUT PORT go : event;\n"
+    "  CONTRACT c1 assume : TRUE; guarantee : always (req -> in the future ack);\n"
+    "  CONTRACT c2 assume : TRUE; guarantee : always (go -> next(n) = n + 1 mod 4);\n"
+    "  CONTRACT c3 assume : TRUE; guarantee : always (ev -> next(ack));\n"
+    "  CONTRACT c4 assume : TRUE; guarantee : (n = 0 until go) and always (ack -> H (n < 3));\n"
+    "  CONTRACT c5 assume : TRUE; guarantee : always (go -> O req) and always in the future go;\n"
+    "  CONTRACT c6 assume : TRUE; guarantee : always (ack <-> (req S go));\n"
+    // Past operators read before the first move and between two moves.
+    "  CONTRACT c7 assume : TRUE; guarantee : O (n = 0);\n"
+    "  CONTRACT c8 assume : TRUE; guarantee : always (O (n = 1) | ack);\n"
+    "  CONTRACT c9 assume : TRUE; guarantee : !(H ev);\n"
+    // next() over an input: an at-expression in the stuttered obligation.
+    "  CONTRACT c10 assume : TRUE; guarantee : always (next(req) -> ack);\n"
+    // No model with stuttering nor without: nothing to disagree on.
+    "  CONTRACT c11 assume : TRUE; guarantee : Y req;\n"
+
+    " ASYNC REFINEMENT\n"
+    "  SUB a : Leaf;\n"
+    "  CONNECTION ack := a.o;\n"
+    "  CONNECTION n := a.m;\n"
+    "  CONNECTION go := a.g;\n"
+    "  CONNECTION a.i := req;\n"
+    "  CONTRACT c1 REFINEDBY a.l;\n"
+    "COMPONENT Leaf\n"
+    " INTERFACE\n"
+    "  INPUT PORT i : boolean;\n"
+    "  OUTPUT PORT o : boolean;\n"
+    "  OUTPUT PORT m : 0..3;\n"
+    "  OUTPUT PORT g : event;\n"
+    "  CONTRACT l assume : TRUE; guarantee : always (i -> in the future o);\n"
+    "  CONTRACT l2 assume : TRUE; guarantee : always (g -> next(m) != m) and always (X o -> i);\n"
+    "  CONTRACT l3 assume : TRUE; guarantee : always (o -> Y i);\n";
+
 const char* kNoContracts =
     "COMPONENT System system\n"
     " INTERFACE\n"
@@ -76,13 +121,26 @@ struct HookGuard {
   ~HookGuard() { ZelkAsyncValidator_set_rewrite_hook(nullptr); }
 };
 
+struct FrameGuard {
+  explicit FrameGuard(ZelkAsyncValidator_frame_fn fn) { ZelkAsyncValidator_set_frame_hook(fn); }
+  ~FrameGuard() { ZelkAsyncValidator_set_frame_hook(nullptr); }
+};
+
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+int count(const std::string& text, const std::string& what)
+{
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 }  // namespace
 
 TEST(ValidateAsync, RealRewritePassesEveryContract)
 {
   const std::string counter = write_spec("async_counter.jov", kCounter);
+  const std::string mixed = write_spec("async_mixed.jov", kMixed);
   const std::string none = write_spec("async_none.jov", kNoContracts);
   struct Case {
     std::string spec;
@@ -90,6 +148,14 @@ TEST(ValidateAsync, RealRewritePassesEveryContract)
   } cases[] = {
       {kPulse, {"Validating contract quiet of component System", "Validating contract pulse of component Pulse"}},
       {counter, {"Validating contract c of component System", "Validating contract pulse of component Pulse"}},
+      {ZELK_SOURCE_DIR "/examples/contracts/async.jov",
+       {"Validating contract same of component System", "Validating contract copy of component Copy"}},
+      {mixed,
+       {"contract c1 of component System", "contract c2 of component System", "contract c3 of component System",
+        "contract c4 of component System", "contract c5 of component System", "contract c6 of component System",
+        "contract c7 of component System", "contract c8 of component System", "contract c9 of component System",
+        "contract c10 of component System", "contract c11 of component System",
+        "contract l of component Leaf", "contract l2 of component Leaf", "contract l3 of component Leaf"}},
       {none, {}},
   };
   for (const Case& c : cases) {
@@ -103,6 +169,10 @@ TEST(ValidateAsync, RealRewritePassesEveryContract)
     if (!c.validated.empty()) {
       EXPECT_TRUE(has(r.text, "VERIF_ON_TRACE:")) << c.spec;
     }
+    // Every contract also passes both checks of its SMV encoding.
+    EXPECT_EQ(count(r.text, "First cons check"), (int)c.validated.size()) << c.spec;
+    EXPECT_EQ(count(r.text, "Second cons check"), (int)c.validated.size()) << c.spec;
+    EXPECT_FALSE(has(r.text, "SMV rewriting is not equivalent")) << c.spec;
   }
 }
 
@@ -115,6 +185,17 @@ node_ptr unsatisfiable(ZelkComponent_ptr c, node_ptr)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(c));
   return ExprMgr_false((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+}
+}  // namespace
+
+namespace {
+// Computes the frame condition but stores it in place of the node's
+// transition constraints instead of beside them: the stuttered tableau
+// loses its transitions and accepts runs the guarantee forbids.
+void frame_replacing_trans(ZelkComponent_ptr c, HrcNode_ptr n, node_ptr stutter)
+{
+  HrcNode_replace_trans_exprs(n, Olist_create());
+  zelk_async_smv_compute_frame_condition(c, n, stutter);
 }
 }  // namespace
 
@@ -140,6 +221,12 @@ TEST(ValidateAsync, BuiltSpecificationIsRestoredAfterTheCheck)
   {
     // A check that stops at its first component leaves the rest in place too.
     HookGuard guard(unsatisfiable);
+    EXPECT_EQ(validate(tool, "").rc, 1);
+  }
+  EXPECT_EQ(order(), before);
+  {
+    // So does one that stops in the check of an SMV encoding.
+    FrameGuard guard(frame_replacing_trans);
     EXPECT_EQ(validate(tool, "").rc, 1);
   }
   EXPECT_EQ(order(), before);
@@ -178,6 +265,43 @@ TEST(ValidateAsync, BrokenRewritesAreReported)
     EXPECT_TRUE(has(r.text, c.failing)) << c.name;
     if (c.unexamined != nullptr) {
       EXPECT_FALSE(has(r.text, c.unexamined)) << c.name;
+    }
+  }
+}
+
+
+TEST(ValidateAsync, BrokenSmvFrameConditionIsReported)
+{
+  const std::string counter = write_spec("async_counter_frame.jov", kCounter);
+  struct Case {
+    std::string spec;
+    const char* failing;     // the contract whose encoding disagrees
+    int passed;              // contracts whose encoding was checked before it
+    const char* unexamined;  // a later component, never reached
+  } cases[] = {
+      // System's guarantee TRUE has no violating run either way; Pulse's
+      // "always e" loses its constraint.
+      {kPulse, "Validating contract pulse of component Pulse", 1, nullptr},
+      {counter, "Validating contract c of component System", 0, "Validating contract pulse of component Pulse"},
+  };
+  FrameGuard guard(frame_replacing_trans);
+  for (const Case& c : cases) {
+    Tool tool;
+    const Outcome r = validate(tool, "-i " + c.spec);
+    EXPECT_EQ(r.rc, 1) << c.spec << "\n" << r.text;
+    EXPECT_TRUE(has(r.text, "Error: SMV rewriting is not equivalent to LTL rewriting!\n"
+                            "The following trace is a proof:\n"))
+        << c.spec << "\n" << r.text;
+    EXPECT_TRUE(has(r.text, "ERROR: zelk async module is broken!")) << c.spec;
+    EXPECT_FALSE(has(r.text, "OK: no error detected")) << c.spec;
+    EXPECT_TRUE(has(r.text, c.failing)) << c.spec;
+    // The trace half of the failing contract passed; its first SMV check
+    // found the proof, so the second one did not run.
+    EXPECT_EQ(count(r.text, "First cons check"), c.passed + 1) << c.spec;
+    EXPECT_EQ(count(r.text, "Second cons check"), c.passed) << c.spec;
+    EXPECT_TRUE(has(r.text, "stutter__")) << c.spec;
+    if (c.unexamined != nullptr) {
+      EXPECT_FALSE(has(r.text, c.unexamined)) << c.spec;
     }
   }
 }

@@ -1,8 +1,10 @@
 #include "zelk/core/ltl2smv/ZelkLtl2Smv.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "kavri/core/time/wff/rewrite/AtExprRewriter.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -74,6 +76,19 @@ FlatHierarchy_ptr ZelkLtl2Smv_ltl2smv(TarvoEnv_ptr env, SymbTable_ptr st, const 
 
   node_ptr flat = Compile_FlattenSexp(st, formula, context);
   if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_DISCRETE) flat = Compile_remove_ltl_bop(env, flat);
+  // At-expressions become monitor variables under the constraints that give
+  // them their values. The tableau is a constraint of the model, not a
+  // property: it takes those constraints as a conjunct. (A property takes
+  // them as the premise of an implication, which as a constraint any run
+  // satisfies by giving a monitor a wrong value.)
+  {
+    std::unique_ptr<AtExprRewriter_TAG, void (*)(AtExprRewriter_ptr)> at(AtExprRewriter_create(env),
+                                                                         AtExprRewriter_destroy);
+    if (AtExprRewriter_is_rewriting_needed(at.get(), flat)) {
+      node_ptr r = AtExprRewriter_rewrite(at.get(), flat, fh, layer);
+      flat = ExprMgr_and_nil((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER), cdr(r), car(r));
+    }
+  }
   // Temporal operators over inputs and next() become monitor variables.
   MasterWffRewriter_ptr rewriter = MasterWffRewriter_create(env);
   Pair_ptr rewritten = MasterWffRewriter_rewrite_formula(rewriter, WFF_REWRITE_METHOD_STANDARD,
