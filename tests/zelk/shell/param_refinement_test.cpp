@@ -1450,6 +1450,8 @@ namespace {
 std::string g_time_domain = "set zelk_discrete_time";
 // The contracts the campaigns compare (all when empty).
 std::set<std::string> g_compared_contracts;
+// The route the log must show for the system.
+std::string g_route = "component 'System' is checked over its largest-size instance";
 
 struct CampaignFigures {
   int compared = 0;
@@ -1482,7 +1484,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
     fclose(to);
     ASSERT_EQ(tool.run("set verbose_level 0"), 0);
     ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-    EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+    EXPECT_NE(read("log.txt").find(g_route), std::string::npos)
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
@@ -2140,3 +2142,78 @@ TEST(ParamRefinement, ArraysOfComponentsWithArraysRandomCampaign)
   }, engines, 2);
   g_compared_contracts.clear();
 }
+
+// Behaviour variables whose types read the parameter other than as the
+// ends of a range: arrays over parametric indexes (of parametric element
+// types too), enumerations of parameter values, ranges whose ends are
+// expressions. The largest-size instance declares each with a type that
+// holds every configuration's values and keeps it in its configuration's;
+// a value only some configurations allow (w = 2 of {0, n}) fails exactly
+// there.
+TEST(ParamRefinement, BehaviourVariableTypesRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  run_campaign("param_var_types_", 9157, 30, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    struct Var {
+      const char* type;
+      std::initializer_list<std::string> reads;
+    };
+    const Var vars[] = {
+        {"array 0..n of boolean", {"w[n]", "big_or(for 0 <= i <= n, w[i])", "count(for 0 <= i <= n, w[i]) >= 3"}},
+        {"{0, n}", {"w = 2", "w > 1", "w = n", "w = 0"}},
+        {"-n..(2 * n)", {"w < -2", "w > 4", "w = n", "w <= -n"}},
+        {"array 0..(n - 1) of 0..n", {"w[0] >= 2", "w[n - 1] = 3", "big_or(for 0 <= i < n, w[i] = 2)", "w[0] = n"}},
+        {"array n..3 of {0, n}", {"w[3] = 2", "w[n] > 1", "big_and(for n <= i <= 3, w[i] = 1)", "w[3] = n"}},
+        {"array (2) of array 0..n of {5, n}", {"w[1][n] = 3", "w[0][0] < 5", "w[1][n - 1] = 2"}},
+    };
+    const Var& v = vars[pick((int)(sizeof vars / sizeof vars[0]))];
+    const std::string reads = one_of(v.reads);
+    const bool async = pick(5) == 0;
+    std::string items = "  VAR w : " + std::string(v.type) + ";\n";
+    if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
+    if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+           one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
+           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  }, engines, 2);
+}
+
+// Where no type holds every configuration's values soundly (a word whose
+// width reads the parameter: the operators on words are typed by width),
+// or a formula reads a parametric array as a whole, the component is
+// checked configuration by configuration, with the same verdicts.
+TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
+{
+  g_route = "component 'System' is checked configuration by configuration";
+  run_campaign("param_var_fallback_", 4409, 6, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string items =
+        pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
+                           one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n"
+                     : "  VAR w : array 0..n of boolean;\n  VAR u : array 0..n of boolean;\n  " +
+                           one_of({"INVAR w = u", "TRANS next(w) = u"}) + ";\n  CONNECTION z := " +
+                           one_of({"w[n] & !u[n]", "w[0] -> u[0]"}) + ";\n";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (not z)", "in the future z"}) + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n" + items +
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  }, kBddAndBmc, 2);
+  g_route = "component 'System' is checked over its largest-size instance";
+}
+
