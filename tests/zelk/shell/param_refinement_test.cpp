@@ -2217,3 +2217,46 @@ TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
   g_route = "component 'System' is checked over its largest-size instance";
 }
 
+// Port arrays of sub-components whose sizes the largest parameter values do
+// not maximise: the instance's parameter that sizes them is set by a
+// connection to 4 - n, 3 - (n - 1) * m, 3 - m or 3 - i (or the size is 4 - k of
+// such a k). The largest-size instance gives each level of such a port the
+// largest size any instance of the type has in any configuration.
+TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  int made = 0;
+  run_campaign("param_sub_sizes_", 8831, 24, [&made](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string sk = one_of({"4 - n", "3 - (n - 1) * m", "3 - m", "n"});
+    const std::string tk = one_of({"n - i", "3 - i", "4 - n", "i + 1"});
+    // A port of two levels, the inner one sized by k, in some of those
+    // checked by bounded model checking.
+    const bool levels = made++ % 2 == 1 && pick(2) == 0;
+    const std::string h = one_of({"w[k - 1] -> i", "w[0] <-> o", "big_and(for 0 <= j < k, w[j] -> i)",
+                                  "count(for 0 <= j < k, w[j]) < 2", "r[3 - k] -> i", "r[0] <-> w[0]"}) +
+                          (levels ? " & (v[1][k - 1] -> o)" : "");
+    const bool async = pick(5) == 0;
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"y -> x", "x -> y"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"z -> x", "x -> z", "not z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : Stage;\n  SUB t : array(n) of Stage;\n"
+           "  CONNECTION s.k := " + sk + ";\n  CONNECTION t[i].k := " + tk + " for 0 <= i < n;\n"
+           "  CONNECTION s.i := x;\n  CONNECTION t[i].i := " + one_of({"x", "s.o"}) + " for 0 <= i < n;\n"
+           "  CONNECTION y := s.o;\n"
+           "  CONNECTION z := " +
+           one_of({"s.w[0]", "s.w[" + sk + " - 1]", "t[0].w[0]", "t[n - 1].w[0] & s.r[0]",
+                   "big_or(for 0 <= j < " + sk + ", s.w[j])", "s.r[3 - (" + sk + ")]"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.g;\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s.h, t[i].h for 0 <= i < n", "s.h"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT r : array(4 - k) of boolean;\n" +
+           (levels ? "  OUTPUT PORT v : array(2) of array(k) of boolean;\n" : "") +
+           "  CONTRACT g assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i"}) + ");\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" + h + ");\n";
+  }, engines, 2);
+}

@@ -830,7 +830,11 @@ struct Rw {
     // configuration: both are put under the instance name by name.
     if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
       std::set<node_ptr> bound;
-      return norm(prefix(f, norm(ctx), interface_names(t), bound));
+      std::set<node_ptr> names = interface_names(t);
+      // The stuttering rewrite of an asynchronous refinement reads the
+      // instance's stutter port.
+      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(largest_sub(ctx))));
+      return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
     SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
