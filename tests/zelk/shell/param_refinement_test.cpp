@@ -2260,3 +2260,60 @@ TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRand
            "  CONTRACT h assume : TRUE; guarantee : always (" + h + ");\n";
   }, engines, 2);
 }
+
+
+// Fixed cases of the widenings whose violations belong to some
+// configurations only, so that each counterexample must settle exactly
+// those: w = 2 of {0, n} and a[n] = -3 of array n..3 of -n..n fail for
+// n = 2 and n = 3; s.w[2], which exists only where s.k = 4 - n is 3, fails
+// for n = 1; a word of one width in every configuration and a range with
+// expression ends (read where only the widened range would allow a value)
+// hold everywhere.
+TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
+{
+  const std::string head =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      "  CONTRACT d assume : TRUE; guarantee : always (not z);\n REFINEMENT\n  SUB s : Stage;\n";
+  const std::string tail =
+      "  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.h;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  OUTPUT PORT w : array(k) of boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n"
+      "  CONTRACT h assume : TRUE; guarantee : always (w[0] -> i);\n";
+  struct Case {
+    std::string text;
+    std::set<int> failing;  // the values of n for which d's implementation fails
+  };
+  const Case cases[] = {
+      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := w = 2 | a[n] = -3;\n" + tail,
+       {2, 3}},
+      {head + "  CONNECTION s.k := 4 - n;\n  CONNECTION z := s.w[3 - n] & n = 1;\n" + tail, {1}},
+      {head + "  VAR u : unsigned word[(n - n + 2)];\n  VAR v : (n - 4)..(2 * n);\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := u > 0ud2_3 | (v < -2 & n > 1) | (v > 5 & n < 3);\n" + tail,
+       {}},
+  };
+  const std::string dir = ::testing::TempDir() + "param_widenings_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const char* engine : {"bdd", "bmc -k 5"}) {
+    for (const Case& c : cases) {
+      CampaignFigures figures;
+      compare_over_configurations(c.text, engine, &figures);
+      // The regions name exactly the failing configurations.
+      for (const Check& p : parse_results(read("param.xml"))) {
+        if (p.contract != "d" || p.kind != "implementation") continue;
+        for (int n = 1; n <= 3; ++n) {
+          EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), c.failing.count(n) != 0)
+              << engine << " n = " << n << "\n" << c.text;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
