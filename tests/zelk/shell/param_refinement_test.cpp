@@ -2266,9 +2266,10 @@ TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRand
 // configurations only, so that each counterexample must settle exactly
 // those: w = 2 of {0, n} and a[n] = -3 of array n..3 of -n..n fail for
 // n = 2 and n = 3; s.w[2], which exists only where s.k = 4 - n is 3, fails
-// for n = 1; a word of one width in every configuration and a range with
-// expression ends (read where only the widened range would allow a value)
-// hold everywhere.
+// for n = 1; port arrays whose lower index reads a parameter exist from
+// the smallest lower index in the largest-size instance; a word of one
+// width in every configuration and a range with expression ends (read
+// where only the widened range would allow a value) hold everywhere.
 TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
 {
   const std::string head =
@@ -2291,6 +2292,21 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
               "  CONNECTION z := w = 2 | a[n] = -3;\n" + tail,
        {2, 3}},
       {head + "  CONNECTION s.k := 4 - n;\n  CONNECTION z := s.w[3 - n] & n = 1;\n" + tail, {1}},
+      // Port arrays whose lower index reads a parameter, of the system and
+      // of the sub-component: w[n] is w[3] (which h bounds) only for n = 3.
+      {"COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+       "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+       "  OUTPUT PORT t : array (n - 1)..3 of boolean;\n"
+       "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+       "  CONTRACT d assume : TRUE; guarantee : always (not z);\n REFINEMENT\n  SUB s : Lower;\n"
+       "  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+       "  CONNECTION t[i] := s.w[i] for n - 1 <= i <= 3;\n  CONNECTION z := s.w[n] & !x;\n"
+       "  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.h;\n"
+       "COMPONENT Lower\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+       "  OUTPUT PORT w : array (k - 1)..3 of boolean;\n"
+       "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n"
+       "  CONTRACT h assume : TRUE; guarantee : always (w[3] -> i);\n",
+       {1, 2}},
       {head + "  VAR u : unsigned word[(n - n + 2)];\n  VAR v : (n - 4)..(2 * n);\n  CONNECTION s.k := n;\n"
               "  CONNECTION z := u > 0ud2_3 | (v < -2 & n > 1) | (v > 5 & n < 3);\n" + tail,
        {}},

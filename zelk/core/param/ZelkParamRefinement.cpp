@@ -6,6 +6,7 @@
 #include "zelk/core/param/ZelkParamRefinement.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -1142,7 +1143,7 @@ struct Rw {
   // The last index of each level of a port array as the largest-size
   // instance declares it: of the component's own port (no context) or of
   // the port of the instance's type; -1 for a level without a number.
-  std::vector<long> declared_levels(node_ptr ctx, node_ptr name) const
+  std::vector<long> declared_levels(node_ptr ctx, node_ptr name, std::vector<long>* firsts = nullptr) const
   {
     std::vector<long> out;
     ZelkComponent_ptr in_largest = po.largest;
@@ -1160,6 +1161,9 @@ struct Rw {
       if (node_get_type(type) != ARRAY_TYPE) break;
       node_ptr r = car(type);
       out.push_back(r != nullptr && node_get_type(r) == TWODOTS && is_num(cdr(r)) ? node_get_int(cdr(r)) : -1);
+      long first = 0;
+      const bool known = r != nullptr && node_get_type(r) == TWODOTS && const_int(car(r), &first);
+      if (firsts != nullptr) firsts->push_back(known ? first : LONG_MAX);
       type = cdr(type);
     }
     return out;
@@ -1246,11 +1250,13 @@ struct Rw {
         // The levels of a port of the component itself, and of a port of
         // a sub-component's type, may have been given their largest sizes
         // over the configurations.
-        const std::vector<long> declared_last = declared_levels(ctx, NodeMgr_find_atom(nodes, car(decl)));
+        std::vector<long> declared_first;
+        const std::vector<long> declared_last = declared_levels(ctx, NodeMgr_find_atom(nodes, car(decl)), &declared_first);
         // Every level's size: the ends of each level's range.
         size_t level = 0;
         for (const auto& [first, last] : index_ranges(decl)) {
           const long declared = level < declared_last.size() ? declared_last[level] : -1;
+          const long declared_lo = level < declared_first.size() ? declared_first[level] : LONG_MAX;
           ++level;
           for (node_ptr end : {first, last}) {
             std::set<node_ptr> bound;
@@ -1258,7 +1264,11 @@ struct Rw {
             node_ptr e = driven(ctx == nullptr ? end : prefix(end, ctx, interface_names(t), bound));
             if (end == first) {
               // A lower end that the largest values do not make smallest
-              // leaves elements out of the instance.
+              // leaves elements out of the instance, unless the instance
+              // declares the level from an index at most the smallest.
+              if (!is_num(simplify(e)) && declared_lo != LONG_MAX && declared_lo <= values(simplify(e)).front()) {
+                continue;
+              }
               node_ptr at = eval(simplify(e), po.largest_values);
               if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
                 unsupported("a size that the largest values do not maximise");
