@@ -375,6 +375,8 @@ subcomponent_decl
       { nested_sub_array(); YYABORT; }
   | TOK_SUB TOK_ATOM TOK_COLON TOK_ARRAY TOK_LP TOK_NUMBER TOK_RP TOK_OF TOK_ARRAY
       { nested_sub_array(); YYABORT; }
+  | TOK_SUB TOK_ATOM TOK_LB TOK_NUMBER TOK_RB TOK_LB
+      { nested_sub_array(); YYABORT; }
   ;
 
 /* ------------------------------------------------------------ iterations and guards */

@@ -45,6 +45,9 @@ TEST_F(ErrorsTest, BrokenSpecifications)
       {"COMPONENT c INTERFACE REFINEMENT\n  SUB s : array(n) of array(m) of D;",
        "\nline 2: at token \"array\": syntax error: an array of sub-components has one dimension "
        "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
+      {"COMPONENT c INTERFACE REFINEMENT\n  SUB s[1][2] : D;",
+       "\nline 2: at token \"[\": syntax error: an array of sub-components has one dimension "
+       "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
       {"COMPONENT c INTERFACE REFINEMENT\n  SUB s : array(2) of\n array(3) of D;",
        "\nline 3: at token \"array\": syntax error: an array of sub-components has one dimension "
        "(SUB name : array(size) of Type); arrays of arrays of sub-components are not supported\n"},
