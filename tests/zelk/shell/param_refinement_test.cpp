@@ -2150,42 +2150,56 @@ TEST(ParamRefinement, ArraysOfComponentsWithArraysRandomCampaign)
 // holds every configuration's values and keeps it in its configuration's;
 // a value only some configurations allow (w = 2 of {0, n}) fails exactly
 // there.
+static std::string behaviour_types_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  struct Var {
+    const char* type;
+    std::initializer_list<std::string> reads;
+  };
+  const Var vars[] = {
+      {"array 0..n of boolean", {"w[n]", "big_or(for 0 <= i <= n, w[i])", "count(for 0 <= i <= n, w[i]) >= 3"}},
+      {"{0, n}", {"w = 2", "w > 1", "w = n", "w = 0"}},
+      {"-n..(2 * n)", {"w < -2", "w > 4", "w = n", "w <= -n"}},
+      {"array 0..(n - 1) of 0..n", {"w[0] >= 2", "w[n - 1] = 3", "big_or(for 0 <= i < n, w[i] = 2)", "w[0] = n"}},
+      {"array n..3 of {0, n}", {"w[3] = 2", "w[n] > 1", "big_and(for n <= i <= 3, w[i] = 1)", "w[3] = n"}},
+      {"array (2) of array 0..n of {5, n}", {"w[1][n] = 3", "w[0][0] < 5", "w[1][n - 1] = 2"}},
+  };
+  const Var& v = vars[pick((int)(sizeof vars / sizeof vars[0]))];
+  const std::string reads = one_of(v.reads);
+  const bool async = pick(5) == 0;
+  std::string items = "  VAR w : " + std::string(v.type) + ";\n";
+  if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
+  if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
 TEST(ParamRefinement, BehaviourVariableTypesRandomCampaign)
 {
   const char* engines[] = {"bdd", "bmc -k 5"};
-  run_campaign("param_var_types_", 9157, 30, [](const std::function<int(int)>& pick) {
-    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
-    struct Var {
-      const char* type;
-      std::initializer_list<std::string> reads;
-    };
-    const Var vars[] = {
-        {"array 0..n of boolean", {"w[n]", "big_or(for 0 <= i <= n, w[i])", "count(for 0 <= i <= n, w[i]) >= 3"}},
-        {"{0, n}", {"w = 2", "w > 1", "w = n", "w = 0"}},
-        {"-n..(2 * n)", {"w < -2", "w > 4", "w = n", "w <= -n"}},
-        {"array 0..(n - 1) of 0..n", {"w[0] >= 2", "w[n - 1] = 3", "big_or(for 0 <= i < n, w[i] = 2)", "w[0] = n"}},
-        {"array n..3 of {0, n}", {"w[3] = 2", "w[n] > 1", "big_and(for n <= i <= 3, w[i] = 1)", "w[3] = n"}},
-        {"array (2) of array 0..n of {5, n}", {"w[1][n] = 3", "w[0][0] < 5", "w[1][n - 1] = 2"}},
-    };
-    const Var& v = vars[pick((int)(sizeof vars / sizeof vars[0]))];
-    const std::string reads = one_of(v.reads);
-    const bool async = pick(5) == 0;
-    std::string items = "  VAR w : " + std::string(v.type) + ";\n";
-    if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
-    if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
-    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
-           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
-           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
-           "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
-           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
-           one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
-           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
-           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
-           "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
-           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
-           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-           "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
-  }, engines, 2);
+  run_campaign("param_var_types_", 9157, 30, behaviour_types_spec, engines, 2);
+}
+
+// The same over timed and hybrid time.
+TEST(ParamRefinement, BehaviourVariableTypesTimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_var_types_timed_", 2671, 8, behaviour_types_spec, engines, 1);
+  }
+  g_time_domain = "set zelk_discrete_time";
 }
 
 // Where no type holds every configuration's values soundly (a word whose
