@@ -1691,8 +1691,7 @@ struct Rw {
 
   // Keeps a variable of a parametric type in its configuration's values,
   // over the parameters: its range, its enumeration, and for an array each
-  // element that the configuration has (its index in the configuration's
-  // range) in the element type.
+  // element up to the configuration's upper index in the element type.
   node_ptr type_invariant(node_ptr x, node_ptr type) const
   {
     if (type == nullptr || !reads_parameter(type)) return truth(true);
@@ -1718,7 +1717,10 @@ struct Rw {
         }
         node_ptr all = truth(true);
         for (long i = lo; i <= hi; ++i) {
-          node_ptr has = and_(simplify(mk(LE, norm(car(r)), num(i))), simplify(mk(LE, num(i), norm(cdr(r)))));
+          // Only the upper end is tested: an element below a configuration's
+          // lower end is read by none of its formulas, and keeping it in
+          // the element type leaves the others free.
+          node_ptr has = simplify(mk(LE, num(i), norm(cdr(r))));
           if (is_false(has)) continue;
           all = and_(all, implies(has, type_invariant(norm(mk(ARRAY, x, num(i))), cdr(type))));
         }
