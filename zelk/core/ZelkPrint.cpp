@@ -59,6 +59,55 @@ void print_symbol_type(const ZelkComponent_ptr self, FILE* out, node_ptr sym)
   if (t != nullptr) SymbType_print(t, p, out);
 }
 
+// A declared type node as the language reads it back. The expression
+// printer has no form for array types, and range ends that are not plain
+// numbers or names are bracketed (a range's ends are primaries).
+void print_type_node(MasterPrinter_ptr p, FILE* out, node_ptr type)
+{
+  if (type == nullptr) return;
+  auto bare = [](node_ptr e) {
+    const int t = e != nullptr ? node_get_type(e) : NUMBER;
+    return t == ATOM || t == DOT || (t == NUMBER && node_get_int(e) >= 0);
+  };
+  auto end = [&](node_ptr e) {
+    if (!bare(e)) fprintf(out, "(");
+    print_node(p, out, e);
+    if (!bare(e)) fprintf(out, ")");
+  };
+  auto range = [&](node_ptr r) {
+    if (r == nullptr || node_get_type(r) != TWODOTS || (bare(car(r)) && bare(cdr(r)))) {
+      print_node(p, out, r);
+      return;
+    }
+    end(car(r));
+    fprintf(out, "..");
+    end(cdr(r));
+  };
+  switch (node_get_type(type)) {
+    case ARRAY_TYPE:
+      fprintf(out, "array ");
+      range(car(type));
+      fprintf(out, " of ");
+      print_type_node(p, out, cdr(type));
+      return;
+    case INTARRAY_TYPE:
+      fprintf(out, "array integer of ");
+      print_type_node(p, out, car(type));
+      return;
+    case WORDARRAY_TYPE:
+      fprintf(out, "array word[");
+      end(car(type));
+      fprintf(out, "] of ");
+      print_type_node(p, out, cdr(type));
+      return;
+    case TWODOTS:
+      range(type);
+      return;
+    default:
+      print_node(p, out, type);
+  }
+}
+
 void print_name(TarvoEnv_ptr env, FILE* out, node_ptr sym)
 {
   print_node(printer_of(env), out, ZelkNode_remove_nil_context_from_expr(env, sym));
@@ -214,7 +263,7 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
       fprintf(out, ": ");
       node_ptr type = cdr(entry);
       const bool non_continuous = type != nullptr && node_get_type(type) == NON_CONTINUOUS;
-      print_node(p, out, non_continuous ? car(type) : type);
+      print_type_node(p, out, non_continuous ? car(type) : type);
       if (non_continuous) fprintf(out, " noncontinuous");
       fprintf(out, ";\n");
     }

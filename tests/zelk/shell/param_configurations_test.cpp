@@ -119,3 +119,36 @@ TEST(ParamConfigurations, AgreeWithBruteForce)
 }
 
 }  // namespace
+
+// Behaviour variables whose types read a parameter (arrays of ranges, word
+// arrays, ranges whose ends are expressions) are written as the language
+// reads them back, instantiated.
+TEST(ParamConfigurations, BehaviourVariableTypesReadBack)
+{
+  const std::string dir = ::testing::TempDir() + "param_var_types_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  std::ofstream(dir + "/spec.jov") << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+                                      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+                                      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+                                      " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+                                      "  VAR a : array 0..(n - 1) of (n - 3)..n;\n"
+                                      "  VAR b : array (2) of array 0..n of boolean;\n"
+                                      "  VAR u : array word[n] of boolean;\n"
+                                      "  CONNECTION s[i].i := x for 0 <= i < n;\n"
+                                      "  CONNECTION y := s[0].o & (a[0] >= -1) & b[1][n];\n"
+                                      "  CONTRACT c REFINEDBY s[0].g;\n"
+                                      "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n"
+                                      "  OUTPUT PORT o : boolean;\n  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  Tool tool;
+  ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + dir + "/spec.jov -p \"n = 2\" -o " + dir + "/plain.jov"),
+            0)
+      << tool.take(tool.err);
+  const std::string plain = read(dir + "/plain.jov");
+  for (const char* line : {"VAR a: array(2) of {-1, 0, 1, 2};", "VAR b: array(2) of array(3) of boolean;",
+                           "VAR u: array word[2] of boolean;"}) {
+    EXPECT_NE(plain.find(line), std::string::npos) << line << "\n" << plain;
+  }
+  ASSERT_EQ(tool.run("reset"), 0);
+  EXPECT_EQ(tool.run("zelk_check_syntax -i " + dir + "/plain.jov"), 0) << tool.take(tool.err) << plain;
+  system(("rm -rf " + dir).c_str());
+}

@@ -1450,6 +1450,8 @@ namespace {
 std::string g_time_domain = "set zelk_discrete_time";
 // The contracts the campaigns compare (all when empty).
 std::set<std::string> g_compared_contracts;
+// The route the log must show for the system.
+std::string g_route = "component 'System' is checked over its largest-size instance";
 
 struct CampaignFigures {
   int compared = 0;
@@ -1482,7 +1484,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
     fclose(to);
     ASSERT_EQ(tool.run("set verbose_level 0"), 0);
     ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-    EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+    EXPECT_NE(read("log.txt").find(g_route), std::string::npos)
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
@@ -2139,4 +2141,209 @@ TEST(ParamRefinement, ArraysOfComponentsWithArraysRandomCampaign)
            "  CONTRACT h assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i"}) + ");\n";
   }, engines, 2);
   g_compared_contracts.clear();
+}
+
+// Behaviour variables whose types read the parameter other than as the
+// ends of a range: arrays over parametric indexes (of parametric element
+// types too), enumerations of parameter values, ranges whose ends are
+// expressions. The largest-size instance declares each with a type that
+// holds every configuration's values and keeps it in its configuration's;
+// a value only some configurations allow (w = 2 of {0, n}) fails exactly
+// there.
+static std::string behaviour_types_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  struct Var {
+    const char* type;
+    std::initializer_list<std::string> reads;
+  };
+  const Var vars[] = {
+      {"array 0..n of boolean", {"w[n]", "big_or(for 0 <= i <= n, w[i])", "count(for 0 <= i <= n, w[i]) >= 3"}},
+      {"{0, n}", {"w = 2", "w > 1", "w = n", "w = 0"}},
+      {"-n..(2 * n)", {"w < -2", "w > 4", "w = n", "w <= -n"}},
+      {"array 0..(n - 1) of 0..n", {"w[0] >= 2", "w[n - 1] = 3", "big_or(for 0 <= i < n, w[i] = 2)", "w[0] = n"}},
+      {"array n..3 of {0, n}", {"w[3] = 2", "w[n] > 1", "big_and(for n <= i <= 3, w[i] = 1)", "w[3] = n"}},
+      {"array (2) of array 0..n of {5, n}", {"w[1][n] = 3", "w[0][0] < 5", "w[1][n - 1] = 2"}},
+  };
+  const Var& v = vars[pick((int)(sizeof vars / sizeof vars[0]))];
+  const std::string reads = one_of(v.reads);
+  const bool async = pick(5) == 0;
+  std::string items = "  VAR w : " + std::string(v.type) + ";\n";
+  if (pick(2) == 0) items += "  INVAR " + one_of({"(" + reads + ") -> x", "x -> (" + reads + ")"}) + ";\n";
+  if (pick(3) == 0) items += "  TRANS " + one_of({"(" + reads + ") -> next(" + reads + ")", "next(x) -> (" + reads + ")"}) + ";\n";
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + reads + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
+TEST(ParamRefinement, BehaviourVariableTypesRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  run_campaign("param_var_types_", 9157, 30, behaviour_types_spec, engines, 2);
+}
+
+// The same over timed and hybrid time.
+TEST(ParamRefinement, BehaviourVariableTypesTimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_var_types_timed_", 2671, 8, behaviour_types_spec, engines, 1);
+  }
+  g_time_domain = "set zelk_discrete_time";
+}
+
+// Where no type holds every configuration's values soundly (a word whose
+// width reads the parameter: the operators on words are typed by width),
+// or a formula reads a parametric array as a whole, the component is
+// checked configuration by configuration, with the same verdicts.
+TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
+{
+  g_route = "component 'System' is checked configuration by configuration";
+  run_campaign("param_var_fallback_", 4409, 6, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string items =
+        pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
+                           one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n"
+                     : "  VAR w : array 0..n of boolean;\n  VAR u : array 0..n of boolean;\n  " +
+                           one_of({"INVAR w = u", "TRANS next(w) = u"}) + ";\n  CONNECTION z := " +
+                           one_of({"w[n] & !u[n]", "w[0] -> u[0]"}) + ";\n";
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (not z)", "in the future z"}) + ";\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n" + items +
+           "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+           "  CONNECTION y := s[n - 1].o;\n"
+           "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+  }, kBddAndBmc, 2);
+  g_route = "component 'System' is checked over its largest-size instance";
+}
+
+// Port arrays of sub-components whose sizes the largest parameter values do
+// not maximise: the instance's parameter that sizes them is set by a
+// connection to 4 - n, 3 - (n - 1) * m, 3 - m or 3 - i (or the size is 4 - k of
+// such a k). The largest-size instance gives each level of such a port the
+// largest size any instance of the type has in any configuration.
+TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  int made = 0;
+  run_campaign("param_sub_sizes_", 8831, 24, [&made](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    const std::string sk = one_of({"4 - n", "3 - (n - 1) * m", "3 - m", "n"});
+    const std::string tk = one_of({"n - i", "3 - i", "4 - n", "i + 1"});
+    // A port of two levels, the inner one sized by k, in some of those
+    // checked by bounded model checking.
+    const bool levels = made++ % 2 == 1 && pick(2) == 0;
+    const std::string h = one_of({"w[k - 1] -> i", "w[0] <-> o", "big_and(for 0 <= j < k, w[j] -> i)",
+                                  "count(for 0 <= j < k, w[j]) < 2", "r[3 - k] -> i", "r[0] <-> w[0]"}) +
+                          (levels ? " & (v[1][k - 1] -> o)" : "");
+    const bool async = pick(5) == 0;
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n  PARAMETER m : 0..1;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"y -> x", "x -> y"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"z -> x", "x -> z", "not z", "z"}) + ");\n" +
+           (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : Stage;\n  SUB t : array(n) of Stage;\n"
+           "  CONNECTION s.k := " + sk + ";\n  CONNECTION t[i].k := " + tk + " for 0 <= i < n;\n"
+           "  CONNECTION s.i := x;\n  CONNECTION t[i].i := " + one_of({"x", "s.o"}) + " for 0 <= i < n;\n"
+           "  CONNECTION y := s.o;\n"
+           "  CONNECTION z := " +
+           one_of({"s.w[0]", "s.w[" + sk + " - 1]", "t[0].w[0]", "t[n - 1].w[0] & s.r[0]",
+                   "big_or(for 0 <= j < " + sk + ", s.w[j])", "s.r[3 - (" + sk + ")]"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.g;\n"
+           "  CONTRACT d REFINEDBY " + one_of({"s.h, t[i].h for 0 <= i < n", "s.h"}) + ";\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT r : array(4 - k) of boolean;\n" +
+           (levels ? "  OUTPUT PORT v : array(2) of array(k) of boolean;\n" : "") +
+           "  CONTRACT g assume : TRUE; guarantee : always (" + one_of({"o -> i", "o <-> i"}) + ");\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" + h + ");\n";
+  }, engines, 2);
+}
+
+
+// Fixed cases of the widenings whose violations belong to some
+// configurations only, so that each counterexample must settle exactly
+// those: w = 2 of {0, n} and a[n] = -3 of array n..3 of -n..n fail for
+// n = 2 and n = 3; s.w[2], which exists only where s.k = 4 - n is 3, fails
+// for n = 1; port arrays whose lower index reads a parameter exist from
+// the smallest lower index in the largest-size instance; a word of one
+// width in every configuration and a range with expression ends (read
+// where only the widened range would allow a value) hold everywhere.
+TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
+{
+  const std::string head =
+      "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+      "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+      "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+      "  CONTRACT d assume : TRUE; guarantee : always (not z);\n REFINEMENT\n  SUB s : Stage;\n";
+  const std::string tail =
+      "  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.h;\n"
+      "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+      "  OUTPUT PORT w : array(k) of boolean;\n"
+      "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n"
+      "  CONTRACT h assume : TRUE; guarantee : always (w[0] -> i);\n";
+  struct Case {
+    std::string text;
+    std::set<int> failing;  // the values of n for which d's implementation fails
+  };
+  const Case cases[] = {
+      {head + "  VAR w : {0, n};\n  VAR a : array n..3 of -n..n;\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := w = 2 | a[n] = -3;\n" + tail,
+       {2, 3}},
+      {head + "  CONNECTION s.k := 4 - n;\n  CONNECTION z := s.w[3 - n] & n = 1;\n" + tail, {1}},
+      // Port arrays whose lower index reads a parameter, of the system and
+      // of the sub-component: w[n] is w[3] (which h bounds) only for n = 3.
+      {"COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+       "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+       "  OUTPUT PORT t : array (n - 1)..3 of boolean;\n"
+       "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+       "  CONTRACT d assume : TRUE; guarantee : always (not z);\n REFINEMENT\n  SUB s : Lower;\n"
+       "  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n  CONNECTION y := s.o;\n"
+       "  CONNECTION t[i] := s.w[i] for n - 1 <= i <= 3;\n  CONNECTION z := s.w[n] & !x;\n"
+       "  CONTRACT c REFINEDBY s.g;\n  CONTRACT d REFINEDBY s.h;\n"
+       "COMPONENT Lower\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+       "  OUTPUT PORT w : array (k - 1)..3 of boolean;\n"
+       "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n"
+       "  CONTRACT h assume : TRUE; guarantee : always (w[3] -> i);\n",
+       {1, 2}},
+      {head + "  VAR u : unsigned word[(n - n + 2)];\n  VAR v : (n - 4)..(2 * n);\n  CONNECTION s.k := n;\n"
+              "  CONNECTION z := u > 0ud2_3 | (v < -2 & n > 1) | (v > 5 & n < 3);\n" + tail,
+       {}},
+  };
+  const std::string dir = ::testing::TempDir() + "param_widenings_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const char* engine : {"bdd", "bmc -k 5"}) {
+    for (const Case& c : cases) {
+      CampaignFigures figures;
+      compare_over_configurations(c.text, engine, &figures);
+      // The regions name exactly the failing configurations.
+      for (const Check& p : parse_results(read("param.xml"))) {
+        if (p.contract != "d" || p.kind != "implementation") continue;
+        for (int n = 1; n <= 3; ++n) {
+          EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), c.failing.count(n) != 0)
+              << engine << " n = " << n << "\n" << c.text;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
 }

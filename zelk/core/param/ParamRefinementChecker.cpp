@@ -1499,6 +1499,55 @@ void widen_ranges(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkP
   }
 }
 
+// The levels of the port arrays of the sub-component types of `rooted`
+// given the largest last index any instance has in any configuration
+// (elements from the level's numeric lower end to it).
+void widen_sizes(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkParamSizeWidening>& sizes)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
+  std::function<node_ptr(node_ptr, const std::vector<long>&, size_t)> widest =
+      [&](node_ptr type, const std::vector<long>& last, size_t level) -> node_ptr {
+    if (type == nullptr) return type;
+    if (node_get_type(type) == NON_CONTINUOUS) {
+      node_ptr inner = widest(car(type), last, level);
+      return inner == car(type) ? type : NodeMgr_find_node(nodes, NON_CONTINUOUS, inner, nullptr);
+    }
+    if (node_get_type(type) != ARRAY_TYPE || level >= last.size()) return type;
+    node_ptr inner = widest(cdr(type), last, level + 1);
+    node_ptr range = car(type);
+    if (range != nullptr && node_get_type(range) == TWODOTS && car(range) != nullptr &&
+        node_get_type(car(range)) == NUMBER && last[level] >= node_get_int(car(range))) {
+      range = NodeMgr_new_lined_node(nodes, TWODOTS, car(range),
+                                     NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)last[level]), nullptr),
+                                     node_get_lineno(range));
+    }
+    if (range == car(type) && inner == cdr(type)) return type;
+    return NodeMgr_new_lined_node(nodes, ARRAY_TYPE, range, inner, node_get_lineno(type));
+  };
+  for (const ZelkParamSizeWidening& w : sizes) {
+    ZelkComponent_ptr k = ZelkSpec_get_component(rooted, w.type);
+    if (k == nullptr || k == sys) continue;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_ports(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto pp = (node_ptr)Oiter_element(it);
+      node_ptr port = car(pp);
+      const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
+      node_ptr decl = directed ? cdr(port) : port;
+      if (NodeMgr_find_atom(nodes, car(decl)) != w.port) continue;
+      node_ptr nt = widest(cdr(decl), w.last, 0);
+      if (nt == cdr(decl)) continue;
+      node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), nt, node_get_lineno(decl));
+      node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
+                             : nd;
+      node_ptr e = NodeMgr_new_lined_node(nodes, ZELK_PARAM_PORT, np, cdr(pp), node_get_lineno(pp));
+      Oiter_set_element(it, e);
+      for (auto& [name, v] : entries(ZelkComponent_get_param_port_assoc(k))) {
+        if ((node_ptr)v == pp) insert_assoc(ZelkComponent_get_param_port_assoc(k), (node_ptr)name, e);
+      }
+    }
+  }
+}
+
 // The arrays of sub-components of the system of `rooted`, and the levels of
 // its port arrays, given the largest size any configuration gives them,
 // also where the largest parameter values do not (a size 4 - n).
@@ -1579,8 +1628,8 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
   }
 }
 
-// The behaviour variables of the system of `rooted` whose ranges read
-// parameters declared with the range that holds every configuration's.
+// The behaviour variables of the system of `rooted` whose types read
+// parameters declared with the type that holds every configuration's.
 void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const std::vector<ZelkAssignment>& configs)
 {
   TarvoEnv_ptr env = self->env;
@@ -1588,7 +1637,7 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
   ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
   if (!ZelkComponent_has_behaviour(sys)) return;
   ZelkParamObligations over{rooted, sys, nullptr, config_values(env, configs), {}, nullptr};
-  const std::vector<ZelkParamVariableRange> ranges = ZelkParamRefinement_variable_ranges(over);
+  const std::vector<ZelkParamVariableType> ranges = ZelkParamRefinement_variable_types(over);
   if (ranges.empty()) return;
   HrcNode_ptr behaviour = ZelkComponent_get_behaviour(sys);
   Olist_ptr vars = Olist_create();
@@ -1599,10 +1648,9 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
       continue;
     }
     node_ptr type = cdr(entry);
-    for (const ZelkParamVariableRange& r : ranges) {
+    for (const ZelkParamVariableType& r : ranges) {
       if (NodeMgr_find_atom(nodes, car(entry)) != r.name) continue;
-      type = NodeMgr_find_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.lo), nullptr),
-                               NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)r.hi), nullptr));
+      type = r.type;
       insert_assoc(ZelkComponent_get_simple_symb_table(sys), norm(env, car(entry)), type);
     }
     // New cells: the replaced list's cells are freed.
@@ -1620,7 +1668,8 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
 // (the parametric ones enter the obligations). Null after an error.
 ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr c,
                               const std::vector<ZelkAssignment>& configs, ZelkAssignment* values,
-                              const std::vector<ZelkParamRangeWidening>* widen)
+                              const std::vector<ZelkParamRangeWidening>* widen,
+                              const std::vector<ZelkParamSizeWidening>* sizes = nullptr)
 {
   TarvoEnv_ptr env = self->env;
   ZelkAssignment& largest = *values;
@@ -1645,6 +1694,7 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   include_guarded_items(env, rooted);
   if (widen != nullptr) widen_ranges(env, rooted, *widen);
+  if (sizes != nullptr) widen_sizes(env, rooted, *sizes);
   largest_arrays(self, rooted, configs);
   widen_variables(self, rooted, configs);
   ZelkSpec_ptr spec = nullptr;
@@ -1741,24 +1791,37 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
     return false;
   }
   // Port ranges whose ends the largest values do not make widest (a lower
-  // end n - 1): the instance is made again with the ranges that hold every
-  // configuration's values.
-  if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
+  // end n - 1), and port arrays of sub-components whose sizes they do not
+  // maximise (a size 4 - n that a connection gives an instance's
+  // parameter): the instance is made again with the ranges that hold every
+  // configuration's values and the largest size any configuration gives
+  // each level.
+  {
     ZelkParamObligations first{self->spec, c, k, config_values(env, *configs), config_values(env, {largest_values})[0],
                                spec};
     std::vector<ZelkParamRangeWidening> needs;
-    bool enough = true;
+    std::vector<ZelkParamSizeWidening> sizes;
+    bool ranges_enough = true;
+    bool sizes_enough = true;
     ErrorMgr_protect(ErrorMgr_of(env), [&] {
       quietly(env, [&] {
+        if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c)) {
+          try {
+            ranges_enough = ZelkParamRefinement_range_needs(first, &needs);
+          } catch (const ZelkParamRefinementUnsupported&) {
+            // Left to the checks of the obligations below.
+          }
+        }
         try {
-          enough = ZelkParamRefinement_range_needs(first, &needs);
+          sizes_enough = ZelkParamRefinement_size_needs(first, &sizes);
         } catch (const ZelkParamRefinementUnsupported&) {
-          // Left to the checks of the obligations below.
+          sizes_enough = true;  // left to the checks of the sizes
         }
       });
     });
-    if (!enough) {
-      ZelkSpec_ptr wider = largest_instance(self, c, *configs, &largest_values, &needs);
+    if (!ranges_enough || !sizes_enough) {
+      ZelkSpec_ptr wider = largest_instance(self, c, *configs, &largest_values, ranges_enough ? nullptr : &needs,
+                                            sizes_enough ? nullptr : &sizes);
       ZelkComponent_ptr wk = wider != nullptr ? ZelkSpec_get_component(wider, ZelkComponent_get_name(c)) : nullptr;
       if (wk != nullptr) {
         ZelkSpec_destroy(spec);

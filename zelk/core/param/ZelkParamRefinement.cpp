@@ -6,6 +6,7 @@
 #include "zelk/core/param/ZelkParamRefinement.h"
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 
@@ -268,6 +269,28 @@ struct Rw {
     long last;  // inclusive
   };
 
+  // The values of an end of an iteration bound; one that reads parameters of
+  // instances (a bound k of a contract of the sub-component s, read as s.k)
+  // takes them through the connections that set them.
+  mutable bool driving_bound = false;
+  std::vector<long> bound_values(node_ptr e) const
+  {
+    try {
+      return values(e);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      if (driving_bound || po.largest == nullptr) throw;
+    }
+    driving_bound = true;
+    try {
+      const std::vector<long> v = values(driven(norm(e)));
+      driving_bound = false;
+      return v;
+    } catch (...) {
+      driving_bound = false;
+      throw;
+    }
+  }
+
   Range range(node_ptr bound) const
   {
     if (bound == nullptr || node_get_type(bound) != CONS || car(bound) == nullptr || cdr(bound) == nullptr) {
@@ -278,8 +301,8 @@ struct Rw {
     r.right = cdr(bound);
     r.var = NodeMgr_find_atom(nodes, cdr(r.left));
     if (r.var == nullptr || node_get_type(r.var) != ATOM) unsupported("an iteration bound of unknown shape");
-    const std::vector<long> lo = values(car(r.left));
-    const std::vector<long> hi = values(cdr(r.right));
+    const std::vector<long> lo = bound_values(car(r.left));
+    const std::vector<long> hi = bound_values(cdr(r.right));
     r.first = lo.front() + (node_get_type(r.left) == LT ? 1 : 0);
     r.last = hi.back() - (node_get_type(r.right) == LT ? 1 : 0);
     if (r.last - r.first > kMaxRange) unsupported("an index range too large to expand");
@@ -808,7 +831,11 @@ struct Rw {
     // configuration: both are put under the instance name by name.
     if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
       std::set<node_ptr> bound;
-      return norm(prefix(f, norm(ctx), interface_names(t), bound));
+      std::set<node_ptr> names = interface_names(t);
+      // The stuttering rewrite of an asynchronous refinement reads the
+      // instance's stutter port.
+      if (async()) names.insert(NodeMgr_find_atom(nodes, ZelkComponent_get_stutter_var(largest_sub(ctx))));
+      return norm(prefix(f, norm(ctx), names, bound));
     }
     node_ptr n = norm(ctx);
     SymbTable_ptr st = ZelkComponent_get_symb_table(po.largest);
@@ -1113,6 +1140,95 @@ struct Rw {
     return q;
   }
 
+  // The last index of each level of a port array as the largest-size
+  // instance declares it: of the component's own port (no context) or of
+  // the port of the instance's type; -1 for a level without a number.
+  std::vector<long> declared_levels(node_ptr ctx, node_ptr name, std::vector<long>* firsts = nullptr) const
+  {
+    std::vector<long> out;
+    ZelkComponent_ptr in_largest = po.largest;
+    if (ctx != nullptr) {
+      node_ptr type = po.largest_spec != nullptr ? ZelkComponent_get_sub_type_name(po.largest, norm(ctx)) : nullptr;
+      in_largest = type != nullptr ? ZelkSpec_get_component(po.largest_spec, type) : nullptr;
+    }
+    if (in_largest == nullptr) return out;
+    node_ptr type = ZelkComponent_get_var_type(in_largest, name);
+    while (type != nullptr) {
+      if (node_get_type(type) == NON_CONTINUOUS) {
+        type = car(type);
+        continue;
+      }
+      if (node_get_type(type) != ARRAY_TYPE) break;
+      node_ptr r = car(type);
+      out.push_back(r != nullptr && node_get_type(r) == TWODOTS && is_num(cdr(r)) ? node_get_int(cdr(r)) : -1);
+      long first = 0;
+      const bool known = r != nullptr && node_get_type(r) == TWODOTS && const_int(car(r), &first);
+      if (firsts != nullptr) firsts->push_back(known ? first : LONG_MAX);
+      type = cdr(type);
+    }
+    return out;
+  }
+
+  // The instances of the component's sub-components that may exist (every
+  // element of an array of them up to its largest size), with their types.
+  std::vector<std::pair<node_ptr, ZelkComponent_ptr>> instances() const
+  {
+    ZelkComponent_ptr c = po.component;
+    std::vector<std::pair<node_ptr, ZelkComponent_ptr>> out;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      node_ptr name = ZelkComponent_get_param_sub_name(c, d);
+      ZelkComponent_ptr t = sub_type(name, true);
+      node_ptr size = ZelkComponent_get_sub_array_size_node(c, name);
+      if (size == nullptr) {
+        out.emplace_back(name, t);
+        continue;
+      }
+      for (long v = 0; v < values(size).back(); ++v) out.emplace_back(mk(ARRAY, name, num(v)), t);
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      node_ptr d = (node_ptr)Oiter_element(it);
+      ZelkComponent_ptr t = sub_type(car(d), false);
+      if (t != nullptr) out.emplace_back(norm(car(d)), t);
+    }
+    return out;
+  }
+
+  // The largest last index each level of each port array of the
+  // sub-components' types takes, over every instance and configuration
+  // (read through the connections that set the instances' parameters);
+  // false when the largest-size instance declares some level smaller.
+  bool size_needs(std::vector<ZelkParamSizeWidening>* needs) const
+  {
+    bool enough = true;
+    for (const auto& [ctx, t] : instances()) {
+      if (t == nullptr) continue;
+      for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr decl = port_decl((node_ptr)Oiter_element(it));
+        node_ptr name = NodeMgr_find_atom(nodes, car(decl));
+        const std::vector<long> declared = declared_levels(ctx, name);
+        const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
+        std::vector<long> want;
+        for (size_t l = 0; l < levels.size(); ++l) {
+          std::set<node_ptr> bound;
+          node_ptr e = simplify(driven(prefix(levels[l].second, ctx, interface_names(t), bound)));
+          const long last = values(e).back();
+          want.push_back(last);
+          if (l >= declared.size() || declared[l] < last) enough = false;
+        }
+        node_ptr type = NodeMgr_find_atom(nodes, ZelkComponent_get_name(t));
+        bool merged = false;
+        for (ZelkParamSizeWidening& w : *needs) {
+          if (w.type != type || w.port != name) continue;
+          for (size_t l = 0; l < want.size() && l < w.last.size(); ++l) w.last[l] = std::max(w.last[l], want[l]);
+          merged = true;
+        }
+        if (!merged) needs->push_back({type, name, want});
+      }
+    }
+    return enough;
+  }
+
   // The size of every array of sub-components and every port array of the
   // component, and of its sub-components under each instance, is largest
   // with the largest values.
@@ -1131,28 +1247,16 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr port = car((node_ptr)Oiter_element(it));
         node_ptr decl = node_get_type(port) == ZELK_DIRECTED_PORT ? cdr(port) : port;
-        // The outermost level of a port of the component itself may have
-        // been given its largest size over the configurations.
-        // The levels of a port of the component itself may have been given
-        // their largest sizes over the configurations.
-        std::vector<long> declared_last;
-        if (ctx == nullptr) {
-          node_ptr type = ZelkComponent_get_var_type(po.largest, NodeMgr_find_atom(nodes, car(decl)));
-          while (type != nullptr) {
-            if (node_get_type(type) == NON_CONTINUOUS) {
-              type = car(type);
-              continue;
-            }
-            if (node_get_type(type) != ARRAY_TYPE) break;
-            node_ptr r = car(type);
-            declared_last.push_back(r != nullptr && node_get_type(r) == TWODOTS && is_num(cdr(r)) ? node_get_int(cdr(r)) : -1);
-            type = cdr(type);
-          }
-        }
+        // The levels of a port of the component itself, and of a port of
+        // a sub-component's type, may have been given their largest sizes
+        // over the configurations.
+        std::vector<long> declared_first;
+        const std::vector<long> declared_last = declared_levels(ctx, NodeMgr_find_atom(nodes, car(decl)), &declared_first);
         // Every level's size: the ends of each level's range.
         size_t level = 0;
         for (const auto& [first, last] : index_ranges(decl)) {
           const long declared = level < declared_last.size() ? declared_last[level] : -1;
+          const long declared_lo = level < declared_first.size() ? declared_first[level] : LONG_MAX;
           ++level;
           for (node_ptr end : {first, last}) {
             std::set<node_ptr> bound;
@@ -1160,7 +1264,11 @@ struct Rw {
             node_ptr e = driven(ctx == nullptr ? end : prefix(end, ctx, interface_names(t), bound));
             if (end == first) {
               // A lower end that the largest values do not make smallest
-              // leaves elements out of the instance.
+              // leaves elements out of the instance, unless the instance
+              // declares the level from an index at most the smallest.
+              if (!is_num(simplify(e)) && declared_lo != LONG_MAX && declared_lo <= values(simplify(e)).front()) {
+                continue;
+              }
               node_ptr at = eval(simplify(e), po.largest_values);
               if (!is_num(simplify(e)) && (!is_num(at) || node_get_int(at) > values(simplify(e)).front())) {
                 unsupported("a size that the largest values do not maximise");
@@ -1362,18 +1470,18 @@ struct Rw {
     for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto entry = (node_ptr)Oiter_element(it);
       if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
-      long lo = 0;
-      long hi = 0;
-      if (!variable_range(cdr(entry), &lo, &hi)) unsupported("a behaviour variable whose type reads parameters");
+      node_ptr wide = widened_type(cdr(entry));
+      if (wide == nullptr) unsupported("a behaviour variable whose type reads parameters");
       node_ptr w = NodeMgr_find_atom(nodes, car(entry));
-      node_ptr declared = ZelkComponent_get_var_type(po.largest, w);
-      long dlo = 0;
-      long dhi = 0;
-      if (!numeric_bounds(declared, &dlo, &dhi) || dlo != lo || dhi != hi) {
+      if (!type_holds(ZelkComponent_get_var_type(po.largest, w), wide)) {
         unsupported("a behaviour variable whose range the largest-size instance does not hold");
       }
-      node_ptr r = cdr(entry);
-      ranges.push_back(and_(simplify(mk(GE, w, norm(car(r)))), simplify(mk(LE, w, norm(cdr(r))))));
+      // The elements a configuration does not have are read by no formula
+      // of it, unless the array is read as a whole.
+      const int depth = array_depth(wide);
+      if (depth > 0 && reads_whole_array(w, depth)) unsupported("a behaviour variable array read as a whole");
+      node_ptr inv = type_invariant(w, cdr(entry));
+      if (!is_true(inv)) ranges.push_back(inv);
     }
     struct Formulas {
       std::vector<node_ptr> all;
@@ -1400,18 +1508,286 @@ struct Rw {
     for (node_ptr r : ranges) ZelkComponent_add_invar(po.largest, model_formula(r));
   }
 
-  // The smallest lower and largest upper end over the configurations of a
-  // range type whose ends read parameters; false for any other type.
-  bool variable_range(node_ptr type, long* lo, long* hi) const
+  // The integer a declared type end stands for: a number, or a negated
+  // number (the reader makes -3 of a range end a negation).
+  static bool const_int(node_ptr n, long* v)
   {
-    if (type == nullptr || node_get_type(type) != TWODOTS) return false;
+    if (n == nullptr) return false;
+    if (node_get_type(n) == NUMBER) {
+      *v = node_get_int(n);
+      return true;
+    }
+    if (node_get_type(n) == UMINUS && cdr(n) == nullptr && const_int(car(n), v)) {
+      *v = -*v;
+      return true;
+    }
+    return false;
+  }
+
+  // The smallest and largest value an end expression takes over the
+  // configurations; false when some configuration gives it none.
+  bool end_values(node_ptr e, long* lo, long* hi) const
+  {
     try {
-      *lo = values(norm(car(type))).front();
-      *hi = values(norm(cdr(type))).back();
+      const std::vector<long> v = values(norm(e));
+      *lo = v.front();
+      *hi = v.back();
     } catch (const ZelkParamRefinementUnsupported&) {
       return false;
     }
-    return *lo <= *hi;
+    return true;
+  }
+
+  // The type a behaviour variable whose type reads parameters has in the
+  // largest-size instance, one that holds every value each configuration's
+  // type has: a range from the smallest lower to the largest upper end; an
+  // enumeration of every value its elements take; an array over every index
+  // a configuration has, of such an element type; a word whose width is the
+  // same in every configuration. Null where there is none (a word width
+  // that differs between configurations: the operators on words are typed
+  // by their width).
+  node_ptr widened_type(node_ptr type) const
+  {
+    if (type == nullptr || !reads_parameter(type)) return type;
+    const int t = node_get_type(type);
+    switch (t) {
+      case NON_CONTINUOUS: {
+        node_ptr inner = widened_type(car(type));
+        return inner == nullptr ? nullptr : mk(NON_CONTINUOUS, inner, nullptr);
+      }
+      case TWODOTS: {
+        long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+        if (!end_values(car(type), &lo, &hi2) || !end_values(cdr(type), &lo2, &hi) || lo > hi) return nullptr;
+        return mk(TWODOTS, num(lo), num(hi));
+      }
+      case SCALAR: {
+        std::set<long> numbers;
+        std::vector<node_ptr> others;
+        for (node_ptr l = car(type); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+          node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+          long x = 0;
+          if (const_int(v, &x)) {
+            numbers.insert(x);
+          } else if (reads_parameter(v)) {
+            try {
+              for (long y : values(norm(v))) numbers.insert(y);
+            } catch (const ZelkParamRefinementUnsupported&) {
+              return nullptr;
+            }
+          } else if (std::find(others.begin(), others.end(), NodeMgr_find_atom(nodes, v)) == others.end()) {
+            others.push_back(NodeMgr_find_atom(nodes, v));
+          }
+        }
+        if ((long)numbers.size() > kMaxRange) return nullptr;
+        // Built as the reader builds an enumeration (last value first).
+        node_ptr list = nullptr;
+        for (node_ptr o : others) list = NodeMgr_cons(nodes, o, list);
+        for (long x : numbers) list = NodeMgr_cons(nodes, NodeMgr_find_atom(nodes, num(x)), list);
+        return list == nullptr ? nullptr : mk(SCALAR, list, nullptr);
+      }
+      case ARRAY_TYPE: {
+        node_ptr r = car(type);
+        if (r == nullptr || node_get_type(r) != TWODOTS) return nullptr;
+        long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+        if (!end_values(car(r), &lo, &hi2) || !end_values(cdr(r), &lo2, &hi) || lo > hi || hi - lo > kMaxRange) {
+          return nullptr;
+        }
+        node_ptr inner = widened_type(cdr(type));
+        return inner == nullptr ? nullptr : mk(ARRAY_TYPE, mk(TWODOTS, num(lo), num(hi)), inner);
+      }
+      case UNSIGNED_WORD:
+      case SIGNED_WORD:
+      case WORDARRAY_TYPE: {
+        long lo = 0, hi = 0;
+        if (!end_values(car(type), &lo, &hi) || lo != hi) return nullptr;
+        node_ptr inner = t == WORDARRAY_TYPE ? widened_type(cdr(type)) : cdr(type);
+        if (t == WORDARRAY_TYPE && inner == nullptr) return nullptr;
+        return mk(t, num(lo), inner);
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // The numbers and the other constants of a finite declared type (a range
+  // or an enumeration); false for any other type.
+  static bool finite_values(node_ptr type, std::set<long>* numbers, std::set<node_ptr>* others)
+  {
+    if (type == nullptr) return false;
+    if (node_get_type(type) == TWODOTS) {
+      long lo = 0, hi = 0;
+      if (!const_int(car(type), &lo) || !const_int(cdr(type), &hi) || hi - lo > kMaxRange) return false;
+      for (long x = lo; x <= hi; ++x) numbers->insert(x);
+      return true;
+    }
+    if (node_get_type(type) != SCALAR) return false;
+    for (node_ptr l = car(type); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+      node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+      long x = 0;
+      if (const_int(v, &x)) numbers->insert(x);
+      else others->insert(v);
+    }
+    return true;
+  }
+
+  // Whether the type declared in the largest-size instance holds every
+  // value of the widened type (arrays: the same indexes, element types
+  // that hold).
+  bool type_holds(node_ptr declared, node_ptr wide) const
+  {
+    while (declared != nullptr && node_get_type(declared) == NON_CONTINUOUS) declared = car(declared);
+    while (wide != nullptr && node_get_type(wide) == NON_CONTINUOUS) wide = car(wide);
+    if (declared == nullptr || wide == nullptr) return false;
+    const int t = node_get_type(wide);
+    if (t == TWODOTS || t == SCALAR) {
+      std::set<long> dn, wn;
+      std::set<node_ptr> dothers, wothers;
+      if (!finite_values(declared, &dn, &dothers) || !finite_values(wide, &wn, &wothers)) return false;
+      std::set<node_ptr> dnorm;
+      for (node_ptr o : dothers) dnorm.insert(NodeMgr_find_atom(nodes, o));
+      for (long x : wn) {
+        if (dn.count(x) == 0) return false;
+      }
+      for (node_ptr o : wothers) {
+        if (dnorm.count(NodeMgr_find_atom(nodes, o)) == 0) return false;
+      }
+      return true;
+    }
+    if (node_get_type(declared) != t) return false;
+    long a = 0, b = 0, c = 0, d = 0;
+    if (t == ARRAY_TYPE) {
+      node_ptr dr = car(declared);
+      node_ptr wr = car(wide);
+      if (dr == nullptr || node_get_type(dr) != TWODOTS || !const_int(car(dr), &a) || !const_int(cdr(dr), &b) ||
+          !const_int(car(wr), &c) || !const_int(cdr(wr), &d) || a != c || b != d) {
+        return false;
+      }
+      return type_holds(cdr(declared), cdr(wide));
+    }
+    if (t == UNSIGNED_WORD || t == SIGNED_WORD || t == WORDARRAY_TYPE) {
+      if (!const_int(car(declared), &a) || !const_int(car(wide), &c) || a != c) return false;
+      return t != WORDARRAY_TYPE || type_holds(cdr(declared), cdr(wide));
+    }
+    // A type that reads no parameter (an element type): the same type.
+    std::function<bool(node_ptr, node_ptr)> same = [&](node_ptr x, node_ptr y) -> bool {
+      if (x == y) return true;
+      if (x == nullptr || y == nullptr || node_get_type(x) != node_get_type(y)) return false;
+      if (is_leaf(x)) return NodeMgr_find_atom(nodes, x) == NodeMgr_find_atom(nodes, y);
+      return same(car(x), car(y)) && same(cdr(x), cdr(y));
+    };
+    return same(declared, wide);
+  }
+
+  // The number of array levels of a type.
+  static int array_depth(node_ptr type)
+  {
+    int d = 0;
+    while (type != nullptr && (node_get_type(type) == NON_CONTINUOUS || node_get_type(type) == ARRAY_TYPE)) {
+      if (node_get_type(type) == ARRAY_TYPE) ++d;
+      type = node_get_type(type) == NON_CONTINUOUS ? car(type) : cdr(type);
+    }
+    return d;
+  }
+
+  // Keeps a variable of a parametric type in its configuration's values,
+  // over the parameters: its range, its enumeration, and for an array each
+  // element up to the configuration's upper index in the element type.
+  node_ptr type_invariant(node_ptr x, node_ptr type) const
+  {
+    if (type == nullptr || !reads_parameter(type)) return truth(true);
+    switch (node_get_type(type)) {
+      case NON_CONTINUOUS:
+        return type_invariant(x, car(type));
+      case TWODOTS:
+        return and_(simplify(mk(GE, x, norm(car(type)))), simplify(mk(LE, x, norm(cdr(type)))));
+      case SCALAR: {
+        node_ptr any = truth(false);
+        for (node_ptr l = car(type); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+          node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+          any = or_(any, simplify(mk(EQUAL, x, norm(v))));
+        }
+        return any;
+      }
+      case ARRAY_TYPE: {
+        node_ptr r = car(type);
+        if (!reads_parameter(cdr(type))) return truth(true);
+        long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+        if (!end_values(car(r), &lo, &hi2) || !end_values(cdr(r), &lo2, &hi)) {
+          unsupported("a behaviour variable whose type reads parameters");
+        }
+        node_ptr all = truth(true);
+        for (long i = lo; i <= hi; ++i) {
+          // Only the upper end is tested: an element below a configuration's
+          // lower end is read by none of its formulas, and keeping it in
+          // the element type leaves the others free.
+          node_ptr has = simplify(mk(LE, num(i), norm(cdr(r))));
+          if (is_false(has)) continue;
+          all = and_(all, implies(has, type_invariant(norm(mk(ARRAY, x, num(i))), cdr(type))));
+        }
+        return all;
+      }
+      default:
+        return truth(true);
+    }
+  }
+
+  // Whether a formula of the component reads the variable array `w` (of
+  // `depth` levels) other than element by element.
+  bool reads_whole_array(node_ptr w, int depth) const
+  {
+    std::set<node_ptr> seen;
+    std::function<bool(node_ptr)> whole = [&](node_ptr e) -> bool {
+      if (e == nullptr || !seen.insert(e).second) return false;
+      const int t = node_get_type(e);
+      if (t == ATOM) return NodeMgr_find_atom(nodes, e) == w;
+      if (t == DOT) return car(e) == nullptr && cdr(e) != nullptr && NodeMgr_find_atom(nodes, cdr(e)) == w;
+      if (t == ARRAY) {
+        node_ptr base = e;
+        int d = 0;
+        std::vector<node_ptr> indexes;
+        while (base != nullptr && node_get_type(base) == ARRAY) {
+          indexes.push_back(cdr(base));
+          base = car(base);
+          ++d;
+        }
+        for (node_ptr i : indexes) {
+          if (whole(i)) return true;
+        }
+        const bool mine = base != nullptr && (node_get_type(base) == ATOM || node_get_type(base) == DOT) && whole(base);
+        if (mine) return d < depth;
+        return whole(base);
+      }
+      if (is_leaf(e)) return false;
+      return whole(car(e)) || whole(cdr(e));
+    };
+    ZelkComponent_ptr c = po.component;
+    bool found = false;
+    auto in_behaviour = [](ZelkComponent_ptr, node_ptr f, void* data) {
+      static_cast<std::vector<node_ptr>*>(data)->push_back(f);
+      return f;
+    };
+    std::vector<node_ptr> formulas;
+    ZelkComponent_apply_to_behaviours(c, in_behaviour, &formulas);
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      formulas.push_back((node_ptr)Oiter_element(it));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      formulas.push_back(k->lhs);
+      formulas.push_back(k->rhs);
+      formulas.push_back(k->guard);
+    }
+    ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+      formulas.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
+    }
+    ZelkCompSymbIter_destroy(defs);
+    formulas.push_back(ZelkComponent_get_constraint(c));
+    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      formulas.push_back((node_ptr)Oiter_element(it));
+    }
+    for (node_ptr f : formulas) found = found || whole(f);
+    return found;
   }
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
@@ -1678,18 +2054,23 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
   return rw.range_needs(needs);
 }
 
-std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po)
+bool ZelkParamRefinement_size_needs(const ZelkParamObligations& po, std::vector<ZelkParamSizeWidening>* needs)
 {
   Rw rw(po);
-  std::vector<ZelkParamVariableRange> out;
+  return rw.size_needs(needs);
+}
+
+std::vector<ZelkParamVariableType> ZelkParamRefinement_variable_types(const ZelkParamObligations& po)
+{
+  Rw rw(po);
+  std::vector<ZelkParamVariableType> out;
   if (!ZelkComponent_has_behaviour(po.component)) return out;
   HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
   for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto entry = (node_ptr)Oiter_element(it);
-    long lo = 0;
-    long hi = 0;
-    if (entry == nullptr || !rw.reads_parameter(cdr(entry)) || !rw.variable_range(cdr(entry), &lo, &hi)) continue;
-    out.push_back({NodeMgr_find_atom(rw.nodes, car(entry)), lo, hi});
+    if (entry == nullptr || !rw.reads_parameter(cdr(entry))) continue;
+    node_ptr wide = rw.widened_type(cdr(entry));
+    if (wide != nullptr) out.push_back({NodeMgr_find_atom(rw.nodes, car(entry)), wide});
   }
   return out;
 }

@@ -81,25 +81,42 @@ bool ZelkParamRefinement_range_needs(const ZelkParamObligations& po, std::vector
 // largest parameter values do not maximise, such as 4 - n).
 void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po);
 
-// The range a behaviour variable whose range reads parameters has in the
-// largest-size instance: the smallest lower and the largest upper end over
-// the configurations.
-struct ZelkParamVariableRange {
-  node_ptr name;  // atom
-  long lo;
-  long hi;
+// The largest last index of each level of a port array of a
+// sub-component type, over every instance of the type in the problem and
+// every configuration (an instance's parameters read through the
+// connections that set them: a size 4 - n, which the largest values do not
+// maximise, included).
+struct ZelkParamSizeWidening {
+  node_ptr type;           // component type name (atom)
+  node_ptr port;           // port name (atom)
+  std::vector<long> last;  // per array level, outermost first
 };
-std::vector<ZelkParamVariableRange> ZelkParamRefinement_variable_ranges(const ZelkParamObligations& po);
+// The widenings the port arrays of the sub-component types need; false when
+// the largest-size instance declares some level smaller.
+bool ZelkParamRefinement_size_needs(const ZelkParamObligations& po, std::vector<ZelkParamSizeWidening>* needs);
+
+// The type a behaviour variable whose type reads parameters has in the
+// largest-size instance: one that holds every value of each configuration's
+// type (ranges widened to the smallest lower and largest upper end,
+// enumerations to every value their elements take, arrays to every index a
+// configuration has, words whose width no configuration changes). Variables
+// whose type has no such one (a word width that varies) are left out.
+struct ZelkParamVariableType {
+  node_ptr name;  // atom
+  node_ptr type;  // the widened type, over numbers only
+};
+std::vector<ZelkParamVariableType> ZelkParamRefinement_variable_types(const ZelkParamObligations& po);
 
 // Replaces the formulas of the behaviour of the component in the
 // largest-size instance (made with the largest values) by those of the
 // parametric component read for every configuration: definitions expanded,
 // iterative formulas over their largest ranges under their range tests,
 // what parametric connections drive as the if-then-else over them.
-// A behaviour variable whose range reads parameters (declared in the
-// instance with the range of ZelkParamRefinement_variable_ranges) is kept in
-// its configuration's range by an invariant; for a variable of any other
-// type that reads parameters, ZelkParamRefinementUnsupported is raised.
+// A behaviour variable whose type reads parameters (declared in the
+// instance with the type of ZelkParamRefinement_variable_types) is kept in
+// its configuration's values by an invariant; for a variable whose type has
+// no widened one, or an array of such a type that a formula reads as a
+// whole, ZelkParamRefinementUnsupported is raised.
 void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty
