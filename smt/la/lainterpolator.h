@@ -31,6 +31,7 @@ class ProofManager;
 class TermManager;
 class TheoryEq;
 struct Term_;
+class Type;
 
 namespace itp {
 class EqItpMap;
@@ -142,6 +143,8 @@ private:
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
+    std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);

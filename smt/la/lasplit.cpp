@@ -914,8 +914,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if (leq && leq != l.atom())
-                    throw error("two mixed inequalities in one conflict");
+                if (leq && leq != l.atom()) {
+                    // The conflict proves a disjunction of mixed literals.
+                    return split_leqs(ctx, r, map);
+                }
                 leq = l.atom();
                 k = hc;
             }
@@ -926,6 +928,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 throw error("unkonwn constraint in LaCombImp");
             bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
             if (implied_mixed) {
+                if (leq && !il.negated() && mgr->get_tag(il.atom()->symbol) == SymbolTag::LEQ && leq != il.atom())
+                    return split_leqs(ctx, r, map);
                 if (leq || il.negated() || mgr->get_tag(il.atom()->symbol) != SymbolTag::LEQ)
                     throw error("can't split a LaCombImp");
                 leq = il.atom();
@@ -1297,6 +1301,90 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     return {first, second};
 }
 
+// Candidate common terms for splitting a mixed literal of type ty under
+// the hypotheses G: the common terms of G and numerals with small offsets,
+// their quotients by the moduli that G's coefficients give, and values of
+// a residue class near a bound. Each is only a candidate: the caller asks a
+// private solver which of them G makes lie between the two sides. The list
+// comes in runs of 2 * candidate_reach + 1 terms, one per offset j from
+// -candidate_reach up, whose values never decrease with j.
+static const long candidate_reach = 6;
+
+std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty)
+{
+    std::vector<const Term_ *> bases{mgr->make_number(0)}, terms;
+    {
+        std::vector<const Term_ *> st = atoms;
+        hsh::HashSet<const Term_ *> visited;
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            if (!visited.insert(t).second)
+                continue;
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            // Common to the lemma's sides, or to the groups' (a symbol of
+            // both groups that the lemma meets on one side only).
+            if (t->symbol->get_output_type() == ty && !mgr->is_interpreted(t->symbol) &&
+                (ctx.c->classify(t, false) == Classifier::AB_COMMON || ctx.c->group_common(t)))
+                bases.push_back(t);
+        }
+    }
+    // Their negations, for sides that hold a term with coefficient -1.
+    for (size_t i = 1, n = bases.size(); i < n; ++i)
+        bases.push_back(mgr->make_times(mgr->make_number(-1), bases[i]));
+    const long reach = candidate_reach;
+    for (const Term_ *x : bases)
+        for (long j = -reach; j <= reach; ++j)
+            terms.push_back(j == 0 ? x : x == bases[0] ? mgr->make_number(j) : mgr->make_plus(x, mgr->make_number(j)));
+    if (ty != mgr->int_type)
+        return terms;
+    std::vector<long> moduli;
+    for (const Term_ *atom : atoms) {
+        std::vector<const Term_ *> st{atom};
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            QNumber k;
+            if (mgr->get_tag(t->symbol) == SymbolTag::TIMES && mgr->is_number(t->children[0]->symbol, &k)) {
+                long v = 0;
+                if (abs(k).get_long(&v) && v >= 2 && v <= 6 && std::find(moduli.begin(), moduli.end(), v) == moduli.end())
+                    moduli.push_back(v);
+            }
+        }
+    }
+    // Values in a residue class near a bound, x + m floor((y - x + j) / m),
+    // the floor written as the tightening steps write theirs.
+    for (long mod : moduli)
+        for (const Term_ *x : bases)
+            for (const Term_ *y : bases) {
+                if (y == bases[0] || y == x)
+                    continue;
+                for (long j = -reach; j <= reach; ++j) {
+                    const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
+                    if (j)
+                        d = mgr->make_plus(d, mgr->make_number(j));
+                    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d));
+                    const Term_ *c = mgr->make_times(mgr->make_number(mod), fl);
+                    terms.push_back(x == bases[0] ? c : mgr->make_plus(x, c));
+                }
+            }
+    // Quotients floor((y + j) / m): where a side holds m x = y, x lies at
+    // such a value.
+    for (long mod : moduli)
+        for (const Term_ *y : bases) {
+            if (y == bases[0])
+                continue;
+            for (long j = -reach; j <= reach; ++j) {
+                const Term_ *d = j ? mgr->make_plus(y, mgr->make_number(j)) : y;
+                terms.push_back(mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d)));
+            }
+        }
+    return terms;
+}
+
 // A branch-and-bound tree whose leaves assume the negation of a mixed
 // inequality t0 <= t1 and that is no cut (it branches on terms of both
 // sides at several levels): the tree proves t0 <= t1 from its other
@@ -1384,62 +1472,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     const Type *ty = a->symbol->get_output_type();
     if (ty != mgr->int_type)
         throw error(refused);
-    // Candidates: the common integer terms of G and numerals, with offsets.
-    std::vector<const Term_ *> bases{mgr->make_number(0)}, terms;
-    {
-        std::vector<const Term_ *> st;
-        hsh::HashSet<const Term_ *> visited;
-        for (TheoryLit l : gamma)
-            st.push_back(l.atom());
-        while (!st.empty()) {
-            const Term_ *t = st.back();
-            st.pop_back();
-            if (!visited.insert(t).second)
-                continue;
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                st.push_back(t->children[i]);
-            if (t->symbol->get_output_type() == ty && !mgr->is_interpreted(t->symbol) &&
-                ctx.c->classify(t, false) == Classifier::AB_COMMON)
-                bases.push_back(t);
-        }
-    }
-    const long reach = 6;
-    for (const Term_ *x : bases)
-        for (long j = -reach; j <= reach; ++j)
-            terms.push_back(j == 0 ? x : x == bases[0] ? mgr->make_number(j) : mgr->make_plus(x, mgr->make_number(j)));
-    // Values in a residue class near a bound, for the moduli that G's
-    // coefficients give: x + m floor((y - x + j) / m), the floor written as
-    // the tightening steps write theirs.
-    std::vector<long> moduli;
-    for (TheoryLit l : gamma) {
-        std::vector<const Term_ *> st{l.atom()};
-        while (!st.empty()) {
-            const Term_ *t = st.back();
-            st.pop_back();
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                st.push_back(t->children[i]);
-            QNumber k;
-            if (mgr->get_tag(t->symbol) == SymbolTag::TIMES && mgr->is_number(t->children[0]->symbol, &k)) {
-                long v = 0;
-                if (abs(k).get_long(&v) && v >= 2 && v <= 6 && std::find(moduli.begin(), moduli.end(), v) == moduli.end())
-                    moduli.push_back(v);
-            }
-        }
-    }
-    for (long mod : moduli)
-        for (const Term_ *x : bases)
-            for (const Term_ *y : bases) {
-                if (y == bases[0])
-                    continue;
-                for (long j = -reach; j <= reach; ++j) {
-                    const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
-                    if (j)
-                        d = mgr->make_plus(d, mgr->make_number(j));
-                    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d));
-                    const Term_ *c = mgr->make_times(mgr->make_number(mod), fl);
-                    terms.push_back(x == bases[0] ? c : mgr->make_plus(x, c));
-                }
-            }
+    std::vector<const Term_ *> atoms;
+    for (TheoryLit l : gamma)
+        atoms.push_back(l.atom());
+    std::vector<const Term_ *> terms = candidate_terms(ctx, atoms, ty);
     itp::LemmaOracle o(mgr);
     std::vector<const Term_ *> q;
     for (TheoryLit l : gamma)
@@ -1473,6 +1509,194 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
         return new LaCheckedLemma(conflict);
     };
     return {lemma(a_half), lemma(b_half)};
+}
+
+// A conflict that proves a disjunction of mixed inequalities m_1 .. m_n
+// (it assumes each negation) under other hypotheses G. Each m_j = a_j <= b_j
+// gets a common term c_j at which G alone implies one of its halves,
+// a_j <= c_j or c_j <= b_j, as a private solver decides among candidates.
+// The lemma then becomes one lemma per choice of halves, G and the negated
+// chosen halves: a choice that holds an implied half is refuted by it, the
+// others are decided by the private solver before c is accepted. Each
+// variant is interpolated by the private solver, which checks what it
+// gives. The variants go to the map's multi_variants.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map)
+{
+    const char *refused = "two mixed inequalities in one conflict";
+    std::vector<TheoryLit> gamma;
+    std::vector<const Term_ *> leqs;
+    auto assume = [&](TheoryLit l) {
+        if (!l.atom() || map.lookup(l.atom()))
+            throw error(refused);
+        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
+                throw error(refused);
+            if (std::find(leqs.begin(), leqs.end(), l.atom()) == leqs.end())
+                leqs.push_back(l.atom());
+            return;
+        }
+        if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+            gamma.push_back(l);
+    };
+    auto constraint = [&](int k) {
+        if (k != 0 && k != -1)
+            assume(ctx.to_lit(k));
+    };
+    {
+        std::vector<proof::Proof *> stack{r};
+        hsh::HashSet<proof::Proof *> seen;
+        while (!stack.empty()) {
+            proof::Proof *p = stack.back();
+            stack.pop_back();
+            if (!seen.insert(p).second)
+                continue;
+            if (auto *cb = dynamic_cast<LaComb *>(p)) {
+                stack.push_back(cb->proof1);
+                stack.push_back(cb->proof2);
+            } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
+                stack.push_back(ci->sub);
+                assume(~ctx.to_lit(ci->constraint));
+            } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
+                constraint(h->constraint);
+            } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
+                constraint(fh->constraint);
+            } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
+                for (int k : tp->constraints)
+                    constraint(k);
+            } else {
+                throw error(refused);
+            }
+        }
+    }
+    const size_t n = leqs.size();
+    if (n < 2 || n > 3)
+        throw error(refused);
+    for (const Term_ *e : leqs)
+        if (map.lookup(e))
+            throw error("AB-mixed inequality proved twice");
+    struct Mixed {
+        const Term_ *a, *b;
+        bool a_first;
+        // Candidates with the half that G implies: 0 the A half, 1 the B one.
+        std::vector<std::pair<const Term_ *, int>> cands;
+    };
+    std::vector<Mixed> ms;
+    itp::LemmaOracle o(mgr);
+    std::vector<const Term_ *> q;
+    for (TheoryLit l : gamma)
+        q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
+    const size_t nq = q.size();
+    auto refuted = [&](const std::vector<const Term_ *> &extra) {
+        q.resize(nq);
+        q.insert(q.end(), extra.begin(), extra.end());
+        return o.unsat(q);
+    };
+    auto half = [&](const Mixed &m, const Term_ *c, int side) {
+        if (side == 0)
+            return m.a_first ? mgr->make_leq(m.a, c) : mgr->make_leq(c, m.a);
+        return m.a_first ? mgr->make_leq(c, m.b) : mgr->make_leq(m.b, c);
+    };
+    auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
+    // Per run of candidates and per half, the strongest one that G implies:
+    // the halves are monotone in the run's offset, so a binary search finds
+    // it. A half c <= t holds for the low offsets, t <= c for the high ones.
+    const size_t per_literal = 8;
+    const size_t run = 2 * candidate_reach + 1;
+    for (const Term_ *e : leqs) {
+        Mixed m;
+        try {
+            std::tie(m.a, m.b) = ab_sides(ctx.c, e);
+            m.a_first = m.a == e->children[0];
+        } catch (const Exception &) {
+            std::tie(m.a, m.b) = linear_sides(ctx, e);
+            m.a_first = true;
+        }
+        const Type *ty = m.a->symbol->get_output_type();
+        std::vector<const Term_ *> atoms;
+        for (TheoryLit l : gamma)
+            atoms.push_back(l.atom());
+        std::vector<const Term_ *> terms = candidate_terms(ctx, atoms, ty);
+        for (size_t r0 = 0; r0 + run <= terms.size() && m.cands.size() < per_literal; r0 += run) {
+            for (int side = 0; side < 2; ++side) {
+                // Whether c sits below the side's term in the half.
+                bool below = side == 0 ? !m.a_first : m.a_first;
+                auto implied = [&](size_t i) {
+                    const Term_ *h = half(m, terms[r0 + i], side);
+                    return !trivial(h) && !trivial(half(m, terms[r0 + i], 1 - side)) &&
+                           refuted({mgr->make_not(h)});
+                };
+                // Offsets i with implied(i) form a prefix (below) or a
+                // suffix (above) of the run, trivial halves aside.
+                size_t lo = 0, hi = run; // search in [lo, hi)
+                size_t best = run;
+                if (below) {
+                    while (lo < hi) {
+                        size_t mid = (lo + hi) / 2;
+                        if (implied(mid)) {
+                            best = mid;
+                            lo = mid + 1;
+                        } else {
+                            hi = mid;
+                        }
+                    }
+                } else {
+                    while (lo < hi) {
+                        size_t mid = (lo + hi) / 2;
+                        if (implied(mid)) {
+                            best = mid;
+                            hi = mid;
+                        } else {
+                            lo = mid + 1;
+                        }
+                    }
+                }
+                if (best < run && m.cands.size() < per_literal)
+                    m.cands.emplace_back(terms[r0 + best], side);
+            }
+        }
+        if (m.cands.empty())
+            throw error(refused);
+        ms.push_back(std::move(m));
+    }
+    // The first choice of candidates under which every variant is refuted.
+    std::vector<size_t> pick(n, 0);
+    const size_t variants = size_t(1) << n;
+    for (;;) {
+        bool all = true;
+        for (size_t v = 0; v < variants && all; ++v) {
+            std::vector<const Term_ *> negs;
+            bool implied = false;
+            for (size_t j = 0; j < n; ++j) {
+                int side = static_cast<int>(v >> j & 1);
+                const auto &cd = ms[j].cands[pick[j]];
+                implied = implied || cd.second == side;
+                negs.push_back(mgr->make_not(half(ms[j], cd.first, side)));
+            }
+            all = implied || refuted(negs);
+        }
+        if (all)
+            break;
+        size_t j = 0;
+        while (j < n && ++pick[j] == ms[j].cands.size())
+            pick[j++] = 0;
+        if (j == n)
+            throw error(refused);
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const Term_ *c = ms[j].cands[pick[j]].first;
+        const Term_ *ha = half(ms[j], c, 0), *hb = half(ms[j], c, 1);
+        map.insert(leqs[j], itp::EqItpInfo{ms[j].a, ms[j].b, c, ha, hb});
+        ctx.c->add_A_atom(ha);
+        ctx.c->add_B_atom(hb);
+    }
+    map.multi_atoms = leqs;
+    for (size_t v = 0; v < variants; ++v) {
+        std::vector<TheoryLit> conflict = gamma;
+        for (size_t j = 0; j < n; ++j)
+            conflict.push_back(TheoryLit(half(ms[j], ms[j].cands[pick[j]].first, static_cast<int>(v >> j & 1)), true));
+        map.multi_variants.push_back(new LaCheckedLemma(conflict));
+    }
+    return {nullptr, nullptr};
 }
 
 // The equality split (t1 = t2) or not (t1 <= t2) or not (t2 <= t1) over

@@ -388,10 +388,13 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
+    // MIXEDEQ_SEEDS="first last" runs another range of seeds.
+    unsigned first = 1, last = 24;
+    if (const char *seeds = std::getenv("MIXEDEQ_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
             for (int alg = 0; alg < 3; ++alg)
-                for (unsigned seed = 1; seed <= 24; ++seed) {
+                for (unsigned seed = first; seed <= last; ++seed) {
                     // MIXEDEQ_ONLY="kind family alg seed" runs one problem.
                     if (const char *only = std::getenv("MIXEDEQ_ONLY")) {
                         int k = -1, f = -1, a = -1;
@@ -439,6 +442,24 @@ TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
     const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Parity problems whose integer solver refutes the negations of two mixed
+// inequalities in one conflict (a0 <= b0 with a cut atom over s1 and b1):
+// each was refused before both were split at common terms that the
+// conflict's other literals imply on one side, one lemma per choice of
+// halves.
+TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    const int cases[][4] = {{1, 5, 0, 78}, {1, 5, 1, 51}, {1, 5, 2, 30}};
+    for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
+    EXPECT_EQ(r.unsat, 3);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());
