@@ -18,6 +18,7 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <utility>
@@ -143,7 +144,16 @@ private:
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    // Candidate common terms for splits decided by a private solver.
+    struct CandidateRun {
+        int kind;
+        const Term_ *x, *y;
+        long mod;
+    };
+    std::vector<CandidateRun> candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
+    const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
+    static bool extreme_offset(const std::function<bool(long)> &holds, bool below, long &out);
     std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,

@@ -1234,6 +1234,33 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     bool rounded = false;
     const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
                                 : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    // Over the integers the contradiction may rest on A's strictness alone:
+    // A gives sigma (C - a) > 0 for the common C = a + A/mu, while B gives
+    // sigma (b - C) >= -r only with 0 < r, too weak for C as the split
+    // point. For integral C, a and b, A then gives a <= C - 1 (a >= C + 1),
+    // and B gives C - 1 <= b (b <= C + 1) when r < 2, or r = 2 with B
+    // strict: the split point is C - sigma, its halves checked here.
+    bool shifted = false;
+    if (!B.modular && !B.synthetic && !rounded && B.A.eps.sign() < 0) {
+        QNumber sg(static_cast<long>(B.mu.sign()));
+        Sum C = B.A;
+        C.scale(QNumber(1L) / B.mu);
+        C.add(Ea, QNumber(1L));
+        C.eps = QNumber(0L);
+        auto is_int = [&](const Term_ *t) { return t && t->symbol->get_output_type() == mgr->int_type; };
+        bool integral = is_int(a) && is_int(b) && C.k.is_integer();
+        for (const auto &e : C.coeffs)
+            integral = integral && is_int(ctx.var_term(e.first)) && e.second.is_integer();
+        Sum RB = B.B;
+        RB.scale(QNumber(1L) / abs(B.mu));
+        RB.add(diff(C, Eb), sg);
+        QNumber two(2L);
+        if (integral && RB.coeffs.empty() && RB.k.sign() > 0 &&
+            (RB.k.less(two) || (RB.k.equals(two) && RB.eps.sign() < 0))) {
+            ct = mgr->make_plus(ct, mgr->make_number(QNumber(0L) - sg));
+            shifted = true;
+        }
+    }
     Sum Ec = linear_sum(*this, ct);
     const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
     const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
@@ -1251,7 +1278,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
     proof::Proof *first, *second;
-    if ((B.synthetic || rounded) && !B.modular) {
+    if ((B.synthetic || rounded) && !B.modular && !shifted) {
         // Without Farkas proofs the halves are checked here. C = a + A/mu
         // is the unrounded common term: A gives sigma (C - a) >= 0 exactly;
         // B gives sigma (b - C) >= -r with r the constant left by
@@ -1278,7 +1305,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
         if (!(RB.k.less(one) || (RB.k.equals(one) && RB.eps.sign() < 0)))
             throw error("no integer split of a mixed inequality");
     }
-    if (!rounded && !B.synthetic) {
+    if (!rounded && !B.synthetic && !shifted) {
         first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
         second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
     } else {
@@ -1302,17 +1329,18 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 }
 
 // Candidate common terms for splitting a mixed literal of type ty under
-// the hypotheses G: the common terms of G and numerals with small offsets,
-// their quotients by the moduli that G's coefficients give, and values of
-// a residue class near a bound. Each is only a candidate: the caller asks a
-// private solver which of them G makes lie between the two sides. The list
-// comes in runs of 2 * candidate_reach + 1 terms, one per offset j from
-// -candidate_reach up, whose values never decrease with j.
-static const long candidate_reach = 6;
-
-std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty)
+// the hypotheses G, in runs c(j) over the integers j, each c(j) never less
+// than c(j - 1): the common terms x of G (and their negations) and the
+// numerals, x + j; over the integers also values of a residue class near a
+// bound, x + m floor((y - x + j) / m) for the moduli m that G's
+// coefficients give (the floor written as the tightening steps write
+// theirs), and quotients floor((y + j) / m), where a side holds m x = y.
+// Each is only a candidate: the caller asks a private solver which of them
+// G makes lie between the two sides.
+std::vector<Interpolator::CandidateRun> Interpolator::candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms,
+                                                                     const Type *ty)
 {
-    std::vector<const Term_ *> bases{mgr->make_number(0)}, terms;
+    std::vector<const Term_ *> bases{nullptr};
     {
         std::vector<const Term_ *> st = atoms;
         hsh::HashSet<const Term_ *> visited;
@@ -1333,12 +1361,11 @@ std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::ve
     // Their negations, for sides that hold a term with coefficient -1.
     for (size_t i = 1, n = bases.size(); i < n; ++i)
         bases.push_back(mgr->make_times(mgr->make_number(-1), bases[i]));
-    const long reach = candidate_reach;
+    std::vector<CandidateRun> runs;
     for (const Term_ *x : bases)
-        for (long j = -reach; j <= reach; ++j)
-            terms.push_back(j == 0 ? x : x == bases[0] ? mgr->make_number(j) : mgr->make_plus(x, mgr->make_number(j)));
+        runs.push_back(CandidateRun{0, x, nullptr, 0});
     if (ty != mgr->int_type)
-        return terms;
+        return runs;
     std::vector<long> moduli;
     for (const Term_ *atom : atoms) {
         std::vector<const Term_ *> st{atom};
@@ -1355,34 +1382,93 @@ std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::ve
             }
         }
     }
-    // Values in a residue class near a bound, x + m floor((y - x + j) / m),
-    // the floor written as the tightening steps write theirs.
     for (long mod : moduli)
         for (const Term_ *x : bases)
-            for (const Term_ *y : bases) {
-                if (y == bases[0] || y == x)
-                    continue;
-                for (long j = -reach; j <= reach; ++j) {
-                    const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
-                    if (j)
-                        d = mgr->make_plus(d, mgr->make_number(j));
-                    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d));
-                    const Term_ *c = mgr->make_times(mgr->make_number(mod), fl);
-                    terms.push_back(x == bases[0] ? c : mgr->make_plus(x, c));
-                }
-            }
-    // Quotients floor((y + j) / m): where a side holds m x = y, x lies at
-    // such a value.
+            for (const Term_ *y : bases)
+                if (y && y != x)
+                    runs.push_back(CandidateRun{1, x, y, mod});
     for (long mod : moduli)
-        for (const Term_ *y : bases) {
-            if (y == bases[0])
-                continue;
-            for (long j = -reach; j <= reach; ++j) {
-                const Term_ *d = j ? mgr->make_plus(y, mgr->make_number(j)) : y;
-                terms.push_back(mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d)));
-            }
-        }
+        for (const Term_ *y : bases)
+            if (y)
+                runs.push_back(CandidateRun{2, nullptr, y, mod});
+    return runs;
+}
+
+const Term_ *Interpolator::candidate_at(const CandidateRun &r, long j)
+{
+    auto plus = [&](const Term_ *x, long k) {
+        if (!x)
+            return mgr->make_number(k);
+        return k ? mgr->make_plus(x, mgr->make_number(k)) : x;
+    };
+    auto floor_div = [&](const Term_ *d) {
+        return mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(r.mod)), d));
+    };
+    switch (r.kind) {
+    case 0:
+        return plus(r.x, j);
+    case 1: {
+        const Term_ *d = r.x ? mgr->make_plus(r.y, mgr->make_times(mgr->make_number(-1), r.x)) : r.y;
+        const Term_ *c = mgr->make_times(mgr->make_number(r.mod), floor_div(plus(d, j)));
+        return r.x ? mgr->make_plus(r.x, c) : c;
+    }
+    default:
+        return floor_div(plus(r.y, j));
+    }
+}
+
+// The terms of the runs at the offsets near 0, run by run.
+std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty)
+{
+    const long reach = 6;
+    std::vector<const Term_ *> terms;
+    for (const CandidateRun &r : candidate_runs(ctx, atoms, ty))
+        for (long j = -reach; j <= reach; ++j)
+            terms.push_back(candidate_at(r, j));
     return terms;
+}
+
+// The largest j (with below set; the smallest without) at which a
+// condition holds that holds for all j up to some j* (from some j* on),
+// searched by doubling and halving within a bound; false when it holds
+// nowhere within the bound.
+bool Interpolator::extreme_offset(const std::function<bool(long)> &holds, bool below, long &out)
+{
+    const long bound = 1L << 24;
+    auto at = [&](long j) { return holds(below ? j : -j); };
+    long lo, hi; // at(lo) holds, at(hi) does not, lo < hi
+    if (at(0)) {
+        lo = 0;
+        long step = 1;
+        while (step <= bound && at(step)) {
+            lo = step;
+            step *= 2;
+        }
+        if (step > bound) {
+            out = below ? lo : -lo;
+            return true;
+        }
+        hi = step;
+    } else {
+        hi = 0;
+        long step = 1;
+        while (step <= bound && !at(-step)) {
+            hi = -step;
+            step *= 2;
+        }
+        if (step > bound)
+            return false;
+        lo = -step;
+    }
+    while (hi - lo > 1) {
+        long mid = lo + (hi - lo) / 2;
+        if (at(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    out = below ? lo : -lo;
+    return true;
 }
 
 // A branch-and-bound tree whose leaves assume the negation of a mixed
@@ -1390,7 +1476,8 @@ std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::ve
 // sides at several levels): the tree proves t0 <= t1 from its other
 // hypotheses G. A common term c with G implying a <= c and c <= b (a on
 // the A side) is searched among the common terms of G and their small
-// offsets, every candidate decided by a private solver; the two halves
+// offsets, then per run of candidates at the strongest bound that G gives
+// a, every candidate decided by a private solver; the two halves
 // become lemmas of their own (G and not a <= c, G and not c <= b), whose
 // interpolants the private solver gives and checks.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb,
@@ -1498,6 +1585,33 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
             break;
         }
     }
+    // Further away: per run, the strongest c at which G implies the A half
+    // (the largest for c <= a, the smallest for a <= c), found by doubling
+    // and halving the offset, is the only one of the run that can also give
+    // the B half.
+    for (const CandidateRun &run : ct ? std::vector<CandidateRun>() : candidate_runs(ctx, atoms, ty)) {
+        auto halves = [&](long j) {
+            const Term_ *c = candidate_at(run, j);
+            return std::make_pair(a_first ? mgr->make_leq(a, c) : mgr->make_leq(c, a),
+                                  a_first ? mgr->make_leq(c, b) : mgr->make_leq(b, c));
+        };
+        auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
+        long j;
+        if (!extreme_offset(
+                [&](long k) {
+                    auto h = halves(k);
+                    return !trivial(h.first) && !trivial(h.second) && implied(h.first);
+                },
+                !a_first, j))
+            continue;
+        auto h = halves(j);
+        if (implied(h.second)) {
+            ct = candidate_at(run, j);
+            a_half = h.first;
+            b_half = h.second;
+            break;
+        }
+    }
     if (!ct)
         throw error(refused);
     map.insert(leq, itp::EqItpInfo{a, b, ct, a_half, b_half});
@@ -1598,10 +1712,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
     };
     auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
     // Per run of candidates and per half, the strongest one that G implies:
-    // the halves are monotone in the run's offset, so a binary search finds
-    // it. A half c <= t holds for the low offsets, t <= c for the high ones.
+    // the halves are monotone in the run's offset, so a search by doubling
+    // and halving finds it. A half c <= t holds for the low offsets, t <= c
+    // for the high ones.
     const size_t per_literal = 8;
-    const size_t run = 2 * candidate_reach + 1;
     for (const Term_ *e : leqs) {
         Mixed m;
         try {
@@ -1615,43 +1729,18 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
         std::vector<const Term_ *> atoms;
         for (TheoryLit l : gamma)
             atoms.push_back(l.atom());
-        std::vector<const Term_ *> terms = candidate_terms(ctx, atoms, ty);
-        for (size_t r0 = 0; r0 + run <= terms.size() && m.cands.size() < per_literal; r0 += run) {
-            for (int side = 0; side < 2; ++side) {
+        for (const CandidateRun &run : candidate_runs(ctx, atoms, ty)) {
+            for (int side = 0; side < 2 && m.cands.size() < per_literal; ++side) {
                 // Whether c sits below the side's term in the half.
                 bool below = side == 0 ? !m.a_first : m.a_first;
-                auto implied = [&](size_t i) {
-                    const Term_ *h = half(m, terms[r0 + i], side);
-                    return !trivial(h) && !trivial(half(m, terms[r0 + i], 1 - side)) &&
-                           refuted({mgr->make_not(h)});
+                auto implied = [&](long j) {
+                    const Term_ *c = candidate_at(run, j);
+                    const Term_ *h = half(m, c, side);
+                    return !trivial(h) && !trivial(half(m, c, 1 - side)) && refuted({mgr->make_not(h)});
                 };
-                // Offsets i with implied(i) form a prefix (below) or a
-                // suffix (above) of the run, trivial halves aside.
-                size_t lo = 0, hi = run; // search in [lo, hi)
-                size_t best = run;
-                if (below) {
-                    while (lo < hi) {
-                        size_t mid = (lo + hi) / 2;
-                        if (implied(mid)) {
-                            best = mid;
-                            lo = mid + 1;
-                        } else {
-                            hi = mid;
-                        }
-                    }
-                } else {
-                    while (lo < hi) {
-                        size_t mid = (lo + hi) / 2;
-                        if (implied(mid)) {
-                            best = mid;
-                            hi = mid;
-                        } else {
-                            lo = mid + 1;
-                        }
-                    }
-                }
-                if (best < run && m.cands.size() < per_literal)
-                    m.cands.emplace_back(terms[r0 + best], side);
+                long j;
+                if (extreme_offset(implied, below, j))
+                    m.cands.emplace_back(candidate_at(run, j), side);
             }
         }
         if (m.cands.empty())
