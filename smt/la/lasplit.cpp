@@ -1337,6 +1337,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 // theirs), and quotients floor((y + j) / m), where a side holds m x = y.
 // Each is only a candidate: the caller asks a private solver which of them
 // G makes lie between the two sides.
+// Questions to the private solver per split, beyond which candidates
+// count as failed.
+static const int max_split_questions = 2000;
+
 std::vector<Interpolator::CandidateRun> Interpolator::candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms,
                                                                      const Type *ty)
 {
@@ -1568,7 +1572,12 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     for (TheoryLit l : gamma)
         q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
     q.push_back(nullptr);
+    // The questions of one split are bounded: each may take the private
+    // solver's whole time limit.
+    int questions = 0;
     auto implied = [&](const Term_ *f) {
+        if (++questions > max_split_questions)
+            return false;
         q.back() = mgr->make_not(f);
         return o.unsat(q);
     };
@@ -1700,7 +1709,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
     for (TheoryLit l : gamma)
         q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
     const size_t nq = q.size();
+    int questions = 0;
     auto refuted = [&](const std::vector<const Term_ *> &extra) {
+        if (++questions > max_split_questions)
+            return false;
         q.resize(nq);
         q.insert(q.end(), extra.begin(), extra.end());
         return o.unsat(q);
