@@ -91,6 +91,10 @@ public:
     static void sub_equation(Equation &e1, const Equation &e2);
     static void add_equation(Equation &e1, const QNumber &q, const Equation &e2);
     static bool linear_equal(const LinearTerm &l1, const LinearTerm &l2);
+    // For a condition that holds for all offsets j up to some j* (with
+    // below; from some j* on without), that j*, searched by doubling and
+    // halving within |j| <= 2^24; false when it holds nowhere there.
+    static bool extreme_offset(const std::function<bool(long)> &holds, bool below, long &out);
     // The exported form of a rational proof ("la-hyp", "la-hyp-eq",
     // "la-comb", "la-neq", "la-spliteq", "la-unit" nodes); null when it holds
     // a node of another kind or a constraint without a literal.
@@ -153,7 +157,6 @@ private:
     std::vector<CandidateRun> candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
     const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
-    static bool extreme_offset(const std::function<bool(long)> &holds, bool below, long &out);
     std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
