@@ -1328,6 +1328,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     return {first, second};
 }
 
+// Questions to the private solver per split, beyond which candidates
+// count as failed.
+static const int max_split_questions = 2000;
+
 // Candidate common terms for splitting a mixed literal of type ty under
 // the hypotheses G, in runs c(j) over the integers j, each c(j) never less
 // than c(j - 1): the common terms x of G (and their negations) and the
@@ -1337,10 +1341,6 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
 // theirs), and quotients floor((y + j) / m), where a side holds m x = y.
 // Each is only a candidate: the caller asks a private solver which of them
 // G makes lie between the two sides.
-// Questions to the private solver per split, beyond which candidates
-// count as failed.
-static const int max_split_questions = 2000;
-
 std::vector<Interpolator::CandidateRun> Interpolator::candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms,
                                                                      const Type *ty)
 {
