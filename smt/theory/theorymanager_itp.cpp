@@ -175,7 +175,7 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
                 s.first->destroy();
                 proof::release(s.second);
             }
-            throw error("AB-mixed TheoryEq has not been split");
+            throw error("several mixed atoms proved in one combination step");
         }
         if (!sp.second) {
             steps.emplace_back(step.first->new_copy(), sp.first);
@@ -201,7 +201,7 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
             s.first->destroy();
             proof::release(s.second);
         }
-        throw error("AB-mixed TheoryEq has not been split");
+        throw error("several mixed atoms proved in one combination step");
     }
     auto *ka = new TheoryCombinationChain(root.first);
     TheoryCombinationChain *kb = nullptr;
@@ -235,7 +235,7 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
         if (drop_multi_split(local)) {
             for (proof::Proof *p : parts)
                 proof::release(p);
-            throw error("AB-mixed TheoryEq has not been split");
+            throw error("several mixed atoms proved in one combination step");
         }
         const Term_ *ia = get_theory_interpolant(c, sp.first);
         if (const itp::EqItpInfo *info = local.lookup(eq)) {
@@ -253,7 +253,7 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     if (drop_multi_split(local)) {
         for (proof::Proof *p : parts)
             proof::release(p);
-        throw error("AB-mixed TheoryEq has not been split");
+        throw error("several mixed atoms proved in one combination step");
     }
     const Term_ *I = get_theory_interpolant(c, root.first);
     for (auto &r : recorded) {
