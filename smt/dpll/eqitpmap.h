@@ -15,6 +15,10 @@ namespace trux {
 
 class TermManager;
 
+namespace proof {
+class Proof;
+}
+
 namespace itp {
 
 class TheoryAtomClassifier;
@@ -47,6 +51,14 @@ public:
     // The equalities the lemma being split assumes (its negative literals),
     // from which a theory may rebuild interface equalities it derived.
     std::vector<const Term_ *> assumed;
+    // A lemma that proves several mixed atoms at once is split into one
+    // proof per choice of halves: the theory lists the atoms in
+    // multi_atoms (each also inserted as usual) and the proofs in
+    // multi_variants, variant v taking the B half of atom j when bit j of v
+    // is set, and returns a null pair. Whoever reads them takes the
+    // references of the proofs and empties both.
+    std::vector<const Term_ *> multi_atoms;
+    std::vector<proof::Proof *> multi_variants;
 
 private:
     void register_halves(const EqItpInfo &info);

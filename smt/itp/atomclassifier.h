@@ -171,6 +171,8 @@ public:
     // The side of a term by the symbols of the groups (not of the lemma):
     // 1 when B-pure (also when pure on both sides), 0 when A-pure, else 2.
     int group_status(const Term_ *t) const { return classifier->get_term_status(t); }
+    // Whether a term is over symbols that both sides' groups have.
+    bool group_common(const Term_ *t) const { return classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t); }
 
 private:
     void do_add_term(const Term_ *t, hsh::HashSet<const Symbol *> *syms, hsh::HashSet<const Term_ *> *terms);

@@ -323,13 +323,35 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             }
         }
     }
+    // The interpolants of a clause that still holds split atoms positively
+    // (eqs): one per choice of their halves, variant v taking the B half of
+    // eqs[j] when bit j of v is set. A clause without them has one.
     struct Part {
-        const Term_ *i1 = nullptr; // the interpolant (of the a = c variant)
-        const Term_ *i2 = nullptr; // of the b = c variant, when split
-        const Term_ *eq = nullptr; // the split equality the clause holds
+        std::vector<const Term_ *> eqs;
+        std::vector<const Term_ *> is;
+    };
+    // Lemmas proving more split atoms than this are refused.
+    const size_t max_pending = 3;
+    // The variant of p that agrees with variant v over the atoms us.
+    auto project = [](const Part &p, const std::vector<const Term_ *> &us, size_t v) {
+        size_t w = 0;
+        for (size_t j = 0; j < p.eqs.size(); ++j) {
+            size_t at = std::find(us.begin(), us.end(), p.eqs[j]) - us.begin();
+            if (v >> at & 1)
+                w |= size_t(1) << j;
+        }
+        return p.is[w];
     };
     hsh::HashMap<proof::Proof *, Part> parts;
     EqItpMap eqmap(m);
+    struct Clear {
+        EqItpMap &m;
+        ~Clear()
+        {
+            for (proof::Proof *v : m.multi_variants)
+                proof::release(v);
+        }
+    } clear_variants{eqmap};
     // Lemmas in an order that splits an equality before the lemmas that
     // assume it are rewritten.
     std::vector<bool> done(lemmas.size(), false);
@@ -372,18 +394,39 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             split_proofs.push_back(sp.first);
         if (sp.second)
             split_proofs.push_back(sp.second);
+        Part pt;
+        if (!eqmap.multi_variants.empty()) {
+            // Several split atoms proved at once: one proof per variant.
+            for (proof::Proof *v : eqmap.multi_variants)
+                split_proofs.push_back(v);
+            std::vector<proof::Proof *> vs;
+            vs.swap(eqmap.multi_variants);
+            pt.eqs.swap(eqmap.multi_atoms);
+            if (pt.eqs.size() > max_pending || vs.size() != size_t(1) << pt.eqs.size())
+                throw error("can't build ie-local interpolant");
+            for (const Term_ *t : pt.eqs) {
+                bool positive = false;
+                for (Lit l : *lem->get_clause())
+                    positive = positive || (!dpll::sign(l) && mixed_term(l) == t);
+                if (!positive || !eqmap.lookup(t))
+                    throw error("can't build ie-local interpolant");
+            }
+            for (proof::Proof *v : vs)
+                pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), static_cast<TheoryProof *>(v)));
+            parts[lem] = pt;
+            continue;
+        }
         if (!sp.first)
             throw error("can't build ie-local interpolant");
-        Part pt;
-        pt.i1 = theory_manager->get_theory_interpolant(tc.get(), sp.first);
+        pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), sp.first));
         if (sp.second) {
-            pt.i2 = theory_manager->get_theory_interpolant(tc.get(), sp.second);
+            pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), sp.second));
             for (Lit l : *lem->get_clause()) {
                 const Term_ *t = dpll::sign(l) ? nullptr : mixed_term(l);
                 if (t && eqmap.lookup(t))
-                    pt.eq = t;
+                    pt.eqs.assign(1, t);
             }
-            if (!pt.eq)
+            if (pt.eqs.empty())
                 throw error("can't build ie-local interpolant");
         }
         parts[lem] = pt;
@@ -414,18 +457,41 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
         for (const auto &s : ch->get_steps()) {
             Part q = parts[s.second];
             const Term_ *t = solver->var_term(dpll::var(s.first));
+            auto holds = [&](const Part &x) { return std::find(x.eqs.begin(), x.eqs.end(), t) != x.eqs.end(); };
+            // The atoms of the resolvent: those of both premises, the pivot
+            // left out.
+            auto merged = [&](const Part &x, const Part &y) {
+                Part r;
+                for (const Part *z : {&x, &y})
+                    for (const Term_ *e : z->eqs)
+                        if (e != t && std::find(r.eqs.begin(), r.eqs.end(), e) == r.eqs.end())
+                            r.eqs.push_back(e);
+                if (r.eqs.size() > max_pending)
+                    throw error("can't build ie-local interpolant");
+                return r;
+            };
             if (eqmap.lookup(t)) {
                 // The step's proof holds the pivot literal: a positive
                 // pivot is proved there, a negative one in the chain so far.
+                // Resolving the halves, on an A-local and then on a
+                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per variant.
                 const Part &pos = dpll::sign(s.first) ? cur : q;
                 const Part &neg = dpll::sign(s.first) ? q : cur;
-                if (!pos.i2 || pos.eq != t || (neg.i2 && neg.eq == t))
+                if (!holds(pos) || holds(neg))
                     throw error("can't build ie-local interpolant");
-                Part r;
-                r.i1 = m->make_and(m->make_or(neg.i1, pos.i1), pos.i2);
-                if (neg.i2) {
-                    r.i2 = m->make_and(m->make_or(neg.i2, pos.i1), pos.i2);
-                    r.eq = neg.eq;
+                Part r = merged(pos, neg);
+                size_t at = std::find(pos.eqs.begin(), pos.eqs.end(), t) - pos.eqs.begin();
+                for (size_t v = 0; v < size_t(1) << r.eqs.size(); ++v) {
+                    size_t w = 0;
+                    for (size_t j = 0; j < pos.eqs.size(); ++j) {
+                        if (j == at)
+                            continue;
+                        size_t k = std::find(r.eqs.begin(), r.eqs.end(), pos.eqs[j]) - r.eqs.begin();
+                        if (v >> k & 1)
+                            w |= size_t(1) << j;
+                    }
+                    const Term_ *ia = pos.is[w], *ib = pos.is[w | size_t(1) << at];
+                    r.is.push_back(m->make_and(m->make_or(project(neg, r.eqs, v), ia), ib));
                 }
                 cur = r;
                 continue;
@@ -433,23 +499,18 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             bool b_side = classifier->term_is_B_pure(t);
             if (!b_side && !classifier->term_is_A_pure(t))
                 throw error("cur_eq unknown to the classifier");
-            if (cur.i2 && q.i2)
-                throw error("can't build ie-local interpolant");
             auto op = [&](const Term_ *x, const Term_ *y) { return b_side ? m->make_and(x, y) : m->make_or(x, y); };
-            Part r;
-            r.i1 = op(cur.i1, q.i1);
-            if (cur.i2 || q.i2) {
-                r.i2 = cur.i2 ? op(cur.i2, q.i1) : op(cur.i1, q.i2);
-                r.eq = cur.i2 ? cur.eq : q.eq;
-            }
+            Part r = merged(cur, q);
+            for (size_t v = 0; v < size_t(1) << r.eqs.size(); ++v)
+                r.is.push_back(op(project(cur, r.eqs, v), project(q, r.eqs, v)));
             cur = r;
         }
         parts[p] = cur;
     }
     const Part &res = parts[root];
-    if (res.i2)
+    if (!res.eqs.empty())
         throw error("can't build ie-local interpolant");
-    return res.i1;
+    return res.is[0];
 }
 
 } // namespace itp

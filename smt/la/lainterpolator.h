@@ -18,6 +18,7 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <utility>
@@ -31,6 +32,7 @@ class ProofManager;
 class TermManager;
 class TheoryEq;
 struct Term_;
+class Type;
 
 namespace itp {
 class EqItpMap;
@@ -89,6 +91,10 @@ public:
     static void sub_equation(Equation &e1, const Equation &e2);
     static void add_equation(Equation &e1, const QNumber &q, const Equation &e2);
     static bool linear_equal(const LinearTerm &l1, const LinearTerm &l2);
+    // For a condition that holds for all offsets j up to some j* (with
+    // below; from some j* on without), that j*, searched by doubling and
+    // halving within |j| <= 2^24; false when it holds nowhere there.
+    static bool extreme_offset(const std::function<bool(long)> &holds, bool below, long &out);
     // The exported form of a rational proof ("la-hyp", "la-hyp-eq",
     // "la-comb", "la-neq", "la-spliteq", "la-unit" nodes); null when it holds
     // a node of another kind or a constraint without a literal.
@@ -142,6 +148,16 @@ private:
                                                         itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> split_eq_lemma(Ctx &ctx, LaEqSplitLemma *sp, itp::EqItpMap &map);
     std::pair<proof::Proof *, proof::Proof *> checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
+    // Candidate common terms for splits decided by a private solver.
+    struct CandidateRun {
+        int kind;
+        const Term_ *x, *y;
+        long mod;
+    };
+    std::vector<CandidateRun> candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
+    const Term_ *candidate_at(const CandidateRun &r, long j);
+    std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
+    std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);

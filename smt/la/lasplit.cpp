@@ -914,8 +914,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
                 ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-                if (leq && leq != l.atom())
-                    throw error("two mixed inequalities in one conflict");
+                if (leq && leq != l.atom()) {
+                    // The conflict proves a disjunction of mixed literals.
+                    return split_leqs(ctx, r, map);
+                }
                 leq = l.atom();
                 k = hc;
             }
@@ -926,6 +928,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 throw error("unkonwn constraint in LaCombImp");
             bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
             if (implied_mixed) {
+                if (leq && !il.negated() && mgr->get_tag(il.atom()->symbol) == SymbolTag::LEQ && leq != il.atom())
+                    return split_leqs(ctx, r, map);
                 if (leq || il.negated() || mgr->get_tag(il.atom()->symbol) != SymbolTag::LEQ)
                     throw error("can't split a LaCombImp");
                 leq = il.atom();
@@ -1230,6 +1234,33 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     bool rounded = false;
     const Term_ *ct = B.modular ? modular_term(ctx, a, b, B, Ea, Eb)
                                 : common_term(ctx, a, B.A, B.mu, Ea, a_first ? -1 : 1, &rounded);
+    // Over the integers the contradiction may rest on A's strictness alone:
+    // A gives sigma (C - a) > 0 for the common C = a + A/mu, while B gives
+    // sigma (b - C) >= -r only with 0 < r, too weak for C as the split
+    // point. For integral C, a and b, A then gives a <= C - 1 (a >= C + 1),
+    // and B gives C - 1 <= b (b <= C + 1) when r < 2, or r = 2 with B
+    // strict: the split point is C - sigma, its halves checked here.
+    bool shifted = false;
+    if (!B.modular && !B.synthetic && !rounded && B.A.eps.sign() < 0) {
+        QNumber sg(static_cast<long>(B.mu.sign()));
+        Sum C = B.A;
+        C.scale(QNumber(1L) / B.mu);
+        C.add(Ea, QNumber(1L));
+        C.eps = QNumber(0L);
+        auto is_int = [&](const Term_ *t) { return t && t->symbol->get_output_type() == mgr->int_type; };
+        bool integral = is_int(a) && is_int(b) && C.k.is_integer();
+        for (const auto &e : C.coeffs)
+            integral = integral && is_int(ctx.var_term(e.first)) && e.second.is_integer();
+        Sum RB = B.B;
+        RB.scale(QNumber(1L) / abs(B.mu));
+        RB.add(diff(C, Eb), sg);
+        QNumber two(2L);
+        if (integral && RB.coeffs.empty() && RB.k.sign() > 0 &&
+            (RB.k.less(two) || (RB.k.equals(two) && RB.eps.sign() < 0))) {
+            ct = mgr->make_plus(ct, mgr->make_number(QNumber(0L) - sg));
+            shifted = true;
+        }
+    }
     Sum Ec = linear_sum(*this, ct);
     const Term_ *a_half = a_first ? mgr->make_leq(a, ct) : mgr->make_leq(ct, a);
     const Term_ *b_half = a_first ? mgr->make_leq(ct, b) : mgr->make_leq(b, ct);
@@ -1247,7 +1278,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     Fa.eps = Fb.eps = QNumber(-1L);
     QNumber s1 = QNumber(1L) / abs(B.mu);
     proof::Proof *first, *second;
-    if ((B.synthetic || rounded) && !B.modular) {
+    if ((B.synthetic || rounded) && !B.modular && !shifted) {
         // Without Farkas proofs the halves are checked here. C = a + A/mu
         // is the unrounded common term: A gives sigma (C - a) >= 0 exactly;
         // B gives sigma (b - C) >= -r with r the constant left by
@@ -1274,7 +1305,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
         if (!(RB.k.less(one) || (RB.k.equals(one) && RB.eps.sign() < 0)))
             throw error("no integer split of a mixed inequality");
     }
-    if (!rounded && !B.synthetic) {
+    if (!rounded && !B.synthetic && !shifted) {
         first = comb_with(new LaFakeHyp(ka, 0, equation_of_sum(Fa)), {{&B.a_leaves, s1}});
         second = comb_with(new LaFakeHyp(kb, 0, equation_of_sum(Fb)), {{&B.b_leaves, s1}});
     } else {
@@ -1297,12 +1328,160 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leq(Ctx &ctx, proo
     return {first, second};
 }
 
+// Questions to the private solver per split, beyond which candidates
+// count as failed.
+static const int max_split_questions = 2000;
+
+// Candidate common terms for splitting a mixed literal of type ty under
+// the hypotheses G, in runs c(j) over the integers j, each c(j) never less
+// than c(j - 1): the common terms x of G (and their negations) and the
+// numerals, x + j; over the integers also values of a residue class near a
+// bound, x + m floor((y - x + j) / m) for the moduli m that G's
+// coefficients give (the floor written as the tightening steps write
+// theirs), and quotients floor((y + j) / m), where a side holds m x = y.
+// Each is only a candidate: the caller asks a private solver which of them
+// G makes lie between the two sides.
+std::vector<Interpolator::CandidateRun> Interpolator::candidate_runs(Ctx &ctx, const std::vector<const Term_ *> &atoms,
+                                                                     const Type *ty)
+{
+    std::vector<const Term_ *> bases{nullptr};
+    {
+        std::vector<const Term_ *> st = atoms;
+        hsh::HashSet<const Term_ *> visited;
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            if (!visited.insert(t).second)
+                continue;
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            // Common to the lemma's sides, or to the groups' (a symbol of
+            // both groups that the lemma meets on one side only).
+            if (t->symbol->get_output_type() == ty && !mgr->is_interpreted(t->symbol) &&
+                (ctx.c->classify(t, false) == Classifier::AB_COMMON || ctx.c->group_common(t)))
+                bases.push_back(t);
+        }
+    }
+    // Their negations, for sides that hold a term with coefficient -1.
+    for (size_t i = 1, n = bases.size(); i < n; ++i)
+        bases.push_back(mgr->make_times(mgr->make_number(-1), bases[i]));
+    std::vector<CandidateRun> runs;
+    for (const Term_ *x : bases)
+        runs.push_back(CandidateRun{0, x, nullptr, 0});
+    if (ty != mgr->int_type)
+        return runs;
+    std::vector<long> moduli;
+    for (const Term_ *atom : atoms) {
+        std::vector<const Term_ *> st{atom};
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                st.push_back(t->children[i]);
+            QNumber k;
+            if (mgr->get_tag(t->symbol) == SymbolTag::TIMES && mgr->is_number(t->children[0]->symbol, &k)) {
+                long v = 0;
+                if (abs(k).get_long(&v) && v >= 2 && v <= 6 && std::find(moduli.begin(), moduli.end(), v) == moduli.end())
+                    moduli.push_back(v);
+            }
+        }
+    }
+    for (long mod : moduli)
+        for (const Term_ *x : bases)
+            for (const Term_ *y : bases)
+                if (y && y != x)
+                    runs.push_back(CandidateRun{1, x, y, mod});
+    for (long mod : moduli)
+        for (const Term_ *y : bases)
+            if (y)
+                runs.push_back(CandidateRun{2, nullptr, y, mod});
+    return runs;
+}
+
+const Term_ *Interpolator::candidate_at(const CandidateRun &r, long j)
+{
+    auto plus = [&](const Term_ *x, long k) {
+        if (!x)
+            return mgr->make_number(k);
+        return k ? mgr->make_plus(x, mgr->make_number(k)) : x;
+    };
+    auto floor_div = [&](const Term_ *d) {
+        return mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(r.mod)), d));
+    };
+    switch (r.kind) {
+    case 0:
+        return plus(r.x, j);
+    case 1: {
+        const Term_ *d = r.x ? mgr->make_plus(r.y, mgr->make_times(mgr->make_number(-1), r.x)) : r.y;
+        const Term_ *c = mgr->make_times(mgr->make_number(r.mod), floor_div(plus(d, j)));
+        return r.x ? mgr->make_plus(r.x, c) : c;
+    }
+    default:
+        return floor_div(plus(r.y, j));
+    }
+}
+
+// The terms of the runs at the offsets near 0, run by run.
+std::vector<const Term_ *> Interpolator::candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty)
+{
+    const long reach = 6;
+    std::vector<const Term_ *> terms;
+    for (const CandidateRun &r : candidate_runs(ctx, atoms, ty))
+        for (long j = -reach; j <= reach; ++j)
+            terms.push_back(candidate_at(r, j));
+    return terms;
+}
+
+// The largest j (with below set; the smallest without) at which a
+// condition holds that holds for all j up to some j* (from some j* on),
+// searched by doubling and halving within a bound; false when it holds
+// nowhere within the bound.
+bool Interpolator::extreme_offset(const std::function<bool(long)> &holds, bool below, long &out)
+{
+    const long bound = 1L << 24;
+    auto at = [&](long j) { return holds(below ? j : -j); };
+    long lo, hi; // at(lo) holds, at(hi) does not, lo < hi
+    if (at(0)) {
+        lo = 0;
+        long step = 1;
+        while (step <= bound && at(step)) {
+            lo = step;
+            step *= 2;
+        }
+        if (step > bound) {
+            out = below ? lo : -lo;
+            return true;
+        }
+        hi = step;
+    } else {
+        hi = 0;
+        long step = 1;
+        while (step <= bound && !at(-step)) {
+            hi = -step;
+            step *= 2;
+        }
+        if (step > bound)
+            return false;
+        lo = -step;
+    }
+    while (hi - lo > 1) {
+        long mid = lo + (hi - lo) / 2;
+        if (at(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    out = below ? lo : -lo;
+    return true;
+}
+
 // A branch-and-bound tree whose leaves assume the negation of a mixed
 // inequality t0 <= t1 and that is no cut (it branches on terms of both
 // sides at several levels): the tree proves t0 <= t1 from its other
 // hypotheses G. A common term c with G implying a <= c and c <= b (a on
 // the A side) is searched among the common terms of G and their small
-// offsets, every candidate decided by a private solver; the two halves
+// offsets, then per run of candidates at the strongest bound that G gives
+// a, every candidate decided by a private solver; the two halves
 // become lemmas of their own (G and not a <= c, G and not c <= b), whose
 // interpolants the private solver gives and checks.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, laz::LaZInternalBBProof *bb,
@@ -1384,68 +1563,21 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     const Type *ty = a->symbol->get_output_type();
     if (ty != mgr->int_type)
         throw error(refused);
-    // Candidates: the common integer terms of G and numerals, with offsets.
-    std::vector<const Term_ *> bases{mgr->make_number(0)}, terms;
-    {
-        std::vector<const Term_ *> st;
-        hsh::HashSet<const Term_ *> visited;
-        for (TheoryLit l : gamma)
-            st.push_back(l.atom());
-        while (!st.empty()) {
-            const Term_ *t = st.back();
-            st.pop_back();
-            if (!visited.insert(t).second)
-                continue;
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                st.push_back(t->children[i]);
-            if (t->symbol->get_output_type() == ty && !mgr->is_interpreted(t->symbol) &&
-                ctx.c->classify(t, false) == Classifier::AB_COMMON)
-                bases.push_back(t);
-        }
-    }
-    const long reach = 6;
-    for (const Term_ *x : bases)
-        for (long j = -reach; j <= reach; ++j)
-            terms.push_back(j == 0 ? x : x == bases[0] ? mgr->make_number(j) : mgr->make_plus(x, mgr->make_number(j)));
-    // Values in a residue class near a bound, for the moduli that G's
-    // coefficients give: x + m floor((y - x + j) / m), the floor written as
-    // the tightening steps write theirs.
-    std::vector<long> moduli;
-    for (TheoryLit l : gamma) {
-        std::vector<const Term_ *> st{l.atom()};
-        while (!st.empty()) {
-            const Term_ *t = st.back();
-            st.pop_back();
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                st.push_back(t->children[i]);
-            QNumber k;
-            if (mgr->get_tag(t->symbol) == SymbolTag::TIMES && mgr->is_number(t->children[0]->symbol, &k)) {
-                long v = 0;
-                if (abs(k).get_long(&v) && v >= 2 && v <= 6 && std::find(moduli.begin(), moduli.end(), v) == moduli.end())
-                    moduli.push_back(v);
-            }
-        }
-    }
-    for (long mod : moduli)
-        for (const Term_ *x : bases)
-            for (const Term_ *y : bases) {
-                if (y == bases[0])
-                    continue;
-                for (long j = -reach; j <= reach; ++j) {
-                    const Term_ *d = x == bases[0] ? y : mgr->make_plus(y, mgr->make_times(mgr->make_number(-1), x));
-                    if (j)
-                        d = mgr->make_plus(d, mgr->make_number(j));
-                    const Term_ *fl = mgr->make_floor(mgr->make_times(mgr->make_number(QNumber(1L) / QNumber(mod)), d));
-                    const Term_ *c = mgr->make_times(mgr->make_number(mod), fl);
-                    terms.push_back(x == bases[0] ? c : mgr->make_plus(x, c));
-                }
-            }
+    std::vector<const Term_ *> atoms;
+    for (TheoryLit l : gamma)
+        atoms.push_back(l.atom());
+    std::vector<const Term_ *> terms = candidate_terms(ctx, atoms, ty);
     itp::LemmaOracle o(mgr);
     std::vector<const Term_ *> q;
     for (TheoryLit l : gamma)
         q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
     q.push_back(nullptr);
+    // The questions of one split are bounded: each may take the private
+    // solver's whole time limit.
+    int questions = 0;
     auto implied = [&](const Term_ *f) {
+        if (++questions > max_split_questions)
+            return false;
         q.back() = mgr->make_not(f);
         return o.unsat(q);
     };
@@ -1462,6 +1594,33 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
             break;
         }
     }
+    // Further away: per run, the strongest c at which G implies the A half
+    // (the largest for c <= a, the smallest for a <= c), found by doubling
+    // and halving the offset, is the only one of the run that can also give
+    // the B half.
+    for (const CandidateRun &run : ct ? std::vector<CandidateRun>() : candidate_runs(ctx, atoms, ty)) {
+        auto halves = [&](long j) {
+            const Term_ *c = candidate_at(run, j);
+            return std::make_pair(a_first ? mgr->make_leq(a, c) : mgr->make_leq(c, a),
+                                  a_first ? mgr->make_leq(c, b) : mgr->make_leq(b, c));
+        };
+        auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
+        long j;
+        if (!extreme_offset(
+                [&](long k) {
+                    auto h = halves(k);
+                    return !trivial(h.first) && !trivial(h.second) && implied(h.first);
+                },
+                !a_first, j))
+            continue;
+        auto h = halves(j);
+        if (implied(h.second)) {
+            ct = candidate_at(run, j);
+            a_half = h.first;
+            b_half = h.second;
+            break;
+        }
+    }
     if (!ct)
         throw error(refused);
     map.insert(leq, itp::EqItpInfo{a, b, ct, a_half, b_half});
@@ -1473,6 +1632,172 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
         return new LaCheckedLemma(conflict);
     };
     return {lemma(a_half), lemma(b_half)};
+}
+
+// A conflict that proves a disjunction of mixed inequalities m_1 .. m_n
+// (it assumes each negation) under other hypotheses G. Each m_j = a_j <= b_j
+// gets a common term c_j at which G alone implies one of its halves,
+// a_j <= c_j or c_j <= b_j, as a private solver decides among candidates.
+// The lemma then becomes one lemma per choice of halves, G and the negated
+// chosen halves: a choice that holds an implied half is refuted by it, the
+// others are decided by the private solver before c is accepted. Each
+// variant is interpolated by the private solver, which checks what it
+// gives. The variants go to the map's multi_variants.
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map)
+{
+    const char *refused = "two mixed inequalities in one conflict";
+    std::vector<TheoryLit> gamma;
+    std::vector<const Term_ *> leqs;
+    auto assume = [&](TheoryLit l) {
+        if (!l.atom() || map.lookup(l.atom()))
+            throw error(refused);
+        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
+                throw error(refused);
+            if (std::find(leqs.begin(), leqs.end(), l.atom()) == leqs.end())
+                leqs.push_back(l.atom());
+            return;
+        }
+        if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+            gamma.push_back(l);
+    };
+    auto constraint = [&](int k) {
+        if (k != 0 && k != -1)
+            assume(ctx.to_lit(k));
+    };
+    {
+        std::vector<proof::Proof *> stack{r};
+        hsh::HashSet<proof::Proof *> seen;
+        while (!stack.empty()) {
+            proof::Proof *p = stack.back();
+            stack.pop_back();
+            if (!seen.insert(p).second)
+                continue;
+            if (auto *cb = dynamic_cast<LaComb *>(p)) {
+                stack.push_back(cb->proof1);
+                stack.push_back(cb->proof2);
+            } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
+                stack.push_back(ci->sub);
+                assume(~ctx.to_lit(ci->constraint));
+            } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
+                constraint(h->constraint);
+            } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
+                constraint(fh->constraint);
+            } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
+                for (int k : tp->constraints)
+                    constraint(k);
+            } else {
+                throw error(refused);
+            }
+        }
+    }
+    const size_t n = leqs.size();
+    if (n < 2 || n > 3)
+        throw error(refused);
+    for (const Term_ *e : leqs)
+        if (map.lookup(e))
+            throw error("AB-mixed inequality proved twice");
+    struct Mixed {
+        const Term_ *a, *b;
+        bool a_first;
+        // Candidates with the half that G implies: 0 the A half, 1 the B one.
+        std::vector<std::pair<const Term_ *, int>> cands;
+    };
+    std::vector<Mixed> ms;
+    itp::LemmaOracle o(mgr);
+    std::vector<const Term_ *> q;
+    for (TheoryLit l : gamma)
+        q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
+    const size_t nq = q.size();
+    int questions = 0;
+    auto refuted = [&](const std::vector<const Term_ *> &extra) {
+        if (++questions > max_split_questions)
+            return false;
+        q.resize(nq);
+        q.insert(q.end(), extra.begin(), extra.end());
+        return o.unsat(q);
+    };
+    auto half = [&](const Mixed &m, const Term_ *c, int side) {
+        if (side == 0)
+            return m.a_first ? mgr->make_leq(m.a, c) : mgr->make_leq(c, m.a);
+        return m.a_first ? mgr->make_leq(c, m.b) : mgr->make_leq(m.b, c);
+    };
+    auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
+    // Per run of candidates and per half, the strongest one that G implies:
+    // the halves are monotone in the run's offset, so a search by doubling
+    // and halving finds it. A half c <= t holds for the low offsets, t <= c
+    // for the high ones.
+    const size_t per_literal = 8;
+    for (const Term_ *e : leqs) {
+        Mixed m;
+        try {
+            std::tie(m.a, m.b) = ab_sides(ctx.c, e);
+            m.a_first = m.a == e->children[0];
+        } catch (const Exception &) {
+            std::tie(m.a, m.b) = linear_sides(ctx, e);
+            m.a_first = true;
+        }
+        const Type *ty = m.a->symbol->get_output_type();
+        std::vector<const Term_ *> atoms;
+        for (TheoryLit l : gamma)
+            atoms.push_back(l.atom());
+        for (const CandidateRun &run : candidate_runs(ctx, atoms, ty)) {
+            for (int side = 0; side < 2 && m.cands.size() < per_literal; ++side) {
+                // Whether c sits below the side's term in the half.
+                bool below = side == 0 ? !m.a_first : m.a_first;
+                auto implied = [&](long j) {
+                    const Term_ *c = candidate_at(run, j);
+                    const Term_ *h = half(m, c, side);
+                    return !trivial(h) && !trivial(half(m, c, 1 - side)) && refuted({mgr->make_not(h)});
+                };
+                long j;
+                if (extreme_offset(implied, below, j))
+                    m.cands.emplace_back(candidate_at(run, j), side);
+            }
+        }
+        if (m.cands.empty())
+            throw error(refused);
+        ms.push_back(std::move(m));
+    }
+    // The first choice of candidates under which every variant is refuted.
+    std::vector<size_t> pick(n, 0);
+    const size_t variants = size_t(1) << n;
+    for (;;) {
+        bool all = true;
+        for (size_t v = 0; v < variants && all; ++v) {
+            std::vector<const Term_ *> negs;
+            bool implied = false;
+            for (size_t j = 0; j < n; ++j) {
+                int side = static_cast<int>(v >> j & 1);
+                const auto &cd = ms[j].cands[pick[j]];
+                implied = implied || cd.second == side;
+                negs.push_back(mgr->make_not(half(ms[j], cd.first, side)));
+            }
+            all = implied || refuted(negs);
+        }
+        if (all)
+            break;
+        size_t j = 0;
+        while (j < n && ++pick[j] == ms[j].cands.size())
+            pick[j++] = 0;
+        if (j == n)
+            throw error(refused);
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const Term_ *c = ms[j].cands[pick[j]].first;
+        const Term_ *ha = half(ms[j], c, 0), *hb = half(ms[j], c, 1);
+        map.insert(leqs[j], itp::EqItpInfo{ms[j].a, ms[j].b, c, ha, hb});
+        ctx.c->add_A_atom(ha);
+        ctx.c->add_B_atom(hb);
+    }
+    map.multi_atoms = leqs;
+    for (size_t v = 0; v < variants; ++v) {
+        std::vector<TheoryLit> conflict = gamma;
+        for (size_t j = 0; j < n; ++j)
+            conflict.push_back(TheoryLit(half(ms[j], ms[j].cands[pick[j]].first, static_cast<int>(v >> j & 1)), true));
+        map.multi_variants.push_back(new LaCheckedLemma(conflict));
+    }
+    return {nullptr, nullptr};
 }
 
 // The equality split (t1 = t2) or not (t1 <= t2) or not (t2 <= t1) over

@@ -132,8 +132,29 @@ std::pair<TheoryProof *, TheoryProof *> TheoryManager::split_mixed_proof(itp::Th
     }
     TheoryProof *a = parts.first ? new TheoryProof(p->get_solver(), parts.first) : nullptr;
     TheoryProof *b = parts.second ? new TheoryProof(p->get_solver(), parts.second) : nullptr;
+    // The variants of a lemma split over several mixed atoms, wrapped as
+    // the pair is.
+    for (proof::Proof *&v : m.multi_variants)
+        v = new TheoryProof(p->get_solver(), v);
     return {a, b};
 }
+
+namespace {
+
+// Whether a split inside a combination chain proved several mixed atoms at
+// once: the chain has no place for such variants, so they are dropped.
+bool drop_multi_split(itp::EqItpMap &m)
+{
+    if (m.multi_variants.empty() && m.multi_atoms.empty())
+        return false;
+    for (proof::Proof *v : m.multi_variants)
+        proof::release(v);
+    m.multi_variants.clear();
+    m.multi_atoms.clear();
+    return true;
+}
+
+} // namespace
 
 std::pair<TheoryCombinationChain *, TheoryCombinationChain *>
 TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c, TheoryCombinationChain *k,
@@ -149,6 +170,13 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
         const Term_ *eq = make_interface_equality(term_manager, step.first->lhs, step.first->rhs);
         colour_equality(c, eq);
         auto sp = split_mixed_proof(c, step.second, local);
+        if (drop_multi_split(local)) {
+            for (auto &s : steps) {
+                s.first->destroy();
+                proof::release(s.second);
+            }
+            throw error("several mixed atoms proved in one combination step");
+        }
         if (!sp.second) {
             steps.emplace_back(step.first->new_copy(), sp.first);
         } else {
@@ -168,6 +196,13 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
         }
     }
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
+    if (drop_multi_split(local)) {
+        for (auto &s : steps) {
+            s.first->destroy();
+            proof::release(s.second);
+        }
+        throw error("several mixed atoms proved in one combination step");
+    }
     auto *ka = new TheoryCombinationChain(root.first);
     TheoryCombinationChain *kb = nullptr;
     if (root.second) {
@@ -197,6 +232,11 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
         auto sp = split_mixed_proof(c, step.second, local);
         parts.push_back(sp.first);
         parts.push_back(sp.second);
+        if (drop_multi_split(local)) {
+            for (proof::Proof *p : parts)
+                proof::release(p);
+            throw error("several mixed atoms proved in one combination step");
+        }
         const Term_ *ia = get_theory_interpolant(c, sp.first);
         if (const itp::EqItpInfo *info = local.lookup(eq)) {
             recorded.emplace_back(make_interface_equality(term_manager, info->a_term, info->c_term), ia);
@@ -210,6 +250,11 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
     parts.push_back(root.first);
     parts.push_back(root.second);
+    if (drop_multi_split(local)) {
+        for (proof::Proof *p : parts)
+            proof::release(p);
+        throw error("several mixed atoms proved in one combination step");
+    }
     const Term_ *I = get_theory_interpolant(c, root.first);
     for (auto &r : recorded) {
         auto st = c->classify_atom(r.first);

@@ -325,6 +325,16 @@ struct WideRun : MixedRun {
             B.push_back(leq(num(v), b1));
             break;
         }
+        case 8: { // parity in a window far from 0: a0 = b0 = 2 * (20 + v)
+            int w = 2 * (20 + pick(20)) - pick(2);
+            A.push_back(m.make_equal(a0, scaled(2, a1)));
+            A.push_back(leq(num(w), a0));
+            A.push_back(leq(a0, num(w + 1)));
+            B.push_back(m.make_equal(b0, scaled(2, b1)));
+            B.push_back(leq(num(w), b0));
+            B.push_back(leq(b0, num(w + 1)));
+            break;
+        }
         case 4: { // congruence first: f(a0) = a1 and f(b0) = b1 meet
             A.push_back(m.make_equal(a0, s0));
             B.push_back(m.make_equal(b0, s0));
@@ -384,24 +394,29 @@ struct WideRun : MixedRun {
     }
 };
 
+// MIXEDEQ_ONLY="kind family alg seed" runs one problem of a campaign.
+bool selected(int kind, int family, int alg, unsigned seed)
+{
+    const char *only = std::getenv("MIXEDEQ_ONLY");
+    if (!only) return true;
+    int k = -1, f = -1, a = -1;
+    unsigned s = 0;
+    return std::sscanf(only, "%d %d %d %u", &k, &f, &a, &s) == 4 && k == kind && f == family && a == alg &&
+           s == seed;
+}
+
 TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
+    // MIXEDEQ_SEEDS="first last" runs another range of seeds.
+    unsigned first = 1, last = 24;
+    if (const char *seeds = std::getenv("MIXEDEQ_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
             for (int alg = 0; alg < 3; ++alg)
-                for (unsigned seed = 1; seed <= 24; ++seed) {
-                    // MIXEDEQ_ONLY="kind family alg seed" runs one problem.
-                    if (const char *only = std::getenv("MIXEDEQ_ONLY")) {
-                        int k = -1, f = -1, a = -1;
-                        unsigned s = 0;
-                        if (std::sscanf(only, "%d %d %d %u", &k, &f, &a, &s) != 4 || k != kind || f != family ||
-                            a != alg || s != seed)
-                            continue;
-                    }
-                    r.run_wide(kind, family, alg, seed);
-                }
+                for (unsigned seed = first; seed <= last; ++seed)
+                    if (selected(kind, family, alg, seed)) r.run_wide(kind, family, alg, seed);
     // Refusals are counted here and checked per family below. Every
     // interpolant given must be right.
     int refused = 0;
@@ -439,6 +454,42 @@ TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
     const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Parity windows whose common value is a numeral far from 0: the
+// branch-and-bound trees that prove a0 <= b0 (or b0 <= a0) are split at
+// the strongest bound the tree's hypotheses give a0, found by doubling and
+// halving offsets, beyond the small offsets tried first.
+TEST(MixedInterfaceEqualities, BranchAndBoundSplitsFarFromCommonTerms)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    for (int alg = 0; alg < 3; ++alg)
+        for (unsigned seed = 1; seed <= 24; ++seed)
+            if (selected(1, 8, alg, seed)) r.run_wide(1, 8, alg, seed);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, 40);
+}
+
+// Parity problems whose integer solver refutes the negations of two mixed
+// inequalities in one conflict (a0 <= b0 with a cut atom over s1 and b1):
+// each was refused before both were split at common terms that the
+// conflict's other literals imply on one side, one lemma per choice of
+// halves.
+TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    WideRun r;
+    const int cases[][4] = {{1, 5, 0, 78}, {1, 5, 1, 51}, {1, 5, 2, 30}};
+    for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
+    EXPECT_EQ(r.unsat, 3);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());

@@ -93,6 +93,37 @@ TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
     }
 }
 
+// The split point search: the extreme offset of a monotone condition,
+// found by doubling and halving, also far from 0 and across it.
+TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
+{
+    struct Case {
+        long limit;
+        bool below; // holds for j <= limit (else for j >= limit)
+    };
+    const Case cases[] = {{0, true}, {1, true}, {-1, true}, {37, true}, {-1000, true}, {5000000, true},
+                          {0, false}, {1, false}, {-1, false}, {64, false}, {-65, false}, {-3000000, false}};
+    for (const Case &c : cases) {
+        int calls = 0;
+        long out = 0;
+        auto holds = [&](long j) {
+            ++calls;
+            return c.below ? j <= c.limit : j >= c.limit;
+        };
+        ASSERT_TRUE(Interpolator::extreme_offset(holds, c.below, out)) << c.limit;
+        EXPECT_EQ(out, c.limit) << (c.below ? "below " : "above ") << c.limit;
+        EXPECT_LT(calls, 100) << c.limit;
+    }
+    long out = 0;
+    // Nowhere within the bound: no offset. Everywhere: the bound itself.
+    EXPECT_FALSE(Interpolator::extreme_offset([](long) { return false; }, true, out));
+    EXPECT_FALSE(Interpolator::extreme_offset([](long) { return false; }, false, out));
+    ASSERT_TRUE(Interpolator::extreme_offset([](long) { return true; }, true, out));
+    EXPECT_EQ(out, 1L << 24);
+    ASSERT_TRUE(Interpolator::extreme_offset([](long) { return true; }, false, out));
+    EXPECT_EQ(out, -(1L << 24));
+}
+
 } // namespace
 } // namespace la
 } // namespace trux
