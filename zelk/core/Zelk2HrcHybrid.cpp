@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -130,20 +131,82 @@ class HybridSystem {
 
   // An expression of component c put under path q: every identifier that
   // is not a symbolic constant of c gets q in front (the field of a dotted
-  // name stays).
+  // name stays), and every index that evaluates to a number in c (see
+  // `evaluate`) becomes that number, so that the element is the define or
+  // variable the network declares for it.
   node_ptr contextualize(ZelkComponent_ptr c, node_ptr q, node_ptr e)
   {
-    if (e == nullptr || q == nullptr) return e;
+    if (e == nullptr) return e;
     if (is_leaf_node(e)) return e;
     switch (node_get_type(e)) {
-      case ATOM: return ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
+      case ATOM: return q == nullptr || ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
       case DOT:
-        if (ZelkComponent_is_symbol_constant(c, e)) return e;
+        if (q == nullptr || ZelkComponent_is_symbol_constant(c, e)) return e;
         return find(DOT, contextualize(c, q, car(e)), cdr(e));
+      case ARRAY: {
+        node_ptr index = cdr(e);
+        if (!is_leaf_node(index)) {
+          const std::optional<long long> k = evaluate(c, index);
+          if (k.has_value()) index = number(*k);
+        }
+        return find(ARRAY, contextualize(c, q, car(e)), contextualize(c, q, index));
+      }
       default: break;
     }
+    if (q == nullptr && !has_array(e)) return e;
     return NodeMgr_new_lined_node(nodes_, node_get_type(e), contextualize(c, q, car(e)), contextualize(c, q, cdr(e)),
                                   node_get_lineno(e));
+  }
+  static bool has_array(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return false;
+    if (node_get_type(e) == ARRAY) return true;
+    if (node_get_type(e) == ATOM || node_get_type(e) == DOT) return false;
+    return has_array(car(e)) || has_array(cdr(e));
+  }
+
+  node_ptr number(long long k) { return find(NUMBER, NODE_FROM_INT((int)k), nullptr); }
+
+  // The number that an index or a bound of component c stands for: a
+  // number, or integer arithmetic over numbers and c's defines of such
+  // expressions (a division or remainder only of non-negative operands,
+  // where all readings of them agree). Nothing for any other expression: a
+  // variable, a parameter, a symbolic constant.
+  std::optional<long long> evaluate(ZelkComponent_ptr c, node_ptr e, int depth = 0)
+  {
+    constexpr long long limit = 1LL << 30;
+    if (e == nullptr || depth > 200) return std::nullopt;
+    std::optional<long long> a, b;
+    switch (node_get_type(e)) {
+      case NUMBER: return (long long)NODE_TO_INT(car(e));
+      case UMINUS:
+        a = evaluate(c, car(e), depth + 1);
+        if (a.has_value()) return -*a;
+        return std::nullopt;
+      case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: {
+        a = evaluate(c, car(e), depth + 1);
+        b = evaluate(c, cdr(e), depth + 1);
+        if (!a.has_value() || !b.has_value()) return std::nullopt;
+        long long r = 0;
+        switch (node_get_type(e)) {
+          case PLUS: r = *a + *b; break;
+          case MINUS: r = *a - *b; break;
+          case TIMES: r = *a * *b; break;
+          default:
+            if (*a < 0 || *b <= 0) return std::nullopt;
+            r = node_get_type(e) == DIVIDE ? *a / *b : *a % *b;
+        }
+        if (r <= -limit || r >= limit) return std::nullopt;
+        return r;
+      }
+      case ATOM: case DOT: {
+        if (ZelkComponent_is_symbol_constant(c, e)) return std::nullopt;
+        node_ptr r = ZelkComponent_resolve(c, e);
+        if (r == nullptr || !ZelkComponent_is_symbol_define(c, r)) return std::nullopt;
+        return evaluate(c, plain(ZelkComponent_get_define_body(c, r)), depth + 1);
+      }
+      default: return std::nullopt;
+    }
   }
 
   // An expression of a leaf model's main module put under path p: the
@@ -178,48 +241,56 @@ class HybridSystem {
     for (node_ptr s : symbols) {
       if (ZelkComponent_is_stutter_var(c, s)) continue;
       if (ZelkComponent_is_symbol_array_var_element(c, s)) continue;
-      if (ZelkComponent_is_symbol_port_array(c, s) && is_continuous_array(c, s)) {
-        fail("Error: the continuous port array " + text(plain(s)) + " of component " +
-             text(ZelkComponent_get_name(c)) + " cannot be written in a hybrid system implementation\n");
-      }
       f(s);
     }
   }
 
-  // A port array of continuous elements: processes cannot hold one.
-  bool is_continuous_array(ZelkComponent_ptr c, node_ptr s)
+  // A type node of an array whose innermost elements are continuous. A
+  // process holds such an array as one continuous variable per element
+  // (named by the element, as x[0]), each with its own dynamics.
+  static bool continuous_elements(node_ptr t)
   {
-    node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
+    if (t == nullptr || node_get_type(t) != ARRAY_TYPE) return false;
     while (t != nullptr && (node_get_type(t) == ARRAY_TYPE || ZelkNode_is_noncontinuous_type(t))) {
       t = node_get_type(t) == ARRAY_TYPE ? cdr(t) : car(t);
     }
     return t != nullptr && node_get_type(t) == CONTINUOUS;
   }
+  // Continuous, or a port array of continuous elements.
+  bool holds_continuous(ZelkComponent_ptr c, node_ptr s) { return is_continuous(c, s) || continuous_elements(type_node(c, s)); }
   bool is_array(ZelkComponent_ptr c, node_ptr s)
   {
     node_ptr r = ZelkComponent_resolve(c, s);
     return r != nullptr && ZelkComponent_is_symbol_port_array(c, r);
   }
-  int integer(node_ptr n, const std::string& where)
+  int integer(ZelkComponent_ptr c, node_ptr n, const std::string& where)
   {
-    if (n != nullptr && node_get_type(n) == NUMBER) return NODE_TO_INT(car(n));
-    if (n != nullptr && node_get_type(n) == UMINUS && car(n) != nullptr && node_get_type(car(n)) == NUMBER) {
-      return -NODE_TO_INT(car(car(n)));
-    }
+    const std::optional<long long> k = evaluate(c, n);
+    if (k.has_value()) return (int)*k;
     fail("Error: the index or bound " + text(n) + " of " + where +
-         " is not a number: a hybrid system implementation takes constant indices only\n");
+         " does not evaluate to a number: a hybrid system implementation takes indices of connected elements and "
+         "bounds that are numbers, or arithmetic over numbers and defines of them\n");
   }
   // The bounds of port array s of component c.
   std::pair<int, int> bounds(ZelkComponent_ptr c, node_ptr s)
   {
-    node_ptr t = ZelkComponent_get_symbol_node_type(c, ZelkComponent_resolve(c, s));
-    if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
-    if (t == nullptr || node_get_type(t) != ARRAY_TYPE || car(t) == nullptr || node_get_type(car(t)) != TWODOTS) {
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(c, ZelkComponent_resolve(c, s), &noncontinuous);
+    if (t == nullptr || !SymbType_is_array(t)) {
       fail("Error: the port array " + text(plain(s)) + " of component " + text(ZelkComponent_get_name(c)) +
            " has no range that a hybrid system implementation can write\n");
     }
-    const std::string where = "the port array " + text(plain(s));
-    return {integer(car(car(t)), where), integer(cdr(car(t)), where)};
+    return {SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t)};
+  }
+  // The bounds of an array type node whose range is written in numbers.
+  std::pair<int, int> type_bounds(node_ptr t)
+  {
+    node_ptr r = car(t);
+    if (r == nullptr || node_get_type(r) != TWODOTS || car(r) == nullptr || cdr(r) == nullptr ||
+        node_get_type(car(r)) != NUMBER || node_get_type(cdr(r)) != NUMBER) {
+      fail("Error: the array type " + text(t) + " has no range that a hybrid system implementation can write\n");
+    }
+    return {NODE_TO_INT(car(car(r))), NODE_TO_INT(car(cdr(r)))};
   }
 
   // What drives a port: the whole port (a scalar, or an array read element
@@ -259,7 +330,15 @@ class HybridSystem {
       }
       list = cons(e, list);
     }
-    if (needs_free) declare_free(free, type_node(c, s), false, ZelkComponent_is_symbol_parameter(c, s));
+    node_ptr type = type_node(c, s);
+    if (continuous_elements(type)) {
+      // Only the elements that nothing drives are processes' variables.
+      for (int k = lo; k <= hi; ++k) {
+        if (d.elements.count(k) == 0 && d.whole == nullptr) declare_free(find(ARRAY, free, number(k)), cdr(type), true, false);
+      }
+    } else if (needs_free) {
+      declare_free(free, type, false, ZelkComponent_is_symbol_parameter(c, s));
+    }
     return NodeMgr_new_node(nodes_, ARRAY_DEF, list, find(NUMBER, NODE_FROM_INT(lo), nullptr));
   }
   static bool is_array_value(node_ptr e) { return e != nullptr && node_get_type(e) == ARRAY_DEF; }
@@ -291,7 +370,24 @@ class HybridSystem {
     if (ZelkEvent_is_symbol_event(c, s)) return find(BOOLEAN, nullptr, nullptr);
     node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
     if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
-    return t;
+    return numeric_type(c, t);
+  }
+  // Type node t with the bounds of its ranges as numbers.
+  node_ptr numeric_type(ZelkComponent_ptr c, node_ptr t)
+  {
+    if (t == nullptr) return t;
+    auto bound = [&](node_ptr b) {
+      if (b == nullptr || node_get_type(b) == NUMBER) return b;
+      const std::optional<long long> k = evaluate(c, b);
+      return k.has_value() ? number(*k) : b;
+    };
+    switch (node_get_type(t)) {
+      case TWODOTS: return NodeMgr_new_lined_node(nodes_, TWODOTS, bound(car(t)), bound(cdr(t)), node_get_lineno(t));
+      case ARRAY_TYPE:
+        return NodeMgr_new_lined_node(nodes_, ARRAY_TYPE, numeric_type(c, car(t)), numeric_type(c, cdr(t)),
+                                      node_get_lineno(t));
+      default: return t;
+    }
   }
 
   /* ----------------------------------------------------------- names */
@@ -338,6 +434,11 @@ class HybridSystem {
   void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
   {
     HrcNode_ptr m = HRC_NODE(main_);
+    if (continuous_elements(type)) {
+      const auto [lo, hi] = type_bounds(type);
+      for (int k = lo; k <= hi; ++k) declare_free(find(ARRAY, name, number(k)), cdr(type), true, false);
+      return;
+    }
     if (!continuous) {
       node_ptr decl = cons(name, type);
       if (frozen) {
@@ -357,6 +458,19 @@ class HybridSystem {
     HrcNode_add_define(m, cons(name, find(DOT, env_instance_, name)));
   }
 
+  // f(element name, element type) for the scalar elements of an array
+  // `name` of continuous elements (type node `type`).
+  template <typename F>
+  void for_elements(node_ptr name, node_ptr type, F f)
+  {
+    if (!continuous_elements(type)) {
+      f(name, type);
+      return;
+    }
+    const auto [lo, hi] = type_bounds(type);
+    for (int k = lo; k <= hi; ++k) for_elements(find(ARRAY, name, number(k)), cdr(type), f);
+  }
+
   // The inputs of component t at path p: a define of the connected actual,
   // or a free symbol. With `leaf_model` the continuous inputs are left to
   // the leaf's model, whose processes hold them.
@@ -366,7 +480,7 @@ class HybridSystem {
       if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
       node_ptr f = norm(plain(s));
       const bool continuous = is_continuous(t, s);
-      if (leaf_model && continuous) return;
+      if (leaf_model && holds_continuous(t, s)) return;
       auto it = bound.find(f);
       if (it != bound.end()) {
         add_define(under(p, f), it->second);
@@ -632,12 +746,17 @@ class HybridSystem {
       auto conn = (node_ptr)Oiter_element(it);
       node_ptr L = car(conn), R = cdr(conn);
       node_ptr pl = plain(L);
+      // An element whose index evaluates to a number is that element.
+      if (node_get_type(pl) == ARRAY && !is_leaf_node(cdr(pl))) {
+        const std::optional<long long> k = evaluate(c, cdr(pl));
+        if (k.has_value()) pl = find(ARRAY, car(pl), number(*k));
+      }
       const bool temporal = ZelkNode_expr_contains_temporal_op(R) || ZelkNode_expr_contains_next_op(R);
       node_ptr base = node_get_type(pl) == ARRAY ? car(pl) : pl;
       Drive* d = nullptr;
-      if (!temporal && node_get_type(base) == DOT && ZelkSpec_is_input_port(spec_, c, L)) {
+      if (!temporal && node_get_type(base) == DOT && ZelkSpec_is_input_port(spec_, c, pl)) {
         d = &actuals[norm(car(base))][norm(cdr(base))];
-      } else if (!temporal && node_get_type(base) == ATOM && ZelkSpec_is_output_port(spec_, c, L)) {
+      } else if (!temporal && node_get_type(base) == ATOM && ZelkSpec_is_output_port(spec_, c, pl)) {
         d = &outputs[norm(base)];
       }
       if (d == nullptr) {
@@ -650,7 +769,7 @@ class HybridSystem {
       }
       node_ptr actual = contextualize(c, q, plain(R));
       if (base != pl) {
-        d->elements[integer(cdr(pl), "the connection of " + text(pl))] = actual;
+        d->elements[integer(c, cdr(pl), "the connection of " + text(pl))] = actual;
       } else {
         d->whole = actual;
       }
@@ -768,6 +887,8 @@ class HybridSystem {
           HrcNode_add_input_variable(m, cons(name, find(BOOLEAN, nullptr, nullptr)));
         } else if (ZelkComponent_is_symbol_parameter(t, s)) {
           HrcNode_add_frozen_variable(m, cons(name, type_node(t, s)));
+        } else if (continuous_elements(type_node(t, s))) {
+          for_elements(name, type_node(t, s), [&](node_ptr e, node_ptr type) { HrcNode_add_state_variable(m, cons(e, type)); });
         } else {
           HrcNode_add_state_variable(m, cons(name, type_node(t, s)));
         }
@@ -812,6 +933,12 @@ class HybridSystem {
       for_interface(t, [&](node_ptr s) {
         if (ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
         node_ptr name = norm(plain(s));
+        if (continuous_elements(type_node(t, s))) {
+          for_elements(name, type_node(t, s), [&](node_ptr e, node_ptr) {
+            HrcNode_add_define(HRC_NODE(main_), cons(e, find(DOT, instance, e)));
+          });
+          return;
+        }
         HrcNode_add_define(HRC_NODE(main_), cons(name, find(DOT, instance, name)));
       });
     }
@@ -883,7 +1010,7 @@ class HybridSystem {
     for_interface(t, [&](node_ptr s) {
       if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
       node_ptr f = norm(plain(s));
-      if (!is_continuous(t, s)) {
+      if (!holds_continuous(t, s)) {
         inputs.insert(f);
         return;
       }
@@ -908,7 +1035,15 @@ class HybridSystem {
     each(HrcNode_get_constants_iter(r), [&](node_ptr k) { constants = cons(k, constants); });
     if (constants != nullptr) HrcNode_add_constants(m, constants);
     for (const auto& [f, actual] : continuous_inputs) {
-      HrcNode_add_invar_expr(m, find(EQUAL, under(p, f), actual));
+      if (!is_array_value(actual)) {
+        HrcNode_add_invar_expr(m, find(EQUAL, under(p, f), actual));
+        continue;
+      }
+      // An array of continuous elements: each element tied to its actual.
+      int k = NODE_TO_INT(car(cdr(actual)));
+      for (node_ptr l = car(actual); l != nullptr; l = cdr(l), ++k) {
+        HrcNode_add_invar_expr(m, find(EQUAL, find(ARRAY, under(p, f), number(k)), car(l)));
+      }
     }
     each(HrcNode_get_init_exprs_iter(r), [&](node_ptr e) { HrcNode_add_init_expr(m, rn(e)); });
     each(HrcNode_get_invar_exprs_iter(r), [&](node_ptr e) { HrcNode_add_invar_expr(m, rn(e)); });

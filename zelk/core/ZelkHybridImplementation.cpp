@@ -185,10 +185,18 @@ node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol)
   return E2E_port_node(env, henv, flat);
 }
 
+// An array type whose elements are continuous.
+bool continuous_elements(SymbType_ptr t)
+{
+  SymbType_ptr e = SymbType_is_array(t) ? SymbType_get_array_subtype(t) : nullptr;
+  return e != nullptr && SymbType_is_continuous(e);
+}
+
 // Port array s of component c (type ts) against the model's symbol `name`:
 // a variable array of the same type (an input one frozen exactly when s is
 // a parameter), or for an output symbols name[k] (defines or variables) for
-// every k of the array's range, of the element type.
+// every k of the array's range, of the element type; an input of continuous
+// elements is such defines, each of a process variable.
 bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoEnv_ptr henv, node_ptr name)
 {
   TarvoEnv_ptr env = env_of(c);
@@ -199,12 +207,20 @@ bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoE
     if (!ZelkComponent_is_input_symbol(c, s)) return true;
     return SymbTable_is_symbol_frozen_var_array(hst, name) == ZelkComponent_is_symbol_parameter(c, s);
   }
-  if (ZelkComponent_is_input_symbol(c, s)) return false;
+  // An input array of continuous elements is shown in main (which
+  // declares no continuous variables) element by element: defines of
+  // process variables.
   SymbType_ptr element = SymbType_get_array_subtype(ts);
+  const bool input = ZelkComponent_is_input_symbol(c, s);
+  if (input && !continuous_elements(ts)) return false;
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
   for (int k = SymbType_get_array_lower_bound(ts); k <= SymbType_get_array_upper_bound(ts); ++k) {
     node_ptr e = NodeMgr_find_node(nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), nullptr));
     if (!SymbTable_is_symbol_declared(hst, e)) return false;
+    if (input && (!SymbTable_is_symbol_define(hst, e) ||
+                  !SymbTable_is_symbol_var(hst, Compile_FlattenSexpExpandDefine(hst, e, nullptr)))) {
+      return false;
+    }
     SymbType_ptr te = SymbTable_is_symbol_var(hst, e)
                           ? SymbTable_get_var_type(hst, e)
                           : TypeChecker_get_expression_type(SymbTable_get_type_checker(hst), e, nullptr);
@@ -254,7 +270,9 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
                             "with the same name whose elements have the same types\n",
                             dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, s).c_str(),
                             component.c_str(), type_text(env, ts).c_str(),
-                            input ? "variable array" : "variable array or element defines");
+                            !input                       ? "variable array or element defines"
+                            : continuous_elements(ts) ? "variable array or element defines of process variables"
+                                                      : "variable array");
       ++errors;
       continue;
     }

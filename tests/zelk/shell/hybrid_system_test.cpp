@@ -337,15 +337,105 @@ TEST(HybridSystemImplementation, PortArrays)
     ASSERT_EQ(r.size(), 2u) << out;
     EXPECT_EQ(r[1].verdict, "NOT OK") << out;  // the gauge model left reads flags[1], now cmd[1]
   }
-  // No process can hold an array of continuous values.
+  // A port array of continuous elements that the gauge's model gives as
+  // one scalar is refused by the interface check, writing no file.
   text.replace(text.find("INPUT PORT reading : continuous;"), 32, "INPUT PORT reading : array 0..1 of continuous;");
   text.replace(text.find("CONNECTION g.reading := t.level;"), 32, "CONNECTION g.reading[0] := t.level;");
   std::ofstream(dir.path + "/carr.jov") << text;
   const std::string out =
       run_script(dir.path, "zelk_print_system_implementation -i carr.jov -m arr.map -o carr.lumo\nquit\n");
-  EXPECT_NE(out.find("the continuous port array reading of component Gauge cannot be written"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("variable array or element defines of process variables"), std::string::npos) << out;
   EXPECT_NE(access((dir.path + "/carr.lumo").c_str(), F_OK), 0);
+}
+
+// Port arrays of continuous elements: each element is a continuous
+// variable of a process (named by the element), shown in main through a
+// define. Two tanks fill the elements of the system's output array and of
+// the gauge's input array (given by its model as defines of process
+// variables); the element of an output array that nothing drives and the
+// system's input array are variables of the extra process; a leaf without
+// model holds its output array element by element. The verdicts follow
+// the second tank's rate and the gauge's mark, and every violation replays:
+// the tanks grow at their rates exactly while the command holds, the gauge
+// reads them at every state.
+TEST(HybridSystemImplementation, ContinuousPortArrays)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/carr.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT x : array 0..1 of continuous;\n"
+         "  OUTPUT PORT levels : array 0..1 of continuous;\n  OUTPUT PORT half : array 0..1 of continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n  OUTPUT PORT y : array 0..1 of continuous;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (levels[0] = levels[1]);\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> levels[1] > 5);\n"
+         "  CONTRACT driven assume : TRUE; guarantee : always (half[0] = levels[0] and der(half[0]) >= 0);\n"
+         "  CONTRACT undriven assume : TRUE; guarantee : always (half[1] = levels[0]);\n"
+         "  CONTRACT freein assume : TRUE; guarantee : always (x[1] <= 3);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB u : Tank2;\n  SUB g : Gauge;\n  SUB w : Watcher;\n"
+         "  CONNECTION t.open := cmd;\n  CONNECTION u.open := cmd;\n  CONNECTION levels[0] := t.level;\n"
+         "  CONNECTION levels[1] := u.level;\n  CONNECTION half[0] := t.level;\n"
+         "  CONNECTION g.reading[0] := t.level;\n  CONNECTION g.reading[1] := u.level;\n"
+         "  CONNECTION alarm := g.alarm;\n  CONNECTION w.x := x;\n  CONNECTION y := w.y;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0..1 of continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : array 0..1 of continuous;\n"
+         "  OUTPUT PORT y : array 0..1 of continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/carr.map") << "Tank tank.lumo\nTank2 tank2.lumo\nGauge gauge.lumo\n";
+  struct Case {
+    int rate, mark;
+  } cases[] = {{1, 5}, {2, 5}, {1, 4}};
+  int replayed = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("rate " + std::to_string(k.rate) + " mark " + std::to_string(k.mark));
+    std::ofstream(dir.path + "/tank2.lumo") << tank(k.rate);
+    std::ofstream(dir.path + "/gauge.lumo")
+        << "MODULE main\nVAR c : Pair;\nDEFINE reading[0] := c.r0; reading[1] := c.r1; alarm := c.r1 > " +
+               std::to_string(k.mark) + ";\nMODULE Pair\nVAR r0 : continuous; r1 : continuous;\n";
+    const std::string out = run_script(dir.path,
+                                       "zelk_print_system_implementation -i carr.jov -m carr.map -o carr.lumo\n"
+                                       "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo\nquit\n");
+    std::ifstream in(dir.path + "/carr.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"x[1] := env.x[1];", "_half[1] := env._half[1];", "INVAR g.reading[1] = u.level;",
+                             "y[0] := w.y[0];", "w : Watcher(__w.x);", "y[1] : continuous;"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+    }
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 5u) << out;
+    const char* expected[] = {k.rate == 1 ? "OK" : "NOT OK", k.mark == 5 ? "OK" : "NOT OK", "OK", "NOT OK",
+                              "NOT OK"};
+    for (size_t c = 0; c < 5; ++c) {
+      EXPECT_EQ(r[c].verdict, expected[c]) << c << "\n" << out;
+      if (r[c].verdict != "NOT OK") continue;
+      const TraceRun run = parse(r[c].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      bool broken = false;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const auto& s = run.states[i];
+        EXPECT_TRUE(near(s.at("g.c.r0"), s.at("t.c.level")) && near(s.at("g.c.r1"), s.at("u.c.level")))
+            << "reading at state " << i + 1 << "\n" << out;
+        if (i > 0) {
+          const auto& b = run.states[i - 1];
+          const double open = b.at("cmd") != 0 ? run.deltas[i] : 0;
+          EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), open)) << "state " << i + 1 << "\n" << out;
+          EXPECT_TRUE(near(s.at("u.c.level") - b.at("u.c.level"), k.rate * open)) << "state " << i + 1 << "\n" << out;
+        } else {
+          EXPECT_TRUE(near(s.at("t.c.level"), 0) && near(s.at("u.c.level"), 0)) << out;
+        }
+        switch (c) {
+          case 0: broken = broken || !near(s.at("t.c.level"), s.at("u.c.level")); break;
+          case 1: broken = broken || (s.at("u.c.level") > std::min(k.mark, 5) && s.at("u.c.level") <= std::max(k.mark, 5)); break;
+          case 3: broken = broken || !near(s.at("env._half[1]"), s.at("t.c.level")); break;
+          default: broken = broken || s.at("env.x[1]") > 3;
+        }
+      }
+      EXPECT_TRUE(broken) << c << "\n" << out;
+      ++replayed;
+    }
+  }
+  EXPECT_GE(replayed, 7);
 }
 
 // Temporal connections are constraints G(L <-> R) on the network: the tank
