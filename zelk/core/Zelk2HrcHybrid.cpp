@@ -90,8 +90,9 @@ class HybridSystem {
     // constrains nothing, can always take that step.
     if (!tableaux_.empty() && env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     for (const Pending& t : tableaux_) {
-      check_held(t.c, contextualize(t.c, t.q, plain(t.formula)));
-      tableau(t.c, t.q, t.formula);
+      node_ptr formula = ZelkImplementation_resolve_indices(t.c, plain(t.formula), true);
+      check_held(t.c, contextualize(t.c, t.q, formula));
+      tableau(t.c, t.q, formula);
     }
     add_fairness();
     if (env_module_ != nullptr) {
@@ -129,84 +130,38 @@ class HybridSystem {
     abort();
   }
 
-  // An expression of component c put under path q: every identifier that
-  // is not a symbolic constant of c gets q in front (the field of a dotted
-  // name stays), and every index that evaluates to a number in c (see
-  // `evaluate`) becomes that number, so that the element is the define or
-  // variable the network declares for it.
+  // An expression of component c put under path q: its indices resolved
+  // in c (an element by its number, so that it is the define or variable
+  // the network declares for it; see ZelkImplementation_resolve_indices),
+  // then every identifier that is not a symbolic constant of c gets q in
+  // front (the field of a dotted name stays).
   node_ptr contextualize(ZelkComponent_ptr c, node_ptr q, node_ptr e)
   {
-    if (e == nullptr) return e;
-    if (is_leaf_node(e)) return e;
+    return prefix(c, q, ZelkImplementation_resolve_indices(c, e, true));
+  }
+  node_ptr prefix(ZelkComponent_ptr c, node_ptr q, node_ptr e)
+  {
+    if (e == nullptr || q == nullptr || is_leaf_node(e)) return e;
     switch (node_get_type(e)) {
-      case ATOM: return q == nullptr || ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
+      case ATOM: return ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
       case DOT:
-        if (q == nullptr || ZelkComponent_is_symbol_constant(c, e)) return e;
-        return find(DOT, contextualize(c, q, car(e)), cdr(e));
-      case ARRAY: {
-        node_ptr index = cdr(e);
-        if (!is_leaf_node(index)) {
-          const std::optional<long long> k = evaluate(c, index);
-          if (k.has_value()) index = number(*k);
-        }
-        return find(ARRAY, contextualize(c, q, car(e)), contextualize(c, q, index));
-      }
+        if (ZelkComponent_is_symbol_constant(c, e)) return e;
+        return find(DOT, prefix(c, q, car(e)), cdr(e));
+      case ARRAY: return find(ARRAY, prefix(c, q, car(e)), prefix(c, q, cdr(e)));
       default: break;
     }
-    if (q == nullptr && !has_array(e)) return e;
-    return NodeMgr_new_lined_node(nodes_, node_get_type(e), contextualize(c, q, car(e)), contextualize(c, q, cdr(e)),
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), prefix(c, q, car(e)), prefix(c, q, cdr(e)),
                                   node_get_lineno(e));
-  }
-  static bool has_array(node_ptr e)
-  {
-    if (e == nullptr || is_leaf_node(e)) return false;
-    if (node_get_type(e) == ARRAY) return true;
-    if (node_get_type(e) == ATOM || node_get_type(e) == DOT) return false;
-    return has_array(car(e)) || has_array(cdr(e));
   }
 
   node_ptr number(long long k) { return find(NUMBER, NODE_FROM_INT((int)k), nullptr); }
 
-  // The number that an index or a bound of component c stands for: a
-  // number, or integer arithmetic over numbers and c's defines of such
-  // expressions (a division or remainder only of non-negative operands,
-  // where all readings of them agree). Nothing for any other expression: a
-  // variable, a parameter, a symbolic constant.
-  std::optional<long long> evaluate(ZelkComponent_ptr c, node_ptr e, int depth = 0)
+  // The number that an index or a bound of component c stands for, if any.
+  std::optional<long long> evaluate(ZelkComponent_ptr c, node_ptr e)
   {
-    constexpr long long limit = 1LL << 30;
-    if (e == nullptr || depth > 200) return std::nullopt;
-    std::optional<long long> a, b;
-    switch (node_get_type(e)) {
-      case NUMBER: return (long long)NODE_TO_INT(car(e));
-      case UMINUS:
-        a = evaluate(c, car(e), depth + 1);
-        if (a.has_value()) return -*a;
-        return std::nullopt;
-      case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: {
-        a = evaluate(c, car(e), depth + 1);
-        b = evaluate(c, cdr(e), depth + 1);
-        if (!a.has_value() || !b.has_value()) return std::nullopt;
-        long long r = 0;
-        switch (node_get_type(e)) {
-          case PLUS: r = *a + *b; break;
-          case MINUS: r = *a - *b; break;
-          case TIMES: r = *a * *b; break;
-          default:
-            if (*a < 0 || *b <= 0) return std::nullopt;
-            r = node_get_type(e) == DIVIDE ? *a / *b : *a % *b;
-        }
-        if (r <= -limit || r >= limit) return std::nullopt;
-        return r;
-      }
-      case ATOM: case DOT: {
-        if (ZelkComponent_is_symbol_constant(c, e)) return std::nullopt;
-        node_ptr r = ZelkComponent_resolve(c, e);
-        if (r == nullptr || !ZelkComponent_is_symbol_define(c, r)) return std::nullopt;
-        return evaluate(c, plain(ZelkComponent_get_define_body(c, r)), depth + 1);
-      }
-      default: return std::nullopt;
-    }
+    long long k = 0;
+    if (!ZelkImplementation_evaluate_index(c, e, &k)) return std::nullopt;
+    return k;
   }
 
   // An expression of a leaf model's main module put under path p: the
@@ -386,6 +341,14 @@ class HybridSystem {
       case ARRAY_TYPE:
         return NodeMgr_new_lined_node(nodes_, ARRAY_TYPE, numeric_type(c, car(t)), numeric_type(c, cdr(t)),
                                       node_get_lineno(t));
+      case SCALAR: {
+        // The values in the order of the symbol's type (the node holds them
+        // the other way round), so that the model's type reads as the
+        // component's.
+        node_ptr values = nullptr;
+        for (node_ptr l = car(t); l != nullptr; l = cdr(l)) values = cons(car(l), values);
+        return NodeMgr_new_lined_node(nodes_, SCALAR, values, cdr(t), node_get_lineno(t));
+      }
       default: return t;
     }
   }
