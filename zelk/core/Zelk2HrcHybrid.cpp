@@ -94,6 +94,16 @@ class HybridSystem {
       check_held(t.c, contextualize(t.c, t.q, formula));
       tableau(t.c, t.q, formula);
     }
+    // The monitors of compassion pairs read their conditions at the
+    // network's states, as the contracts read hybrid traces only for values
+    // that stay still while time passes.
+    for (const auto& [c, e] : compassion_conditions_) {
+      if (!held(e, nullptr, {})) {
+        fail("Error: the compassion condition " + text(e) + " of component " + text(ZelkComponent_get_name(c)) +
+             " changes while time passes: a hybrid system implementation writes compassion over values that do "
+             "not change while time passes\n");
+      }
+    }
     add_fairness();
     if (env_module_ != nullptr) {
       HrcNode_set_instance_name(HRC_NODE(env_module_), env_instance_);
@@ -491,9 +501,9 @@ class HybridSystem {
     HrcNode_ptr m = HRC_NODE(main_);
     const std::string cname = text(ZelkComponent_get_name(c));
     auto cx = [&](node_ptr e) { return contextualize(c, q, plain(e)); };
-    if (!Oiter_is_end(HrcNode_get_urgent_exprs_iter(b)) || !Oiter_is_end(HrcNode_get_compassion_exprs_iter(b))) {
+    if (!Oiter_is_end(HrcNode_get_urgent_exprs_iter(b))) {
       fail("Error: the behaviour of component " + cname +
-           " has urgency or compassion constraints, which a hybrid system implementation cannot write\n");
+           " has urgency constraints, which a hybrid system implementation cannot write\n");
     }
     each(HrcNode_get_defines_iter(b), [&](node_ptr d) {
       node_ptr name = plain(car(d));
@@ -512,6 +522,24 @@ class HybridSystem {
     each(HrcNode_get_invar_exprs_iter(b), [&](node_ptr e) { HrcNode_add_invar_expr(m, cx(e)); });
     each(HrcNode_get_trans_exprs_iter(b), [&](node_ptr e) { HrcNode_add_trans_expr(m, cx(e)); });
     each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { fairness_.push_back(cx(e)); });
+    // A compassion pair (p, r), infinitely many p only with infinitely
+    // many r, is read through a monitor w of main that, once set, stays set
+    // and keeps p false: the justice condition w | r then holds exactly on
+    // the runs on which p stops for ever (w set from then on) or r recurs.
+    // The network has no compassion of its own.
+    each(HrcNode_get_compassion_exprs_iter(b), [&](node_ptr pair) {
+      if (pair == nullptr || node_get_type(pair) != CONS || car(pair) == nullptr || cdr(pair) == nullptr) {
+        fail("Error: the behaviour of component " + cname + " has a compassion constraint that is not a pair\n");
+      }
+      node_ptr p = cx(car(pair)), r = cx(cdr(pair));
+      node_ptr w = under(q, atom(("__compassion_" + std::to_string(compassion_count_++)).c_str()));
+      HrcNode_add_state_variable(m, cons(w, find(BOOLEAN, nullptr, nullptr)));
+      HrcNode_add_trans_expr(m, find(IMPLIES, w, find(NEXT, w, nullptr)));
+      HrcNode_add_invar_expr(m, find(IMPLIES, w, find(NOT, p, nullptr)));
+      fairness_.push_back(find(OR, w, r));
+      compassion_conditions_.emplace_back(c, p);
+      compassion_conditions_.emplace_back(c, r);
+    });
   }
 
   /* ------------------------------------------ constraints over time */
@@ -660,8 +688,10 @@ class HybridSystem {
     formula = plain(formula);
     FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env_, st, layer, formula, nullptr);
     if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
-    node_ptr compassion = FlatHierarchy_get_compassion(fh);
-    if (compassion == nullptr) {
+    for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+      HrcNode_add_compassion_expr(b, cons(plain(car(car(l))), plain(cdr(car(l)))));
+    }
+    {
       auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
         while (e != nullptr && node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) {
           e = car(e) != nullptr ? car(e) : cdr(e);
@@ -677,11 +707,6 @@ class HybridSystem {
     }
     FlatHierarchy_destroy(fh);
     SymbTable_destroy(st);
-    if (compassion != nullptr) {
-      DravinHrcNode_destroy_recur(symbols);
-      fail("Error: the constraints of component " + text(ZelkComponent_get_name(c)) +
-           " need compassion, which a hybrid system implementation cannot write\n");
-    }
     // The tableau's own symbols are not the component's: they are put
     // under q as its symbols are.
     behaviour(c, q, HRC_NODE(symbols));
@@ -1075,6 +1100,10 @@ class HybridSystem {
   };
   std::vector<Pending> tableaux_;  // constraints and temporal connections, in c's names
   std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
+  int compassion_count_ = 0;         // compassion monitors written
+  // The conditions of compassion pairs (in main's names) with their
+  // components, checked once the network is complete.
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> compassion_conditions_;
   std::set<node_ptr> top_names_;
   std::set<std::string> used_modules_;
   std::map<std::pair<std::string, node_ptr>, node_ptr> module_names_;

@@ -16,6 +16,13 @@
 #include <vector>
 
 #include "hybrid_trace.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
 namespace {
@@ -704,6 +711,72 @@ TEST(HybridSystemImplementation, CompositeBehaviour)
     if (i > 0) EXPECT_EQ(run.states[i].at("latch"), run.states[i - 1].at("cmd")) << "state " << i + 1 << "\n" << out;
   }
   EXPECT_TRUE(differs) << out;
+}
+
+// A compassion pair of a composite's behaviour (which the contract
+// language does not write: the behaviour is given one through the
+// component) becomes a monitor of main, set for ever once its first
+// condition stops, with the justice condition "monitor or second
+// condition": with the pair (a, b) the valve's command recurring makes b
+// recur, while b alone need not recur: the violation of the second
+// contract ends with both conditions false. Without the pair the first
+// contract fails too.
+TEST(HybridSystemImplementation, CompassionOfBehaviours)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/fair.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT kept assume : TRUE; guarantee : always (in the future a) -> always (in the future b);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always (in the future b);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := a;\n  CONNECTION level := t.level;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/fair.map") << "Tank " + dir.path + "/tank.lumo\n";
+  for (bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "with the pair" : "without the pair");
+    Tool tool;
+    ASSERT_EQ(tool.run("go_zelk -i " + dir.path + "/fair.jov"), 0) << tool.take(tool.err);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+    ZelkComponent_ptr plant = ZelkSpec_get_system_component(ZelkCmdState_get_zelk(state));
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
+    if (pair) {
+      ZelkComponent_add_compassion(plant, NodeMgr_cons(nodes, Zelk_atom(tool.env, "a"), Zelk_atom(tool.env, "b")));
+    }
+    const std::string model_file = dir.path + "/fair" + (pair ? "1" : "0") + ".lumo";
+    // The leaf check reads the specification again, without the pair: the
+    // pair is in the written model only.
+    tool.run("zelk_check_composite_impl -m " + dir.path + "/fair.map -R -M -s " + model_file);
+    const std::string out = tool.take(tool.out) + tool.take(tool.err);
+    std::ifstream in(model_file);
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(model.find("COMPASSION"), std::string::npos) << model;
+    if (pair) {
+      for (const char* part : {"__compassion_0 : boolean;", "TRANS (__compassion_0 -> next(__compassion_0));",
+                               "INVAR (__compassion_0 -> !a);", "JUSTICE __fair_0;", "(__compassion_0 | b)"}) {
+        EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+      }
+    }
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, pair ? "OK" : "NOT OK") << out;
+    ASSERT_EQ(r[1].verdict, "NOT OK") << out;
+    if (!pair) continue;
+    // The monitor is not shown; the run ends in its loop, where b is false
+    // (the contract fails) and so is a (the pair holds); the tank fills
+    // exactly while a holds.
+    const TraceRun run = parse(r[1].text);
+    ASSERT_FALSE(run.states.empty()) << out;
+    for (size_t i = 1; i < run.states.size(); ++i) {
+      const auto& s = run.states[i];
+      const auto& b = run.states[i - 1];
+      EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), b.at("a") != 0 ? run.deltas[i] : 0))
+          << "state " << i + 1 << "\n" << out;
+    }
+    const auto& last = run.states.back();
+    EXPECT_TRUE(last.at("a") == 0 && last.at("b") == 0) << out;
+  }
 }
 
 // A leaf with an SMV model is a discrete process of the network: its steps
