@@ -594,6 +594,9 @@ class HybridSystem {
         if (m != nullptr) {
           auto a = actuals.find(n);
           if (a != actuals.end()) return held(a->second, nullptr, {}, depth + 1);
+          // An element of a parameter: that element of the actual.
+          a = node_get_type(e) == ARRAY ? actuals.find(norm(head_name(e))) : actuals.end();
+          if (a != actuals.end()) return held(with_head(e, a->second), nullptr, {}, depth + 1);
         }
         for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto d = (node_ptr)Oiter_element(it);
@@ -630,6 +633,15 @@ class HybridSystem {
           }
           if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
         }
+        // An array shown element by element: every element.
+        bool elements = false, all_held = true;
+        for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto d = (node_ptr)Oiter_element(it);
+          if (node_get_type(car(d)) != ARRAY || norm(head_name(car(d))) != n) continue;
+          elements = true;
+          all_held = all_held && held(cdr(d), m, actuals, depth + 1);
+        }
+        if (elements) return all_held;
         // A name declared nowhere is a constant (the compiler refuses any
         // other); a dotted one is a symbol deeper in a process, which is not
         // looked into.
@@ -646,6 +658,12 @@ class HybridSystem {
   {
     while (e != nullptr && node_get_type(e) == ARRAY) e = car(e);
     return e;
+  }
+  // The element e (an element, or an element of one) of another array.
+  node_ptr with_head(node_ptr e, node_ptr array)
+  {
+    if (e == nullptr || node_get_type(e) != ARRAY) return array;
+    return find(ARRAY, with_head(car(e), array), cdr(e));
   }
   static std::vector<HrcNode_ptr> children_of(HrcNode_ptr n)
   {

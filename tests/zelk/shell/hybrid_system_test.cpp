@@ -449,7 +449,10 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
 // indices of connected elements, of contracts and constraints that read
 // defines (of the system and of a composite one level down), and indices
 // that read an input, which select an element as the flattener does (a
-// chain over the array's range). Without continuous variables (the tank
+// chain over the array's range), also on the left of a connection, which
+// then ties the selected element as a constraint (the hybrid network reads
+// a process's parameter element through its actual). Without continuous
+// variables (the tank
 // stays empty) the hybrid system must give the verdicts of discrete time,
 // where the same architecture is written with numeric bounds; by hand:
 // o[k] is cmd[2k], w holds while cmd[1] holds for ever, and the constraint
@@ -459,7 +462,7 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  auto spec = [](bool hybrid, const std::string& cmd_hi, const std::string& mid_hi) {
+  auto spec = [](bool hybrid, const std::string& cmd_hi, const std::string& mid_hi, bool tied) {
     std::string t =
         "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : array 0.." + cmd_hi + " of boolean;\n"
         "  INPUT PORT sel : 0..1;\n  OUTPUT PORT o : array 0..1 of boolean;\n  OUTPUT PORT w : boolean;\n"
@@ -471,11 +474,14 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
         "  CONTRACT c5 assume : TRUE; guarantee : always (w -> cmd[0]);\n"
         "  CONTRACT c6 assume : TRUE; guarantee : always (o[sel] <-> cmd[2 * sel]);\n"
         "  CONTRACT c7 assume : TRUE; guarantee : always (o[sel] <-> cmd[sel]);\n"
-        "  CONTRACT c8 assume : TRUE; guarantee : always (v <-> o[sel]);\n";
+        "  CONTRACT c8 assume : TRUE; guarantee : always (v <-> o[sel]);\n"
+        "  CONTRACT c9 assume : TRUE; guarantee : always (sel = 1 -> (cmd[0] <-> cmd[2]));\n";
     if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
     t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.i := cmd;\n  CONNECTION o[idx - 1] := m.o[0];\n"
          "  CONNECTION o[idx] := m.o[2 * idx];\n  CONNECTION v := m.o[2 * sel];\n  CONNECTION w := always cmd[idx];\n"
          "  CONSTRAINT always (cmd[idx] -> cmd[idx * 2]);\n";
+    // An element selected by an input on the left: a constraint.
+    if (tied) t += "  CONNECTION o[sel] := m.o[0];\n";
     if (hybrid) t += "  SUB t : Tank;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
     t += "COMPONENT Mid\n INTERFACE\n  INPUT PORT i : array 0..2 of boolean;\n"
          "  OUTPUT PORT o : array 0.." + mid_hi + " of boolean;\n  DEFINE N := 1;\n"
@@ -486,9 +492,6 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
     if (hybrid) t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
     return t;
   };
-  std::ofstream(dir.path + "/d.jov") << spec(false, "2", "2");
-  std::ofstream(dir.path + "/e.jov") << spec(false, "(3 - 1)", "(1 + 1)");
-  std::ofstream(dir.path + "/h.jov") << spec(true, "(3 - 1)", "(1 + 1)");
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   // The leaf copies its input (the hybrid model shows its output array
   // element by element).
@@ -500,46 +503,54 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
                                             "MODULE Leaf(i)\nDEFINE o0 := i[0]; o1 := i[1]; o2 := i[2];\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leafd.smv\n";
   std::ofstream(dir.path + "/h.map") << "Leaf leafh.smv\nTank tank.lumo\n";
-  const std::string dout = run_script(
-      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-  const std::string hout = run_script(dir.path,
-                                      "zelk_print_system_implementation -i h.jov -m h.map -o h.lumo\n"
-                                      "zelk_check_composite_impl -m h.map -R -M -s h2.lumo\nquit\n");
-  std::ifstream in(dir.path + "/h.lumo");
-  const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* part : {"cmd : array 0 .. 2 of boolean;", "o[1] := m.o[2];", "m.o[2] := m.l.o[2];",
-                           "m.l.o[2] := m.l.l.o2;", "sel : {0, 1};", "2 * sel = 2 : m.o[2];",
-                           "HRELTLSPEC NAME c1_norm_guarantee :=  G (o[1] <-> cmd[2]);"}) {
-    EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
-  }
-  // Discrete time declares every element of an array whose bounds are
-  // written as arithmetic.
-  const std::string eout = run_script(
-      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i e.jov -m d.map -R -M -a bdd -s e.smv\nquit\n");
-  const std::vector<Check> d = checks(dout), e = checks(eout), h = checks(hout);
-  ASSERT_EQ(e.size(), 8u) << eout;
-  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(e[k].verdict, d[k].verdict) << k << "\n" << eout;
-  ASSERT_EQ(d.size(), 8u) << dout;
-  ASSERT_EQ(h.size(), 8u) << hout;
-  const char* expected[] = {"OK", "OK", "NOT OK", "OK", "NOT OK", "OK", "NOT OK", "OK"};
-  using State = std::map<std::string, double>;
-  const std::function<bool(const State&)> breaks[] = {
-      nullptr, nullptr, [](const State& s) { return s.at("cmd[0]") != s.at("cmd[2]"); }, nullptr,
-      [](const State& s) { return s.at("w") != 0 && s.at("cmd[0]") == 0; }, nullptr,
-      [](const State& s) { return s.at("sel") == 1 && s.at("cmd[1]") != s.at("cmd[2]"); }, nullptr};
-  for (size_t k = 0; k < 8; ++k) {
-    EXPECT_EQ(d[k].verdict, expected[k]) << k << "\n" << dout;
-    EXPECT_EQ(h[k].verdict, expected[k]) << k << "\n" << hout;
-    if (h[k].verdict != "NOT OK" || !breaks[k]) continue;
-    const TraceRun run = parse(h[k].text);
-    ASSERT_FALSE(run.states.empty()) << hout;
-    bool broken = false;
-    for (size_t i = 0; i < run.states.size(); ++i) {
-      const State& s = run.states[i];
-      EXPECT_TRUE(s.at("cmd[1]") == 0 || s.at("cmd[2]") != 0) << "constraint at state " << i + 1 << "\n" << hout;
-      broken = broken || breaks[k](s);
+  for (bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "o[sel] tied" : "o[sel] free");
+    std::ofstream(dir.path + "/d.jov") << spec(false, "2", "2", tied);
+    std::ofstream(dir.path + "/e.jov") << spec(false, "(3 - 1)", "(1 + 1)", tied);
+    std::ofstream(dir.path + "/h.jov") << spec(true, "(3 - 1)", "(1 + 1)", tied);
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path,
+                                        "zelk_print_system_implementation -i h.jov -m h.map -o h.lumo\n"
+                                        "zelk_check_composite_impl -m h.map -R -M -s h2.lumo\nquit\n");
+    std::ifstream in(dir.path + "/h.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"cmd : array 0 .. 2 of boolean;", "o[1] := m.o[2];", "m.o[2] := m.l.o[2];",
+                             "m.l.o[2] := m.l.l.o2;", "sel : {0, 1};", "2 * sel = 2 : m.o[2];",
+                             "HRELTLSPEC NAME c1_norm_guarantee :=  G (o[1] <-> cmd[2]);"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
     }
-    EXPECT_TRUE(broken) << k << "\n" << hout;
+    // Discrete time declares every element of an array whose bounds are
+    // written as arithmetic.
+    const std::string eout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i e.jov -m d.map -R -M -a bdd -s e.smv\nquit\n");
+    const std::vector<Check> d = checks(dout), e = checks(eout), h = checks(hout);
+    ASSERT_EQ(e.size(), 9u) << eout;
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(e[k].verdict, d[k].verdict) << k << "\n" << eout;
+    ASSERT_EQ(d.size(), 9u) << dout;
+    ASSERT_EQ(h.size(), 9u) << hout;
+    const char* expected[] = {"OK", "OK", "NOT OK", "OK", "NOT OK", "OK", "NOT OK", "OK", tied ? "OK" : "NOT OK"};
+    using State = std::map<std::string, double>;
+    const std::function<bool(const State&)> breaks[] = {
+        nullptr, nullptr, [](const State& s) { return s.at("cmd[0]") != s.at("cmd[2]"); }, nullptr,
+        [](const State& s) { return s.at("w") != 0 && s.at("cmd[0]") == 0; }, nullptr,
+        [](const State& s) { return s.at("sel") == 1 && s.at("cmd[1]") != s.at("cmd[2]"); }, nullptr,
+        [](const State& s) { return s.at("sel") == 1 && s.at("cmd[0]") != s.at("cmd[2]"); }};
+    for (size_t k = 0; k < 9; ++k) {
+      EXPECT_EQ(d[k].verdict, expected[k]) << k << "\n" << dout;
+      EXPECT_EQ(h[k].verdict, expected[k]) << k << "\n" << hout;
+      if (h[k].verdict != "NOT OK" || !breaks[k]) continue;
+      const TraceRun run = parse(h[k].text);
+      ASSERT_FALSE(run.states.empty()) << hout;
+      bool broken = false;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const State& s = run.states[i];
+        EXPECT_TRUE(s.at("cmd[1]") == 0 || s.at("cmd[2]") != 0) << "constraint at state " << i + 1 << "\n" << hout;
+        if (tied && s.at("sel") == 1) EXPECT_EQ(s.at("cmd[0]"), s.at("cmd[2]")) << "state " << i + 1 << "\n" << hout;
+        broken = broken || breaks[k](s);
+      }
+      EXPECT_TRUE(broken) << k << "\n" << hout;
+    }
   }
 }
 
