@@ -362,7 +362,8 @@ TEST(HybridSystemImplementation, PortArrays)
 // variables); the element of an output array that nothing drives and the
 // system's input array are variables of the extra process; a leaf without
 // model holds its output array element by element. The verdicts follow
-// the second tank's rate and the gauge's mark, and every violation replays:
+// the second tank's rate and the gauge's mark (also for the gauge's model
+// checked alone), and every violation of the system replays:
 // the tanks grow at their rates exactly while the command holds, the gauge
 // reads them at every state.
 TEST(HybridSystemImplementation, ContinuousPortArrays)
@@ -386,6 +387,7 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
          "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
          "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
          "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0..1 of continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT reads assume : TRUE; guarantee : always (alarm <-> reading[1] > 5);\n"
          "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : array 0..1 of continuous;\n"
          "  OUTPUT PORT y : array 0..1 of continuous;\n";
   std::ofstream(dir.path + "/tank.lumo") << kTank;
@@ -403,6 +405,12 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
     const std::string out = run_script(dir.path,
                                        "zelk_print_system_implementation -i carr.jov -m carr.map -o carr.lumo\n"
                                        "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo\nquit\n");
+    // The gauge's model alone: its input elements are free process
+    // variables.
+    const std::vector<Check> leaf =
+        checks(run_script(dir.path, "zelk_check_implementation -i carr.jov -c Gauge -I gauge.lumo\nquit\n"));
+    ASSERT_EQ(leaf.size(), 1u);
+    EXPECT_EQ(leaf[0].verdict, k.mark == 5 ? "OK" : "NOT OK");
     std::ifstream in(dir.path + "/carr.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* part : {"x[1] := env.x[1];", "_half[1] := env._half[1];", "INVAR g.reading[1] = u.level;",
