@@ -905,7 +905,9 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
 }
 
 // Random constraints, a temporal connection of an output w and contracts
-// over two discrete inputs (and w), without next and previous operators:
+// over discrete inputs (two booleans and the elements of an array, read by
+// number, through a define and through an input) and w, without next and
+// previous operators:
 // such formulas cannot tell a run from one with
 // steps repeated, so a hybrid system (the same architecture with a tank
 // that stays empty, its inputs held while time passes) must give the
@@ -927,7 +929,12 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
     const int op = depth == 0 ? pick(0, 1) : pick(0, 10);
     switch (op) {
       case 0: return with_w && pick(0, 2) == 0 ? "w" : inside ? "x" : "a";
-      case 1: return inside ? "z" : "b";
+      case 1: {
+        if (inside) return "z";
+        // Elements of an input array by number, by define and by input.
+        const char* atoms[] = {"b", "c[idx]", "c[sel]", "c[1 - idx]", "c[0]"};
+        return atoms[pick(0, 4)];
+      }
       case 2: return "not (" + formula(depth - 1) + ")";
       case 3: return "(" + formula(depth - 1) + ") and (" + formula(depth - 1) + ")";
       case 4: return "(" + formula(depth - 1) + ") or (" + formula(depth - 1) + ")";
@@ -944,6 +951,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   auto spec = [](const std::string& constraint, const std::string& connection,
                  const std::vector<std::string>& contracts, bool hybrid, bool nested) {
     std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
+                    "  INPUT PORT c : array 0..1 of boolean;\n  INPUT PORT sel : 0..1;\n  DEFINE idx := 1;\n"
                     "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : boolean;\n";
     if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {
