@@ -222,7 +222,10 @@ class HybridSystem {
     return t != nullptr && node_get_type(t) == CONTINUOUS;
   }
   // Continuous, or a port array of continuous elements.
-  bool holds_continuous(ZelkComponent_ptr c, node_ptr s) { return is_continuous(c, s) || continuous_elements(type_node(c, s)); }
+  bool holds_continuous(ZelkComponent_ptr c, node_ptr s)
+  {
+    return is_continuous(c, s) || continuous_elements(type_node(c, s));
+  }
   bool is_array(ZelkComponent_ptr c, node_ptr s)
   {
     node_ptr r = ZelkComponent_resolve(c, s);
@@ -299,7 +302,8 @@ class HybridSystem {
     if (continuous_elements(type)) {
       // Only the elements that nothing drives are processes' variables.
       for (int k = lo; k <= hi; ++k) {
-        if (d.elements.count(k) == 0 && d.whole == nullptr) declare_free(find(ARRAY, free, number(k)), cdr(type), true, false);
+        if (d.elements.count(k) > 0 || d.whole != nullptr) continue;
+        declare_free(find(ARRAY, free, number(k)), cdr(type), true, false);
       }
     } else if (needs_free) {
       declare_free(free, type, false, ZelkComponent_is_symbol_parameter(c, s));
@@ -894,7 +898,8 @@ class HybridSystem {
         } else if (ZelkComponent_is_symbol_parameter(t, s)) {
           HrcNode_add_frozen_variable(m, cons(name, type_node(t, s)));
         } else if (continuous_elements(type_node(t, s))) {
-          for_elements(name, type_node(t, s), [&](node_ptr e, node_ptr type) { HrcNode_add_state_variable(m, cons(e, type)); });
+          for_elements(name, type_node(t, s),
+                       [&](node_ptr e, node_ptr type) { HrcNode_add_state_variable(m, cons(e, type)); });
         } else {
           HrcNode_add_state_variable(m, cons(name, type_node(t, s)));
         }

@@ -386,7 +386,8 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
          "  CONNECTION alarm := g.alarm;\n  CONNECTION w.x := x;\n  CONNECTION y := w.y;\n"
          "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
          "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
-         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0..1 of continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0..1 of continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n"
          "  CONTRACT reads assume : TRUE; guarantee : always (alarm <-> reading[1] > 5);\n"
          "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : array 0..1 of continuous;\n"
          "  OUTPUT PORT y : array 0..1 of continuous;\n";
@@ -441,7 +442,11 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
         }
         switch (c) {
           case 0: broken = broken || !near(s.at("t.c.level"), s.at("u.c.level")); break;
-          case 1: broken = broken || (s.at("u.c.level") > std::min(k.mark, 5) && s.at("u.c.level") <= std::max(k.mark, 5)); break;
+          case 1: {
+            const double u = s.at("u.c.level");
+            broken = broken || (u > std::min(k.mark, 5) && u <= std::max(k.mark, 5));
+            break;
+          }
           case 3: broken = broken || !near(s.at("env._half[1]"), s.at("t.c.level")); break;
           default: broken = broken || s.at("env.x[1]") > 3;
         }
@@ -503,7 +508,8 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   // The leaf copies its input (the hybrid model shows its output array
   // element by element).
-  std::ofstream(dir.path + "/leafd.smv") << "MODULE main\nVAR i : array 0..2 of boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+  std::ofstream(dir.path + "/leafd.smv") << "MODULE main\nVAR i : array 0..2 of boolean; l : Leaf(i);\n"
+                                            "DEFINE o := l.o;\n"
                                             "MODULE Leaf(i)\nVAR o : array 0..2 of boolean;\n"
                                             "ASSIGN o[0] := i[0]; o[1] := i[1]; o[2] := i[2];\n";
   std::ofstream(dir.path + "/leafh.smv") << "MODULE main\nVAR i : array 0..2 of boolean; l : Leaf(i);\n"
