@@ -538,6 +538,10 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
     // written as arithmetic.
     const std::string eout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i e.jov -m d.map -R -M -a bdd -s e.smv\nquit\n");
+    // Every port is connected or read, through indices of all three kinds.
+    for (const std::string* out : {&dout, &eout, &hout}) {
+      EXPECT_EQ(out->find("are not connected"), std::string::npos) << *out;
+    }
     const std::vector<Check> d = checks(dout), e = checks(eout), h = checks(hout);
     ASSERT_EQ(e.size(), 9u) << eout;
     for (size_t k = 0; k < 9; ++k) EXPECT_EQ(e[k].verdict, d[k].verdict) << k << "\n" << eout;
