@@ -363,7 +363,8 @@ TEST(HybridSystemImplementation, PortArrays)
 // system's input array are variables of the extra process; a leaf without
 // model holds its output array element by element. The verdicts follow
 // the second tank's rate and the gauge's mark (also for the gauge's model
-// checked alone), and every violation of the system replays:
+// checked alone), by k-zeno and by bounded model checking, and every
+// violation of the system replays:
 // the tanks grow at their rates exactly while the command holds, the gauge
 // reads them at every state.
 TEST(HybridSystemImplementation, ContinuousPortArrays)
@@ -395,17 +396,20 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
   std::ofstream(dir.path + "/carr.map") << "Tank tank.lumo\nTank2 tank2.lumo\nGauge gauge.lumo\n";
   struct Case {
     int rate, mark;
-  } cases[] = {{1, 5}, {2, 5}, {1, 4}};
+    const char* engine;
+  } cases[] = {{1, 5, ""}, {2, 5, ""}, {1, 4, ""}, {2, 4, " -a bmc -k 10"}, {1, 5, " -a bmc -k 10"}};
   int replayed = 0;
   for (const Case& k : cases) {
-    SCOPED_TRACE("rate " + std::to_string(k.rate) + " mark " + std::to_string(k.mark));
+    SCOPED_TRACE("rate " + std::to_string(k.rate) + " mark " + std::to_string(k.mark) + k.engine);
+    const char* holds = *k.engine != 0 ? "BOUNDED OK" : "OK";
     std::ofstream(dir.path + "/tank2.lumo") << tank(k.rate);
     std::ofstream(dir.path + "/gauge.lumo")
         << "MODULE main\nVAR c : Pair;\nDEFINE reading[0] := c.r0; reading[1] := c.r1; alarm := c.r1 > " +
                std::to_string(k.mark) + ";\nMODULE Pair\nVAR r0 : continuous; r1 : continuous;\n";
     const std::string out = run_script(dir.path,
                                        "zelk_print_system_implementation -i carr.jov -m carr.map -o carr.lumo\n"
-                                       "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo\nquit\n");
+                                       "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo" +
+                                           std::string(k.engine) + "\nquit\n");
     // The gauge's model alone: its input elements are free process
     // variables.
     const std::vector<Check> leaf =
@@ -420,7 +424,7 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
     }
     const std::vector<Check> r = checks(out);
     ASSERT_EQ(r.size(), 5u) << out;
-    const char* expected[] = {k.rate == 1 ? "OK" : "NOT OK", k.mark == 5 ? "OK" : "NOT OK", "OK", "NOT OK",
+    const char* expected[] = {k.rate == 1 ? holds : "NOT OK", k.mark == 5 ? holds : "NOT OK", holds, "NOT OK",
                               "NOT OK"};
     for (size_t c = 0; c < 5; ++c) {
       EXPECT_EQ(r[c].verdict, expected[c]) << c << "\n" << out;
@@ -455,7 +459,7 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
       ++replayed;
     }
   }
-  EXPECT_GE(replayed, 7);
+  EXPECT_GE(replayed, 13);
 }
 
 // Indices and bounds that are not numbers: bounds written as arithmetic,
