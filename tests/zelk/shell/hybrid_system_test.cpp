@@ -918,6 +918,96 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   EXPECT_GE(replayed, 5);
 }
 
+// Random plants with port arrays of continuous elements: n tanks of random
+// rates fill the elements of the system's output array and of the gauge's
+// input array, the gauge raises the alarm above a random mark on one
+// element. The verdicts are known (two elements agree exactly when their
+// rates do, an asked rate holds exactly at the tank's rate, the alarm
+// contract exactly when it reads an element of the gauge's rate at the
+// gauge's mark) and every violation replays on the network.
+TEST(HybridSystemImplementation, RandomContinuousPortArraysAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::mt19937 rng(20261221);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  int replayed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const int n = pick(2, 3);
+    std::vector<int> rate(n);
+    for (int& r : rate) r = pick(1, 2);
+    const int j = pick(0, n - 1), mark = pick(3, 5);      // the gauge
+    const int a = pick(0, n - 1), b = (a + pick(1, n - 1)) % n, asked = pick(1, 2);
+    const int j2 = pick(0, n - 1), mark2 = pick(3, 5);    // the alarm contract
+    const std::string hi = std::to_string(n - 1);
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+                    "  OUTPUT PORT levels : array 0.." + hi + " of continuous;\n  OUTPUT PORT alarm : boolean;\n";
+    auto el = [](int k) { return "levels[" + std::to_string(k) + "]"; };
+    t += "  CONTRACT same assume : TRUE; guarantee : always (" + el(a) + " = " + el(b) + ");\n";
+    t += "  CONTRACT rate assume : TRUE; guarantee : always (cmd -> der(" + el(a) + ") = " + std::to_string(asked) +
+         ");\n";
+    t += "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> " + el(j2) + " > " + std::to_string(mark2) +
+         ");\n";
+    t += "  CONTRACT nonneg assume : TRUE; guarantee : always (" + el(b) + " >= 0);\n REFINEMENT\n  SUB g : Gauge;\n";
+    std::string map = "Gauge gauge.lumo\n", gauge = "MODULE main\nVAR c : Pair;\nDEFINE ";
+    for (int k = 0; k < n; ++k) {
+      const std::string ks = std::to_string(k);
+      t += "  SUB t" + ks + " : Tank" + ks + ";\n  CONNECTION t" + ks + ".open := cmd;\n  CONNECTION " + el(k) +
+           " := t" + ks + ".level;\n  CONNECTION g.reading[" + ks + "] := t" + ks + ".level;\n";
+      map += "Tank" + ks + " tank" + ks + ".lumo\n";
+      std::ofstream(dir.path + "/tank" + ks + ".lumo") << tank(rate[k]);
+      gauge += "reading[" + ks + "] := c.r" + ks + "; ";
+    }
+    t += "  CONNECTION alarm := g.alarm;\n";
+    for (int k = 0; k < n; ++k) {
+      t += "COMPONENT Tank" + std::to_string(k) +
+           "\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    }
+    t += "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0.." + hi +
+         " of continuous;\n  OUTPUT PORT alarm : boolean;\n";
+    gauge += "alarm := c.r" + std::to_string(j) + " > " + std::to_string(mark) + ";\nMODULE Pair\nVAR ";
+    for (int k = 0; k < n; ++k) gauge += "r" + std::to_string(k) + " : continuous; ";
+    std::ofstream(dir.path + "/sys.jov") << t;
+    std::ofstream(dir.path + "/sys.map") << map;
+    std::ofstream(dir.path + "/gauge.lumo") << gauge << "\n";
+    std::string rates;
+    for (int r : rate) rates += std::to_string(r) + " ";
+    SCOPED_TRACE("rates " + rates + "gauge " + std::to_string(j) + ">" + std::to_string(mark) + " same " +
+                 std::to_string(a) + "," + std::to_string(b) + " asked " + std::to_string(asked) + " warned " +
+                 std::to_string(j2) + ">" + std::to_string(mark2));
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i sys.jov -m sys.map -R -M -s sys.lumo\nquit\n");
+    const std::vector<Check> v = checks(out);
+    ASSERT_EQ(v.size(), 4u) << out;
+    const bool holds[4] = {rate[a] == rate[b], rate[a] == asked, rate[j] == rate[j2] && mark == mark2, true};
+    for (size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(v[c].verdict, holds[c] ? "OK" : "NOT OK") << c << "\n" << out;
+      if (v[c].verdict != "NOT OK") continue;
+      const TraceRun run = parse(v[c].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const auto& s = run.states[i];
+        for (int k = 0; k < n; ++k) {
+          const std::string level = "t" + std::to_string(k) + ".c.level", r = "g.c.r" + std::to_string(k);
+          EXPECT_TRUE(near(s.at(level), s.at(r))) << "reading " << k << " at state " << i + 1 << "\n" << out;
+          if (i == 0) {
+            EXPECT_TRUE(near(s.at(level), 0)) << out;
+            continue;
+          }
+          const auto& p = run.states[i - 1];
+          const double open = p.at("cmd") != 0 ? run.deltas[i] : 0;
+          EXPECT_TRUE(near(s.at(level) - p.at(level), rate[k] * open)) << k << " at state " << i + 1 << "\n" << out;
+        }
+      }
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
+  EXPECT_GE(replayed, rounds / 2);
+}
+
 // Random constraints, a temporal connection of an output w and contracts
 // over discrete inputs (two booleans and the elements of an array, read by
 // number, through a define and through an input) and w, without next and
