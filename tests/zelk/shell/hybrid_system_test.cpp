@@ -462,6 +462,54 @@ TEST(HybridSystemImplementation, ContinuousPortArrays)
   EXPECT_GE(replayed, 13);
 }
 
+// Port arrays whose range does not start at 0, through a composite one
+// level down: the leaf check reads the specification again from its text,
+// which keeps the range. The verdicts follow the second tank's rate; in
+// discrete time an input array from 2 passes the interface check of its
+// model.
+TEST(HybridSystemImplementation, PortArraysThatDoNotStartAtZero)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/from1.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+         "  OUTPUT PORT levels : array 1..2 of continuous;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (levels[1] = levels[2]);\n"
+         "  CONTRACT grows assume : TRUE; guarantee : always (cmd -> der(levels[2]) = 1);\n"
+         " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.go := cmd;\n  CONNECTION levels := m.out;\n"
+         "COMPONENT Mid\n INTERFACE\n  INPUT PORT go : boolean;\n  OUTPUT PORT out : array 1..2 of continuous;\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB u : Tank2;\n  CONNECTION t.open := go;\n  CONNECTION u.open := go;\n"
+         "  CONNECTION out[1] := t.level;\n  CONNECTION out[2] := u.level;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/from1.map") << "Tank tank.lumo\nTank2 tank2.lumo\n";
+  for (int rate : {1, 2}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    std::ofstream(dir.path + "/tank2.lumo") << tank(rate);
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i from1.jov -m from1.map -R -M -s from1.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, rate == 1 ? "OK" : "NOT OK") << out;
+    EXPECT_EQ(r[1].verdict, rate == 1 ? "OK" : "NOT OK") << out;
+  }
+  std::ofstream(dir.path + "/from2.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : array 2..3 of boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (o <-> cmd[2]);\n"
+         " REFINEMENT\n  SUB l : L;\n  CONNECTION l.i := cmd[2];\n  CONNECTION o := l.o;\n"
+         "COMPONENT L\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+  std::ofstream(dir.path + "/l.smv") << "MODULE main\nVAR i : boolean; l : L(i);\nDEFINE o := l.o;\n"
+                                        "MODULE L(i)\nDEFINE o := i;\n";
+  std::ofstream(dir.path + "/from2.map") << "L l.smv\n";
+  const std::string out = run_script(
+      dir.path,
+      "set zelk_discrete_time\nzelk_check_composite_impl -i from2.jov -m from2.map -R -M -a bdd -s from2.smv\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+}
+
 // Indices and bounds that are not numbers: bounds written as arithmetic,
 // indices of connected elements, of contracts and constraints that read
 // defines (of the system and of a composite one level down), and indices
