@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,8 +90,19 @@ class HybridSystem {
     // constrains nothing, can always take that step.
     if (!tableaux_.empty() && env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     for (const Pending& t : tableaux_) {
-      check_held(t.c, contextualize(t.c, t.q, plain(t.formula)));
-      tableau(t.c, t.q, t.formula);
+      node_ptr formula = ZelkImplementation_resolve_indices(t.c, plain(t.formula), true);
+      check_held(t.c, contextualize(t.c, t.q, formula));
+      tableau(t.c, t.q, formula);
+    }
+    // The monitors of compassion pairs read their conditions at the
+    // network's states, as the contracts read hybrid traces only for values
+    // that stay still while time passes.
+    for (const auto& [c, e] : compassion_conditions_) {
+      if (!held(e, nullptr, {})) {
+        fail("Error: the compassion condition " + text(e) + " of component " + text(ZelkComponent_get_name(c)) +
+             " changes while time passes: a hybrid system implementation writes compassion over values that do "
+             "not change while time passes\n");
+      }
     }
     add_fairness();
     if (env_module_ != nullptr) {
@@ -128,22 +140,38 @@ class HybridSystem {
     abort();
   }
 
-  // An expression of component c put under path q: every identifier that
-  // is not a symbolic constant of c gets q in front (the field of a dotted
-  // name stays).
+  // An expression of component c put under path q: its indices resolved
+  // in c (an element by its number, so that it is the define or variable
+  // the network declares for it; see ZelkImplementation_resolve_indices),
+  // then every identifier that is not a symbolic constant of c gets q in
+  // front (the field of a dotted name stays).
   node_ptr contextualize(ZelkComponent_ptr c, node_ptr q, node_ptr e)
   {
-    if (e == nullptr || q == nullptr) return e;
-    if (is_leaf_node(e)) return e;
+    return prefix(c, q, ZelkImplementation_resolve_indices(c, e, true));
+  }
+  node_ptr prefix(ZelkComponent_ptr c, node_ptr q, node_ptr e)
+  {
+    if (e == nullptr || q == nullptr || is_leaf_node(e)) return e;
     switch (node_get_type(e)) {
       case ATOM: return ZelkComponent_is_symbol_constant(c, e) ? e : find(DOT, q, e);
       case DOT:
         if (ZelkComponent_is_symbol_constant(c, e)) return e;
-        return find(DOT, contextualize(c, q, car(e)), cdr(e));
+        return find(DOT, prefix(c, q, car(e)), cdr(e));
+      case ARRAY: return find(ARRAY, prefix(c, q, car(e)), prefix(c, q, cdr(e)));
       default: break;
     }
-    return NodeMgr_new_lined_node(nodes_, node_get_type(e), contextualize(c, q, car(e)), contextualize(c, q, cdr(e)),
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), prefix(c, q, car(e)), prefix(c, q, cdr(e)),
                                   node_get_lineno(e));
+  }
+
+  node_ptr number(long long k) { return find(NUMBER, NODE_FROM_INT((int)k), nullptr); }
+
+  // The number that an index or a bound of component c stands for, if any.
+  std::optional<long long> evaluate(ZelkComponent_ptr c, node_ptr e)
+  {
+    long long k = 0;
+    if (!ZelkImplementation_evaluate_index(c, e, &k)) return std::nullopt;
+    return k;
   }
 
   // An expression of a leaf model's main module put under path p: the
@@ -178,48 +206,59 @@ class HybridSystem {
     for (node_ptr s : symbols) {
       if (ZelkComponent_is_stutter_var(c, s)) continue;
       if (ZelkComponent_is_symbol_array_var_element(c, s)) continue;
-      if (ZelkComponent_is_symbol_port_array(c, s) && is_continuous_array(c, s)) {
-        fail("Error: the continuous port array " + text(plain(s)) + " of component " +
-             text(ZelkComponent_get_name(c)) + " cannot be written in a hybrid system implementation\n");
-      }
       f(s);
     }
   }
 
-  // A port array of continuous elements: processes cannot hold one.
-  bool is_continuous_array(ZelkComponent_ptr c, node_ptr s)
+  // A type node of an array whose innermost elements are continuous. A
+  // process holds such an array as one continuous variable per element
+  // (named by the element, as x[0]), each with its own dynamics.
+  static bool continuous_elements(node_ptr t)
   {
-    node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
+    if (t == nullptr || node_get_type(t) != ARRAY_TYPE) return false;
     while (t != nullptr && (node_get_type(t) == ARRAY_TYPE || ZelkNode_is_noncontinuous_type(t))) {
       t = node_get_type(t) == ARRAY_TYPE ? cdr(t) : car(t);
     }
     return t != nullptr && node_get_type(t) == CONTINUOUS;
+  }
+  // Continuous, or a port array of continuous elements.
+  bool holds_continuous(ZelkComponent_ptr c, node_ptr s)
+  {
+    return is_continuous(c, s) || continuous_elements(type_node(c, s));
   }
   bool is_array(ZelkComponent_ptr c, node_ptr s)
   {
     node_ptr r = ZelkComponent_resolve(c, s);
     return r != nullptr && ZelkComponent_is_symbol_port_array(c, r);
   }
-  int integer(node_ptr n, const std::string& where)
+  int integer(ZelkComponent_ptr c, node_ptr n, const std::string& where)
   {
-    if (n != nullptr && node_get_type(n) == NUMBER) return NODE_TO_INT(car(n));
-    if (n != nullptr && node_get_type(n) == UMINUS && car(n) != nullptr && node_get_type(car(n)) == NUMBER) {
-      return -NODE_TO_INT(car(car(n)));
-    }
+    const std::optional<long long> k = evaluate(c, n);
+    if (k.has_value()) return (int)*k;
     fail("Error: the index or bound " + text(n) + " of " + where +
-         " is not a number: a hybrid system implementation takes constant indices only\n");
+         " does not evaluate to a number: a hybrid system implementation takes indices of connected elements and "
+         "bounds that are numbers, or arithmetic over numbers and defines of them\n");
   }
   // The bounds of port array s of component c.
   std::pair<int, int> bounds(ZelkComponent_ptr c, node_ptr s)
   {
-    node_ptr t = ZelkComponent_get_symbol_node_type(c, ZelkComponent_resolve(c, s));
-    if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
-    if (t == nullptr || node_get_type(t) != ARRAY_TYPE || car(t) == nullptr || node_get_type(car(t)) != TWODOTS) {
+    bool noncontinuous = false;
+    SymbType_ptr t = ZelkComponent_get_symbol_type(c, ZelkComponent_resolve(c, s), &noncontinuous);
+    if (t == nullptr || !SymbType_is_array(t)) {
       fail("Error: the port array " + text(plain(s)) + " of component " + text(ZelkComponent_get_name(c)) +
            " has no range that a hybrid system implementation can write\n");
     }
-    const std::string where = "the port array " + text(plain(s));
-    return {integer(car(car(t)), where), integer(cdr(car(t)), where)};
+    return {SymbType_get_array_lower_bound(t), SymbType_get_array_upper_bound(t)};
+  }
+  // The bounds of an array type node whose range is written in numbers.
+  std::pair<int, int> type_bounds(node_ptr t)
+  {
+    node_ptr r = car(t);
+    if (r == nullptr || node_get_type(r) != TWODOTS || car(r) == nullptr || cdr(r) == nullptr ||
+        node_get_type(car(r)) != NUMBER || node_get_type(cdr(r)) != NUMBER) {
+      fail("Error: the array type " + text(t) + " has no range that a hybrid system implementation can write\n");
+    }
+    return {NODE_TO_INT(car(car(r))), NODE_TO_INT(car(cdr(r)))};
   }
 
   // What drives a port: the whole port (a scalar, or an array read element
@@ -259,7 +298,16 @@ class HybridSystem {
       }
       list = cons(e, list);
     }
-    if (needs_free) declare_free(free, type_node(c, s), false, ZelkComponent_is_symbol_parameter(c, s));
+    node_ptr type = type_node(c, s);
+    if (continuous_elements(type)) {
+      // Only the elements that nothing drives are processes' variables.
+      for (int k = lo; k <= hi; ++k) {
+        if (d.elements.count(k) > 0 || d.whole != nullptr) continue;
+        declare_free(find(ARRAY, free, number(k)), cdr(type), true, false);
+      }
+    } else if (needs_free) {
+      declare_free(free, type, false, ZelkComponent_is_symbol_parameter(c, s));
+    }
     return NodeMgr_new_node(nodes_, ARRAY_DEF, list, find(NUMBER, NODE_FROM_INT(lo), nullptr));
   }
   static bool is_array_value(node_ptr e) { return e != nullptr && node_get_type(e) == ARRAY_DEF; }
@@ -291,7 +339,32 @@ class HybridSystem {
     if (ZelkEvent_is_symbol_event(c, s)) return find(BOOLEAN, nullptr, nullptr);
     node_ptr t = ZelkComponent_get_symbol_node_type(c, s);
     if (t != nullptr && ZelkNode_is_noncontinuous_type(t)) t = car(t);
-    return t;
+    return numeric_type(c, t);
+  }
+  // Type node t with the bounds of its ranges as numbers.
+  node_ptr numeric_type(ZelkComponent_ptr c, node_ptr t)
+  {
+    if (t == nullptr) return t;
+    auto bound = [&](node_ptr b) {
+      if (b == nullptr || node_get_type(b) == NUMBER) return b;
+      const std::optional<long long> k = evaluate(c, b);
+      return k.has_value() ? number(*k) : b;
+    };
+    switch (node_get_type(t)) {
+      case TWODOTS: return NodeMgr_new_lined_node(nodes_, TWODOTS, bound(car(t)), bound(cdr(t)), node_get_lineno(t));
+      case ARRAY_TYPE:
+        return NodeMgr_new_lined_node(nodes_, ARRAY_TYPE, numeric_type(c, car(t)), numeric_type(c, cdr(t)),
+                                      node_get_lineno(t));
+      case SCALAR: {
+        // The values in the order of the symbol's type (the node holds them
+        // the other way round), so that the model's type reads as the
+        // component's.
+        node_ptr values = nullptr;
+        for (node_ptr l = car(t); l != nullptr; l = cdr(l)) values = cons(car(l), values);
+        return NodeMgr_new_lined_node(nodes_, SCALAR, values, cdr(t), node_get_lineno(t));
+      }
+      default: return t;
+    }
   }
 
   /* ----------------------------------------------------------- names */
@@ -338,6 +411,11 @@ class HybridSystem {
   void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
   {
     HrcNode_ptr m = HRC_NODE(main_);
+    if (continuous_elements(type)) {
+      const auto [lo, hi] = type_bounds(type);
+      for (int k = lo; k <= hi; ++k) declare_free(find(ARRAY, name, number(k)), cdr(type), true, false);
+      return;
+    }
     if (!continuous) {
       node_ptr decl = cons(name, type);
       if (frozen) {
@@ -357,6 +435,19 @@ class HybridSystem {
     HrcNode_add_define(m, cons(name, find(DOT, env_instance_, name)));
   }
 
+  // f(element name, element type) for the scalar elements of an array
+  // `name` of continuous elements (type node `type`).
+  template <typename F>
+  void for_elements(node_ptr name, node_ptr type, F f)
+  {
+    if (!continuous_elements(type)) {
+      f(name, type);
+      return;
+    }
+    const auto [lo, hi] = type_bounds(type);
+    for (int k = lo; k <= hi; ++k) for_elements(find(ARRAY, name, number(k)), cdr(type), f);
+  }
+
   // The inputs of component t at path p: a define of the connected actual,
   // or a free symbol. With `leaf_model` the continuous inputs are left to
   // the leaf's model, whose processes hold them.
@@ -366,7 +457,7 @@ class HybridSystem {
       if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
       node_ptr f = norm(plain(s));
       const bool continuous = is_continuous(t, s);
-      if (leaf_model && continuous) return;
+      if (leaf_model && holds_continuous(t, s)) return;
       auto it = bound.find(f);
       if (it != bound.end()) {
         add_define(under(p, f), it->second);
@@ -414,9 +505,9 @@ class HybridSystem {
     HrcNode_ptr m = HRC_NODE(main_);
     const std::string cname = text(ZelkComponent_get_name(c));
     auto cx = [&](node_ptr e) { return contextualize(c, q, plain(e)); };
-    if (!Oiter_is_end(HrcNode_get_urgent_exprs_iter(b)) || !Oiter_is_end(HrcNode_get_compassion_exprs_iter(b))) {
+    if (!Oiter_is_end(HrcNode_get_urgent_exprs_iter(b))) {
       fail("Error: the behaviour of component " + cname +
-           " has urgency or compassion constraints, which a hybrid system implementation cannot write\n");
+           " has urgency constraints, which a hybrid system implementation cannot write\n");
     }
     each(HrcNode_get_defines_iter(b), [&](node_ptr d) {
       node_ptr name = plain(car(d));
@@ -435,6 +526,24 @@ class HybridSystem {
     each(HrcNode_get_invar_exprs_iter(b), [&](node_ptr e) { HrcNode_add_invar_expr(m, cx(e)); });
     each(HrcNode_get_trans_exprs_iter(b), [&](node_ptr e) { HrcNode_add_trans_expr(m, cx(e)); });
     each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { fairness_.push_back(cx(e)); });
+    // A compassion pair (p, r), infinitely many p only with infinitely
+    // many r, is read through a monitor w of main that, once set, stays set
+    // and keeps p false: the justice condition w | r then holds exactly on
+    // the runs on which p stops for ever (w set from then on) or r recurs.
+    // The network has no compassion of its own.
+    each(HrcNode_get_compassion_exprs_iter(b), [&](node_ptr pair) {
+      if (pair == nullptr || node_get_type(pair) != CONS || car(pair) == nullptr || cdr(pair) == nullptr) {
+        fail("Error: the behaviour of component " + cname + " has a compassion constraint that is not a pair\n");
+      }
+      node_ptr p = cx(car(pair)), r = cx(cdr(pair));
+      node_ptr w = under(q, atom(("__compassion_" + std::to_string(compassion_count_++)).c_str()));
+      HrcNode_add_state_variable(m, cons(w, find(BOOLEAN, nullptr, nullptr)));
+      HrcNode_add_trans_expr(m, find(IMPLIES, w, find(NEXT, w, nullptr)));
+      HrcNode_add_invar_expr(m, find(IMPLIES, w, find(NOT, p, nullptr)));
+      fairness_.push_back(find(OR, w, r));
+      compassion_conditions_.emplace_back(c, p);
+      compassion_conditions_.emplace_back(c, r);
+    });
   }
 
   /* ------------------------------------------ constraints over time */
@@ -489,6 +598,9 @@ class HybridSystem {
         if (m != nullptr) {
           auto a = actuals.find(n);
           if (a != actuals.end()) return held(a->second, nullptr, {}, depth + 1);
+          // An element of a parameter: that element of the actual.
+          a = node_get_type(e) == ARRAY ? actuals.find(norm(head_name(e))) : actuals.end();
+          if (a != actuals.end()) return held(with_head(e, a->second), nullptr, {}, depth + 1);
         }
         for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto d = (node_ptr)Oiter_element(it);
@@ -525,6 +637,15 @@ class HybridSystem {
           }
           if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
         }
+        // An array shown element by element: every element.
+        bool elements = false, all_held = true;
+        for (Oiter it = HrcNode_get_defines_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto d = (node_ptr)Oiter_element(it);
+          if (node_get_type(car(d)) != ARRAY || norm(head_name(car(d))) != n) continue;
+          elements = true;
+          all_held = all_held && held(cdr(d), m, actuals, depth + 1);
+        }
+        if (elements) return all_held;
         // A name declared nowhere is a constant (the compiler refuses any
         // other); a dotted one is a symbol deeper in a process, which is not
         // looked into.
@@ -541,6 +662,12 @@ class HybridSystem {
   {
     while (e != nullptr && node_get_type(e) == ARRAY) e = car(e);
     return e;
+  }
+  // The element e (an element, or an element of one) of another array.
+  node_ptr with_head(node_ptr e, node_ptr array)
+  {
+    if (e == nullptr || node_get_type(e) != ARRAY) return array;
+    return find(ARRAY, with_head(car(e), array), cdr(e));
   }
   static std::vector<HrcNode_ptr> children_of(HrcNode_ptr n)
   {
@@ -583,8 +710,10 @@ class HybridSystem {
     formula = plain(formula);
     FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env_, st, layer, formula, nullptr);
     if (SymbTable_get_layer(st, layer) != nullptr) ZelkSymbTable_add_symbols_to_hrc(st, layer, b);
-    node_ptr compassion = FlatHierarchy_get_compassion(fh);
-    if (compassion == nullptr) {
+    for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+      HrcNode_add_compassion_expr(b, cons(plain(car(car(l))), plain(cdr(car(l)))));
+    }
+    {
       auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
         while (e != nullptr && node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) {
           e = car(e) != nullptr ? car(e) : cdr(e);
@@ -600,11 +729,6 @@ class HybridSystem {
     }
     FlatHierarchy_destroy(fh);
     SymbTable_destroy(st);
-    if (compassion != nullptr) {
-      DravinHrcNode_destroy_recur(symbols);
-      fail("Error: the constraints of component " + text(ZelkComponent_get_name(c)) +
-           " need compassion, which a hybrid system implementation cannot write\n");
-    }
     // The tableau's own symbols are not the component's: they are put
     // under q as its symbols are.
     behaviour(c, q, HRC_NODE(symbols));
@@ -632,12 +756,17 @@ class HybridSystem {
       auto conn = (node_ptr)Oiter_element(it);
       node_ptr L = car(conn), R = cdr(conn);
       node_ptr pl = plain(L);
+      // An element whose index evaluates to a number is that element.
+      if (node_get_type(pl) == ARRAY && !is_leaf_node(cdr(pl))) {
+        const std::optional<long long> k = evaluate(c, cdr(pl));
+        if (k.has_value()) pl = find(ARRAY, car(pl), number(*k));
+      }
       const bool temporal = ZelkNode_expr_contains_temporal_op(R) || ZelkNode_expr_contains_next_op(R);
       node_ptr base = node_get_type(pl) == ARRAY ? car(pl) : pl;
       Drive* d = nullptr;
-      if (!temporal && node_get_type(base) == DOT && ZelkSpec_is_input_port(spec_, c, L)) {
+      if (!temporal && node_get_type(base) == DOT && ZelkSpec_is_input_port(spec_, c, pl)) {
         d = &actuals[norm(car(base))][norm(cdr(base))];
-      } else if (!temporal && node_get_type(base) == ATOM && ZelkSpec_is_output_port(spec_, c, L)) {
+      } else if (!temporal && node_get_type(base) == ATOM && ZelkSpec_is_output_port(spec_, c, pl)) {
         d = &outputs[norm(base)];
       }
       if (d == nullptr) {
@@ -650,7 +779,7 @@ class HybridSystem {
       }
       node_ptr actual = contextualize(c, q, plain(R));
       if (base != pl) {
-        d->elements[integer(cdr(pl), "the connection of " + text(pl))] = actual;
+        d->elements[integer(c, cdr(pl), "the connection of " + text(pl))] = actual;
       } else {
         d->whole = actual;
       }
@@ -768,6 +897,9 @@ class HybridSystem {
           HrcNode_add_input_variable(m, cons(name, find(BOOLEAN, nullptr, nullptr)));
         } else if (ZelkComponent_is_symbol_parameter(t, s)) {
           HrcNode_add_frozen_variable(m, cons(name, type_node(t, s)));
+        } else if (continuous_elements(type_node(t, s))) {
+          for_elements(name, type_node(t, s),
+                       [&](node_ptr e, node_ptr type) { HrcNode_add_state_variable(m, cons(e, type)); });
         } else {
           HrcNode_add_state_variable(m, cons(name, type_node(t, s)));
         }
@@ -812,6 +944,12 @@ class HybridSystem {
       for_interface(t, [&](node_ptr s) {
         if (ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
         node_ptr name = norm(plain(s));
+        if (continuous_elements(type_node(t, s))) {
+          for_elements(name, type_node(t, s), [&](node_ptr e, node_ptr) {
+            HrcNode_add_define(HRC_NODE(main_), cons(e, find(DOT, instance, e)));
+          });
+          return;
+        }
         HrcNode_add_define(HRC_NODE(main_), cons(name, find(DOT, instance, name)));
       });
     }
@@ -883,7 +1021,7 @@ class HybridSystem {
     for_interface(t, [&](node_ptr s) {
       if (!ZelkComponent_is_input_symbol(t, s) || ZelkComponent_is_symbol_define(t, s)) return;
       node_ptr f = norm(plain(s));
-      if (!is_continuous(t, s)) {
+      if (!holds_continuous(t, s)) {
         inputs.insert(f);
         return;
       }
@@ -908,7 +1046,15 @@ class HybridSystem {
     each(HrcNode_get_constants_iter(r), [&](node_ptr k) { constants = cons(k, constants); });
     if (constants != nullptr) HrcNode_add_constants(m, constants);
     for (const auto& [f, actual] : continuous_inputs) {
-      HrcNode_add_invar_expr(m, find(EQUAL, under(p, f), actual));
+      if (!is_array_value(actual)) {
+        HrcNode_add_invar_expr(m, find(EQUAL, under(p, f), actual));
+        continue;
+      }
+      // An array of continuous elements: each element tied to its actual.
+      int k = NODE_TO_INT(car(cdr(actual)));
+      for (node_ptr l = car(actual); l != nullptr; l = cdr(l), ++k) {
+        HrcNode_add_invar_expr(m, find(EQUAL, find(ARRAY, under(p, f), number(k)), car(l)));
+      }
     }
     each(HrcNode_get_init_exprs_iter(r), [&](node_ptr e) { HrcNode_add_init_expr(m, rn(e)); });
     each(HrcNode_get_invar_exprs_iter(r), [&](node_ptr e) { HrcNode_add_invar_expr(m, rn(e)); });
@@ -977,6 +1123,10 @@ class HybridSystem {
   };
   std::vector<Pending> tableaux_;  // constraints and temporal connections, in c's names
   std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
+  int compassion_count_ = 0;         // compassion monitors written
+  // The conditions of compassion pairs (in main's names) with their
+  // components, checked once the network is complete.
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> compassion_conditions_;
   std::set<node_ptr> top_names_;
   std::set<std::string> used_modules_;
   std::map<std::pair<std::string, node_ptr>, node_ptr> module_names_;

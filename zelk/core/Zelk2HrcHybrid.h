@@ -11,8 +11,10 @@
 // temporal connections variables and constraints of main (a tableau).
 // main declares no continuous variable and no fairness condition:
 // continuous symbols that nothing drives are variables of one extra
-// process, shown in main through defines, and the fairness conditions of
-// main's tableaux are justice constraints of that process.
+// process, shown in main through defines (a port array of continuous
+// elements one variable per element), and the fairness conditions of
+// main's tableaux and behaviours are justice constraints of that process
+// (a compassion pair through a monitor of main and a justice condition).
 #pragma once
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;

@@ -51,13 +51,6 @@ bool in_sub_operations(const ZelkComponent_ptr self, node_ptr symbol)
   return Set_IsMember(self->sub_operations, norm(self, symbol));
 }
 
-int array_bound(node_ptr n)
-{
-  if (n == nullptr) return 0;
-  if (node_get_type(n) == NUMBER) return node_get_int(n);
-  if (node_get_type(n) == UMINUS && car(n) != nullptr && node_get_type(car(n)) == NUMBER) return -node_get_int(car(n));
-  return 0;
-}
 
 enum VarKind { STATE, INPUT, FROZEN };
 
@@ -73,10 +66,13 @@ void declare_typed(ZelkComponent_ptr self, SymbLayer_ptr layer, node_ptr name, n
     type = car(type);
   }
   if (node_get_type(type) == ARRAY_TYPE) {
-    SymbLayer_declare_variable_array(layer, name, Compile_InstantiateType(self->symb_table, layer, name, type, nullptr));
+    // The elements are those of the instantiated type, whose bounds are
+    // evaluated (a bound may be written as an expression, as (3 - 1)).
+    SymbType_ptr array = Compile_InstantiateType(self->symb_table, layer, name, type, nullptr);
+    SymbLayer_declare_variable_array(layer, name, array);
     if (noncont) SymbTable_mark_var_as_non_continuous(self->symb_table, name);
-    const int lo = array_bound(car(car(type)));
-    const int hi = array_bound(cdr(car(type)));
+    const int lo = SymbType_get_array_lower_bound(array);
+    const int hi = SymbType_get_array_upper_bound(array);
     node_ptr sub = noncont ? ZelkNode_noncontinuous(nodes, cdr(type)) : cdr(type);
     for (int i = lo; i <= hi; ++i) {
       node_ptr elem = NodeMgr_find_node(nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr));

@@ -185,10 +185,18 @@ node_ptr model_name(TarvoEnv_ptr env, TarvoEnv_ptr henv, node_ptr symbol)
   return E2E_port_node(env, henv, flat);
 }
 
+// An array type whose elements are continuous.
+bool continuous_elements(SymbType_ptr t)
+{
+  SymbType_ptr e = SymbType_is_array(t) ? SymbType_get_array_subtype(t) : nullptr;
+  return e != nullptr && SymbType_is_continuous(e);
+}
+
 // Port array s of component c (type ts) against the model's symbol `name`:
 // a variable array of the same type (an input one frozen exactly when s is
 // a parameter), or for an output symbols name[k] (defines or variables) for
-// every k of the array's range, of the element type.
+// every k of the array's range, of the element type; an input of continuous
+// elements is such defines, each of a process variable.
 bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoEnv_ptr henv, node_ptr name)
 {
   TarvoEnv_ptr env = env_of(c);
@@ -199,12 +207,20 @@ bool array_port_matches(ZelkComponent_ptr c, node_ptr s, SymbType_ptr ts, TarvoE
     if (!ZelkComponent_is_input_symbol(c, s)) return true;
     return SymbTable_is_symbol_frozen_var_array(hst, name) == ZelkComponent_is_symbol_parameter(c, s);
   }
-  if (ZelkComponent_is_input_symbol(c, s)) return false;
+  // An input array of continuous elements is shown in main (which
+  // declares no continuous variables) element by element: defines of
+  // process variables.
   SymbType_ptr element = SymbType_get_array_subtype(ts);
+  const bool input = ZelkComponent_is_input_symbol(c, s);
+  if (input && !continuous_elements(ts)) return false;
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
   for (int k = SymbType_get_array_lower_bound(ts); k <= SymbType_get_array_upper_bound(ts); ++k) {
     node_ptr e = NodeMgr_find_node(nodes, ARRAY, name, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(k), nullptr));
     if (!SymbTable_is_symbol_declared(hst, e)) return false;
+    if (input && (!SymbTable_is_symbol_define(hst, e) ||
+                  !SymbTable_is_symbol_var(hst, Compile_FlattenSexpExpandDefine(hst, e, nullptr)))) {
+      return false;
+    }
     SymbType_ptr te = SymbTable_is_symbol_var(hst, e)
                           ? SymbTable_get_var_type(hst, e)
                           : TypeChecker_get_expression_type(SymbTable_get_type_checker(hst), e, nullptr);
@@ -254,7 +270,9 @@ void check_interface(ZelkComponent_ptr c, TarvoEnv_ptr henv, const char* file)
                             "with the same name whose elements have the same types\n",
                             dir != nullptr ? dir : "", port ? "port" : "parameter", text(env, s).c_str(),
                             component.c_str(), type_text(env, ts).c_str(),
-                            input ? "variable array" : "variable array or element defines");
+                            !input                       ? "variable array or element defines"
+                            : continuous_elements(ts) ? "variable array or element defines of process variables"
+                                                      : "variable array");
       ++errors;
       continue;
     }
@@ -303,7 +321,7 @@ node_ptr expand_derivatives(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr h
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
   switch (node_get_type(e)) {
     case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: return e;
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
     case HRELTL_DER: {
       node_ptr x = car(e);
       if (!SymbTable_is_symbol_define(hst, x)) return e;
@@ -408,6 +426,109 @@ int port_trace_back(TarvoEnv_ptr henv, TarvoEnv_ptr env, int trace)
 
 }  // namespace
 
+namespace {
+
+bool leaf_node(node_ptr e)
+{
+  switch (node_get_type(e)) {
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case BIT: case FAILURE: case SELF: return true;
+    default: return false;
+  }
+}
+
+bool evaluate_index(ZelkComponent_ptr c, node_ptr e, long long* value, int depth)
+{
+  constexpr long long limit = 1LL << 30;
+  if (e == nullptr || depth > 200) return false;
+  long long a = 0, b = 0;
+  switch (node_get_type(e)) {
+    case NUMBER: *value = NODE_TO_INT(car(e)); return true;
+    case UMINUS:
+      if (!evaluate_index(c, car(e), &a, depth + 1)) return false;
+      *value = -a;
+      return true;
+    case PLUS: case MINUS: case TIMES: case DIVIDE: case MOD: {
+      if (!evaluate_index(c, car(e), &a, depth + 1) || !evaluate_index(c, cdr(e), &b, depth + 1)) return false;
+      long long r = 0;
+      switch (node_get_type(e)) {
+        case PLUS: r = a + b; break;
+        case MINUS: r = a - b; break;
+        case TIMES: r = a * b; break;
+        default:
+          if (a < 0 || b <= 0) return false;
+          r = node_get_type(e) == DIVIDE ? a / b : a % b;
+      }
+      if (r <= -limit || r >= limit) return false;
+      *value = r;
+      return true;
+    }
+    case ATOM: case DOT: {
+      if (ZelkComponent_is_symbol_constant(c, e)) return false;
+      node_ptr r = ZelkComponent_resolve(c, e);
+      if (r == nullptr || !ZelkComponent_is_symbol_define(c, r)) return false;
+      node_ptr body = ZelkNode_remove_nil_context_from_expr(env_of(c), ZelkComponent_get_define_body(c, r));
+      return evaluate_index(c, body, value, depth + 1);
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ZelkImplementation_evaluate_index(ZelkComponent_ptr c, node_ptr e, long long* value)
+{
+  long long v = 0;
+  if (!evaluate_index(c, e, &v, 0)) return false;
+  *value = v;
+  return true;
+}
+
+node_ptr ZelkImplementation_resolve_indices(ZelkComponent_ptr c, node_ptr e, bool written)
+{
+  if (e == nullptr || leaf_node(e) || node_get_type(e) == ATOM) return e;
+  NodeMgr_ptr nodes = nodes_of(env_of(c));
+  if (node_get_type(e) == ARRAY) {
+    node_ptr index = cdr(e);
+    long long k = 0;
+    node_ptr base = ZelkImplementation_resolve_indices(c, car(e), written);
+    if (!leaf_node(index) && ZelkImplementation_evaluate_index(c, index, &k)) {
+      index = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)k), nullptr);
+    } else if (!leaf_node(index)) {
+      // Another index reads the element it selects, as the flattener
+      // reads it: an if-then-else chain over the array's range, out of
+      // range a failure.
+      index = ZelkImplementation_resolve_indices(c, index, written);
+      node_ptr r = node_get_type(base) == ATOM || node_get_type(base) == DOT || node_get_type(base) == ARRAY
+                       ? ZelkComponent_resolve(c, base)
+                       : nullptr;
+      bool noncontinuous = false;
+      SymbType_ptr t = r != nullptr && ZelkComponent_is_symbol_declared(c, r)
+                           ? ZelkComponent_get_symbol_type(c, r, &noncontinuous)
+                           : nullptr;
+      if (t != nullptr && SymbType_is_array(t)) {
+        node_ptr chain = ErrorMgr_failure_make(ErrorMgr_of(env_of(c)), "array access out of bounds", 2,
+                                               node_get_lineno(e));
+        for (int i = SymbType_get_array_upper_bound(t); i >= SymbType_get_array_lower_bound(t); --i) {
+          node_ptr n = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr);
+          chain = NodeMgr_find_node(
+              nodes, written ? CASE : IFTHENELSE,
+              NodeMgr_find_node(nodes, COLON, NodeMgr_find_node(nodes, EQUAL, index, n),
+                                NodeMgr_find_node(nodes, ARRAY, base, n)),
+              chain);
+        }
+        return chain;
+      }
+    }
+    if (base == car(e) && index == cdr(e)) return e;
+    return NodeMgr_find_node(nodes, ARRAY, base, index);
+  }
+  node_ptr l = ZelkImplementation_resolve_indices(c, car(e), written);
+  node_ptr r = ZelkImplementation_resolve_indices(c, cdr(e), written);
+  if (l == car(e) && r == cdr(e)) return e;
+  return NodeMgr_new_lined_node(nodes, node_get_type(e), l, r, node_get_lineno(e));
+}
+
 bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
 {
   ModelEnv model(env);
@@ -473,6 +594,9 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       if (contract != nullptr && k != contract) continue;
       if (!ZelkImplementation_is_contract_checkable(spec, component, k)) continue;
       node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k));
+      // Port arrays of the model may be element defines only: an element
+      // is read by its number.
+      formula = ZelkImplementation_resolve_indices(component, formula, false);
       // The model's defines (its continuous outputs among them: main has
       // no continuous variables) are expanded, so that a derivative reads
       // the variable behind the port.

@@ -43,8 +43,15 @@ void print_symbol_type(const ZelkComponent_ptr self, FILE* out, node_ptr sym)
       ZelkEvent_print_type(t, nullptr, out);
       return;
     }
+    // An array from 0 by its size; another range as it is, so that the
+    // text reads back with the same elements.
     while (SymbType_is_array(t)) {
-      fprintf(out, "array(%d) of ", SymbType_get_array_upper_bound(t) + 1);
+      const int lo = SymbType_get_array_lower_bound(t), hi = SymbType_get_array_upper_bound(t);
+      if (lo == 0) {
+        fprintf(out, "array(%d) of ", hi + 1);
+      } else {
+        fprintf(out, "array %d..%d of ", lo, hi);
+      }
       t = SymbType_get_array_subtype(t);
     }
     SymbType_print(t, p, out);

@@ -30,6 +30,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkHybridImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
@@ -899,7 +900,18 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
       each(ZelkComponent_get_connection_list(c), [&](void* e) {
         auto conn = (node_ptr)e;
         Logger_vnlog(Logger_of(env), printer_of(env), opts, 3, "Considering define %N\n", conn);
-        node_ptr left = ZelkComponent_resolve(c, car(conn));
+        // An element named by an index that evaluates to a number is that
+        // element; the right side reads the elements its indices select.
+        node_ptr lhs = ZelkNode_remove_nil_context_from_expr(env, car(conn));
+        long long k = 0;
+        if (node_get_type(lhs) == ARRAY && ZelkImplementation_evaluate_index(c, cdr(lhs), &k)) {
+          NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+          lhs = NodeMgr_find_node(nodes, ARRAY, car(lhs),
+                                  NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)k), nullptr));
+        }
+        node_ptr left = ZelkComponent_resolve(c, node_get_type(lhs) == ARRAY ? lhs : car(conn));
+        node_ptr rhs =
+            ZelkImplementation_resolve_indices(c, ZelkNode_remove_nil_context_from_expr(env, cdr(conn)), false);
         if (Set_IsMember(referenced, left)) {
           Zelk_warning_or_error_message(env, false,
                                         "\nError: in component %N, symbol %N is referenced in\n%N\nbut is has been "
@@ -907,7 +919,7 @@ void ZelkSyntacticCheck_connection(ZelkSpec_ptr spec)
                                         ZelkComponent_get_name(c), left, conn);
         }
         referenced = Set_AddMember(referenced, left);
-        Set_t vars = Zelk_get_vars_in_formula(c, cdr(conn));
+        Set_t vars = Zelk_get_vars_in_formula(c, rhs);
         if (Set_IsMember(vars, left)) {
           Set_ReleaseSet(vars);
           Zelk_warning_or_error_message(env, false, "Error: Circular definition of %N\n", left);

@@ -196,6 +196,12 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
 
 void convexity(Check& c, node_ptr f, node_ptr ctx, bool positive)
 {
+  // A name or a constant is convex either way (an atom holds its text, not
+  // expressions).
+  if (f == nullptr || node_is_leaf(f) || node_get_type(f) == ATOM || node_get_type(f) == DOT ||
+      node_get_type(f) == ARRAY) {
+    return;
+  }
   DravinExprIter_ptr it = DravinExprIter_create(f);
   std::vector<node_ptr> elems;
   for (; !DravinExprIter_is_empty(it); DravinExprIter_next(it)) elems.push_back(DravinExprIter_get_expr(it));
@@ -223,7 +229,7 @@ void convexity(Check& c, node_ptr f, node_ptr ctx, bool positive)
         break;
       case NOT: convexity(c, car(e), ctx, !positive); break;
       default:
-        if (node_is_leaf(e) || node_get_type(e) == DOT || node_get_type(e) == ARRAY) break;
+        if (node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == DOT || node_get_type(e) == ARRAY) break;
         if (car(e) != nullptr) convexity(c, car(e), ctx, positive);
         if (cdr(e) != nullptr) convexity(c, cdr(e), ctx, positive);
     }

@@ -58,7 +58,8 @@ bool reads_derivatives(node_ptr e)
     if (n == nullptr) continue;
     const int k = node_get_type(n);
     if (k == HRELTL_DER || k == DRAVIN_DER) return true;
-    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP) continue;
+    // Leaves; a failure holds its message, not expressions.
+    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == FAILURE) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }
@@ -72,7 +73,7 @@ node_ptr as_hreltl(NodeMgr_ptr nodes, node_ptr e)
   if (e == nullptr) return nullptr;
   const int k = node_get_type(e);
   if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == DOT || k == ARRAY ||
-      k == TRUEEXP || k == FALSEEXP)
+      k == TRUEEXP || k == FALSEEXP || k == FAILURE)
     return e;
   if (k == DRAVIN_DER) return NodeMgr_find_node(nodes, HRELTL_DER, car(e), nullptr);
   return NodeMgr_find_node(nodes, k, as_hreltl(nodes, car(e)), as_hreltl(nodes, cdr(e)));

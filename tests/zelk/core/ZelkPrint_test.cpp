@@ -64,6 +64,8 @@ TEST_F(ZelkPrintTest, LeafComponentWithEveryInterfaceItem)
   t.add_port(c, ZELK_INPUT, "e", t.event_type());
   t.add_port(c, ZELK_OUTPUT, "o", t.boolean_type());
   t.add_port(c, ZELK_INPUT, "a", t.array_type(0, 2, t.boolean_type()));
+  // Another range is written as it is, so that it reads back the same.
+  t.add_port(c, ZELK_OUTPUT, "b", t.array_type(2, 3, t.array_type(0, 1, t.boolean_type())));
   ZelkComponent_declare_interface_var(c, t.parameter("n", t.integer_type()));
   ZelkComponent_declare_interface_var(c, t.parameter("m", t.integer_type()));
   ZelkComponent_add_arch_parameter(c, t.atom("m"), t.num(2));
@@ -78,6 +80,7 @@ TEST_F(ZelkPrintTest, LeafComponentWithEveryInterfaceItem)
             "INPUT PORT e: event;\n"
             "OUTPUT PORT o: boolean;\n"
             "INPUT PORT a: array(3) of boolean;\n"
+            "OUTPUT PORT b: array 2..3 of array(2) of boolean;\n"
             "PARAMETER n: integer;\n"
             "DEFINE d:= (o & e);\n"
             "\n\n"

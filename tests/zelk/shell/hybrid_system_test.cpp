@@ -16,6 +16,13 @@
 #include <vector>
 
 #include "hybrid_trace.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/node.h"
+#include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/shell/zelk_tool_fixture.h"
 #include "zelk_run.h"
 
 namespace {
@@ -337,15 +344,284 @@ TEST(HybridSystemImplementation, PortArrays)
     ASSERT_EQ(r.size(), 2u) << out;
     EXPECT_EQ(r[1].verdict, "NOT OK") << out;  // the gauge model left reads flags[1], now cmd[1]
   }
-  // No process can hold an array of continuous values.
+  // A port array of continuous elements that the gauge's model gives as
+  // one scalar is refused by the interface check, writing no file.
   text.replace(text.find("INPUT PORT reading : continuous;"), 32, "INPUT PORT reading : array 0..1 of continuous;");
   text.replace(text.find("CONNECTION g.reading := t.level;"), 32, "CONNECTION g.reading[0] := t.level;");
   std::ofstream(dir.path + "/carr.jov") << text;
   const std::string out =
       run_script(dir.path, "zelk_print_system_implementation -i carr.jov -m arr.map -o carr.lumo\nquit\n");
-  EXPECT_NE(out.find("the continuous port array reading of component Gauge cannot be written"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("variable array or element defines of process variables"), std::string::npos) << out;
   EXPECT_NE(access((dir.path + "/carr.lumo").c_str(), F_OK), 0);
+}
+
+// Port arrays of continuous elements: each element is a continuous
+// variable of a process (named by the element), shown in main through a
+// define. Two tanks fill the elements of the system's output array and of
+// the gauge's input array (given by its model as defines of process
+// variables); the element of an output array that nothing drives and the
+// system's input array are variables of the extra process; a leaf without
+// model holds its output array element by element. The verdicts follow
+// the second tank's rate and the gauge's mark (also for the gauge's model
+// checked alone), by k-zeno and by bounded model checking, and every
+// violation of the system replays:
+// the tanks grow at their rates exactly while the command holds, the gauge
+// reads them at every state.
+TEST(HybridSystemImplementation, ContinuousPortArrays)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/carr.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT x : array 0..1 of continuous;\n"
+         "  OUTPUT PORT levels : array 0..1 of continuous;\n  OUTPUT PORT half : array 0..1 of continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n  OUTPUT PORT y : array 0..1 of continuous;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (levels[0] = levels[1]);\n"
+         "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> levels[1] > 5);\n"
+         "  CONTRACT driven assume : TRUE; guarantee : always (half[0] = levels[0] and der(half[0]) >= 0);\n"
+         "  CONTRACT undriven assume : TRUE; guarantee : always (half[1] = levels[0]);\n"
+         "  CONTRACT freein assume : TRUE; guarantee : always (x[1] <= 3);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB u : Tank2;\n  SUB g : Gauge;\n  SUB w : Watcher;\n"
+         "  CONNECTION t.open := cmd;\n  CONNECTION u.open := cmd;\n  CONNECTION levels[0] := t.level;\n"
+         "  CONNECTION levels[1] := u.level;\n  CONNECTION half[0] := t.level;\n"
+         "  CONNECTION g.reading[0] := t.level;\n  CONNECTION g.reading[1] := u.level;\n"
+         "  CONNECTION alarm := g.alarm;\n  CONNECTION w.x := x;\n  CONNECTION y := w.y;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0..1 of continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT reads assume : TRUE; guarantee : always (alarm <-> reading[1] > 5);\n"
+         "COMPONENT Watcher\n INTERFACE\n  INPUT PORT x : array 0..1 of continuous;\n"
+         "  OUTPUT PORT y : array 0..1 of continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/carr.map") << "Tank tank.lumo\nTank2 tank2.lumo\nGauge gauge.lumo\n";
+  struct Case {
+    int rate, mark;
+    const char* engine;
+  } cases[] = {{1, 5, ""}, {2, 5, ""}, {1, 4, ""}, {2, 4, " -a bmc -k 10"}, {1, 5, " -a bmc -k 10"}};
+  int replayed = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("rate " + std::to_string(k.rate) + " mark " + std::to_string(k.mark) + k.engine);
+    const char* holds = *k.engine != 0 ? "BOUNDED OK" : "OK";
+    std::ofstream(dir.path + "/tank2.lumo") << tank(k.rate);
+    std::ofstream(dir.path + "/gauge.lumo")
+        << "MODULE main\nVAR c : Pair;\nDEFINE reading[0] := c.r0; reading[1] := c.r1; alarm := c.r1 > " +
+               std::to_string(k.mark) + ";\nMODULE Pair\nVAR r0 : continuous; r1 : continuous;\n";
+    const std::string out = run_script(dir.path,
+                                       "zelk_print_system_implementation -i carr.jov -m carr.map -o carr.lumo\n"
+                                       "zelk_check_composite_impl -m carr.map -R -M -s carr2.lumo" +
+                                           std::string(k.engine) + "\nquit\n");
+    // The gauge's model alone: its input elements are free process
+    // variables.
+    const std::vector<Check> leaf =
+        checks(run_script(dir.path, "zelk_check_implementation -i carr.jov -c Gauge -I gauge.lumo\nquit\n"));
+    ASSERT_EQ(leaf.size(), 1u);
+    EXPECT_EQ(leaf[0].verdict, k.mark == 5 ? "OK" : "NOT OK");
+    std::ifstream in(dir.path + "/carr.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"x[1] := env.x[1];", "_half[1] := env._half[1];", "INVAR g.reading[1] = u.level;",
+                             "y[0] := w.y[0];", "w : Watcher(__w.x);", "y[1] : continuous;"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+    }
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 5u) << out;
+    const char* expected[] = {k.rate == 1 ? holds : "NOT OK", k.mark == 5 ? holds : "NOT OK", holds, "NOT OK",
+                              "NOT OK"};
+    for (size_t c = 0; c < 5; ++c) {
+      EXPECT_EQ(r[c].verdict, expected[c]) << c << "\n" << out;
+      if (r[c].verdict != "NOT OK") continue;
+      const TraceRun run = parse(r[c].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      bool broken = false;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const auto& s = run.states[i];
+        EXPECT_TRUE(near(s.at("g.c.r0"), s.at("t.c.level")) && near(s.at("g.c.r1"), s.at("u.c.level")))
+            << "reading at state " << i + 1 << "\n" << out;
+        if (i > 0) {
+          const auto& b = run.states[i - 1];
+          const double open = b.at("cmd") != 0 ? run.deltas[i] : 0;
+          EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), open)) << "state " << i + 1 << "\n" << out;
+          EXPECT_TRUE(near(s.at("u.c.level") - b.at("u.c.level"), k.rate * open)) << "state " << i + 1 << "\n" << out;
+        } else {
+          EXPECT_TRUE(near(s.at("t.c.level"), 0) && near(s.at("u.c.level"), 0)) << out;
+        }
+        switch (c) {
+          case 0: broken = broken || !near(s.at("t.c.level"), s.at("u.c.level")); break;
+          case 1: {
+            const double u = s.at("u.c.level");
+            broken = broken || (u > std::min(k.mark, 5) && u <= std::max(k.mark, 5));
+            break;
+          }
+          case 3: broken = broken || !near(s.at("env._half[1]"), s.at("t.c.level")); break;
+          default: broken = broken || s.at("env.x[1]") > 3;
+        }
+      }
+      EXPECT_TRUE(broken) << c << "\n" << out;
+      ++replayed;
+    }
+  }
+  EXPECT_GE(replayed, 13);
+}
+
+// Port arrays whose range does not start at 0, through a composite one
+// level down: the leaf check reads the specification again from its text,
+// which keeps the range. The verdicts follow the second tank's rate; in
+// discrete time an input array from 2 passes the interface check of its
+// model.
+TEST(HybridSystemImplementation, PortArraysThatDoNotStartAtZero)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/from1.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+         "  OUTPUT PORT levels : array 1..2 of continuous;\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (levels[1] = levels[2]);\n"
+         "  CONTRACT grows assume : TRUE; guarantee : always (cmd -> der(levels[2]) = 1);\n"
+         " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.go := cmd;\n  CONNECTION levels := m.out;\n"
+         "COMPONENT Mid\n INTERFACE\n  INPUT PORT go : boolean;\n  OUTPUT PORT out : array 1..2 of continuous;\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB u : Tank2;\n  CONNECTION t.open := go;\n  CONNECTION u.open := go;\n"
+         "  CONNECTION out[1] := t.level;\n  CONNECTION out[2] := u.level;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Tank2\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/from1.map") << "Tank tank.lumo\nTank2 tank2.lumo\n";
+  for (int rate : {1, 2}) {
+    SCOPED_TRACE("rate " + std::to_string(rate));
+    std::ofstream(dir.path + "/tank2.lumo") << tank(rate);
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i from1.jov -m from1.map -R -M -s from1.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, rate == 1 ? "OK" : "NOT OK") << out;
+    EXPECT_EQ(r[1].verdict, rate == 1 ? "OK" : "NOT OK") << out;
+  }
+  std::ofstream(dir.path + "/from2.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : array 2..3 of boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (o <-> cmd[2]);\n"
+         " REFINEMENT\n  SUB l : L;\n  CONNECTION l.i := cmd[2];\n  CONNECTION o := l.o;\n"
+         "COMPONENT L\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+  std::ofstream(dir.path + "/l.smv") << "MODULE main\nVAR i : boolean; l : L(i);\nDEFINE o := l.o;\n"
+                                        "MODULE L(i)\nDEFINE o := i;\n";
+  std::ofstream(dir.path + "/from2.map") << "L l.smv\n";
+  const std::string out = run_script(
+      dir.path,
+      "set zelk_discrete_time\nzelk_check_composite_impl -i from2.jov -m from2.map -R -M -a bdd -s from2.smv\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+}
+
+// Indices and bounds that are not numbers: bounds written as arithmetic,
+// indices of connected elements, of contracts and constraints that read
+// defines (of the system and of a composite one level down), and indices
+// that read an input, which select an element as the flattener does (a
+// chain over the array's range), also on the left of a connection, which
+// then ties the selected element as a constraint (the hybrid network reads
+// a process's parameter element through its actual). Without continuous
+// variables (the tank
+// stays empty) the hybrid system must give the verdicts of discrete time,
+// where the same architecture is written with numeric bounds; by hand:
+// o[k] is cmd[2k], w holds while cmd[1] holds for ever, and the constraint
+// makes cmd[1] imply cmd[2]. Every violation replays: the constraint holds
+// at every state and some state breaks the contract.
+TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  auto spec = [](bool hybrid, const std::string& cmd_hi, const std::string& mid_hi, bool tied) {
+    std::string t =
+        "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : array 0.." + cmd_hi + " of boolean;\n"
+        "  INPUT PORT sel : 0..1;\n  OUTPUT PORT o : array 0..1 of boolean;\n  OUTPUT PORT w : boolean;\n"
+        "  OUTPUT PORT v : boolean;\n  DEFINE idx := 1;\n"
+        "  CONTRACT c1 assume : TRUE; guarantee : always (o[idx] <-> cmd[idx + 1]);\n"
+        "  CONTRACT c2 assume : TRUE; guarantee : always (o[idx - 1] <-> cmd[0]);\n"
+        "  CONTRACT c3 assume : TRUE; guarantee : always (o[0] <-> cmd[2]);\n"
+        "  CONTRACT c4 assume : TRUE; guarantee : always (w -> cmd[1]) and always (cmd[1] -> cmd[2]);\n"
+        "  CONTRACT c5 assume : TRUE; guarantee : always (w -> cmd[0]);\n"
+        "  CONTRACT c6 assume : TRUE; guarantee : always (o[sel] <-> cmd[2 * sel]);\n"
+        "  CONTRACT c7 assume : TRUE; guarantee : always (o[sel] <-> cmd[sel]);\n"
+        "  CONTRACT c8 assume : TRUE; guarantee : always (v <-> o[sel]);\n"
+        "  CONTRACT c9 assume : TRUE; guarantee : always (sel = 1 -> (cmd[0] <-> cmd[2]));\n";
+    if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
+    t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.i := cmd;\n  CONNECTION o[idx - 1] := m.o[0];\n"
+         "  CONNECTION o[idx] := m.o[2 * idx];\n  CONNECTION v := m.o[2 * sel];\n  CONNECTION w := always cmd[idx];\n"
+         "  CONSTRAINT always (cmd[idx] -> cmd[idx * 2]);\n";
+    // An element selected by an input on the left: a constraint.
+    if (tied) t += "  CONNECTION o[sel] := m.o[0];\n";
+    if (hybrid) t += "  SUB t : Tank;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Mid\n INTERFACE\n  INPUT PORT i : array 0..2 of boolean;\n"
+         "  OUTPUT PORT o : array 0.." + mid_hi + " of boolean;\n  DEFINE N := 1;\n"
+         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := i;\n  CONNECTION o[N - 1] := l.o[N - 1];\n"
+         "  CONNECTION o[N] := l.o[N];\n  CONNECTION o[N + N] := l.o[(5 - 1) mod 3 + 1];\n"
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : array 0..2 of boolean;\n"
+         "  OUTPUT PORT o : array 0..2 of boolean;\n";
+    if (hybrid) t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  // The leaf copies its input (the hybrid model shows its output array
+  // element by element).
+  std::ofstream(dir.path + "/leafd.smv") << "MODULE main\nVAR i : array 0..2 of boolean; l : Leaf(i);\n"
+                                            "DEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nVAR o : array 0..2 of boolean;\n"
+                                            "ASSIGN o[0] := i[0]; o[1] := i[1]; o[2] := i[2];\n";
+  std::ofstream(dir.path + "/leafh.smv") << "MODULE main\nVAR i : array 0..2 of boolean; l : Leaf(i);\n"
+                                            "DEFINE o[0] := l.o0; o[1] := l.o1; o[2] := l.o2;\n"
+                                            "MODULE Leaf(i)\nDEFINE o0 := i[0]; o1 := i[1]; o2 := i[2];\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leafd.smv\n";
+  std::ofstream(dir.path + "/h.map") << "Leaf leafh.smv\nTank tank.lumo\n";
+  for (bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "o[sel] tied" : "o[sel] free");
+    std::ofstream(dir.path + "/d.jov") << spec(false, "2", "2", tied);
+    std::ofstream(dir.path + "/e.jov") << spec(false, "(3 - 1)", "(1 + 1)", tied);
+    std::ofstream(dir.path + "/h.jov") << spec(true, "(3 - 1)", "(1 + 1)", tied);
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path,
+                                        "zelk_print_system_implementation -i h.jov -m h.map -o h.lumo\n"
+                                        "zelk_check_composite_impl -m h.map -R -M -s h2.lumo\nquit\n");
+    std::ifstream in(dir.path + "/h.lumo");
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"cmd : array 0 .. 2 of boolean;", "o[1] := m.o[2];", "m.o[2] := m.l.o[2];",
+                             "m.l.o[2] := m.l.l.o2;", "sel : {0, 1};", "2 * sel = 2 : m.o[2];",
+                             "HRELTLSPEC NAME c1_norm_guarantee :=  G (o[1] <-> cmd[2]);"}) {
+      EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+    }
+    // Discrete time declares every element of an array whose bounds are
+    // written as arithmetic.
+    const std::string eout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i e.jov -m d.map -R -M -a bdd -s e.smv\nquit\n");
+    // Every port is connected or read, through indices of all three kinds.
+    for (const std::string* out : {&dout, &eout, &hout}) {
+      EXPECT_EQ(out->find("are not connected"), std::string::npos) << *out;
+    }
+    const std::vector<Check> d = checks(dout), e = checks(eout), h = checks(hout);
+    ASSERT_EQ(e.size(), 9u) << eout;
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(e[k].verdict, d[k].verdict) << k << "\n" << eout;
+    ASSERT_EQ(d.size(), 9u) << dout;
+    ASSERT_EQ(h.size(), 9u) << hout;
+    const char* expected[] = {"OK", "OK", "NOT OK", "OK", "NOT OK", "OK", "NOT OK", "OK", tied ? "OK" : "NOT OK"};
+    using State = std::map<std::string, double>;
+    const std::function<bool(const State&)> breaks[] = {
+        nullptr, nullptr, [](const State& s) { return s.at("cmd[0]") != s.at("cmd[2]"); }, nullptr,
+        [](const State& s) { return s.at("w") != 0 && s.at("cmd[0]") == 0; }, nullptr,
+        [](const State& s) { return s.at("sel") == 1 && s.at("cmd[1]") != s.at("cmd[2]"); }, nullptr,
+        [](const State& s) { return s.at("sel") == 1 && s.at("cmd[0]") != s.at("cmd[2]"); }};
+    for (size_t k = 0; k < 9; ++k) {
+      EXPECT_EQ(d[k].verdict, expected[k]) << k << "\n" << dout;
+      EXPECT_EQ(h[k].verdict, expected[k]) << k << "\n" << hout;
+      if (h[k].verdict != "NOT OK" || !breaks[k]) continue;
+      const TraceRun run = parse(h[k].text);
+      ASSERT_FALSE(run.states.empty()) << hout;
+      bool broken = false;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const State& s = run.states[i];
+        EXPECT_TRUE(s.at("cmd[1]") == 0 || s.at("cmd[2]") != 0) << "constraint at state " << i + 1 << "\n" << hout;
+        if (tied && s.at("sel") == 1) EXPECT_EQ(s.at("cmd[0]"), s.at("cmd[2]")) << "state " << i + 1 << "\n" << hout;
+        broken = broken || breaks[k](s);
+      }
+      EXPECT_TRUE(broken) << k << "\n" << hout;
+    }
+  }
 }
 
 // Temporal connections are constraints G(L <-> R) on the network: the tank
@@ -518,6 +794,72 @@ TEST(HybridSystemImplementation, CompositeBehaviour)
   EXPECT_TRUE(differs) << out;
 }
 
+// A compassion pair of a composite's behaviour (which the contract
+// language does not write: the behaviour is given one through the
+// component) becomes a monitor of main, set for ever once its first
+// condition stops, with the justice condition "monitor or second
+// condition": with the pair (a, b) the valve's command recurring makes b
+// recur, while b alone need not recur: the violation of the second
+// contract ends with both conditions false. Without the pair the first
+// contract fails too.
+TEST(HybridSystemImplementation, CompassionOfBehaviours)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/fair.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT kept assume : TRUE; guarantee : always (in the future a) -> always (in the future b);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always (in the future b);\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := a;\n  CONNECTION level := t.level;\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/fair.map") << "Tank " + dir.path + "/tank.lumo\n";
+  for (bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "with the pair" : "without the pair");
+    Tool tool;
+    ASSERT_EQ(tool.run("go_zelk -i " + dir.path + "/fair.jov"), 0) << tool.take(tool.err);
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+    ZelkComponent_ptr plant = ZelkSpec_get_system_component(ZelkCmdState_get_zelk(state));
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
+    if (pair) {
+      ZelkComponent_add_compassion(plant, NodeMgr_cons(nodes, Zelk_atom(tool.env, "a"), Zelk_atom(tool.env, "b")));
+    }
+    const std::string model_file = dir.path + "/fair" + (pair ? "1" : "0") + ".lumo";
+    // The leaf check reads the specification again, without the pair: the
+    // pair is in the written model only.
+    tool.run("zelk_check_composite_impl -m " + dir.path + "/fair.map -R -M -s " + model_file);
+    const std::string out = tool.take(tool.out) + tool.take(tool.err);
+    std::ifstream in(model_file);
+    const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(model.find("COMPASSION"), std::string::npos) << model;
+    if (pair) {
+      for (const char* part : {"__compassion_0 : boolean;", "TRANS (__compassion_0 -> next(__compassion_0));",
+                               "INVAR (__compassion_0 -> !a);", "JUSTICE __fair_0;", "(__compassion_0 | b)"}) {
+        EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+      }
+    }
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, pair ? "OK" : "NOT OK") << out;
+    ASSERT_EQ(r[1].verdict, "NOT OK") << out;
+    if (!pair) continue;
+    // The monitor is not shown; the run ends in its loop, where b is false
+    // (the contract fails) and so is a (the pair holds); the tank fills
+    // exactly while a holds.
+    const TraceRun run = parse(r[1].text);
+    ASSERT_FALSE(run.states.empty()) << out;
+    for (size_t i = 1; i < run.states.size(); ++i) {
+      const auto& s = run.states[i];
+      const auto& b = run.states[i - 1];
+      EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), b.at("a") != 0 ? run.deltas[i] : 0))
+          << "state " << i + 1 << "\n" << out;
+    }
+    const auto& last = run.states.back();
+    EXPECT_TRUE(last.at("a") == 0 && last.at("b") == 0) << out;
+  }
+}
+
 // A leaf with an SMV model is a discrete process of the network: its steps
 // take no time and its state stays while time passes, so the controller
 // that latches the gauge's alarm shuts the valve at a step of its own,
@@ -624,8 +966,100 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   EXPECT_GE(replayed, 5);
 }
 
+// Random plants with port arrays of continuous elements: n tanks of random
+// rates fill the elements of the system's output array and of the gauge's
+// input array, the gauge raises the alarm above a random mark on one
+// element. The verdicts are known (two elements agree exactly when their
+// rates do, an asked rate holds exactly at the tank's rate, the alarm
+// contract exactly when it reads an element of the gauge's rate at the
+// gauge's mark) and every violation replays on the network.
+TEST(HybridSystemImplementation, RandomContinuousPortArraysAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::mt19937 rng(20261221);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  int replayed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const int n = pick(2, 3);
+    std::vector<int> rate(n);
+    for (int& r : rate) r = pick(1, 2);
+    const int j = pick(0, n - 1), mark = pick(3, 5);      // the gauge
+    const int a = pick(0, n - 1), b = (a + pick(1, n - 1)) % n, asked = pick(1, 2);
+    const int j2 = pick(0, n - 1), mark2 = pick(3, 5);    // the alarm contract
+    const std::string hi = std::to_string(n - 1);
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n"
+                    "  OUTPUT PORT levels : array 0.." + hi + " of continuous;\n  OUTPUT PORT alarm : boolean;\n";
+    auto el = [](int k) { return "levels[" + std::to_string(k) + "]"; };
+    t += "  CONTRACT same assume : TRUE; guarantee : always (" + el(a) + " = " + el(b) + ");\n";
+    t += "  CONTRACT rate assume : TRUE; guarantee : always (cmd -> der(" + el(a) + ") = " + std::to_string(asked) +
+         ");\n";
+    t += "  CONTRACT warned assume : TRUE; guarantee : always (alarm <-> " + el(j2) + " > " + std::to_string(mark2) +
+         ");\n";
+    t += "  CONTRACT nonneg assume : TRUE; guarantee : always (" + el(b) + " >= 0);\n REFINEMENT\n  SUB g : Gauge;\n";
+    std::string map = "Gauge gauge.lumo\n", gauge = "MODULE main\nVAR c : Pair;\nDEFINE ";
+    for (int k = 0; k < n; ++k) {
+      const std::string ks = std::to_string(k);
+      t += "  SUB t" + ks + " : Tank" + ks + ";\n  CONNECTION t" + ks + ".open := cmd;\n  CONNECTION " + el(k) +
+           " := t" + ks + ".level;\n  CONNECTION g.reading[" + ks + "] := t" + ks + ".level;\n";
+      map += "Tank" + ks + " tank" + ks + ".lumo\n";
+      std::ofstream(dir.path + "/tank" + ks + ".lumo") << tank(rate[k]);
+      gauge += "reading[" + ks + "] := c.r" + ks + "; ";
+    }
+    t += "  CONNECTION alarm := g.alarm;\n";
+    for (int k = 0; k < n; ++k) {
+      t += "COMPONENT Tank" + std::to_string(k) +
+           "\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    }
+    t += "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : array 0.." + hi +
+         " of continuous;\n  OUTPUT PORT alarm : boolean;\n";
+    gauge += "alarm := c.r" + std::to_string(j) + " > " + std::to_string(mark) + ";\nMODULE Pair\nVAR ";
+    for (int k = 0; k < n; ++k) gauge += "r" + std::to_string(k) + " : continuous; ";
+    std::ofstream(dir.path + "/sys.jov") << t;
+    std::ofstream(dir.path + "/sys.map") << map;
+    std::ofstream(dir.path + "/gauge.lumo") << gauge << "\n";
+    std::string rates;
+    for (int r : rate) rates += std::to_string(r) + " ";
+    SCOPED_TRACE("rates " + rates + "gauge " + std::to_string(j) + ">" + std::to_string(mark) + " same " +
+                 std::to_string(a) + "," + std::to_string(b) + " asked " + std::to_string(asked) + " warned " +
+                 std::to_string(j2) + ">" + std::to_string(mark2));
+    const std::string out =
+        run_script(dir.path, "zelk_check_composite_impl -i sys.jov -m sys.map -R -M -s sys.lumo\nquit\n");
+    const std::vector<Check> v = checks(out);
+    ASSERT_EQ(v.size(), 4u) << out;
+    const bool holds[4] = {rate[a] == rate[b], rate[a] == asked, rate[j] == rate[j2] && mark == mark2, true};
+    for (size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ(v[c].verdict, holds[c] ? "OK" : "NOT OK") << c << "\n" << out;
+      if (v[c].verdict != "NOT OK") continue;
+      const TraceRun run = parse(v[c].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const auto& s = run.states[i];
+        for (int k = 0; k < n; ++k) {
+          const std::string level = "t" + std::to_string(k) + ".c.level", r = "g.c.r" + std::to_string(k);
+          EXPECT_TRUE(near(s.at(level), s.at(r))) << "reading " << k << " at state " << i + 1 << "\n" << out;
+          if (i == 0) {
+            EXPECT_TRUE(near(s.at(level), 0)) << out;
+            continue;
+          }
+          const auto& p = run.states[i - 1];
+          const double open = p.at("cmd") != 0 ? run.deltas[i] : 0;
+          EXPECT_TRUE(near(s.at(level) - p.at(level), rate[k] * open)) << k << " at state " << i + 1 << "\n" << out;
+        }
+      }
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
+  EXPECT_GE(replayed, rounds / 2);
+}
+
 // Random constraints, a temporal connection of an output w and contracts
-// over two discrete inputs (and w), without next and previous operators:
+// over discrete inputs (two booleans and the elements of an array, read by
+// number, through a define and through an input) and w, without next and
+// previous operators:
 // such formulas cannot tell a run from one with
 // steps repeated, so a hybrid system (the same architecture with a tank
 // that stays empty, its inputs held while time passes) must give the
@@ -647,7 +1081,12 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
     const int op = depth == 0 ? pick(0, 1) : pick(0, 10);
     switch (op) {
       case 0: return with_w && pick(0, 2) == 0 ? "w" : inside ? "x" : "a";
-      case 1: return inside ? "z" : "b";
+      case 1: {
+        if (inside) return "z";
+        // Elements of an input array by number, by define and by input.
+        const char* atoms[] = {"b", "c[idx]", "c[sel]", "c[1 - idx]", "c[0]"};
+        return atoms[pick(0, 4)];
+      }
       case 2: return "not (" + formula(depth - 1) + ")";
       case 3: return "(" + formula(depth - 1) + ") and (" + formula(depth - 1) + ")";
       case 4: return "(" + formula(depth - 1) + ") or (" + formula(depth - 1) + ")";
@@ -664,6 +1103,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   auto spec = [](const std::string& constraint, const std::string& connection,
                  const std::vector<std::string>& contracts, bool hybrid, bool nested) {
     std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT b : boolean;\n"
+                    "  INPUT PORT c : array 0..1 of boolean;\n  INPUT PORT sel : 0..1;\n  DEFINE idx := 1;\n"
                     "  OUTPUT PORT o : boolean;\n  OUTPUT PORT w : boolean;\n";
     if (hybrid) t += "  OUTPUT PORT level : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {

@@ -135,6 +135,10 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous; n : integer;\n"
                     "INVAR n != 3 & (n != 0) & (x >= 0)\nFLOW n > 0 -> der(x) = 1"),
             "ok");
+  // Negated names, in main and in a process.
+  EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"
+                    "MODULE P VAR x : continuous; b : boolean; q.r : boolean;\nINVAR !b & !q.r & x >= 0"),
+            "ok");
   OptsHandler_register_generic_option(OptsHandler_of(t.env), "_dravin_disable_conv_check", "", false);
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nINVAR x != 3"), "ok");
 }
