@@ -333,6 +333,9 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
       default: UTILS_UNREACHABLE();
     }
   });
+  // A hybrid architecture is a network whose main is the system component
+  // itself: its names carry no instance of the system.
+  const bool network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
   Zelk2Hrc_destroy(tr);
   if (!built) ErrorMgr_tarvo_exit(errors, 1);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
@@ -351,7 +354,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
     set_dynamic_reorder(opts);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    node_ptr context = opt_zelk_old_smv_format(env)
+    node_ptr context = opt_zelk_old_smv_format(env) || network
                            ? nullptr
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));
