@@ -139,4 +139,58 @@ TEST(HybridCrossLevel, DerivativeOfAConnectedPortIsThatOfItsSource)
   EXPECT_NE(out.find("always (der(pos) <= 0): NOT OK"), std::string::npos) << out;
 }
 
+// The cart over integer positions, one unit per step: plain LTL, whose
+// verdicts in hybrid time are those of discrete time, proofs included.
+std::string integer_cart()
+{
+  std::string s = kCart;
+  auto replace = [&](const std::string& a, const std::string& b) {
+    for (size_t at = s.find(a); at != std::string::npos; at = s.find(a, at + b.size())) s.replace(at, a.size(), b);
+  };
+  replace("continuous", "integer");
+  replace("der(pos) >= 0 and der(pos) <= 1", "next(pos) >= pos and next(pos) <= pos + 1");
+  replace("der(pos) = 0", "next(pos) = pos");
+  replace("der(pos) = 1", "next(pos) = pos + 1");
+  replace("der(out) = 0", "next(out) = out");
+  replace("der(out) = 1", "next(out) = out + 1");
+  replace(" and never (next(pos) != pos)", "");
+  replace(" and never (next(out) != out)", "");
+  return s;
+}
+
+std::string verdict_lines(const std::string& out)
+{
+  std::string r;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(pos, end - pos);
+    if (line.find("[") != std::string::npos || line.find("Success") != std::string::npos ||
+        line.find("Error") != std::string::npos)
+      r += line + "\n";
+    pos = end + 1;
+  }
+  return r;
+}
+
+TEST(HybridCrossLevel, PlainIntegerSpecificationGetsTheVerdictsOfDiscreteTime)
+{
+  Dir dir;
+  std::ofstream(dir.path + "/icart.jov") << integer_cart();
+  const std::string checks =
+      "zelk_check_refinement -i icart.jov\nreset\n%\nzelk_check_refinement -i icart.jov -w\nreset\n%\n"
+      "zelk_check_consistency -i icart.jov\nquit\n";
+  auto script = [&](const std::string& mode) {
+    std::string s = mode + "\n" + checks;
+    for (size_t at = s.find('%'); at != std::string::npos; at = s.find('%')) s.replace(at, 1, mode);
+    return s;
+  };
+  const std::string discrete = verdict_lines(run_script(dir.path, script("set zelk_discrete_time")));
+  const std::string hybrid = verdict_lines(run_script(dir.path, script("echo hybrid")));
+  EXPECT_NE(discrete.find("\"slow\"... [OK]"), std::string::npos) << discrete;
+  EXPECT_NE(discrete.find("NOT OK"), std::string::npos) << discrete;
+  EXPECT_EQ(hybrid, discrete);
+}
+
 }  // namespace
