@@ -126,4 +126,20 @@ TEST(HybridEvents, ValidationWitnessesShowEventsAtDiscreteStepsOnly)
   for (const std::string& s : t) expect_clock_run(s, "Ticker.tick", "Ticker.x");
 }
 
+// The formulas of hybrid time are not read by the discrete evaluation on
+// traces: explaining a verdict is refused with a message of its own.
+TEST(HybridEvents, DebuggingAHybridVerdictIsRefusedClearly)
+{
+  Dir dir;
+  const std::string out = run_script(
+      dir.path,
+      "go_zelk -i clock.jov\n"
+      "zelk_check_validation_prop -s -a bmc -T entailment -c Ticker -r \"period.GUARANTEE\" -p \"always (x <= 1)\"\n"
+      "zelk_debug_property\n"
+      "quit\n");
+  EXPECT_NE(out.find("NOT OK, and trace 1 is a ctx"), std::string::npos) << out;
+  EXPECT_NE(out.find("are not evaluated on traces in hybrid time"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Impossible to build"), std::string::npos) << out;
+}
+
 }  // namespace
