@@ -101,6 +101,14 @@ int check_formula_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Prop_
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
+  // Traces of hybrid time are sequences of points and open intervals whose
+  // formulas (derivatives, events, continuity) the discrete evaluation does
+  // not read: they are refused rather than misread.
+  if (ZelkTimeDomain_get_time_domain(env) == ZELK_TIME_HYBRID && !ZelkSpec_is_bdd_algo_supported(spec)) {
+    Zelk_warning_or_error_message(env, false,
+                                  "Error: formulas of a specification with continuous ports, derivatives or event "
+                                  "clocks are not evaluated on traces in hybrid time\n");
+  }
   set_dynamic_reorder(OptsHandler_of(env));
   node_ptr e = Prop_get_expr_core(prop);
   SymbTable_ptr trace_st = Trace_get_symb_table(trace);

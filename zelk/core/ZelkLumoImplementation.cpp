@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -143,6 +144,19 @@ std::string write_smv(TarvoEnv_ptr env, ZelkComponent_ptr component, TarvoEnv_pt
   for (auto& [name, child] : root.children) {
     out += "VAR " + name + " : " + module_name({name}) + ";\n";
     (void)child;
+  }
+  // Output ports that main shows through defines of process variables (as
+  // the templates of hybrid time write them): defines of the component's
+  // module over the variables they name.
+  SymbTableIter si;
+  SYMB_TABLE_FOREACH(st, si, STT_DEFINE)
+  {
+    node_ptr d = SymbTable_iter_get_symbol(st, &si);
+    std::vector<std::string> path;
+    if (!path_of(d, path, mono) || path.size() != 1 || outputs.count(path[0]) == 0) continue;
+    if (std::find(defines.begin(), defines.end(), path[0]) != defines.end()) continue;
+    out += "DEFINE " + path[0] + " := " + text(mono, Compile_FlattenSexpExpandDefine(st, d, nullptr)) + ";\n";
+    defines.push_back(path[0]);
   }
   FlatHierarchy_ptr fh = SexpFsm_get_hierarchy(fsm);
   // Defines are expanded: the SMV text declares variables only.

@@ -229,7 +229,8 @@ void convexity(Check& c, node_ptr f, node_ptr ctx, bool positive)
         break;
       case NOT: convexity(c, car(e), ctx, !positive); break;
       default:
-        if (node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == DOT || node_get_type(e) == ARRAY) break;
+        // Names (an atom holds its text, not a sub-expression) end the walk.
+        if (node_is_leaf(e) || Node_is_symbol(e)) break;
         if (car(e) != nullptr) convexity(c, car(e), ctx, positive);
         if (cdr(e) != nullptr) convexity(c, cdr(e), ctx, positive);
     }

@@ -130,12 +130,64 @@ node_ptr der_value(Self s, node_ptr x)
   return d;
 }
 
+bool is_number(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int k = node_get_type(n);
+  if (k == UMINUS) return is_number(car(n));
+  return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
+}
+
+// The derivative of x at a discrete step. A define is read through its body
+// (the derivative of a sum is the sum of the derivatives, a constant factor
+// stays, a number has none), so that der(y) of y := x reads the same free
+// value as der(x); a body of any other form reads a value of its own.
+node_ptr der_at_discrete_step(Self s, node_ptr x, int depth = 0)
+{
+  SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
+  if (x == nullptr || st == nullptr || depth > 64 || !SymbTable_is_symbol_define(st, x)) return der_value(s, x);
+  node_ptr body = SymbTable_get_define_flatten_body(st, x);
+  // The value of an expression that the rule covers, or null.
+  auto rate = [&](auto&& self, node_ptr e) -> node_ptr {
+    if (e == nullptr) return nullptr;
+    if (is_number(e)) return F(s, NUMBER, NODE_FROM_INT(0));
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY:
+        return SymbTable_is_symbol_var(st, e) || SymbTable_is_symbol_define(st, e) ? der_at_discrete_step(s, e, depth + 1)
+                                                                                   : nullptr;
+      case PLUS: case MINUS: {
+        node_ptr a = self(self, car(e));
+        node_ptr b = a != nullptr ? self(self, cdr(e)) : nullptr;
+        return b != nullptr ? F(s, node_get_type(e), a, b) : nullptr;
+      }
+      case UMINUS: {
+        node_ptr a = self(self, car(e));
+        return a != nullptr ? F(s, UMINUS, a) : nullptr;
+      }
+      case TIMES: {
+        if (is_number(car(e))) {
+          node_ptr b = self(self, cdr(e));
+          return b != nullptr ? F(s, TIMES, car(e), b) : nullptr;
+        }
+        if (is_number(cdr(e))) {
+          node_ptr a = self(self, car(e));
+          return a != nullptr ? F(s, TIMES, a, cdr(e)) : nullptr;
+        }
+        return nullptr;
+      }
+      default: return nullptr;
+    }
+  };
+  node_ptr r = rate(rate, body);
+  return r != nullptr ? r : der_value(s, x);
+}
+
 // The predicate with every derivative replaced by its free value.
 node_ptr at_discrete_step(Self s, node_ptr n)
 {
   if (n == nullptr) return nullptr;
   const int k = node_get_type(n);
-  if (k == HRELTL_DER || k == DRAVIN_DER) return der_value(s, car(n));
+  if (k == HRELTL_DER || k == DRAVIN_DER) return der_at_discrete_step(s, car(n));
   if (!contains_der(n)) return n;
   return F(s, k, at_discrete_step(s, car(n)), at_discrete_step(s, cdr(n)));
 }

@@ -257,6 +257,8 @@ void restrict_trace(TarvoEnv_ptr env, int trace, SymbTable_ptr source, node_ptr 
       if (v != nullptr) Trace_step_put_value(neu, to, sym, v);
     }
   }
+  // The events of the problem are its boolean input variables.
+  if (delta != nullptr) dravin_trace_utils_hide_events_in_time_steps(env, neu, source, delta);
   Trace_freeze(neu);
   size_t i = 0;
   TRACE_FOREACH(neu, to)
@@ -558,7 +560,7 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
     for (const auto& [h, m] : names) shown = shown || m == sym;
     if (shown) NodeList_append(keep, sym);
   }
-  const int index = dravin_trace_utils_register_ported(henv, env, st, old, names, keep, step_length, shown_time, false);
+  const int index = dravin_trace_utils_register_ported(henv, env, st, old, names, keep, step_length, shown_time, false, true);
   NodeList_destroy(keep);
   return index;
 }

@@ -37,6 +37,8 @@
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
 
 namespace {
 
@@ -385,7 +387,8 @@ node_ptr dravin_trace_utils_real_value(TarvoEnv_ptr env, mpq_srcptr value)
 
 int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbTable_ptr st, Trace_ptr old,
                                        const std::vector<std::pair<node_ptr, node_ptr>>& names, NodeList_ptr keep,
-                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged)
+                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged,
+                                       bool events_in_steps)
 {
   Trace_ptr neu = Trace_create(st, Trace_get_desc(old), Trace_get_type(old), keep, false);
   std::vector<bool> loops;
@@ -425,6 +428,7 @@ int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbT
     }
     mpq_clears(before, now, diff, nullptr);
   }
+  if (events_in_steps) dravin_trace_utils_hide_events_in_time_steps(to, neu, st, step_length);
   Trace_freeze(neu);
   size_t i = 0;
   TRACE_FOREACH(neu, step)
@@ -432,4 +436,31 @@ int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbT
     Trace_step_copy_loopback(neu, step, loops[i++]);
   }
   return TraceMgr_register_trace(TraceMgr_of(to), neu) + 1;
+}
+
+void dravin_trace_utils_hide_events_in_time_steps(TarvoEnv_ptr env, Trace_ptr trace, SymbTable_ptr st,
+                                                  node_ptr step_length)
+{
+  if (step_length == nullptr || !Trace_symbol_in_language(trace, step_length)) return;
+  std::vector<node_ptr> events;
+  NodeList_ptr all = Trace_get_symbols(trace);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    if (sym == step_length || !SymbTable_is_symbol_input_var(st, sym)) continue;
+    if (SymbType_is_boolean(SymbTable_get_var_type(st, sym))) events.push_back(sym);
+  }
+  if (events.empty()) return;
+  node_ptr no = ExprMgr_false((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  mpq_t length;
+  mpq_init(length);
+  TraceIter step;
+  TRACE_FOREACH(trace, step)
+  {
+    node_ptr v = Trace_step_get_value(trace, step, step_length);
+    if (v == nullptr || !dravin_utils_node_to_mpq(env, v, length) || mpq_sgn(length) <= 0) continue;
+    for (node_ptr e : events) {
+      if (Trace_step_get_value(trace, step, e) != nullptr) Trace_step_put_value(trace, step, e, no);
+    }
+  }
+  mpq_clear(length);
 }

@@ -82,6 +82,17 @@ node_ptr dravin_trace_utils_real_value(TarvoEnv_ptr env, mpq_srcptr value);
 // elapsed since the state before; with `zero_when_unchanged` a step whose
 // time is not shown (it did not change) gets length 0. Registered with the
 // trace manager of `to`; its 1-based number.
+// With `events_in_steps`, the boolean input variables of `st` (the events of
+// a hybrid problem) are shown false on every step of positive length: a
+// hybrid trace has its events at discrete steps only, and the formulas of
+// the problem read them there only, whatever value the engine left them.
 int dravin_trace_utils_register_ported(TarvoEnv_ptr from, TarvoEnv_ptr to, SymbTable_ptr st, Trace_ptr old,
                                        const std::vector<std::pair<node_ptr, node_ptr>>& names, NodeList_ptr keep,
-                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged);
+                                       node_ptr step_length, node_ptr shown_time, bool zero_when_unchanged,
+                                       bool events_in_steps = false);
+
+// On the steps of `trace` (not frozen) whose length `step_length` is known
+// and positive, every boolean input variable of `st` among the trace's
+// symbols is set false.
+void dravin_trace_utils_hide_events_in_time_steps(TarvoEnv_ptr env, Trace_ptr trace, SymbTable_ptr st,
+                                                  node_ptr step_length);

@@ -79,7 +79,7 @@ void declare_array_define(HrcFlattener_ptr f, node_ptr name, node_ptr ctx, node_
   }
 }
 
-void declare_symbols(HrcFlattener_ptr f, HrcNode_ptr node, node_ptr ctx) {
+void declare_symbols(HrcFlattener_ptr f, HrcNode_ptr node, node_ptr ctx, node_ptr parent_ctx) {
   SymbTable_ptr st = f->symb_table;
   SymbLayer_ptr layer = f->layer;
   TarvoEnv_ptr env = f->environment;
@@ -94,8 +94,10 @@ void declare_symbols(HrcFlattener_ptr f, HrcNode_ptr node, node_ptr ctx) {
     if (!SymbLayer_can_declare_parameter(layer, name)) redeclared(f, name);
     // The actual is an expression of the instantiating module: it is read
     // in the parent's context, not in the instance's own (a formal and an
-    // actual of the same name would otherwise stand for each other).
-    SymbLayer_declare_parameter(layer, name, CompileFlatten_pop_context(env, ctx), actual);
+    // actual of the same name would otherwise stand for each other). An
+    // instance whose name has several parts (d.m, as hybrid networks name
+    // the processes of nested components) is still the parent's own.
+    SymbLayer_declare_parameter(layer, name, parent_ctx, actual);
   }
   // Variables: state, frozen, input.
   struct Kind { Oiter (*iter)(const HrcNode_ptr); int kind; };
@@ -229,19 +231,20 @@ void fill_model(HrcFlattener_ptr f, HrcNode_ptr node, node_ptr ctx) {
 }
 
 void walk(HrcFlattener_ptr f) {
-  struct Item { HrcNode_ptr node; node_ptr ctx; };
-  std::vector<Item> todo{{f->root, nullptr}};
+  struct Item { HrcNode_ptr node; node_ptr ctx; node_ptr parent_ctx; };
+  std::vector<Item> todo{{f->root, nullptr, nullptr}};
   while (!todo.empty()) {
     Item it = todo.back();
     todo.pop_back();
-    if (f->populate_symbols) declare_symbols(f, it.node, it.ctx);
+    if (f->populate_symbols) declare_symbols(f, it.node, it.ctx, it.parent_ctx);
     if (f->build_model) fill_model(f, it.node, it.ctx);
     // Children in list order: push them reversed so the first is walked first.
     std::vector<Item> children;
     Slist_ptr list = HrcNode_get_child_hrc_nodes(it.node);
     for (Siter s = Slist_first(list); !Siter_is_end(s); s = Siter_next(s)) {
       HrcNode_ptr child = (HrcNode_ptr)Siter_element(s);
-      children.push_back({child, CompileFlatten_concat_contexts(f->environment, it.ctx, HrcNode_get_instance_name(child))});
+      children.push_back(
+          {child, CompileFlatten_concat_contexts(f->environment, it.ctx, HrcNode_get_instance_name(child)), it.ctx});
     }
     for (auto c = children.rbegin(); c != children.rend(); ++c) todo.push_back(*c);
   }

@@ -277,11 +277,12 @@ int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
   if (algorithm != ZELK_ALG_AUTO) return algorithm;
   if (ZelkTimeDomain_get_time_domain(env_of(spec)) == ZELK_TIME_HYBRID) {
     // A specification without continuous variables, derivatives or event
-    // clocks reads as plain LTL: it gets BDD, or SMT bounded model checking
-    // for infinite domains (the hybrid analysis has no SMT IC3 route). The
-    // others go to the k-zeno check, the default of hybrid time.
+    // clocks reads as plain LTL: it gets BDD, or for infinite domains the
+    // k-zeno check with one time unit per step (every infinite path
+    // counts), which proves as the SMT IC3 default of discrete time does.
+    // The others go to the k-zeno check, the default of hybrid time.
     if (!ZelkSpec_is_bdd_algo_supported(spec)) return ZELK_ALG_KZENO;
-    return ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_BMC : ZELK_ALG_BDD;
+    return ZelkSpec_does_language_require_parvend(spec) ? ZELK_ALG_KZENO : ZELK_ALG_BDD;
   }
   // Timed time: SMT IC3; discrete time: BDD, or SMT IC3 when the
   // specification needs the SMT solver.
@@ -333,6 +334,9 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
       default: UTILS_UNREACHABLE();
     }
   });
+  // A hybrid architecture is a network whose main is the system component
+  // itself: its names carry no instance of the system.
+  const bool network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
   Zelk2Hrc_destroy(tr);
   if (!built) ErrorMgr_tarvo_exit(errors, 1);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
@@ -351,7 +355,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
     set_dynamic_reorder(opts);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    node_ptr context = opt_zelk_old_smv_format(env)
+    node_ptr context = opt_zelk_old_smv_format(env) || network
                            ? nullptr
                            : CompileFlatten_concat_contexts(env, nullptr,
                                                             ZelkImplementation_get_module_instance_name(env, component));

@@ -139,6 +139,11 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
   EXPECT_EQ(compile("MODULE main VAR a : boolean; w : boolean; p : P;\nINVAR w -> !a\n"
                     "MODULE P VAR x : continuous; b : boolean; q.r : boolean;\nINVAR !b & !q.r & x >= 0"),
             "ok");
+  // Negated names in invariants: a guard read through a negation, a plain
+  // boolean conjunct, a negated parameter.
+  EXPECT_EQ(compile("MODULE main VAR h : boolean; p : P(h);\nMODULE P(h) VAR r : boolean; x : continuous;\n"
+                    "INVAR (r -> !h) & !r & (!h -> x <= 2)"),
+            "ok");
   OptsHandler_register_generic_option(OptsHandler_of(t.env), "_dravin_disable_conv_check", "", false);
   EXPECT_EQ(compile("MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nINVAR x != 3"), "ok");
 }

@@ -76,6 +76,24 @@ TEST_F(HrcFlattenerTest, MachineOfTheHierarchy)
   SexpFsm_destroy(fsm);
 }
 
+// Hybrid networks name the processes of nested components by paths (d.m)
+// declared in main itself: the actuals of such an instance are main's.
+TEST_F(HrcFlattenerTest, ActualsOfAnInstanceNamedByAPathAreReadInItsParent)
+{
+  Slist_ptr children = HrcNode_get_child_hrc_nodes(root);
+  HrcNode_ptr b = nullptr;
+  for (Siter s = Slist_first(children); !Siter_is_end(s); s = Siter_next(s)) {
+    auto child = (HrcNode_ptr)Siter_element(s);
+    if (text(HrcNode_get_instance_name(child)) == "b") b = child;
+  }
+  ASSERT_NE(b, nullptr);
+  HrcNode_set_instance_name(b, var("x.b"));
+  FlatHierarchy_ptr flat = nullptr;
+  ASSERT_FALSE(t.fails([&] { flat = HrcToFlatHierarchy(t.env, other, root, nullptr); })) << t.take_err();
+  EXPECT_EQ(text(Compile_FlattenSexpExpandDefine(other, var("x.b.out"), nullptr)), "(x.b.v & (a.v & go))");
+  FlatHierarchy_destroy(flat);
+}
+
 TEST_F(HrcFlattenerTest, SecondDeclarationNeedsUpdatesAllowed)
 {
   HrcFlattener_ptr f = HrcFlattener_create(t.env, other, root, nullptr);
