@@ -233,6 +233,36 @@ node_ptr flow(Self s, node_ptr n)
   return nullptr;
 }
 
+// Quotients (and sums, differences, products, negations) of integer
+// numbers folded as the rest of the model computes them: -1/2 is the integer
+// division 0 at a discrete step, and the flow algebra must not read it as a
+// fraction. Products with a folded 0 vanish, so the rate stays linear.
+node_ptr fold_integer_constants(Self s, node_ptr e)
+{
+  if (e == nullptr) return e;
+  const int k = node_get_type(e);
+  switch (k) {
+    case PLUS: case MINUS: case TIMES: case DIVIDE: {
+      node_ptr a = fold_integer_constants(s, car(e));
+      node_ptr b = fold_integer_constants(s, cdr(e));
+      const bool nums = a != nullptr && b != nullptr && node_get_type(a) == NUMBER && node_get_type(b) == NUMBER;
+      if (k == DIVIDE) return nums && node_get_int(b) != 0 ? ExprMgr_divide(s->exprs, a, b) : F(s, k, a, b);
+      if (k == TIMES && ((a != nullptr && node_get_type(a) == NUMBER && node_get_int(a) == 0) ||
+                         (b != nullptr && node_get_type(b) == NUMBER && node_get_int(b) == 0)))
+        return ExprMgr_number(s->exprs, 0);
+      if (!nums) return F(s, k, a, b);
+      return k == PLUS ? ExprMgr_plus(s->exprs, a, b) : k == MINUS ? ExprMgr_minus(s->exprs, a, b) : ExprMgr_times(s->exprs, a, b);
+    }
+    case UMINUS: {
+      node_ptr a = fold_integer_constants(s, car(e));
+      return a != nullptr && node_get_type(a) == NUMBER ? ExprMgr_unary_minus(s->exprs, a) : F(s, k, a, nullptr);
+    }
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
+      return F(s, k, fold_integer_constants(s, car(e)), fold_integer_constants(s, cdr(e)));
+    default: return e;
+  }
+}
+
 node_ptr translate_predicate(Self s, node_ptr p)
 {
   const bool next = hreltl_is_next_present(s->problem, p);
@@ -241,6 +271,7 @@ node_ptr translate_predicate(Self s, node_ptr p)
   node_ptr q = F(s, node_get_type(p), translate_term(s, car(p)), translate_term(s, cdr(p)));
   node_ptr zero = s->zero_step;
   if (der) {
+    q = fold_integer_constants(s, q);
     node_ptr discrete = at_discrete_step(s, q);
     // der(x) = a x + b: the plain translation would be an Euler step; the
     // relational abstraction of the exact solution keeps every real step.
