@@ -1158,10 +1158,13 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
     // Continuous time: an elapse leads from a time point into an open
     // interval or out of one. Discrete time has no instants between two
-    // integers: every state of a run is a time point, and an elapse of d
-    // is one timed transition (alternating with intervals, whose own delta
-    // is at least 1, no elapse of 1 between two points would exist).
-    std::string premise = self->domain == 2 ? "G __iota" : "G (__is_timed_trans -> (__iota xor X __iota))";
+    // integers: every state of a run is a time point, and time passes one
+    // unit per timed transition, so that every instant of the run is a
+    // state the property sees (an elapse of d in one transition would skip
+    // the instants between its ends, and G [l, +oo) p with l among them
+    // would read only the points before l).
+    std::string premise =
+        self->domain == 2 ? "G (__iota & (__is_timed_trans -> __delta = 1))" : "G (__is_timed_trans -> (__iota xor X __iota))";
     if (!w.time_at.empty()) {
       // The monitors' defining constraints hold at every step.
       std::string cat = "TRUE";
@@ -1214,8 +1217,10 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
   auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
   node_ptr dall = w.divergence;
   if (self->divergence != nullptr) dall = And(dall, self->divergence);
+  // Discrete time: time points one unit apart (see property_text).
+  node_ptr unit_elapse = find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))));
   node_ptr premise = self->domain == 2
-                         ? G(w.v_iota)
+                         ? G(find(env, AND, w.v_iota, unit_elapse))
                          : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
   if (!w.time_at.empty()) {
     node_ptr cat = find(env, TRUEEXP);

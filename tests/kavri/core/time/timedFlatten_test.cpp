@@ -12,8 +12,6 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
-#include "tarvo/core/trace/TraceMgr.h"
-#include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "timed_env.h"
@@ -43,12 +41,6 @@ std::vector<PropStatus> verdicts(const std::string& text, int count)
     EXPECT_EQ(TimePkg_check_ltl_properties(m.env, props, 20, false), 0) << text << m.take_err();
     NodeList_destroy(props);
     result.push_back(Prop_get_status(p));
-    if (getenv("ZELK_SHOW") != nullptr) {
-      if (Prop_get_trace(p) > 0) {
-        TraceMgr_execute_plugin(TraceMgr_of(m.env), TraceOpt_create_from_env(m.env), TraceMgr_get_default_plugin(TraceMgr_of(m.env)), Prop_get_trace(p) - 1);
-      }
-      printf("%d: %s\n%s\n", i, Prop_get_text(p), m.take_out().c_str());
-    }
   }
   return result;
 }
