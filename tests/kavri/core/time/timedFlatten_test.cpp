@@ -67,11 +67,9 @@ TEST(TimedFlatten, ModuleBoundsAsParametersKeepTheVerdicts)
     hierarchical += "LTLSPEC " + instantiate(p, false) + ";\n";
   }
   hierarchical += "MODULE main\nVAR t : timer(5, 1, 4);\n";
-  const std::vector<PropStatus> from_flat = verdicts(flat, 4);
-  ASSERT_EQ(from_flat.size(), 4u);
-  EXPECT_EQ(from_flat[0], Prop_True);
-  EXPECT_EQ(from_flat[1], Prop_False);
-  EXPECT_EQ(verdicts(hierarchical, 4), from_flat);
+  const std::vector<PropStatus> expected = {Prop_True, Prop_False, Prop_True, Prop_True};
+  EXPECT_EQ(verdicts(flat, 4), expected);
+  EXPECT_EQ(verdicts(hierarchical, 4), expected);
 }
 
 TEST(TimedFlatten, TimedOperatorsOverFlattenedOperands)
