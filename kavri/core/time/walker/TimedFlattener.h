@@ -3,8 +3,8 @@
 // flattened operands; timed models add that the bounds of intervals are
 // flattened too, so that G [0, n] p inside a module whose parameter n is a
 // number reads G [0, 3] p in the flat model (the untimed translation and
-// the type checker need constant bounds), and that a range lo..hi of an
-// expression gets its bounds resolved in the module it is written in.
+// the type checker need constant bounds). (Ranges lo..hi of expressions
+// have number bounds, which flatten to themselves.)
 #pragma once
 
 struct TarvoEnv_TAG;
