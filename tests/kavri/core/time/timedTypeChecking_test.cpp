@@ -175,3 +175,30 @@ TEST_F(TimedTc, FindsSubExpressionsThroughTimedNodes)
 }
 
 }  // namespace
+
+#include "tarvo/core/prob/prop/PropDb.h"
+#include "timed_env.h"
+
+namespace {
+
+// Properties of a timed model read with the tool's packages: timed
+// operators type-check in properties, wrong operands are refused with the
+// checker's message.
+TEST(TimedTypeChecking, PropertiesOfATimedModel)
+{
+  TimedModel m("@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\n"
+               "URGENT l = 2;\nTRANS next(l) = l & next(x) = x;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  for (const char* good : {"G (l = 1 -> F (time >= 10))", "G (time_until(l = 1) <= 3)", "G [2, +oo) (X~ l = 1)",
+                           "F [0, 4] (time_since(l = 0) > 1)"}) {
+    EXPECT_GE(PropDbAccessor_prop_parse_and_add(db, m.st(), good, Prop_Ltl, nullptr), 0) << good << m.take_err();
+  }
+  EXPECT_LT(PropDbAccessor_prop_parse_and_add(db, m.st(), "G (time_since(l) > 1)", Prop_Ltl, nullptr), 0);
+  const std::string err = m.take_err();
+  EXPECT_NE(err.find("illegal operand type of \"time_since\" : integer\n"), std::string::npos) << err;
+  EXPECT_LT(PropDbAccessor_prop_parse_and_add(db, m.st(), "G [0.5, 2] (l = 1)", Prop_Ltl, nullptr), 0);
+  EXPECT_NE(m.take_err().find("Invalid range in expression"), std::string::npos);
+}
+
+}  // namespace
