@@ -647,8 +647,7 @@ TEST(Untime, UntimedModelWriter)
   std::string text = buf;
   free(buf);
   text += "LTLSPEC " + bounded + ";\n";
-  // G (l = 1 -> F (time >= 10)), built by hand: the core type checker does
-  // not take `time` in temporal formulas.
+  // G (l = 1 -> F (time >= 10)).
   node_ptr ltl = m.find(OP_GLOBAL, m.find(IMPLIES, m.find(EQUAL, m.var("l"), m.num(1)),
                                           m.find(OP_FUTURE, m.find(GE, m.find(TIME), m.num(10)))));
   Prop_ptr lp = Prop_create_partial(m.env, ltl, Prop_Ltl);
