@@ -13,7 +13,9 @@
 
 namespace {
 
-TEST(UntimeBounds, IntervalsToInfinityAtTheirBoundaries)
+struct UntimeBounds : ::testing::TestWithParam<const char*> {};
+
+TEST_P(UntimeBounds, IntervalsToInfinityAtTheirBoundaries)
 {
   const struct {
     const char* text;
@@ -25,7 +27,8 @@ TEST(UntimeBounds, IntervalsToInfinityAtTheirBoundaries)
       {"F [3, +oo) (l = 0)", Prop_False},
       {"G (l = 1 -> G [1, +oo) (l = 1))", Prop_True},
   };
-  for (const char* domain : {"discrete", "continuous"}) {
+  const char* domain = GetParam();
+  {
     TimedModel m(std::string("@TIME_DOMAIN ") + domain +
                  "\nMODULE main\nVAR x : clock; l : 0..2;\nINIT l = 0 & x = 0;\nINVAR l = 0 -> x <= 3;\n"
                  "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n");
@@ -45,5 +48,7 @@ TEST(UntimeBounds, IntervalsToInfinityAtTheirBoundaries)
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Domains, UntimeBounds, ::testing::Values("discrete", "continuous"));
 
 }  // namespace
