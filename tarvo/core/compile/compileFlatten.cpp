@@ -58,6 +58,17 @@ void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn)
 }
 
 namespace {
+const char* const kFlattenRangeBounds = "compile_flatten_range_bounds";
+}  // namespace
+
+void CompileFlatten_set_flatten_range_bounds(TarvoEnv_ptr env, bool on) { TarvoEnv_set_flag(env, kFlattenRangeBounds, on); }
+
+bool CompileFlatten_get_flatten_range_bounds(TarvoEnv_ptr env)
+{
+  return TarvoEnv_has_flag(env, kFlattenRangeBounds) && TarvoEnv_get_flag(env, kFlattenRangeBounds);
+}
+
+namespace {
 
 const node_ptr kBeingFlattened = (node_ptr)(intptr_t)-11;
 
@@ -128,6 +139,7 @@ struct Flattener {
   std::vector<node_ptr> values;
   std::unordered_map<Key, node_ptr, KeyHash> memo;
   std::vector<node_ptr> open_defines;  // markers set by this walk
+  bool flatten_range_bounds;
 
   explicit Flattener(SymbTable_ptr table)
       : st(table),
@@ -135,7 +147,8 @@ struct Flattener {
         nodes((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
         exprs((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
         errors(ErrorMgr_of(env)),
-        cache(define_cache(table)) {}
+        cache(define_cache(table)),
+        flatten_range_bounds(CompileFlatten_get_flatten_range_bounds(env)) {}
 
   node_ptr find(int t, node_ptr l, node_ptr r = nullptr) const { return NodeMgr_find_node(nodes, t, l, r); }
   MasterPrinter_ptr printer() const { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
@@ -571,7 +584,14 @@ struct Flattener {
         children(kArrayDone, t, car(e), cdr(e));
         return;
       }
-      case TWODOTS: case BIT: case INTERNAL_ARRAY_STRUCT:
+      case TWODOTS:
+        if (flatten_range_bounds) {
+          children(kRebuild, t, car(e), cdr(e));
+          return;
+        }
+        values.push_back(e);
+        return;
+      case BIT: case INTERNAL_ARRAY_STRUCT:
         values.push_back(e);
         return;
       case SELF:

@@ -33,6 +33,12 @@ node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, 
 // replaces its function; NULL removes it.
 typedef node_ptr (*CompileFlattenExtensionFn)(SymbTable_ptr st, node_ptr expr, node_ptr context);
 void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn);
+// Ranges lo..hi are kept as written unless an extension language asks the
+// environment's flattener to flatten their bounds like any operand (in the
+// flattening's mode, so a bound that is a parameter or define becomes its
+// value).
+void CompileFlatten_set_flatten_range_bounds(TarvoEnv_ptr env, bool on);
+bool CompileFlatten_get_flatten_range_bounds(TarvoEnv_ptr env);
 // The flattened body of a define (expanded when `expand`), the flattened
 // actual of a parameter, the name itself for other symbols.
 node_ptr Flatten_GetDefinition(const SymbTable_ptr st, node_ptr name, bool expand);

@@ -19,21 +19,31 @@ const char* const kSexpName = "Kavri Printer Sexp";
 int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
 int P(PrinterBase_ptr self, node_ptr n, int priority = 0) { return printer_base_throw_print_node(self, n, priority); }
 
-// G, F, H and O: unbounded, a prefix operator of priority 8; bounded, the
-// interval first (a right-open one when the upper bound is infinite).
+bool is_infinity(node_ptr n) { return n != nullptr && n != NODE_NO_VALUE && node_get_type(n) == PLUS_INFINITY; }
+
+// G, F, H and O: a prefix operator of priority 8, enclosed under operators
+// that bind as tightly or more; a bounded one has its interval first (a
+// right-open one when the upper bound is infinite).
 int temporal(PrinterBase_ptr self, node_ptr n, int priority, const char* op)
 {
   char text[8];
+  const bool par = priority >= 8;
   if (cdr(n) == nullptr) {
     snprintf(text, sizeof text, " %s ", op);
-    const bool par = priority >= 8;
     return (!par || S(self, "(")) && S(self, text) && P(self, car(n), 8) && (!par || S(self, ")"));
   }
   snprintf(text, sizeof text, " %s [", op);
   node_ptr upper = cdr(cdr(n));
-  const bool open = upper != nullptr && upper != NODE_NO_VALUE && node_get_type(upper) == PLUS_INFINITY;
-  return S(self, text) && P(self, car(cdr(n))) && S(self, ",") && P(self, upper) && S(self, open ? ") " : "] ") &&
-         P(self, car(n));
+  return (!par || S(self, "(")) && S(self, text) && P(self, car(cdr(n))) && S(self, ",") && P(self, upper) &&
+         S(self, is_infinity(upper) ? ") " : "] ") && P(self, car(n), 8) && (!par || S(self, ")"));
+}
+
+// c U [l,+oo) p and c S [l,+oo) p, as the core writes the closed ones.
+int bounded_binary_to_infinity(PrinterBase_ptr self, node_ptr n, const char* op)
+{
+  node_ptr ops = car(n);
+  return S(self, "((") && P(self, car(ops)) && S(self, ") ") && S(self, op) && S(self, " [") &&
+         P(self, car(cdr(n))) && S(self, ",+oo) (") && P(self, cdr(ops)) && S(self, "))");
 }
 
 int sexp_pieces(PrinterBase_ptr self, node_ptr n)
@@ -122,6 +132,12 @@ int kavri_printer_wff_print_node_no_base_call(PrinterBase_ptr self, node_ptr n, 
     case OP_FUTURE: return temporal(self, n, priority, "F");
     case OP_HISTORICAL: return temporal(self, n, priority, "H");
     case OP_ONCE: return temporal(self, n, priority, "O");
+    case BOUNDED_UNTIL: case BOUNDED_SINCE:
+      if (cdr(n) == nullptr || !is_infinity(cdr(cdr(n)))) {
+        *handled = false;
+        return -1;
+      }
+      return bounded_binary_to_infinity(self, n, node_get_type(n) == BOUNDED_UNTIL ? "U" : "S");
     case INTEGER: return S(self, "integer");
     case REAL: return S(self, "real");
     case CONTINUOUS: return S(self, "continuous");

@@ -1158,10 +1158,13 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
     // Continuous time: an elapse leads from a time point into an open
     // interval or out of one. Discrete time has no instants between two
-    // integers: every state of a run is a time point, and an elapse of d
-    // is one timed transition (alternating with intervals, whose own delta
-    // is at least 1, no elapse of 1 between two points would exist).
-    std::string premise = self->domain == 2 ? "G __iota" : "G (__is_timed_trans -> (__iota xor X __iota))";
+    // integers: every state of a run is a time point, and time passes one
+    // unit per timed transition, so that every instant of the run is a
+    // state the property sees (an elapse of d in one transition would skip
+    // the instants between its ends, and G [l, +oo) p with l among them
+    // would read only the points before l).
+    std::string premise =
+        self->domain == 2 ? "G (__iota & (__is_timed_trans -> __delta = 1))" : "G (__is_timed_trans -> (__iota xor X __iota))";
     if (!w.time_at.empty()) {
       // The monitors' defining constraints hold at every step.
       std::string cat = "TRUE";
@@ -1214,8 +1217,10 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
   auto G = [&](node_ptr x) { return find(env, OP_GLOBAL, x); };
   node_ptr dall = w.divergence;
   if (self->divergence != nullptr) dall = And(dall, self->divergence);
+  // Discrete time: time points one unit apart (see property_text).
+  node_ptr unit_elapse = find(env, IMPLIES, w.v_timed, find(env, EQUAL, w.v_delta, find(env, NUMBER, NODE_FROM_INT(1))));
   node_ptr premise = self->domain == 2
-                         ? G(w.v_iota)
+                         ? G(find(env, AND, w.v_iota, unit_elapse))
                          : G(find(env, IMPLIES, w.v_timed, find(env, XOR, w.v_iota, find(env, OP_NEXT, w.v_iota))));
   if (!w.time_at.empty()) {
     node_ptr cat = find(env, TRUEEXP);
@@ -1628,7 +1633,8 @@ TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* co
 {
   TarvoEnv_ptr env = env_of(self);
   if (reached != nullptr) *reached = 0;
-  std::string c = "TRUE";
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  node_ptr c = ExprMgr_true(x);
   if (constraint != nullptr) {
     // The constraint is read in the timed model and translated.
     node_ptr tree = nullptr;
@@ -1639,59 +1645,22 @@ TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* co
     node_ptr e = car(tree);
     if (node_get_type(e) == CONTEXT) e = cdr(e);
     e = Compile_FlattenSexp(FlatHierarchy_get_symb_table(self->src), e, nullptr);
-    node_ptr tr = TranslateUntime_trans_expression(self, e, nullptr, StreamMgr_get_error_stream(StreamMgr_of(env)));
-    if (tr == nullptr) return nullptr;
-    c = printed(env, tr);
+    c = TranslateUntime_trans_expression(self, e, nullptr, StreamMgr_get_error_stream(StreamMgr_of(env)));
+    if (c == nullptr) return nullptr;
   }
-  Trace_ptr disc_trace = nullptr;
-  {
-    InDisc in(self);
-    TarvoEnv_ptr d = self->disc;
-    node_ptr cd = nullptr;
-    if (Parser_ReadSimpExprFromString(d, c.c_str(), &cd) != 0 || cd == nullptr) return nullptr;
-    node_ptr ce = car(cd);
-    if (node_get_type(ce) == CONTEXT) ce = cdr(ce);
-    auto dfh = (FlatHierarchy_ptr)TarvoEnv_get_value(d, ENV_FLAT_HIERARCHY);
-    ce = Compile_FlattenSexp(FlatHierarchy_get_symb_table(dfh), ce, nullptr);
-    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(d, ENV_SEXP_FSM);
-    auto x = (ExprMgr_ptr)TarvoEnv_get_value(d, ENV_EXPR_MANAGER);
-    TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(d, ENV_BDD_ENCODER));
-    node_ptr iota = name_node(d, "__iota");
-    // Runs between time points only: every state of the run has __iota.
-    TruxEnc_allocates_vars_upto_time(enc, steps > 0 ? steps : 1);
-    TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
-    TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, 0));
-    TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, iota, ce), 0));
-    int k = 0;
-    if (TruxEnc_solve(enc) == 1) {
-      // Extends the run one transition at a time while it can be extended.
-      TruxEnc_push_backtrack_point(enc);
-      for (int i = 0; i < steps; ++i) {
-        TruxEnc_assert_expr(enc, TruxBmc_Model_GetTransAtTime(enc, fsm, i));
-        TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, i + 1));
-        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, iota, i + 1));
-        if (TruxEnc_solve(enc) != 1) break;
-        k = i + 1;
-      }
-      // The last satisfiable prefix gives the run.
-      TruxEnc_pop_backtrack_point(enc);
-      for (int i = 0; i < k; ++i) {
-        TruxEnc_assert_expr(enc, TruxBmc_Model_GetTransAtTime(enc, fsm, i));
-        TruxEnc_assert_expr(enc, TruxBmc_Model_GetInvarAtTime(enc, fsm, i + 1));
-        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, iota, i + 1));
-      }
-      if (TruxEnc_solve(enc) == 1) {
-        disc_trace = Trux_create_trace_from_trux_model(enc, SexpFsm_get_symbols_list(fsm), TRACE_TYPE_SIMULATION,
-                                                       "Timed Simulation", k);
-      }
-    }
-    TruxEnc_destroy(enc);
-    if (reached != nullptr) *reached = k;
+  // The translator's simulator runs it, looking ahead from the initial
+  // time point it picks; a working trace of its own is put back after.
+  TimedTraceSimulate_ptr sim = TranslateUntime_get_trace_simulator(self);
+  TimedTrace_ptr kept = TimedTraceSimulate_get_timed_trace(sim);
+  TimedTraceSimulate_init_trace_from_constr(sim, c, 0, false);
+  TimedTrace_ptr run = TimedTraceSimulate_get_timed_trace(sim);
+  if (run != nullptr && steps > 0) {
+    bool deadlock = false;
+    const int r = TimedTraceSimulate_simulate(sim, ExprMgr_true(x), false, steps, true, 0, false, &deadlock);
+    if (reached != nullptr) *reached = deadlock ? r - 1 : r;
   }
-  if (disc_trace == nullptr) return nullptr;
-  TimedTrace_ptr r = kavri_translate_untime_trace(self, disc_trace);
-  Trace_destroy(disc_trace);
-  return r;
+  TimedTraceSimulate_set_working_trace(sim, kept);
+  return run;
 }
 
 TimedTraceSimulate_ptr TranslateUntime_get_trace_simulator(TranslateUntime_ptr self)

@@ -116,13 +116,16 @@ CompleteTraceExecutor_ptr TimedCompleteTraceExecutor_create(TarvoEnv_ptr env);
 typedef struct PartialTraceExecutor_TAG* PartialTraceExecutor_ptr;
 PartialTraceExecutor_ptr TimedPartialTraceExecutor_create(TarvoEnv_ptr env, bool restart);
 
-// Simulates the timed model on its discrete model: a run of `steps`
-// transitions between time points (discrete transitions and time elapses)
-// from an initial state satisfying `constraint` (model text of the timed
-// model, null for none), as the solver picks it. Answers the run as a new
-// timed trace ("Timed Simulation"), or null when no initial state exists;
-// `*reached` gets the number of transitions of the longest run found (less
-// than `steps` when every run deadlocks earlier).
+// Simulates the timed model on its discrete model with the translator's
+// simulator: a run of `steps` transitions between time points (discrete
+// transitions and time elapses) from an initial state satisfying
+// `constraint` (model text of the timed model, null for none), as the
+// solver picks it, looking ahead for the longest run from that state.
+// Answers the run as a new timed trace ("Timed Simulation") owned by the
+// caller, or null when no initial state exists; `*reached` gets the number
+// of transitions of the run (less than `steps` when every run from the
+// state deadlocks earlier). The simulator's working trace is left as it
+// was.
 TimedTrace_ptr TranslateUntime_simulate(TranslateUntime_ptr self, const char* constraint, int steps, int* reached);
 
 /* The timed package frame. */

@@ -800,6 +800,89 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
   EXPECT_GT(proved, 2);
 }
 
+// Globally from a lower bound on, against the exploration (K >= 1): every
+// instant of a discrete-time run is a time point, so time passes in unit
+// delays; G (l = a -> G[K,+oo) l = b) is violated when from a reachable
+// a-state some run lets at least K time units pass and reaches a state
+// outside b from which time can diverge. (The boundary case where b is
+// entered at an instant of several states and time then jumps past K is
+// the fixed test of untimeBounds_test.)
+TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
+{
+  std::mt19937 rng(6262);
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  const int rounds = getenv("ZELK_GLOBALLY_ROUNDS") != nullptr ? atoi(getenv("ZELK_GLOBALLY_ROUNDS")) : 16;
+  for (int round = 0; round < rounds; ++round) {
+    Automaton a = random_automaton(rng);
+    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+    if (lb >= la) ++lb;
+    // Mostly, b is never left, so that the property also holds on some
+    // models (when every run from an a-state is in b after K time units).
+    if (round % 4 != 0) {
+      a.edges.erase(std::remove_if(a.edges.begin(), a.edges.end(), [&](const Edge& e) { return e.from == lb; }),
+                    a.edges.end());
+      a.inv[lb] = -1;
+      if (a.urgent_loc == lb) a.urgent_loc = -1;
+    }
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const Graph g = explore(a);
+    const int n = (int)g.states.size();
+    const int K = std::uniform_int_distribution<int>(1, 3)(rng);
+    std::vector<bool> all(n, true);
+    const std::vector<bool> nz = non_zeno(g, all);
+    bool expected = false;
+    for (int u = 0; u < n && !expected; ++u) {
+      if (g.states[u][0] != la) continue;
+      // (state, time since u capped at K), through unit delays only.
+      std::set<std::pair<int, int>> seen{{u, 0}};
+      std::vector<std::pair<int, int>> todo{{u, 0}};
+      while (!todo.empty() && !expected) {
+        auto [v, c] = todo.back();
+        todo.pop_back();
+        if (c == K && g.states[v][0] != lb && nz[v]) expected = true;
+        for (size_t k = 0; k < g.succ[v].size(); ++k) {
+          if (g.delay[v][k] > 1) continue;
+          const int w = g.succ[v][k].first;
+          const int c2 = std::min(c + g.delay[v][k], K);
+          if (seen.insert({w, c2}).second) todo.push_back({w, c2});
+        }
+      }
+    }
+    const std::string text = "G (l = " + std::to_string(la) + " -> G [" + std::to_string(K) + ", +oo) l = " +
+                             std::to_string(lb) + ")";
+    const std::string what = smv(a) + "LTLSPEC " + text + ";";
+    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+    ASSERT_NE(p, nullptr) << text << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+    NodeList_destroy(props);
+    ++checks;
+    const PropStatus status = Prop_get_status(p);
+    if (status == Prop_Unchecked) {
+      ++undecided;
+    } else if (expected) {
+      EXPECT_EQ(status, Prop_False) << what;
+      ++violated;
+    } else {
+      EXPECT_EQ(status, Prop_True) << what;
+      ++proved;
+    }
+    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+    Prop_destroy(p);
+    m.take_out();
+    TimePkg_clear_time(m.env);
+  }
+  printf("timed globally from a lower bound: %d checks, %d violated, %d proved, %d undecided\n", checks, violated,
+         proved, undecided);
+  EXPECT_GT(violated, 2);
+  EXPECT_GT(proved, 2);
+}
+
 // Bounded until and since with a location condition c = (l != d), against
 // the exploration: G (l = a -> (c U[0,K] l = b)) is violated when from a
 // reachable a-state a run meets !c before b, or lets more than K time

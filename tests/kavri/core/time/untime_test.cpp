@@ -647,8 +647,7 @@ TEST(Untime, UntimedModelWriter)
   std::string text = buf;
   free(buf);
   text += "LTLSPEC " + bounded + ";\n";
-  // G (l = 1 -> F (time >= 10)), built by hand: the core type checker does
-  // not take `time` in temporal formulas.
+  // G (l = 1 -> F (time >= 10)).
   node_ptr ltl = m.find(OP_GLOBAL, m.find(IMPLIES, m.find(EQUAL, m.var("l"), m.num(1)),
                                           m.find(OP_FUTURE, m.find(GE, m.find(TIME), m.num(10)))));
   Prop_ptr lp = Prop_create_partial(m.env, ltl, Prop_Ltl);
@@ -658,10 +657,10 @@ TEST(Untime, UntimedModelWriter)
   Prop_destroy(lp);
   EXPECT_NE(text.find("INVARSPEC __iota -> (!(l = 1 & time >= 5))"), std::string::npos) << text;
   // The LTL property gets the premise of faithful runs: in discrete time
-  // only time points (no instant lies between two integers), stability of
-  // the time comparison inside intervals, and time passing the constant for
-  // ever.
-  EXPECT_NE(text.find("LTLSPEC (G __iota"), std::string::npos) << text;
+  // only time points (no instant lies between two integers) and elapses of
+  // one unit (every instant is a point), stability of the time comparison
+  // inside intervals, and time passing the constant for ever.
+  EXPECT_NE(text.find("LTLSPEC (G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << text;
   EXPECT_NE(text.find("G (!__iota -> (((time <= 10) -> X (time <= 10)) & ((time >= 10) -> Y (time >= 10))))"),
             std::string::npos)
       << text;

@@ -65,9 +65,10 @@ TEST(UntimedWriter, ProblemsAndPatternsAreWrittenAndReadBack)
   ASSERT_NE(ps, std::string::npos) << text;
   const std::string psynth = text.substr(ps, text.find(";\n", ps) - ps);
   // The bounded operator reads a monitor of the time until l = a, whose
-  // constraint joins the premise; runs are made of time points.
+  // constraint joins the premise; runs are made of time points one unit
+  // apart.
   EXPECT_NE(psynth.find("\"__time_at_time_until(l = a)__\""), std::string::npos) << psynth;
-  EXPECT_NE(psynth.find("G __iota"), std::string::npos) << psynth;
+  EXPECT_NE(psynth.find("G (__iota & (__is_timed_trans -> __delta = 1))"), std::string::npos) << psynth;
   EXPECT_NE(psynth.find("MAX(a)"), std::string::npos) << psynth;
 
   const size_t ks = text.find("KLTLPROBLEM ");
