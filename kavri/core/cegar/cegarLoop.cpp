@@ -87,24 +87,6 @@ bool is_concrete_var(SymbTable_ptr st, node_ptr e)
   }
 }
 
-// Whether `e` is a deterministic function of the current state. A
-// predicate over inputs, next values or non-deterministic choices has no
-// value in a state: with a state variable standing for it, the abstraction
-// would lose concrete paths (and could prove a false property).
-bool is_state_predicate(SymbTable_ptr st, node_ptr e)
-{
-  if (e == nullptr) return true;
-  switch (node_get_type(e)) {
-    case NEXT: case UNION: case TWODOTS: case FAILURE: case SETIN: case ATTIME: return false;
-    case ATOM: case DOT: case ARRAY: return !SymbTable_is_symbol_input_var(st, e);
-    case BIT: return !SymbTable_is_symbol_input_var(st, car(e));
-    case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-      return true;
-    default: return is_state_predicate(st, car(e)) && is_state_predicate(st, cdr(e));
-  }
-}
-
 // What the abstraction can tell of a CTL formula. The abstract machine has
 // every concrete path and more, so a formula true on it is true on the
 // model only when it is universal (path quantifiers A under an even number
@@ -379,22 +361,32 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
   node_ptr core = MasterNormalizer_normalize_node(
       norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
-  // The abstract variable of a predicate is a state variable: a predicate
-  // over inputs or next values has no value in a state, and with a state
-  // variable standing for it the abstraction would lose or invent
-  // counterexamples. Such properties end without a verdict.
-  auto state_only = [&](node_ptr e) {
+  // Whether every atom of `e` has a value in each state (`transitions`
+  // false) or on each transition (`transitions` true).
+  auto atoms_over = [&](node_ptr e, bool transitions) {
     NodeList_ptr atoms = NodeList_create();
     cegar_extract_predicates(cst, e, atoms);
     bool only = true;
     for (ListIter_ptr it = NodeList_get_first_iter(atoms); only && !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
-      only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
+      only = is_concrete_var(cst, a) || (transitions ? cegar_is_transition_predicate(cst, a)
+                                                     : cegar_is_state_predicate(cst, a));
     }
     NodeList_destroy(atoms);
     return only;
   };
-  if (!state_only(core)) {
+  auto state_only = [&](node_ptr e) { return atoms_over(e, false); };
+  // An atom over inputs or next values has no value in a state: its
+  // abstract variable is an input variable that every abstract step ties
+  // to the atom's value on the concrete steps it stands for. The BDD
+  // engines read such atoms of invariants and LTL formulas on transitions
+  // (through monitors), on the abstract machine as on the concrete one, so
+  // each concrete path keeps its verdict on its abstract path. CTL
+  // formulas over inputs have no meaning there; any other atom (sets of
+  // values, timed expressions) has no value on a transition either. Those
+  // properties end without a verdict.
+  const bool transitional = Prop_get_type(ctx.concrete_prop) == Prop_Ltl || Prop_get_type(ctx.concrete_prop) == Prop_Invar;
+  if (!state_only(core) && !(transitional && atoms_over(core, true))) {
     MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
     return 0;
   }
@@ -503,7 +495,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
       }
       node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
       p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
-      if (!is_state_predicate(cst, p)) continue;
+      if (!cegar_is_state_predicate(cst, p)) continue;
       if (!AbstractionMgr_has_predicate(mgr, p)) {
         AbstractionMgr_add_predicate(mgr, p);
         grown = true;

@@ -784,3 +784,139 @@ TEST(Cegar, InputFairnessProvesProperties)
 }
 
 }  // namespace
+
+namespace {
+
+// The conjunction of the assignments of one section of a trace step, the
+// values read as next values when `next` is set.
+node_ptr step_cube(CegarEnv& c, Trace_ptr trace, TraceIter step, TraceSectionMask mask, bool next)
+{
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  node_ptr cube = ExprMgr_true(em);
+  TraceStepIter it;
+  Trace_step_iter(&it, trace, step, mask);
+  node_ptr symb;
+  node_ptr value;
+  while (Trace_step_iter_fetch(&it, &symb, &value)) {
+    node_ptr v = next ? ExprMgr_next(em, symb, st) : symb;
+    cube = ExprMgr_and(em, cube, ExprMgr_equal(em, v, value, st));
+  }
+  return cube;
+}
+
+// Whether some transition of the trace (a state, the inputs of the next
+// step and the next state) violates the invariant `p`, which may read
+// inputs and next values.
+bool violated_on_a_transition(CegarEnv& c, Trace_ptr trace, node_ptr p)
+{
+  BddEnc_ptr enc = c.m.enc();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  bdd_handle prop = BddEnc_expr_to_bdd(enc, p, nullptr);
+  bool violated = false;
+  for (TraceIter s = Trace_first_iter(trace); !violated && !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    TraceIter n = TraceIter_get_next(s);
+    if (TraceIter_is_end(n)) break;
+    node_ptr t = ExprMgr_and(em, step_cube(c, trace, s, TRACE_ITER_SF_VARS, false),
+                             ExprMgr_and(em, step_cube(c, trace, n, TRACE_ITER_I_VARS, false),
+                                         step_cube(c, trace, n, TRACE_ITER_SF_VARS, true)));
+    bdd_handle tb = BddEnc_expr_to_bdd(enc, t, nullptr);
+    violated = !bdd_is_false(dd, tb) && bdd_entailed(dd, tb, bdd_not(dd, prop));
+    bdd_free(dd, tb);
+  }
+  bdd_free(dd, prop);
+  return violated;
+}
+
+// Properties whose atoms compare input variables or next values, checked
+// against the concrete BDD engine, with and without fairness (also over
+// inputs). Every false invariant comes with a concrete path one of whose
+// transitions violates it; every false LTL property with a lasso that
+// replays.
+TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
+{
+  const char* props[] = {
+      "INVARSPEC j != 3 | x != 2",      "INVARSPEC j < 3",
+      "INVARSPEC next(x) != x",         "INVARSPEC next(x) = x | next(y) != y",
+      "INVARSPEC j = z -> next(z) != 3", "INVARSPEC !(i & j = 2) | z < 3",
+      "INVARSPEC next(z) <= z | j = 2", "INVARSPEC next(z) != 3 | z = 2",
+      "LTLSPEC G F j = 2",              "LTLSPEC G (j = 2 -> X z != 0)",
+      "LTLSPEC F G j != 1",             "LTLSPEC G (z = 0 -> F j = 3)",
+      "LTLSPEC G F (j = x)",            "LTLSPEC G (j = 2 -> F z = 0)",
+      "LTLSPEC F (j = 3 & b)",
+  };
+  const char* fairness[] = {"", "JUSTICE j = 2;\n", "JUSTICE j != 1 & x = 0;\n", "COMPASSION (j = 1, z = 0);\n",
+                            "JUSTICE z = 1;\n"};
+  const int nf = sizeof(fairness) / sizeof(fairness[0]);
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+    const char* name;
+    int models;
+    QeTruxEngine smt = QE_TRUX_ALLSMT;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 2},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 1, QE_TRUX_FM},
+              {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 2},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 2},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP, "wp/bdd", 1}};
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
+  for (const auto& run : runs) {
+    int checks = 0;
+    int decided = 0;
+    int disagree = 0;
+    int refuted = 0;
+    for (int seed = 1; seed <= run.models * scale; ++seed) {
+      std::mt19937 rng(seed * 211 + run.engine * 7 + run.refinement);
+      std::string text = random_model(rng, 0);
+      text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+              "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n";
+      for (const char* p : props) text += std::string(p) + ";\n";
+      text += fairness[rng() % nf];
+      CegarEnv c(text);
+      ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = run.engine;
+      opts.abstraction.smt.engine = run.smt;
+      opts.refinement = run.refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), run.mask);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+      for (int i = 0; i < n; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+        Prop_set_bdd_fsm(q, c.m.fsm());
+        Prop_verify(q);
+        ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+        ++checks;
+        if (Prop_get_status(p) == Prop_Unchecked) continue;
+        ++decided;
+        const std::string where = std::string(run.name) + " property " + std::to_string(i) + " seed " +
+                                  std::to_string(seed) + "\n" + text;
+        EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << where;
+        disagree += Prop_get_status(p) != Prop_get_status(q);
+        if (Prop_get_status(p) != Prop_False) continue;
+        ++refuted;
+        auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+        ASSERT_GT(Prop_get_trace(p), 0) << where;
+        Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+        BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+        int steps = -1;
+        EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
+        BDDCompleteTraceExecutor_destroy(exec);
+        if (Prop_get_type(p) == Prop_Invar) {
+          EXPECT_TRUE(violated_on_a_transition(c, trace, Prop_get_expr_core(p))) << where;
+        }
+      }
+    }
+    printf("cegar atoms over inputs %s: %d checks, %d decided, %d disagree, %d refuted\n", run.name, checks, decided,
+           disagree, refuted);
+  }
+}
+
+}  // namespace
