@@ -312,6 +312,31 @@ void install_fairness(CegarLoopCtx* ctx, const AbstractFairness& fair)
   BddFsm_set_compassion(fsm, compassion);
 }
 
+// The checks of properties over inputs or next values read the abstract
+// scalar machine (they add monitors to it and build their BDD machine from
+// the product): it gets the fairness and the monitors' restrictions that
+// the BDD machine has.
+void refresh_sexp_machine(CegarLoopCtx* ctx, const AbstractFairness& fair)
+{
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  if (fair.justice.empty() && fair.compassion.empty()) return;
+  if (!TarvoEnv_has_value(aenv, ENV_SEXP_FSM) || !TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY) ||
+      !TarvoEnv_has_value(aenv, ENV_BDD_FSM)) {
+    return;
+  }
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(aenv, ENV_FLAT_HIERARCHY);
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (!fair.monitors.empty()) {
+    bdd_handle t = BddFsm_get_monolithic_trans_bdd(fsm);
+    FlatHierarchy_set_trans(fh, BddEnc_bdd_to_expr(enc, t));
+    bdd_free(dd, t);
+  }
+  SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(aenv, ENV_SEXP_FSM));
+  TarvoEnv_set_value(aenv, ENV_SEXP_FSM, SexpFsm_create(fh, FlatHierarchy_get_vars(fh)));
+}
+
 }  // namespace
 
 void Cegar_init(TarvoEnv_ptr env)
@@ -449,6 +474,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     AbstractionMgr_make(mgr, opts.abstraction);
     install_monitors(&ctx, fair, opts.abstraction);
     install_fairness(&ctx, fair);
+    refresh_sexp_machine(&ctx, fair);
     make_abstract_problem(&ctx, abstract_expr);
     const bool was_on = opt_counter_examples(aopts);
     set_counter_examples(aopts);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "../../../tarvo/core/mc/model_env.h"
@@ -136,6 +138,48 @@ void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where, bool state_i
   bdd_free(dd, both);
   bdd_free(dd, prop);
   bdd_free(dd, s);
+}
+
+// The conjunction of the assignments of one section of a trace step, the
+// values read as next values when `next` is set.
+node_ptr step_cube(CegarEnv& c, Trace_ptr trace, TraceIter step, TraceSectionMask mask, bool next)
+{
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  node_ptr cube = ExprMgr_true(em);
+  TraceStepIter it;
+  Trace_step_iter(&it, trace, step, mask);
+  node_ptr symb;
+  node_ptr value;
+  while (Trace_step_iter_fetch(&it, &symb, &value)) {
+    node_ptr v = next ? ExprMgr_next(em, symb, st) : symb;
+    cube = ExprMgr_and(em, cube, ExprMgr_equal(em, v, value, st));
+  }
+  return cube;
+}
+
+// Whether some transition of the trace (a state, the inputs of the next
+// step and the next state) violates the invariant `p`, which may read
+// inputs and next values.
+bool violated_on_a_transition(CegarEnv& c, Trace_ptr trace, node_ptr p)
+{
+  BddEnc_ptr enc = c.m.enc();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  bdd_handle prop = BddEnc_expr_to_bdd(enc, p, nullptr);
+  bool violated = false;
+  for (TraceIter s = Trace_first_iter(trace); !violated && !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    TraceIter n = TraceIter_get_next(s);
+    if (TraceIter_is_end(n)) break;
+    node_ptr t = ExprMgr_and(em, step_cube(c, trace, s, TRACE_ITER_SF_VARS, false),
+                             ExprMgr_and(em, step_cube(c, trace, n, TRACE_ITER_I_VARS, false),
+                                         step_cube(c, trace, n, TRACE_ITER_SF_VARS, true)));
+    bdd_handle tb = BddEnc_expr_to_bdd(enc, t, nullptr);
+    violated = !bdd_is_false(dd, tb) && bdd_entailed(dd, tb, bdd_not(dd, prop));
+    bdd_free(dd, tb);
+  }
+  bdd_free(dd, prop);
+  return violated;
 }
 
 struct Figures {
@@ -568,25 +612,21 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
   EXPECT_GT(finite, 0);
 }
 
-// Invariants over inputs and next values. A predicate over them has no
-// value in a state: with a state variable standing for it the loop refuted
-// next(x) != x and proved j != 3 | x != 2, so such properties end without a
-// verdict. Boolean inputs and next values of Boolean variables are mirrored
-// and keep their verdicts.
+// Invariants over inputs and next values. With a state variable standing
+// for a predicate over them the loop refuted next(x) != x and proved
+// j != 3 | x != 2; their abstract variables are inputs, tied to the
+// predicate on each abstract step, and every verdict agrees with the BDD
+// engine. A refutation's concrete path has a transition that violates the
+// invariant.
 TEST(Cegar, InvariantsOverInputsAndNextValues)
 {
-  const struct {
-    const char* prop;
-    bool decidable;
-  } cases[] = {{"next(x) != x", false},        {"next(x) = x", false},         {"j != 3 | x != 2", false},
-               {"j < 3", false},               {"next(y) != 2", false},        {"i -> x < 3", true},
-               {"!(i & x = 3)", true},         {"next(b) -> x != 1", true},    {"(b & i) -> y != 3", true},
-               {"next(b) | !(x = 0)", true}};
+  const char* cases[] = {"next(x) != x",      "next(x) = x",        "j != 3 | x != 2",   "j < 3",
+                         "next(y) != 2",      "i -> x < 3",         "!(i & x = 3)",      "next(b) -> x != 1",
+                         "(b & i) -> y != 3", "next(b) | !(x = 0)", "next(y) = j | x = 3", "j = 3 -> next(y) != 1"};
   std::string text = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR j : 0..3; i : boolean;\n"
                      "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
                      "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
-  for (auto& k : cases) text += std::string("INVARSPEC ") + k.prop + ";\n";
-  int decided = 0;
+  for (const char* k : cases) text += std::string("INVARSPEC ") + k + ";\n";
   for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
     CegarEnv c(text);
     ASSERT_TRUE(c.m.ok);
@@ -599,17 +639,15 @@ TEST(Cegar, InvariantsOverInputsAndNextValues)
       const PropStatus expected = bdd_verdict(c, p);
       ASSERT_EQ(Cegar_loop(c.mgr(), n, 30, opts), 0);
       const PropStatus got = Prop_get_status(p);
-      if (!cases[n].decidable) {
-        EXPECT_EQ(got, Prop_Unchecked) << cases[n].prop;
-        continue;
-      }
-      if (got == Prop_Unchecked) continue;
-      ++decided;
-      EXPECT_EQ(got, expected) << cases[n].prop << " engine " << engine;
-      if (got == Prop_False) check_trace(c, p, cases[n].prop, false);
+      EXPECT_EQ(got, expected) << cases[n] << " engine " << engine;
+      if (got != Prop_False) continue;
+      check_trace(c, p, cases[n], false);
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      EXPECT_TRUE(violated_on_a_transition(c, TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1),
+                                           Prop_get_expr_core(p)))
+          << cases[n] << " engine " << engine;
     }
   }
-  EXPECT_GT(decided, 0);
 }
 
 // Frozen variables, DEFINEs, INVAR and TRANS constraints, inputs and
@@ -787,48 +825,6 @@ TEST(Cegar, InputFairnessProvesProperties)
 
 namespace {
 
-// The conjunction of the assignments of one section of a trace step, the
-// values read as next values when `next` is set.
-node_ptr step_cube(CegarEnv& c, Trace_ptr trace, TraceIter step, TraceSectionMask mask, bool next)
-{
-  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-  node_ptr cube = ExprMgr_true(em);
-  TraceStepIter it;
-  Trace_step_iter(&it, trace, step, mask);
-  node_ptr symb;
-  node_ptr value;
-  while (Trace_step_iter_fetch(&it, &symb, &value)) {
-    node_ptr v = next ? ExprMgr_next(em, symb, st) : symb;
-    cube = ExprMgr_and(em, cube, ExprMgr_equal(em, v, value, st));
-  }
-  return cube;
-}
-
-// Whether some transition of the trace (a state, the inputs of the next
-// step and the next state) violates the invariant `p`, which may read
-// inputs and next values.
-bool violated_on_a_transition(CegarEnv& c, Trace_ptr trace, node_ptr p)
-{
-  BddEnc_ptr enc = c.m.enc();
-  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
-  bdd_handle prop = BddEnc_expr_to_bdd(enc, p, nullptr);
-  bool violated = false;
-  for (TraceIter s = Trace_first_iter(trace); !violated && !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
-    TraceIter n = TraceIter_get_next(s);
-    if (TraceIter_is_end(n)) break;
-    node_ptr t = ExprMgr_and(em, step_cube(c, trace, s, TRACE_ITER_SF_VARS, false),
-                             ExprMgr_and(em, step_cube(c, trace, n, TRACE_ITER_I_VARS, false),
-                                         step_cube(c, trace, n, TRACE_ITER_SF_VARS, true)));
-    bdd_handle tb = BddEnc_expr_to_bdd(enc, t, nullptr);
-    violated = !bdd_is_false(dd, tb) && bdd_entailed(dd, tb, bdd_not(dd, prop));
-    bdd_free(dd, tb);
-  }
-  bdd_free(dd, prop);
-  return violated;
-}
-
 // Properties whose atoms compare input variables or next values, checked
 // against the concrete BDD engine, with and without fairness (also over
 // inputs). Every false invariant comes with a concrete path one of whose
@@ -855,14 +851,16 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
     int refinement;
     const char* name;
     int models;
+    int per_model;  // properties drawn for each model (one manager keeps the precision of all)
     QeTruxEngine smt = QE_TRUX_ALLSMT;
-  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6},
-              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 2},
-              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 1, QE_TRUX_FM},
-              {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 2},
-              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 2},
-              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2},
-              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP, "wp/bdd", 1}};
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6, 15},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 4, 3},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 2, 3, QE_TRUX_FM},
+              {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 4, 3},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 4, 3},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2, 15},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP, "wp/bdd", 1, 15}};
+  const int np = sizeof(props) / sizeof(props[0]);
   const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
   for (const auto& run : runs) {
     int checks = 0;
@@ -874,7 +872,10 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
       std::string text = random_model(rng, 0);
       text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
               "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n";
-      for (const char* p : props) text += std::string(p) + ";\n";
+      std::vector<const char*> drawn(props, props + np);
+      std::shuffle(drawn.begin(), drawn.end(), rng);
+      drawn.resize(run.per_model);
+      for (const char* p : drawn) text += std::string(p) + ";\n";
       text += fairness[rng() % nf];
       CegarEnv c(text);
       ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
