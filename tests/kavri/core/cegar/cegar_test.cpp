@@ -921,3 +921,42 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
 }
 
 }  // namespace
+
+namespace {
+
+// A counter that only an input moves. Under "JUSTICE j = 2" the abstract
+// loop that stays away from z = 1 is fair (a step with j = 2 joins two
+// states away from 1), while no concrete lasso through such states meets
+// the constraint: its atoms are all over the input, so its failed check
+// used to end the loop without a verdict. The predicates of the fair
+// lasso's refutation prove the properties.
+TEST(Cegar, FailedInputFairnessRefines)
+{
+  const char* text = "MODULE main\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+                     "next(z) := case j = 2 : (z + 1) mod 4; TRUE : z; esac;\nJUSTICE j = 2;\n"
+                     "LTLSPEC F z = 1;\nLTLSPEC G F z = 3;\nLTLSPEC G (z = 2 -> F j = 2);\n";
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP}};
+  for (const auto& r : runs) {
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << c.m.take_err();
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = r.engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    opts.refinement = r.refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), r.mask);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), i)), Prop_True)
+          << "property " << i << " engine " << r.engine << " refinement " << r.refinement;
+    }
+  }
+}
+
+}  // namespace
