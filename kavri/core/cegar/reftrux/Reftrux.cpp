@@ -62,6 +62,7 @@ struct Reftrux_TAG {
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
   int loopback;  // first loop-back step of the trace, -1 when none
+  bool complete;  // the trace values every abstract variable it speaks of
 };
 
 namespace {
@@ -210,6 +211,7 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->fairness_vars = BiMap_create();
   self->fairness_layer = nullptr;
   self->loopback = -1;
+  self->complete = false;
   return self;
 }
 
@@ -285,6 +287,43 @@ const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generatio
 
 }  // namespace
 
+namespace {
+
+// Whether every predicate variable and mirror of the trace's language has
+// a value at each step (an input predicate at each step after the first,
+// it speaks of the transition into the step). A counterexample is
+// confirmed only from values: a missing one would leave the concrete path
+// free to satisfy the property.
+bool trace_is_complete(Reftrux_ptr self)
+{
+  SymbTable_ptr ast = st_of(self->abstract_env);
+  std::vector<std::pair<node_ptr, bool>> vars;  // abstract variable, input
+  BiMap_ptr preds = abstractionmgr_get_predicate_map(self->abstraction_mgr);
+  NodeList_ptr pl = BiMap_codomain(preds);
+  for (ListIter_ptr it = NodeList_get_first_iter(pl); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(pl, it);
+    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
+  }
+  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
+  NodeList_ptr ml = BiMap_codomain(mirrors);
+  for (ListIter_ptr it = NodeList_get_first_iter(ml); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(ml, it);
+    if (node_get_type(v) == BIT) v = car(v);
+    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
+  }
+  for (const auto& [v, input] : vars) {
+    if (!Trace_symbol_in_language(self->trace, v)) continue;
+    int k = 0;
+    for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++k) {
+      if (input && k == 0) continue;
+      if (Trace_step_get_value(self->trace, step, v) == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void Reftrux_make(Reftrux_ptr self, int trace_index)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
@@ -305,6 +344,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
   self->trace = TraceMgr_get_trace_at_index(traces, trace_index);
   self->length = (int)Trace_get_length(self->trace);
   self->loopback = -1;
+  self->complete = trace_is_complete(self);
   SexpFsm_ptr fsm = fsm_of(self);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -413,7 +453,7 @@ bool Reftrux_genuine(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   self->solve_result = TruxEnc_solve(self->encoder);
-  if (self->solve_result != 1) return false;
+  if (self->solve_result != 1 || !self->complete) return false;
   if (Prop_get_type(self->property) != Prop_Invar) {
     SexpFsm_ptr fsm = fsm_of(self);
     SymbTable_ptr cst = st_of(cenv);
@@ -652,6 +692,9 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
   SymbTable_ptr cst = st_of(cenv);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   NodeList_ptr result = NodeList_create();
+  // A path that replays on an incomplete trace proves nothing and refutes
+  // nothing.
+  if (self->solve_result != 0 && !self->complete) return result;
   if (self->solve_result != 0) {
     // The path exists; a fairness assumption failed.
     size_t n = 0;
