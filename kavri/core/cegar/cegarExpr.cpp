@@ -195,6 +195,27 @@ void cegar_extract_predicates(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
   if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
 }
 
+namespace {
+
+void extract_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out, hash_ptr seen)
+{
+  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
+  insert_assoc(seen, e, e);
+  const int n = arity(e);
+  for (int i = 0; i < n; ++i) extract_once(st, argument(e, i), out, seen);
+  if (node_get_type(e) == FAILURE) return;
+  if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
+}
+
+}  // namespace
+
+void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
+{
+  hash_ptr seen = new_assoc();
+  extract_once(st, e, out, seen);
+  free_assoc(seen);
+}
+
 node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
 {
   TarvoEnv_ptr cenv = ctx->concrete_env;

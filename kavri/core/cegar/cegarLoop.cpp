@@ -410,7 +410,8 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   // formulas over inputs have no meaning there; any other atom (sets of
   // values, timed expressions) has no value on a transition either. Those
   // properties end without a verdict.
-  const bool transitional = Prop_get_type(ctx.concrete_prop) == Prop_Ltl || Prop_get_type(ctx.concrete_prop) == Prop_Invar;
+  const PropType type = Prop_get_type(ctx.concrete_prop);
+  const bool transitional = type == Prop_Ltl || type == Prop_Invar;
   if (!state_only(core) && !(transitional && atoms_over(core, true))) {
     MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
     return 0;

@@ -518,7 +518,7 @@ void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
   NodeList_ptr found = NodeList_create();
-  cegar_extract_predicates(st_of(self->concrete_env), timed, found);
+  cegar_extract_predicates_once(st_of(self->concrete_env), timed, found);
   for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(found, it);
     if (over_model_vars(self, p)) NodeList_append(out, p);
