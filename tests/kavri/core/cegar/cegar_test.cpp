@@ -473,6 +473,44 @@ TEST(CegarExpr, AbstractionConcretisationAndPredicates)
   MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
 }
 
+// Which atoms have a value in a state and which on a transition: inputs
+// and next values only on a transition, sets of values on neither. An
+// atom over a transition is abstracted as an input predicate.
+TEST(CegarExpr, StateAndTransitionPredicates)
+{
+  const struct {
+    const char* atom;
+    bool state;
+    bool transition;
+  } cases[] = {{"x < 3", true, true},          {"j < 3", false, true},        {"next(x) = x", false, true},
+               {"next(x) = j + 1", false, true}, {"x + j = 4", false, true},   {"x in {1, 2}", false, false},
+               {"next(x) in {1, 2}", false, false}};
+  std::string text = "MODULE main\nVAR x : 0..7;\nIVAR j : 0..3;\n";
+  for (auto& k : cases) text += std::string("INVARSPEC ") + k.atom + ";\n";
+  CegarEnv c(text);
+  ASSERT_TRUE(c.m.ok) << c.m.take_err();
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(c.m.env, ENV_NODE_NORMALIZER);
+  CegarLoopCtx ctx;
+  ctx.mgr = c.mgr();
+  ctx.concrete_env = c.m.env;
+  ctx.abstract_env = AbstractionMgr_get_abstract_environment(c.mgr());
+  ctx.normaliser = MasterCompilePredicateNormaliser_create(st);
+  auto ast = (SymbTable_ptr)TarvoEnv_get_value(ctx.abstract_env, ENV_SYMB_TABLE);
+  for (int i = 0; i < (int)(sizeof(cases) / sizeof(cases[0])); ++i) {
+    node_ptr e = MasterNormalizer_normalize_node(
+        norm, Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(PropDbAccessor_get_prop_at_index(c.props(), i)),
+                                              nullptr));
+    EXPECT_EQ(cegar_is_state_predicate(st, e), cases[i].state) << cases[i].atom;
+    EXPECT_EQ(cegar_is_transition_predicate(st, e), cases[i].transition) << cases[i].atom;
+    if (!cases[i].transition) continue;
+    node_ptr v = abstract_property(&ctx, e);
+    EXPECT_EQ(SymbTable_is_symbol_input_var(ast, v), !cases[i].state) << cases[i].atom;
+    EXPECT_EQ(SymbTable_is_symbol_state_var(ast, v), cases[i].state) << cases[i].atom;
+  }
+  MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+}
+
 // An infinite-state model: the BDD engines cannot check it, the
 // abstraction with the SMT back end and interpolants can.
 TEST(Cegar, IntegerCounters)
