@@ -998,3 +998,38 @@ TEST(Cegar, FailedInputFairnessRefines)
 }
 
 }  // namespace
+
+namespace {
+
+// The BDD engine reads "COMPASSION (TRUE, j = 2)" over an input in CTL as
+// if every path met it (AF x false), though as justice it makes AF x true;
+// the abstraction reads it on transitions, so a proof could disagree with
+// it. Under such a constraint CTL formulas are only refuted; LTL ones are
+// proved.
+TEST(Cegar, CtlUnderInputCompassionIsNotProved)
+{
+  const std::string text = "MODULE main\nVAR x : boolean;\nIVAR j : 0..3;\n"
+                           "ASSIGN init(x) := FALSE; next(x) := x | j = 2;\n"
+                           "COMPASSION (TRUE, j = 2);\nSPEC AF x;\nLTLSPEC F x;\nSPEC AG x;\n";
+  CegarEnv c(text);
+  ASSERT_TRUE(c.m.ok) << c.m.take_err();
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+  AbstractionMgr_set_input_mask(c.mgr(), 1);
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  // The database holds the CTL specifications first.
+  const PropStatus expected[] = {Prop_Unchecked, Prop_False, Prop_True};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(q, c.m.fsm());
+    Prop_verify(q);
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+    if (Prop_get_status(p) != Prop_Unchecked) EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+  }
+}
+
+}  // namespace
