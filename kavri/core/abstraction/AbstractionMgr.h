@@ -29,7 +29,7 @@ typedef struct AbstractionMgr_TAG* AbstractionMgr_ptr;
 AbstractionMgr_ptr AbstractionMgr_create(TarvoEnv_ptr concrete_env);
 void AbstractionMgr_destroy(AbstractionMgr_ptr self);
 // A new manager over the same concrete environment with the same predicates
-// (as state predicates, fresh names) and mirrors, default masks.
+// (fresh names, input predicates still inputs) and mirrors, default masks.
 AbstractionMgr_ptr abstractionmgr_copy(AbstractionMgr_ptr self);
 
 /* Precision. Callers add only what has_predicate / has_mirror deny, and

@@ -3,7 +3,10 @@
 // predicate variables are copied into a temporary layer of the concrete
 // table, each equivalence P <-> a becomes one cluster, and every concrete
 // variable that is neither a predicate variable nor a mirror is quantified
-// as soon as no later cluster mentions it.
+// as soon as no later cluster mentions it. An input predicate (its
+// variable is an abstract input) reads the inputs or the next state: its
+// equivalence holds on each transition, once, and not in the initial
+// states.
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/abstraction/abstractionInt.h"
 #include "kavri/core/utils/E2E.h"
@@ -40,6 +43,7 @@ struct BddAbs {
   bool own_builder;
   ClusterList_ptr cur;
   ClusterList_ptr nxt;
+  ClusterList_ptr step;  // P <-> a of the input predicates, read on a transition
   bdd_handle quant;
   ClusterOptions_ptr copts;
 };
@@ -66,11 +70,17 @@ void prepare(BddAbs& a, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicat
 
   node_ptr cur = ExprMgr_true(exprs);
   node_ptr nxt = ExprMgr_true(exprs);
+  node_ptr step = ExprMgr_true(exprs);
   NodeList_ptr preds = BiMap_domain(predicates);
   for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(preds, it);
-    node_ptr v = E2E_port_node(aenv, cenv, (node_ptr)BiMap_get(predicates, p));
+    auto av = (node_ptr)BiMap_get(predicates, p);
+    node_ptr v = E2E_port_node(aenv, cenv, av);
     node_ptr eq = ExprMgr_iff(exprs, p, v);
+    if (SymbTable_is_symbol_input_var(ast, av)) {
+      step = ExprMgr_and(exprs, eq, step);
+      continue;
+    }
     cur = ExprMgr_and(exprs, eq, cur);
     if (with_next) nxt = ExprMgr_and(exprs, ExprMgr_next(exprs, eq, cst), nxt);
   }
@@ -80,6 +90,7 @@ void prepare(BddAbs& a, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicat
   if (a.own_builder) a.builder = FsmBuilder_create(cenv);
   a.cur = FsmBuilder_clusterize_expr(a.builder, a.cenc, cur);
   a.nxt = with_next ? FsmBuilder_clusterize_expr(a.builder, a.cenc, nxt) : nullptr;
+  a.step = with_next ? FsmBuilder_clusterize_expr(a.builder, a.cenc, step) : nullptr;
 
   Set_t quantified = Set_MakeEmpty();
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -98,6 +109,7 @@ void finish(BddAbs& a)
   bdd_free(a.dd, a.quant);
   ClusterList_destroy(a.cur);
   if (a.nxt != nullptr) ClusterList_destroy(a.nxt);
+  if (a.step != nullptr) ClusterList_destroy(a.step);
   if (a.own_builder) FsmBuilder_destroy(a.builder);
   auto cst = (SymbTable_ptr)TarvoEnv_get_value(a.cenv, ENV_SYMB_TABLE);
   BaseEnc_remove_layer(BASE_ENC(a.cenc), kLayer);
@@ -166,6 +178,7 @@ BddFsm_ptr Abstraction_Bdd_bddfsm_from_bddfsm(uint64_t, TarvoEnv_ptr concrete_en
   bdd_free(a.dd, inputs);
   append_copies(a.dd, trans_list, a.cur);
   append_copies(a.dd, trans_list, a.nxt);
+  append_copies(a.dd, trans_list, a.step);
   bdd_handle atrans = project(a, trans_list);
   ClusterList_destroy(trans_list);
   bdd_free(a.dd, invar);

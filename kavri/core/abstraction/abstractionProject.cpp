@@ -67,13 +67,23 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
 
   // The predicate variables in the concrete table.
   SymbLayer_ptr layer = SymbTable_create_layer(cst, kLayer, SYMB_LAYER_POS_BOTTOM);
+  // State predicates, then the input predicates, which read the inputs or
+  // the next state: their equivalence holds on a transition, once, and not
+  // in the initial states.
   std::vector<std::pair<node_ptr, node_ptr>> pairs;
+  std::vector<std::pair<node_ptr, node_ptr>> step_pairs;
   NodeList_ptr preds = BiMap_domain(predicates);
   for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(preds, it);
-    node_ptr v = E2E_port_node(aenv, cenv, (node_ptr)BiMap_get(predicates, p));
-    SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
-    pairs.emplace_back(p, v);
+    auto av = (node_ptr)BiMap_get(predicates, p);
+    node_ptr v = E2E_port_node(aenv, cenv, av);
+    if (SymbTable_is_symbol_input_var(st_of(aenv), av)) {
+      SymbLayer_declare_input_var(layer, v, SymbTablePkg_boolean_type(cenv));
+      step_pairs.emplace_back(p, v);
+    } else {
+      SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
+      pairs.emplace_back(p, v);
+    }
   }
   BaseEnc_commit_layer(bool_enc, kLayer);
   BaseEnc_commit_layer(BASE_ENC(cenc), kLayer);
@@ -117,6 +127,11 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
     cur = ExprMgr_and(em, cur, eq);
     nxt = ExprMgr_and(em, nxt, ExprMgr_next(em, eq, cst));
   }
+  node_ptr step = ExprMgr_true(em);
+  for (auto& [p, v] : step_pairs) {
+    keep_trans = Set_AddMember(keep_trans, v);
+    step = ExprMgr_and(em, step, ExprMgr_iff(em, p, v));
+  }
   auto or_true = [em](node_ptr e) { return e == nullptr ? ExprMgr_true(em) : e; };
   node_ptr invar = or_true(flat_norm(cenv, SexpFsm_get_invar(fsm)));
   node_ptr init_f = ExprMgr_and(em, ExprMgr_and(em, or_true(flat_norm(cenv, abstraction_remove_smallinit(cenv, SexpFsm_get_init(fsm)))), invar), cur);
@@ -125,6 +140,7 @@ BddFsm_ptr abstraction_project_sexpfsm(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiM
   trans_f = ExprMgr_and(em, trans_f, ExprMgr_next(em, invar, cst));
   trans_f = ExprMgr_and(em, trans_f, nxt);
   trans_f = ExprMgr_and(em, trans_f, or_true(flat_norm(cenv, SexpFsm_get_input(fsm))));
+  trans_f = ExprMgr_and(em, trans_f, step);
   trans_f = ExprMgr_move_next_to_leaves(em, cst, trans_f);
 
   // Finite-domain formulas go to the engines over bits: their value sets

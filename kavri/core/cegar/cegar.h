@@ -49,8 +49,18 @@ node_ptr argument(node_ptr n, int i);
 node_ptr make_term(ExprMgr_ptr mgr, int type, node_ptr a0, node_ptr a1 = nullptr, node_ptr a2 = nullptr);
 // Appends the atomic predicates of `expr` (post-order, repetitions kept).
 void cegar_extract_predicates(SymbTable_ptr st, node_ptr expr, NodeList_ptr out);
+// The same, each shared subexpression walked once (a solver's interpolant
+// shares its subterms: a walk of every path grows with their number).
+void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr expr, NodeList_ptr out);
+// Whether `e` is a deterministic function of the current state.
+bool cegar_is_state_predicate(SymbTable_ptr st, node_ptr e);
+// Whether `e` is a deterministic function of one transition: the current
+// state, the inputs that drive the step and the next state.
+bool cegar_is_transition_predicate(SymbTable_ptr st, node_ptr e);
 // The abstract expression of a flattened, normalised concrete one;
-// registers new predicates and mirrors.
+// registers new predicates and mirrors. A predicate that reads inputs or
+// next values (a transition predicate) gets an abstract input variable,
+// which the back ends tie to the predicate on every abstract step.
 node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr expr);
 // The concrete expression of an abstract one (memoised in `memo`).
 node_ptr cegar_concretization(AbstractionMgr_ptr mgr, hash_ptr memo, node_ptr expr);

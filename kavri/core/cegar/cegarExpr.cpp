@@ -88,7 +88,29 @@ bool is_atomic_predicate(SymbTable_ptr st, node_ptr e)
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
 
+// Whether `e` has a value in every state (`inputs` false) or on every
+// transition (`inputs` true; `in_next` when inside a next operator). Sets
+// of values, failures and timed expressions have none.
+bool deterministic_over(SymbTable_ptr st, node_ptr e, bool inputs, bool in_next)
+{
+  if (e == nullptr) return true;
+  switch (node_get_type(e)) {
+    case UNION: case TWODOTS: case FAILURE: case SETIN: case ATTIME: return false;
+    case NEXT: return inputs && !in_next && deterministic_over(st, car(e), true, true);
+    case ATOM: case DOT: case ARRAY: return !SymbTable_is_symbol_input_var(st, e) || (inputs && !in_next);
+    case BIT: return !SymbTable_is_symbol_input_var(st, car(e)) || (inputs && !in_next);
+    case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+      return true;
+    default: return deterministic_over(st, car(e), inputs, in_next) && deterministic_over(st, cdr(e), inputs, in_next);
+  }
+}
+
 }  // namespace
+
+bool cegar_is_state_predicate(SymbTable_ptr st, node_ptr e) { return deterministic_over(st, e, false, false); }
+
+bool cegar_is_transition_predicate(SymbTable_ptr st, node_ptr e) { return deterministic_over(st, e, true, false); }
 
 int arity(node_ptr n)
 {
@@ -173,6 +195,27 @@ void cegar_extract_predicates(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
   if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
 }
 
+namespace {
+
+void extract_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out, hash_ptr seen)
+{
+  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
+  insert_assoc(seen, e, e);
+  const int n = arity(e);
+  for (int i = 0; i < n; ++i) extract_once(st, argument(e, i), out, seen);
+  if (node_get_type(e) == FAILURE) return;
+  if (is_boolean_expr(st, e) && is_atomic_predicate(st, e)) NodeList_append(out, e);
+}
+
+}  // namespace
+
+void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr e, NodeList_ptr out)
+{
+  hash_ptr seen = new_assoc();
+  extract_once(st, e, out, seen);
+  free_assoc(seen);
+}
+
 node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
 {
   TarvoEnv_ptr cenv = ctx->concrete_env;
@@ -196,7 +239,13 @@ node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
         return E2E_port_node(cenv, aenv, e);
       default: {
         node_ptr p = MasterCompilePredicateNormaliser_normalise_expr(ctx->normaliser, e, true);
-        if (!AbstractionMgr_has_predicate(ctx->mgr, p)) AbstractionMgr_add_predicate(ctx->mgr, p);
+        if (!AbstractionMgr_has_predicate(ctx->mgr, p)) {
+          if (cegar_is_state_predicate(cst, p)) {
+            AbstractionMgr_add_predicate(ctx->mgr, p);
+          } else {
+            AbstractionMgr_add_input_predicate(ctx->mgr, p);
+          }
+        }
         return AbstractionMgr_get_abstract_variable(ctx->mgr, p);
       }
     }

@@ -87,24 +87,6 @@ bool is_concrete_var(SymbTable_ptr st, node_ptr e)
   }
 }
 
-// Whether `e` is a deterministic function of the current state. A
-// predicate over inputs, next values or non-deterministic choices has no
-// value in a state: with a state variable standing for it, the abstraction
-// would lose concrete paths (and could prove a false property).
-bool is_state_predicate(SymbTable_ptr st, node_ptr e)
-{
-  if (e == nullptr) return true;
-  switch (node_get_type(e)) {
-    case NEXT: case UNION: case TWODOTS: case FAILURE: case SETIN: case ATTIME: return false;
-    case ATOM: case DOT: case ARRAY: return !SymbTable_is_symbol_input_var(st, e);
-    case BIT: return !SymbTable_is_symbol_input_var(st, car(e));
-    case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
-    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-      return true;
-    default: return is_state_predicate(st, car(e)) && is_state_predicate(st, cdr(e));
-  }
-}
-
 // What the abstraction can tell of a CTL formula. The abstract machine has
 // every concrete path and more, so a formula true on it is true on the
 // model only when it is universal (path quantifiers A under an even number
@@ -330,6 +312,31 @@ void install_fairness(CegarLoopCtx* ctx, const AbstractFairness& fair)
   BddFsm_set_compassion(fsm, compassion);
 }
 
+// The checks of properties over inputs or next values read the abstract
+// scalar machine (they add monitors to it and build their BDD machine from
+// the product): it gets the fairness and the monitors' restrictions that
+// the BDD machine has.
+void refresh_sexp_machine(CegarLoopCtx* ctx, const AbstractFairness& fair)
+{
+  TarvoEnv_ptr aenv = ctx->abstract_env;
+  if (fair.justice.empty() && fair.compassion.empty()) return;
+  if (!TarvoEnv_has_value(aenv, ENV_SEXP_FSM) || !TarvoEnv_has_value(aenv, ENV_FLAT_HIERARCHY) ||
+      !TarvoEnv_has_value(aenv, ENV_BDD_FSM)) {
+    return;
+  }
+  auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(aenv, ENV_FLAT_HIERARCHY);
+  auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
+  auto enc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  if (!fair.monitors.empty()) {
+    bdd_handle t = BddFsm_get_monolithic_trans_bdd(fsm);
+    FlatHierarchy_set_trans(fh, BddEnc_bdd_to_expr(enc, t));
+    bdd_free(dd, t);
+  }
+  SexpFsm_destroy((SexpFsm_ptr)TarvoEnv_remove_value(aenv, ENV_SEXP_FSM));
+  TarvoEnv_set_value(aenv, ENV_SEXP_FSM, SexpFsm_create(fh, FlatHierarchy_get_vars(fh)));
+}
+
 }  // namespace
 
 void Cegar_init(TarvoEnv_ptr env)
@@ -379,26 +386,38 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
   node_ptr core = MasterNormalizer_normalize_node(
       norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
-  // The abstract variable of a predicate is a state variable: a predicate
-  // over inputs or next values has no value in a state, and with a state
-  // variable standing for it the abstraction would lose or invent
-  // counterexamples. Such properties end without a verdict.
-  auto state_only = [&](node_ptr e) {
+  // Whether every atom of `e` has a value in each state (`transitions`
+  // false) or on each transition (`transitions` true).
+  auto atoms_over = [&](node_ptr e, bool transitions) {
     NodeList_ptr atoms = NodeList_create();
     cegar_extract_predicates(cst, e, atoms);
     bool only = true;
     for (ListIter_ptr it = NodeList_get_first_iter(atoms); only && !ListIter_is_end(it); it = ListIter_get_next(it)) {
       auto a = (node_ptr)NodeList_get_elem_at(atoms, it);
-      only = is_concrete_var(cst, a) || is_state_predicate(cst, a);
+      only = is_concrete_var(cst, a) || (transitions ? cegar_is_transition_predicate(cst, a)
+                                                     : cegar_is_state_predicate(cst, a));
     }
     NodeList_destroy(atoms);
     return only;
   };
-  if (!state_only(core)) {
+  auto state_only = [&](node_ptr e) { return atoms_over(e, false); };
+  // An atom over inputs or next values has no value in a state: its
+  // abstract variable is an input variable that every abstract step ties
+  // to the atom's value on the concrete steps it stands for. The BDD
+  // engines read such atoms of invariants and LTL formulas on transitions
+  // (through monitors), on the abstract machine as on the concrete one, so
+  // each concrete path keeps its verdict on its abstract path. CTL
+  // formulas over inputs have no meaning there; any other atom (sets of
+  // values, timed expressions) has no value on a transition either. Those
+  // properties end without a verdict.
+  const PropType type = Prop_get_type(ctx.concrete_prop);
+  const bool transitional = type == Prop_Ltl || type == Prop_Invar;
+  if (!state_only(core) && !(transitional && atoms_over(core, true))) {
     MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
     return 0;
   }
   CtlShape shape;
+  bool provable = true;
   if (Prop_get_type(ctx.concrete_prop) == Prop_Ctl) {
     shape = ctl_shape(core, true);
     // Neither a proof nor a refutation on the abstraction would carry over
@@ -406,6 +425,18 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     if (!shape.universal) {
       MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
       return 0;
+    }
+    // The BDD engine reads a compassion constraint over inputs in CTL
+    // otherwise than the same constraint as justice (COMPASSION (TRUE,
+    // j = 2) leaves AF x false where JUSTICE j = 2 makes it true), and the
+    // abstraction reads both on transitions: under such a constraint a
+    // CTL formula is not proved (a refutation is a concrete fair path).
+    auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
+    for (node_ptr c = SexpFsm_get_compassion(cfsm); c != nullptr && provable; c = cdr(c)) {
+      auto flat = [&](node_ptr e) {
+        return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+      };
+      provable = state_only(flat(car(car(c)))) && state_only(flat(cdr(car(c))));
     }
   }
   node_ptr abstract_expr = abstract_property(&ctx, core);
@@ -457,13 +488,14 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     AbstractionMgr_make(mgr, opts.abstraction);
     install_monitors(&ctx, fair, opts.abstraction);
     install_fairness(&ctx, fair);
+    refresh_sexp_machine(&ctx, fair);
     make_abstract_problem(&ctx, abstract_expr);
     const bool was_on = opt_counter_examples(aopts);
     set_counter_examples(aopts);
     Prop_verify(ctx.abstract_prop);
     if (!was_on) unset_counter_examples(aopts);
     if (Prop_get_status(ctx.abstract_prop) == Prop_True) {
-      if (shape.universal) Prop_set_status(ctx.concrete_prop, Prop_True);
+      if (shape.universal && provable) Prop_set_status(ctx.concrete_prop, Prop_True);
       clear_abstract_problem(&ctx);
       AbstractionMgr_unmake(mgr);
       break;
@@ -503,7 +535,7 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
       }
       node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
       p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
-      if (!is_state_predicate(cst, p)) continue;
+      if (!cegar_is_state_predicate(cst, p)) continue;
       if (!AbstractionMgr_has_predicate(mgr, p)) {
         AbstractionMgr_add_predicate(mgr, p);
         grown = true;

@@ -3,7 +3,10 @@
 // either by all-SMT enumeration of the important variables (predicate
 // variables and mirrors) or by quantifier elimination of every other
 // variable. The abstract predicate variables are copied into a temporary
-// layer of the concrete table for the duration of one call.
+// layer of the concrete table for the duration of one call. An input
+// predicate (its abstract variable is an input) reads the inputs or the
+// next state: its equivalence enters the transitions only, without a next
+// version, and the initial states not at all.
 #include <vector>
 
 #include "kavri/core/abstraction/abstraction.h"
@@ -51,8 +54,11 @@ struct SmtAbsContext {
   BiMap_ptr predicates;
   Set_t important_vars;
   Set_t important_trans_vars;
-  // Ported predicate variable of each predicate, in map order.
+  // Ported predicate variable of each state predicate, in map order.
   std::vector<std::pair<node_ptr, node_ptr>> pairs;
+  // The same for the input predicates: they read the inputs or the next
+  // state, so their equivalence holds on a transition and nowhere else.
+  std::vector<std::pair<node_ptr, node_ptr>> step_pairs;
 };
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
@@ -78,9 +84,15 @@ void init_ctx(SmtAbsContext& c, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr 
   NodeList_ptr preds = BiMap_domain(predicates);
   for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(preds, it);
-    node_ptr v = E2E_port_node(aenv, cenv, (node_ptr)BiMap_get(predicates, p));
-    SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
-    c.pairs.emplace_back(p, v);
+    auto av = (node_ptr)BiMap_get(predicates, p);
+    node_ptr v = E2E_port_node(aenv, cenv, av);
+    if (SymbTable_is_symbol_input_var(st_of(aenv), av)) {
+      SymbLayer_declare_input_var(layer, v, SymbTablePkg_boolean_type(cenv));
+      c.step_pairs.emplace_back(p, v);
+    } else {
+      SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
+      c.pairs.emplace_back(p, v);
+    }
   }
   BaseEnc_commit_layer(BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER)), kLayer);
   BaseEnc_commit_layer(BASE_ENC(bdd_of(cenv)), kLayer);
@@ -103,6 +115,7 @@ void init_ctx(SmtAbsContext& c, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr 
     c.important_trans_vars = Set_AddMember(c.important_trans_vars, v);
     c.important_trans_vars = Set_AddMember(c.important_trans_vars, ExprMgr_next(em, v, cst));
   }
+  for (auto& [p, v] : c.step_pairs) c.important_trans_vars = Set_AddMember(c.important_trans_vars, v);
 }
 
 void quit(SmtAbsContext& c)
@@ -115,6 +128,13 @@ void quit(SmtAbsContext& c)
   BaseEnc_remove_layer(BASE_ENC(TarvoEnv_get_value(c.concrete_env, ENV_BOOL_ENCODER)), kLayer);
   SymbTable_remove_layer(cst, SymbTable_get_layer(cst, kLayer));
   TruxEnc_destroy(c.enc);
+}
+
+node_ptr conj(ExprMgr_ptr em, node_ptr a, node_ptr b)
+{
+  if (a == nullptr) return b;
+  if (b == nullptr) return a;
+  return ExprMgr_and(em, a, b);
 }
 
 void assert_predicates(SmtAbsContext& c)
@@ -130,6 +150,21 @@ void assert_post_predicates(SmtAbsContext& c)
   for (auto& [p, v] : c.pairs) TruxEnc_assert_expr(c.enc, ExprMgr_next(em, ExprMgr_iff(em, p, v), cst));
 }
 
+void assert_step_predicates(SmtAbsContext& c)
+{
+  ExprMgr_ptr em = em_of(c.concrete_env);
+  for (auto& [p, v] : c.step_pairs) TruxEnc_assert_expr(c.enc, ExprMgr_iff(em, p, v));
+}
+
+// The conjunction of the input predicates' equivalences, or null.
+node_ptr step_equivalences(SmtAbsContext& c)
+{
+  ExprMgr_ptr em = em_of(c.concrete_env);
+  node_ptr r = nullptr;
+  for (auto& [p, v] : c.step_pairs) r = conj(em, r, ExprMgr_iff(em, p, v));
+  return r;
+}
+
 node_ptr flat_norm(TarvoEnv_ptr env, node_ptr e)
 {
   if (e == nullptr) return nullptr;
@@ -142,13 +177,6 @@ node_ptr flat_norm(TarvoEnv_ptr env, node_ptr e)
 bdd_handle to_abstract_bdd(SmtAbsContext& c, node_ptr e)
 {
   return BddEnc_expr_to_bdd(bdd_of(c.abstract_env), E2E_port_node(c.concrete_env, c.abstract_env, e), nullptr);
-}
-
-node_ptr conj(ExprMgr_ptr em, node_ptr a, node_ptr b)
-{
-  if (a == nullptr) return b;
-  if (b == nullptr) return a;
-  return ExprMgr_and(em, a, b);
 }
 
 // The conjunctions (P <-> a) and next(P <-> a), each conjunct at the end.
@@ -262,6 +290,7 @@ BddFsm_ptr Abstraction_Trux_overapprox_bddfsm_from_sexpfsm(QeTruxOptions opts, T
     reset_cubes_timer(concrete_env);
     TruxEnc_push_backtrack_point(c.enc);
     assert_post_predicates(c);
+    assert_step_predicates(c);
     if (input != nullptr) TruxEnc_assert_expr(c.enc, input);
     if (invar != nullptr) TruxEnc_assert_expr(c.enc, ExprMgr_next(em, invar, cst));
     if (trans != nullptr) TruxEnc_assert_expr(c.enc, trans);
@@ -301,6 +330,8 @@ BddFsm_ptr Abstraction_Trux_overapprox_bddfsm_from_sexpfsm(QeTruxOptions opts, T
   g = ExprMgr_and(em, g, or_true(nninvar));
   g = ExprMgr_and(em, g, nxt);
   g = ExprMgr_and(em, g, or_true(ninput));
+  node_ptr step = step_equivalences(c);
+  if (step != nullptr) g = ExprMgr_and(em, g, MasterNormalizer_normalize_node(norm, step));
   g = ExprMgr_move_next_to_leaves(em, st_of(concrete_env), g);
   bdd_handle atrans = to_abstract_bdd(c, eliminate(c, g, c.important_trans_vars, opts));
   log_at(concrete_env, "Computation of abstract TRANS done\n");

@@ -62,6 +62,7 @@ struct Reftrux_TAG {
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
   int loopback;  // first loop-back step of the trace, -1 when none
+  bool complete;  // the trace values every abstract variable it speaks of
 };
 
 namespace {
@@ -210,6 +211,7 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->fairness_vars = BiMap_create();
   self->fairness_layer = nullptr;
   self->loopback = -1;
+  self->complete = false;
   return self;
 }
 
@@ -275,13 +277,55 @@ void make_a2c_step(Reftrux_ptr self, Trace_ptr trace, void* step_ptr, int k)
   visit(TRACE_ITER_I_VARS, k - 1);
 }
 
+namespace {
+
+const char* const itp_opts[] = {"model_generation", "true", "interpolation", "true",
+                                "theory.eq_propagation", "false", "theory.bv.eager", "false",
+                                "theory.euf.dyn_ack", "0", nullptr, nullptr};
+const char* const wp_opts[] = {"model_generation", "true", nullptr, nullptr};
+const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generation", "1", nullptr, nullptr};
+
+}  // namespace
+
+namespace {
+
+// Whether every predicate variable and mirror of the trace's language has
+// a value at each step (an input predicate at each step after the first,
+// it speaks of the transition into the step). A counterexample is
+// confirmed only from values: a missing one would leave the concrete path
+// free to satisfy the property.
+bool trace_is_complete(Reftrux_ptr self)
+{
+  SymbTable_ptr ast = st_of(self->abstract_env);
+  std::vector<std::pair<node_ptr, bool>> vars;  // abstract variable, input
+  BiMap_ptr preds = abstractionmgr_get_predicate_map(self->abstraction_mgr);
+  NodeList_ptr pl = BiMap_codomain(preds);
+  for (ListIter_ptr it = NodeList_get_first_iter(pl); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(pl, it);
+    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
+  }
+  BiMap_ptr mirrors = abstractionmgr_get_mirror_map(self->abstraction_mgr);
+  NodeList_ptr ml = BiMap_codomain(mirrors);
+  for (ListIter_ptr it = NodeList_get_first_iter(ml); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto v = (node_ptr)NodeList_get_elem_at(ml, it);
+    if (node_get_type(v) == BIT) v = car(v);
+    vars.emplace_back(v, SymbTable_is_symbol_input_var(ast, v));
+  }
+  for (const auto& [v, input] : vars) {
+    if (!Trace_symbol_in_language(self->trace, v)) continue;
+    int k = 0;
+    for (TraceIter step = Trace_first_iter(self->trace); !TraceIter_is_end(step); step = TraceIter_get_next(step), ++k) {
+      if (input && k == 0) continue;
+      if (Trace_step_get_value(self->trace, step, v) == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void Reftrux_make(Reftrux_ptr self, int trace_index)
 {
-  static const char* const itp_opts[] = {"model_generation", "true", "interpolation", "true",
-                                         "theory.eq_propagation", "false", "theory.bv.eager", "false",
-                                         "theory.euf.dyn_ack", "0", nullptr, nullptr};
-  static const char* const wp_opts[] = {"model_generation", "true", nullptr, nullptr};
-  static const char* const uc_opts[] = {"model_generation", "true", "unsat_core_generation", "1", nullptr, nullptr};
   TarvoEnv_ptr cenv = self->concrete_env;
   BddEnc_ptr cenc = bdd_of(cenv);
   switch (self->method) {
@@ -300,6 +344,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
   self->trace = TraceMgr_get_trace_at_index(traces, trace_index);
   self->length = (int)Trace_get_length(self->trace);
   self->loopback = -1;
+  self->complete = trace_is_complete(self);
   SexpFsm_ptr fsm = fsm_of(self);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   if (self->method == CEGAR_REFINEMENT_ITP) {
@@ -408,7 +453,7 @@ bool Reftrux_genuine(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   self->solve_result = TruxEnc_solve(self->encoder);
-  if (self->solve_result != 1) return false;
+  if (self->solve_result != 1 || !self->complete) return false;
   if (Prop_get_type(self->property) != Prop_Invar) {
     SexpFsm_ptr fsm = fsm_of(self);
     SymbTable_ptr cst = st_of(cenv);
@@ -473,7 +518,7 @@ void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
   NodeList_ptr found = NodeList_create();
-  cegar_extract_predicates(st_of(self->concrete_env), timed, found);
+  cegar_extract_predicates_once(st_of(self->concrete_env), timed, found);
   for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto p = (node_ptr)NodeList_get_elem_at(found, it);
     if (over_model_vars(self, p)) NodeList_append(out, p);
@@ -551,16 +596,111 @@ void extract_assign_cases_recur(Reftrux_ptr self, node_ptr g, node_ptr x, NodeLi
   }
 }
 
+namespace {
+
+const char* const kFairLassoLayer = "__reftrux_fairlay__";
+
+// The predicates that rule out the fair lassos along the abstract
+// counterexample. The encoding of the lasso gets a fresh state variable
+// per failed constraint side that records whether the side has held on the
+// loop so far: false at the loop-back step, seen(k) <-> seen(k-1) | side
+// at k-1 (in the interpolation group of step k), and at the last step the
+// constraint (justice: seen; compassion: seen p -> seen q). The query is
+// unsatisfiable; a cut between steps shares the state of one step and the
+// records, so the interpolants (or, for the unsat-core method, the
+// one-step atoms of the core) speak of states. A constraint over inputs
+// alone has no predicate that could refine the abstraction; its
+// restrictions on the states do. The encoding is the refiner's own (a
+// second encoder would read the determinisation variables of the first),
+// which is done with this counterexample.
+void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justice,
+                           const std::vector<std::pair<node_ptr, node_ptr>>& compassion, NodeList_ptr result)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  ExprMgr_ptr em = em_of(cenv);
+  const int l = self->loopback;
+  const int n = self->length;
+  const bool itp = self->method == CEGAR_REFINEMENT_ITP;
+  if (l < 0 || (justice.empty() && compassion.empty()) || self->method == CEGAR_REFINEMENT_WP) return;
+  std::vector<std::pair<node_ptr, node_ptr>> sides;
+  SymbLayer_ptr layer = SymbTable_create_layer(cst, kFairLassoLayer, SYMB_LAYER_POS_DEFAULT);
+  auto record = [&](node_ptr side) {
+    node_ptr v = abstraction_make_fresh_indexed_symbol(cst, "__reftrux_seen_", (int)sides.size());
+    SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
+    sides.emplace_back(side, v);
+    return v;
+  };
+  std::vector<node_ptr> required;
+  for (node_ptr j : justice) required.push_back(record(j));
+  for (const auto& c : compassion) {
+    node_ptr p = record(c.first);
+    node_ptr q = record(c.second);
+    required.push_back(ExprMgr_implies(em, p, q));
+  }
+  auto benc = BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER));
+  BaseEnc_commit_layer(benc, kFairLassoLayer);
+  BaseEnc_commit_layer(BASE_ENC(bdd_of(cenv)), kFairLassoLayer);
+  BaseEnc_commit_layer(BASE_ENC(self->encoder), kFairLassoLayer);
+  trux_env solver = TruxEnc_get_environment(self->encoder);
+  for (int k = l; k <= n; ++k) {
+    if (itp) trux_set_itp_group(solver, self->itp_groups[k]);
+    for (const auto& [side, v] : sides) {
+      if (k == l) {
+        assert_at(self, ExprMgr_not(em, v), k);
+      } else {
+        node_ptr before = ExprMgr_or(em, ExprMgr_attime(em, v, k - 1, cst), ExprMgr_attime(em, side, k - 1, cst));
+        TruxEnc_assert_expr(self->encoder, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
+      }
+    }
+  }
+  for (node_ptr r : required) assert_at(self, r, n);
+  if (TruxEnc_solve(self->encoder) == 0) {
+    NodeList_ptr timed = NodeList_create();
+    if (itp) {
+      for (int i = 1; i < self->itp_group_count; ++i) {
+        trux_term t = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
+        if (TRUX_ERROR_TERM(t)) continue;
+        collect_timed(self, term_to_timed(self, t), timed);
+      }
+    } else {
+      size_t count = 0;
+      trux_term* core = trux_get_unsat_core(solver, &count);
+      for (size_t i = 0; i < count; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      if (core != nullptr) trux_free(core);
+    }
+    for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto p = (node_ptr)NodeList_get_elem_at(timed, it);
+      int lo = -1;
+      int hi = -1;
+      time_span(p, &lo, &hi);
+      if (lo == hi) NodeList_append(result, untimed(cenv, p));
+    }
+    NodeList_destroy(timed);
+  }
+  BaseEnc_remove_layer(BASE_ENC(self->encoder), kFairLassoLayer);
+  BaseEnc_remove_layer(BASE_ENC(bdd_of(cenv)), kFairLassoLayer);
+  BaseEnc_remove_layer(benc, kFairLassoLayer);
+  SymbTable_remove_layer(cst, layer);
+}
+
+}  // namespace
+
 NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
   trux_env solver = TruxEnc_get_environment(self->encoder);
   NodeList_ptr result = NodeList_create();
+  // A path that replays on an incomplete trace proves nothing and refutes
+  // nothing.
+  if (self->solve_result != 0 && !self->complete) return result;
   if (self->solve_result != 0) {
     // The path exists; a fairness assumption failed.
     size_t n = 0;
     trux_term* failed = trux_get_unsat_assumptions(solver, &n);
+    std::vector<node_ptr> justice;
+    std::vector<std::pair<node_ptr, node_ptr>> compassion;
     for (size_t i = 0; i < n; ++i) {
       node_ptr var = nullptr;
       int step = -1;
@@ -572,11 +712,14 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       if (node_get_type(c) == CONS) {
         cegar_extract_predicates(cst, car(c), result);
         cegar_extract_predicates(cst, cdr(c), result);
+        compassion.emplace_back(car(c), cdr(c));
       } else {
         cegar_extract_predicates(cst, c, result);
+        justice.push_back(c);
       }
     }
     if (failed != nullptr) trux_free(failed);
+    fair_lasso_predicates(self, justice, compassion, result);
     return result;
   }
   switch (self->method) {

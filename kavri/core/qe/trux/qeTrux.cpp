@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -221,16 +222,30 @@ std::string number_text(trux_env s, trux_term t, bool* negative)
   return r;
 }
 
+using TermMemo = std::unordered_map<size_t, node_ptr>;
+
+node_ptr term_to_expr(TruxEnc_ptr enc, trux_term t, bool timed, TermMemo& memo);
+
 }  // namespace
 
+// Solver terms share their subterms (interpolants especially): each one is
+// translated once, or the translation grows with the number of paths.
 node_ptr qe_trux_term_to_expr(TruxEnc_ptr enc, trux_term t, bool timed)
+{
+  TermMemo memo;
+  return term_to_expr(enc, t, timed, memo);
+}
+
+namespace {
+
+node_ptr term_to_expr_uncached(TruxEnc_ptr enc, trux_term t, bool timed, TermMemo& memo)
 {
   TarvoEnv_ptr env = env_of(enc);
   ExprMgr_ptr em = em_of(env);
   SymbTable_ptr st = st_of(env);
   NodeMgr_ptr nodes = nodes_of(env);
   trux_env s = TruxEnc_get_environment(enc);
-  auto arg = [&](size_t i) { return qe_trux_term_to_expr(enc, trux_term_get_arg(t, i), timed); };
+  auto arg = [&](size_t i) { return term_to_expr(enc, trux_term_get_arg(t, i), timed, memo); };
   const size_t n = trux_term_arity(t);
   if (trux_term_is_true(s, t)) return ExprMgr_true(em);
   if (trux_term_is_false(s, t)) return ExprMgr_false(em);
@@ -286,6 +301,18 @@ node_ptr qe_trux_term_to_expr(TruxEnc_ptr enc, trux_term t, bool timed)
   trux_free(repr);
   ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination: cannot translate the solver term %s back\n", text.c_str());
 }
+
+node_ptr term_to_expr(TruxEnc_ptr enc, trux_term t, bool timed, TermMemo& memo)
+{
+  const size_t id = trux_term_id(t);
+  auto found = memo.find(id);
+  if (found != memo.end()) return found->second;
+  node_ptr r = term_to_expr_uncached(enc, t, timed, memo);
+  memo.emplace(id, r);
+  return r;
+}
+
+}  // namespace
 
 node_ptr Qe_Trux_untimed_exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars, QeTruxOptions opts)
 {

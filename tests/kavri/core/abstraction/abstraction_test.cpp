@@ -33,6 +33,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -62,8 +63,12 @@ struct AbsEnv {
   node_ptr expr(const std::string& text) const
   {
     node_ptr parsed = nullptr;
-    if (Parser_ReadSimpExprFromString(m.env, text.c_str(), &parsed) != 0 || parsed == nullptr) return nullptr;
-    if (node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
+    // Expressions with next values are read as transition expressions.
+    const bool next = text.find("next(") != std::string::npos;
+    const int failed = next ? Parser_ReadNextExprFromString(m.env, text.c_str(), &parsed)
+                            : Parser_ReadSimpExprFromString(m.env, text.c_str(), &parsed);
+    if (failed != 0 || parsed == nullptr) return nullptr;
+    if (node_get_type(parsed) == SIMPWFF || node_get_type(parsed) == NEXTWFF) parsed = car(parsed);
     auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(m.env, ENV_NODE_NORMALIZER);
     return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st(), parsed, nullptr));
   }
@@ -189,6 +194,7 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
   const char* preds[] = {"x < 2", "x = y", "y = 0", "x > y", "x + y = 3", "b & x = 1", "y != 2"};
   int compared = 0;
   int states = 0;
+  int transitions = 0;
   for (int seed = 1; seed <= models; ++seed) {
     std::mt19937 rng(seed);
     const std::string text = random_model(rng);
@@ -199,6 +205,14 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
     for (int k = 0; k < npreds; ++k) {
       node_ptr p = a.expr(preds[rng() % 7]);
       if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    }
+    // Input predicates: read the input or the next state, tied to the
+    // predicate on each transition.
+    const char* step_preds[] = {"next(x) = x", "i & x = 1", "next(y) != y | i", "next(x) < y", "next(b) = b"};
+    const int nstep = rng() % 3;
+    for (int k = 0; k < nstep; ++k) {
+      node_ptr p = a.expr(step_preds[rng() % 5]);
+      if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_input_predicate(mgr, p);
     }
     if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
     if (rng() % 3 == 0) {
@@ -275,10 +289,77 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
         }
       }
     }
+    // Every concrete transition between reachable states (with the values
+    // of the input predicates on it) is an abstract transition.
+    bdd_handle ctrans = BddFsm_get_monolithic_trans_bdd(a.m.fsm());
+    for (int from = 0; from < 32 && nstep > 0; ++from) {
+      for (int to = 0; to < 32; ++to) {
+        for (int in = 0; in < 2; ++in) {
+          auto state = [](int code, bool next) {
+            auto v = [&](const char* name) { return next ? std::string("next(") + name + ")" : std::string(name); };
+            return v("x") + " = " + std::to_string(code % 4) + " & " + v("y") + " = " + std::to_string(code / 4 % 4) +
+                   " & " + (code / 16 ? "" : "!") + v("b");
+          };
+          const std::string t = state(from, false) + " & " + (in ? "i" : "!i") + " & " + state(to, true);
+          bdd_handle tb = BddEnc_expr_to_bdd(cenc, a.expr(t), nullptr);
+          bdd_handle step = bdd_and(cdd, tb, ctrans);
+          // A step between reachable states (the transition relation
+          // alone leaves the invariant of the next state out).
+          bdd_handle sb = BddEnc_expr_to_bdd(cenc, a.expr(state(from, false)), nullptr);
+          bdd_handle sn = BddEnc_expr_to_bdd(cenc, a.expr(state(to, false)), nullptr);
+          const bool concrete =
+              !bdd_is_false(cdd, step) && bdd_intersected(cdd, sb, creach) && bdd_intersected(cdd, sn, creach);
+          bdd_free(cdd, sb);
+          bdd_free(cdd, sn);
+          bdd_free(cdd, step);
+          if (!concrete) {
+            bdd_free(cdd, tb);
+            continue;
+          }
+          ++transitions;
+          // The abstract cube of the transition: each predicate's value on
+          // it (an input predicate once, a state predicate before and after).
+          bdd_handle abs = bdd_true(add);
+          auto value_on = [&](node_ptr concrete_expr, node_ptr abstract_expr) {
+            bdd_handle c = BddEnc_expr_to_bdd(cenc, concrete_expr, nullptr);
+            const bool holds = bdd_intersected(cdd, c, tb);
+            bdd_free(cdd, c);
+            bdd_handle v = BddEnc_expr_to_bdd(aenc, abstract_expr, nullptr);
+            if (!holds) {
+              bdd_handle nv = bdd_not(add, v);
+              bdd_free(add, v);
+              v = nv;
+            }
+            bdd_and_accumulate(add, &abs, v);
+            bdd_free(add, v);
+          };
+          auto aem = (ExprMgr_ptr)TarvoEnv_get_value(aenv, ENV_EXPR_MANAGER);
+          auto ast = (SymbTable_ptr)TarvoEnv_get_value(aenv, ENV_SYMB_TABLE);
+          auto cem = (ExprMgr_ptr)TarvoEnv_get_value(a.m.env, ENV_EXPR_MANAGER);
+          for (ListIter_ptr it = NodeList_get_first_iter(plist); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            auto p = (node_ptr)NodeList_get_elem_at(plist, it);
+            auto v = (node_ptr)BiMap_get(pmap, p);
+            value_on(p, v);
+            if (!SymbTable_is_symbol_input_var(ast, v)) value_on(ExprMgr_next(cem, p, a.st()), ExprMgr_next(aem, v, ast));
+          }
+          for (ListIter_ptr it = NodeList_get_first_iter(mlist); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+            auto mv = (node_ptr)NodeList_get_elem_at(mlist, it);
+            auto v = (node_ptr)BiMap_get(mmap, mv);
+            value_on(mv, v);
+            value_on(ExprMgr_next(cem, mv, a.st()), ExprMgr_next(aem, v, ast));
+          }
+          bdd_free(cdd, tb);
+          EXPECT_TRUE(bdd_intersected(add, abs, results[0].trans)) << t << " seed " << seed << "\n" << text;
+          bdd_free(add, abs);
+        }
+      }
+    }
+    bdd_free(cdd, ctrans);
     bdd_free(cdd, creach);
     for (Abstract& r : results) release(a, r);
   }
-  printf("abstraction: %d models, %d back-end comparisons, %d reachable states checked\n", models, compared, states);
+  printf("abstraction: %d models, %d back-end comparisons, %d reachable states and %d transitions checked\n", models,
+         compared, states, transitions);
 }
 
 int model_count(int fallback)
@@ -343,11 +424,18 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
   node_ptr r2 = AbstractionMgr_get_abstract_expression(mgr, e, o);
   EXPECT_NE(r2, r1);
 
-  // A copy has the same precision in a new abstract environment.
+  // A copy has the same precision in a new abstract environment; an input
+  // predicate keeps an input variable (as a state variable it would be
+  // tied to every state).
+  node_ptr moved = a.expr("next(x) != x");
+  AbstractionMgr_add_input_predicate(mgr, moved);
   AbstractionMgr_ptr copy = abstractionmgr_copy(mgr);
-  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(copy)), 2);
+  EXPECT_EQ(NodeList_get_length(abstractionmgr_get_predicates(copy)), 3);
   EXPECT_EQ(NodeList_get_length(abstractionmgr_get_mirrors(copy)), 1);
   EXPECT_NE(AbstractionMgr_get_abstract_environment(copy), aenv);
+  auto cast = (SymbTable_ptr)TarvoEnv_get_value(AbstractionMgr_get_abstract_environment(copy), ENV_SYMB_TABLE);
+  EXPECT_TRUE(SymbTable_is_symbol_input_var(cast, AbstractionMgr_get_abstract_variable(copy, moved)));
+  EXPECT_TRUE(SymbTable_is_symbol_state_var(cast, AbstractionMgr_get_abstract_variable(copy, a.expr("x = 1"))));
   AbstractionMgr_destroy(copy);
 
   // With neither predicates nor mirrors an expression is true or false by
@@ -412,8 +500,11 @@ struct InfiniteEnv {
   node_ptr expr(const std::string& text) const
   {
     node_ptr parsed = nullptr;
-    if (Parser_ReadSimpExprFromString(env, text.c_str(), &parsed) != 0 || parsed == nullptr) return nullptr;
-    if (node_get_type(parsed) == SIMPWFF) parsed = car(parsed);
+    const bool next = text.find("next(") != std::string::npos;
+    const int failed = next ? Parser_ReadNextExprFromString(env, text.c_str(), &parsed)
+                            : Parser_ReadSimpExprFromString(env, text.c_str(), &parsed);
+    if (failed != 0 || parsed == nullptr) return nullptr;
+    if (node_get_type(parsed) == SIMPWFF || node_get_type(parsed) == NEXTWFF) parsed = car(parsed);
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
     auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
     return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st, parsed, nullptr));
@@ -440,6 +531,14 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
     for (int k = 0; k < n; ++k) {
       node_ptr p = a.expr(preds[rng() % 5]);
       if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_predicate(mgr, p);
+    }
+    // Input predicates: read the input or the next state, tied to the
+    // predicate on each transition.
+    const char* step_preds[] = {"next(x) = x", "next(x) < y", "next(y) > x + 1", "next(b) = b"};
+    const int nstep = rng() % 3;
+    for (int k = 0; k < nstep; ++k) {
+      node_ptr p = a.expr(step_preds[rng() % 4]);
+      if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_input_predicate(mgr, p);
     }
     if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
     std::vector<std::pair<int, QeTruxEngine>> engines = {{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT},

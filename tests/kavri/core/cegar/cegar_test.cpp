@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <random>
+#include <vector>
 #include <string>
 
 #include "../../../tarvo/core/mc/model_env.h"
@@ -136,6 +138,48 @@ void check_trace(CegarEnv& c, Prop_ptr p, const std::string& where, bool state_i
   bdd_free(dd, both);
   bdd_free(dd, prop);
   bdd_free(dd, s);
+}
+
+// The conjunction of the assignments of one section of a trace step, the
+// values read as next values when `next` is set.
+node_ptr step_cube(CegarEnv& c, Trace_ptr trace, TraceIter step, TraceSectionMask mask, bool next)
+{
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  node_ptr cube = ExprMgr_true(em);
+  TraceStepIter it;
+  Trace_step_iter(&it, trace, step, mask);
+  node_ptr symb;
+  node_ptr value;
+  while (Trace_step_iter_fetch(&it, &symb, &value)) {
+    node_ptr v = next ? ExprMgr_next(em, symb, st) : symb;
+    cube = ExprMgr_and(em, cube, ExprMgr_equal(em, v, value, st));
+  }
+  return cube;
+}
+
+// Whether some transition of the trace (a state, the inputs of the next
+// step and the next state) violates the invariant `p`, which may read
+// inputs and next values.
+bool violated_on_a_transition(CegarEnv& c, Trace_ptr trace, node_ptr p)
+{
+  BddEnc_ptr enc = c.m.enc();
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_EXPR_MANAGER);
+  bdd_handle prop = BddEnc_expr_to_bdd(enc, p, nullptr);
+  bool violated = false;
+  for (TraceIter s = Trace_first_iter(trace); !violated && !TraceIter_is_end(s); s = TraceIter_get_next(s)) {
+    TraceIter n = TraceIter_get_next(s);
+    if (TraceIter_is_end(n)) break;
+    node_ptr t = ExprMgr_and(em, step_cube(c, trace, s, TRACE_ITER_SF_VARS, false),
+                             ExprMgr_and(em, step_cube(c, trace, n, TRACE_ITER_I_VARS, false),
+                                         step_cube(c, trace, n, TRACE_ITER_SF_VARS, true)));
+    bdd_handle tb = BddEnc_expr_to_bdd(enc, t, nullptr);
+    violated = !bdd_is_false(dd, tb) && bdd_entailed(dd, tb, bdd_not(dd, prop));
+    bdd_free(dd, tb);
+  }
+  bdd_free(dd, prop);
+  return violated;
 }
 
 struct Figures {
@@ -429,6 +473,44 @@ TEST(CegarExpr, AbstractionConcretisationAndPredicates)
   MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
 }
 
+// Which atoms have a value in a state and which on a transition: inputs
+// and next values only on a transition, sets of values on neither. An
+// atom over a transition is abstracted as an input predicate.
+TEST(CegarExpr, StateAndTransitionPredicates)
+{
+  const struct {
+    const char* atom;
+    bool state;
+    bool transition;
+  } cases[] = {{"x < 3", true, true},          {"j < 3", false, true},        {"next(x) = x", false, true},
+               {"next(x) = j + 1", false, true}, {"x + j = 4", false, true},   {"x in {1, 2}", false, false},
+               {"next(x) in {1, 2}", false, false}};
+  std::string text = "MODULE main\nVAR x : 0..7;\nIVAR j : 0..3;\n";
+  for (auto& k : cases) text += std::string("INVARSPEC ") + k.atom + ";\n";
+  CegarEnv c(text);
+  ASSERT_TRUE(c.m.ok) << c.m.take_err();
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(c.m.env, ENV_NODE_NORMALIZER);
+  CegarLoopCtx ctx;
+  ctx.mgr = c.mgr();
+  ctx.concrete_env = c.m.env;
+  ctx.abstract_env = AbstractionMgr_get_abstract_environment(c.mgr());
+  ctx.normaliser = MasterCompilePredicateNormaliser_create(st);
+  auto ast = (SymbTable_ptr)TarvoEnv_get_value(ctx.abstract_env, ENV_SYMB_TABLE);
+  for (int i = 0; i < (int)(sizeof(cases) / sizeof(cases[0])); ++i) {
+    node_ptr e = MasterNormalizer_normalize_node(
+        norm, Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(PropDbAccessor_get_prop_at_index(c.props(), i)),
+                                              nullptr));
+    EXPECT_EQ(cegar_is_state_predicate(st, e), cases[i].state) << cases[i].atom;
+    EXPECT_EQ(cegar_is_transition_predicate(st, e), cases[i].transition) << cases[i].atom;
+    if (!cases[i].transition) continue;
+    node_ptr v = abstract_property(&ctx, e);
+    EXPECT_EQ(SymbTable_is_symbol_input_var(ast, v), !cases[i].state) << cases[i].atom;
+    EXPECT_EQ(SymbTable_is_symbol_state_var(ast, v), cases[i].state) << cases[i].atom;
+  }
+  MasterCompilePredicateNormaliser_destroy(ctx.normaliser);
+}
+
 // An infinite-state model: the BDD engines cannot check it, the
 // abstraction with the SMT back end and interpolants can.
 TEST(Cegar, IntegerCounters)
@@ -568,25 +650,21 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
   EXPECT_GT(finite, 0);
 }
 
-// Invariants over inputs and next values. A predicate over them has no
-// value in a state: with a state variable standing for it the loop refuted
-// next(x) != x and proved j != 3 | x != 2, so such properties end without a
-// verdict. Boolean inputs and next values of Boolean variables are mirrored
-// and keep their verdicts.
+// Invariants over inputs and next values. With a state variable standing
+// for a predicate over them the loop refuted next(x) != x and proved
+// j != 3 | x != 2; their abstract variables are inputs, tied to the
+// predicate on each abstract step, and every verdict agrees with the BDD
+// engine. A refutation's concrete path has a transition that violates the
+// invariant.
 TEST(Cegar, InvariantsOverInputsAndNextValues)
 {
-  const struct {
-    const char* prop;
-    bool decidable;
-  } cases[] = {{"next(x) != x", false},        {"next(x) = x", false},         {"j != 3 | x != 2", false},
-               {"j < 3", false},               {"next(y) != 2", false},        {"i -> x < 3", true},
-               {"!(i & x = 3)", true},         {"next(b) -> x != 1", true},    {"(b & i) -> y != 3", true},
-               {"next(b) | !(x = 0)", true}};
+  const char* cases[] = {"next(x) != x",      "next(x) = x",        "j != 3 | x != 2",   "j < 3",
+                         "next(y) != 2",      "i -> x < 3",         "!(i & x = 3)",      "next(b) -> x != 1",
+                         "(b & i) -> y != 3", "next(b) | !(x = 0)", "next(y) = j | x = 3", "j = 3 -> next(y) != 1"};
   std::string text = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR j : 0..3; i : boolean;\n"
                      "ASSIGN init(x) := 0; init(y) := 0; init(b) := FALSE;\n"
                      "next(x) := case i : x; TRUE : (x + 1) mod 4; esac;\nnext(y) := j;\nnext(b) := x = 2;\n";
-  for (auto& k : cases) text += std::string("INVARSPEC ") + k.prop + ";\n";
-  int decided = 0;
+  for (const char* k : cases) text += std::string("INVARSPEC ") + k + ";\n";
   for (int engine : {ABSTRACTION_ENGINE_BDD, ABSTRACTION_ENGINE_TRUX}) {
     CegarEnv c(text);
     ASSERT_TRUE(c.m.ok);
@@ -599,17 +677,15 @@ TEST(Cegar, InvariantsOverInputsAndNextValues)
       const PropStatus expected = bdd_verdict(c, p);
       ASSERT_EQ(Cegar_loop(c.mgr(), n, 30, opts), 0);
       const PropStatus got = Prop_get_status(p);
-      if (!cases[n].decidable) {
-        EXPECT_EQ(got, Prop_Unchecked) << cases[n].prop;
-        continue;
-      }
-      if (got == Prop_Unchecked) continue;
-      ++decided;
-      EXPECT_EQ(got, expected) << cases[n].prop << " engine " << engine;
-      if (got == Prop_False) check_trace(c, p, cases[n].prop, false);
+      EXPECT_EQ(got, expected) << cases[n] << " engine " << engine;
+      if (got != Prop_False) continue;
+      check_trace(c, p, cases[n], false);
+      auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+      EXPECT_TRUE(violated_on_a_transition(c, TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1),
+                                           Prop_get_expr_core(p)))
+          << cases[n] << " engine " << engine;
     }
   }
-  EXPECT_GT(decided, 0);
 }
 
 // Frozen variables, DEFINEs, INVAR and TRANS constraints, inputs and
@@ -780,6 +856,179 @@ TEST(Cegar, InputFairnessProvesProperties)
       EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), 0)), Prop_True)
           << "engine " << e.engine << "\n" << text;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Properties whose atoms compare input variables or next values, checked
+// against the concrete BDD engine, with and without fairness (also over
+// inputs). Every false invariant comes with a concrete path one of whose
+// transitions violates it; every false LTL property with a lasso that
+// replays.
+TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
+{
+  const char* props[] = {
+      "INVARSPEC j != 3 | x != 2",      "INVARSPEC j < 3",
+      "INVARSPEC next(x) != x",         "INVARSPEC next(x) = x | next(y) != y",
+      "INVARSPEC j = z -> next(z) != 3", "INVARSPEC !(i & j = 2) | z < 3",
+      "INVARSPEC next(z) <= z | j = 2", "INVARSPEC next(z) != 3 | z = 2",
+      "LTLSPEC G F j = 2",              "LTLSPEC G (j = 2 -> X z != 0)",
+      "LTLSPEC F G j != 1",             "LTLSPEC G (z = 0 -> F j = 3)",
+      "LTLSPEC G F (j = x)",            "LTLSPEC G (j = 2 -> F z = 0)",
+      "LTLSPEC F (j = 3 & b)",
+  };
+  const char* fairness[] = {"", "JUSTICE j = 2;\n", "JUSTICE j != 1 & x = 0;\n", "COMPASSION (j = 1, z = 0);\n",
+                            "JUSTICE z = 1;\n"};
+  const int nf = sizeof(fairness) / sizeof(fairness[0]);
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+    const char* name;
+    int models;
+    int per_model;  // properties drawn for each model (one manager keeps the precision of all)
+    QeTruxEngine smt = QE_TRUX_ALLSMT;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP, "itp/bdd", 6, 15},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/allsmt", 4, 3},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP, "itp/fm", 2, 3, QE_TRUX_FM},
+              {ABSTRACTION_ENGINE_HYBRID, 2, CEGAR_REFINEMENT_ITP, "itp/hybrid", 4, 3},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 4, 3},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2, 15},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP, "wp/bdd", 1, 15}};
+  const int np = sizeof(props) / sizeof(props[0]);
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
+  for (const auto& run : runs) {
+    int checks = 0;
+    int decided = 0;
+    int disagree = 0;
+    int refuted = 0;
+    for (int seed = 1; seed <= run.models * scale; ++seed) {
+      std::mt19937 rng(seed * 211 + run.engine * 7 + run.refinement);
+      std::string text = random_model(rng, 0);
+      text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+              "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n";
+      std::vector<const char*> drawn(props, props + np);
+      std::shuffle(drawn.begin(), drawn.end(), rng);
+      drawn.resize(run.per_model);
+      for (const char* p : drawn) text += std::string(p) + ";\n";
+      text += fairness[rng() % nf];
+      CegarEnv c(text);
+      ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = run.engine;
+      opts.abstraction.smt.engine = run.smt;
+      opts.refinement = run.refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), run.mask);
+      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+      const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+      for (int i = 0; i < n; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+        Prop_set_bdd_fsm(q, c.m.fsm());
+        Prop_verify(q);
+        ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+        ++checks;
+        if (Prop_get_status(p) == Prop_Unchecked) continue;
+        ++decided;
+        const std::string where = std::string(run.name) + " property " + std::to_string(i) + " seed " +
+                                  std::to_string(seed) + "\n" + text;
+        EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << where;
+        disagree += Prop_get_status(p) != Prop_get_status(q);
+        if (Prop_get_status(p) != Prop_False) continue;
+        ++refuted;
+        auto traces = (TraceMgr_ptr)TarvoEnv_get_value(c.m.env, ENV_TRACE_MGR);
+        ASSERT_GT(Prop_get_trace(p), 0) << where;
+        Trace_ptr trace = TraceMgr_get_trace_at_index(traces, Prop_get_trace(p) - 1);
+        BDDCompleteTraceExecutor_ptr exec = BDDCompleteTraceExecutor_create(c.m.fsm(), c.m.enc());
+        int steps = -1;
+        EXPECT_TRUE(CompleteTraceExecutor_execute((CompleteTraceExecutor_ptr)exec, trace, &steps)) << where;
+        BDDCompleteTraceExecutor_destroy(exec);
+        if (Prop_get_type(p) == Prop_Invar) {
+          EXPECT_TRUE(violated_on_a_transition(c, trace, Prop_get_expr_core(p))) << where;
+        }
+      }
+    }
+    printf("cegar atoms over inputs %s: %d checks, %d decided, %d disagree, %d refuted\n", run.name, checks, decided,
+           disagree, refuted);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A counter that only an input moves. Under "JUSTICE j = 2" the abstract
+// loop that stays away from z = 1 is fair (a step with j = 2 joins two
+// states away from 1), while no concrete lasso through such states meets
+// the constraint: its atoms are all over the input, so its failed check
+// used to end the loop without a verdict. The predicates of the fair
+// lasso's refutation prove the properties.
+TEST(Cegar, FailedInputFairnessRefines)
+{
+  const char* text = "MODULE main\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+                     "next(z) := case j = 2 : (z + 1) mod 4; TRUE : z; esac;\nJUSTICE j = 2;\n"
+                     "LTLSPEC F z = 1;\nLTLSPEC G F z = 3;\nLTLSPEC G (z = 2 -> F j = 2);\n";
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP}};
+  for (const auto& r : runs) {
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << c.m.take_err();
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = r.engine;
+    opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+    opts.refinement = r.refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), r.mask);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(PropDbAccessor_get_prop_at_index(c.props(), i)), Prop_True)
+          << "property " << i << " engine " << r.engine << " refinement " << r.refinement;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The BDD engine reads "COMPASSION (TRUE, j = 2)" over an input in CTL as
+// if every path met it (AF x false), though as justice it makes AF x true;
+// the abstraction reads it on transitions, so a proof could disagree with
+// it. Under such a constraint CTL formulas are only refuted; LTL ones are
+// proved.
+TEST(Cegar, CtlUnderInputCompassionIsNotProved)
+{
+  const std::string text = "MODULE main\nVAR x : boolean;\nIVAR j : 0..3;\n"
+                           "ASSIGN init(x) := FALSE; next(x) := x | j = 2;\n"
+                           "COMPASSION (TRUE, j = 2);\nSPEC AF x;\nLTLSPEC F x;\nSPEC AG x;\n";
+  CegarEnv c(text);
+  ASSERT_TRUE(c.m.ok) << c.m.take_err();
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+  AbstractionMgr_set_input_mask(c.mgr(), 1);
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  // The database holds the CTL specifications first.
+  const PropStatus expected[] = {Prop_Unchecked, Prop_False, Prop_True};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
+    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+    Prop_set_bdd_fsm(q, c.m.fsm());
+    Prop_verify(q);
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+    if (Prop_get_status(p) != Prop_Unchecked) EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
   }
 }
 
