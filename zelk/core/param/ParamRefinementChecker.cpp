@@ -1506,20 +1506,27 @@ void widen_sizes(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkPa
 {
   NodeMgr_ptr nodes = nodes_of(env);
   ZelkComponent_ptr sys = ZelkSpec_get_system(rooted);
-  std::function<node_ptr(node_ptr, const std::vector<long>&, size_t)> widest =
-      [&](node_ptr type, const std::vector<long>& last, size_t level) -> node_ptr {
+  std::function<node_ptr(node_ptr, const ZelkParamSizeWidening&, size_t)> widest =
+      [&](node_ptr type, const ZelkParamSizeWidening& w, size_t level) -> node_ptr {
     if (type == nullptr) return type;
     if (node_get_type(type) == NON_CONTINUOUS) {
-      node_ptr inner = widest(car(type), last, level);
+      node_ptr inner = widest(car(type), w, level);
       return inner == car(type) ? type : NodeMgr_find_node(nodes, NON_CONTINUOUS, inner, nullptr);
     }
-    if (node_get_type(type) != ARRAY_TYPE || level >= last.size()) return type;
-    node_ptr inner = widest(cdr(type), last, level + 1);
+    if (node_get_type(type) != ARRAY_TYPE || level >= w.last.size()) return type;
+    node_ptr inner = widest(cdr(type), w, level + 1);
     node_ptr range = car(type);
+    // From the smallest first index any instance has to the largest last.
+    const bool has_first = level < w.first.size() && w.first[level] <= w.last[level];
     if (range != nullptr && node_get_type(range) == TWODOTS && car(range) != nullptr &&
-        node_get_type(car(range)) == NUMBER && last[level] >= node_get_int(car(range))) {
-      range = NodeMgr_new_lined_node(nodes, TWODOTS, car(range),
-                                     NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)last[level]), nullptr),
+        ((node_get_type(car(range)) == NUMBER && w.last[level] >= node_get_int(car(range))) ||
+         (node_get_type(car(range)) != NUMBER && has_first))) {
+      node_ptr lo = car(range);
+      if (has_first && (node_get_type(lo) != NUMBER || w.first[level] < node_get_int(lo))) {
+        lo = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)w.first[level]), nullptr);
+      }
+      range = NodeMgr_new_lined_node(nodes, TWODOTS, lo,
+                                     NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)w.last[level]), nullptr),
                                      node_get_lineno(range));
     }
     if (range == car(type) && inner == cdr(type)) return type;
@@ -1534,7 +1541,7 @@ void widen_sizes(TarvoEnv_ptr env, ZelkSpec_ptr rooted, const std::vector<ZelkPa
       const bool directed = node_get_type(port) == ZELK_DIRECTED_PORT;
       node_ptr decl = directed ? cdr(port) : port;
       if (NodeMgr_find_atom(nodes, car(decl)) != w.port) continue;
-      node_ptr nt = widest(cdr(decl), w.last, 0);
+      node_ptr nt = widest(cdr(decl), w, 0);
       if (nt == cdr(decl)) continue;
       node_ptr nd = NodeMgr_new_lined_node(nodes, node_get_type(decl), car(decl), nt, node_get_lineno(decl));
       node_ptr np = directed ? NodeMgr_new_lined_node(nodes, ZELK_DIRECTED_PORT, car(port), nd, node_get_lineno(port))
@@ -1595,6 +1602,17 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     node_ptr range = car(type);
     node_ptr lo = car(range);
     node_ptr size = cdr(range);
+    // A lower end that reads parameters: the smallest any configuration
+    // gives it, so that every configuration's elements are declared.
+    if (lo != nullptr && node_get_type(lo) != NUMBER && size != nullptr) {
+      try {
+        const long smallest = ZelkParamRefinement_resolve_bound(over, lo, false);
+        range = NodeMgr_new_lined_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)smallest), nullptr),
+                                       size, node_get_lineno(range));
+      } catch (const ZelkParamRefinementUnsupported&) {
+        // Left to the checks of the sizes.
+      }
+    }
     if (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0 && size != nullptr &&
         node_get_type(size) != NUMBER) {
       try {

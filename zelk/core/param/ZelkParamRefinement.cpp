@@ -1206,24 +1206,32 @@ struct Rw {
       for (Oiter it = Olist_first(ZelkComponent_get_param_ports(t)); !Oiter_is_end(it); it = Oiter_next(it)) {
         node_ptr decl = port_decl((node_ptr)Oiter_element(it));
         node_ptr name = NodeMgr_find_atom(nodes, car(decl));
-        const std::vector<long> declared = declared_levels(ctx, name);
+        std::vector<long> declared_first;
+        const std::vector<long> declared = declared_levels(ctx, name, &declared_first);
         const std::vector<std::pair<node_ptr, node_ptr>> levels = index_ranges(decl);
-        std::vector<long> want;
+        std::vector<long> want, want_first;
         for (size_t l = 0; l < levels.size(); ++l) {
           std::set<node_ptr> bound;
           node_ptr e = simplify(driven(prefix(levels[l].second, ctx, interface_names(t), bound)));
           const long last = values(e).back();
           want.push_back(last);
           if (l >= declared.size() || declared[l] < last) enough = false;
+          std::set<node_ptr> bound_first;
+          node_ptr f = simplify(driven(prefix(levels[l].first, ctx, interface_names(t), bound_first)));
+          const long first = values(f).front();
+          want_first.push_back(first);
+          if (l >= declared_first.size() || declared_first[l] > first) enough = false;
         }
         node_ptr type = NodeMgr_find_atom(nodes, ZelkComponent_get_name(t));
         bool merged = false;
         for (ZelkParamSizeWidening& w : *needs) {
           if (w.type != type || w.port != name) continue;
           for (size_t l = 0; l < want.size() && l < w.last.size(); ++l) w.last[l] = std::max(w.last[l], want[l]);
+          for (size_t l = 0; l < want_first.size() && l < w.first.size(); ++l)
+            w.first[l] = std::min(w.first[l], want_first[l]);
           merged = true;
         }
-        if (!merged) needs->push_back({type, name, want});
+        if (!merged) needs->push_back({type, name, want, want_first});
       }
     }
     return enough;

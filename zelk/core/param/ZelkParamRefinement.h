@@ -90,6 +90,7 @@ struct ZelkParamSizeWidening {
   node_ptr type;           // component type name (atom)
   node_ptr port;           // port name (atom)
   std::vector<long> last;  // per array level, outermost first
+  std::vector<long> first;  // smallest first index per level
 };
 // The widenings the port arrays of the sub-component types need; false when
 // the largest-size instance declares some level smaller.
