@@ -45,8 +45,9 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
             continue;
         }
         if (!emit_all) {
-            const Term_ *g = l.chk ? l.chk : f;
-            bool gpos = l.chk ? l.chk_pos : pos;
+            const bool by_chk = l.chk && !(exact_conclusions && !l.positive);
+            const Term_ *g = by_chk ? l.chk : f;
+            bool gpos = by_chk ? l.chk_pos : pos;
             while (mgr->get_tag(g->symbol) == SymbolTag::NOT) {
                 g = g->children[0];
                 gpos = !gpos;
@@ -261,6 +262,11 @@ size_t MultAxioms::make_factored_tangent_lemma(const Term_ *t, const Term_ *x, c
 {
     if (same(x, y))
         return 0;
+    struct Mode {
+        bool &flag;
+        ~Mode() { flag = false; }
+    } mode{exact_conclusions};
+    exact_conclusions = true;
     return tangent_clauses(t, x, y, a, b, factored, lemmas, proofs);
 }
 

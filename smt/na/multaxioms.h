@@ -78,6 +78,10 @@ private:
     CLit premise_lt(const Term_ *a, const Term_ *b);
     CLit conclusion_lt(const Term_ *a, const Term_ *b);
     bool emit_all = false;
+    // Conclusions tested as they are, not in their non-strict form: a
+    // tangent plane at a point away from the model point cuts the model
+    // off also when the model lies on the plane.
+    bool exact_conclusions = false;
     lbool eval_atom(const Term_ *atom);
     lbool eval_lit(TheoryLit l);
     template <class P> size_t add_clause(std::initializer_list<CLit> lits, uint64_t &counter, ClauseList &lemmas,

@@ -167,6 +167,36 @@ TEST(NaSolver, StoppedRefinementIsUnknown)
     EXPECT_EQ(check_until(env, 5), 0);
 }
 
+// Products with a common factor in one atom, as a rate times the end and
+// the start of a time step: r*t2 - r*t1 = t2 - t1 with t2 > t1 forces
+// r = 1, which the products one by one never show (the model creeps
+// towards r = 1); taken together as r*(t2 - t1) they are decided at once.
+TEST(NaSolver, ProductsWithACommonFactorInOneAtom)
+{
+    const char *decls = "(declare-fun r () Real)(declare-fun t1 () Real)(declare-fun t2 () Real)"
+                        "(declare-fun l1 () Real)(declare-fun l2 () Real)";
+    const Case rows[] = {
+        {"(assert (and (> r 1.0) (<= r 2.0) (> t2 t1) (= (- (* r t2) (* r t1)) (- t2 t1))))", 0},
+        {"(assert (and (>= r 1.0) (<= r 2.0) (> t2 t1) (not (= r 1.0)) (= l2 (+ l1 (- (* r t2) (* r t1))))"
+         " (or (= (- l2 l1) (- t2 t1)) (> (- l2 l1) (* 3.0 (- t2 t1))))))",
+         0},
+        {"(assert (and (> r 1.0) (> t2 t1) (= (- (* r t2) (* r t1)) (* 2.0 (- t2 t1)))))", 1},
+        {"(assert (and (> r 1.0) (<= r 2.0) (< t2 t1) (= (+ (* 3.0 (* r t2)) (* (- 3.0) (* r t1))) (- t2 t1))))", 0},
+    };
+    for (const Case &k : rows) {
+        SCOPED_TRACE(k.script);
+        Configuration c;
+        c.model_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string(decls) + k.script);
+        const Term_ *f = env.from_smt2_script(in);
+        env.assert_formula(f);
+        ASSERT_EQ(check_until(env, 20), k.answer);
+        if (k.answer == 1)
+            EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+    }
+}
+
 TEST(NaSolver, RegistrationCounts)
 {
     TermManager m;
