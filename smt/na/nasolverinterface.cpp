@@ -569,7 +569,9 @@ bool NaSolverInterface::check_sat()
 
 bool NaSolverInterface::keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const
 {
-    if (!dpll)
+    // Equalities stay: the model of the other theories (the classes of
+    // equal terms) is built from their values on the trail.
+    if (!dpll || term_manager->get_tag(atom->symbol) == SymbolTag::EQ)
         return true;
     const int v = dpll->proxy_for_term(atom);
     return v < 0 || !dpll->is_lemma_var(v) || dpll->is_problem_var(v) || assumed.count(v) != 0;
