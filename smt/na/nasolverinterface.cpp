@@ -533,14 +533,15 @@ bool NaSolverInterface::check_sat()
         TermManager::TermMap local = subst;
         return m->substitute(f, local, marks, false);
     };
-    // The literals of atoms that only theory lemmas brought in are left
-    // out: their signs were fixed by the search on the linear abstraction
-    // (tangent planes around the last model point, splits of equalities),
-    // so keeping them would confine the search to a cell around that
-    // point, where often no solution with a pinned factor lies. The lemmas
-    // are valid clauses of arithmetic, so a model with exact products
-    // satisfies them whatever their atoms' values; every atom of the
-    // problem and of the assumptions keeps its sign.
+    // The literals of inequalities that only theory lemmas brought in are
+    // left out: their signs were fixed by the search on the linear
+    // abstraction (tangent planes around the last model point, splits of
+    // equalities), so keeping them would confine the search to a cell
+    // around that point, where often no solution with a pinned factor
+    // lies. The lemmas are valid clauses of arithmetic, so a model with
+    // exact products satisfies them whatever their atoms' values; every
+    // atom of the problem and of the assumptions keeps its sign, and so
+    // does every equality (see keeps_in_sat_check).
     hsh::HashSet<int> assumed;
     if (dpll) {
         for (dpll::Lit a : dpll->get_assumptions())
