@@ -167,6 +167,7 @@ int DpllSolver::new_var()
     trail_pos.push_back(-1);
     if (problem_vars.size() <= static_cast<size_t>(v)) problem_vars.resize(v + 1, false);
     problem_vars[v] = false;
+    if (static_cast<size_t>(v) < lemma_vars.size()) lemma_vars[v] = false;
     branch_heap.insert(v);
     if (preprocessor) preprocessor->new_var();
     return v;

@@ -191,6 +191,9 @@ public:
     void unproxy(int v);
     void set_problem_var(int v, bool flag);
     bool is_problem_var(int v) const { return static_cast<size_t>(v) < problem_vars.size() && problem_vars[v]; }
+    // Variables whose atoms were first brought in by a theory lemma.
+    void set_lemma_var(int v);
+    bool is_lemma_var(int v) const { return static_cast<size_t>(v) < lemma_vars.size() && lemma_vars[v]; }
     Clause *get_theory_conflict();
     Clause *get_theory_reason(Lit l, bool eager);
     bool pending_theory_lemmas();
@@ -206,6 +209,8 @@ public:
     size_t minimize_model();
     lbool get_model_value(int v) const { return static_cast<size_t>(v) < model.size() ? model[v] : l_Undef; }
     const std::vector<Lit> &get_conflict() const { return conflict; }
+    // The assumptions of the current (or last) solve.
+    const std::vector<Lit> &get_assumptions() const { return assumptions; }
     // Theory lemmas kept when dpll.store_tlemmas is on.
     const std::vector<Clause *> &get_stored_theory_lemmas() const { return stored_tlemmas; }
     int get_unsat_depth() const { return unsat_depth; }
@@ -323,7 +328,7 @@ protected:
     std::vector<double> activity;
     std::vector<lbool> polarity;
     std::vector<uint8_t> phase_cache, decision_flags, analysis_marks;
-    std::vector<bool> problem_vars;
+    std::vector<bool> problem_vars, lemma_vars;
     std::vector<const Term_ *> var_terms;
     std::vector<std::vector<Watch>> watches;
     std::vector<Lit> trail;

@@ -95,6 +95,12 @@ void DpllSolver::unproxy(int v)
     }
 }
 
+void DpllSolver::set_lemma_var(int v)
+{
+    if (static_cast<size_t>(v) >= lemma_vars.size()) lemma_vars.resize(v + 1, false);
+    lemma_vars[v] = true;
+}
+
 void DpllSolver::set_problem_var(int v, bool flag)
 {
     if (static_cast<size_t>(v) >= problem_vars.size()) problem_vars.resize(v + 1, false);

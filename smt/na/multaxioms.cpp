@@ -45,8 +45,9 @@ size_t MultAxioms::add_clause(const std::vector<CLit> &lits, uint64_t &counter, 
             continue;
         }
         if (!emit_all) {
-            const Term_ *g = l.chk ? l.chk : f;
-            bool gpos = l.chk ? l.chk_pos : pos;
+            const bool by_chk = l.chk && !(exact_conclusions && !l.positive);
+            const Term_ *g = by_chk ? l.chk : f;
+            bool gpos = by_chk ? l.chk_pos : pos;
             while (mgr->get_tag(g->symbol) == SymbolTag::NOT) {
                 g = g->children[0];
                 gpos = !gpos;
@@ -253,12 +254,33 @@ size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QN
         ~Mode() { flag = false; }
     } mode{emit_all};
     emit_all = !only_violated;
-    const Term_ *x = t->children[0], *y = t->children[1];
+    return tangent_clauses(t, t->children[0], t->children[1], a, b, tangent, lemmas, proofs);
+}
+
+size_t MultAxioms::make_factored_tangent_lemma(const Term_ *t, const Term_ *x, const Term_ *y, const QNumber &a,
+                                               const QNumber &b, ClauseList &lemmas, ProofList *proofs)
+{
+    if (same(x, y))
+        return 0;
+    struct Mode {
+        bool &flag;
+        ~Mode() { flag = false; }
+    } mode{exact_conclusions};
+    exact_conclusions = true;
+    return tangent_clauses(t, x, y, a, b, factored, lemmas, proofs);
+}
+
+// The tangent-plane clauses of t = x*y at (a, b), emitted as add_clause
+// decides.
+size_t MultAxioms::tangent_clauses(const Term_ *t, const Term_ *x, const Term_ *y, const QNumber &a, const QNumber &b,
+                                   uint64_t &counter, ClauseList &lemmas, ProofList *proofs)
+{
     const bool square = same(x, y);
-    size_t n = add_clause<MulTangentLemma>({{eqf(x, num(a)), false}, {eqf(t, scale(a, y)), true}}, tangent, lemmas, proofs);
+    size_t n = add_clause<MulTangentLemma>({{eqf(x, num(a)), false}, {eqf(t, scale(a, y)), true}}, counter, lemmas, proofs);
     if (!square || a != b)
-        n += add_clause<MulTangentLemma>({{eqf(y, num(b)), false}, {eqf(t, scale(b, x)), true}}, tangent, lemmas, proofs);
-    const Term_ *T = make_tangent_plane(t, a, b);
+        n += add_clause<MulTangentLemma>({{eqf(y, num(b)), false}, {eqf(t, scale(b, x)), true}}, counter, lemmas, proofs);
+    const Term_ *T = mgr->make_plus(mgr->make_plus(scale(b, x), scale(a, y)),
+                                    mgr->make_times(mgr->make_number(-1), mgr->make_number(a * b)));
     const Term_ *na = num(a), *nb = num(b);
     const CLit x_lt_a = premise_lt(x, na), x_gt_a = premise_lt(na, x);
     const CLit t_lt_T = conclusion_lt(t, T), t_gt_T = conclusion_lt(T, t);
@@ -268,24 +290,24 @@ size_t MultAxioms::make_tangent_lemma(const Term_ *t, const QNumber &a, const QN
         // points and below it between them.
         const CLit x_lt_b = premise_lt(x, nb), x_gt_b = premise_lt(nb, x);
         if (a == b) {
-            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, tangent, lemmas, proofs);
-            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, counter, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, counter, lemmas, proofs);
         } else if (a < b) {
-            n += add_clause<MulTangentLemma>({x_gt_a, x_lt_b, t_lt_T}, tangent, lemmas, proofs);
-            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, tangent, lemmas, proofs);
-            n += add_clause<MulTangentLemma>({x_gt_b, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_a, x_lt_b, t_lt_T}, counter, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_a, t_gt_T}, counter, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_b, t_gt_T}, counter, lemmas, proofs);
         } else {
-            n += add_clause<MulTangentLemma>({x_lt_a, x_gt_b, t_lt_T}, tangent, lemmas, proofs);
-            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, tangent, lemmas, proofs);
-            n += add_clause<MulTangentLemma>({x_lt_b, t_gt_T}, tangent, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_a, x_gt_b, t_lt_T}, counter, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_gt_a, t_gt_T}, counter, lemmas, proofs);
+            n += add_clause<MulTangentLemma>({x_lt_b, t_gt_T}, counter, lemmas, proofs);
         }
         return n;
     }
     const CLit y_lt_b = premise_lt(y, nb), y_gt_b = premise_lt(nb, y);
-    n += add_clause<MulTangentLemma>({x_lt_a, y_gt_b, t_lt_T}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({x_gt_a, y_lt_b, t_lt_T}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({x_lt_a, y_lt_b, t_gt_T}, tangent, lemmas, proofs);
-    n += add_clause<MulTangentLemma>({x_gt_a, y_gt_b, t_gt_T}, tangent, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_lt_a, y_gt_b, t_lt_T}, counter, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_gt_a, y_lt_b, t_lt_T}, counter, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_lt_a, y_lt_b, t_gt_T}, counter, lemmas, proofs);
+    n += add_clause<MulTangentLemma>({x_gt_a, y_gt_b, t_gt_T}, counter, lemmas, proofs);
     return n;
 }
 

@@ -45,6 +45,11 @@ public:
     // every clause is emitted (those the model satisfies too).
     size_t make_tangent_lemma(const Term_ *t, const QNumber &a, const QNumber &b, bool only_violated,
                               ClauseList &lemmas, ProofList *proofs);
+    // The same clauses for a term t whose real value is x*y without being
+    // that product itself: a sum c1*(x*y1) + c2*(x*y2) + ... of products
+    // with the common factor x, for y = c1*y1 + c2*y2 + ...
+    size_t make_factored_tangent_lemma(const Term_ *t, const Term_ *x, const Term_ *y, const QNumber &a,
+                                       const QNumber &b, ClauseList &lemmas, ProofList *proofs);
     // Multiplies the bound a op b (literal lit) by m: lhs and rhs are terms
     // equal to m*a and m*b.
     size_t make_bound_lemma(const Term_ *m, const Term_ *a, const Term_ *b, TheoryLit lit, Op op, const Term_ *lhs,
@@ -54,7 +59,8 @@ public:
     const Term_ *remove_factor(const Term_ *p, const Term_ *f);
     Stats get_stats() const;
 
-    uint64_t zero = 0, sign = 0, neutral = 0, proportionality = 0, tangent = 0, monotonicity = 0, bound = 0;
+    uint64_t zero = 0, sign = 0, neutral = 0, proportionality = 0, tangent = 0, monotonicity = 0, bound = 0,
+             factored = 0;
 
 private:
     struct CLit {
@@ -72,6 +78,10 @@ private:
     CLit premise_lt(const Term_ *a, const Term_ *b);
     CLit conclusion_lt(const Term_ *a, const Term_ *b);
     bool emit_all = false;
+    // Conclusions tested as they are, not in their non-strict form: a
+    // tangent plane at a point away from the model point cuts the model
+    // off also when the model lies on the plane.
+    bool exact_conclusions = false;
     lbool eval_atom(const Term_ *atom);
     lbool eval_lit(TheoryLit l);
     template <class P> size_t add_clause(std::initializer_list<CLit> lits, uint64_t &counter, ClauseList &lemmas,
@@ -81,6 +91,8 @@ private:
     const Term_ *le(const Term_ *a, const Term_ *b);
     const Term_ *eqf(const Term_ *a, const Term_ *b);
     const Term_ *scale(const QNumber &q, const Term_ *t);
+    size_t tangent_clauses(const Term_ *t, const Term_ *x, const Term_ *y, const QNumber &a, const QNumber &b,
+                           uint64_t &counter, ClauseList &lemmas, ProofList *proofs);
 };
 
 } // namespace na

@@ -3,6 +3,7 @@
 #include "smt/na/nasolverinterface.h"
 
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/preprocessing/normalizer.h"
 #include "smt/terms/termmanager.h"
@@ -424,6 +425,8 @@ bool NaSolverInterface::check(bool approx)
             abstract_value_cache.clear();
             if (!add_lemmas(1))
                 add_lemmas(2);
+            if (config->tangent_lemmas_enabled && !lemma_proofs)
+                add_factored_tangent_lemmas();
         }
     }
     if (sat) {
@@ -530,8 +533,30 @@ bool NaSolverInterface::check_sat()
         TermManager::TermMap local = subst;
         return m->substitute(f, local, marks, false);
     };
-    for (const TheoryLit &l : trail)
+    // The literals of inequalities that only theory lemmas brought in are
+    // left out: their signs were fixed by the search on the linear
+    // abstraction (tangent planes around the last model point, splits of
+    // equalities), so keeping them would confine the search to a cell
+    // around that point, where often no solution with a pinned factor
+    // lies. The lemmas are valid clauses of arithmetic, so a model with
+    // exact products satisfies them whatever their atoms' values; every
+    // atom of the problem and of the assumptions keeps its sign, and so
+    // does every equality (see keeps_in_sat_check).
+    hsh::HashSet<int> assumed;
+    if (dpll) {
+        for (dpll::Lit a : dpll->get_assumptions())
+            assumed.insert(dpll::var(a));
+    }
+    size_t left_out = 0;
+    for (const TheoryLit &l : trail) {
+        if (!keeps_in_sat_check(l.atom(), assumed)) {
+            ++left_out;
+            continue;
+        }
         satenv->assert_formula(apply(l.negated() ? m->make_not(l.atom()) : l.atom()));
+    }
+    if (left_out)
+        log(2, "NA") << "NA - check_sat: " << left_out << " lemma literals left out" << endlog;
     for (TheoryEq *e : eqs)
         satenv->assert_formula(apply(m->make_equal(e->lhs, e->rhs)));
     for (const Term_ *f : extra)
@@ -542,6 +567,16 @@ bool NaSolverInterface::check_sat()
 }
 
 // --- lemma delivery, models, statistics --------------------------------------------
+
+bool NaSolverInterface::keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const
+{
+    // Equalities stay: the model of the other theories (the classes of
+    // equal terms) is built from their values on the trail.
+    if (!dpll || term_manager->get_tag(atom->symbol) == SymbolTag::EQ)
+        return true;
+    const int v = dpll->proxy_for_term(atom);
+    return v < 0 || !dpll->is_lemma_var(v) || dpll->is_problem_var(v) || assumed.count(v) != 0;
+}
 
 TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &out)
 {

@@ -34,6 +34,7 @@ namespace trux {
 class LaSolverInterface;
 class TermNormalizer;
 class Environment;
+class DpllSolver;
 
 class NaSolverInterface : public TheorySolver {
 public:
@@ -76,6 +77,9 @@ public:
     const Term_ *get_theory_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *p) override;
     void set_axioms_filter(na::AxiomsFilter *f);
     void set_axioms_listener(na::AxiomsListener *l) { axioms_listener = l; }
+    // The Boolean engine the lemmas go to: it tells which atoms come from
+    // the problem (or are assumed) and which only from lemmas.
+    void set_dpll(DpllSolver *d) { dpll = d; }
 
     // Evaluates an arithmetic term: sums and numerals exactly, products as
     // the product of their factors' values when exact (else their own
@@ -105,6 +109,7 @@ private:
 
     na::ModelEvaluator *evaluator();
     size_t add_tangent_mul_lemmas(const Term_ *t);
+    size_t add_factored_tangent_lemmas();
     bool adjust_frontier(const Term_ *p, QNumber &x, QNumber &y);
     bool adjust_inner(const Term_ *p, QNumber &x, QNumber &y);
     bool adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, bool on_y);
@@ -183,6 +188,8 @@ private:
     std::vector<std::vector<TheoryLit>> lemmas;
     std::vector<const Term_ *> conflicts;
     Environment *satenv = nullptr;
+    DpllSolver *dpll = nullptr;
+    bool keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
     bool satenv_model = false;
     bool sat_check_allowed = true;
     // Memo of get_value, one per mode: a product's exact value (the product

@@ -119,6 +119,99 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
     return lemmas.size() - before;
 }
 
+// Products with a common factor x that meet in one atom, as in
+// c1*(x*y1) + c2*(x*y2) (a rate times the end and the start of a time
+// step), stand together for x*(c1*y1 + c2*y2). The linear model can give
+// each product a wrong value so that their sum stays wrong however close
+// the model comes to the true products one by one: x creeping towards 1
+// while x*(y1 - y2) = y1 - y2 with y1 > y2 has no solution but x = 1. The
+// tangent planes of the sum as one product, at the integers around the
+// model point, cut such a sequence off at once.
+size_t NaSolverInterface::add_factored_tangent_lemmas()
+{
+    TermManager *m = term_manager;
+    const size_t before = lemmas.size();
+    hsh::HashSet<const Term_ *> atoms_seen, sums_seen;
+    struct Mono {
+        QNumber coeff;
+        const Term_ *prod, *other;
+    };
+    std::vector<std::pair<const Term_ *, QNumber>> monos;
+    for (const TheoryLit &l : trail) {
+        const Term_ *A = l.atom();
+        const SymbolTag::tag tag = m->get_tag(A->symbol);
+        if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || A->arity() != 2 || !atoms_seen.insert(A).second)
+            continue;
+        // The products of the atom with their coefficients, both sides
+        // brought to the left.
+        monos.clear();
+        for (int side = 0; side < 2; ++side) {
+            for (const Term_ *s : get_elements(A->children[side], false)) {
+                QNumber c(side == 0 ? 1L : -1L), k;
+                const Term_ *p = s;
+                if (is_times(s) && is_num(s->children[0], &k)) {
+                    c = c * k;
+                    p = s->children[1];
+                } else if (is_times(s) && is_num(s->children[1], &k)) {
+                    c = c * k;
+                    p = s->children[0];
+                }
+                if (term_info.count(p))
+                    monos.emplace_back(p, c);
+            }
+        }
+        if (monos.size() < 2)
+            continue;
+        // Grouped by factor, in the order the factors first appear.
+        std::vector<std::pair<const Term_ *, std::vector<Mono>>> by_factor;
+        auto group_of = [&](const Term_ *x) -> std::vector<Mono> & {
+            for (auto &g : by_factor)
+                if (g.first == x)
+                    return g.second;
+            by_factor.emplace_back(x, std::vector<Mono>());
+            return by_factor.back().second;
+        };
+        for (const auto &[p, c] : monos) {
+            const Term_ *x = p->children[0], *y = p->children[1];
+            if (x == y)
+                continue;
+            group_of(x).push_back({c, p, y});
+            group_of(y).push_back({c, p, x});
+        }
+        for (const auto &[x, group] : by_factor) {
+            if (group.size() < 2)
+                continue;
+            const Term_ *S = m->make_number(0), *L = m->make_number(0);
+            for (const Mono &g : group) {
+                S = m->make_plus(S, m->make_times(m->make_number(g.coeff), g.prod));
+                L = m->make_plus(L, m->make_times(m->make_number(g.coeff), g.other));
+            }
+            if (is_num(L) || is_num(S) || !sums_seen.insert(S).second)
+                continue;
+            QNumber vx, vl, vs;
+            if (!get_value(x, vx, true) || !get_value(L, vl, true) || !evaluator()->get_model(S, vs))
+                continue;
+            if (vs == vx * vl)
+                continue;
+            auto around = [](const QNumber &v) {
+                std::vector<QNumber> out{v.floor()};
+                if (v.ceil() != v.floor())
+                    out.push_back(v.ceil());
+                return out;
+            };
+            size_t n = 0;
+            for (const QNumber &a : around(vx))
+                for (const QNumber &b : around(vl))
+                    n += axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
+            if (n == 0)
+                n = axioms.make_factored_tangent_lemma(S, x, L, vx, vl, lemmas, lemma_proofs);
+            if (n > 0)
+                log(3, "NA") << "NA - added " << n << " factored tangent axioms for " << S->to_str() << endlog;
+        }
+    }
+    return lemmas.size() - before;
+}
+
 bool NaSolverInterface::adjust_frontier(const Term_ *p, QNumber &x, QNumber &y)
 {
     auto it = tangent_frontiers.find(p);

@@ -543,6 +543,7 @@ unsigned TheoryManager::get_lemma(std::vector<Lit> &out, bool *tracked, bool *pe
             polarity_checker->add_literal(l.atom(), l.negated());
         int v;
         if (dpll->make_proxy(l.atom(), &v)) {
+            dpll->set_lemma_var(v);
             if (creating_interface_eqs)
                 interface_eq_vars.insert(v);
             if (dep >= 0)

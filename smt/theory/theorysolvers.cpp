@@ -55,8 +55,11 @@ TheorySolver *make_theory_solver(TheorySolverContext &ctx, int index)
     case TheoryManager::NA:
         // Built over the linear solver, whose variables stand for the
         // products.
-        if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA]))
-            return new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
+        if (auto *la = dynamic_cast<LaSolverInterface *>(ctx.solvers[TheoryManager::LA])) {
+            auto *na = new NaSolverInterface(&ctx.config->na, ctx.mgr, la);
+            na->set_dpll(ctx.dpll);
+            return na;
+        }
         return nullptr;
     default:
         return nullptr;

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
+#include <cstdlib>
 #include <sstream>
 
 namespace trux {
@@ -165,6 +167,87 @@ TEST(NaSolver, StoppedRefinementIsUnknown)
     EXPECT_EQ(check_until(env, 0.5), -1);
     env.assert_formula(env.from_smt2("(< x (- 2.0))"));
     EXPECT_EQ(check_until(env, 5), 0);
+}
+
+// Products with a common factor in one atom, as a rate times the end and
+// the start of a time step: r*t2 - r*t1 = t2 - t1 with t2 > t1 forces
+// r = 1, which the products one by one never show (the model creeps
+// towards r = 1); taken together as r*(t2 - t1) they are decided at once.
+TEST(NaSolver, ProductsWithACommonFactorInOneAtom)
+{
+    const char *decls = "(declare-fun r () Real)(declare-fun t1 () Real)(declare-fun t2 () Real)"
+                        "(declare-fun l1 () Real)(declare-fun l2 () Real)";
+    const Case rows[] = {
+        {"(assert (and (> r 1.0) (<= r 2.0) (> t2 t1) (= (- (* r t2) (* r t1)) (- t2 t1))))", 0},
+        {"(assert (and (>= r 1.0) (<= r 2.0) (> t2 t1) (not (= r 1.0)) (= l2 (+ l1 (- (* r t2) (* r t1))))"
+         " (or (= (- l2 l1) (- t2 t1)) (> (- l2 l1) (* 3.0 (- t2 t1))))))",
+         0},
+        {"(assert (and (> r 1.0) (> t2 t1) (= (- (* r t2) (* r t1)) (* 2.0 (- t2 t1)))))", 1},
+        {"(assert (and (> r 1.0) (<= r 2.0) (< t2 t1) (= (+ (* 3.0 (* r t2)) (* (- 3.0) (* r t1))) (- t2 t1))))", 0},
+    };
+    for (const Case &k : rows) {
+        SCOPED_TRACE(k.script);
+        Configuration c;
+        c.model_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string(decls) + k.script);
+        const Term_ *f = env.from_smt2_script(in);
+        env.assert_formula(f);
+        ASSERT_EQ(check_until(env, 20), k.answer);
+        if (k.answer == 1)
+            EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+    }
+}
+
+// The model search along the multiplication lines leaves out literals of
+// atoms that only lemmas brought in; the equalities among them still
+// decide which terms the final model makes equal (a true x1 = -39 there
+// once gave x1 that value over the search's own), so a model found there
+// must satisfy the problem. A stopped search may answer unknown, never a
+// wrong model. Run through the script driver, whose configuration showed
+// the fault.
+TEST(NaSolver, ModelOfTheLinearizedSearchSatisfiesTheProblem)
+{
+    char tmpl[] = "/tmp/na_model_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::ofstream(dir + "/p.smt2")
+        << "(set-logic QF_NIA)(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun x2 () Int)\n"
+           "(assert (< (+ (* x1 x2 x2) (* x1 x1) (- 2)) 6))(assert (< (* x0 x1) 2))\n"
+           "(assert (or (= (+ (* 1 (* x1 x1)) (* 5 (* x1 x2))) 7) (= (+ (* x1 x2 x1) (* x1 x2 x2) 2) 0)))\n"
+           "(assert (and (= (* 1 x0) 5) (not (> (+ (* x2 x0) (* 5 (* x2 x2 x1))) 0))))\n"
+           "(check-sat)(get-value (x0 x1 x2))\n";
+    std::string out;
+    {
+        FILE *p = popen(("timeout 20 " ZELK_BINARY_DIR "/tests/smt_run " + dir + "/p.smt2 2>&1").c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(out.find("unsat"), std::string::npos) << out;
+    if (out.rfind("sat\n", 0) != 0)
+        return; // unknown or stopped
+    // ((x0 V) (x1 V) (x2 V)) with V a number or (- number).
+    long v[3];
+    size_t pos = 0;
+    for (long &x : v) {
+        pos = out.find(" ", out.find("(x", pos));
+        ASSERT_NE(pos, std::string::npos) << out;
+        const bool neg = out.compare(pos + 1, 3, "(- ") == 0;
+        x = std::stol(out.substr(pos + (neg ? 4 : 1)));
+        if (neg)
+            x = -x;
+    }
+    const long x0 = v[0], x1 = v[1], x2 = v[2];
+    EXPECT_LT(x1 * x2 * x2 + x1 * x1 - 2, 6) << out;
+    EXPECT_LT(x0 * x1, 2) << out;
+    EXPECT_TRUE(x1 * x1 + 5 * x1 * x2 == 7 || x1 * x2 * x1 + x1 * x2 * x2 + 2 == 0) << out;
+    EXPECT_EQ(x0, 5) << out;
+    EXPECT_FALSE(x2 * x0 + 5 * x2 * x2 * x1 > 0) << out;
 }
 
 TEST(NaSolver, RegistrationCounts)

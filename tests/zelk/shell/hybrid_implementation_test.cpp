@@ -25,6 +25,7 @@
 namespace {
 
 using zelk_test::run_script;
+using zelk_test::run_script_within;
 using namespace zelk_test::hybrid_trace;
 
 struct Tank {
@@ -66,7 +67,7 @@ std::string spec(const Contracts& k)
 // The run is one of the tank's: it starts filling at the start level, keeps
 // the marks, and every step is a switch (no time, same level) or a flow
 // (same mode, the level moved at the mode's rate).
-bool replays(const Tank& t, const TraceRun& r, std::string& why)
+bool replays(const Tank& t, const TraceRun& r, std::string& why, double up, double down)
 {
   if (r.states.empty()) return why = "empty trace", false;
   if (!near(r.states[0].at("c.level"), t.start) || r.states[0].at("c.on") != 1) return why = "initial state", false;
@@ -84,11 +85,13 @@ bool replays(const Tank& t, const TraceRun& r, std::string& why)
       if (!near(l, before)) return why = "level changed by a switch at state " + std::to_string(i + 1), false;
     } else {
       if (on != was_on) return why = "switch with time at state " + std::to_string(i + 1), false;
-      if (!near(l, before + (on ? t.up : -t.down) * d)) return why = "rate at state " + std::to_string(i + 1), false;
+      if (!near(l, before + (on ? up : -down) * d)) return why = "rate at state " + std::to_string(i + 1), false;
     }
   }
   return true;
 }
+
+bool replays(const Tank& t, const TraceRun& r, std::string& why) { return replays(t, r, why, t.up, t.down); }
 
 TEST(HybridImplementation, RandomTanksAgainstKnownAnswers)
 {
@@ -287,8 +290,10 @@ namespace {
 // A pump whose rate is a parameter: the level rises at r while it fills and
 // falls at r while it drains, with r frozen between 1 and 2. The timed step
 // x' = x + r * delta is non-linear. The marks still hold, which k-zeno
-// proves; the rate contract fails for every r other than 1, which bounded
-// model checking shows.
+// proves; the rate contract fails for every r other than 1, which k-zeno
+// (within seconds: its lasso search once crept towards r = 1 for ever) and
+// bounded model checking both show, each with a run of the pump at a rate
+// r in (1, 2] that lets time pass.
 TEST(HybridImplementation, ParameterRate)
 {
   char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
@@ -316,9 +321,24 @@ TEST(HybridImplementation, ParameterRate)
   std::vector<Check> r = checks(run_script(dir, "zelk_check_implementation -i marks.jov -c Tank -I pump.lumo\nquit\n"));
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].verdict, "OK");
-  r = checks(run_script(dir, "zelk_check_implementation -i rate.jov -c Tank -I pump.lumo -a bmc -k 8\nquit\n"));
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].verdict, "NOT OK");
+  for (const char* engine : {"", " -a bmc -k 8"}) {
+    SCOPED_TRACE(engine);
+    const std::string out = run_script_within(
+        dir, std::string("zelk_check_implementation -i rate.jov -c Tank -I pump.lumo") + engine + "\nquit\n", 120);
+    r = checks(out);
+    ASSERT_EQ(r.size(), 1u) << out;
+    ASSERT_EQ(r[0].verdict, "NOT OK") << out;
+    const TraceRun run = parse(r[0].text);
+    ASSERT_FALSE(run.states.empty()) << out;
+    ASSERT_TRUE(run.states[0].count("c.r")) << out;
+    const double rate = run.states[0].at("c.r");
+    EXPECT_TRUE(rate > 1 + 1e-9 && rate <= 2 + 1e-9) << out;
+    std::string why;
+    EXPECT_TRUE(replays(Tank{2, 10, 5, 0, 0}, run, why, rate, rate)) << why << "\n" << out;
+    bool flows = false;
+    for (size_t i = 1; i < run.deltas.size(); ++i) flows = flows || run.deltas[i] > 1e-12;
+    EXPECT_TRUE(flows) << out;
+  }
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -30,4 +30,13 @@ inline std::string run_script(const std::string& dir, const std::string& script)
                         "/zelk -quiet -source script.cmd </dev/null 2>&1");
 }
 
+// run_script, stopped after `seconds` of wall time (what it printed until
+// then is returned).
+inline std::string run_script_within(const std::string& dir, const std::string& script, int seconds)
+{
+  std::ofstream(dir + "/script.cmd") << script;
+  return command_output("cd " + dir + " && HOME=" + dir + " timeout " + std::to_string(seconds) + " " ZELK_BINARY_DIR
+                        "/zelk -quiet -source script.cmd </dev/null 2>&1");
+}
+
 }  // namespace zelk_test
