@@ -275,6 +275,38 @@ std::pair<const Term_ *, const Term_ *> half_atoms(TermManager *mgr, const itp::
     return {make_interface_equality(mgr, info.a_term, info.c_term), make_interface_equality(mgr, info.b_term, info.c_term)};
 }
 
+// Walks a linear-arithmetic proof from the given nodes down to its premises,
+// each node once: `implied` gets the constraint a LaCombImp step implies,
+// `constraint` every hypothesis and tightening premise. Any other step is
+// refused with the given message.
+template <class Implied, class Constraint>
+void walk_la_premises(std::vector<proof::Proof *> stack, Implied &&implied, Constraint &&constraint, const char *refused)
+{
+    hsh::HashSet<proof::Proof *> seen;
+    while (!stack.empty()) {
+        proof::Proof *p = stack.back();
+        stack.pop_back();
+        if (!seen.insert(p).second)
+            continue;
+        if (auto *cb = dynamic_cast<LaComb *>(p)) {
+            stack.push_back(cb->proof1);
+            stack.push_back(cb->proof2);
+        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
+            stack.push_back(ci->sub);
+            implied(ci->constraint);
+        } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
+            constraint(h->constraint);
+        } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
+            constraint(fh->constraint);
+        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
+            for (int k : tp->constraints)
+                constraint(k);
+        } else {
+            throw error(refused);
+        }
+    }
+}
+
 } // namespace
 
 // A hypothesis H >= 0 on a split atom becomes the sum of its halves:
@@ -1508,7 +1540,6 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     // The hypotheses of the leaves, the branch constraints left out.
     std::vector<TheoryLit> gamma;
     const Term_ *leq = nullptr;
-    hsh::HashSet<proof::Proof *> seen;
     auto assume = [&](TheoryLit l) {
         if (!l.atom())
             throw error(refused);
@@ -1529,28 +1560,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
         if (k != 0 && k != -1 && !branch.count(k))
             assume(ctx.to_lit(k));
     };
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        stack.pop_back();
-        if (!seen.insert(p).second)
-            continue;
-        if (auto *cb = dynamic_cast<LaComb *>(p)) {
-            stack.push_back(cb->proof1);
-            stack.push_back(cb->proof2);
-        } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-            stack.push_back(ci->sub);
-            assume(~ctx.to_lit(ci->constraint));
-        } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
-            constraint(h->constraint);
-        } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
-            constraint(fh->constraint);
-        } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
-            for (int k : tp->constraints)
-                constraint(k);
-        } else {
-            throw error(refused);
-        }
-    }
+    walk_la_premises(std::move(stack), [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
     if (!leq)
         throw error(refused);
     const Term_ *a, *b;
@@ -1665,32 +1675,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
         if (k != 0 && k != -1)
             assume(ctx.to_lit(k));
     };
-    {
-        std::vector<proof::Proof *> stack{r};
-        hsh::HashSet<proof::Proof *> seen;
-        while (!stack.empty()) {
-            proof::Proof *p = stack.back();
-            stack.pop_back();
-            if (!seen.insert(p).second)
-                continue;
-            if (auto *cb = dynamic_cast<LaComb *>(p)) {
-                stack.push_back(cb->proof1);
-                stack.push_back(cb->proof2);
-            } else if (auto *ci = dynamic_cast<LaCombImp *>(p)) {
-                stack.push_back(ci->sub);
-                assume(~ctx.to_lit(ci->constraint));
-            } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
-                constraint(h->constraint);
-            } else if (auto *fh = dynamic_cast<LaFakeHyp *>(p)) {
-                constraint(fh->constraint);
-            } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(p)) {
-                for (int k : tp->constraints)
-                    constraint(k);
-            } else {
-                throw error(refused);
-            }
-        }
-    }
+    walk_la_premises({r}, [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
     const size_t n = leqs.size();
     if (n < 2 || n > 3)
         throw error(refused);
