@@ -77,23 +77,6 @@ SymbType_ptr application_rule(const CheckerRule& r)
 // Puts `walker` in place of the walker named `replaced`, or of an earlier
 // copy of itself. When neither is registered, a walker derived from this one
 // (the timed checker) holds the place already and `walker` is dropped.
-void register_replacing(MasterNodeWalker_ptr master, const char* replaced, NodeWalker_ptr walker)
-{
-  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, replaced);
-  if (old == nullptr) old = MasterNodeWalker_unregister_walker(master, NodeWalker_get_name(walker));
-  if (old == nullptr) {
-    NodeWalker_destroy(walker);
-    return;
-  }
-  NodeWalker_destroy(old);
-  MasterNodeWalker_register_walker(master, walker);
-}
-
-TypeChecker_ptr env_checker(TarvoEnv_ptr env)
-{
-  if (!TarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  return SymbTable_get_type_checker((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
-}
 
 }  // namespace
 
@@ -215,29 +198,49 @@ void KavriCheckerStatement_destroy(KavriCheckerStatement_ptr self) { NodeWalker_
 
 /* ---------------------------------------------------------------- packages */
 
+void KavriTypeChecking_replace_walker(MasterNodeWalker_ptr master, const char* replaced, const char* fallback,
+                                      NodeWalker_ptr walker)
+{
+  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, replaced);
+  if (old == nullptr && fallback != nullptr) old = MasterNodeWalker_unregister_walker(master, fallback);
+  if (old == nullptr) old = MasterNodeWalker_unregister_walker(master, NodeWalker_get_name(walker));
+  if (old == nullptr) {
+    NodeWalker_destroy(walker);
+    return;
+  }
+  NodeWalker_destroy(old);
+  MasterNodeWalker_register_walker(master, walker);
+}
+
+TypeChecker_ptr KavriTypeChecking_env_checker(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
+  return SymbTable_get_type_checker((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+}
+
 void KavriCheckerPkg_register_walkers(TypeChecker_ptr checker)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(checker));
   auto master = MASTER_NODE_WALKER(checker);
-  register_replacing(master, kCoreExprName, NODE_WALKER(KavriCheckerExpr_create(env)));
-  register_replacing(master, kCoreStatementName, NODE_WALKER(KavriCheckerStatement_create(env)));
+  KavriTypeChecking_replace_walker(master, kCoreExprName, nullptr, NODE_WALKER(KavriCheckerExpr_create(env)));
+  KavriTypeChecking_replace_walker(master, kCoreStatementName, nullptr, NODE_WALKER(KavriCheckerStatement_create(env)));
 }
 
 void KavriTypeInExprWalkerPkg_register_walkers(TypeChecker_ptr checker)
 {
-  register_replacing(type_checker_get_type_in_expr_walkers(checker), "Type In Expr Core",
-                     NODE_WALKER(KavriTypeInExpr_create(checker)));
+  KavriTypeChecking_replace_walker(type_checker_get_type_in_expr_walkers(checker), "Type In Expr Core", nullptr,
+                                   NODE_WALKER(KavriTypeInExpr_create(checker)));
 }
 
 void KavriCheckerPkg_init(TarvoEnv_ptr env)
 {
-  TypeChecker_ptr tc = env_checker(env);
+  TypeChecker_ptr tc = KavriTypeChecking_env_checker(env);
   if (tc != nullptr) KavriCheckerPkg_register_walkers(tc);
 }
 
 void KavriTypeInExprWalkerPkg_init(TarvoEnv_ptr env)
 {
-  TypeChecker_ptr tc = env_checker(env);
+  TypeChecker_ptr tc = KavriTypeChecking_env_checker(env);
   if (tc != nullptr) KavriTypeInExprWalkerPkg_register_walkers(tc);
 }
 

@@ -66,6 +66,15 @@ node_ptr kavri_type_in_expr_find_type_in_expr(TypeInExprBase_ptr self, node_ptr 
 
 /* ---------------------------------------------------------------- packages */
 
+// Puts `walker` into `master` in place of the walker named `replaced`, else
+// of the one named `fallback` (when not null), else of one with the
+// walker's own name; the replaced walker is destroyed. With none of them
+// registered, `walker` is destroyed and nothing changes.
+void KavriTypeChecking_replace_walker(MasterNodeWalker_ptr master, const char* replaced, const char* fallback,
+                                      NodeWalker_ptr walker);
+// The type checker of the environment's symbol table, or null without one.
+TypeChecker_ptr KavriTypeChecking_env_checker(TarvoEnv_ptr env);
+
 // Replaces "Core SMV Type Checker" and "Statements SMV Type Checker" of the
 // checker by the extended walkers (the replaced ones are destroyed).
 void KavriCheckerPkg_register_walkers(TypeChecker_ptr checker);

@@ -135,24 +135,6 @@ const char* timed_operator_name(int type)
 // Puts `walker` in place of the walker named `replaced` (else of `fallback`,
 // else of an earlier copy of itself); with none of them registered the
 // walker is dropped.
-void register_replacing(MasterNodeWalker_ptr master, const char* replaced, const char* fallback, NodeWalker_ptr walker)
-{
-  NodeWalker_ptr old = MasterNodeWalker_unregister_walker(master, replaced);
-  if (old == nullptr) old = MasterNodeWalker_unregister_walker(master, fallback);
-  if (old == nullptr) old = MasterNodeWalker_unregister_walker(master, NodeWalker_get_name(walker));
-  if (old == nullptr) {
-    NodeWalker_destroy(walker);
-    return;
-  }
-  NodeWalker_destroy(old);
-  MasterNodeWalker_register_walker(master, walker);
-}
-
-TypeChecker_ptr env_checker(TarvoEnv_ptr env)
-{
-  if (!TarvoEnv_has_value(env, ENV_SYMB_TABLE)) return nullptr;
-  return SymbTable_get_type_checker((SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
-}
 
 /* --------------------------------------------------- type-in-expr finder */
 
@@ -366,25 +348,25 @@ void TimedCheckerPkg_register_walkers(TypeChecker_ptr checker)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(checker));
   auto master = MASTER_NODE_WALKER(checker);
-  register_replacing(master, kKavriExprName, kCoreExprName, NODE_WALKER(TimedCheckerExpr_create(env)));
-  register_replacing(master, kKavriStatementName, kCoreStatementName, NODE_WALKER(TimedCheckerStatement_create(env)));
+  KavriTypeChecking_replace_walker(master, kKavriExprName, kCoreExprName, NODE_WALKER(TimedCheckerExpr_create(env)));
+  KavriTypeChecking_replace_walker(master, kKavriStatementName, kCoreStatementName, NODE_WALKER(TimedCheckerStatement_create(env)));
 }
 
 void TimedTypeInExprWalkerPkg_register_walkers(TypeChecker_ptr checker)
 {
-  register_replacing(type_checker_get_type_in_expr_walkers(checker), kKavriTypeInExprName, kCoreTypeInExprName,
-                     NODE_WALKER(TimedTypeInExpr_create(checker)));
+  KavriTypeChecking_replace_walker(type_checker_get_type_in_expr_walkers(checker), kKavriTypeInExprName, kCoreTypeInExprName,
+                                   NODE_WALKER(TimedTypeInExpr_create(checker)));
 }
 
 void TimedCheckerPkg_init(TarvoEnv_ptr env)
 {
-  TypeChecker_ptr tc = env_checker(env);
+  TypeChecker_ptr tc = KavriTypeChecking_env_checker(env);
   if (tc != nullptr) TimedCheckerPkg_register_walkers(tc);
 }
 
 void TimedTypeInExprWalkerPkg_init(TarvoEnv_ptr env)
 {
-  TypeChecker_ptr tc = env_checker(env);
+  TypeChecker_ptr tc = KavriTypeChecking_env_checker(env);
   if (tc != nullptr) TimedTypeInExprWalkerPkg_register_walkers(tc);
 }
 
