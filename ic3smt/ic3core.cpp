@@ -205,9 +205,18 @@ bool IC3Core::is_cex(ProofObligationQueue &queue)
     if (queue.top()->level != 0) return false;
     if (!(*cex_handler)(queue)) return false;
     if (!live_handler || !is_liveness()) return true;
+    // What the handler adds stays for good, also when it ends the proof
+    // with an error: the permanent section is closed on every way out.
+    struct PermSection {
+        IC3SatSolver *solver;
+        ~PermSection() { solver->end_perm_clauses(); }
+    };
     state.solver->begin_perm_clauses();
-    lbool r = (*live_handler)(queue.top());
-    state.solver->end_perm_clauses();
+    lbool r;
+    {
+        PermSection section{state.solver};
+        r = (*live_handler)(queue.top());
+    }
     if (r == l_False) return true;
     if (r == l_Undef) throw Prover::error("live refinement failure", -5);
     queue.clear();

@@ -422,6 +422,8 @@ void IC3TruxSatSolver::get_unsat_core(hsh::HashSet<TheoryLit> &out)
     for (const Environment::Literal &l : core) out.insert(TheoryLit(l.term, !l.negated));
 }
 
+void IC3TruxSatSolver::enable_model(bool yes) { env_->set_model_suspended(!yes); }
+
 void IC3TruxSatSolver::begin_temp_clauses() { env_->push_backtrack_point(); }
 void IC3TruxSatSolver::end_temp_clauses() { env_->pop_backtrack_point(); }
 

@@ -1024,7 +1024,7 @@ void Environment::get_unsat_assumptions(std::vector<Literal> &out) const
 // engine returns to its backtrack-point level.
 bool Environment::solve_engine(const std::vector<dpll::Lit> &lits, bool limited)
 {
-    bool want_model = config_.model_generation || config_.bool_model_generation;
+    bool want_model = !model_suspended_ && (config_.model_generation || config_.bool_model_generation);
     budget_reached_ = false;
     if (limited && decision_budget_ != 0) {
         lbool r = dpll_->solve_limited(lits, 0, 0, decision_budget_, want_model);
@@ -1060,7 +1060,7 @@ bool Environment::solve_engine(const std::vector<dpll::Lit> &lits, bool limited)
 void Environment::make_model_store(const std::vector<Literal> *assumptions)
 {
     model_assumptions_.clear();
-    if (!config_.model_generation && !config_.bool_model_generation) {
+    if (model_suspended_ || (!config_.model_generation && !config_.bool_model_generation)) {
         return;
     }
     if (assumptions) {

@@ -106,6 +106,10 @@ public:
     // Decision limit of the checks with assumptions (0: none). A check
     // that reaches it answers unknown (-1) and leaves the engine usable.
     void set_decision_budget(uint64_t decisions) { decision_budget_ = decisions; }
+    // While suspended, checks build no model, also with model generation
+    // on: a caller that reads only the answer and the unsat core is spared
+    // its cost. The model of such a check is not available.
+    void set_model_suspended(bool yes) { model_suspended_ = yes; }
     // The assumptions that made the last check with assumptions unsatisfiable.
     void get_unsat_assumptions(std::vector<Literal> &out) const;
     int last_result() const { return last_result_; }
@@ -308,6 +312,7 @@ protected:
     int engine_depth_ = 0;
     int last_result_ = -1;
     uint64_t decision_budget_ = 0;
+    bool model_suspended_ = false;
     // The last limited engine run stopped at the decision budget.
     bool budget_reached_ = false;
     bool interrupted_ = false;

@@ -5,6 +5,7 @@
 // clauses handed in for frame 1, the obligation manager's hooks and the
 // statistics.
 #include "ic3smt/ic3core.h"
+#include "ic3smt/ic3sat.h"
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
@@ -326,8 +327,8 @@ TEST_F(IC3CoreTest, ProgressLineAndInvariantFromFrames)
 // some bits fixed initially, a property clause over two bits) decided by
 // the core under the generalisation variants (plain, with counterexamples
 // to generalisation, without relative induction with shortest
-// counterexamples and one drop) and by an explicit search of
-// the reachable states. Every verdict must agree and its witness pass the
+// counterexamples and one drop), by the Boolean prover under the same
+// options, and by an explicit search of the reachable states. Every verdict must agree and its witness pass the
 // witness checker.
 TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
 {
@@ -405,6 +406,20 @@ TEST_F(IC3CoreTest, RandomBooleanSystemsAgreeWithExplicitSearch)
             opts.set_option("ic3core", "indgen_maxiter", variant == 2 ? "1" : "0");
             lbool r = certified(*core(), 0);
             ASSERT_EQ(r, violated ? l_False : l_True) << "system " << sys << " variant " << variant << "\n" << v;
+            // The Boolean prover: the same loop over its own modules
+            // (models shrunk by unsat cores, chains replayed).
+            IC3Sat prover(model, &opts);
+            r = prover.prove(0);
+            ASSERT_EQ(r, violated ? l_False : l_True) << "IC3Sat, system " << sys << " variant " << variant;
+            WitnessChecker checker(model);
+            Witness w;
+            if (r == l_True) {
+                ASSERT_TRUE(prover.invariant(w));
+                EXPECT_TRUE(checker.check_safe(0, w)) << "system " << sys;
+            } else {
+                ASSERT_EQ(prover.counterexample(w), -1);
+                EXPECT_TRUE(checker.check_unsafe(0, w)) << "system " << sys;
+            }
         }
         ++decided[violated];
     }
