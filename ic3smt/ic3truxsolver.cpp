@@ -160,6 +160,7 @@ lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
         out << "(check-sat)\n";
     }
     timed_out_ = false;
+    env_->set_model_suspended(model_suspended_);
     int r;
     if (time_limit_ > 0) {
         CheckDeadline deadline(time_limit_);
@@ -235,9 +236,24 @@ const std::vector<TheoryLit> &IC3TruxSolverAdapter::with_group(const std::vector
     return scratch_;
 }
 
+namespace {
+// The adapter's wish for the check in progress: a model or none; every
+// later check of the labelled solver builds one again.
+struct ModelSwitch {
+    ModelSwitch(IC3TruxSolver &s, bool &wanted) : solver(s)
+    {
+        solver.set_model_suspended(!wanted);
+        wanted = true;
+    }
+    ~ModelSwitch() { solver.set_model_suspended(false); }
+    IC3TruxSolver &solver;
+};
+} // namespace
+
 bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
 {
     for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
+    ModelSwitch models(*solver_, model_wanted_);
     lbool r = solver_->solve(with_group(assumptions));
     if (r == l_Undef) throw Prover::error("IC3: the SMT solver answered unknown", -4);
     return r == l_True;
@@ -246,6 +262,7 @@ bool IC3TruxSolverAdapter::solve(const std::vector<TheoryLit> &assumptions)
 lbool IC3TruxSolverAdapter::solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit)
 {
     for (const TheoryLit &a : assumptions) atoms_.insert(a.atom());
+    ModelSwitch models(*solver_, model_wanted_);
     return solver_->solve_limited(with_group(assumptions), decision_limit);
 }
 

@@ -57,6 +57,9 @@ public:
     // stopped by it leaves the solver usable: the next check starts from
     // the asserted formulas again.
     void set_time_limit(double seconds) { time_limit_ = seconds; }
+    // While suspended, checks build no model (of a satisfiable check only
+    // the answer can then be used).
+    void set_model_suspended(bool yes) { model_suspended_ = yes; }
     // Whether the last check was stopped by the time limit.
     bool last_check_timed_out() const { return timed_out_; }
     // After unsat: the assumptions the refutation rests on.
@@ -89,6 +92,7 @@ private:
     unsigned long num_solves_ = 0, num_resets_ = 0, label_counter_ = 0;
     double time_limit_ = 0;
     bool timed_out_ = false;
+    bool model_suspended_ = false;
 };
 
 // The labelled solver behind the solver interface, so that an IC3 state
@@ -112,6 +116,9 @@ public:
     using IC3SatSolver::add_clause;
     const void *add_clause(const std::vector<TheoryLit> &clause) override;
     bool solve(const std::vector<TheoryLit> &assumptions) override;
+    // Off: the next check builds no model (an approximate query, of which
+    // only a refutation is used); every check after it builds one again.
+    void enable_model(bool yes) override { model_wanted_ = yes; }
     lbool solve_approx(const std::vector<TheoryLit> &assumptions, uint64_t decision_limit) override;
     lbool get_model_value(TheoryLit l) override;
     void get_unsat_core(hsh::HashSet<TheoryLit> &out) override;
@@ -134,6 +141,7 @@ private:
 
     TermManager *tm_;
     std::unique_ptr<IC3TruxSolver> solver_;
+    bool model_wanted_ = true;
     const Term_ *temp_label_ = nullptr;
     int perm_depth_ = 0;
     std::vector<TheoryLit> scratch_;
