@@ -202,6 +202,47 @@ private:
     TermManager *tm_;
     hsh::HashSet<const Term_ *> visible_;
 };
+// Rewrites each step of a counterexample into the valuation of the
+// predicates that the step decides: the step's assignments of state
+// variables are substituted into every predicate (in ascending term id),
+// and those that become true or false are kept, negated when false.
+class AbstractWitnessBuilder : public PropertyWitnessBuilder {
+public:
+    AbstractWitnessBuilder(TermManager *tm, const std::vector<const Term_ *> &preds) : tm_(tm), predicates_(preds) {}
+    bool operator()(ModelManager *model, Property &prop, Witness &w, int &) override
+    {
+        if (prop.status != 0) return true;
+        std::sort(predicates_.begin(), predicates_.end(),
+                  [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+        TermManager::TermMap map;
+        std::vector<bool> marks;
+        for (Cube &step : w) {
+            map.clear();
+            for (const TheoryLit &l : step) {
+                const Term_ *t = l.atom();
+                if (!l.negated() && t->arity() == 2 && tm_->get_tag(t->symbol) == SymbolTag::EQ) {
+                    const Term_ *x = t->children[0], *y = t->children[1];
+                    if (model->is_statevar(x)) map[x] = y;
+                    else if (model->is_statevar(y)) map[y] = x;
+                } else if (model->is_statevar(t)) {
+                    map[t] = l.negated() ? tm_->false_term : tm_->true_term;
+                }
+            }
+            step.clear();
+            for (const Term_ *p : predicates_) {
+                marks.clear();
+                const Term_ *v = tm_->substitute(p, map, marks, false);
+                if (v == tm_->true_term) step.push_back(TheoryLit(p, false));
+                else if (v == tm_->false_term) step.push_back(TheoryLit(p, true));
+            }
+        }
+        return true;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> predicates_;
+};
 } // namespace
 
 void Environment::initialize(int mode)
@@ -210,10 +251,16 @@ void Environment::initialize(int mode)
     try {
         model_.reset(new ModelManager(tm_));
         model_->init(*ts_);
-        model_->add_witness_builder(new VisibleVarsWitnessBuilder(tm_, ts_->visible_vars), true);
         if (verbosity_ >= 3) std::cerr << "input model statistics:\n" << model_->stats_str() << "\n";
         if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
         options_.update_options(model_->features());
+        // Counterexamples show the visible variables, or with
+        // vexil.abstract_cex the valuations of the predicates.
+        if (options_.vexil.abstract_cex) {
+            model_->add_witness_builder(new AbstractWitnessBuilder(tm_, ts_->predicates), true);
+        } else {
+            model_->add_witness_builder(new VisibleVarsWitnessBuilder(tm_, ts_->visible_vars), true);
+        }
     } catch (Exception &e) {
         throw Prover::error(e.what());
     }

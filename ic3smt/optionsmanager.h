@@ -59,7 +59,7 @@ struct IC3SmtOptions {
 // concrete, refinement_mode picks how the abstract trace is
 // checked (whole, growing prefixes, growing suffixes), and
 // refine_consider_trace off leaves its intermediate cubes out. abstract_cex
-// is read and checked but changes nothing.
+// makes counterexamples valuations of the predicates.
 struct VexilOptions {
     int max_init_preds = 0;
     bool make_simple_property = false;

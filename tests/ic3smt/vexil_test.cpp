@@ -205,6 +205,50 @@ TEST_F(VexilTest, OptionTable)
     EXPECT_FALSE(o.vexil.abstract_cex);
 }
 
+// With vexil.abstract_cex a counterexample is the valuation of the
+// predicates at each step: x counts up from 0 while y stays 2, so the
+// steps read "not x > 0, y > 0" and then "x > 0, y > 0" (in ascending
+// term id), whatever engine found it (IC3, IC3 with implicit abstraction,
+// BMC); without the option the steps are the variables' values.
+TEST_F(VexilTest, AbstractCounterexamplesAreValuationsOfThePredicates)
+{
+    auto cube_str = [](const Cube &c) {
+        std::string out;
+        for (const TheoryLit &l : c) {
+            if (!out.empty()) out += " ";
+            out += l.negated() ? "(not " + l.atom()->to_str() + ")" : l.atom()->to_str();
+        }
+        return out;
+    };
+    std::string v = sys("a", "(and (= x 0) (= y 2))", "(and (= x.n (+ x 1)) (= y.n y))", "(< x 2)") +
+                    "(define-fun .q0 () Bool (! (> ax 0) :predicate true))"
+                    "(define-fun .q1 () Bool (! (> ay 0) :predicate true))";
+    for (int mode : {0, 1, 4}) {
+        for (bool abstract : {false, true}) {
+            load(v);
+            env->set_option("vexil.abstract_cex", abstract ? "true" : "false");
+            env->initialize(mode);
+            ASSERT_FALSE(env->prove(0)) << "mode " << mode;
+            Witness w = env->witness();
+            ASSERT_EQ(w.size(), 3u) << "mode " << mode;
+            if (!abstract) {
+                EXPECT_EQ(cube_str(w[1]).find("<=_int"), std::string::npos) << cube_str(w[1]);
+                EXPECT_NE(cube_str(w[1]).find("ax"), std::string::npos) << cube_str(w[1]);
+                continue;
+            }
+            // The predicates are x > 0 and then y > 0 (declared in that
+            // order); only the first step has x > 0 false.
+            for (size_t i = 0; i < w.size(); ++i) {
+                ASSERT_EQ(w[i].size(), 2u) << "mode " << mode << ": " << cube_str(w[i]);
+                EXPECT_NE(w[i][0].atom()->to_str().find("ax"), std::string::npos) << cube_str(w[i]);
+                EXPECT_NE(w[i][1].atom()->to_str().find("ay"), std::string::npos) << cube_str(w[i]);
+                EXPECT_EQ(w[i][0].negated(), i == 0) << "mode " << mode << ", step " << i;
+                EXPECT_FALSE(w[i][1].negated()) << "mode " << mode << ", step " << i;
+            }
+        }
+    }
+}
+
 // On a non-linear model a liveness property is checked by k-liveness
 // whatever live.mode says; the option reads as before afterwards.
 TEST_F(VexilTest, NonLinearLivenessRunsAsKLiveness)
