@@ -739,6 +739,7 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
     case CEGAR_REFINEMENT_WP: {
       if (self->wp_step == 0) {
         node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
+        core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
         core = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, core, true);
         cegar_extract_predicates(cst, core, self->wp_queue);
       }
