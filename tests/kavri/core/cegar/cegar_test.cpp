@@ -967,7 +967,8 @@ namespace {
 // states away from 1), while no concrete lasso through such states meets
 // the constraint: its atoms are all over the input, so its failed check
 // used to end the loop without a verdict. The predicates of the fair
-// lasso's refutation prove the properties.
+// lasso's refutation (or the preconditions of the property's atoms around
+// the loop) prove the properties.
 TEST(Cegar, FailedInputFairnessRefines)
 {
   const char* text = "MODULE main\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
@@ -979,6 +980,7 @@ TEST(Cegar, FailedInputFairnessRefines)
     int refinement;
   } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP},
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP},
               {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
               {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP}};
   for (const auto& r : runs) {
