@@ -1030,7 +1030,9 @@ TEST(Cegar, CtlUnderInputCompassionIsNotProved)
     Prop_verify(q);
     ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
     EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
-    if (Prop_get_status(p) != Prop_Unchecked) EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+    if (Prop_get_status(p) != Prop_Unchecked) {
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+    }
   }
 }
 
