@@ -1095,7 +1095,9 @@ TEST(Cegar, SetMembershipIsDecided)
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
         const PropStatus got = Prop_get_status(p);
         const bool plain = ptext.find("case") == std::string::npos;
-        if (r.refinement == CEGAR_REFINEMENT_ITP) EXPECT_EQ(got != Prop_Unchecked, plain) << where;
+        if (r.refinement == CEGAR_REFINEMENT_ITP) {
+          EXPECT_EQ(got != Prop_Unchecked, plain) << where;
+        }
         if (got == Prop_Unchecked) continue;
         ++decided;
         EXPECT_EQ(got, expected) << where;
