@@ -697,8 +697,28 @@ namespace {
 // state atoms beside it go on. Each step keeps at most kWpQueueLimit
 // distinct atoms, taken in the order found: the atoms of preconditions
 // through case distinctions multiply with every step, and the precision
-// grows by their number.
+// grows by their number; a precondition too large to split goes on whole.
 constexpr int kWpQueueLimit = 24;
+// The largest precondition (in nodes of its tree) split into its atoms:
+// moving the case distinctions of a larger one outwards can multiply its
+// size by the number of branches of every variable it reads.
+constexpr int kWpSplitLimit = 96;
+
+// The number of nodes of the tree of `e`, counted up to `limit`.
+int tree_size(node_ptr e, int limit)
+{
+  if (e == nullptr || limit <= 0) return 0;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return 1;
+    default: {
+      const int a = tree_size(car(e), limit - 1);
+      return 1 + a + tree_size(cdr(e), limit - 1 - a);
+    }
+  }
+}
 
 void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
@@ -724,9 +744,18 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         }
         continue;
       }
+      if (tree_size(w, kWpSplitLimit + 1) > kWpSplitLimit) {
+        // Too large to split: it goes on whole, its atoms as they are.
+        cegar_extract_predicates_once(cst, w, result);
+        if (find_assoc(queued, w) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
+          insert_assoc(queued, w, w);
+          NodeList_append(next, w);
+        }
+        continue;
+      }
       w = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, w, true);
       NodeList_ptr atoms = NodeList_create();
-      cegar_extract_predicates(cst, w, atoms);
+      cegar_extract_predicates_once(cst, w, atoms);
       for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a); a = ListIter_get_next(a)) {
         auto p = (node_ptr)NodeList_get_elem_at(atoms, a);
         if (find_assoc(queued, p) != nullptr || NodeList_get_length(next) >= kWpQueueLimit) continue;

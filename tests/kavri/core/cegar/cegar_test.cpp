@@ -288,12 +288,13 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     int iterations;
   } methods[] = {{CEGAR_REFINEMENT_ITP, "itp", 12, 30}, {CEGAR_REFINEMENT_WP, "wp", 2, 30},
                  {CEGAR_REFINEMENT_UC, "uc", 6, 30}};
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
   for (auto method : methods) {
   int checks = 0;
   int agree = 0;
   int undecided = 0;
   int replayed = 0;
-  for (int seed = 1; seed <= method.models; ++seed) {
+  for (int seed = 1; seed <= method.models * scale; ++seed) {
     std::mt19937 rng(seed);
     std::string text = random_model(rng, 0);
     for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
@@ -1071,11 +1072,12 @@ TEST(Cegar, SetMembershipIsDecided)
               {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP}};
   int decided = 0;
-  for (int seed = 1; seed <= 3; ++seed) {
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
+  for (int seed = 1; seed <= 3 * scale; ++seed) {
     std::mt19937 rng(seed * 17);
     std::string text = random_model(rng, 0) + "IVAR j : 0..3;\n";
     for (const char* p : props) text += std::string(p) + ";\n";
-    if (seed == 2) text += "JUSTICE x in {0, 3};\n";
+    if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
     for (const auto& r : runs) {
       CegarEnv c(text);
       ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
