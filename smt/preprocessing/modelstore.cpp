@@ -92,6 +92,11 @@ void ModelStore::set_logger(Logger *l)
     owns_logger = false;
 }
 
+bool ModelStore::log_on(int level) const
+{
+    return logger != nullptr && logger->verbosity() >= level && logger->section_enabled("MODELSTORE");
+}
+
 Logger &ModelStore::log(int level)
 {
     return (*logger)("MODELSTORE") << loglevel(level) << "MODELSTORE - ";
@@ -180,7 +185,7 @@ void ModelStore::compute()
         bool constant = manager->is_constant(t->symbol);
         if (!theory_manager || constant)
             model_values[t] = val;
-        log(4) << "DPLL MODEL: " << outshallowterm{manager, t} << " " << val->to_str() << endlog;
+        if (log_on(4)) log(4) << "DPLL MODEL: " << outshallowterm{manager, t} << " " << val->to_str() << endlog;
         if (!theory_manager)
             continue;
         bool f = b == l_True;
@@ -260,12 +265,12 @@ void ModelStore::compute_full()
             add_model_constraint(d.term, d.flag);
         } else if (d.value == d.term) {
             if (!known(d.term)) {
-                log(4) << "Unassigned: " << d.term->to_str() << endlog;
+                if (log_on(4)) log(4) << "Unassigned: " << d.term->to_str() << endlog;
                 tell(d.term);
             }
         } else {
             const Term_ *e = make_interface_equality(manager, d.term, d.value);
-            log(4) << "THEORY MODEL: " << e->to_str() << endlog;
+            if (log_on(4)) log(4) << "THEORY MODEL: " << e->to_str() << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, d.flag);
         }
@@ -303,13 +308,13 @@ void ModelStore::compute_full()
             if (!is_good_model_value(v))
                 v = assign_free_constants(v, &c);
             const Term_ *e = make_interface_equality(manager, src, v);
-            log(4) << "REWRITE: " << e->to_str() << endlog;
+            if (log_on(4)) log(4) << "REWRITE: " << e->to_str() << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, true);
         } else if (manager->is_constant(src->symbol)) {
             model_values[src] = is_good_model_value(v) ? v : assign_free_constants(v, &c);
         } else {
-            log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
+            if (log_on(4)) log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
             tell(src);
             if (v == manager->true_term)
                 add_model_constraint(src, true);

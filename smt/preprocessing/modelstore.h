@@ -142,6 +142,8 @@ public:
         state = 2;
     }
     Logger &log(int level);
+    // Whether a message of `level` is printed (its text is built only then).
+    bool log_on(int level) const;
     int get_state() const { return state; }
 
     // Evaluation and values.

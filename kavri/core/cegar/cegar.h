@@ -57,6 +57,11 @@ bool cegar_is_state_predicate(SymbTable_ptr st, node_ptr e);
 // Whether `e` is a deterministic function of one transition: the current
 // state, the inputs that drive the step and the next state.
 bool cegar_is_transition_predicate(SymbTable_ptr st, node_ptr e);
+// `e` with every membership `x in S` of a plain value x in a set S of
+// values and constant ranges under its Boolean and temporal connectives
+// written as the disjunction of the equalities x = v (the atoms of a set
+// have no value in a state or on a transition; equalities do).
+node_ptr cegar_expand_set_membership(TarvoEnv_ptr env, node_ptr e);
 // The abstract expression of a flattened, normalised concrete one;
 // registers new predicates and mirrors. A predicate that reads inputs or
 // next values (a transition predicate) gets an abstract input variable,

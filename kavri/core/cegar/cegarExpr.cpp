@@ -216,6 +216,94 @@ void cegar_extract_predicates_once(SymbTable_ptr st, node_ptr e, NodeList_ptr ou
   free_assoc(seen);
 }
 
+namespace {
+
+bool mentions_sets(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case UNION: case TWODOTS: case SETIN: return true;
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return false;
+    default: return mentions_sets(car(e)) || mentions_sets(cdr(e));
+  }
+}
+
+// The widest constant range written out as equalities; a wider one
+// becomes two bounds.
+constexpr int kRangeEqualities = 64;
+
+// The disjunction of `l = v` over the values v of the set expression `set`,
+// or null when an element is no plain value (a set inside an element, a
+// range with bounds that are not numbers).
+node_ptr membership(TarvoEnv_ptr env, node_ptr l, node_ptr set)
+{
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  SymbTable_ptr st = st_of(env);
+  switch (node_get_type(set)) {
+    case UNION: {
+      node_ptr a = membership(env, l, car(set));
+      node_ptr b = a == nullptr ? nullptr : membership(env, l, cdr(set));
+      return b == nullptr ? nullptr : ExprMgr_or(em, a, b);
+    }
+    case TWODOTS: {
+      node_ptr lo = car(set);
+      node_ptr hi = cdr(set);
+      if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return nullptr;
+      const int a = node_get_int(lo);
+      const int b = node_get_int(hi);
+      if (b < a) return ExprMgr_false(em);
+      if (b - a >= kRangeEqualities) return ExprMgr_and(em, ExprMgr_le(em, lo, l, st), ExprMgr_le(em, l, hi, st));
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+      node_ptr r = ExprMgr_false(em);
+      for (int v = b; v >= a; --v) r = ExprMgr_or(em, ExprMgr_equal(em, l, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr), st), r);
+      return r;
+    }
+    default:
+      if (mentions_sets(set)) return nullptr;
+      return ExprMgr_equal(em, l, set, st);
+  }
+}
+
+node_ptr expand_sets(TarvoEnv_ptr env, node_ptr e, hash_ptr memo)
+{
+  if (e == nullptr || !mentions_sets(e)) return e;
+  auto cached = (node_ptr)find_assoc(memo, e);
+  if (cached != nullptr) return cached;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr r = e;
+  switch (node_get_type(e)) {
+    case SETIN: {
+      if (mentions_sets(car(e))) break;
+      node_ptr m = membership(env, car(e), cdr(e));
+      if (m != nullptr) r = m;
+      break;
+    }
+    // Boolean and temporal connectives: their operands are formulas.
+    case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR:
+    case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU:
+    case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
+    case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
+      r = NodeMgr_find_node(nodes, node_get_type(e), expand_sets(env, car(e), memo), expand_sets(env, cdr(e), memo));
+      break;
+    default: break;
+  }
+  insert_assoc(memo, e, r);
+  return r;
+}
+
+}  // namespace
+
+node_ptr cegar_expand_set_membership(TarvoEnv_ptr env, node_ptr e)
+{
+  hash_ptr memo = new_assoc();
+  node_ptr r = expand_sets(env, e, memo);
+  free_assoc(memo);
+  return r;
+}
+
 node_ptr abstract_property(CegarLoopCtx* ctx, node_ptr e)
 {
   TarvoEnv_ptr cenv = ctx->concrete_env;

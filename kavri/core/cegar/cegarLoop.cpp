@@ -384,8 +384,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   auto cprops = (PropDbAccessor_ptr)TarvoEnv_get_value(cenv, ENV_PROP_DB);
   ctx.concrete_prop = PropDbAccessor_get_prop_at_index(cprops, prop_index);
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(cenv, ENV_NODE_NORMALIZER);
-  node_ptr core = MasterNormalizer_normalize_node(
-      norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr));
+  node_ptr core = cegar_expand_set_membership(
+      cenv, MasterNormalizer_normalize_node(
+                norm, Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(ctx.concrete_prop), nullptr)));
   // Whether every atom of `e` has a value in each state (`transitions`
   // false) or on each transition (`transitions` true).
   auto atoms_over = [&](node_ptr e, bool transitions) {
@@ -434,7 +435,8 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
     for (node_ptr c = SexpFsm_get_compassion(cfsm); c != nullptr && provable; c = cdr(c)) {
       auto flat = [&](node_ptr e) {
-        return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+        return cegar_expand_set_membership(
+            cenv, MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr)));
       };
       provable = state_only(flat(car(car(c)))) && state_only(flat(cdr(car(c))));
     }
@@ -450,7 +452,8 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
     auto cfsm = (SexpFsm_ptr)TarvoEnv_get_value(cenv, ENV_SEXP_FSM);
     auto em = (ExprMgr_ptr)TarvoEnv_get_value(cenv, ENV_EXPR_MANAGER);
     auto flat = [&](node_ptr e) {
-      return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+      return cegar_expand_set_membership(
+          cenv, MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr)));
     };
     int place = 0;
     auto side = [&](node_ptr e, bool positive) {

@@ -686,4 +686,29 @@ TEST_F(ApiCalls, DescriptorsAndSubprocesses)
     EXPECT_EQ(trux_close_fd(-1), -1);
 }
 
+// A model over a term that shares its subterms: each level reads the one
+// below twice, so written out as a tree it doubles at every level. The
+// model store built the text of every theory value's equality, printed or
+// not, and a model over 40 levels took forever (and all memory).
+TEST(ApiModels, SharedTermsDoNotGrowTheModel)
+{
+    trux_config cfg = trux_create_config();
+    trux_set_option(cfg, "model_generation", "true");
+    trux_env env = trux_create_env(cfg);
+    trux_type I = trux_get_integer_type(env);
+    trux_type B = trux_get_bool_type(env);
+    trux_term t = trux_make_constant(env, trux_declare_function(env, "x", I));
+    trux_term one = trux_make_number(env, "1");
+    for (int k = 0; k < 40; ++k) {
+        const std::string name = "p" + std::to_string(k);
+        trux_term p = trux_make_constant(env, trux_declare_function(env, name.c_str(), B));
+        t = trux_make_term_ite(env, p, trux_make_plus(env, t, one), trux_make_plus(env, t, t));
+    }
+    trux_assert_formula(env, trux_make_equal(env, t, trux_make_number(env, "7")));
+    ASSERT_EQ(trux_solve(env), TRUX_SAT);
+    EXPECT_TRUE(trux_term_is_true(env, trux_get_model_value(env, trux_make_equal(env, t, trux_make_number(env, "7")))));
+    trux_destroy_env(env);
+    trux_destroy_config(cfg);
+}
+
 } // namespace

@@ -686,6 +686,94 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
 
 }  // namespace
 
+namespace {
+
+// The weakest preconditions of the property's atoms (and of whatever else
+// the queue holds) pushed back until `steps` steps are done; the atoms of
+// every precondition that differs from its predicate go to `result`. A
+// precondition is predicate-normalised (case distinctions moved outwards)
+// and each of its atoms is pushed back on its own: one that reads an
+// input (a guard of the model's assignments) has no precondition, but the
+// state atoms beside it go on. Each step keeps at most kWpQueueLimit
+// distinct atoms, taken in the order found: the atoms of preconditions
+// through case distinctions multiply with every step, and the precision
+// grows by their number; a precondition too large to split goes on whole.
+constexpr int kWpQueueLimit = 24;
+// The largest precondition (in nodes of its tree) split into its atoms:
+// moving the case distinctions of a larger one outwards can multiply its
+// size by the number of branches of every variable it reads.
+constexpr int kWpSplitLimit = 96;
+
+// The number of nodes of the tree of `e`, counted up to `limit`.
+int tree_size(node_ptr e, int limit)
+{
+  if (e == nullptr || limit <= 0) return 0;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return 1;
+    default: {
+      const int a = tree_size(car(e), limit - 1);
+      return 1 + a + tree_size(cdr(e), limit - 1 - a);
+    }
+  }
+}
+
+void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  if (self->wp_step == 0) {
+    node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
+    core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
+    core = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, core, true);
+    cegar_extract_predicates(cst, core, self->wp_queue);
+  }
+  while (self->wp_step < steps) {
+    NodeList_ptr next = NodeList_create();
+    hash_ptr queued = new_assoc();
+    for (ListIter_ptr it = NodeList_get_first_iter(self->wp_queue); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
+      node_ptr w = weakest_precondition(self, q);
+      if (w == nullptr) continue;
+      if (w == q) {
+        if (find_assoc(queued, q) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
+          NodeList_append(next, q);
+          insert_assoc(queued, q, q);
+        }
+        continue;
+      }
+      if (tree_size(w, kWpSplitLimit + 1) > kWpSplitLimit) {
+        // Too large to split: it goes on whole, its atoms as they are.
+        cegar_extract_predicates_once(cst, w, result);
+        if (find_assoc(queued, w) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
+          insert_assoc(queued, w, w);
+          NodeList_append(next, w);
+        }
+        continue;
+      }
+      w = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, w, true);
+      NodeList_ptr atoms = NodeList_create();
+      cegar_extract_predicates_once(cst, w, atoms);
+      for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a); a = ListIter_get_next(a)) {
+        auto p = (node_ptr)NodeList_get_elem_at(atoms, a);
+        if (find_assoc(queued, p) != nullptr || NodeList_get_length(next) >= kWpQueueLimit) continue;
+        insert_assoc(queued, p, p);
+        NodeList_append(result, p);
+        NodeList_append(next, p);
+      }
+      NodeList_destroy(atoms);
+    }
+    free_assoc(queued);
+    NodeList_destroy(self->wp_queue);
+    self->wp_queue = next;
+    self->wp_step++;
+  }
+}
+
+}  // namespace
+
 NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
@@ -719,6 +807,21 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       }
     }
     if (failed != nullptr) trux_free(failed);
+    if (self->method == CEGAR_REFINEMENT_WP) {
+      // No fair concrete lasso follows the abstract one: the preconditions
+      // of the property's atoms and of the failed constraints' atoms,
+      // pushed back over the stem and then once more around the loop,
+      // tell the abstract states of the loop apart (a constraint over
+      // inputs alone has no precondition, the states it moves do).
+      const int before = NodeList_get_length(result);
+      ListIter_ptr it = NodeList_get_first_iter(result);
+      for (int k = 0; k < before; ++k, it = ListIter_get_next(it)) {
+        NodeList_append(self->wp_queue, NodeList_get_elem_at(result, it));
+      }
+      const int loop = self->loopback < 0 ? 0 : self->length - self->loopback;
+      wp_push_back(self, self->length + 1 + loop, result);
+      return result;
+    }
     fair_lasso_predicates(self, justice, compassion, result);
     return result;
   }
@@ -736,28 +839,9 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       NodeList_destroy(timed);
       break;
     }
-    case CEGAR_REFINEMENT_WP: {
-      if (self->wp_step == 0) {
-        node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
-        core = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, core, true);
-        cegar_extract_predicates(cst, core, self->wp_queue);
-      }
-      while (self->wp_step <= self->length) {
-        NodeList_ptr next = NodeList_create();
-        for (ListIter_ptr it = NodeList_get_first_iter(self->wp_queue); !ListIter_is_end(it);
-             it = ListIter_get_next(it)) {
-          auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
-          node_ptr w = weakest_precondition(self, q);
-          if (w == nullptr) continue;
-          NodeList_append(next, w);
-          if (w != q) cegar_extract_predicates(cst, w, result);
-        }
-        NodeList_destroy(self->wp_queue);
-        self->wp_queue = next;
-        self->wp_step++;
-      }
+    case CEGAR_REFINEMENT_WP:
+      wp_push_back(self, self->length + 1, result);
       break;
-    }
     case CEGAR_REFINEMENT_UC: {
       size_t n = 0;
       trux_term* core = trux_get_unsat_core(solver, &n);

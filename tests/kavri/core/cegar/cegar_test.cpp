@@ -288,12 +288,13 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     int iterations;
   } methods[] = {{CEGAR_REFINEMENT_ITP, "itp", 12, 30}, {CEGAR_REFINEMENT_WP, "wp", 2, 30},
                  {CEGAR_REFINEMENT_UC, "uc", 6, 30}};
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
   for (auto method : methods) {
   int checks = 0;
   int agree = 0;
   int undecided = 0;
   int replayed = 0;
-  for (int seed = 1; seed <= method.models; ++seed) {
+  for (int seed = 1; seed <= method.models * scale; ++seed) {
     std::mt19937 rng(seed);
     std::string text = random_model(rng, 0);
     for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
@@ -967,7 +968,8 @@ namespace {
 // states away from 1), while no concrete lasso through such states meets
 // the constraint: its atoms are all over the input, so its failed check
 // used to end the loop without a verdict. The predicates of the fair
-// lasso's refutation prove the properties.
+// lasso's refutation (or the preconditions of the property's atoms around
+// the loop) prove the properties.
 TEST(Cegar, FailedInputFairnessRefines)
 {
   const char* text = "MODULE main\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
@@ -979,6 +981,7 @@ TEST(Cegar, FailedInputFairnessRefines)
     int refinement;
   } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP},
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP},
               {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
               {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP}};
   for (const auto& r : runs) {
@@ -1028,8 +1031,83 @@ TEST(Cegar, CtlUnderInputCompassionIsNotProved)
     Prop_verify(q);
     ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
     EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
-    if (Prop_get_status(p) != Prop_Unchecked) EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+    if (Prop_get_status(p) != Prop_Unchecked) {
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+    }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The concrete BDD verdict of a copy of the property, of its own type.
+PropStatus concrete_verdict(CegarEnv& c, Prop_ptr p)
+{
+  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
+  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
+  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), i);
+  Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
+  Prop_set_bdd_fsm(q, c.m.fsm());
+  Prop_verify(q);
+  return Prop_get_status(q);
+}
+
+// Membership in a set of values reads as the disjunction of equalities, in
+// properties and in fairness constraints; such properties got no verdict.
+// A membership whose set is no plain list of values stays without one.
+TEST(Cegar, SetMembershipIsDecided)
+{
+  const char* props[] = {"INVARSPEC x in {0, 1, 2}",          "INVARSPEC !(x in 1..2 & y in {3})",
+                         "INVARSPEC j in {0, 1} -> next(x) in 0..3", "INVARSPEC next(y) in {y, 3}",
+                         "LTLSPEC G F (x in {0, 2})",         "LTLSPEC G (y in 1..3 -> F x in {0})",
+                         "SPEC AG (x in {0, 1, 2, 3})",       "SPEC AG AF y in {0, 1}",
+                         "INVARSPEC x in case b : {0, 1}; TRUE : 3; esac"};
+  const int np = sizeof(props) / sizeof(props[0]);
+  const struct {
+    int engine;
+    int mask;
+    int refinement;
+  } runs[] = {{ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_TRUX, 2, CEGAR_REFINEMENT_ITP},
+              {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP}};
+  int decided = 0;
+  const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
+  for (int seed = 1; seed <= 3 * scale; ++seed) {
+    std::mt19937 rng(seed * 17);
+    std::string text = random_model(rng, 0) + "IVAR j : 0..3;\n";
+    for (const char* p : props) text += std::string(p) + ";\n";
+    if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
+    for (const auto& r : runs) {
+      CegarEnv c(text);
+      ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
+      CegarOpts opts = Cegar_get_default(c.m.env);
+      opts.abstraction.engine = r.engine;
+      opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+      opts.refinement = r.refinement;
+      AbstractionMgr_set_input_mask(c.mgr(), r.mask);
+      for (int i = 0; i < np; ++i) {
+        Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+        char* t = Prop_get_text(p);
+        const std::string ptext = t;
+        free(t);
+        const std::string where = ptext + " engine " + std::to_string(r.engine) +
+                                  " refinement " + std::to_string(r.refinement) + "\n" + text;
+        const PropStatus expected = concrete_verdict(c, p);
+        ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+        const PropStatus got = Prop_get_status(p);
+        const bool plain = ptext.find("case") == std::string::npos;
+        if (r.refinement == CEGAR_REFINEMENT_ITP) {
+          EXPECT_EQ(got != Prop_Unchecked, plain) << where;
+        }
+        if (got == Prop_Unchecked) continue;
+        ++decided;
+        EXPECT_EQ(got, expected) << where;
+        if (got == Prop_False) check_trace(c, p, where, false);
+      }
+    }
+  }
+  printf("cegar set membership: %d decided\n", decided);
 }
 
 }  // namespace
