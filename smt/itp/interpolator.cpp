@@ -331,7 +331,7 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
         std::vector<const Term_ *> is;
     };
     // Lemmas proving more split atoms than this are refused.
-    const size_t max_pending = 3;
+    const size_t max_pending = 8;
     // The variant of p that agrees with variant v over the atoms us.
     auto project = [](const Part &p, const std::vector<const Term_ *> &us, size_t v) {
         size_t w = 0;
@@ -411,8 +411,15 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
                 if (!positive || !eqmap.lookup(t))
                     throw error("can't build ie-local interpolant");
             }
-            for (proof::Proof *v : vs)
-                pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), static_cast<TheoryProof *>(v)));
+            // Variants that share one lemma share its interpolant.
+            hsh::HashMap<proof::Proof *, const Term_ *> by_lemma;
+            for (proof::Proof *v : vs) {
+                auto *tp = static_cast<TheoryProof *>(v);
+                const Term_ *&I = by_lemma[tp->get_proof()];
+                if (!I)
+                    I = theory_manager->get_theory_interpolant(tc.get(), tp);
+                pt.is.push_back(I);
+            }
             parts[lem] = pt;
             continue;
         }

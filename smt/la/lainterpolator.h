@@ -158,6 +158,8 @@ private:
     const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
     std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
+    std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
+                                                         const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);
