@@ -31,6 +31,7 @@ class QNumber;
 class ProofManager;
 class TermManager;
 class TheoryEq;
+class TheoryLit;
 struct Term_;
 class Type;
 
@@ -158,6 +159,9 @@ private:
     const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
     std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                            const std::vector<const Term_ *> &leqs, proof::Proof *r,
+                                                            itp::EqItpMap &map);
     std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
                                                          const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);

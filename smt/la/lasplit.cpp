@@ -1541,15 +1541,18 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     // The hypotheses of the leaves, the branch constraints left out.
     std::vector<TheoryLit> gamma;
     const Term_ *leq = nullptr;
+    std::vector<const Term_ *> leqs;
     auto assume = [&](TheoryLit l) {
         if (!l.atom())
             throw error(refused);
         if (map.lookup(l.atom()))
             throw error(refused);
         if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ || (leq && leq != l.atom()))
+            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
                 throw error(refused);
             leq = l.atom();
+            if (std::find(leqs.begin(), leqs.end(), leq) == leqs.end())
+                leqs.push_back(leq);
             return;
         }
         for (TheoryLit g : gamma)
@@ -1564,6 +1567,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     walk_la_premises(std::move(stack), [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
     if (!leq)
         throw error(refused);
+    // A tree whose leaves assume the negations of several mixed
+    // inequalities proves their disjunction under G, split as a conflict
+    // over them is (without Farkas terms: the tree has no single sum).
+    if (leqs.size() > 1)
+        return split_several(ctx, gamma, leqs, nullptr, map);
     const Term_ *a, *b;
     try {
         std::tie(a, b) = ab_sides(ctx.c, leq);
@@ -1855,9 +1863,16 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
             assume(ctx.to_lit(k));
     };
     walk_la_premises({r}, [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
-    const size_t n = leqs.size();
-    if (n < 2)
+    if (leqs.size() < 2)
         throw error(refused);
+    return split_several(ctx, gamma, leqs, r, map);
+}
+
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                                      const std::vector<const Term_ *> &leqs,
+                                                                      proof::Proof *r, itp::EqItpMap &map)
+{
+    const size_t n = leqs.size();
     if (n > max_multi_split)
         throw error("too many mixed inequalities in one conflict");
     for (const Term_ *e : leqs)
@@ -1888,7 +1903,9 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
     // Per inequality its candidate runs: the Farkas terms (each with its
     // offsets), then the common terms of G.
     {
-        std::vector<std::vector<const Term_ *>> fk = farkas_terms(ctx, r, leqs, ab);
+        std::vector<std::vector<const Term_ *>> fk(n);
+        if (r)
+            fk = farkas_terms(ctx, r, leqs, ab);
         std::vector<std::pair<const Type *, std::vector<CandidateRun>>> by_type;
         for (size_t j = 0; j < n; ++j) {
             const Type *ty = ms[j].a->symbol->get_output_type();

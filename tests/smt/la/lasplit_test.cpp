@@ -124,19 +124,24 @@ TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
     EXPECT_EQ(out, -(1L << 24));
 }
 
-// A Farkas conflict that refutes the negations of five mixed inequalities
-// at once: A bounds each a_j by its own common term, some of them sums of
-// common symbols (s0 - s1, 2*s2, s0 + s5) rather than one symbol with an
-// offset, and B bounds a signed sum of the b_j by T, which a common literal
-// bounds by the same sum of the c_j (m_3 is written b3 <= a3). Each
-// inequality is split, and each of the 32 choices of halves gets an
-// interpolant, which z3 checks against that choice's own A and B parts.
-// A conflict whose sums tie two pairs on both sides (a0 + a1 <= s0 <=
-// b0 + b1) has no common term per inequality and must be refused.
+// Farkas conflicts that refute the negations of several mixed
+// inequalities at once: A bounds each a_j by its own common term c_j, some
+// of them sums of common symbols (s0 - s1 through an A-local x, 2*s2,
+// s0 + s5) rather than one symbol with an offset, and B bounds a signed sum
+// of the b_j by T, which a common literal bounds by the same sum of the c_j
+// (m_3 is written b3 <= a3). Each inequality is split, and each choice of
+// halves gets an interpolant, which z3 checks against that choice's own A
+// and B parts. A conflict whose sums tie two pairs on both sides (a0 + a1
+// <= s0 <= b0 + b1) has no common term per inequality and must be refused.
 TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
-    for (int kind = 0; kind < 3; ++kind) {
+    struct Case {
+        bool integers;
+        int n; // pairs; 0: the two pairs tied on both sides
+    };
+    const Case cases[] = {{false, 2}, {false, 5}, {true, 2}, {true, 5}, {false, 0}, {true, 0}};
+    for (const Case &cs : cases) {
         testing::Z3Batch z3;
         TermManager mgr;
         Configuration cfg;
@@ -149,7 +154,7 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         Interpolator itp{&mgr, &im};
         // The private solver simplifies as an environment's terms do.
         mgr.simplification_enabled = true;
-        const Type *ty = kind == 1 ? mgr.int_type : mgr.real_type;
+        const Type *ty = cs.integers ? mgr.int_type : mgr.real_type;
         auto k = [&](const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, ty)); };
         auto num = [&](int v) { return mgr.make_number(v); };
         auto minus = [&](const Term_ *x, const Term_ *y) { return mgr.make_plus(x, mgr.make_times(num(-1), y)); };
@@ -157,16 +162,24 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         for (int j = 0; j < 7; ++j) s.push_back(k("s" + std::to_string(j)));
         for (int j = 0; j < 5; ++j) a.push_back(k("a" + std::to_string(j))), b.push_back(k("b" + std::to_string(j)));
         const Term_ *x = k("x"), *T = s[6];
+        const int n = cs.n ? cs.n : 2;
         std::vector<const Term_ *> A, B, mixed;
-        if (kind < 2) {
+        if (cs.n) {
             const Term_ *c[5] = {minus(s[0], s[1]), mgr.make_times(num(2), s[2]), mgr.make_plus(s[3], num(1)), s[4],
                                  mgr.make_plus(s[0], s[5])};
-            A = {mgr.make_leq(mgr.make_plus(a[0], x), s[0]), mgr.make_leq(s[1], x), mgr.make_leq(a[1], c[1]),
-                 mgr.make_leq(a[2], c[2]), mgr.make_leq(c[3], a[3]), mgr.make_leq(a[4], c[4])};
-            const Term_ *bsum = minus(mgr.make_plus(mgr.make_plus(b[0], b[1]), mgr.make_plus(b[2], b[4])), b[3]);
-            const Term_ *csum = minus(mgr.make_plus(mgr.make_plus(c[0], c[1]), mgr.make_plus(c[2], c[4])), c[3]);
+            const Term_ *bsum = nullptr, *csum = nullptr;
+            for (int j = 0; j < n; ++j) {
+                if (j == 0) {
+                    A.push_back(mgr.make_leq(mgr.make_plus(a[0], x), s[0]));
+                    A.push_back(mgr.make_leq(s[1], x));
+                } else {
+                    A.push_back(j == 3 ? mgr.make_leq(c[3], a[3]) : mgr.make_leq(a[j], c[j]));
+                }
+                bsum = !bsum ? b[j] : j == 3 ? minus(bsum, b[j]) : mgr.make_plus(bsum, b[j]);
+                csum = !csum ? c[j] : j == 3 ? minus(csum, c[j]) : mgr.make_plus(csum, c[j]);
+                mixed.push_back(j == 3 ? mgr.make_leq(b[j], a[j]) : mgr.make_leq(a[j], b[j]));
+            }
             B = {mgr.make_leq(T, bsum), mgr.make_leq(csum, T)};
-            for (int j = 0; j < 5; ++j) mixed.push_back(j == 3 ? mgr.make_leq(b[j], a[j]) : mgr.make_leq(a[j], b[j]));
         } else {
             A = {mgr.make_leq(mgr.make_plus(a[0], a[1]), s[0])};
             B = {mgr.make_leq(s[0], mgr.make_plus(b[0], b[1]))};
@@ -187,18 +200,19 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         for (const Term_ *t : A) hyp(t, false);
         for (const Term_ *t : B) hyp(t, false);
         for (const Term_ *t : mixed) hyp(t, true);
-        ASSERT_TRUE(total.contradiction()) << kind;
+        std::string what = std::string(cs.integers ? "integers" : "reals") + ", n " + std::to_string(cs.n);
+        ASSERT_TRUE(total.contradiction()) << what;
         itp::EqItpMap map(&mgr);
-        std::string what = "kind " + std::to_string(kind);
-        if (kind == 2) {
-            EXPECT_THROW(itp.split_mixed_proof(&tc, conflict, map), Interpolator::error);
+        if (!cs.n) {
+            EXPECT_THROW(itp.split_mixed_proof(&tc, conflict, map), Interpolator::error) << what;
             proof::release(conflict);
             continue;
         }
         auto sp = itp.split_mixed_proof(&tc, conflict, map);
         EXPECT_EQ(sp.first, nullptr);
-        ASSERT_EQ(map.multi_atoms.size(), 5u);
-        ASSERT_EQ(map.multi_variants.size(), 32u);
+        const size_t variants = size_t(1) << n;
+        ASSERT_EQ(map.multi_atoms.size(), size_t(n)) << what;
+        ASSERT_EQ(map.multi_variants.size(), variants) << what;
         auto conj = [&](const std::vector<const Term_ *> &ts) {
             const Term_ *r = mgr.true_term;
             for (const Term_ *t : ts) r = mgr.make_and(r, t);
@@ -212,10 +226,10 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
             // The halves give back the inequality.
             z3.add_check(mgr, conj({info->a_half, info->b_half, mgr.make_not(e)}), what + ": halves");
         }
-        for (size_t v = 0; v < 32; ++v) {
+        for (size_t v = 0; v < variants; ++v) {
             const Term_ *I = itp.get_interpolant(&tc, map.multi_variants[v]);
             std::vector<const Term_ *> Av = A, Bv = B;
-            for (size_t j = 0; j < 5; ++j)
+            for (int j = 0; j < n; ++j)
                 (v >> j & 1 ? Bv : Av).push_back(mgr.make_not(v >> j & 1 ? infos[j]->b_half : infos[j]->a_half));
             std::string w = what + " variant " + std::to_string(v);
             z3.add_check(mgr, mgr.make_and(conj(Av), mgr.make_not(I)), w + ": A and not I");
