@@ -1821,10 +1821,6 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
     return out;
 }
 
-// Conflicts over more mixed inequalities than this are refused: the
-// ie-local interpolation keeps one interpolant per choice of halves.
-static const size_t max_multi_split = 8;
-
 // A conflict that proves a disjunction of mixed inequalities m_1 .. m_n
 // (it assumes each negation) under other hypotheses G. The inequalities
 // are split one at a time, in an order found by search: m_j gets a common
@@ -1838,8 +1834,8 @@ static const size_t max_multi_split = 8;
 // by the private solver, which checks what it gives. Candidates for c_j
 // are the terms the conflict's Farkas sum gives, then the private
 // solver's runs of common terms; a dead end goes back to the previous
-// choice. The variants (each choice of halves, naming its lemma) go to
-// the map's multi_variants.
+// choice. The atoms in split order, their implied halves and the n + 1
+// lemmas go to the map's multi_atoms, multi_sides and multi_variants.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map)
 {
     const char *refused = "two mixed inequalities in one conflict";
@@ -1873,8 +1869,6 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
     const size_t n = leqs.size();
-    if (n > max_multi_split)
-        throw error("too many mixed inequalities in one conflict");
     for (const Term_ *e : leqs)
         if (map.lookup(e))
             throw error("AB-mixed inequality proved twice");
@@ -2006,39 +2000,27 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
     };
     if (!search())
         throw error("no common terms for the mixed inequalities of a conflict");
-    std::vector<const Term_ *> cs(n);
-    std::vector<int> implied_side(n);
     for (const Choice &ch : chosen) {
-        cs[ch.j] = ch.c;
-        implied_side[ch.j] = ch.side;
         const Term_ *ha = half(ms[ch.j], ch.c, 0), *hb = half(ms[ch.j], ch.c, 1);
         map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c, ha, hb});
         ctx.c->add_A_atom(ha);
         ctx.c->add_B_atom(hb);
     }
-    map.multi_atoms = leqs;
     // Lemma t (t < n): G, the halves not implied before step t and the
     // implied half of step t negated; lemma n: G_n.
-    std::vector<LaCheckedLemma *> lemmas(n + 1, nullptr);
-    auto lemma = [&](size_t t) {
-        if (!lemmas[t]) {
-            std::vector<TheoryLit> conflict = gamma;
-            for (size_t u = 0; u < t && u < n; ++u) {
-                const Choice &ch = chosen[u];
-                conflict.push_back(TheoryLit(half(ms[ch.j], ch.c, 1 - ch.side), true));
-            }
-            if (t < n)
-                conflict.push_back(TheoryLit(half(ms[chosen[t].j], chosen[t].c, chosen[t].side), true));
-            lemmas[t] = new LaCheckedLemma(conflict);
-            return static_cast<proof::Proof *>(lemmas[t]);
+    for (size_t t = 0; t <= n; ++t) {
+        std::vector<TheoryLit> conflict = gamma;
+        for (size_t u = 0; u < t; ++u) {
+            const Choice &ch = chosen[u];
+            conflict.push_back(TheoryLit(half(ms[ch.j], ch.c, 1 - ch.side), true));
         }
-        return proof::share(lemmas[t]);
-    };
-    for (size_t v = 0; v < (size_t(1) << n); ++v) {
-        size_t t = 0;
-        while (t < n && static_cast<int>(v >> chosen[t].j & 1) != chosen[t].side)
-            ++t;
-        map.multi_variants.push_back(lemma(t));
+        if (t < n) {
+            const Choice &ch = chosen[t];
+            conflict.push_back(TheoryLit(half(ms[ch.j], ch.c, ch.side), true));
+            map.multi_atoms.push_back(leqs[ch.j]);
+            map.multi_sides.push_back(ch.side);
+        }
+        map.multi_variants.push_back(new LaCheckedLemma(conflict));
     }
     return {nullptr, nullptr};
 }

@@ -210,9 +210,9 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         }
         auto sp = itp.split_mixed_proof(&tc, conflict, map);
         EXPECT_EQ(sp.first, nullptr);
-        const size_t variants = size_t(1) << n;
         ASSERT_EQ(map.multi_atoms.size(), size_t(n)) << what;
-        ASSERT_EQ(map.multi_variants.size(), variants) << what;
+        ASSERT_EQ(map.multi_sides.size(), size_t(n)) << what;
+        ASSERT_EQ(map.multi_variants.size(), size_t(n) + 1) << what;
         auto conj = [&](const std::vector<const Term_ *> &ts) {
             const Term_ *r = mgr.true_term;
             for (const Term_ *t : ts) r = mgr.make_and(r, t);
@@ -226,21 +226,30 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
             // The halves give back the inequality.
             z3.add_check(mgr, conj({info->a_half, info->b_half, mgr.make_not(e)}), what + ": halves");
         }
-        for (size_t v = 0; v < variants; ++v) {
-            const Term_ *I = itp.get_interpolant(&tc, map.multi_variants[v]);
+        std::vector<const Term_ *> is;
+        for (proof::Proof *p : map.multi_variants) is.push_back(itp.get_interpolant(&tc, p));
+        // Every choice of halves (bit j: the B half of the j-th atom in
+        // split order) is proved by the lemma of the first atom whose choice
+        // is its implied half, or by the last one.
+        for (size_t v = 0; v < (size_t(1) << n); ++v) {
+            size_t t = 0;
+            while (t < size_t(n) && static_cast<int>(v >> t & 1) != map.multi_sides[t]) ++t;
+            const Term_ *I = is[t];
             std::vector<const Term_ *> Av = A, Bv = B;
             for (int j = 0; j < n; ++j)
                 (v >> j & 1 ? Bv : Av).push_back(mgr.make_not(v >> j & 1 ? infos[j]->b_half : infos[j]->a_half));
             std::string w = what + " variant " + std::to_string(v);
             z3.add_check(mgr, mgr.make_and(conj(Av), mgr.make_not(I)), w + ": A and not I");
             z3.add_check(mgr, mgr.make_and(I, conj(Bv)), w + ": I and B");
+        }
+        for (const Term_ *I : is) {
             std::vector<const Term_ *> st{I};
             while (!st.empty()) {
                 const Term_ *t = st.back();
                 st.pop_back();
                 for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
                 if (!mgr.is_interpreted(t->symbol))
-                    EXPECT_TRUE(std::find(s.begin(), s.end(), t) != s.end()) << w << ": " << t->symbol->name;
+                    EXPECT_TRUE(std::find(s.begin(), s.end(), t) != s.end()) << what << ": " << t->symbol->name;
             }
         }
         for (proof::Proof *v : map.multi_variants) proof::release(v);
