@@ -651,5 +651,23 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
+// Pairs over the integers whose solver refutes, in one conflict, the
+// negations of a pair's inequality and of a cut atom over the other side's
+// parity terms (a1 <= b1 with 1 <= t1 - yb1): each conflict is split one
+// inequality at a time, and the clauses that still hold its split atoms
+// carry their interpolants as a decision list over the choices of halves.
+TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
+    for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
+    EXPECT_EQ(r.unsat, 7);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
