@@ -129,7 +129,9 @@ private:
 
     struct SplitBranch;
     struct LeafPart;
-    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    // With keep_proved, steps that prove a split inequality again (its
+    // negation as a hypothesis, or it as an implied bound) are kept.
+    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
     proof::Proof *bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb);

@@ -405,7 +405,7 @@ bool Interpolator::congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &ma
 }
 
 // Replaces every hypothesis on an atom of the map by its two halves.
-proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqItpMap &map)
+proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqItpMap &map, bool keep_proved)
 {
     if (map.entries.empty())
         return proof::share(root);
@@ -439,7 +439,8 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
                 continue;
             }
             TheoryLit l = ctx.to_lit(ci->constraint);
-            if (l.atom() && map.lookup(l.atom()))
+            const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            if (info && !(keep_proved && info->a_half && !l.negated()))
                 throw error("constraint implied by LaCombImp is in the EqItpMap");
             proof::Proof *s = done[ci->sub];
             r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
@@ -452,9 +453,12 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
             if (!info) {
                 r = proof::share(p);
             } else {
-                if (l.negated())
+                if (!l.negated())
+                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
+                else if (keep_proved && info != &cong && info->a_half)
+                    r = proof::share(p);
+                else
                     throw error("can't handle negated AB-mixed equality");
-                r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
             }
         } else {
             r = proof::share(p);
@@ -914,7 +918,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
-        proof::Proof *r = rewrite_mixed(ctx, p, map);
+        proof::Proof *r = rewrite_mixed(ctx, p, map, true);
         struct Release {
             proof::Proof *p;
             ~Release() { proof::release(p); }
@@ -969,6 +973,9 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             }
             if (!leq)
                 return {proof::share(r), nullptr};
+            // An inequality split before, proved again.
+            if (map.lookup(leq))
+                return split_leqs(ctx, r, map);
             // not l as a hypothesis of its own, read as the interpolator
             // reads the negation of an implied bound.
             LinearTerm lt = ctx.linear_term(imp->constraint);
@@ -982,6 +989,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         }
         if (!leq)
             return {proof::share(r), nullptr};
+        if (map.lookup(leq))
+            return split_leqs(ctx, r, map);
         return split_leq(ctx, r, k, leq, map);
     }
     TheoryLit l = ctx.to_lit(neq->constraint);
@@ -1834,17 +1843,27 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
 // by the private solver, which checks what it gives. Candidates for c_j
 // are the terms the conflict's Farkas sum gives, then the private
 // solver's runs of common terms; a dead end goes back to the previous
-// choice. The atoms in split order, their implied halves and the n + 1
-// lemmas go to the map's multi_atoms, multi_sides and multi_variants.
+// choice. An inequality split before by another lemma, proved again here,
+// keeps its common term: only its halves are decided (so a single one is
+// split as well). The atoms in split order, their implied halves and the
+// n + 1 lemmas go to the map's multi_atoms, multi_sides and
+// multi_variants.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map)
 {
     const char *refused = "two mixed inequalities in one conflict";
     std::vector<TheoryLit> gamma;
     std::vector<const Term_ *> leqs;
+    bool again = false;
     auto assume = [&](TheoryLit l) {
-        if (!l.atom() || map.lookup(l.atom()))
+        if (!l.atom())
             throw error(refused);
-        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+        if (const itp::EqItpInfo *info = map.lookup(l.atom())) {
+            // An inequality split before, proved again at its common term.
+            if (!l.negated() || !info->a_half)
+                throw error(refused);
+            again = true;
+        }
+        if (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
             if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
                 throw error(refused);
             if (std::find(leqs.begin(), leqs.end(), l.atom()) == leqs.end())
@@ -1859,7 +1878,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
             assume(ctx.to_lit(k));
     };
     walk_la_premises({r}, [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
-    if (leqs.size() < 2)
+    if (leqs.size() < 2 && !again)
         throw error(refused);
     return split_several(ctx, gamma, leqs, r, map);
 }
@@ -1869,13 +1888,12 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
     const size_t n = leqs.size();
-    for (const Term_ *e : leqs)
-        if (map.lookup(e))
-            throw error("AB-mixed inequality proved twice");
     struct Mixed {
         const Term_ *a, *b;
         bool a_first;
         std::vector<CandidateRun> runs;
+        // The split of an inequality split before: its common term is kept.
+        const itp::EqItpInfo *fixed = nullptr;
     };
     std::vector<Mixed> ms;
     std::vector<std::pair<const Term_ *, const Term_ *>> ab;
@@ -1884,6 +1902,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
         atoms.push_back(l.atom());
     for (const Term_ *e : leqs) {
         Mixed m;
+        m.fixed = map.lookup(e);
         try {
             std::tie(m.a, m.b) = ab_sides(ctx.c, e);
             m.a_first = m.a == e->children[0];
@@ -1902,6 +1921,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
             fk = farkas_terms(ctx, r, leqs, ab);
         std::vector<std::pair<const Type *, std::vector<CandidateRun>>> by_type;
         for (size_t j = 0; j < n; ++j) {
+            if (ms[j].fixed) {
+                ms[j].runs.push_back(CandidateRun{0, ms[j].fixed->c_term, nullptr, 0});
+                continue;
+            }
             const Type *ty = ms[j].a->symbol->get_output_type();
             for (const Term_ *c : fk[j])
                 ms[j].runs.push_back(CandidateRun{0, c, nullptr, 0});
@@ -1927,6 +1950,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
         return o.unsat(q);
     };
     auto half = [&](const Mixed &m, const Term_ *c, int side) {
+        if (m.fixed)
+            return side == 0 ? m.fixed->a_half : m.fixed->b_half;
         if (side == 0)
             return m.a_first ? mgr->make_leq(m.a, c) : mgr->make_leq(c, m.a);
         return m.a_first ? mgr->make_leq(c, m.b) : mgr->make_leq(m.b, c);
@@ -1972,8 +1997,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                         ex.push_back(mgr->make_not(h));
                         return refuted(ex);
                     };
-                    long off;
-                    if (!extreme_offset(implied, below, off))
+                    long off = 0;
+                    if (m.fixed ? !implied(0) : !extreme_offset(implied, below, off))
                         continue;
                     const Term_ *c = candidate_at(run, off);
                     std::vector<const Term_ *> ex = negs;
@@ -2001,6 +2026,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
     if (!search())
         throw error("no common terms for the mixed inequalities of a conflict");
     for (const Choice &ch : chosen) {
+        if (ms[ch.j].fixed)
+            continue;
         const Term_ *ha = half(ms[ch.j], ch.c, 0), *hb = half(ms[ch.j], ch.c, 1);
         map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c, ha, hb});
         ctx.c->add_A_atom(ha);

@@ -669,5 +669,22 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
 }
 
+// Pairs whose resolution proof holds two lemmas that prove one mixed
+// inequality (b1 <= a1, say): the second was refused ("can't handle
+// negated AB-mixed equality") before it was split at the common term of
+// the first, each half checked by a private solver.
+TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][3] = {{1, 2, 43}, {1, 1, 257}, {1, 0, 319}, {0, 1, 303}};
+    for (const auto &c : cases) r.run_pairs(c[0], c[1], static_cast<unsigned>(c[2]));
+    EXPECT_EQ(r.unsat, 4);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
