@@ -1554,9 +1554,21 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     auto assume = [&](TheoryLit l) {
         if (!l.atom())
             throw error(refused);
-        if (map.lookup(l.atom()))
-            throw error(refused);
-        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+        if (const itp::EqItpInfo *info = map.lookup(l.atom())) {
+            // An atom split before: assumed, it stands for its two halves
+            // (as in the lemmas rewritten over them); proved again, it keeps
+            // its common term.
+            if (!l.negated()) {
+                auto hs = half_atoms(mgr, *info);
+                for (const Term_ *h : {hs.first, hs.second})
+                    if (std::find(gamma.begin(), gamma.end(), TheoryLit(h, false)) == gamma.end())
+                        gamma.push_back(TheoryLit(h, false));
+                return;
+            }
+            if (!info->a_half)
+                throw error(refused);
+        }
+        if (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
             if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
                 throw error(refused);
             leq = l.atom();
@@ -1579,7 +1591,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     // A tree whose leaves assume the negations of several mixed
     // inequalities proves their disjunction under G, split as a conflict
     // over them is (without Farkas terms: the tree has no single sum).
-    if (leqs.size() > 1)
+    if (leqs.size() > 1 || map.lookup(leq))
         return split_several(ctx, gamma, leqs, nullptr, map);
     const Term_ *a, *b;
     try {
@@ -1894,6 +1906,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
         std::vector<CandidateRun> runs;
         // The split of an inequality split before: its common term is kept.
         const itp::EqItpInfo *fixed = nullptr;
+        // Its first runs are those of the Farkas terms.
+        size_t farkas = 0;
     };
     std::vector<Mixed> ms;
     std::vector<std::pair<const Term_ *, const Term_ *>> ab;
@@ -1928,6 +1942,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
             const Type *ty = ms[j].a->symbol->get_output_type();
             for (const Term_ *c : fk[j])
                 ms[j].runs.push_back(CandidateRun{0, c, nullptr, 0});
+            ms[j].farkas = fk[j].size();
             auto it = std::find_if(by_type.begin(), by_type.end(), [&](const auto &p) { return p.first == ty; });
             if (it == by_type.end()) {
                 by_type.emplace_back(ty, candidate_runs(ctx, atoms, ty));
@@ -1973,9 +1988,47 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
     // the high ones. Farkas runs come first for every atom, the common
     // terms' runs after them.
     const size_t fallback_choices = 4;
+    // Where G_t is contradictory without the inequalities left, any common
+    // term splits them; each gets the one its own bounds suggest (a Farkas
+    // term, else the strongest that G alone implies on a half), which a
+    // later lemma proving it again must keep.
+    auto natural = [&](const Mixed &m) -> const Term_ * {
+        if (m.fixed)
+            return m.fixed->c_term;
+        if (m.farkas)
+            return candidate_at(m.runs[0], 0);
+        for (const CandidateRun &run : m.runs)
+            for (int side = 0; side < 2; ++side) {
+                auto implied = [&](long k) {
+                    const Term_ *c = candidate_at(run, k);
+                    const Term_ *h = half(m, c, side);
+                    return !trivial(h) && !trivial(half(m, c, 1 - side)) && refuted({mgr->make_not(h)});
+                };
+                long off;
+                if (questions <= max_split_questions && extreme_offset(implied, side == 0 ? !m.a_first : m.a_first, off))
+                    return candidate_at(run, off);
+            }
+        for (const CandidateRun &run : m.runs) {
+            const Term_ *c = candidate_at(run, 0);
+            if (!trivial(half(m, c, 0)) && !trivial(half(m, c, 1)))
+                return c;
+        }
+        return nullptr;
+    };
     std::function<bool()> search = [&]() -> bool {
         if (chosen.size() == n)
             return true;
+        if (refuted(negs)) {
+            for (size_t j = 0; j < n; ++j) {
+                if (!left[j])
+                    continue;
+                const Term_ *c = natural(ms[j]);
+                if (!c)
+                    return false;
+                chosen.push_back(Choice{j, c, 0});
+            }
+            return true;
+        }
         size_t tried = 0;
         const size_t most = std::max_element(ms.begin(), ms.end(), [](const Mixed &x, const Mixed &y) {
                                 return x.runs.size() < y.runs.size();

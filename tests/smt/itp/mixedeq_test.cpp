@@ -504,7 +504,8 @@ TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
 // one exists; a conflict whose sums tie two pairs on both sides has none,
 // and its refusal is counted. Every interpolant given must be right.
 struct PairsRun : WideRun {
-    void run_pairs(int kind, int alg, unsigned seed)
+    // parity: every pair in a parity window (over the integers).
+    void run_pairs(int kind, int alg, unsigned seed, bool parity = false)
     {
         Configuration cfg;
         cfg.interpolation = true;
@@ -546,7 +547,7 @@ struct PairsRun : WideRun {
         // branches over terms of both sides.
         std::vector<int> style(n, 0);
         for (int i = 0; i < n; ++i)
-            if (kind && pick(2)) style[i] = 1 + pick(2), c[i] = 2 + pick(2) * (style[i] - 1);
+            if (kind && (parity || pick(2))) style[i] = parity ? 1 : 1 + pick(2), c[i] = 2 + pick(2) * (style[i] - 1);
         for (int i = 0; i < n; ++i)
             if (style[i] == 1) {
                 const Term_ *ti = mk("t" + std::to_string(i));
@@ -651,6 +652,35 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
+// Every pair in a parity window: the integer solver's cuts over the other
+// side's parity terms meet the pairs' inequalities in conflicts and in
+// branch-and-bound trees, some of which prove again an inequality that
+// another lemma split. Refusals are counted; every interpolant given must
+// be right.
+TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    unsigned first = 1, last = 20;
+    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
+    for (int alg = 0; alg < 3; ++alg)
+        for (unsigned seed = first; seed <= last; ++seed)
+            if (selected(1, 10, alg, seed)) r.run_pairs(1, alg, seed, true);
+    int refused = 0;
+    for (auto &f : r.failures) {
+        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
+        refused += f.second;
+    }
+    std::printf("mixed interface equalities, parity pairs: %d problems, %d unsatisfiable, %d given up, %d refused, "
+                "%zu z3 checks\n",
+                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
+    std::fflush(stdout);
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, r.problems / 2);
+}
+
 // Pairs over the integers whose solver refutes, in one conflict, the
 // negations of a pair's inequality and of a cut atom over the other side's
 // parity terms (a1 <= b1 with 1 <= t1 - yb1): each conflict is split one
@@ -672,14 +702,20 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
 // Pairs whose resolution proof holds two lemmas that prove one mixed
 // inequality (b1 <= a1, say): the second was refused ("can't handle
 // negated AB-mixed equality") before it was split at the common term of
-// the first, each half checked by a private solver.
+// the first, each half checked by a private solver. Parity pairs whose
+// branch-and-bound trees assume or prove again a split inequality were
+// refused ("can't split a LaZInternalBBProof"); one conflict (seed 3) was
+// refused when its cut atom, not needed once the pair's inequality was
+// split, had taken an extreme common term in an earlier conflict.
 TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
     const int cases[][3] = {{1, 2, 43}, {1, 1, 257}, {1, 0, 319}, {0, 1, 303}};
     for (const auto &c : cases) r.run_pairs(c[0], c[1], static_cast<unsigned>(c[2]));
-    EXPECT_EQ(r.unsat, 4);
+    const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
+    for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
+    EXPECT_EQ(r.unsat, 9);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());
