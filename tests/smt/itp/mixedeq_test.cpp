@@ -722,5 +722,23 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
 }
 
+// Parity pairs with lemmas that have no Farkas interpolant of their own:
+// branch-and-bound trees over a cut term of both sides (1 <= t2 - yb2) and
+// halves of a split refuted over the integers only. Each was refused
+// ("AB-mixed term in LaHyp", "linear arithmetic proof is not a
+// refutation") before its literals were interpolated by a private solver.
+TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsGoToThePrivateSolver)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][2] = {{2, 99}, {2, 75}, {1, 27}, {0, 123}};
+    for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
+    EXPECT_EQ(r.unsat, 4);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
