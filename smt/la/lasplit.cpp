@@ -950,7 +950,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 continue;
             TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
-                ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+                (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED)) {
                 if (leq && leq != l.atom()) {
                     // The conflict proves a disjunction of mixed literals.
                     return split_leqs(ctx, r, map);
@@ -963,7 +963,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             TheoryLit il = ctx.to_lit(imp->constraint);
             if (!il.atom())
                 throw error("unkonwn constraint in LaCombImp");
-            bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
+            bool implied_mixed = map.lookup(il.atom()) || ctx.status_of(il.atom()) == Classifier::AB_MIXED;
             if (implied_mixed) {
                 if (leq && !il.negated() && mgr->get_tag(il.atom()->symbol) == SymbolTag::LEQ && leq != il.atom())
                     return split_leqs(ctx, r, map);
