@@ -392,8 +392,9 @@ private:
 // atom) and one for b = c (B-local); the lemmas that assume a = b are
 // rewritten to assume both halves. Resolving a rewritten clause with the
 // two halves, on an A-local and then on a B-local pivot, gives
-// (I ∨ I_ac) ∧ I_bc. A node whose clause still holds a split equality
-// positively keeps the two interpolants of its two variants.
+// (I ∨ I_ac) ∧ I_bc. A node whose clause still holds split atoms
+// positively keeps an interpolant per choice of their halves, as a decision
+// diagram over those choices.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
     struct Guard {

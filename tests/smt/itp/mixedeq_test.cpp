@@ -478,11 +478,10 @@ TEST(MixedInterfaceEqualities, BranchAndBoundSplitsFarFromCommonTerms)
     EXPECT_GT(r.unsat, 40);
 }
 
-// Parity problems whose integer solver refutes the negations of two mixed
+// Parity problems whose integer solver refuted the negations of two mixed
 // inequalities in one conflict (a0 <= b0 with a cut atom over s1 and b1):
 // each was refused before both were split at common terms that the
-// conflict's other literals imply on one side, one lemma per choice of
-// halves.
+// conflict's other literals imply on one side.
 TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
