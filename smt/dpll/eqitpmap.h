@@ -51,13 +51,16 @@ public:
     // The equalities the lemma being split assumes (its negative literals),
     // from which a theory may rebuild interface equalities it derived.
     std::vector<const Term_ *> assumed;
-    // A lemma that proves several mixed atoms at once is split into one
-    // proof per choice of halves: the theory lists the atoms in
-    // multi_atoms (each also inserted as usual) and the proofs in
-    // multi_variants, variant v taking the B half of atom j when bit j of v
-    // is set, and returns a null pair. Whoever reads them takes the
-    // references of the proofs and empties both.
+    // A lemma that proves several mixed atoms at once is split one atom at
+    // a time, into a decision list: the theory lists the atoms in split
+    // order in multi_atoms (each also inserted as usual), in multi_sides
+    // the half that the split of each implies (0 the A half, 1 the B one),
+    // and in multi_variants n + 1 proofs, and returns a null pair. A choice
+    // of halves is proved by proof t when atom t is the first whose choice
+    // is its implied half, by proof n when there is none. Whoever reads
+    // them takes the references of the proofs and empties all three.
     std::vector<const Term_ *> multi_atoms;
+    std::vector<int> multi_sides;
     std::vector<proof::Proof *> multi_variants;
 
 private:

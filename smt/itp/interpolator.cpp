@@ -10,7 +10,10 @@
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theorymanager.h"
 
+#include <limits>
 #include <memory>
+#include <tuple>
+#include <unordered_map>
 
 namespace trux {
 namespace itp {
@@ -280,14 +283,118 @@ void Interpolator::release_split_proofs()
     split_proofs.clear();
 }
 
+namespace {
+
+// Functions from the choices of halves of split atoms to terms, as reduced
+// ordered decision diagrams: a node tests variable var (lo: the A half,
+// hi: the B half) and a leaf holds a term. Variables are ordered by their
+// numbers; equal nodes are one node, so a function that does not depend on
+// a choice holds no node for it.
+class ChoiceDiagram {
+public:
+    enum Op { AND, OR };
+
+    explicit ChoiceDiagram(TermManager *m) : mgr(m) {}
+    int leaf(const Term_ *t)
+    {
+        auto it = leaves.find(t);
+        if (it != leaves.end())
+            return it->second;
+        nodes.push_back(Node{-1, -1, -1, t});
+        return leaves[t] = static_cast<int>(nodes.size()) - 1;
+    }
+    const Term_ *leaf_term(int f) const { return nodes[f].var < 0 ? nodes[f].term : nullptr; }
+    // f with variable x fixed to side.
+    int restrict(int f, int x, int side)
+    {
+        const Node n = nodes[f];
+        if (n.var < 0 || n.var > x)
+            return f;
+        if (n.var == x)
+            return side ? n.hi : n.lo;
+        auto key = std::make_tuple(f, x, side);
+        auto it = restricted.find(key);
+        if (it != restricted.end())
+            return it->second;
+        int r = node(n.var, restrict(n.lo, x, side), restrict(n.hi, x, side));
+        restricted[key] = r;
+        return r;
+    }
+    // The function that is lo where x takes its A half, hi where it takes
+    // its B half.
+    int select(int x, int lo, int hi)
+    {
+        int top = std::min(var_of(lo), var_of(hi));
+        if (top >= x)
+            return node(x, restrict(lo, x, 0), restrict(hi, x, 1));
+        auto key = std::make_tuple(x, lo, hi);
+        auto it = selected.find(key);
+        if (it != selected.end())
+            return it->second;
+        int r = node(top, select(x, restrict(lo, top, 0), restrict(hi, top, 0)),
+                     select(x, restrict(lo, top, 1), restrict(hi, top, 1)));
+        selected[key] = r;
+        return r;
+    }
+    // The pointwise conjunction or disjunction of f and g.
+    int apply(Op op, int f, int g)
+    {
+        if (nodes[f].var < 0 && nodes[g].var < 0)
+            return leaf(op == AND ? mgr->make_and(nodes[f].term, nodes[g].term)
+                                  : mgr->make_or(nodes[f].term, nodes[g].term));
+        auto key = std::make_tuple(static_cast<int>(op), f, g);
+        auto it = applied.find(key);
+        if (it != applied.end())
+            return it->second;
+        int top = std::min(var_of(f), var_of(g));
+        int r = node(top, apply(op, restrict(f, top, 0), restrict(g, top, 0)),
+                     apply(op, restrict(f, top, 1), restrict(g, top, 1)));
+        applied[key] = r;
+        return r;
+    }
+
+private:
+    struct Node {
+        int var, lo, hi;
+        const Term_ *term;
+    };
+    struct KeyHash {
+        size_t operator()(const std::tuple<int, int, int> &k) const
+        {
+            return std::hash<int>()(std::get<0>(k)) * 1000003u ^ std::hash<int>()(std::get<1>(k)) * 7919u ^
+                   std::hash<int>()(std::get<2>(k));
+        }
+    };
+    int var_of(int f) const { return nodes[f].var < 0 ? std::numeric_limits<int>::max() : nodes[f].var; }
+    int node(int x, int lo, int hi)
+    {
+        if (lo == hi)
+            return lo;
+        auto key = std::make_tuple(x, lo, hi);
+        auto it = unique.find(key);
+        if (it != unique.end())
+            return it->second;
+        nodes.push_back(Node{x, lo, hi, nullptr});
+        return unique[key] = static_cast<int>(nodes.size()) - 1;
+    }
+
+    TermManager *mgr;
+    std::vector<Node> nodes;
+    std::unordered_map<const Term_ *, int> leaves;
+    std::unordered_map<std::tuple<int, int, int>, int, KeyHash> unique, restricted, applied, selected;
+};
+
+} // namespace
+
 // An ie-local sub-proof: theory lemmas resolved on mixed interface
 // equalities only. A lemma that proves a mixed equality a = b is split by
 // its theory around a common term c into a lemma for a = c (an A-local
 // atom) and one for b = c (B-local); the lemmas that assume a = b are
 // rewritten to assume both halves. Resolving a rewritten clause with the
 // two halves, on an A-local and then on a B-local pivot, gives
-// (I ∨ I_ac) ∧ I_bc. A node whose clause still holds a split equality
-// positively keeps the two interpolants of its two variants.
+// (I ∨ I_ac) ∧ I_bc. A node whose clause still holds split atoms
+// positively keeps an interpolant per choice of their halves, as a decision
+// diagram over those choices.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
     struct Guard {
@@ -324,23 +431,22 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
         }
     }
     // The interpolants of a clause that still holds split atoms positively
-    // (eqs): one per choice of their halves, variant v taking the B half of
-    // eqs[j] when bit j of v is set. A clause without them has one.
+    // (eqs): a function from the choice of their halves to an interpolant,
+    // as a node of `choices`. A clause without them has a leaf.
     struct Part {
         std::vector<const Term_ *> eqs;
-        std::vector<const Term_ *> is;
+        int f = -1;
     };
-    // Lemmas proving more split atoms than this are refused.
-    const size_t max_pending = 3;
-    // The variant of p that agrees with variant v over the atoms us.
-    auto project = [](const Part &p, const std::vector<const Term_ *> &us, size_t v) {
-        size_t w = 0;
-        for (size_t j = 0; j < p.eqs.size(); ++j) {
-            size_t at = std::find(us.begin(), us.end(), p.eqs[j]) - us.begin();
-            if (v >> at & 1)
-                w |= size_t(1) << j;
-        }
-        return p.is[w];
+    ChoiceDiagram choices(m);
+    // Split atoms as diagram variables, in the order first met.
+    hsh::HashMap<const Term_ *, int> var_of;
+    auto var = [&](const Term_ *t) {
+        auto it = var_of.find(t);
+        if (it != var_of.end())
+            return it->second;
+        int v = static_cast<int>(var_of.size());
+        var_of[t] = v;
+        return v;
     };
     hsh::HashMap<proof::Proof *, Part> parts;
     EqItpMap eqmap(m);
@@ -396,13 +502,17 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             split_proofs.push_back(sp.second);
         Part pt;
         if (!eqmap.multi_variants.empty()) {
-            // Several split atoms proved at once: one proof per variant.
+            // Several split atoms proved at once, as a decision list: the
+            // first of the atoms, in split order, whose choice is the half
+            // its split implies names the proof; none, the last proof.
             for (proof::Proof *v : eqmap.multi_variants)
                 split_proofs.push_back(v);
             std::vector<proof::Proof *> vs;
+            std::vector<int> sides;
             vs.swap(eqmap.multi_variants);
+            sides.swap(eqmap.multi_sides);
             pt.eqs.swap(eqmap.multi_atoms);
-            if (pt.eqs.size() > max_pending || vs.size() != size_t(1) << pt.eqs.size())
+            if (pt.eqs.empty() || vs.size() != pt.eqs.size() + 1 || sides.size() != pt.eqs.size())
                 throw error("can't build ie-local interpolant");
             for (const Term_ *t : pt.eqs) {
                 bool positive = false;
@@ -411,16 +521,24 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
                 if (!positive || !eqmap.lookup(t))
                     throw error("can't build ie-local interpolant");
             }
+            std::vector<const Term_ *> is;
             for (proof::Proof *v : vs)
-                pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), static_cast<TheoryProof *>(v)));
+                is.push_back(theory_manager->get_theory_interpolant(tc.get(), static_cast<TheoryProof *>(v)));
+            int f = choices.leaf(is.back());
+            for (size_t t = pt.eqs.size(); t-- > 0;) {
+                int here = choices.leaf(is[t]);
+                f = sides[t] == 0 ? choices.select(var(pt.eqs[t]), here, f) : choices.select(var(pt.eqs[t]), f, here);
+            }
+            pt.f = f;
             parts[lem] = pt;
             continue;
         }
         if (!sp.first)
             throw error("can't build ie-local interpolant");
-        pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), sp.first));
+        const Term_ *I1 = theory_manager->get_theory_interpolant(tc.get(), sp.first);
+        pt.f = choices.leaf(I1);
         if (sp.second) {
-            pt.is.push_back(theory_manager->get_theory_interpolant(tc.get(), sp.second));
+            const Term_ *I2 = theory_manager->get_theory_interpolant(tc.get(), sp.second);
             for (Lit l : *lem->get_clause()) {
                 const Term_ *t = dpll::sign(l) ? nullptr : mixed_term(l);
                 if (t && eqmap.lookup(t))
@@ -428,6 +546,7 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
             }
             if (pt.eqs.empty())
                 throw error("can't build ie-local interpolant");
+            pt.f = choices.select(var(pt.eqs[0]), choices.leaf(I1), choices.leaf(I2));
         }
         parts[lem] = pt;
     }
@@ -466,51 +585,38 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
                     for (const Term_ *e : z->eqs)
                         if (e != t && std::find(r.eqs.begin(), r.eqs.end(), e) == r.eqs.end())
                             r.eqs.push_back(e);
-                if (r.eqs.size() > max_pending)
-                    throw error("can't build ie-local interpolant");
                 return r;
             };
             if (eqmap.lookup(t)) {
                 // The step's proof holds the pivot literal: a positive
                 // pivot is proved there, a negative one in the chain so far.
                 // Resolving the halves, on an A-local and then on a
-                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per variant.
+                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice.
                 const Part &pos = dpll::sign(s.first) ? cur : q;
                 const Part &neg = dpll::sign(s.first) ? q : cur;
                 if (!holds(pos) || holds(neg))
                     throw error("can't build ie-local interpolant");
                 Part r = merged(pos, neg);
-                size_t at = std::find(pos.eqs.begin(), pos.eqs.end(), t) - pos.eqs.begin();
-                for (size_t v = 0; v < size_t(1) << r.eqs.size(); ++v) {
-                    size_t w = 0;
-                    for (size_t j = 0; j < pos.eqs.size(); ++j) {
-                        if (j == at)
-                            continue;
-                        size_t k = std::find(r.eqs.begin(), r.eqs.end(), pos.eqs[j]) - r.eqs.begin();
-                        if (v >> k & 1)
-                            w |= size_t(1) << j;
-                    }
-                    const Term_ *ia = pos.is[w], *ib = pos.is[w | size_t(1) << at];
-                    r.is.push_back(m->make_and(m->make_or(project(neg, r.eqs, v), ia), ib));
-                }
+                int x = var(t);
+                int ia = choices.restrict(pos.f, x, 0), ib = choices.restrict(pos.f, x, 1);
+                r.f = choices.apply(ChoiceDiagram::AND, choices.apply(ChoiceDiagram::OR, neg.f, ia), ib);
                 cur = r;
                 continue;
             }
             bool b_side = classifier->term_is_B_pure(t);
             if (!b_side && !classifier->term_is_A_pure(t))
                 throw error("cur_eq unknown to the classifier");
-            auto op = [&](const Term_ *x, const Term_ *y) { return b_side ? m->make_and(x, y) : m->make_or(x, y); };
             Part r = merged(cur, q);
-            for (size_t v = 0; v < size_t(1) << r.eqs.size(); ++v)
-                r.is.push_back(op(project(cur, r.eqs, v), project(q, r.eqs, v)));
+            r.f = choices.apply(b_side ? ChoiceDiagram::AND : ChoiceDiagram::OR, cur.f, q.f);
             cur = r;
         }
         parts[p] = cur;
     }
     const Part &res = parts[root];
-    if (!res.eqs.empty())
+    const Term_ *I = res.eqs.empty() ? choices.leaf_term(res.f) : nullptr;
+    if (!I)
         throw error("can't build ie-local interpolant");
-    return res.is[0];
+    return I;
 }
 
 } // namespace itp

@@ -461,8 +461,24 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
 {
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
-    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
-    return do_get_interpolant(ctx, root);
+    try {
+        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
+        return do_get_interpolant(ctx, root);
+    } catch (const error &) {
+        // A proof without an interpolant of its own (a tree that branches
+        // on a term of both sides, halves of a split refuted over the
+        // integers only): its conflict, the literals it assumes, goes to the
+        // private solver, which checks what it gives.
+        Ctx fresh{mgr, mapper, c, {}, false, use_floor, {}, {}};
+        std::vector<TheoryLit> conflict;
+        if (!proof_conflict(fresh, root, conflict)) throw;
+        auto *l = new LaCheckedLemma(conflict);
+        struct Release {
+            proof::Proof *p;
+            ~Release() { proof::release(p); }
+        } release{l};
+        return checked_interpolant(fresh, l);
+    }
 }
 
 // A lemma split off with a private solver: its conflict, coloured as

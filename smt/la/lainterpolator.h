@@ -31,6 +31,7 @@ class QNumber;
 class ProofManager;
 class TermManager;
 class TheoryEq;
+class TheoryLit;
 struct Term_;
 class Type;
 
@@ -128,7 +129,9 @@ private:
 
     struct SplitBranch;
     struct LeafPart;
-    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map);
+    // With keep_proved, steps that prove a split inequality again (its
+    // negation as a hypothesis, or it as an implied bound) are kept.
+    proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
     proof::Proof *bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb);
@@ -158,7 +161,16 @@ private:
     const Term_ *candidate_at(const CandidateRun &r, long j);
     std::vector<const Term_ *> candidate_terms(Ctx &ctx, const std::vector<const Term_ *> &atoms, const Type *ty);
     std::pair<proof::Proof *, proof::Proof *> split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map);
+    std::pair<proof::Proof *, proof::Proof *> split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                            const std::vector<const Term_ *> &leqs, proof::Proof *r,
+                                                            itp::EqItpMap &map);
+    std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
+                                                         const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
+    // The literals a proof assumes (for a branch-and-bound tree those of its
+    // leaves, its branch constraints left out); false when one has no side
+    // or the proof has a step this does not read.
+    bool proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<TheoryLit> &out);
     std::pair<proof::Proof *, proof::Proof *> split_neq(Ctx &ctx, int k, const Term_ *e, proof::Proof *below,
                                                         proof::Proof *above, itp::EqItpMap &map);
     proof::Proof *zero_proof();

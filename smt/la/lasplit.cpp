@@ -25,6 +25,7 @@
 #include "smt/theory/iesimplifier.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <typeinfo>
 #include <unordered_set>
@@ -404,7 +405,7 @@ bool Interpolator::congruence_halves(Ctx &ctx, const Term_ *e, itp::EqItpMap &ma
 }
 
 // Replaces every hypothesis on an atom of the map by its two halves.
-proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqItpMap &map)
+proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqItpMap &map, bool keep_proved)
 {
     if (map.entries.empty())
         return proof::share(root);
@@ -438,7 +439,8 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
                 continue;
             }
             TheoryLit l = ctx.to_lit(ci->constraint);
-            if (l.atom() && map.lookup(l.atom()))
+            const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            if (info && !(keep_proved && info->a_half && !l.negated()))
                 throw error("constraint implied by LaCombImp is in the EqItpMap");
             proof::Proof *s = done[ci->sub];
             r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
@@ -451,9 +453,12 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
             if (!info) {
                 r = proof::share(p);
             } else {
-                if (l.negated())
+                if (!l.negated())
+                    r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
+                else if (keep_proved && info != &cong && info->a_half)
+                    r = proof::share(p);
+                else
                     throw error("can't handle negated AB-mixed equality");
-                r = halves_of(ctx, summand(ctx.linear_term(h->constraint), h->side), *info, h->side);
             }
         } else {
             r = proof::share(p);
@@ -913,7 +918,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     auto *neq = dynamic_cast<LaNeq *>(p);
     if (!neq) {
-        proof::Proof *r = rewrite_mixed(ctx, p, map);
+        proof::Proof *r = rewrite_mixed(ctx, p, map, true);
         struct Release {
             proof::Proof *p;
             ~Release() { proof::release(p); }
@@ -945,7 +950,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
                 continue;
             TheoryLit l = ctx.to_lit(hc);
             if (l.atom() && l.negated() && mgr->get_tag(l.atom()->symbol) == SymbolTag::LEQ &&
-                ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+                (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED)) {
                 if (leq && leq != l.atom()) {
                     // The conflict proves a disjunction of mixed literals.
                     return split_leqs(ctx, r, map);
@@ -958,7 +963,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             TheoryLit il = ctx.to_lit(imp->constraint);
             if (!il.atom())
                 throw error("unkonwn constraint in LaCombImp");
-            bool implied_mixed = ctx.status_of(il.atom()) == Classifier::AB_MIXED;
+            bool implied_mixed = map.lookup(il.atom()) || ctx.status_of(il.atom()) == Classifier::AB_MIXED;
             if (implied_mixed) {
                 if (leq && !il.negated() && mgr->get_tag(il.atom()->symbol) == SymbolTag::LEQ && leq != il.atom())
                     return split_leqs(ctx, r, map);
@@ -968,6 +973,9 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             }
             if (!leq)
                 return {proof::share(r), nullptr};
+            // An inequality split before, proved again.
+            if (map.lookup(leq))
+                return split_leqs(ctx, r, map);
             // not l as a hypothesis of its own, read as the interpolator
             // reads the negation of an implied bound.
             LinearTerm lt = ctx.linear_term(imp->constraint);
@@ -981,6 +989,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         }
         if (!leq)
             return {proof::share(r), nullptr};
+        if (map.lookup(leq))
+            return split_leqs(ctx, r, map);
         return split_leq(ctx, r, k, leq, map);
     }
     TheoryLit l = ctx.to_lit(neq->constraint);
@@ -1540,15 +1550,30 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     // The hypotheses of the leaves, the branch constraints left out.
     std::vector<TheoryLit> gamma;
     const Term_ *leq = nullptr;
+    std::vector<const Term_ *> leqs;
     auto assume = [&](TheoryLit l) {
         if (!l.atom())
             throw error(refused);
-        if (map.lookup(l.atom()))
-            throw error(refused);
-        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
-            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ || (leq && leq != l.atom()))
+        if (const itp::EqItpInfo *info = map.lookup(l.atom())) {
+            // An atom split before: assumed, it stands for its two halves
+            // (as in the lemmas rewritten over them); proved again, it keeps
+            // its common term.
+            if (!l.negated()) {
+                auto hs = half_atoms(mgr, *info);
+                for (const Term_ *h : {hs.first, hs.second})
+                    if (std::find(gamma.begin(), gamma.end(), TheoryLit(h, false)) == gamma.end())
+                        gamma.push_back(TheoryLit(h, false));
+                return;
+            }
+            if (!info->a_half)
+                throw error(refused);
+        }
+        if (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+            if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
                 throw error(refused);
             leq = l.atom();
+            if (std::find(leqs.begin(), leqs.end(), leq) == leqs.end())
+                leqs.push_back(leq);
             return;
         }
         for (TheoryLit g : gamma)
@@ -1563,6 +1588,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     walk_la_premises(std::move(stack), [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
     if (!leq)
         throw error(refused);
+    // A tree whose leaves assume the negations of several mixed
+    // inequalities proves their disjunction under G, split as a conflict
+    // over them is (without Farkas terms: the tree has no single sum).
+    if (leqs.size() > 1 || map.lookup(leq))
+        return split_several(ctx, gamma, leqs, nullptr, map);
     const Term_ *a, *b;
     try {
         std::tie(a, b) = ab_sides(ctx.c, leq);
@@ -1644,24 +1674,257 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     return {lemma(a_half), lemma(b_half)};
 }
 
+// Common terms that the Farkas sum of a conflict gives its mixed
+// inequalities m_j = a_j <= b_j, each assumed negated with the total
+// multiplier mu_j on a_j - b_j. The A hypotheses that A-local variables
+// link to a_j cancel the A-local part of mu_j a_j; when they meet no other
+// mixed inequality, c_j = a_j + A_j / mu_j is common and A_j alone bounds
+// a_j by it. Likewise b_j - B_j / mu_j on the B side. Over the integers a
+// fractional c_j comes rounded both ways. These are candidates only: the
+// private solver decides which halves hold. Empty lists where the proof
+// has steps whose sides are not known here.
+std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
+    Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
+    const std::vector<std::pair<const Term_ *, const Term_ *>> &ab)
+{
+    const size_t n = leqs.size();
+    std::vector<std::vector<const Term_ *>> out(n);
+    struct Part {
+        Sum S;
+        bool a_side;
+    };
+    std::vector<Part> parts;
+    std::vector<Sum> H(n);
+    auto add_leaf = [&](const Term_ *atom, const Sum &S, const QNumber &lambda) {
+        size_t j = std::find(leqs.begin(), leqs.end(), atom) - leqs.begin();
+        if (j < n) {
+            H[j].add(S, lambda);
+            return true;
+        }
+        Status st = ctx.status_of(atom);
+        if (!Classifier::is_A_colorable(st) && !Classifier::is_B_colorable(st))
+            return false;
+        Part pt{Sum(), !Classifier::is_B_colorable(st)};
+        pt.S.add(S, lambda);
+        parts.push_back(std::move(pt));
+        return true;
+    };
+    try {
+        proof::Proof *body = r;
+        if (auto *imp = dynamic_cast<LaCombImp *>(r)) {
+            // The implied literal's negation closes the refutation.
+            body = imp->sub;
+            LinearTerm lt = ctx.linear_term(imp->constraint);
+            TheoryLit il = ctx.to_lit(imp->constraint);
+            if (!il.atom() || lt.cmp == LinearTerm::EQ || lt.cmp == LinearTerm::NE)
+                return out;
+            lt.cmp = LinearTerm::invert_op(lt.cmp);
+            if (!add_leaf(il.atom(), summand(lt, 0), QNumber(1L)))
+                return out;
+        }
+        for (const Leaf &lf : flatten(body)) {
+            if (auto *h = dynamic_cast<LaHyp *>(lf.node)) {
+                if (h->constraint <= 0)
+                    continue;
+                TheoryLit l = ctx.to_lit(h->constraint);
+                if (!l.atom() || !add_leaf(l.atom(), summand(ctx.linear_term(h->constraint), h->side), lf.lambda))
+                    return out;
+            } else if (auto *f = dynamic_cast<LaFakeHyp *>(lf.node)) {
+                TheoryLit l = ctx.to_lit(f->constraint);
+                if (!l.atom() || !add_leaf(l.atom(), sum_of_equation(*f->rhs), lf.lambda))
+                    return out;
+            } else if (auto *tp = dynamic_cast<laz::LaZTighteningProof *>(lf.node)) {
+                // A step of one side stands as a fact of that side.
+                for (int k : tp->constraints) {
+                    TheoryLit l = ctx.to_lit(k);
+                    if (!l.atom() || std::find(leqs.begin(), leqs.end(), l.atom()) != leqs.end())
+                        return out;
+                }
+                auto defs = ctx.tight_defs;
+                auto conds = ctx.side_conditions;
+                NodeSums ns;
+                step_sums(ctx, tp, ns);
+                bool both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
+                ctx.tight_defs = std::move(defs);
+                ctx.side_conditions = std::move(conds);
+                bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
+                bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+                if (both || none == all)
+                    return out;
+                Part pt{Sum(), all};
+                pt.S.add(ns.total, lf.lambda);
+                parts.push_back(std::move(pt));
+            } else {
+                return out;
+            }
+        }
+    } catch (const Exception &) {
+        return out;
+    }
+    // The local variables of a sum on one side.
+    auto locals = [&](const Sum &S) {
+        std::vector<int> vs;
+        for (const auto &vc : S.coeffs) {
+            const Term_ *x = ctx.var_term(vc.first);
+            if (!x || ctx.c->classify(x, false) != Classifier::AB_COMMON)
+                vs.push_back(vc.first);
+        }
+        return vs;
+    };
+    auto meets = [](const std::vector<int> &x, const hsh::HashSet<int> &set) {
+        for (int v : x)
+            if (set.count(v))
+                return true;
+        return false;
+    };
+    std::vector<Sum> E[2];
+    for (size_t j = 0; j < n; ++j) {
+        E[0].push_back(linear_sum(*this, ab[j].first));
+        E[1].push_back(linear_sum(*this, ab[j].second));
+    }
+    for (size_t j = 0; j < n; ++j) {
+        QNumber mu;
+        try {
+            mu = ratio(H[j], diff(E[0][j], E[1][j]));
+        } catch (const Exception &) {
+            continue;
+        }
+        if (mu.is_zero())
+            continue;
+        for (int side = 0; side < 2; ++side) {
+            bool a_side = side == 0;
+            // The hypotheses of the side that its local variables link to
+            // the side's term of m_j.
+            hsh::HashSet<int> vars;
+            for (int v : locals(E[side][j]))
+                vars.insert(v);
+            std::vector<bool> in(parts.size(), false);
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (size_t i = 0; i < parts.size(); ++i) {
+                    if (in[i] || parts[i].a_side != a_side)
+                        continue;
+                    std::vector<int> lv = locals(parts[i].S);
+                    if (!meets(lv, vars))
+                        continue;
+                    in[i] = true;
+                    grew = true;
+                    for (int v : lv)
+                        vars.insert(v);
+                }
+            }
+            bool alone = true;
+            for (size_t k = 0; k < n && alone; ++k)
+                if (k != j && meets(locals(E[side][k]), vars))
+                    alone = false;
+            if (!alone)
+                continue;
+            Sum X;
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (in[i])
+                    X.add(parts[i].S, QNumber(1L));
+            const Term_ *t = a_side ? ab[j].first : ab[j].second;
+            QNumber m = a_side ? mu : QNumber(0L) - mu;
+            for (int round : {-1, 1}) {
+                try {
+                    bool rounded = false;
+                    const Term_ *c = common_term(ctx, t, X, m, E[side][j], round, &rounded);
+                    if (std::find(out[j].begin(), out[j].end(), c) == out[j].end())
+                        out[j].push_back(c);
+                    if (!rounded)
+                        break;
+                } catch (const Exception &) {
+                    break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+bool Interpolator::proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<TheoryLit> &out)
+{
+    std::unordered_set<int> branch;
+    std::vector<proof::Proof *> stack;
+    std::vector<laz::LaZInternalBBProof *> nodes;
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root))
+        nodes.push_back(bb);
+    else
+        stack.push_back(root);
+    while (!nodes.empty()) {
+        laz::LaZInternalBBProof *n = nodes.back();
+        nodes.pop_back();
+        branch.insert(n->constraint1);
+        branch.insert(n->constraint2);
+        for (proof::Proof *q : {n->proof1, n->proof2}) {
+            if (!q)
+                return false;
+            if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
+                nodes.push_back(sub);
+            else
+                stack.push_back(q);
+        }
+    }
+    bool ok = true;
+    auto assume = [&](TheoryLit l) {
+        if (!l.atom()) {
+            ok = false;
+            return;
+        }
+        Status st = ctx.status_of(l.atom());
+        if (!Classifier::is_A_colorable(st) && !Classifier::is_B_colorable(st))
+            ok = false;
+        else if (std::find(out.begin(), out.end(), l) == out.end())
+            out.push_back(l);
+    };
+    try {
+        walk_la_premises(
+            std::move(stack), [&](int k) { assume(~ctx.to_lit(k)); },
+            [&](int k) {
+                if (k != 0 && k != -1 && !branch.count(k))
+                    assume(ctx.to_lit(k));
+            },
+            "unsupported proof rule");
+    } catch (const Exception &) {
+        return false;
+    }
+    return ok;
+}
+
 // A conflict that proves a disjunction of mixed inequalities m_1 .. m_n
-// (it assumes each negation) under other hypotheses G. Each m_j = a_j <= b_j
-// gets a common term c_j at which G alone implies one of its halves,
-// a_j <= c_j or c_j <= b_j, as a private solver decides among candidates.
-// The lemma then becomes one lemma per choice of halves, G and the negated
-// chosen halves: a choice that holds an implied half is refuted by it, the
-// others are decided by the private solver before c is accepted. Each
-// variant is interpolated by the private solver, which checks what it
-// gives. The variants go to the map's multi_variants.
+// (it assumes each negation) under other hypotheses G. The inequalities
+// are split one at a time, in an order found by search: m_j gets a common
+// term c_j at which G_t, G and the negated halves not implied so far,
+// implies one half h_j (a_j <= c_j or c_j <= b_j), provided that G_t, the
+// negation of the other half h'_j and the negations of the inequalities
+// still to split remain contradictory; G_{t+1} adds not h'_j. The last
+// one then has both halves implied. A choice of halves is refuted by the
+// first implied half it holds, together with the halves not implied
+// before it, or, holding none, by G_n: n + 1 lemmas, each interpolated
+// by the private solver, which checks what it gives. Candidates for c_j
+// are the terms the conflict's Farkas sum gives, then the private
+// solver's runs of common terms; a dead end goes back to the previous
+// choice. An inequality split before by another lemma, proved again here,
+// keeps its common term: only its halves are decided (so a single one is
+// split as well). The atoms in split order, their implied halves and the
+// n + 1 lemmas go to the map's multi_atoms, multi_sides and
+// multi_variants.
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, proof::Proof *r, itp::EqItpMap &map)
 {
     const char *refused = "two mixed inequalities in one conflict";
     std::vector<TheoryLit> gamma;
     std::vector<const Term_ *> leqs;
+    bool again = false;
     auto assume = [&](TheoryLit l) {
-        if (!l.atom() || map.lookup(l.atom()))
+        if (!l.atom())
             throw error(refused);
-        if (ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
+        if (const itp::EqItpInfo *info = map.lookup(l.atom())) {
+            // An inequality split before, proved again at its common term.
+            if (!l.negated() || !info->a_half)
+                throw error(refused);
+            again = true;
+        }
+        if (map.lookup(l.atom()) || ctx.status_of(l.atom()) == Classifier::AB_MIXED) {
             if (!l.negated() || mgr->get_tag(l.atom()->symbol) != SymbolTag::LEQ)
                 throw error(refused);
             if (std::find(leqs.begin(), leqs.end(), l.atom()) == leqs.end())
@@ -1676,19 +1939,67 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
             assume(ctx.to_lit(k));
     };
     walk_la_premises({r}, [&](int k) { assume(~ctx.to_lit(k)); }, constraint, refused);
-    const size_t n = leqs.size();
-    if (n < 2 || n > 3)
+    if (leqs.size() < 2 && !again)
         throw error(refused);
-    for (const Term_ *e : leqs)
-        if (map.lookup(e))
-            throw error("AB-mixed inequality proved twice");
+    return split_several(ctx, gamma, leqs, r, map);
+}
+
+std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                                      const std::vector<const Term_ *> &leqs,
+                                                                      proof::Proof *r, itp::EqItpMap &map)
+{
+    const size_t n = leqs.size();
     struct Mixed {
         const Term_ *a, *b;
         bool a_first;
-        // Candidates with the half that G implies: 0 the A half, 1 the B one.
-        std::vector<std::pair<const Term_ *, int>> cands;
+        std::vector<CandidateRun> runs;
+        // The split of an inequality split before: its common term is kept.
+        const itp::EqItpInfo *fixed = nullptr;
+        // Its first runs are those of the Farkas terms.
+        size_t farkas = 0;
     };
     std::vector<Mixed> ms;
+    std::vector<std::pair<const Term_ *, const Term_ *>> ab;
+    std::vector<const Term_ *> atoms;
+    for (TheoryLit l : gamma)
+        atoms.push_back(l.atom());
+    for (const Term_ *e : leqs) {
+        Mixed m;
+        m.fixed = map.lookup(e);
+        try {
+            std::tie(m.a, m.b) = ab_sides(ctx.c, e);
+            m.a_first = m.a == e->children[0];
+        } catch (const Exception &) {
+            std::tie(m.a, m.b) = linear_sides(ctx, e);
+            m.a_first = true;
+        }
+        ab.emplace_back(m.a, m.b);
+        ms.push_back(std::move(m));
+    }
+    // Per inequality its candidate runs: the Farkas terms (each with its
+    // offsets), then the common terms of G.
+    {
+        std::vector<std::vector<const Term_ *>> fk(n);
+        if (r)
+            fk = farkas_terms(ctx, r, leqs, ab);
+        std::vector<std::pair<const Type *, std::vector<CandidateRun>>> by_type;
+        for (size_t j = 0; j < n; ++j) {
+            if (ms[j].fixed) {
+                ms[j].runs.push_back(CandidateRun{0, ms[j].fixed->c_term, nullptr, 0});
+                continue;
+            }
+            const Type *ty = ms[j].a->symbol->get_output_type();
+            for (const Term_ *c : fk[j])
+                ms[j].runs.push_back(CandidateRun{0, c, nullptr, 0});
+            ms[j].farkas = fk[j].size();
+            auto it = std::find_if(by_type.begin(), by_type.end(), [&](const auto &p) { return p.first == ty; });
+            if (it == by_type.end()) {
+                by_type.emplace_back(ty, candidate_runs(ctx, atoms, ty));
+                it = by_type.end() - 1;
+            }
+            ms[j].runs.insert(ms[j].runs.end(), it->second.begin(), it->second.end());
+        }
+    }
     itp::LemmaOracle o(mgr);
     std::vector<const Term_ *> q;
     for (TheoryLit l : gamma)
@@ -1703,83 +2014,141 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
         return o.unsat(q);
     };
     auto half = [&](const Mixed &m, const Term_ *c, int side) {
+        if (m.fixed)
+            return side == 0 ? m.fixed->a_half : m.fixed->b_half;
         if (side == 0)
             return m.a_first ? mgr->make_leq(m.a, c) : mgr->make_leq(c, m.a);
         return m.a_first ? mgr->make_leq(c, m.b) : mgr->make_leq(m.b, c);
     };
     auto trivial = [&](const Term_ *h) { return h == mgr->true_term || h == mgr->false_term; };
-    // Per run of candidates and per half, the strongest one that G implies:
-    // the halves are monotone in the run's offset, so a search by doubling
-    // and halving finds it. A half c <= t holds for the low offsets, t <= c
-    // for the high ones.
-    const size_t per_literal = 8;
-    for (const Term_ *e : leqs) {
-        Mixed m;
-        try {
-            std::tie(m.a, m.b) = ab_sides(ctx.c, e);
-            m.a_first = m.a == e->children[0];
-        } catch (const Exception &) {
-            std::tie(m.a, m.b) = linear_sides(ctx, e);
-            m.a_first = true;
-        }
-        const Type *ty = m.a->symbol->get_output_type();
-        std::vector<const Term_ *> atoms;
-        for (TheoryLit l : gamma)
-            atoms.push_back(l.atom());
-        for (const CandidateRun &run : candidate_runs(ctx, atoms, ty)) {
-            for (int side = 0; side < 2 && m.cands.size() < per_literal; ++side) {
-                // Whether c sits below the side's term in the half.
-                bool below = side == 0 ? !m.a_first : m.a_first;
-                auto implied = [&](long j) {
-                    const Term_ *c = candidate_at(run, j);
+    // The choices made: atom, common term and implied half, in order; the
+    // negations of the halves not implied.
+    struct Choice {
+        size_t j;
+        const Term_ *c;
+        int side;
+    };
+    std::vector<Choice> chosen;
+    std::vector<const Term_ *> negs;
+    std::vector<bool> left(n, true);
+    // Per atom, run and half the strongest candidate that G_t implies: the
+    // halves are monotone in the run's offset, so a search by doubling and
+    // halving finds it. A half c <= t holds for the low offsets, t <= c for
+    // the high ones. Farkas runs come first for every atom, the common
+    // terms' runs after them.
+    const size_t fallback_choices = 4;
+    // Where G_t is contradictory without the inequalities left, any common
+    // term splits them; each gets the one its own bounds suggest (a Farkas
+    // term, else the strongest that G alone implies on a half), which a
+    // later lemma proving it again must keep.
+    auto natural = [&](const Mixed &m) -> const Term_ * {
+        if (m.fixed)
+            return m.fixed->c_term;
+        if (m.farkas)
+            return candidate_at(m.runs[0], 0);
+        for (const CandidateRun &run : m.runs)
+            for (int side = 0; side < 2; ++side) {
+                auto implied = [&](long k) {
+                    const Term_ *c = candidate_at(run, k);
                     const Term_ *h = half(m, c, side);
                     return !trivial(h) && !trivial(half(m, c, 1 - side)) && refuted({mgr->make_not(h)});
                 };
-                long j;
-                if (extreme_offset(implied, below, j))
-                    m.cands.emplace_back(candidate_at(run, j), side);
+                long off;
+                if (questions <= max_split_questions && extreme_offset(implied, side == 0 ? !m.a_first : m.a_first, off))
+                    return candidate_at(run, off);
             }
+        for (const CandidateRun &run : m.runs) {
+            const Term_ *c = candidate_at(run, 0);
+            if (!trivial(half(m, c, 0)) && !trivial(half(m, c, 1)))
+                return c;
         }
-        if (m.cands.empty())
-            throw error(refused);
-        ms.push_back(std::move(m));
-    }
-    // The first choice of candidates under which every variant is refuted.
-    std::vector<size_t> pick(n, 0);
-    const size_t variants = size_t(1) << n;
-    for (;;) {
-        bool all = true;
-        for (size_t v = 0; v < variants && all; ++v) {
-            std::vector<const Term_ *> negs;
-            bool implied = false;
+        return nullptr;
+    };
+    std::function<bool()> search = [&]() -> bool {
+        if (chosen.size() == n)
+            return true;
+        if (refuted(negs)) {
             for (size_t j = 0; j < n; ++j) {
-                int side = static_cast<int>(v >> j & 1);
-                const auto &cd = ms[j].cands[pick[j]];
-                implied = implied || cd.second == side;
-                negs.push_back(mgr->make_not(half(ms[j], cd.first, side)));
+                if (!left[j])
+                    continue;
+                const Term_ *c = natural(ms[j]);
+                if (!c)
+                    return false;
+                chosen.push_back(Choice{j, c, 0});
             }
-            all = implied || refuted(negs);
+            return true;
         }
-        if (all)
-            break;
-        size_t j = 0;
-        while (j < n && ++pick[j] == ms[j].cands.size())
-            pick[j++] = 0;
-        if (j == n)
-            throw error(refused);
-    }
-    for (size_t j = 0; j < n; ++j) {
-        const Term_ *c = ms[j].cands[pick[j]].first;
-        const Term_ *ha = half(ms[j], c, 0), *hb = half(ms[j], c, 1);
-        map.insert(leqs[j], itp::EqItpInfo{ms[j].a, ms[j].b, c, ha, hb});
+        size_t tried = 0;
+        const size_t most = std::max_element(ms.begin(), ms.end(), [](const Mixed &x, const Mixed &y) {
+                                return x.runs.size() < y.runs.size();
+                            })->runs.size();
+        for (size_t ri = 0; ri < most; ++ri) {
+            for (size_t j = 0; j < n; ++j) {
+                if (!left[j] || ri >= ms[j].runs.size())
+                    continue;
+                const Mixed &m = ms[j];
+                const CandidateRun &run = m.runs[ri];
+                for (int side = 0; side < 2; ++side) {
+                    bool below = side == 0 ? !m.a_first : m.a_first;
+                    auto implied = [&](long k) {
+                        const Term_ *c = candidate_at(run, k);
+                        const Term_ *h = half(m, c, side);
+                        if (trivial(h) || trivial(half(m, c, 1 - side)))
+                            return false;
+                        std::vector<const Term_ *> ex = negs;
+                        ex.push_back(mgr->make_not(h));
+                        return refuted(ex);
+                    };
+                    long off = 0;
+                    if (m.fixed ? !implied(0) : !extreme_offset(implied, below, off))
+                        continue;
+                    const Term_ *c = candidate_at(run, off);
+                    std::vector<const Term_ *> ex = negs;
+                    ex.push_back(mgr->make_not(half(m, c, 1 - side)));
+                    for (size_t k = 0; k < n; ++k)
+                        if (left[k] && k != j)
+                            ex.push_back(mgr->make_not(leqs[k]));
+                    if (!refuted(ex))
+                        continue;
+                    chosen.push_back(Choice{j, c, side});
+                    negs.push_back(ex[negs.size()]);
+                    left[j] = false;
+                    if (search())
+                        return true;
+                    chosen.pop_back();
+                    negs.pop_back();
+                    left[j] = true;
+                    if (++tried >= fallback_choices || questions > max_split_questions)
+                        return false;
+                }
+            }
+        }
+        return false;
+    };
+    if (!search())
+        throw error("no common terms for the mixed inequalities of a conflict");
+    for (const Choice &ch : chosen) {
+        if (ms[ch.j].fixed)
+            continue;
+        const Term_ *ha = half(ms[ch.j], ch.c, 0), *hb = half(ms[ch.j], ch.c, 1);
+        map.insert(leqs[ch.j], itp::EqItpInfo{ms[ch.j].a, ms[ch.j].b, ch.c, ha, hb});
         ctx.c->add_A_atom(ha);
         ctx.c->add_B_atom(hb);
     }
-    map.multi_atoms = leqs;
-    for (size_t v = 0; v < variants; ++v) {
+    // Lemma t (t < n): G, the halves not implied before step t and the
+    // implied half of step t negated; lemma n: G_n.
+    for (size_t t = 0; t <= n; ++t) {
         std::vector<TheoryLit> conflict = gamma;
-        for (size_t j = 0; j < n; ++j)
-            conflict.push_back(TheoryLit(half(ms[j], ms[j].cands[pick[j]].first, static_cast<int>(v >> j & 1)), true));
+        for (size_t u = 0; u < t; ++u) {
+            const Choice &ch = chosen[u];
+            conflict.push_back(TheoryLit(half(ms[ch.j], ch.c, 1 - ch.side), true));
+        }
+        if (t < n) {
+            const Choice &ch = chosen[t];
+            conflict.push_back(TheoryLit(half(ms[ch.j], ch.c, ch.side), true));
+            map.multi_atoms.push_back(leqs[ch.j]);
+            map.multi_sides.push_back(ch.side);
+        }
         map.multi_variants.push_back(new LaCheckedLemma(conflict));
     }
     return {nullptr, nullptr};

@@ -151,6 +151,7 @@ bool drop_multi_split(itp::EqItpMap &m)
         proof::release(v);
     m.multi_variants.clear();
     m.multi_atoms.clear();
+    m.multi_sides.clear();
     return true;
 }
 

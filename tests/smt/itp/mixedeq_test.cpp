@@ -478,11 +478,10 @@ TEST(MixedInterfaceEqualities, BranchAndBoundSplitsFarFromCommonTerms)
     EXPECT_GT(r.unsat, 40);
 }
 
-// Parity problems whose integer solver refutes the negations of two mixed
+// Parity problems whose integer solver refuted the negations of two mixed
 // inequalities in one conflict (a0 <= b0 with a cut atom over s1 and b1):
 // each was refused before both were split at common terms that the
-// conflict's other literals imply on one side, one lemma per choice of
-// halves.
+// conflict's other literals imply on one side.
 TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
@@ -490,6 +489,250 @@ TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
     const int cases[][4] = {{1, 5, 0, 78}, {1, 5, 1, 51}, {1, 5, 2, 30}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     EXPECT_EQ(r.unsat, 3);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Several pairs a_i, b_i that a shared function of all of them makes meet,
+// each pinned to a common value s_i + k_i on its side, by bounds per pair
+// or by one bound on the sum of some of them: the solver then refutes the
+// negations of several mixed inequalities a_i <= b_i (b_i <= a_i) in one
+// conflict. Such a conflict is split at a common term per inequality when
+// one exists; a conflict whose sums tie two pairs on both sides has none,
+// and its refusal is counted. Every interpolant given must be right.
+struct PairsRun : WideRun {
+    // parity: every pair in a parity window (over the integers).
+    void run_pairs(int kind, int alg, unsigned seed, bool parity = false)
+    {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.model_generation = false;
+        cfg.dpll.interpolation_mode = alg;
+        cfg.dpll.proof_simplification = seed % 2 == 0;
+        cfg.theory.la.laz_equality_elimination = seed % 3 != 0;
+        cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
+        cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
+        cfg.theory.la.interpolation_laz_use_floor = seed / 2 % 2 == 0;
+        envs.emplace_back(new Environment(&cfg, false));
+        Environment &env = *envs.back();
+        TermManager &m = *env.get_term_manager();
+        std::mt19937 rng(seed * 15485863u + static_cast<unsigned>(kind * 5 + alg));
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const Type *t = kind ? m.int_type : m.real_type;
+        auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
+        auto num = [&](int k) { return m.make_number(k); };
+        auto plus = [&](const Term_ *x, int k) { return k ? m.make_plus(x, num(k)) : x; };
+        auto scaled = [&](int c, const Term_ *x) { return c == 1 ? x : m.make_times(num(c), x); };
+        auto leq = [&](const Term_ *x, const Term_ *y) { return m.make_leq(x, y); };
+        const int n = 2 + pick(4);
+        std::vector<const Term_ *> s, a, b;
+        std::vector<int> k(n), c(n);
+        for (int i = 0; i < n; ++i) {
+            s.push_back(mk("s" + std::to_string(i)));
+            a.push_back(mk("a" + std::to_string(i)));
+            b.push_back(mk("b" + std::to_string(i)));
+            k[i] = pick(5) - 2;
+            c[i] = kind ? 1 : 1 + pick(2);
+        }
+        std::vector<const Term_ *> A, B;
+        // Over the integers a pair may be pinned to the even value of the
+        // window [s_i + k_i, s_i + k_i + 1] (s_i = 2 t_i on one side, x_i =
+        // 2 y_i) or to the value ceil((s_i + k_i) / c_i) of c_i x_i in
+        // [s_i + k_i, s_i + k_i + c_i - 1]; the integer solver then cuts and
+        // branches over terms of both sides.
+        std::vector<int> style(n, 0);
+        for (int i = 0; i < n; ++i)
+            if (kind && (parity || pick(2))) style[i] = parity ? 1 : 1 + pick(2), c[i] = 2 + pick(2) * (style[i] - 1);
+        for (int i = 0; i < n; ++i)
+            if (style[i] == 1) {
+                const Term_ *ti = mk("t" + std::to_string(i));
+                (pick(2) ? A : B).push_back(m.make_equal(s[i], scaled(2, ti)));
+            }
+        // Pins x_i to s_i + k_i (c_i x_i to c_i (s_i + k_i)): per pair on
+        // one side of the bound, on the other per pair or for the sum over
+        // a random subset of at least two pairs and per pair for the rest.
+        auto pin = [&](std::vector<const Term_ *> &side, const std::vector<const Term_ *> &x, const std::string &local) {
+            bool sum_above = pick(2);
+            int mode = pick(3);
+            std::vector<bool> in_sum(n, false);
+            int members = 0;
+            if (mode != 0)
+                for (int i = 0; i < n; ++i)
+                    if (style[i] == 0 && (mode == 2 || pick(3))) in_sum[i] = true, ++members;
+            if (members < 2) std::fill(in_sum.begin(), in_sum.end(), false), members = 0;
+            const Term_ *lhs = nullptr, *rhs = nullptr;
+            for (int i = 0; i < n; ++i) {
+                if (style[i] == 1) {
+                    const Term_ *y = mk(local + std::to_string(i));
+                    side.push_back(m.make_equal(x[i], scaled(2, y)));
+                    side.push_back(leq(plus(s[i], k[i]), x[i]));
+                    side.push_back(leq(x[i], plus(s[i], k[i] + 1)));
+                    continue;
+                }
+                if (style[i] == 2) {
+                    side.push_back(leq(plus(s[i], k[i]), scaled(c[i], x[i])));
+                    side.push_back(leq(scaled(c[i], x[i]), plus(s[i], k[i] + c[i] - 1)));
+                    continue;
+                }
+                const Term_ *cx = scaled(c[i], x[i]), *cv = scaled(c[i], plus(s[i], k[i]));
+                // The bound every pair has.
+                side.push_back(sum_above ? leq(cv, cx) : leq(cx, cv));
+                if (in_sum[i]) {
+                    lhs = lhs ? m.make_plus(lhs, cx) : cx;
+                    rhs = rhs ? m.make_plus(rhs, cv) : cv;
+                } else {
+                    side.push_back(sum_above ? leq(cx, cv) : leq(cv, cx));
+                }
+            }
+            if (lhs) side.push_back(sum_above ? leq(lhs, rhs) : leq(rhs, lhs));
+        };
+        pin(A, a, "ya");
+        pin(B, b, "yb");
+        std::vector<const Type *> args(n, t);
+        const Symbol *f = m.make_symbol("f" + std::to_string(n), m.get_function_type(args, t));
+        const Term_ *se = mk("se");
+        A.push_back(m.make_equal(m.make_term(f, a), se));
+        B.push_back(m.make_not(m.make_equal(m.make_term(f, b), se)));
+        // Noise over each side's own symbols.
+        for (int i = pick(3); i > 0; --i)
+            A.push_back(m.make_or(leq(a[pick(n)], plus(s[pick(n)], pick(5) - 2)), leq(se, plus(a[pick(n)], pick(5) - 2))));
+        for (int i = pick(3); i > 0; --i)
+            B.push_back(m.make_or(leq(b[pick(n)], plus(s[pick(n)], pick(5) - 2)), leq(plus(b[pick(n)], pick(3)), se)));
+        ++problems;
+        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
+        env.set_interpolation_group(gB);
+        for (const Term_ *x : B) env.assert_formula(x);
+        env.set_interpolation_group(gA);
+        for (const Term_ *x : A) env.assert_formula(x);
+        Deadline deadline(2000);
+        env.set_termination_test(&deadline);
+        int res;
+        try {
+            res = env.check();
+        } catch (TerminationTest::terminated &) {
+            ++timeouts;
+            return;
+        }
+        env.set_termination_test(nullptr);
+        if (res != 0) return;
+        ++unsat;
+        check(env, gA, A, B,
+              "pairs kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed));
+    }
+};
+
+TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    // MIXEDEQ_PAIRS_SEEDS="first last" runs another range of seeds.
+    unsigned first = 1, last = 40;
+    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
+    for (int kind = 0; kind < 2; ++kind)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = first; seed <= last; ++seed)
+                if (selected(kind, 9, alg, seed)) r.run_pairs(kind, alg, seed);
+    int refused = 0;
+    for (auto &f : r.failures) {
+        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
+        refused += f.second;
+    }
+    std::printf("mixed interface equalities, pairs: %d problems, %d unsatisfiable, %d given up, %d refused, %zu z3 "
+                "checks\n",
+                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
+    std::fflush(stdout);
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, r.problems / 2);
+}
+
+// Every pair in a parity window: the integer solver's cuts over the other
+// side's parity terms meet the pairs' inequalities in conflicts and in
+// branch-and-bound trees, some of which prove again an inequality that
+// another lemma split. Refusals are counted; every interpolant given must
+// be right.
+TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    unsigned first = 1, last = 20;
+    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
+    for (int alg = 0; alg < 3; ++alg)
+        for (unsigned seed = first; seed <= last; ++seed)
+            if (selected(1, 10, alg, seed)) r.run_pairs(1, alg, seed, true);
+    int refused = 0;
+    for (auto &f : r.failures) {
+        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
+        refused += f.second;
+    }
+    std::printf("mixed interface equalities, parity pairs: %d problems, %d unsatisfiable, %d given up, %d refused, "
+                "%zu z3 checks\n",
+                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
+    std::fflush(stdout);
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, r.problems / 2);
+}
+
+// Pairs over the integers whose solver refutes, in one conflict, the
+// negations of a pair's inequality and of a cut atom over the other side's
+// parity terms (a1 <= b1 with 1 <= t1 - yb1): each conflict is split one
+// inequality at a time, and the clauses that still hold its split atoms
+// carry their interpolants as a decision list over the choices of halves.
+TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
+    for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
+    EXPECT_EQ(r.unsat, 7);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Pairs whose resolution proof holds two lemmas that prove one mixed
+// inequality (b1 <= a1, say): the second was refused ("can't handle
+// negated AB-mixed equality") before it was split at the common term of
+// the first, each half checked by a private solver. Parity pairs whose
+// branch-and-bound trees assume or prove again a split inequality were
+// refused ("can't split a LaZInternalBBProof"); one conflict (seed 3) was
+// refused when its cut atom, not needed once the pair's inequality was
+// split, had taken an extreme common term in an earlier conflict.
+TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][3] = {{1, 2, 43}, {1, 1, 257}, {1, 0, 319}, {0, 1, 303}};
+    for (const auto &c : cases) r.run_pairs(c[0], c[1], static_cast<unsigned>(c[2]));
+    const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
+    for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
+    EXPECT_EQ(r.unsat, 9);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Parity pairs with lemmas that have no Farkas interpolant of their own:
+// branch-and-bound trees over a cut term of both sides (1 <= t2 - yb2) and
+// halves of a split refuted over the integers only. Each was refused
+// ("AB-mixed term in LaHyp", "linear arithmetic proof is not a
+// refutation") before its literals were interpolated by a private solver.
+TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsGoToThePrivateSolver)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][2] = {{2, 99}, {2, 75}, {1, 27}, {0, 123}};
+    for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
+    EXPECT_EQ(r.unsat, 4);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());

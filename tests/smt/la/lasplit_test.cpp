@@ -124,6 +124,140 @@ TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
     EXPECT_EQ(out, -(1L << 24));
 }
 
+// Farkas conflicts that refute the negations of several mixed
+// inequalities at once: A bounds each a_j by its own common term c_j, some
+// of them sums of common symbols (s0 - s1 through an A-local x, 2*s2,
+// s0 + s5) rather than one symbol with an offset, and B bounds a signed sum
+// of the b_j by T, which a common literal bounds by the same sum of the c_j
+// (m_3 is written b3 <= a3). Each inequality is split, and each choice of
+// halves gets an interpolant, which z3 checks against that choice's own A
+// and B parts. A conflict whose sums tie two pairs on both sides (a0 + a1
+// <= s0 <= b0 + b1) has no common term per inequality and must be refused.
+TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    struct Case {
+        bool integers;
+        int n; // pairs; 0: the two pairs tied on both sides
+    };
+    const Case cases[] = {{false, 2}, {false, 5}, {true, 2}, {true, 5}, {false, 0}, {true, 0}};
+    for (const Case &cs : cases) {
+        testing::Z3Batch z3;
+        TermManager mgr;
+        Configuration cfg;
+        DpllSolver dpll{&cfg.dpll, &mgr};
+        itp::AtomClassifier ac;
+        ac.solver = &dpll;
+        LinearTermMapper lm{&mgr};
+        hsh::HashMap<int, TheoryEq *> teqs;
+        LaItpMapper im{&mgr, &lm, teqs};
+        Interpolator itp{&mgr, &im};
+        // The private solver simplifies as an environment's terms do.
+        mgr.simplification_enabled = true;
+        const Type *ty = cs.integers ? mgr.int_type : mgr.real_type;
+        auto k = [&](const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, ty)); };
+        auto num = [&](int v) { return mgr.make_number(v); };
+        auto minus = [&](const Term_ *x, const Term_ *y) { return mgr.make_plus(x, mgr.make_times(num(-1), y)); };
+        std::vector<const Term_ *> s, a, b;
+        for (int j = 0; j < 7; ++j) s.push_back(k("s" + std::to_string(j)));
+        for (int j = 0; j < 5; ++j) a.push_back(k("a" + std::to_string(j))), b.push_back(k("b" + std::to_string(j)));
+        const Term_ *x = k("x"), *T = s[6];
+        const int n = cs.n ? cs.n : 2;
+        std::vector<const Term_ *> A, B, mixed;
+        if (cs.n) {
+            const Term_ *c[5] = {minus(s[0], s[1]), mgr.make_times(num(2), s[2]), mgr.make_plus(s[3], num(1)), s[4],
+                                 mgr.make_plus(s[0], s[5])};
+            const Term_ *bsum = nullptr, *csum = nullptr;
+            for (int j = 0; j < n; ++j) {
+                if (j == 0) {
+                    A.push_back(mgr.make_leq(mgr.make_plus(a[0], x), s[0]));
+                    A.push_back(mgr.make_leq(s[1], x));
+                } else {
+                    A.push_back(j == 3 ? mgr.make_leq(c[3], a[3]) : mgr.make_leq(a[j], c[j]));
+                }
+                bsum = !bsum ? b[j] : j == 3 ? minus(bsum, b[j]) : mgr.make_plus(bsum, b[j]);
+                csum = !csum ? c[j] : j == 3 ? minus(csum, c[j]) : mgr.make_plus(csum, c[j]);
+                mixed.push_back(j == 3 ? mgr.make_leq(b[j], a[j]) : mgr.make_leq(a[j], b[j]));
+            }
+            B = {mgr.make_leq(T, bsum), mgr.make_leq(csum, T)};
+        } else {
+            A = {mgr.make_leq(mgr.make_plus(a[0], a[1]), s[0])};
+            B = {mgr.make_leq(s[0], mgr.make_plus(b[0], b[1]))};
+            mixed = {mgr.make_leq(a[0], b[0]), mgr.make_leq(a[1], b[1])};
+        }
+        itp::TheoryAtomClassifier tc(&ac);
+        for (const Term_ *t : A) tc.add_A_atom(t);
+        for (const Term_ *t : B) tc.add_B_atom(t);
+        // The Farkas sum: every hypothesis with multiplier 1.
+        proof::Proof *conflict = nullptr;
+        Sum total;
+        auto hyp = [&](const Term_ *atom, bool negated) {
+            int kc = lm.map_term(atom, negated, nullptr, true);
+            total.add(summand(lm.linear_term(kc), 0), QNumber(1L));
+            proof::Proof *h = new LaHyp(kc, 0);
+            conflict = conflict ? new LaComb(nullptr, h, nullptr, conflict, 0, 0, 0) : h;
+        };
+        for (const Term_ *t : A) hyp(t, false);
+        for (const Term_ *t : B) hyp(t, false);
+        for (const Term_ *t : mixed) hyp(t, true);
+        std::string what = std::string(cs.integers ? "integers" : "reals") + ", n " + std::to_string(cs.n);
+        ASSERT_TRUE(total.contradiction()) << what;
+        itp::EqItpMap map(&mgr);
+        if (!cs.n) {
+            EXPECT_THROW(itp.split_mixed_proof(&tc, conflict, map), Interpolator::error) << what;
+            proof::release(conflict);
+            continue;
+        }
+        auto sp = itp.split_mixed_proof(&tc, conflict, map);
+        EXPECT_EQ(sp.first, nullptr);
+        ASSERT_EQ(map.multi_atoms.size(), size_t(n)) << what;
+        ASSERT_EQ(map.multi_sides.size(), size_t(n)) << what;
+        ASSERT_EQ(map.multi_variants.size(), size_t(n) + 1) << what;
+        auto conj = [&](const std::vector<const Term_ *> &ts) {
+            const Term_ *r = mgr.true_term;
+            for (const Term_ *t : ts) r = mgr.make_and(r, t);
+            return r;
+        };
+        std::vector<const itp::EqItpInfo *> infos;
+        for (const Term_ *e : map.multi_atoms) {
+            const itp::EqItpInfo *info = map.lookup(e);
+            ASSERT_NE(info, nullptr);
+            infos.push_back(info);
+            // The halves give back the inequality.
+            z3.add_check(mgr, conj({info->a_half, info->b_half, mgr.make_not(e)}), what + ": halves");
+        }
+        std::vector<const Term_ *> is;
+        for (proof::Proof *p : map.multi_variants) is.push_back(itp.get_interpolant(&tc, p));
+        // Every choice of halves (bit j: the B half of the j-th atom in
+        // split order) is proved by the lemma of the first atom whose choice
+        // is its implied half, or by the last one.
+        for (size_t v = 0; v < (size_t(1) << n); ++v) {
+            size_t t = 0;
+            while (t < size_t(n) && static_cast<int>(v >> t & 1) != map.multi_sides[t]) ++t;
+            const Term_ *I = is[t];
+            std::vector<const Term_ *> Av = A, Bv = B;
+            for (int j = 0; j < n; ++j)
+                (v >> j & 1 ? Bv : Av).push_back(mgr.make_not(v >> j & 1 ? infos[j]->b_half : infos[j]->a_half));
+            std::string w = what + " variant " + std::to_string(v);
+            z3.add_check(mgr, mgr.make_and(conj(Av), mgr.make_not(I)), w + ": A and not I");
+            z3.add_check(mgr, mgr.make_and(I, conj(Bv)), w + ": I and B");
+        }
+        for (const Term_ *I : is) {
+            std::vector<const Term_ *> st{I};
+            while (!st.empty()) {
+                const Term_ *t = st.back();
+                st.pop_back();
+                for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
+                if (!mgr.is_interpreted(t->symbol))
+                    EXPECT_TRUE(std::find(s.begin(), s.end(), t) != s.end()) << what << ": " << t->symbol->name;
+            }
+        }
+        for (proof::Proof *v : map.multi_variants) proof::release(v);
+        proof::release(conflict);
+        EXPECT_TRUE(z3.run().empty()) << what;
+    }
+}
+
 } // namespace
 } // namespace la
 } // namespace trux
