@@ -198,7 +198,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     // The lemma proves a = b, a on the A side and b on the B side: with a
     // common term c that the rest of the lemma already makes equal to a, the
     // lemma holds with a = c in place of a = b, and so with b = c (a = b and
-    // a = c give b = c). The common term is searched among the lemma's own.
+    // a = c give b = c). The common term is searched among the lemma's own,
+    // over symbols that the groups of both sides have: the witness index of
+    // two arrays of one side occurs on both sides of such a lemma's
+    // equality, but a read at it is not common, and a split there would
+    // leave the other half with an atom of both sides.
     const Term_ *e = out[mixed].atom();
     const Term_ *a = e->children[0], *b = e->children[1];
     auto colour = [&](const Term_ *t) { return c->classify(t, false); };
