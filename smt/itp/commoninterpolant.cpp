@@ -164,20 +164,37 @@ const Term_ *search(TermManager *m, LemmaOracle &o, const std::vector<const Term
         return m->false_term;
     if (o.unsat(B))
         return m->true_term;
+    // A candidate is asked about only while no model of the side seen so
+    // far gives it the other value: each model answers many questions.
     auto implied = [&](const std::vector<const Term_ *> &side) {
         std::vector<const Term_ *> out, q = side;
+        std::vector<int> vals;
+        // Bit 1: t may follow, bit 2: not t may follow.
+        std::vector<unsigned> open(cands.size(), 3);
+        auto learn = [&] {
+            for (size_t i = 0; i < cands.size(); ++i)
+                if (vals[i] == 1)
+                    open[i] &= ~2u;
+                else if (vals[i] == 0)
+                    open[i] &= ~1u;
+        };
+        if (o.check(q, cands, vals) == 1)
+            learn();
         q.push_back(nullptr);
-        for (const Term_ *t : cands) {
-            if (late())
-                break;
-            q.back() = m->make_not(t);
-            if (o.unsat(q)) {
-                out.push_back(t);
-                continue;
+        for (size_t i = 0; i < cands.size(); ++i) {
+            const Term_ *t = cands[i];
+            for (unsigned bit : {1u, 2u}) {
+                if (!(open[i] & bit) || late())
+                    continue;
+                q.back() = bit == 1 ? m->make_not(t) : t;
+                int r = o.check(q, cands, vals);
+                if (r == 0) {
+                    out.push_back(bit == 1 ? t : m->make_not(t));
+                    break;
+                }
+                if (r == 1)
+                    learn();
             }
-            q.back() = t;
-            if (o.unsat(q))
-                out.push_back(m->make_not(t));
         }
         return out;
     };
