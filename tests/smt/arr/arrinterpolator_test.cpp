@@ -8,8 +8,9 @@
 // sub-proof whose lemmas waited for an equality that no lemma of the cut
 // splits, lemmas proving an equality of an A-local and a B-local index
 // where two common arrays differ ("can't split an Array lemma that proves
-// a mixed equality"), a split at a read of a witness index, and a sub-proof
-// with an input clause. Every interpolant must name common symbols only and is checked
+// a mixed equality"), a split at a read of a witness index, an index equal
+// to a witness placed on the other side, and a sub-proof with an input
+// clause. Every interpolant must name common symbols only and is checked
 // with z3 (A and not I, I and B both unsatisfiable).
 #include "smt/api/smtlib2runner.h"
 #include "smt/utils/configuration.h"
@@ -203,6 +204,20 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
           {"(= (select (store Q b1 s0) s0) b0)", "(= M1 M0)", "(= (select M1 b1) b0)",
            "(or (= (select M0 s0) s1) (not (= M0 (store M1 b1 b0))))", "(= Q (store M0 b0 b1))"},
           {"(= Q (store M0 s1 s0))"}}},
+        // The witness of M0 and M1 (common arrays) takes the B side at the
+        // cut, so a0 = witness is an atom of both sides: its resolution
+        // must join a sub-proof over mixed interface equalities although
+        // the atom is pure in the first group.
+        {"an A-local index equal to the witness of two common arrays",
+         {{"dpll.proof_simplification", "true"}},
+         ints,
+         {{"(not (= (select (store M1 a1 s1) s0) a1))", "(not (= M1 M0))",
+           "(or (= (select (store M0 s1 s0) s1) s0) (= (select P a1) s1) (= (select M0 s0) s0))",
+           "(= (select (store M1 s0 s0) a1) s1)", "(= M1 (store M0 a0 a0))", "(= M1 (store M1 a1 s1))"},
+          {"(or (= (select M1 b1) b1) (= (select (store M1 s0 s0) s1) b1))", "(= (select M0 b0) s0)",
+           "(or (= (select (store Q s0 b0) b1) b0) (= M0 (store Q s0 b1)))",
+           "(or (= (select Q b0) b1) (not (= (select (store Q b1 b1) s1) s0)))", "(= (store M1 b0 b0) M0)",
+           "(not (= M1 (store M0 b1 b0)))"}}},
         {"a sub-proof over mixed interface equalities with an input clause",
          {},
          ints,
