@@ -34,8 +34,11 @@ std::vector<const Term_ *> common_terms(TermManager *m, TheoryAtomClassifier *c,
 void add_common_forms(TermManager *m, TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict, size_t n,
                       std::vector<const Term_ *> &atoms);
 
-// An interpolant of the conjunction of the literals a against that of b
-// (together unsatisfiable), over the terms both have; null when the
+// A partial interpolant of a clause whose negation splits into the
+// literals a (A side) and b (B side): I follows from a, possibly with the
+// asserted formulas of the A groups (the classifier's A context), and
+// refutes b with those of the B groups, over terms both sides have. The
+// conflict alone is tried first, then with the contexts. Null when the
 // literals over the common vocabulary give none.
 const Term_ *checked_common_interpolant(TermManager *m, TheoryAtomClassifier *c, const std::vector<TheoryLit> &a,
                                         const std::vector<TheoryLit> &b);
