@@ -13,6 +13,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace trux {
@@ -143,6 +144,7 @@ const Term_ *Interpolator::hypothesis_interpolant(ClauseHyp *h)
 const Term_ *Interpolator::get_interpolant(proof::Proof *root, Algorithm alg)
 {
     algorithm = alg;
+    private_seconds = 0;
     TermManager *m = solver->get_term_manager();
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
@@ -393,7 +395,14 @@ const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &cl
         default: return nullptr;
         }
     }
-    return checked_common_interpolant(m, &tc, a, b);
+    // The private questions of one interpolant are bounded in all: past
+    // the budget, a clause is refused at once.
+    if (private_seconds > 60)
+        return nullptr;
+    auto start = std::chrono::steady_clock::now();
+    const Term_ *I = checked_common_interpolant(m, &tc, a, b);
+    private_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return I;
 }
 
 const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *root)

@@ -109,6 +109,8 @@ private:
     int algorithm = 0;
     hsh::HashMap<proof::Proof *, const Term_ *> cache;
     std::vector<proof::Proof *> split_proofs;
+    // Seconds spent by checked_clause_interpolant on this interpolant.
+    double private_seconds = 0;
 };
 
 } // namespace itp
