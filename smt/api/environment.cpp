@@ -1362,6 +1362,15 @@ const Term_ *Environment::get_interpolant(const std::vector<int> &groups)
         throw error("no unsat proof for computing the interpolant");
     }
     classifier_->set_A_groups(groups);
+    classifier_->context_A.clear();
+    classifier_->context_B.clear();
+    for (size_t i = 0; i < num_asserted_ && i < assertion_stack_.size() && i < assertion_groups_.size(); ++i) {
+        int g = assertion_groups_[i];
+        if (!assertion_stack_[i] || g < 0)
+            continue;
+        bool in_A = std::find(groups.begin(), groups.end(), g) != groups.end();
+        (in_A ? classifier_->context_A : classifier_->context_B).push_back(assertion_stack_[i]);
+    }
     int mode = config_.dpll.interpolation_mode;
     auto alg = mode == 1 ? itp::Interpolator::SYMMETRIC
                : mode == 2 ? itp::Interpolator::MCMILLAN_PRIME

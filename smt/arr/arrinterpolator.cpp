@@ -5,13 +5,13 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/itp/commoninterpolant.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
 #include <memory>
 #include <typeinfo>
-#include <unordered_set>
 
 namespace trux {
 namespace arr {
@@ -48,185 +48,15 @@ const Term_ *unsimplified_read(TermManager *m, const Term_ *write, const Term_ *
     return m->make_array_read(write, index);
 }
 
-bool is_array(TermManager *m, const Term_ *t)
-{
-    const Type *ty = t->symbol->get_output_type();
-    return ty->components.size() == 3 && ty->components[0] == m->array_ctor_type;
-}
-
-// The vocabulary of an interpolant: the non-Boolean subterms of the atoms
-// over common symbols only, and the reads of their arrays at their
-// indices. Bounded, so that the questions stay few.
-std::vector<const Term_ *> shared_terms(TermManager *m, C *c, const std::vector<const Term_ *> &atoms)
-{
-    const size_t limit = 24;
-    std::vector<const Term_ *> out, stack(atoms.begin(), atoms.end());
-    std::unordered_set<const Term_ *> seen;
-    while (!stack.empty()) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second)
-            continue;
-        for (uint64_t i = 0; i < t->arity(); ++i)
-            stack.push_back(t->children[i]);
-        if (t->symbol->get_output_type() == m->bool_type || out.size() >= limit)
-            continue;
-        if (c->classify(t, false) == C::AB_COMMON)
-            out.push_back(t);
-    }
-    std::vector<const Term_ *> reads;
-    SimplificationOff off(m);
-    for (const Term_ *a : out) {
-        if (!is_array(m, a))
-            continue;
-        const Type *ix = a->symbol->get_output_type()->components[1];
-        for (const Term_ *k : out) {
-            if (k->symbol->get_output_type() != ix || out.size() + reads.size() >= 2 * limit)
-                continue;
-            const Term_ *r = m->make_array_read(a, k);
-            if (seen.insert(r).second)
-                reads.push_back(r);
-        }
-    }
-    out.insert(out.end(), reads.begin(), reads.end());
-    return out;
-}
-
-// Atoms over the vocabulary: equalities of terms of one type, and for
-// arrays u, v and an index k the weak equality u = write(v, k, read(u, k))
-// (u and v agree everywhere but at k).
-std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<const Term_ *> &pool)
-{
-    const size_t limit = 160;
-    std::vector<const Term_ *> out;
-    SimplificationOff off(m);
-    for (size_t i = 0; i < pool.size() && out.size() < limit; ++i) {
-        for (size_t j = i + 1; j < pool.size() && out.size() < limit; ++j)
-            if (pool[i]->symbol->get_output_type() == pool[j]->symbol->get_output_type())
-                out.push_back(m->make_equal(pool[i], pool[j]));
-    }
-    for (const Term_ *u : pool) {
-        if (!is_array(m, u))
-            continue;
-        const Type *ix = u->symbol->get_output_type()->components[1];
-        for (const Term_ *v : pool) {
-            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
-                continue;
-            for (const Term_ *k : pool) {
-                if (k->symbol->get_output_type() != ix || out.size() >= 2 * limit)
-                    continue;
-                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
-            }
-        }
-    }
-    return out;
-}
-
-// The first n atoms again with the local terms that the conflict literals
-// equate with common ones replaced by those: the terms on which the sides
-// meet, for the vocabulary.
-void add_common_forms(TermManager *m, C *c, const std::vector<TheoryLit> &conflict, size_t n,
-                      std::vector<const Term_ *> &atoms)
-{
-    std::vector<const Term_ *> from, to;
-    for (const TheoryLit &l : conflict) {
-        const Term_ *e = l.atom();
-        if (l.negated() || !m->is_equality(e->symbol))
-            continue;
-        bool c0 = c->classify(e->children[0], false) == C::AB_COMMON;
-        bool c1 = c->classify(e->children[1], false) == C::AB_COMMON;
-        if (c0 != c1) {
-            from.push_back(e->children[c0 ? 1 : 0]);
-            to.push_back(e->children[c0 ? 0 : 1]);
-        }
-    }
-    if (from.empty())
-        return;
-    for (size_t i = 0; i < n; ++i) {
-        const Term_ *t = m->substitute(atoms[i], from, to);
-        if (t != atoms[i])
-            atoms.push_back(t);
-    }
-}
-
-const Term_ *conj(TermManager *m, const std::vector<const Term_ *> &fs)
-{
-    const Term_ *r = m->true_term;
-    for (const Term_ *f : fs)
-        r = m->make_and(r, f);
-    return r;
-}
-
 } // namespace
 
 // A conflict of A literals against B literals that equality substitution
-// cannot interpolate (array reasoning across the sides): the literals over
-// the common vocabulary that A implies, when they refute B, or the negation
-// of those that B implies, when A refutes them. Every step is decided by a
-// private solver, so a result is an interpolant by construction; null when
-// neither conjunction works.
+// cannot interpolate (array reasoning across the sides): literals over the
+// common vocabulary that one side implies and that refute the other.
 const Term_ *Interpolator::get_checked_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &a,
                                                    const std::vector<TheoryLit> &b)
 {
-    TermManager *m = term_manager;
-    std::vector<const Term_ *> A, B, atoms;
-    for (const TheoryLit &l : a) {
-        A.push_back(lit_term(m, l));
-        atoms.push_back(l.atom());
-    }
-    for (const TheoryLit &l : b) {
-        B.push_back(lit_term(m, l));
-        atoms.push_back(l.atom());
-    }
-    itp::LemmaOracle o(m);
-    if (o.unsat(A))
-        return m->false_term;
-    if (o.unsat(B))
-        return m->true_term;
-    size_t n = atoms.size();
-    add_common_forms(m, c, a, n, atoms);
-    add_common_forms(m, c, b, n, atoms);
-    std::vector<const Term_ *> cands = candidate_atoms(m, shared_terms(m, c, atoms));
-    auto implied = [&](const std::vector<const Term_ *> &side) {
-        std::vector<const Term_ *> out, q = side;
-        q.push_back(nullptr);
-        for (const Term_ *t : cands) {
-            q.back() = m->make_not(t);
-            if (o.unsat(q)) {
-                out.push_back(t);
-                continue;
-            }
-            q.back() = t;
-            if (o.unsat(q))
-                out.push_back(m->make_not(t));
-        }
-        return out;
-    };
-    // The literals of one side refute the other, reduced to those the
-    // refutation needs.
-    auto refutes = [&](std::vector<const Term_ *> &lits, const std::vector<const Term_ *> &other) {
-        auto unsat_with = [&](const std::vector<const Term_ *> &ls) {
-            std::vector<const Term_ *> q = other;
-            q.insert(q.end(), ls.begin(), ls.end());
-            return o.unsat(q);
-        };
-        if (!unsat_with(lits))
-            return false;
-        for (size_t i = lits.size(); i-- > 0;) {
-            std::vector<const Term_ *> fewer = lits;
-            fewer.erase(fewer.begin() + static_cast<long>(i));
-            if (unsat_with(fewer))
-                lits = fewer;
-        }
-        return true;
-    };
-    std::vector<const Term_ *> ia = implied(A);
-    if (refutes(ia, B))
-        return conj(m, ia);
-    std::vector<const Term_ *> ib = implied(B);
-    if (refutes(ib, A))
-        return m->make_not(conj(m, ib));
-    return nullptr;
+    return itp::checked_common_interpolant(term_manager, c, a, b);
 }
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, LemmaProof *p)
@@ -368,7 +198,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     // The lemma proves a = b, a on the A side and b on the B side: with a
     // common term c that the rest of the lemma already makes equal to a, the
     // lemma holds with a = c in place of a = b, and so with b = c (a = b and
-    // a = c give b = c). The common term is searched among the lemma's own.
+    // a = c give b = c). The common term is searched among the lemma's own,
+    // over symbols that the groups of both sides have: the witness index of
+    // two arrays of one side occurs on both sides of such a lemma's
+    // equality, but a read at it is not common, and a split there would
+    // leave the other half with an atom of both sides.
     const Term_ *e = out[mixed].atom();
     const Term_ *a = e->children[0], *b = e->children[1];
     auto colour = [&](const Term_ *t) { return c->classify(t, false); };
@@ -385,11 +219,11 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
             rest.push_back(lit_term(m, ~out[i]));
         }
     }
-    add_common_forms(m, c, conflict, atoms.size(), atoms);
+    itp::add_common_forms(m, c, conflict, atoms.size(), atoms);
     const Term_ *common = nullptr;
     itp::LemmaOracle o(m);
     rest.push_back(nullptr);
-    for (const Term_ *t : shared_terms(m, c, atoms)) {
+    for (const Term_ *t : itp::common_terms(m, c, atoms)) {
         if (t->symbol->get_output_type() != a->symbol->get_output_type() || t == a || t == b)
             continue;
         rest.back() = m->make_not(m->make_equal(a, t));

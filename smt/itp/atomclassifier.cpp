@@ -453,6 +453,13 @@ bool AtomClassifier::term_is_mixed(const Term_ *t)
         int v = solver->proxy_for_term(t);
         if (v >= 0 && has_atom(v))
             return false;
+        // An atom over a witness index gets its side from the witness,
+        // which takes one side at the cut: present in every group that
+        // has both its arrays, it can still leave the atom pure on
+        // neither side (an A-local index equal to the witness of two
+        // common arrays placed on B), and then the atom is mixed.
+        if (v >= 0 && symbols_built && skolem_atoms.count(v))
+            return true;
     }
     int count = 0;
     for (size_t g = 0; g < groups.size(); ++g)

@@ -90,6 +90,12 @@ public:
     void debug_dump() const;
 
     hsh::HashSet<int> btpoint_atoms;
+    // The asserted formulas of the A groups and of the B groups for the
+    // current interpolant, as written: the context in which a private
+    // solver may look for the partial interpolant of a clause (which must
+    // follow from A with the clause's negated A literals and refute B with
+    // its negated B literals).
+    std::vector<const Term_ *> context_A, context_B;
     int cur_group = -1;
     DpllSolver *solver = nullptr;
     // Where theory atom classification puts an atom of both sides: on the
@@ -171,6 +177,8 @@ public:
     // The side of a term by the symbols of the groups (not of the lemma):
     // 1 when B-pure (also when pure on both sides), 0 when A-pure, else 2.
     int group_status(const Term_ *t) const { return classifier->get_term_status(t); }
+    const std::vector<const Term_ *> &A_context() const { return classifier->context_A; }
+    const std::vector<const Term_ *> &B_context() const { return classifier->context_B; }
     // Whether a term is over symbols that both sides' groups have.
     bool group_common(const Term_ *t) const { return classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t); }
 

@@ -7,7 +7,11 @@
 //   theory lemmas   -> by the theory solver that made them;
 //   resolution      -> combined by the colour of each pivot;
 //   chains whose pivots are mixed interface equalities -> as a whole, by
-//                      splitting their lemmas around a common term.
+//                      splitting their lemmas around a common term;
+//   a lemma or such a chain that these rules refuse -> literals over common
+//                      terms that a private solver finds implied by A (with
+//                      the negated A literals of the clause) and refuting
+//                      B (with the negated B literals).
 #pragma once
 
 #include "smt/proof/proof.h"
@@ -93,6 +97,9 @@ private:
     const Term_ *literal_term(int lit) const;
     const Term_ *hypothesis_interpolant(dpll::proof::ClauseHyp *h);
     void release_split_proofs();
+    const Term_ *split_ie_local_interpolant(dpll::proof::BooleanResolutionChain *root);
+    bool resolvent(dpll::proof::BooleanResolutionChain *root, std::vector<int> &out) const;
+    const Term_ *checked_clause_interpolant(const std::vector<int> &clause);
     const Term_ *lemma_interpolant(dpll::proof::TheoryLemma *lem);
     const Term_ *trivial_lemma_interpolant(const dpll::Clause *c);
 
@@ -102,6 +109,8 @@ private:
     int algorithm = 0;
     hsh::HashMap<proof::Proof *, const Term_ *> cache;
     std::vector<proof::Proof *> split_proofs;
+    // Seconds spent by checked_clause_interpolant on this interpolant.
+    double private_seconds = 0;
 };
 
 } // namespace itp

@@ -57,11 +57,37 @@ LemmaOracle::LemmaOracle(TermManager *m) : mgr(m), budget(new QuestionBudget())
 {
     Configuration c;
     c.preprocessor.toplevel_propagation = false;
+    c.model_generation = true;
     env.reset(new Environment(&c, m, false));
     env->set_termination_test(budget.get());
 }
 
 LemmaOracle::~LemmaOracle() = default;
+
+int LemmaOracle::check(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
+                       std::vector<int> &values)
+{
+    values.assign(watch.size(), -1);
+    budget->start();
+    env->push_backtrack_point();
+    int r = -1;
+    try {
+        for (const Term_ *f : fs)
+            env->assert_formula(f);
+        r = env->check();
+        if (r == 1) {
+            for (size_t i = 0; i < watch.size(); ++i) {
+                const Term_ *v = env->get_model_value(watch[i]);
+                values[i] = v == mgr->true_term ? 1 : v == mgr->false_term ? 0 : -1;
+            }
+        }
+    } catch (const Exception &) {
+        if (r != 1)
+            r = -1;
+    }
+    env->pop_backtrack_point();
+    return r;
+}
 
 bool LemmaOracle::unsat(const std::vector<const Term_ *> &fs)
 {

@@ -28,6 +28,12 @@ public:
     // Whether the conjunction of the formulas is unsatisfiable (false
     // also when the solver gives no answer).
     bool unsat(const std::vector<const Term_ *> &fs);
+    // The same question; when the conjunction is satisfiable, values gets
+    // the truth value that the model found gives each formula of watch (1
+    // true, 0 false, -1 none). Returns 0 unsatisfiable, 1 satisfiable, -1
+    // no answer.
+    int check(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
+              std::vector<int> &values);
     // An interpolant of the conjunction a against the conjunction b, made
     // by an interpolating environment of its own and checked (a and not I,
     // I and b unsatisfiable, I over symbols of both); null when there is

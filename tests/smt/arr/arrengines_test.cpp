@@ -369,7 +369,9 @@ TEST(ArrayInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
         EXPECT_TRUE(bad.empty()) << bad.size() << " failed, the first: " << bad[0];
     }
     EXPECT_GT(unsat, 40);
-    EXPECT_GT(interpolated, 2 * refused) << unsat << " unsat, " << refused << " refused";
+    // A constant array that A implies (s = const(p)) against a B literal
+    // that denies it (mode 0 alg 0 seed 9) was the last refusal here.
+    EXPECT_EQ(refused, 0) << unsat << " unsat";
     std::cout << unsat << " unsat, " << interpolated << " interpolants checked, " << refused << " refused\n";
 }
 

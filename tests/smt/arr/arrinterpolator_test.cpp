@@ -4,9 +4,13 @@
 // before: a lemma whose reads cross the sides ("uncolorable Array proof"),
 // an array lemma inside a sub-proof over mixed interface equalities ("arr:
 // proof splitting not supported"), a lemma of the complete check over an
-// index of one side where the class of that index holds a common term, and
-// a sub-proof whose lemmas waited for an equality that no lemma of the cut
-// splits. Every interpolant must name common symbols only and is checked
+// index of one side where the class of that index holds a common term, a
+// sub-proof whose lemmas waited for an equality that no lemma of the cut
+// splits, lemmas proving an equality of an A-local and a B-local index
+// where two common arrays differ ("can't split an Array lemma that proves
+// a mixed equality"), a split at a read of a witness index, an index equal
+// to a witness placed on the other side, and a sub-proof with an input
+// clause. Every interpolant must name common symbols only and is checked
 // with z3 (A and not I, I and B both unsatisfiable).
 #include "smt/api/smtlib2runner.h"
 #include "smt/utils/configuration.h"
@@ -165,6 +169,66 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
            "(or (not (= (select M0 s0) s1)) (= (select (store M1 b1 b0) b0) s1))",
            "(or (not (= (store M0 s0 s1) M0)) (not (= (select (store M1 b0 b1) b1) s0)) (= (select M0 s0) b0))",
            "(= (select (store M0 b0 s0) s1) b0)"}}},
+        // The lemmas below prove an equality of an A-local and a B-local
+        // index at which two common arrays differ: no common term names
+        // it, so the sub-proof is interpolated by what the sides imply
+        // about the arrays (M0 = M1 here, from A's formulas).
+        {"an index where two common arrays differ, with A making them equal",
+         {},
+         ints,
+         {{"(= (select (store M1 a1 a1) s0) s0)", "(= (select M1 s1) a1)", "(= M1 (store M0 a0 s0))",
+           "(not (= (select M0 s1) s0))", "(not (= (store P a1 s0) (store M1 a0 a0)))", "(= (select M0 a0) s0)"},
+          {"(not (= (select M1 b0) b0))", "(= (select M1 b0) s1)", "(= M0 Q)",
+           "(or (= (select M1 s1) b0) (not (= (select M1 s1) b1)) (= (select (store M0 s1 s1) s0) s0))",
+           "(= (select M0 b0) s0)", "(= (select M1 s0) s0)"}}},
+        {"an index where two common arrays differ, second cut of three groups",
+         {{"dpll.proof_simplification", "true"}},
+         ints,
+         {{"(or (= P M1) (= (select P a0) a1) (not (= (select (store M0 s0 a1) a0) s0)))", "(= (store P s0 s0) M0)",
+           "(or (not (= (select (store M1 s0 s0) s1) a1)) (not (= (select M1 s0) s1)) (= (select P a1) a0))",
+           "(= (store M1 a1 s0) P)"},
+          {"(not (= (select P s1) s0))", "(= (select M1 a1) s1)"},
+          {"(= (store M0 b0 s1) (store M1 s0 s1))", "(or (not (= (select (store Q s0 s1) s0) b0)) (not (= (select M1 b0) b0)))",
+           "(not (= (select (store M0 s0 s0) b0) s0))", "(= (select M0 b1) b0)",
+           "(not (= (select (store M0 s1 b0) s1) s1))", "(or (= (store Q b0 b1) Q) (= Q M0))"}}},
+        // The witness index of two arrays of A occurs in a lemma proving an
+        // equality of a read of a B array and a read of an A array at it:
+        // the split point must not be a read at the witness (it belongs to
+        // A alone), else the B half holds an atom of both sides.
+        {"reads at the witness index of A arrays are no split point",
+         {{"theory.la.laz_equality_elimination", "false"}, {"theory.la.interpolation_laz_use_floor", "false"}},
+         ints,
+         {{"(= (select (store M0 s1 a1) s1) s0)", "(= (select P s0) a1)", "(= (store M0 s1 a1) M0)",
+           "(= (select (store M0 a1 a0) s1) s0)", "(or (= (select M1 s1) a1) (not (= (select P s0) s1)))",
+           "(not (= (select P a1) s1))"},
+          {"(= (select (store Q b1 s0) s0) b0)", "(= M1 M0)", "(= (select M1 b1) b0)",
+           "(or (= (select M0 s0) s1) (not (= M0 (store M1 b1 b0))))", "(= Q (store M0 b0 b1))"},
+          {"(= Q (store M0 s1 s0))"}}},
+        // The witness of M0 and M1 (common arrays) takes the B side at the
+        // cut, so a0 = witness is an atom of both sides: its resolution
+        // must join a sub-proof over mixed interface equalities although
+        // the atom is pure in the first group.
+        {"an A-local index equal to the witness of two common arrays",
+         {{"dpll.proof_simplification", "true"}},
+         ints,
+         {{"(not (= (select (store M1 a1 s1) s0) a1))", "(not (= M1 M0))",
+           "(or (= (select (store M0 s1 s0) s1) s0) (= (select P a1) s1) (= (select M0 s0) s0))",
+           "(= (select (store M1 s0 s0) a1) s1)", "(= M1 (store M0 a0 a0))", "(= M1 (store M1 a1 s1))"},
+          {"(or (= (select M1 b1) b1) (= (select (store M1 s0 s0) s1) b1))", "(= (select M0 b0) s0)",
+           "(or (= (select (store Q s0 b0) b1) b0) (= M0 (store Q s0 b1)))",
+           "(or (= (select Q b0) b1) (not (= (select (store Q b1 b1) s1) s0)))", "(= (store M1 b0 b0) M0)",
+           "(not (= M1 (store M0 b1 b0)))"}}},
+        {"a sub-proof over mixed interface equalities with an input clause",
+         {},
+         ints,
+         {{"(not (= (store M0 s1 s0) (store M1 s0 s1)))", "(= (select (store M0 a0 s1) s1) s0)",
+           "(or (= (select M0 a1) s1) (= (select P s0) a0))",
+           "(or (not (= (select M0 a0) a0)) (= (select (store M1 a0 a1) s0) a0) (not (= (select (store P a1 a0) a1) a0)))",
+           "(not (= (select (store M1 a0 s1) a1) a0))",
+           "(or (not (= (select (store M0 a0 a0) a0) s1)) (= (store M1 a0 s0) P))"},
+          {"(= (select (store M1 b1 s0) s1) b1)", "(= M0 (store M1 b1 b0))",
+           "(or (not (= (select (store Q s1 b1) b1) s1)) (= (select Q s1) b0))", "(not (= (select M1 s1) b1))",
+           "(= M1 (store Q b0 s1))", "(or (not (= (select (store Q b1 b1) s0) b1)) (= (select M0 b0) s0))"}}},
     };
     bool z3 = std::system("z3 -version > /dev/null 2>&1") == 0;
     for (const Fixture &f : fixtures) {

@@ -1,0 +1,270 @@
+// Interpolants of theory conflicts from literals over common terms.
+#include "smt/itp/commoninterpolant.h"
+
+#include "smt/itp/atomclassifier.h"
+#include "smt/itp/lemmaoracle.h"
+#include "smt/terms/termmanager.h"
+
+#include <chrono>
+#include <unordered_set>
+
+namespace trux {
+namespace itp {
+
+namespace {
+
+using C = TheoryAtomClassifier;
+
+const Term_ *lit_term(TermManager *m, const TheoryLit &l)
+{
+    return l.negated() ? m->make_not(l.atom()) : l.atom();
+}
+
+// Terms built while it lives are made as written, not simplified; the
+// manager's setting comes back however the scope is left.
+struct SimplificationOff {
+    TermManager *m;
+    bool saved;
+    explicit SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
+    {
+        m->simplification_enabled = false;
+    }
+    ~SimplificationOff() { m->simplification_enabled = saved; }
+    SimplificationOff(const SimplificationOff &) = delete;
+    SimplificationOff &operator=(const SimplificationOff &) = delete;
+};
+
+bool is_array(TermManager *m, const Term_ *t)
+{
+    const Type *ty = t->symbol->get_output_type();
+    return ty->components.size() == 3 && ty->components[0] == m->array_ctor_type;
+}
+
+// Atoms over the vocabulary: equalities of terms of one type; for an
+// array u and an element e, u = const(e) (u holds e everywhere); and for
+// arrays u, v and an index k the weak equality u = write(v, k, read(u, k))
+// (u and v agree everywhere but at k).
+std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<const Term_ *> &pool)
+{
+    const size_t limit = 160;
+    std::vector<const Term_ *> out;
+    SimplificationOff off(m);
+    for (size_t i = 0; i < pool.size() && out.size() < limit; ++i) {
+        for (size_t j = i + 1; j < pool.size() && out.size() < limit; ++j)
+            if (pool[i]->symbol->get_output_type() == pool[j]->symbol->get_output_type())
+                out.push_back(m->make_equal(pool[i], pool[j]));
+    }
+    for (const Term_ *u : pool) {
+        if (!is_array(m, u))
+            continue;
+        const Type *ty = u->symbol->get_output_type();
+        for (const Term_ *e : pool)
+            if (e->symbol->get_output_type() == ty->components[2] && out.size() < 2 * limit)
+                out.push_back(m->make_equal(u, m->make_array_const(ty, e)));
+    }
+    for (const Term_ *u : pool) {
+        if (!is_array(m, u))
+            continue;
+        const Type *ix = u->symbol->get_output_type()->components[1];
+        for (const Term_ *v : pool) {
+            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
+                continue;
+            for (const Term_ *k : pool) {
+                if (k->symbol->get_output_type() != ix || out.size() >= 2 * limit)
+                    continue;
+                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
+            }
+        }
+    }
+    return out;
+}
+
+const Term_ *conj(TermManager *m, const std::vector<const Term_ *> &fs)
+{
+    const Term_ *r = m->true_term;
+    for (const Term_ *f : fs)
+        r = m->make_and(r, f);
+    return r;
+}
+
+} // namespace
+
+std::vector<const Term_ *> common_terms(TermManager *m, C *c, const std::vector<const Term_ *> &atoms,
+                                        bool by_groups)
+{
+    const size_t limit = 24;
+    std::vector<const Term_ *> out, stack(atoms.begin(), atoms.end());
+    std::unordered_set<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second)
+            continue;
+        for (uint64_t i = 0; i < t->arity(); ++i)
+            stack.push_back(t->children[i]);
+        if (t->symbol->get_output_type() == m->bool_type || out.size() >= limit)
+            continue;
+        if ((by_groups || c->classify(t, false) == C::AB_COMMON) && c->group_common(t))
+            out.push_back(t);
+    }
+    std::vector<const Term_ *> reads;
+    SimplificationOff off(m);
+    for (const Term_ *a : out) {
+        if (!is_array(m, a))
+            continue;
+        const Type *ix = a->symbol->get_output_type()->components[1];
+        for (const Term_ *k : out) {
+            if (k->symbol->get_output_type() != ix || out.size() + reads.size() >= 2 * limit)
+                continue;
+            const Term_ *r = m->make_array_read(a, k);
+            if (seen.insert(r).second)
+                reads.push_back(r);
+        }
+    }
+    out.insert(out.end(), reads.begin(), reads.end());
+    return out;
+}
+
+void add_common_forms(TermManager *m, C *c, const std::vector<TheoryLit> &conflict, size_t n,
+                      std::vector<const Term_ *> &atoms)
+{
+    std::vector<const Term_ *> from, to;
+    for (const TheoryLit &l : conflict) {
+        const Term_ *e = l.atom();
+        if (l.negated() || !m->is_equality(e->symbol))
+            continue;
+        bool c0 = c->classify(e->children[0], false) == C::AB_COMMON;
+        bool c1 = c->classify(e->children[1], false) == C::AB_COMMON;
+        if (c0 != c1) {
+            from.push_back(e->children[c0 ? 1 : 0]);
+            to.push_back(e->children[c0 ? 0 : 1]);
+        }
+    }
+    if (from.empty())
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        const Term_ *t = m->substitute(atoms[i], from, to);
+        if (t != atoms[i])
+            atoms.push_back(t);
+    }
+}
+
+namespace {
+
+// One search over the candidates: the literals that A (with the context a
+// of its side) implies, when they refute B (with its context), or the
+// negation of those that B implies, when A refutes them. Questions stop
+// once the deadline has passed: what is found by then is still implied.
+const Term_ *search(TermManager *m, LemmaOracle &o, const std::vector<const Term_ *> &A,
+                    const std::vector<const Term_ *> &B, const std::vector<const Term_ *> &cands,
+                    std::chrono::steady_clock::time_point deadline)
+{
+    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    if (o.unsat(A))
+        return m->false_term;
+    if (o.unsat(B))
+        return m->true_term;
+    // A candidate is asked about only while no model of the side seen so
+    // far gives it the other value: each model answers many questions.
+    auto implied = [&](const std::vector<const Term_ *> &side) {
+        std::vector<const Term_ *> out, q = side;
+        std::vector<int> vals;
+        // Bit 1: t may follow, bit 2: not t may follow.
+        std::vector<unsigned> open(cands.size(), 3);
+        auto learn = [&] {
+            for (size_t i = 0; i < cands.size(); ++i)
+                if (vals[i] == 1)
+                    open[i] &= ~2u;
+                else if (vals[i] == 0)
+                    open[i] &= ~1u;
+        };
+        if (o.check(q, cands, vals) == 1)
+            learn();
+        q.push_back(nullptr);
+        for (size_t i = 0; i < cands.size(); ++i) {
+            const Term_ *t = cands[i];
+            for (unsigned bit : {1u, 2u}) {
+                if (!(open[i] & bit) || late())
+                    continue;
+                q.back() = bit == 1 ? m->make_not(t) : t;
+                int r = o.check(q, cands, vals);
+                if (r == 0) {
+                    out.push_back(bit == 1 ? t : m->make_not(t));
+                    break;
+                }
+                if (r == 1)
+                    learn();
+            }
+        }
+        return out;
+    };
+    // The literals of one side refute the other, reduced to those the
+    // refutation needs.
+    auto refutes = [&](std::vector<const Term_ *> &lits, const std::vector<const Term_ *> &other) {
+        auto unsat_with = [&](const std::vector<const Term_ *> &ls) {
+            std::vector<const Term_ *> q = other;
+            q.insert(q.end(), ls.begin(), ls.end());
+            return o.unsat(q);
+        };
+        if (!unsat_with(lits))
+            return false;
+        for (size_t i = lits.size(); i-- > 0;) {
+            if (late())
+                break;
+            std::vector<const Term_ *> fewer = lits;
+            fewer.erase(fewer.begin() + static_cast<long>(i));
+            if (unsat_with(fewer))
+                lits = fewer;
+        }
+        return true;
+    };
+    std::vector<const Term_ *> ia = implied(A);
+    if (refutes(ia, B))
+        return conj(m, ia);
+    std::vector<const Term_ *> ib = implied(B);
+    if (refutes(ib, A))
+        return m->make_not(conj(m, ib));
+    return nullptr;
+}
+
+} // namespace
+
+// The conflict alone first (small questions); failing that, with the
+// asserted formulas of each side added to its part, since a partial
+// interpolant of a clause may use all of A and all of B: a conflict
+// whose parts meet only at an index that no common term names (where two
+// arrays differ) can still be interpolated by what the sides say about
+// the arrays as a whole.
+const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<TheoryLit> &a,
+                                        const std::vector<TheoryLit> &b)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<const Term_ *> A, B, atoms;
+    for (const TheoryLit &l : a) {
+        A.push_back(lit_term(m, l));
+        atoms.push_back(l.atom());
+    }
+    for (const TheoryLit &l : b) {
+        B.push_back(lit_term(m, l));
+        atoms.push_back(l.atom());
+    }
+    size_t n = atoms.size();
+    add_common_forms(m, c, a, n, atoms);
+    add_common_forms(m, c, b, n, atoms);
+    std::vector<const Term_ *> cands = candidate_atoms(m, common_terms(m, c, atoms));
+    LemmaOracle o(m);
+    if (const Term_ *I = search(m, o, A, B, cands, deadline))
+        return I;
+    if (c->A_context().empty() && c->B_context().empty())
+        return nullptr;
+    A.insert(A.end(), c->A_context().begin(), c->A_context().end());
+    B.insert(B.end(), c->B_context().begin(), c->B_context().end());
+    // The vocabulary grows by the common terms of the formulas.
+    std::vector<const Term_ *> formulas = atoms;
+    formulas.insert(formulas.end(), c->A_context().begin(), c->A_context().end());
+    formulas.insert(formulas.end(), c->B_context().begin(), c->B_context().end());
+    return search(m, o, A, B, candidate_atoms(m, common_terms(m, c, formulas, true)), deadline);
+}
+
+} // namespace itp
+} // namespace trux
