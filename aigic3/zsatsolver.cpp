@@ -108,7 +108,7 @@ SatValue ZsatSolver::solve_approx(const std::vector<SatLit>& assumptions, uint64
                 std::fwrite(dump_text, 1, dump_size, f);
                 std::fclose(f);
             }
-            std::fprintf(stderr, "dumped %s: %llu conflicts %llu decisions\n", name.c_str(),
+            std::fprintf(stderr, "dumped %s: %d variables, %llu conflicts %llu decisions\n", name.c_str(), s->nVars(),
                          (unsigned long long)s->conflicts, (unsigned long long)s->decisions);
         }
         std::free(dump_text);

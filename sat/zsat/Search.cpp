@@ -72,7 +72,7 @@ bool Solver::satisfiedByTrail() {
         for (int s = 0; s < 2; s++) {
             vec<Watcher>& ws = watches.lookup(mkLit(v, s));
             for (int k = 0; k < ws.size(); k++) {
-                if (value(ws[k].blocker) == l_True) continue;
+                if (value(ws[k].blockerLit()) == l_True) continue;
                 const Clause& c = arena[ws[k].cref];
                 int n = c.size(), m = 0;
                 while (m < n && value(c[m]) != l_True) m++;
