@@ -592,51 +592,13 @@ public:
         heap.push(e);
         percolateUp(indices[k]);
     }
-    // Removing the top moves the last entry to the root and down. Done bottom
-    // up: the hole at the root goes down the path of larger children to a
-    // leaf (one comparison per level), and the last entry, which belongs near
-    // the leaves, climbs back from there past every path entry whose key is
-    // not above its own. The path is the one moving down would take, and the
-    // entry stops where moving down would have stopped, so the layout is
-    // exactly the one moving down gives.
     Var removeMin() {
         Var x = heap[0].var;
+        heap[0] = heap.last();
+        indices[heap[0].var] = 0;
         indices[x] = -1;
-        Entry last = heap.last();
         heap.pop();
-        int n = heap.size();
-        if (n == 0) return x;
-        Entry* h = &heap[0];
-        int i = 0;
-        if (n > 1) {
-            for (int l = 1; l < n; l = 2 * i + 1) {
-                int r = l + 1;
-                // The grandchildren of both children (eight consecutive
-                // entries) are read two levels down; fetching them now
-                // overlaps their latency with this level's work.
-                int g = 4 * l + 3;
-                if (g < n) {
-                    __builtin_prefetch(&h[g]);
-                    __builtin_prefetch(&h[g + 4]);
-                    __builtin_prefetch(&h[g + 7]);
-                }
-                // Branch-free choice (the outcome is a coin toss for the
-                // predictor); h[n] is the slot just popped, still allocated.
-                int child = l + (int)((r < n) & (h[r].key > h[l].key));
-                h[i] = h[child];
-                indices[h[i].var] = i;
-                i = child;
-            }
-            while (i != 0) {
-                int p = parent(i);
-                if (h[p].key > last.key) break;
-                h[i] = h[p];
-                indices[h[i].var] = i;
-                i = p;
-            }
-        }
-        h[i] = last;
-        indices[last.var] = i;
+        if (heap.size() > 1) percolateDown(0);
         return x;
     }
     void scale(double f) {
