@@ -95,9 +95,10 @@ SatValue ZsatSolver::solve_approx(const std::vector<SatLit>& assumptions, uint64
     char* dump_text = nullptr;
     size_t dump_size = 0;
     if (dump_prefix != nullptr) {
-        FILE* mem = open_memstream(&dump_text, &dump_size);
-        s->toDimacs(mem, s->assumptions);
-        std::fclose(mem);
+        if (FILE* mem = open_memstream(&dump_text, &dump_size)) {
+            s->toDimacs(mem, s->assumptions);
+            std::fclose(mem);
+        }
     }
     Zsat::lbool r = simp ? impl->simp_solver->solve_(false, false) : s->solve_();
     if (dump_text != nullptr) {
