@@ -17,6 +17,9 @@ CRef Solver::propagate() {
 
     while (prop_head < trail.size()) {
         Lit p = trail[prop_head++];
+        // The watch list of the next literal on the trail is needed next:
+        // start fetching it while this one is scanned.
+        if (prop_head < trail.size()) __builtin_prefetch((const Watcher*)watches[trail[prop_head]]);
         vec<Watcher>& ws = watches.lookup(p);
         Watcher *i, *j, *end;
         num_props++;
