@@ -6,7 +6,9 @@ graph colouring and parity (Tseitin) formulas. Every model printed by the
 driver is checked against the clauses here as well.
 
 Usage: random_check.py [--driver PATH] [--count N] [--jobs N] [--seed S]
-                       [--peer picosat|cadical]
+                       [--peer picosat|cadical] [--flags "-p -r -c"]
+--flags passes driver options (phase saving, trail reuse, chronological
+backtracking) to every run.
 """
 import argparse
 import concurrent.futures
@@ -86,7 +88,7 @@ def check(job):
     idx, name, n, cls, driver, peer, tmp = job
     path = os.path.join(tmp, "i%d.cnf" % idx)
     write(path, n, cls)
-    ours = subprocess.run([driver, path], capture_output=True, text=True)
+    ours = subprocess.run(driver + [path], capture_output=True, text=True)
     theirs = subprocess.run([peer, path], capture_output=True, text=True) if peer.endswith("picosat") else \
         subprocess.run([peer, "-q", path], capture_output=True, text=True)
     os.remove(path)
@@ -114,7 +116,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--peer", default="picosat")
+    ap.add_argument("--flags", default="")
     args = ap.parse_args()
+    args.driver = [args.driver] + args.flags.split()
     peer = "/usr/bin/" + args.peer
     rng = random.Random(args.seed)
 

@@ -6,11 +6,13 @@
 // problem the solver cannot hold (more variables than literals can number,
 // or memory running out) gives an error and exit 1 as well.
 //
-// Usage: zsat_dimacs [-q] [-s] [-p] FILE
+// Usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] FILE
 //   -q  no "v" lines        -s  print statistics as comment lines
 //   -p  full phase saving: decisions follow each variable's saved phase,
 //       as the engines that drive the solver directly set it (the default
 //       is the function interface's: every decision negative)
+//   -r  restarts keep the part of the trail the next decisions would rebuild
+//   -c  chronological backtracking after long backjumps
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -25,7 +27,7 @@
 // Literal codes are 2 * variable + sign in 32 bits.
 static const long kMaxVariables = 1L << 30;
 
-static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] FILE\n";
+static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] FILE\n";
 
 static double cpuSeconds() {
     struct rusage ru;
@@ -35,6 +37,8 @@ static double cpuSeconds() {
 }
 
 static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving);
+static bool reuse_trail = false;  // -r
+static bool chrono = false;       // -c
 
 int main(int argc, char** argv) {
     bool quiet = false;
@@ -45,6 +49,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "-q") == 0) quiet = true;
         else if (std::strcmp(argv[i], "-s") == 0) stats = true;
         else if (std::strcmp(argv[i], "-p") == 0) phase_saving = true;
+        else if (std::strcmp(argv[i], "-r") == 0) reuse_trail = true;
+        else if (std::strcmp(argv[i], "-c") == 0) chrono = true;
         else if (path == nullptr && argv[i][0] != '-') path = argv[i];
         else {
             std::fprintf(stderr, "%s", kUsage);
@@ -83,6 +89,8 @@ static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving
         Zsat_Set_Polarity_Mode(s, 2);  // no default polarity: the saved phase decides
         static_cast<Zsat::SimpSolver*>(s)->phase_saving = 2;
     }
+    static_cast<Zsat::SimpSolver*>(s)->reuse_trail = reuse_trail;
+    static_cast<Zsat::SimpSolver*>(s)->chrono_backtrack = chrono;
     for (int v = 0; v < cnf.num_vars; v++) Zsat_New_Variable(s);
     size_t start = 0;
     for (size_t i = 0; i < cnf.lits.size(); i++) {
@@ -94,9 +102,14 @@ static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving
     int sat = Zsat_Solve(s);
     double t_solved = cpuSeconds();
 
-    if (stats)
+    if (stats) {
+        const Zsat::SimpSolver* ss = static_cast<const Zsat::SimpSolver*>(s);
         std::printf("c variables %d clauses %d parse %.3f s solve %.3f s\n", cnf.num_vars, cnf.num_clauses,
                     t_parsed, t_solved - t_parsed);
+        std::printf("c conflicts %llu decisions %llu propagations %llu restarts %llu\n",
+                    (unsigned long long)ss->conflicts, (unsigned long long)ss->decisions,
+                    (unsigned long long)ss->propagations, (unsigned long long)ss->restarts);
+    }
 
     if (!sat) {
         std::printf("s UNSATISFIABLE\n");

@@ -8,33 +8,64 @@ namespace Zsat {
 CRef Solver::propagate() {
     CRef confl = CRef_Undef;
     int num_props = 0;
+    // Nothing below grows the value array or the arena, so their base
+    // pointers stay valid for the whole call; holding them in locals spares
+    // reloading them after every store into a watch list or a clause.
+    const lbool* vals = assigns;
+    ClauseAllocator& ca = arena;
+    auto val = [vals](Lit l) { return vals[var(l)] ^ sign(l); };
 
     while (prop_head < trail.size()) {
         Lit p = trail[prop_head++];
+        // The watch list of the next literal on the trail is needed next:
+        // start fetching it while this one is scanned.
+        if (prop_head < trail.size()) __builtin_prefetch((const Watcher*)watches[trail[prop_head]]);
         vec<Watcher>& ws = watches.lookup(p);
         Watcher *i, *j, *end;
         num_props++;
+        Lit false_lit = ~p;
 
         for (i = j = (Watcher*)ws, end = i + ws.size(); i != end;) {
-            Lit blocker = i->blocker;
-            if (value(blocker) == l_True) {
+            Lit blocker = i->blockerLit();
+            if (val(blocker) == l_True) {
                 *j++ = *i++;
+                continue;
+            }
+            if (i->isBinary()) {
+                // Two-literal clause: the blocker is the other literal. The
+                // clause gets the order the general case below would give it
+                // (the false literal at position 1) by two stores, without
+                // being read.
+                CRef cr = i->cref;
+                Clause& c = ca[cr];
+                c[0] = blocker;
+                c[1] = false_lit;
+                *j++ = *i++;
+                if (val(blocker) == l_False) {
+                    confl = cr;
+                    prop_head = trail.size();
+                    while (i < end) *j++ = *i++;
+                } else if (chrono_backtrack) {
+                    enqueueAtLevel(blocker, level(var(false_lit)), cr);
+                } else {
+                    uncheckedEnqueue(blocker, cr);
+                }
                 continue;
             }
 
             // Make sure the false literal is at position 1.
             CRef cr = i->cref;
-            Clause& c = arena[cr];
-            Lit false_lit = ~p;
-            if (c[0] == false_lit) {
-                c[0] = c[1];
+            Clause& c = ca[cr];
+            Lit first = c[0];
+            if (first == false_lit) {
+                first = c[1];
+                c[0] = first;
                 c[1] = false_lit;
             }
             i++;
 
-            Lit first = c[0];
             Watcher w = Watcher(cr, first);
-            if (first != blocker && value(first) == l_True) {
+            if (first != blocker && val(first) == l_True) {
                 *j++ = w;
                 continue;
             }
@@ -42,19 +73,20 @@ CRef Solver::propagate() {
             // Look for a new literal to watch.
             int sz = c.size();
             for (int k = 2; k < sz; k++) {
-                if (value(c[k]) != l_False) {
-                    c[1] = c[k];
+                Lit q = c[k];
+                if (val(q) != l_False) {
+                    c[1] = q;
                     c[k] = false_lit;
-                    watches[~c[1]].push(w);
+                    watches[~q].push(w);
                     // The clause may still lack a true literal: its new
                     // watch must be scanned again (see `satisfiedByTrail`).
-                    if (var(c[1]) < complete_cursor) complete_cursor = var(c[1]);
+                    if (var(q) < complete_cursor) complete_cursor = var(q);
                     goto NextClause;
                 }
             }
 
             // Unit or conflicting under the assignment.
-            if (chrono_backtrack && value(first) != l_False) {
+            if (chrono_backtrack && val(first) != l_False) {
                 // The implied literal takes the highest level among the false
                 // ones, whose literal becomes the second watch.
                 int best = 1, lvl = level(var(c[1]));
@@ -72,7 +104,7 @@ CRef Solver::propagate() {
                 goto NextClause;
             }
             *j++ = w;
-            if (value(first) == l_False) {
+            if (val(first) == l_False) {
                 confl = cr;
                 prop_head = trail.size();
                 while (i < end) *j++ = *i++;

@@ -72,7 +72,8 @@ bool Solver::satisfiedByTrail() {
         for (int s = 0; s < 2; s++) {
             vec<Watcher>& ws = watches.lookup(mkLit(v, s));
             for (int k = 0; k < ws.size(); k++) {
-                if (value(ws[k].blocker) == l_True) continue;
+                if (value(ws[k].blockerLit()) == l_True) continue;
+                if (ws[k].isBinary()) return false;  // its literals: v's and the blocker
                 const Clause& c = arena[ws[k].cref];
                 int n = c.size(), m = 0;
                 while (m < n && value(c[m]) != l_True) m++;
@@ -102,11 +103,14 @@ void Solver::cancelUntil(int level) {
     int lim = trail_lim[level];
     int last_lim = trail_lim.last();
     kept_lits.clear();
+    // Without chronological backtracking the trail is sorted by level, and
+    // every entry from `lim` on lies above the target.
+    bool sorted = !chrono_backtrack;
     for (int c = trail.size() - 1; c >= lim; c--) {
         Var x = var(trail[c]);
         // Out of order (chronological backtracking): a literal implied at a
         // level not above the target stays assigned.
-        if (var_info[x].level <= level) {
+        if (!sorted && var_info[x].level <= level) {
             kept_lits.push(trail[c]);
             continue;
         }

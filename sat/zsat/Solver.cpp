@@ -116,8 +116,13 @@ bool Solver::addClause_(vec<Lit>& ps) {
 
 void Solver::attachClause(CRef cr) {
     const Clause& c = arena[cr];
-    watches[~c[0]].push(Watcher(cr, c[1]));
-    watches[~c[1]].push(Watcher(cr, c[0]));
+    if (c.size() == 2) {
+        watches[~c[0]].push(Watcher::binary(cr, c[1]));
+        watches[~c[1]].push(Watcher::binary(cr, c[0]));
+    } else {
+        watches[~c[0]].push(Watcher(cr, c[1]));
+        watches[~c[1]].push(Watcher(cr, c[0]));
+    }
     if (c.learnt()) {
         num_learnts++;
         learnt_literals += c.size();

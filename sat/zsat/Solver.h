@@ -180,11 +180,18 @@ protected:
     static VarInfo mkVarData(CRef cr, int l) { VarInfo d = {cr, l}; return d; }
 
 public:
+    // A watcher of a two-literal clause has the top bit of its blocker's
+    // code set (no literal code uses it): the blocker is then the clause's
+    // other literal, so propagation finds the clause unit or conflicting
+    // without reading it.
     struct Watcher {
         CRef cref;
         Lit blocker;
         Watcher(CRef cr, Lit p) : cref(cr), blocker(p) {}
         Watcher() : cref(CRef_Undef), blocker(lit_Undef) {}
+        static Watcher binary(CRef cr, Lit other) { return Watcher(cr, toLit(other.x | INT32_MIN)); }
+        bool isBinary() const { return blocker.x < 0; }
+        Lit blockerLit() const { return toLit(blocker.x & INT32_MAX); }
         bool operator==(const Watcher& w) const { return cref == w.cref; }
         bool operator!=(const Watcher& w) const { return cref != w.cref; }
     };

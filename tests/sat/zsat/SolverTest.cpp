@@ -28,6 +28,7 @@ struct TestSolver : Solver {
     using Solver::arena;
     using Solver::decision_heap;
     using Solver::locked;
+    using Solver::reason;
 };
 
 Lit L(int dimacs) { return dimacs > 0 ? mkLit(dimacs - 1) : ~mkLit(-dimacs - 1); }
@@ -487,3 +488,57 @@ TEST(ZsatSolver, SatisfiedClausesEndTheSearchWithTheSameModel) {
 }
 
 }  // namespace
+
+// Two-literal clauses are propagated from their watchers alone: a chain of
+// implications must still give the right reasons (literal 0 implied), the
+// right conflicts and final conflicts, also after a compaction moved every
+// clause and after a level-0 fact shortened a three-literal clause to two.
+TEST(ZsatSolver, BinaryClausesPropagateThroughCompaction) {
+    const int n = 20;
+    for (int chrono = 0; chrono < 2; chrono++) {
+        TestSolver s;
+        s.chrono_backtrack = chrono == 1;
+        s.chrono_after = 0;
+        s.chrono_distance = 0;
+        for (int i = 0; i < n + 2; i++) s.newVar();
+        for (int i = 1; i < n; i++) ASSERT_TRUE(add(s, {-i, i + 1}));  // x_i -> x_i+1
+        ASSERT_TRUE(add(s, {-n, -1, n + 1}));                            // shortened below
+        for (int round = 0; round < 2; round++) {
+            s.assumptions.clear();
+            s.assumptions.push(L(1));
+            ASSERT_EQ(s.solve_(), l_True);
+            for (int i = 1; i <= n; i++) EXPECT_EQ(s.modelValue(L(i)), l_True);
+            // Every implied literal's reason has it at position 0.
+            s.newDecisionLevel();
+            s.uncheckedEnqueue(L(1));
+            ASSERT_EQ(s.propagate(), CRef_Undef);
+            for (int i = 2; i <= n; i++) {
+                CRef r = s.reason(i - 1);
+                ASSERT_NE(r, CRef_Undef);
+                EXPECT_EQ(s.arena[r][0], L(i));
+                EXPECT_TRUE(s.locked(s.arena[r]));
+            }
+            s.cancelUntil(0);
+            s.assumptions.clear();
+            s.assumptions.push(L(1));
+            s.assumptions.push(L(-n));
+            ASSERT_EQ(s.solve_(), l_False);
+            EXPECT_EQ(s.conflict.size(), 2);
+            EXPECT_TRUE(s.conflict.has(L(-1)));
+            EXPECT_TRUE(s.conflict.has(L(n)));
+            s.garbageCollect();
+        }
+        // With x_{n+1} false at level 0 the three-literal clause keeps two
+        // literals and x_1 now implies its own negation through it.
+        ASSERT_TRUE(add(s, {-(n + 1)}));
+        ASSERT_TRUE(s.simplify());
+        s.assumptions.clear();
+        s.assumptions.push(L(1));
+        ASSERT_EQ(s.solve_(), l_False);
+        EXPECT_EQ(s.conflict.size(), 1);
+        EXPECT_TRUE(s.conflict.has(L(-1)));
+        s.assumptions.clear();
+        ASSERT_EQ(s.solve_(), l_True);
+        EXPECT_EQ(s.modelValue(L(1)), l_False);
+    }
+}
