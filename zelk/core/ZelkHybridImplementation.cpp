@@ -536,15 +536,15 @@ namespace {
 // Whether the translated model provably has no run on which time
 // diverges: the k-zeno check of FALSE (refuted by any such run) holds. A
 // model with such runs usually gives one at a small bound; proving that
-// none exists takes a bound beyond the time the model can reach, hence the
-// larger limit. An unknown answer counts as runs found.
+// none exists takes a bound beyond the time the model can reach, hence a
+// limit of at least 30. An unknown answer counts as runs found.
 bool no_divergent_run(DravinTranslateComp_ptr composite, TarvoEnv_ptr henv, StreamMgr_ptr streams, int bound)
 {
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(henv, ENV_EXPR_MANAGER);
   Prop_ptr probe = Prop_create_partial(henv, ExprMgr_false(exprs), Prop_Ltl);
   auto wopts = new DravinHreltlWrapAlgOpts;
   DravinHreltlWrapAlgOpts_init(wopts);
-  wopts->bound = wopts->limit = std::max(3 * bound, 30);
+  wopts->bound = wopts->limit = std::max(bound, 30);
   DravinMcWrapper_ptr wrap =
       DravinHreltlWrap_create((DravinTranslateBase_ptr)composite, 1, DRAVIN_HRELTL_WRAP_KZENO, wopts);
   OptsHandler_ptr hopts = OptsHandler_of(henv);
@@ -576,9 +576,9 @@ void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
       "Warning: the model in file %s has no run on which time diverges: the contracts above hold on it "
       "vacuously.\n%s",
       file,
-      processes > 1 ? "Its processes step one at a time (or together on their synchronisations): an invariant "
-                      "that ties a variable of one process\nto a value that another process changes keeps both "
-                      "from stepping.\n"
+      processes > 1 ? "Its processes step one at a time, except on their synchronisations (an SMV leaf steps at "
+                      "every step): an invariant\nthat ties a variable of one process to a value that another "
+                      "process changes keeps both from stepping.\n"
                     : "");
 }
 
