@@ -1,0 +1,1 @@
+# Consistency and possibility checks whose witness needs a value that grows for ever end without an answer, with a warning that says why; a witness that loops is found. Commands on standard input (see .args)
