@@ -8,6 +8,7 @@
 // process P.c. Symbolic constants keep their names.
 #include "zelk/core/Zelk2HrcHybrid.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -1127,8 +1128,12 @@ class HybridSystem {
   {
     std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
     std::vector<HrcNode_ptr> smv, others;
+    // An SMV model that declares events of its own steps on them, as a
+    // process of the hybrid language does.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {  // declaration order
-      (smv_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0 ? smv : others).push_back(*it);
+      const bool machine = smv_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0 &&
+                           DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr;
+      (machine ? smv : others).push_back(*it);
     }
     if (smv.empty() || smv.size() + others.size() < 2) return;
     using Event = std::pair<node_ptr, node_ptr>;  // process, event
@@ -1156,6 +1161,7 @@ class HybridSystem {
     node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
     node_ptr alphabet = cons(own, nullptr);
     std::set<Event> met;
+    std::set<std::string> ids;
     auto sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2) {
       DravinHrcNode_add_sync_expr(
           main_, NodeMgr_new_lined_node(nodes_, DRAVIN_SYNC, cons(p1, p2),
@@ -1172,8 +1178,10 @@ class HybridSystem {
         if (weak_roots.count(r) > 0 || !met.insert(r).second) continue;
         std::string id = "_" + text(name) + "_" + text(e);
         for (char& ch : id) {
-          if (ch == '.') ch = '_';
+          if (!std::isalnum((unsigned char)ch)) ch = '_';
         }
+        const std::string base = id;
+        for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
         node_ptr mine = atom(id.c_str());
         alphabet = cons(mine, alphabet);
         for (HrcNode_ptr g : smv) sync(HrcNode_get_instance_name(g), name, mine, e);
