@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,59 @@ TEST(GrowingWitness, RefinementCounterexampleOfABoundTheTimerPasses)
   EXPECT_NE(ctx.find("Note: the loop of the trace repeats with Sys.c.t"), std::string::npos) << out;
   expect_timer_run(ctx.substr(ctx.find("Trace Type")), "Sys.c.t", 1000);
   EXPECT_NE(out.find("[OK]", nonneg), std::string::npos) << out;
+}
+
+// Random rates and marks: reaching the mark is possible (a witness that
+// replays), and the timer never goes negative. A
+// timer that falls for ever has no witness that repeats a loop with it
+// shifted upwards: staying above a negative mark must never be answered as
+// possible.
+TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_GROW_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  for (int round = 0; round < rounds; ++round) {
+    const int rate = pick(1, 5), mark = pick(1, 200);
+    const std::string r = std::to_string(rate), m = std::to_string(mark);
+    SCOPED_TRACE("rate " + r + ", mark " + m);
+    std::ofstream(dir.path + "/t.jov") << "COMPONENT Ticker system\n INTERFACE\n  OUTPUT PORT t : continuous;\n"
+                                          "  OUTPUT PORT d : continuous;\n"
+                                          "  CONTRACT runs assume : TRUE; guarantee : t = 0 and never (next(t) != t) "
+                                          "and always (der(t) = " + r + ");\n"
+                                          "  CONTRACT falls assume : TRUE; guarantee : d = 0 and never (next(d) != d) "
+                                          "and always (der(d) = -" + r + ");\n";
+    const std::string out = run_script_within(
+        dir.path,
+        "zelk_check_validation_prop -i t.jov -T possibility -r runs.GUARANTEE -p \"in the future t > " + m + "\"\n"
+        "zelk_check_validation_prop -T entailment -r runs.GUARANTEE -p \"always t >= 0\" -s\nquit\n",
+        120);
+    EXPECT_NE(out.find("Possibility Input_validation_prop: OK"), std::string::npos) << out;
+    EXPECT_NE(out.find("always t >= 0: OK"), std::string::npos) << out;
+    const std::string trace = trace_after(out, "Trace Type");
+    const TraceRun run = parse(trace);
+    ASSERT_GT(run.states.size(), 1u) << out;
+    EXPECT_TRUE(near(run.states[0].at("Ticker.t"), 0)) << out;
+    for (size_t i = 1; i < run.states.size(); ++i) {
+      const double d = run.deltas[i] < 0 ? 0 : run.deltas[i];
+      EXPECT_TRUE(near(run.states[i].at("Ticker.t") - run.states[i - 1].at("Ticker.t"), rate * d)) << out;
+    }
+    const int l = loop_start(trace);
+    ASSERT_GE(l, 0) << out;
+    for (size_t i = l; i < run.states.size(); ++i) EXPECT_GT(run.states[i].at("Ticker.t"), mark) << out;
+    if (round == 0) {
+      const std::string falls = run_script_within(
+          dir.path,
+          "zelk_check_validation_prop -i t.jov -T possibility -r falls.GUARANTEE -p \"always d > -" + m +
+              "\" -s\nquit\n",
+          10);
+      EXPECT_EQ(falls.find(": OK"), std::string::npos) << falls;
+    }
+  }
 }
 
 }  // namespace
