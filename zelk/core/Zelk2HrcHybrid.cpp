@@ -8,7 +8,9 @@
 // process P.c. Symbolic constants keep their names.
 #include "zelk/core/Zelk2HrcHybrid.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,6 +22,7 @@
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
+#include "dravin/core/utils/dravinNames.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -111,6 +114,7 @@ class HybridSystem {
       HrcNode_link_nodes(HRC_NODE(main_), HRC_NODE(env_module_));
       env_module_ = nullptr;
     }
+    synchronise_smv_leaves();
     // Processes were pushed in declaration order: the child list is a stack
     // whose top is the last declared, as the compiler builds it.
     DravinHrcNode_ptr result = main_;
@@ -1097,10 +1101,12 @@ class HybridSystem {
     // The processes, in declaration order.
     std::vector<HrcNode_ptr> children;
     SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it) children.push_back(HRC_NODE(Siter_element(it)));
+    const bool smv = !ZelkImplementation_is_lumo_file(file);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       HrcNode_ptr child = HrcNode_recursive_copy(*it);
       rename_modules(child, file, tname);
       HrcNode_set_instance_name(child, rn(HrcNode_get_instance_name(*it)));
+      if (smv) smv_processes_.insert(norm(HrcNode_get_instance_name(child)));
       Olist_ptr actuals = Olist_create();
       each(HrcNode_get_actual_parameters_iter(*it), [&](node_ptr a) { Olist_append(actuals, cons(rn(car(a)), cdr(a))); });
       HrcNode_replace_actual_parameters(child, actuals);
@@ -1108,9 +1114,91 @@ class HybridSystem {
     }
   }
 
+  /* ------------------------------------------------ SMV leaf steps */
+  // An SMV leaf model is a synchronous machine: it takes a step at every
+  // discrete step of the system (its inputs may change at each), as in
+  // discrete time, and keeps its state while time passes. Its process, and
+  // every other SMV leaf's with it, is strongly synchronised with each
+  // event of every other process through an event of its own; an event
+  // that already moves several processes together is met once (the
+  // synchronisations close transitively). On their own the SMV leaves step
+  // together. Events of weak synchronisations are left as they are:
+  // joining them would take away their steps alone.
+  void synchronise_smv_leaves()
+  {
+    std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
+    std::vector<HrcNode_ptr> smv, others;
+    // An SMV model that declares events of its own steps on them, as a
+    // process of the hybrid language does.
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {  // declaration order
+      const bool machine = smv_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0 &&
+                           DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr;
+      (machine ? smv : others).push_back(*it);
+    }
+    if (smv.empty() || smv.size() + others.size() < 2) return;
+    using Event = std::pair<node_ptr, node_ptr>;  // process, event
+    std::map<Event, Event> parent;
+    std::function<Event(Event)> root = [&](Event e) {
+      auto it = parent.find(e);
+      if (it == parent.end() || it->second == e) return e;
+      return it->second = root(it->second);
+    };
+    std::set<Event> weak;
+    each(DravinHrcNode_get_sync_exprs_iter(main_), [&](node_ptr s) {
+      node_ptr p1 = norm(car(car(s))), p2 = norm(cdr(car(s)));
+      node_ptr events = car(cdr(s));
+      if (node_get_type(s) == DRAVIN_WEAK) events = car(events);
+      const Event a{p1, norm(car(events))}, b{p2, norm(cdr(events))};
+      if (node_get_type(s) == DRAVIN_WEAK) {
+        weak.insert(a);
+        weak.insert(b);
+        return;
+      }
+      parent[root(a)] = root(b);
+    });
+    std::set<Event> weak_roots;
+    for (const Event& e : weak) weak_roots.insert(root(e));
+    node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
+    node_ptr alphabet = cons(own, nullptr);
+    std::set<Event> met;
+    std::set<std::string> ids;
+    auto sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2) {
+      DravinHrcNode_add_sync_expr(
+          main_, NodeMgr_new_lined_node(nodes_, DRAVIN_SYNC, cons(p1, p2),
+                                        NodeMgr_new_lined_node(nodes_, DRAVIN_EVENTS, cons(e1, e2), nullptr, 0), 0));
+    };
+    for (HrcNode_ptr q : others) {
+      node_ptr name = HrcNode_get_instance_name(q);
+      node_ptr declared = DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(q));
+      node_ptr events = declared != nullptr ? car(declared) : cons(own, nullptr);
+      std::vector<node_ptr> order;
+      for (node_ptr l = events; l != nullptr; l = cdr(l)) order.insert(order.begin(), car(l));
+      for (node_ptr e : order) {
+        const Event r = root({norm(name), norm(e)});
+        if (weak_roots.count(r) > 0 || !met.insert(r).second) continue;
+        std::string id = "_" + text(name) + "_" + text(e);
+        for (char& ch : id) {
+          if (!std::isalnum((unsigned char)ch)) ch = '_';
+        }
+        const std::string base = id;
+        for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
+        node_ptr mine = atom(id.c_str());
+        alphabet = cons(mine, alphabet);
+        for (HrcNode_ptr g : smv) sync(HrcNode_get_instance_name(g), name, mine, e);
+      }
+    }
+    for (HrcNode_ptr g : smv) {
+      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g), NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
+    }
+    for (size_t i = 1; i < smv.size(); ++i) {
+      sync(HrcNode_get_instance_name(smv[i - 1]), HrcNode_get_instance_name(smv[i]), own, own);
+    }
+  }
+
   ZelkSpec_ptr spec_;
   hash_ptr impls_;
   bool norm_;
+  std::set<node_ptr> smv_processes_;  // processes of SMV leaf models
   TarvoEnv_ptr env_ = nullptr;
   NodeMgr_ptr nodes_ = nullptr;
   DravinHrcNode_ptr main_ = nullptr;

@@ -204,7 +204,10 @@ int perform_verification(ZelkSpec_ptr spec, ZelkComponent_ptr component, ReqanPr
   TraceMgr_ptr traces = TraceMgr_of(env);
   auto last_trace = [&] { return TraceMgr_get_size(traces); };
   auto relate = [&] { ZelkSpec_add_rel_trace_comp(spec, last_trace() - 1, component, kValidationCheck); };
-  auto store = [&](int status, int trace) { ZelkSpec_update_property(spec, G, status, trace, arch_context); };
+  auto store = [&](int status, int trace) {
+    ZelkSpec_update_property(spec, G, status, trace, arch_context);
+    if (status == ZELK_PROP_UNKNOWN) ZelkSat_warn_undecided(env);
+  };
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   Prop_ptr result = nullptr;
   switch (kind) {

@@ -89,6 +89,7 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                 "unsatisfiable up to the bound!\n",
                                 r.text(f).c_str(), cname.c_str());
           ZelkSpec_update_property(spec, name, ZELK_PROP_UNKNOWN, -1, false);
+          ZelkSat_warn_undecided(env);
           failed = true;
         } else if (v == 3) {
           r.relate(c);
@@ -140,6 +141,7 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                    "assumptions and guarantees of all subcomponents is %s!\n",
                                    r.text(g).c_str(), v == 4 ? "assumptions" : "assumption", cname.c_str(),
                                    v == 4 ? "not satisfiable" : "unsatisfiable up to the bound");
+            if (v == 2) ZelkSat_warn_undecided(env);
             failed = true;
           }
         }
@@ -152,6 +154,7 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                  "component %s is %s!\n",
                                  r.text(f).c_str(), cname.c_str(),
                                  v == 4 ? "not satisfiable" : "unsatisfiable up to the bound");
+          if (v == 2) ZelkSat_warn_undecided(env);
           failed = true;
         } else if (v == 3) {
           r.relate(c);
@@ -170,6 +173,7 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
                                      : "Constraint\n%s\nbelonging to component %s                              is "
                                        "unsatisfiable up to the bound!\n",
                               r.text(constraint).c_str(), cname.c_str());
+        if (v == 2) ZelkSat_warn_undecided(env);
         overall_failed = true;
       } else if (v == 3) {
         r.relate(c);

@@ -4,6 +4,7 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -46,6 +47,7 @@
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/parser/symbols.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/parser/dravinSymbols.h"
@@ -529,6 +531,59 @@ node_ptr ZelkImplementation_resolve_indices(ZelkComponent_ptr c, node_ptr e, boo
   return NodeMgr_new_lined_node(nodes, node_get_type(e), l, r, node_get_lineno(e));
 }
 
+namespace {
+
+// Whether the translated model provably has no run on which time
+// diverges: the k-zeno check of FALSE (refuted by any such run) holds. A
+// model with such runs usually gives one at a small bound; proving that
+// none exists takes a bound beyond the time the model can reach, hence a
+// limit of at least 30. An unknown answer counts as runs found.
+bool no_divergent_run(DravinTranslateComp_ptr composite, TarvoEnv_ptr henv, StreamMgr_ptr streams, int bound)
+{
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(henv, ENV_EXPR_MANAGER);
+  Prop_ptr probe = Prop_create_partial(henv, ExprMgr_false(exprs), Prop_Ltl);
+  auto wopts = new DravinHreltlWrapAlgOpts;
+  DravinHreltlWrapAlgOpts_init(wopts);
+  wopts->bound = wopts->limit = std::max(bound, 30);
+  DravinMcWrapper_ptr wrap =
+      DravinHreltlWrap_create((DravinTranslateBase_ptr)composite, 1, DRAVIN_HRELTL_WRAP_KZENO, wopts);
+  OptsHandler_ptr hopts = OptsHandler_of(henv);
+  const bool cex = opt_counter_examples(hopts);
+  if (cex) unset_counter_examples(hopts);
+  FILE* detached = StreamMgr_reset_output_stream(streams);
+  FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+  int failed = 1;
+  const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, probe); });
+  StreamMgr_set_output_stream(StreamMgr_of(henv), hout);
+  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  if (cex) set_counter_examples(hopts);
+  DravinHreltlWrap_destroy(wrap);
+  const bool none = ran && failed == 0 && Prop_get_status(probe) == Prop_True;
+  Prop_destroy(probe);
+  return none;
+}
+
+void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
+{
+  int processes = 0;
+  DravinTranslateBase_ptr h2d = DravinTranslate_get_hyb2disc(henv);
+  if (h2d != nullptr) {
+    DravinNetwork_ptr net = DravinHyb2Disc_get_src_net(h2d);
+    if (net != nullptr) processes = DravinNetwork_get_children_count(net);
+  }
+  Zelk_warning_or_error_message(
+      env, true,
+      "Warning: the model in file %s has no run on which time diverges: the contracts above hold on it "
+      "vacuously.\n%s",
+      file,
+      processes > 1 ? "Its processes step one at a time, except on their synchronisations (an SMV leaf steps at "
+                      "every step): an invariant\nthat ties a variable of one process to a value that another "
+                      "process changes keeps both from stepping.\n"
+                    : "");
+}
+
+}  // namespace
+
 bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
 {
   ModelEnv model(env);
@@ -586,6 +641,8 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   CheckImplementationDumper_begin(dumper, ZelkComponent_get_name(component));
   FILE* detached = nullptr;
   const bool had_cex = opt_counter_examples(opts);
+  int checked = 0, violated = 0;
+  bool vacuous = false;
   const bool ok = ErrorMgr_protect(errors, [&] {
     Olist_ptr contracts = ZelkComponent_get_contract_list(component);
     OLIST_FOREACH(contracts, it)
@@ -638,13 +695,19 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
         ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
       }
       CheckImplementationDumper_print_prop_status(dumper, result);
+      ++checked;
+      if (Prop_get_status(result) == Prop_False) ++violated;
       Prop_destroy(result);
     }
+    // Contracts are read on the runs on which time diverges only: when
+    // none failed, a model without such runs would make them all hold.
+    if (kzeno && checked > 0 && violated == 0) vacuous = no_divergent_run(composite, henv, streams, bound);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   CheckImplementationDumper_end(dumper);
   CheckImplementationDumper_destroy(dumper);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
+  if (vacuous) warn_vacuous(env, henv, file);
 }
 
 int ZelkImplementation_write_lumo_template(ZelkComponent_ptr component, bool contracts, FILE* out)

@@ -255,7 +255,17 @@ Cex take_counterexample(TarvoEnv_ptr env, trux_ic3 ic3, TruxEnc_ptr enc, Prop_pt
   trux_free(w);
   TraceMgr_register_trace(TraceMgr_of(env), trace);
   Prop_set_trace(p, Trace_get_id(trace));
-  (void)diverging;  // the library reports no diverging variables yet
+  // The variables the witness lets grow over its loop, by name.
+  if (diverging != nullptr) {
+    trux_term* d = trux_ic3_witness_diverging_vars(ic3);
+    for (trux_term* t = d; t != nullptr && !TRUX_ERROR_TERM(*t); ++t) {
+      node_ptr v = nullptr;
+      int step = 0;
+      TruxEnc_timed_var_from_term(enc, *t, &v, &step);
+      if (v != nullptr && !Olist_contains(diverging, v)) Olist_append(diverging, v);
+    }
+    if (d != nullptr) trux_free(d);
+  }
   return Cex::Done;
 }
 

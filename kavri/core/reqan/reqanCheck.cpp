@@ -8,6 +8,7 @@
 #include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "tarvo/core/utils/Olist.h"
+#include "kavri/core/reqan/reqanDiverging.h"
 #include "kavri/core/reqan/reqanInt.h"
 #include "kavri/core/psynth/psynth.h"
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
@@ -19,12 +20,14 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileBuild.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -231,7 +234,36 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
       default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
     }
     node_ptr bound = nullptr;
-    prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+    // Values that grow for ever have no lasso: the witness may let the
+    // variables that the model reads in a shift-invariant way diverge.
+    SymbTable_ptr st = fsm != nullptr ? SexpFsm_get_symb_table(fsm) : nullptr;
+    node_ptr core = st != nullptr ? Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr) : nullptr;
+    hash_ptr diverging =
+        fsm != nullptr ? Reqan_diverging_vars(env, fsm, core, local.callback_param.time_var) : nullptr;
+    if (diverging == nullptr) {
+      prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+    } else {
+      Olist_ptr grown = Olist_create();
+      struct Release {
+        Olist_ptr grown;
+        hash_ptr table;
+        ~Release()
+        {
+          Olist_destroy(grown);
+          Reqan_diverging_vars_destroy(table);
+        }
+      } release{grown, diverging};
+      prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
+      if (Prop_get_status(prop) == Prop_False) {
+        OLIST_FOREACH(grown, gi)
+        {
+          StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                                 "Note: the loop of the trace repeats with %N shifted by what it gains over the "
+                                 "loop (its value does not come back)\n",
+                                 (node_ptr)Oiter_element(gi));
+        }
+      }
+    }
     if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
   });
   if (!ok) {

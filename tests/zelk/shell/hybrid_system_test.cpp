@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hybrid_trace.h"
@@ -918,6 +919,85 @@ TEST(HybridSystemImplementation, SmvLeafModels)
         << "rate at state " << i + 1 << "\n" << out;
   }
   EXPECT_TRUE(over) << out;
+}
+
+// An SMV leaf is a synchronous machine: it steps at every discrete step of
+// the system. Leaves tied by an invariant (a mirror of another leaf's
+// output) move together, with each other and with the steps of a
+// hybrid-language leaf, so the system keeps its runs: the verdicts are those
+// of discrete time (SMV leaves only) or the known answers (with a tank whose
+// direction flips at each of its steps), and every trace keeps the mirror.
+TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/flip.smv") << "MODULE main\nVAR f : Flip;\nDEFINE x := f.x;\n"
+                                           "MODULE Flip\nVAR x : boolean;\nASSIGN init(x) := FALSE; next(x) := !x;\n";
+  std::ofstream(dir.path + "/mirror.smv") << "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\n"
+                                             "MODULE Mirror(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/flip.lumo")
+      << "MODULE main\nVAR v : Tank;\nDEFINE level := v.level; x := v.up;\n"
+         "MODULE Tank\nEVENT tick;\nVAR level : continuous; up : boolean;\nINIT level = 0 & up\n"
+         "INVAR (up -> level <= 10) & (!up -> level >= 0)\n"
+         "FLOW (up -> der(level) = 1) & (!up -> der(level) = -1)\nTRANS next(level) = level & next(up) = !up\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  // `flipper` drives the mirror; `valve` adds a hybrid leaf beside the two
+  // SMV leaves (its level is a port, so the system is a hybrid network; it
+  // stays closed, so that runs have lassos).
+  auto spec = [](const char* flipper, bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    if (valve || std::string(flipper) == "Tank") t += "  OUTPUT PORT level : continuous;\n";
+    t += "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         "  CONTRACT still assume : TRUE; guarantee : always (not x);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not y);\n";
+    if (std::string(flipper) == "Tank") t += "  CONTRACT low assume : TRUE; guarantee : always (level <= 3);\n";
+    t += " REFINEMENT\n  SUB f : " + std::string(flipper) + ";\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n";
+    if (std::string(flipper) == "Tank") t += "  CONNECTION level := f.level;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT " + std::string(flipper) + "\n INTERFACE\n  OUTPUT PORT x : boolean;\n";
+    if (std::string(flipper) == "Tank") t += "  OUTPUT PORT level : continuous;\n";
+    t += "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/d.jov") << spec("Flip", false);
+  std::ofstream(dir.path + "/h.jov") << spec("Flip", true);
+  std::ofstream(dir.path + "/t.jov") << spec("Tank", false);
+  std::ofstream(dir.path + "/d.map") << "Flip flip.smv\nMirror mirror.smv\n";
+  std::ofstream(dir.path + "/h.map") << "Flip flip.smv\nMirror mirror.smv\nValve valve.lumo\n";
+  std::ofstream(dir.path + "/t.map") << "Tank flip.lumo\nMirror mirror.smv\n";
+  const std::string dout = run_script(
+      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+  const std::string tout = run_script(dir.path, "zelk_check_composite_impl -i t.jov -m t.map -R -M -s t.lumo\nquit\n");
+  const std::vector<Check> d = checks(dout), h = checks(hout), t = checks(tout);
+  ASSERT_EQ(d.size(), 3u) << dout;
+  ASSERT_EQ(h.size(), 3u) << hout;
+  ASSERT_EQ(t.size(), 4u) << tout;
+  const char* known[] = {"OK", "NOT OK", "NOT OK", "NOT OK"};
+  for (size_t k = 0; k < 4; ++k) {
+    if (k < 3) EXPECT_EQ(d[k].verdict, known[k]) << dout;
+    if (k < 3) EXPECT_EQ(h[k].verdict, known[k]) << hout;
+    EXPECT_EQ(t[k].verdict, known[k]) << tout;
+  }
+  // Every state of a counterexample keeps the mirror; with the tank, a
+  // flip of its direction takes no time, and the level stays in 0..10.
+  for (const auto& [out, runs, tank] : {std::tuple{&hout, &h, false}, std::tuple{&tout, &t, true}}) {
+    for (size_t k = 1; k < runs->size(); ++k) {
+      const TraceRun run = parse((*runs)[k].text);
+      ASSERT_FALSE(run.states.empty()) << *out;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        const auto& st = run.states[i];
+        EXPECT_EQ(st.at("m.m.o"), st.at(tank ? "f.v.up" : "f.f.x")) << "state " << i + 1 << "\n" << *out;
+        if (!tank) continue;
+        EXPECT_TRUE(st.at("f.v.level") >= -1e-9 && st.at("f.v.level") <= 10 + 1e-9) << *out;
+        if (i > 0 && st.at("f.v.up") != run.states[i - 1].at("f.v.up")) EXPECT_TRUE(near(run.deltas[i], 0)) << *out;
+      }
+    }
+  }
+  EXPECT_EQ(hout.find("Warning"), std::string::npos) << hout;
+  EXPECT_EQ(tout.find("Warning"), std::string::npos) << tout;
 }
 
 // Random plants: the tank's rate r and the gauge's mark m against the

@@ -289,6 +289,19 @@ int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm)
   return ZelkSpec_get_default_algorithm(spec);
 }
 
+void ZelkSat_warn_undecided(TarvoEnv_ptr env)
+{
+  if (ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_HYBRID) return;
+  // The witnesses and counterexamples of these checks are lassos: a trace
+  // that must keep a value growing (as time-driven levels without reset)
+  // has none, so neither a larger bound nor the k-zeno proof answers it.
+  Zelk_warning_or_error_message(
+      env, true,
+      "Warning: no answer up to the bound: the engines look for a trace that ends in a loop back to an earlier "
+      "state,\nand a trace on which a value grows for ever (as a level that rises at a constant rate and is never "
+      "reset)\nhas no such loop, whatever the bound\n");
+}
+
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
 {
   TarvoEnv_ptr env = env_of(spec);

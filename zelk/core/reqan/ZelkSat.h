@@ -39,6 +39,10 @@ node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr
 // specification's default, with SMT bounded model checking in place of the
 // SMT IC3 engine that this version lacks.
 int ZelkSat_resolve_algorithm(ZelkSpec_ptr spec, int algorithm);
+
+// In hybrid time, the warning that says why a consistency, possibility or
+// entailment check can end without an answer (nothing in other domains).
+void ZelkSat_warn_undecided(TarvoEnv_ptr env);
 void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm);
 
 // The options a check of one obligation runs under, set on construction and

@@ -1,0 +1,1 @@
+# Hybrid implementations: an SMV leaf steps at every discrete step of the system (a gauge that mirrors the tank's direction moves with it), and a model without a run on which time diverges, which satisfies every contract vacuously, gets a warning. Commands on standard input (see .args)

@@ -1,0 +1,1 @@
+# Consistency and possibility checks whose witness needs a value that grows for ever: the k-zeno check finds a witness whose loop repeats with that value shifted (and says so), when every constraint reads it through differences or through comparisons with constants it has passed; bounded model checking ends without an answer and says why. Commands on standard input (see .args)
