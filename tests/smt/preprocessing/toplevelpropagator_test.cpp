@@ -166,6 +166,57 @@ TEST_F(TpFixture, CyclesLoseOneVariable)
     EXPECT_FALSE(t2.is_substituted(T("x")));
 }
 
+// A factor of a non-linear product is substituted by a numeral or a
+// variable, never by a sum: r * (t1 - t0) would be multiplied out into two
+// products. The equation of the step is solved for another variable, and a
+// factor whose value becomes a sum through an earlier substitution keeps
+// its equation.
+TEST_F(TpFixture, ProductFactorsAreNotReplacedBySums)
+{
+    for (const char *n : {"r", "d", "e", "t0", "t1", "l0", "l1"}) mgr.make_symbol(n, mgr.real_type);
+    auto has = [&](const Term_ *f, const Term_ *sub) {
+        std::vector<const Term_ *> st{f};
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            if (t == sub) return true;
+            for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
+        }
+        return false;
+    };
+    const Term_ *rd = T("(* r d)");
+    {
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(P("(and (= d (+ t1 (* -1 t0))) (= (+ l1 (* -1 l0)) (* r d)))"), 0);
+        EXPECT_FALSE(tp.is_substituted(T("d")));
+        // The result and the values substituted for the levels.
+        std::vector<const Term_ *> parts{r};
+        for (const char *l : {"l0", "l1"})
+            if (const Term_ *v = tp.get_substitution(T(l))) parts.push_back(v);
+        bool product = false;
+        for (const Term_ *t : parts) {
+            product = product || has(t, rd);
+            EXPECT_FALSE(has(t, T("(* r t1)"))) << outterm{&mgr, t};
+        }
+        EXPECT_TRUE(product) << outterm{&mgr, r};
+    }
+    {
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(P("(and (= d e) (and (= e (+ t1 (* -1 t0))) (<= (* r d) l0)))"), 0);
+        EXPECT_FALSE(has(r, T("(* r t1)"))) << outterm{&mgr, r};
+        EXPECT_FALSE(tp.is_substituted(T("d")) && tp.is_substituted(T("e")));
+    }
+    {
+        // A numeral or a variable is taken as before.
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        EXPECT_FALSE(has(tp(P("(and (= d 2) (<= (* r d) l0))"), 0), T("d")));
+        EXPECT_EQ(tp.get_subst_value(T("d")), T("2"));
+        ToplevelPropagator t2(&mgr, nullptr, false, true, true);
+        const Term_ *r = t2(P("(and (= d e) (<= (* r d) l0))"), 0);
+        EXPECT_TRUE(r == T("(<= (* r e) l0)") || r == T("(<= (* r d) l0)")) << outterm{&mgr, r};
+    }
+}
+
 TEST_F(TpFixture, SharedConjunctIsLookedAtOnceAndNegatedConjunctionIsAtomic)
 {
     ToplevelPropagator tp(&mgr, &stack, false, true, true);
