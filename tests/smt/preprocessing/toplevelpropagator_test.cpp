@@ -464,6 +464,79 @@ TEST_F(TpFixture, RandomConjunctionsAreEquivalentToResultPlusSubstitutions)
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
 }
 
+// The same over reals with products of two variables (non-linear real
+// arithmetic, which z3 decides): the result with the substitutions means
+// the input, and every product of the result and of the substituted values
+// is still a product of two variables or of a numeral and one.
+TEST_F(TpFixture, RandomNonLinearConjunctionsKeepMeaningAndProducts)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    const char *reals[] = {"a0", "a1", "a2", "a3", "a4"};
+    for (const char *n : reals) mgr.make_symbol(n, mgr.real_type);
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    auto var = [&]() { return std::string(reals[pick(5)]); };
+    auto rterm = [&]() -> std::string {
+        switch (pick(4)) {
+        case 0: return std::to_string(pick(5) - 2);
+        case 1: return "(+ " + var() + " " + var() + ")";
+        case 2: return "(* " + var() + " " + var() + ")";
+        default: return var();
+        }
+    };
+    auto conj = [&]() -> std::string {
+        switch (pick(4)) {
+        case 0: return "(= " + var() + " " + rterm() + ")";
+        case 1: return "(= (+ " + var() + " " + var() + ") " + rterm() + ")";
+        case 2: return "(<= " + rterm() + " " + rterm() + ")";
+        default: return "(= " + rterm() + " " + rterm() + ")";
+        }
+    };
+    // Whether t has a variable / a sum below it.
+    auto below = [&](const Term_ *t, bool sums) {
+        std::vector<const Term_ *> st{t};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (sums ? u->symbol == mgr.plus_rat_symbol : mgr.is_constant(u->symbol) && !mgr.is_number(u->symbol))
+                return true;
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+        }
+        return false;
+    };
+    // No product of two terms with variables has a sum in a factor.
+    auto products_keep_shape = [&](const Term_ *t) {
+        std::vector<const Term_ *> st{t};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+            if (u->symbol != mgr.times_rat_symbol || u->arity() != 2) continue;
+            const Term_ *a = u->children[0], *b = u->children[1];
+            if (below(a, false) && below(b, false) && (below(a, true) || below(b, true))) return false;
+        }
+        return true;
+    };
+    testing::Z3Batch z3;
+    for (int round = 0; round < 60; ++round) {
+        std::string text = conj();
+        for (int n = pick(5); n >= 0; --n) text = "(and " + conj() + " " + text + ")";
+        const Term_ *f = T(text);
+        if (!products_keep_shape(f)) continue;
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(f, 0);
+        EXPECT_TRUE(products_keep_shape(r)) << text << " gives " << outterm{&mgr, r};
+        const Term_ *all = r;
+        for (auto &kv : tp.substs) {
+            const Term_ *v = kv.first, *w = tp.get_substitution(v);
+            EXPECT_TRUE(products_keep_shape(w)) << text << ": " << outterm{&mgr, v} << " --> " << outterm{&mgr, w};
+            all = mgr.make_and(all, mgr.make_equal(v, w));
+        }
+        z3.add_equivalence(mgr, f, all, text);
+    }
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
 TEST_F(TpFixture, BitVectorKindsKeepTheMeaning)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
