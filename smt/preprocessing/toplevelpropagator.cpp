@@ -99,6 +99,7 @@ const Term_ *ToplevelPropagator::operator()(const Term_ *formula, int limit)
 
     const Term_ *f = perform_substitutions_fixpoint(formula, substs);
     find_consts(f, new_terms);
+    product_factors_.clear();
     allow_expensive = true;
     const bool unlimited = limit < 1;
     int iter = 0;
@@ -108,6 +109,7 @@ const Term_ *ToplevelPropagator::operator()(const Term_ *formula, int limit)
         cands_.clear();
         deps_.clear();
         subst_cache.clear();
+        collect_product_factors(f);
         find_candidate_substitutions(f, cands_, deps_);
         prepare_substitution_map(cands_, deps_, iter_substs);
         r = perform_substitutions(f, iter_substs);
@@ -157,6 +159,7 @@ const Term_ *ToplevelPropagator::operator()(const Term_ *formula, int limit)
     }
     known_substituted_.clear();
     iter_substs.clear();
+    product_factors_.clear();
     for (const Term_ *t : new_terms) {
         if (known_terms.insert(t).second) known_trail.push_back(t);
     }
@@ -276,6 +279,9 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair> &cands, 
         const Term_ *w = c.value();
         auto dit = deps.find(v);
         if (dit != deps.end() && !dit->second.empty()) w = perform_substitutions(w, out);
+        // A value that the substitutions before it made a sum: the
+        // defining equation stays instead.
+        if (!keeps_products(v, w)) continue;
         out[v] = w;
         log(2) << "subst: " << outshallowterm{mgr, v} << " --> " << outshallowterm{mgr, w} << endlog;
         if (c.keep()) {
@@ -287,6 +293,40 @@ void ToplevelPropagator::prepare_substitution_map(std::vector<TermPair> &cands, 
 }
 
 // --- term services -------------------------------------------------------------
+
+bool ToplevelPropagator::keeps_products(const Term_ *var, const Term_ *value) const
+{
+    if (!is_product_factor(var) || mgr->is_number(value->symbol) || mgr->is_constant(value->symbol)) return true;
+    if (value->symbol != mgr->times_rat_symbol && value->symbol != mgr->times_int_symbol) return false;
+    if (value->arity() != 2) return false;
+    const Term_ *a = value->children[0], *b = value->children[1];
+    return (mgr->is_number(a->symbol) && mgr->is_constant(b->symbol)) ||
+           (mgr->is_number(b->symbol) && mgr->is_constant(a->symbol));
+}
+
+void ToplevelPropagator::collect_product_factors(const Term_ *f)
+{
+    factor_walk_seen_.clear();
+    work_stack.clear();
+    work_stack.push_back(f);
+    while (!work_stack.empty()) {
+        const Term_ *t = work_stack.back();
+        work_stack.pop_back();
+        if (!factor_walk_seen_.insert(t).second) continue;
+        for (uint64_t i = 0; i < t->arity(); ++i) work_stack.push_back(t->children[i]);
+        if ((t->symbol != mgr->times_rat_symbol && t->symbol != mgr->times_int_symbol) || t->arity() != 2) continue;
+        const Term_ *a = t->children[0], *b = t->children[1];
+        if (mgr->is_number(a->symbol) || mgr->is_number(b->symbol)) continue;
+        for (const Term_ *x : {a, b}) {
+            // A factor with a coefficient, as in (2 * r) * delta.
+            if ((x->symbol == mgr->times_rat_symbol || x->symbol == mgr->times_int_symbol) && x->arity() == 2 &&
+                mgr->is_number(x->children[0]->symbol))
+                x = x->children[1];
+            if (as_constant(x)) product_factors_.insert(x);
+        }
+    }
+    factor_walk_seen_.clear();
+}
 
 bool ToplevelPropagator::as_constant(const Term_ *t) const
 {

@@ -151,6 +151,15 @@ public:
 
     // --- one iteration and its term services ---------------------------
     bool as_constant(const Term_ *t) const;
+    // Factors of non-linear products keep the products' shape: such a
+    // variable is substituted only by a numeral, a constant or a numeral
+    // times a constant. A sum in its place would be multiplied out into a
+    // product per summand (a rate times the step of a clock, r * (t' - t),
+    // becomes r * t' - r * t), which the non-linear solver refines product
+    // by product without ever seeing the factor they share.
+    bool is_product_factor(const Term_ *t) const { return product_factors_.count(t) != 0; }
+    bool keeps_products(const Term_ *var, const Term_ *value) const;
+    void collect_product_factors(const Term_ *f);
     bool occurs(const Term_ *x, const Term_ *t, bool exhaustive);
     const Term_ *perform_substitutions(const Term_ *t, const TermMap &m);
     const Term_ *perform_substitutions_fixpoint(const Term_ *t, const TermMap &m);
@@ -201,6 +210,7 @@ private:
     std::vector<TermPair> cands_;
     DepMap deps_;
     std::vector<const Term_ *> known_substituted_;
+    TermSet product_factors_, factor_walk_seen_;
 };
 
 // The record of one substitution of the table: src the variable, dst its

@@ -116,6 +116,7 @@ bool EqSubst::try_side(ToplevelPropagator *p, TermManager *mgr, const Term_ *can
                        const Term_ **var, const Term_ **value)
 {
     if (values_only ? !is_value(mgr, other) : p->occurs(cand, other, false)) return false;
+    if (!p->keeps_products(cand, other)) return false;
     *var = cand;
     *value = p->perform_substitutions(other, p->iter_substs);
     return true;
@@ -194,6 +195,8 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
     auto is_prod = [&](const Term_ *t) {
         return t->symbol == mgr->times_rat_symbol || t->symbol == mgr->times_int_symbol;
     };
+    // The first variable with coefficient 1 or -1, one that is no factor
+    // of a non-linear product if there is one (see keeps_products).
     const Term_ *chosen = nullptr, *x = nullptr;
     bool negative = false;
     stack_.clear();
@@ -202,19 +205,22 @@ bool RatPolyEqSubst::operator()(ToplevelPropagator *p, TermManager *mgr, const T
         const Term_ *t = stack_.back();
         stack_.pop_back();
         QNumber c;
+        const Term_ *v = nullptr;
+        bool neg = false;
         if (is_prod(t) && mgr->is_number(t->children[0]->symbol, &c) && c == -1 && candidate(p, t->children[1])) {
-            chosen = t;
-            x = t->children[1];
-            negative = true;
-            break;
-        }
-        if (candidate(p, t)) {
-            chosen = x = t;
-            break;
-        }
-        if (is_sum(t)) {
+            v = t->children[1];
+            neg = true;
+        } else if (candidate(p, t)) {
+            v = t;
+        } else if (is_sum(t)) {
             for (uint64_t i = 0; i < t->arity(); ++i) stack_.push_back(t->children[i]);
+            continue;
         }
+        if (!v || (chosen && p->is_product_factor(v))) continue;
+        chosen = t;
+        x = v;
+        negative = neg;
+        if (!p->is_product_factor(v)) break;
     }
     if (!chosen) return false;
 

@@ -166,6 +166,57 @@ TEST_F(TpFixture, CyclesLoseOneVariable)
     EXPECT_FALSE(t2.is_substituted(T("x")));
 }
 
+// A factor of a non-linear product is substituted by a numeral or a
+// variable, never by a sum: r * (t1 - t0) would be multiplied out into two
+// products. The equation of the step is solved for another variable, and a
+// factor whose value becomes a sum through an earlier substitution keeps
+// its equation.
+TEST_F(TpFixture, ProductFactorsAreNotReplacedBySums)
+{
+    for (const char *n : {"r", "d", "e", "t0", "t1", "l0", "l1"}) mgr.make_symbol(n, mgr.real_type);
+    auto has = [&](const Term_ *f, const Term_ *sub) {
+        std::vector<const Term_ *> st{f};
+        while (!st.empty()) {
+            const Term_ *t = st.back();
+            st.pop_back();
+            if (t == sub) return true;
+            for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
+        }
+        return false;
+    };
+    const Term_ *rd = T("(* r d)");
+    {
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(P("(and (= d (+ t1 (* -1 t0))) (= (+ l1 (* -1 l0)) (* r d)))"), 0);
+        EXPECT_FALSE(tp.is_substituted(T("d")));
+        // The result and the values substituted for the levels.
+        std::vector<const Term_ *> parts{r};
+        for (const char *l : {"l0", "l1"})
+            if (const Term_ *v = tp.get_substitution(T(l))) parts.push_back(v);
+        bool product = false;
+        for (const Term_ *t : parts) {
+            product = product || has(t, rd);
+            EXPECT_FALSE(has(t, T("(* r t1)"))) << outterm{&mgr, t};
+        }
+        EXPECT_TRUE(product) << outterm{&mgr, r};
+    }
+    {
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(P("(and (= d e) (and (= e (+ t1 (* -1 t0))) (<= (* r d) l0)))"), 0);
+        EXPECT_FALSE(has(r, T("(* r t1)"))) << outterm{&mgr, r};
+        EXPECT_FALSE(tp.is_substituted(T("d")) && tp.is_substituted(T("e")));
+    }
+    {
+        // A numeral or a variable is taken as before.
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        EXPECT_FALSE(has(tp(P("(and (= d 2) (<= (* r d) l0))"), 0), T("d")));
+        EXPECT_EQ(tp.get_subst_value(T("d")), T("2"));
+        ToplevelPropagator t2(&mgr, nullptr, false, true, true);
+        const Term_ *r = t2(P("(and (= d e) (<= (* r d) l0))"), 0);
+        EXPECT_TRUE(r == T("(<= (* r e) l0)") || r == T("(<= (* r d) l0)")) << outterm{&mgr, r};
+    }
+}
+
 TEST_F(TpFixture, SharedConjunctIsLookedAtOnceAndNegatedConjunctionIsAtomic)
 {
     ToplevelPropagator tp(&mgr, &stack, false, true, true);
@@ -407,6 +458,79 @@ TEST_F(TpFixture, RandomConjunctionsAreEquivalentToResultPlusSubstitutions)
             const Term_ *v = kv.first, *w = tp.get_substitution(v);
             all = mgr.make_and(all, v->symbol->get_output_type() == mgr.bool_type ? mgr.make_iff(v, w)
                                                                                   : mgr.make_equal(v, w));
+        }
+        z3.add_equivalence(mgr, f, all, text);
+    }
+    EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// The same over reals with products of two variables (non-linear real
+// arithmetic, which z3 decides): the result with the substitutions means
+// the input, and every product of the result and of the substituted values
+// is still a product of two variables or of a numeral and one.
+TEST_F(TpFixture, RandomNonLinearConjunctionsKeepMeaningAndProducts)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    const char *reals[] = {"a0", "a1", "a2", "a3", "a4"};
+    for (const char *n : reals) mgr.make_symbol(n, mgr.real_type);
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    auto var = [&]() { return std::string(reals[pick(5)]); };
+    auto rterm = [&]() -> std::string {
+        switch (pick(4)) {
+        case 0: return std::to_string(pick(5) - 2);
+        case 1: return "(+ " + var() + " " + var() + ")";
+        case 2: return "(* " + var() + " " + var() + ")";
+        default: return var();
+        }
+    };
+    auto conj = [&]() -> std::string {
+        switch (pick(4)) {
+        case 0: return "(= " + var() + " " + rterm() + ")";
+        case 1: return "(= (+ " + var() + " " + var() + ") " + rterm() + ")";
+        case 2: return "(<= " + rterm() + " " + rterm() + ")";
+        default: return "(= " + rterm() + " " + rterm() + ")";
+        }
+    };
+    // Whether t has a variable / a sum below it.
+    auto below = [&](const Term_ *t, bool sums) {
+        std::vector<const Term_ *> st{t};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            if (sums ? u->symbol == mgr.plus_rat_symbol : mgr.is_constant(u->symbol) && !mgr.is_number(u->symbol))
+                return true;
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+        }
+        return false;
+    };
+    // No product of two terms with variables has a sum in a factor.
+    auto products_keep_shape = [&](const Term_ *t) {
+        std::vector<const Term_ *> st{t};
+        while (!st.empty()) {
+            const Term_ *u = st.back();
+            st.pop_back();
+            for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
+            if (u->symbol != mgr.times_rat_symbol || u->arity() != 2) continue;
+            const Term_ *a = u->children[0], *b = u->children[1];
+            if (below(a, false) && below(b, false) && (below(a, true) || below(b, true))) return false;
+        }
+        return true;
+    };
+    testing::Z3Batch z3;
+    for (int round = 0; round < 60; ++round) {
+        std::string text = conj();
+        for (int n = pick(5); n >= 0; --n) text = "(and " + conj() + " " + text + ")";
+        const Term_ *f = T(text);
+        if (!products_keep_shape(f)) continue;
+        ToplevelPropagator tp(&mgr, nullptr, false, true, true);
+        const Term_ *r = tp(f, 0);
+        EXPECT_TRUE(products_keep_shape(r)) << text << " gives " << outterm{&mgr, r};
+        const Term_ *all = r;
+        for (auto &kv : tp.substs) {
+            const Term_ *v = kv.first, *w = tp.get_substitution(v);
+            EXPECT_TRUE(products_keep_shape(w)) << text << ": " << outterm{&mgr, v} << " --> " << outterm{&mgr, w};
+            all = mgr.make_and(all, mgr.make_equal(v, w));
         }
         z3.add_equivalence(mgr, f, all, text);
     }

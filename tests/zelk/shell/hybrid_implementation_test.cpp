@@ -288,58 +288,68 @@ TEST(HybridImplementation, PredicatesInsideFlows)
 namespace {
 
 // A pump whose rate is a parameter: the level rises at r while it fills and
-// falls at r while it drains, with r frozen between 1 and 2. The timed step
-// x' = x + r * delta is non-linear. The marks still hold, which k-zeno
-// proves; the rate contract fails for every r other than 1, which k-zeno
-// (within seconds: its lasso search once crept towards r = 1 for ever) and
-// bounded model checking both show, each with a run of the pump at a rate
-// r in (1, 2] that lets time pass.
+// falls at r while it drains (or at 2 * r and r: rates that are different
+// multiples of the parameter), with r frozen between 1 and 2. The timed
+// step x' = x + r * delta is non-linear. The marks still hold, which k-zeno
+// proves; the rate contract asks the rates r = 1 gives, so it fails for
+// every r other than 1, which k-zeno and bounded model checking both show,
+// each with a run of the pump at a rate r in (1, 2] that lets time pass.
+// k-zeno answers within seconds: its lasso search once crept towards r = 1
+// for ever, and with the multiples it ran for minutes while the step was
+// multiplied out into products of r and the absolute times.
 TEST(HybridImplementation, ParameterRate)
 {
-  char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  std::ofstream(dir + "/pump.lumo") << "MODULE main\n"
-                                       "VAR c : Pump;\n"
-                                       "DEFINE level := c.level; filling := c.on;\n"
-                                       "MODULE Pump\n"
-                                       "EVENT switch;\n"
-                                       "VAR level : continuous; on : boolean;\n"
-                                       "FROZENVAR r : real;\n"
-                                       "INIT level = 5 & on & r >= 1 & r <= 2\n"
-                                       "INVAR (on -> level <= 10) & (!on -> level >= 2)\n"
-                                       "FLOW (on -> der(level) = r) & (!on -> der(level) = -r)\n"
-                                       "TRANS next(on) = !on & next(level) = level\n";
-  const std::string head = "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
-                           "  OUTPUT PORT level : continuous;\n";
-  std::ofstream(dir + "/marks.jov") << head
-                                    << "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
-  std::ofstream(dir + "/rate.jov")
-      << head
-      << "  CONTRACT rate assume : TRUE; guarantee : always ((filling -> der(level) = 1) and "
-         "(not filling -> der(level) = -1));\n";
-  std::vector<Check> r = checks(run_script(dir, "zelk_check_implementation -i marks.jov -c Tank -I pump.lumo\nquit\n"));
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].verdict, "OK");
-  for (const char* engine : {"", " -a bmc -k 8"}) {
-    SCOPED_TRACE(engine);
-    const std::string out = run_script_within(
-        dir, std::string("zelk_check_implementation -i rate.jov -c Tank -I pump.lumo") + engine + "\nquit\n", 120);
-    r = checks(out);
-    ASSERT_EQ(r.size(), 1u) << out;
-    ASSERT_EQ(r[0].verdict, "NOT OK") << out;
-    const TraceRun run = parse(r[0].text);
-    ASSERT_FALSE(run.states.empty()) << out;
-    ASSERT_TRUE(run.states[0].count("c.r")) << out;
-    const double rate = run.states[0].at("c.r");
-    EXPECT_TRUE(rate > 1 + 1e-9 && rate <= 2 + 1e-9) << out;
-    std::string why;
-    EXPECT_TRUE(replays(Tank{2, 10, 5, 0, 0}, run, why, rate, rate)) << why << "\n" << out;
-    bool flows = false;
-    for (size_t i = 1; i < run.deltas.size(); ++i) flows = flows || run.deltas[i] > 1e-12;
-    EXPECT_TRUE(flows) << out;
+  struct Row {
+    long up, down;  // the rates while filling and draining, as multiples of r
+  };
+  for (const Row row : {Row{1, 1}, Row{2, 1}}) {
+    SCOPED_TRACE("rates " + std::to_string(row.up) + " * r and -" + std::to_string(row.down) + " * r");
+    char tmpl[] = "/tmp/zelk_hyb_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    auto times_r = [](long k) { return k == 1 ? std::string("r") : std::to_string(k) + " * r"; };
+    std::ofstream(dir + "/pump.lumo") << "MODULE main\n"
+                                         "VAR c : Pump;\n"
+                                         "DEFINE level := c.level; filling := c.on;\n"
+                                         "MODULE Pump\n"
+                                         "EVENT switch;\n"
+                                         "VAR level : continuous; on : boolean;\n"
+                                         "FROZENVAR r : real;\n"
+                                         "INIT level = 5 & on & r >= 1 & r <= 2\n"
+                                         "INVAR (on -> level <= 10) & (!on -> level >= 2)\n"
+                                         "FLOW (on -> der(level) = "
+                                      << times_r(row.up) << ") & (!on -> der(level) = -" << times_r(row.down)
+                                      << ")\n"
+                                         "TRANS next(on) = !on & next(level) = level\n";
+    const std::string head = "COMPONENT Tank system\n INTERFACE\n  OUTPUT PORT filling : boolean;\n"
+                             "  OUTPUT PORT level : continuous;\n";
+    std::ofstream(dir + "/marks.jov") << head
+                                      << "  CONTRACT marks assume : TRUE; guarantee : always (level >= 2 and level <= 10);\n";
+    std::ofstream(dir + "/rate.jov") << head << "  CONTRACT rate assume : TRUE; guarantee : always ((filling -> der(level) = "
+                                     << row.up << ") and (not filling -> der(level) = -" << row.down << "));\n";
+    std::vector<Check> r = checks(run_script(dir, "zelk_check_implementation -i marks.jov -c Tank -I pump.lumo\nquit\n"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].verdict, "OK");
+    for (const char* engine : {"", " -a bmc -k 8"}) {
+      SCOPED_TRACE(engine);
+      const std::string out = run_script_within(
+          dir, std::string("zelk_check_implementation -i rate.jov -c Tank -I pump.lumo") + engine + "\nquit\n", 10);
+      r = checks(out);
+      ASSERT_EQ(r.size(), 1u) << out;
+      ASSERT_EQ(r[0].verdict, "NOT OK") << out;
+      const TraceRun run = parse(r[0].text);
+      ASSERT_FALSE(run.states.empty()) << out;
+      ASSERT_TRUE(run.states[0].count("c.r")) << out;
+      const double rate = run.states[0].at("c.r");
+      EXPECT_TRUE(rate > 1 + 1e-9 && rate <= 2 + 1e-9) << out;
+      std::string why;
+      EXPECT_TRUE(replays(Tank{2, 10, 5, 0, 0}, run, why, row.up * rate, row.down * rate)) << why << "\n" << out;
+      bool flows = false;
+      for (size_t i = 1; i < run.deltas.size(); ++i) flows = flows || run.deltas[i] > 1e-12;
+      EXPECT_TRUE(flows) << out;
+    }
+    std::system(("rm -rf " + dir).c_str());
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
