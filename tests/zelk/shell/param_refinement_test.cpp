@@ -2204,19 +2204,15 @@ TEST(ParamRefinement, BehaviourVariableTypesTimedAndHybridRandomCampaign)
 
 // Where no type holds every configuration's values soundly (a word whose
 // width reads the parameter: the operators on words are typed by width),
-// or a formula reads a parametric array as a whole, the component is
-// checked configuration by configuration, with the same verdicts.
+// the component is checked configuration by configuration, with the same
+// verdicts.
 TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
 {
   g_route = "component 'System' is checked configuration by configuration";
   run_campaign("param_var_fallback_", 4409, 6, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
-    const std::string items =
-        pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
-                           one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n"
-                     : "  VAR w : array 0..n of boolean;\n  VAR u : array 0..n of boolean;\n  " +
-                           one_of({"INVAR w = u", "TRANS next(w) = u"}) + ";\n  CONNECTION z := " +
-                           one_of({"w[n] & !u[n]", "w[0] -> u[0]"}) + ";\n";
+    const std::string items = "  VAR w : unsigned word[n];\n  CONNECTION z := " +
+                              one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
            "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
@@ -2229,6 +2225,71 @@ TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
            "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
   }, kBddAndBmc, 2);
   g_route = "component 'System' is checked over its largest-size instance";
+}
+
+// Behaviour arrays whose index ranges read the parameter, compared as a
+// whole (w = u, w != u, next(w) = u, in the behaviour, in connections and
+// in definitions): the largest-size instance compares only the elements
+// each configuration has. Comparing the extra elements too would let
+// w != u hold through an element the configuration lacks.
+static std::string whole_arrays_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  struct Type {
+    const char* decl;
+    const char* lo;   // first index (every configuration's)
+    const char* hi;   // last index
+    const char* el;   // a boolean read of element I of W
+    const char* sub;  // a whole sub-array of W, or empty
+  };
+  const Type types[] = {
+      {"array 0..n of boolean", "0", "n", "W[I]", ""},
+      {"array 1..n of 0..2", "1", "n", "W[I] = 2", ""},
+      {"array (n - 1)..2 of {0, n}", "n - 1", "2", "W[I] > 1", ""},
+      {"array 0..1 of array 0..n of boolean", "0", "1", "W[I][n]", "W[1]"},
+  };
+  const Type& t = types[pick((int)(sizeof types / sizeof types[0]))];
+  auto fill = [](std::string s, const std::string& w, const std::string& i) {
+    for (size_t at; (at = s.find('W')) != std::string::npos;) s.replace(at, 1, w);
+    for (size_t at; (at = s.find('I')) != std::string::npos;) s.replace(at, 1, i);
+    return s;
+  };
+  const std::string index = one_of({t.lo, t.hi});
+  const std::string el_w = "(" + fill(t.el, "w", index) + ")";
+  const std::string el_u = "(" + fill(t.el, "u", index) + ")";
+  const std::string all_same = "big_and(for " + std::string(t.lo) + " <= i <= " + t.hi + ", " +
+                               fill(t.el, "w", "i") + " <-> " + fill(t.el, "u", "i") + ")";
+  const std::string sub = *t.sub != '\0' ? " | " + fill(t.sub, "w", "") + " = " + fill(t.sub, "u", "") : "";
+  std::string items = "  VAR w : " + std::string(t.decl) + ";\n  VAR u : " + t.decl + ";\n";
+  if (pick(3) != 0) {
+    items += "  INVAR " + one_of({"w != u", "w = u", "x -> w != u", "(w = u) -> x", "w != u" + sub}) + ";\n";
+  }
+  if (pick(2) == 0) {
+    items += "  TRANS " + one_of({"next(w) = u", "next(w) != w", "next(u) = (x ? w : u)", "x -> next(w) = next(u)"}) +
+             ";\n";
+  }
+  if (pick(3) == 0) items += "  INIT " + one_of({"w = u", "w != u"}) + ";\n";
+  const bool by_define = pick(4) == 0;
+  if (by_define) items += "  DEFINE same := w = u;\n";
+  const std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
+                                el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
+         " REFINEMENT\n  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + z + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
+TEST(ParamRefinement, BehaviourArraysReadWholeRandomCampaign)
+{
+  run_campaign("param_whole_arrays_", 6781, 30, whole_arrays_spec, kBddAndBmc, 2);
 }
 
 // Port arrays of sub-components whose sizes the largest parameter values do

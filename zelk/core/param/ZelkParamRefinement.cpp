@@ -1439,10 +1439,10 @@ struct Rw {
   // and parametric indexes resolved.
   node_ptr model_formula(node_ptr f) const
   {
-    f = expand(expand_defines(po.component, norm(f)));
+    f = expand(elementwise(expand_defines(po.component, norm(f))));
     node_ptr g = resolve_indexes(expand(apply_connections(f)));
     for (int round = 0;; ++round) {
-      node_ptr h = expand_defines(po.component, g);
+      node_ptr h = elementwise(expand_defines(po.component, g));
       if (h == g) return g;
       if (round == 16) unsupported("definitions and connections nested too deeply");
       g = resolve_indexes(expand(apply_connections(expand(h))));
@@ -1514,6 +1514,7 @@ struct Rw {
         },
         &mine);
     for (node_ptr r : ranges) ZelkComponent_add_invar(po.largest, model_formula(r));
+    rewrite_whole_array_reads();
   }
 
   // The integer a declared type end stands for: a number, or a negated
@@ -1739,9 +1740,153 @@ struct Rw {
     }
   }
 
-  // Whether a formula of the component reads the variable array `w` (of
-  // `depth` levels) other than element by element.
-  bool reads_whole_array(node_ptr w, int depth) const
+  /* ------------------------------------ parametric arrays read whole */
+
+  // The declared type (without NON_CONTINUOUS) of every behaviour variable
+  // that is an array whose type reads parameters.
+  mutable std::map<node_ptr, node_ptr> array_vars;
+  mutable bool array_vars_known = false;
+  const std::map<node_ptr, node_ptr>& parametric_arrays() const
+  {
+    if (array_vars_known) return array_vars;
+    array_vars_known = true;
+    if (!ZelkComponent_has_behaviour(po.component)) return array_vars;
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
+      node_ptr t = strip_continuity(cdr(entry));
+      if (t != nullptr && node_get_type(t) == ARRAY_TYPE) array_vars[NodeMgr_find_atom(nodes, car(entry))] = t;
+    }
+    return array_vars;
+  }
+  static node_ptr strip_continuity(node_ptr t)
+  {
+    while (t != nullptr && node_get_type(t) == NON_CONTINUOUS) t = car(t);
+    return t;
+  }
+
+  // The parametric array type of an expression that stands for a whole
+  // array (a behaviour variable, an element of one of several levels, its
+  // next value, a choice between such); null for any other expression.
+  node_ptr array_type_of(node_ptr e) const
+  {
+    if (e == nullptr) return nullptr;
+    const std::map<node_ptr, node_ptr>& vars = parametric_arrays();
+    auto named = [&](node_ptr n) -> node_ptr {
+      auto it = vars.find(NodeMgr_find_atom(nodes, n));
+      return it == vars.end() ? nullptr : it->second;
+    };
+    switch (node_get_type(e)) {
+      case ATOM: return named(e);
+      case DOT: return car(e) == nullptr && cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM ? named(cdr(e)) : nullptr;
+      case ARRAY: {
+        node_ptr t = array_type_of(car(e));
+        node_ptr sub = t != nullptr ? strip_continuity(cdr(t)) : nullptr;
+        return sub != nullptr && node_get_type(sub) == ARRAY_TYPE ? sub : nullptr;
+      }
+      case NEXT:
+      case OP_NEXT:
+      case OP_PREC:
+        return array_type_of(car(e));
+      case IFTHENELSE:
+      case CASE: {
+        if (car(e) == nullptr || node_get_type(car(e)) != COLON) return nullptr;
+        node_ptr t = array_type_of(cdr(car(e)));
+        return t != nullptr ? t : array_type_of(cdr(e));
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // The element `i` of an expression that stands for a whole array; null
+  // when it has none to take (an array built otherwise).
+  node_ptr element(node_ptr e, long i) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    switch (t) {
+      case ATOM:
+      case DOT:
+      case ARRAY:
+        return mk(ARRAY, norm(e), num(i));
+      case NEXT:
+      case OP_NEXT:
+      case OP_PREC: {
+        node_ptr x = element(car(e), i);
+        return x == nullptr ? nullptr : mk(t, x, cdr(e));
+      }
+      case IFTHENELSE:
+      case CASE: {
+        if (car(e) == nullptr || node_get_type(car(e)) != COLON) return nullptr;
+        node_ptr a = element(cdr(car(e)), i);
+        node_ptr b = element(cdr(e), i);
+        return a == nullptr || b == nullptr ? nullptr : mk(t, mk(COLON, car(car(e)), a), b);
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // a = b for arrays of the (parametric) type: each element that a
+  // configuration has (its index within the configuration's ends) is
+  // compared, over every index any configuration has, so that the elements
+  // the largest-size instance has beyond a configuration's are not. Null
+  // when an operand has no elements to take or an end is outside the
+  // rewrite.
+  node_ptr equal_elements(node_ptr a, node_ptr b, node_ptr type) const
+  {
+    type = strip_continuity(type);
+    if (type == nullptr || node_get_type(type) != ARRAY_TYPE) return mk(EQUAL, a, b);
+    node_ptr r = car(type);
+    if (r == nullptr || node_get_type(r) != TWODOTS) return nullptr;
+    long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+    if (!end_values(car(r), &lo, &hi2) || !end_values(cdr(r), &lo2, &hi) || hi - lo > kMaxRange) return nullptr;
+    node_ptr all = truth(true);
+    for (long i = lo; i <= hi; ++i) {
+      node_ptr has = and_(simplify(mk(LE, norm(car(r)), num(i))), simplify(mk(LE, num(i), norm(cdr(r)))));
+      if (is_false(has)) continue;
+      node_ptr x = element(a, i);
+      node_ptr y = element(b, i);
+      node_ptr same = x != nullptr && y != nullptr ? equal_elements(x, y, cdr(type)) : nullptr;
+      if (same == nullptr) return nullptr;
+      all = and_(all, implies(has, same));
+    }
+    return all;
+  }
+
+  // The formula with every comparison of whole arrays whose types read
+  // parameters (w = u, w != u, next(w) = u) made element by element over
+  // the elements of each configuration. Comparisons it cannot take apart
+  // are left (reads_whole_array finds them).
+  mutable std::map<node_ptr, node_ptr> by_elements;
+  node_ptr elementwise(node_ptr f) const
+  {
+    if (f == nullptr || is_leaf(f) || parametric_arrays().empty()) return f;
+    const int t = node_get_type(f);
+    if (t == ATOM || t == DOT || t == ARRAY) return f;
+    auto known = by_elements.find(f);
+    if (known != by_elements.end()) return known->second;
+    node_ptr out = nullptr;
+    if (t == EQUAL || t == NOTEQUAL) {
+      node_ptr type = array_type_of(car(f));
+      if (type == nullptr) type = array_type_of(cdr(f));
+      node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type) : nullptr;
+      if (same != nullptr) out = t == EQUAL ? same : not_(same);
+    }
+    if (out == nullptr) {
+      node_ptr a = elementwise(car(f));
+      node_ptr b = elementwise(cdr(f));
+      out = a == car(f) && b == cdr(f) ? f : mk(t, a, b);
+    }
+    by_elements[f] = out;
+    return out;
+  }
+
+  // Whether the formula reads the variable array `w` (of `depth` levels)
+  // other than element by element.
+  static bool reads_whole(NodeMgr_ptr nodes, node_ptr f, node_ptr w, int depth)
   {
     std::set<node_ptr> seen;
     std::function<bool(node_ptr)> whole = [&](node_ptr e) -> bool {
@@ -1768,39 +1913,78 @@ struct Rw {
       if (is_leaf(e)) return false;
       return whole(car(e)) || whole(cdr(e));
     };
+    return whole(f);
+  }
+
+  // Whether a formula of the component reads the variable array `w` (of
+  // `depth` levels) other than element by element, once the comparisons of
+  // whole arrays are made element by element (elementwise) in the formulas
+  // that the largest-size instance and the obligations read so: the
+  // behaviour, the plain connections, the definitions of the refinement and
+  // the constraint.
+  bool reads_whole_array(node_ptr w, int depth) const
+  {
     ZelkComponent_ptr c = po.component;
-    bool found = false;
     auto in_behaviour = [](ZelkComponent_ptr, node_ptr f, void* data) {
       static_cast<std::vector<node_ptr>*>(data)->push_back(f);
       return f;
     };
-    std::vector<node_ptr> formulas;
-    ZelkComponent_apply_to_behaviours(c, in_behaviour, &formulas);
+    std::vector<node_ptr> rewritten;
+    ZelkComponent_apply_to_behaviours(c, in_behaviour, &rewritten);
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      formulas.push_back((node_ptr)Oiter_element(it));
-    }
-    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-      formulas.push_back(k->lhs);
-      formulas.push_back(k->rhs);
-      formulas.push_back(k->guard);
+      rewritten.push_back((node_ptr)Oiter_element(it));
     }
     ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
     for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
-      formulas.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
+      rewritten.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
     }
     ZelkCompSymbIter_destroy(defs);
-    formulas.push_back(ZelkComponent_get_constraint(c));
-    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      formulas.push_back((node_ptr)Oiter_element(it));
+    rewritten.push_back(ZelkComponent_get_constraint(c));
+    std::vector<node_ptr> as_written;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      as_written.push_back(k->lhs);
+      as_written.push_back(k->rhs);
+      as_written.push_back(k->guard);
     }
-    for (node_ptr f : formulas) found = found || whole(f);
-    return found;
+    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      as_written.push_back((node_ptr)Oiter_element(it));
+    }
+    for (node_ptr f : rewritten) {
+      if (reads_whole(nodes, elementwise(norm(f)), w, depth)) return true;
+    }
+    for (node_ptr f : as_written) {
+      if (reads_whole(nodes, f, w, depth)) return true;
+    }
+    return false;
+  }
+
+  // The plain connections and the definitions of the refinement of the
+  // largest-size instance that compare whole parametric arrays, read as
+  // the behaviour is (model_formula): the model defines them so, and the
+  // obligations read them through it.
+  void rewrite_whole_array_reads() const
+  {
+    if (parametric_arrays().empty()) return;
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (node_ptr)Oiter_element(it);
+      node_ptr r = norm(cdr(k));
+      if (elementwise(r) == r) continue;
+      Oiter_set_element(it, NodeMgr_find_node(nodes, node_get_type(k), car(k), model_formula(r)));
+    }
+    ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(po.component, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+      node_ptr name = ZelkCompSymbIter_element(defs);
+      node_ptr body = norm(ZelkComponent_get_define_body(po.component, name));
+      if (elementwise(body) == body) continue;
+      ZelkComponent_set_define_body(po.largest, name, model_formula(body));
+    }
+    ZelkCompSymbIter_destroy(defs);
   }
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
-    f = expand(norm(f));
+    f = expand(elementwise(norm(f)));
     if (async() && with_stuttering) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
@@ -1812,14 +1996,15 @@ struct Rw {
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(f, resolve_indexes(expand(apply_connections(expand(expand_defines(po.component, norm(constraint)))))));
+      f = and_(f, resolve_indexes(
+                      expand(apply_connections(expand(elementwise(expand_defines(po.component, norm(constraint))))))));
     }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
     // are expanded and driven again until nothing changes.
     node_ptr g = norm(ZelkComponent_apply_connection(po.largest, f));
     for (int round = 0;; ++round) {
-      node_ptr h = expand_defines(po.component, g);
+      node_ptr h = elementwise(expand_defines(po.component, g));
       if (h == g) return g;
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
