@@ -2202,17 +2202,83 @@ TEST(ParamRefinement, BehaviourVariableTypesTimedAndHybridRandomCampaign)
   g_time_domain = "set zelk_discrete_time";
 }
 
-// Where no type holds every configuration's values soundly (a word whose
-// width reads the parameter: the operators on words are typed by width),
-// the component is checked configuration by configuration, with the same
-// verdicts.
-TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
+// Words whose widths read the parameter: the largest-size instance
+// declares them with the largest width and keeps each one's value as its
+// configuration's word has it (zero- or sign-extended), the arithmetic
+// wrapping at the configuration's width (a counter of n bits returns to 0
+// after 2^n - 1).
+static std::string varying_words_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  auto fill = [](std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+  };
+  const int kind = pick(3);
+  std::string type, trans, init, invar, read;
+  if (kind != 1) {
+    const std::string w = kind == 0 ? "n" : "(n + 1)";
+    const std::string k = kind == 0 ? "3" : "4";
+    type = "unsigned word[" + w + "]";
+    trans = one_of({"next(w) = (w + ONE)", "next(w) = (w - ONE)", "next(w) = (w * u)", "next(w) = (w << 1)",
+                    "next(w) = (w >> 1)", "next(w) = (x ? w + u : w)", "next(u) = (u + w)",
+                    "next(w) = (w - u * ONE)"});
+    init = one_of({"w = ZERO", "w = u", "w = (ZERO - ONE)"});
+    invar = one_of({"w != u", "u = ONE", "w * u = ZERO", "u <= w"});
+    read = one_of({"w = ZERO", "w > u", "w[0:0] = 0ud1_1", "toint(w) >= 2", "toint(w) >= 4", "sizeof(w) = 3",
+                   "extend(w, " + k + " - " + w + ") = 0ud" + k + "_7", "toint(w + ONE) = 0", "(w + ONE) < w",
+                   "toint(signed(w)) < 0"});
+    for (std::string* f : {&trans, &init, &invar, &read}) {
+      *f = fill(fill(*f, "ZERO", "uwconst(0, " + w + ")"), "ONE", "uwconst(1, " + w + ")");
+    }
+  } else {
+    type = "signed word[n]";
+    trans = one_of({"next(w) = (w + u)", "next(w) = (w - u)", "next(w) = (-w)", "next(w) = (w >> 1)", "next(w) = (w << 1)",
+                    "next(w) = (w * u)", "next(w) = (x ? w - u : u)"});
+    init = one_of({"w = swconst(0, n)", "w = u", "w = swconst(-1, n)"});
+    invar = one_of({"w != u", "u = swconst(-1, n)", "u < w"});
+    read = one_of({"w < swconst(0, n)", "toint(w) <= -2", "toint(w) >= 2", "w = swconst(-1, n)",
+                   "unsigned(w) = uwconst(1, n)", "toint(unsigned(w)) >= 2", "extend(w, 3 - n) = swconst(-3, 3)",
+                   "toint(w + u) >= 3"});
+  }
+  std::string items = "  VAR w : " + type + ";\n  VAR u : " + type + ";\n";
+  if (pick(3) != 0) items += "  TRANS " + trans + ";\n";
+  if (pick(2) == 0) items += "  INIT " + init + ";\n";
+  if (pick(3) == 0) items += "  INVAR " + invar + ";\n";
+  const bool async = pick(5) == 0;
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "in the future z", "always (z -> x)", "always (z)"}) + ";\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + read + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
+TEST(ParamRefinement, WordsOfSeveralWidthsRandomCampaign)
+{
+  run_campaign("param_words_", 4409, 40, varying_words_spec, kBddAndBmc, 2);
+}
+
+// Words of several widths where the rewrite keeps no meaning of theirs (a
+// resizing, a bit selection whose ends read the parameter, an array of such
+// words): the component is checked configuration by configuration,
+// with the same verdicts.
+TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
 {
   g_route = "component 'System' is checked configuration by configuration";
   run_campaign("param_var_fallback_", 4409, 6, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
-    const std::string items = "  VAR w : unsigned word[n];\n  CONNECTION z := " +
-                              one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n";
+    const std::string items =
+        pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
+                           one_of({"resize(w, 2) = 0ud2_1", "w[n - 1:n - 1] = 0ud1_1"}) + ";\n"
+                     : "  VAR w : array 0..1 of unsigned word[n];\n  CONNECTION z := " +
+                           one_of({"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) + ";\n";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
            "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
@@ -2273,13 +2339,14 @@ static std::string whole_arrays_spec(const std::function<int(int)>& pick)
   if (by_define) items += "  DEFINE same := w = u;\n";
   const std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
                                 el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  const bool async = pick(5) == 0;
   return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
          std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
          "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
          "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
          "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
          one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
-         " REFINEMENT\n  SUB s : array(n) of Stage;\n" + items +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
          "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
          "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + z + ";\n"
          "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
@@ -2290,6 +2357,51 @@ static std::string whole_arrays_spec(const std::function<int(int)>& pick)
 TEST(ParamRefinement, BehaviourArraysReadWholeRandomCampaign)
 {
   run_campaign("param_whole_arrays_", 6781, 30, whole_arrays_spec, kBddAndBmc, 2);
+}
+
+// Arrays compared whole and words of several widths over timed and hybrid
+// time.
+TEST(ParamRefinement, WholeArraysAndWordsTimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_words_timed_", 3319, 8, varying_words_spec, engines, 1);
+    run_campaign("param_whole_arrays_timed_", 5101, 8, whole_arrays_spec, engines, 1);
+  }
+  g_time_domain = "set zelk_discrete_time";
+}
+
+// Port arrays whose sizes read the parameter, of the component and of a
+// sub-component, compared as a whole in contracts and connections: the
+// largest-size instance compares only the elements each configuration
+// has (a guarantee (t != r) -> z, z the disjunction over the configuration's
+// elements, holds in every configuration).
+TEST(ParamRefinement, PortArraysComparedWholeRandomCampaign)
+{
+  run_campaign("param_whole_ports_", 2957, 120, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  INPUT PORT t : array(n) of boolean;\n  INPUT PORT r : array(n) of boolean;\n"
+           "  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (t = r)", "always (t != r)", "always (x)"}) +
+           "; guarantee : " +
+           one_of({"always (y <-> (t = r))", "always ((t != r) -> y)", "always (y -> x)", "always (y -> t = r)",
+                   "always ((t != r) -> z)", "always (z -> t = r)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (z)", "always (not z)", "always (z -> y)"}) +
+           ";\n REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n"
+           "  CONNECTION s.a[j] := " + one_of({"r[j]", "t[j]", "!r[j]"}) + " for 0 <= j < n;\n"
+           "  CONNECTION y := s.o;\n  CONNECTION z := " +
+           one_of({"t = r", "t != r & x", "big_or(for 0 <= j < n, t[j] != r[j])", "t[0] & !r[0]", "s.w = s.v",
+                   "s.w != s.v | x", "s.w = t"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.h;\n  CONTRACT d REFINEDBY s.h;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  INPUT PORT a : array(k) of boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+           "  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : " + one_of({"TRUE", "always (a != w)", "always (i)"}) + "; guarantee : always (" +
+           one_of({"o <-> (w = v)", "(w != v) -> o", "w = a & (o -> i)", "o <-> (a = v & i)", "w != v"}) + ");\n";
+  }, kBddAndBmc, 2);
 }
 
 // Port arrays of sub-components whose sizes the largest parameter values do
