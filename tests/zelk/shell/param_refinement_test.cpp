@@ -2404,6 +2404,33 @@ TEST(ParamRefinement, PortArraysComparedWholeRandomCampaign)
   }, kBddAndBmc, 2);
 }
 
+// The same for port arrays of the elements of an array of sub-components,
+// each sized by its own parameter: an element chosen by a parametric index
+// (s[n - 1].w = s[n - 1].v) is compared with its own size.
+TEST(ParamRefinement, PortArraysOfInstancesComparedWholeRandomCampaign)
+{
+  run_campaign("param_whole_instance_ports_", 8209, 40, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"z -> y", "y -> z", "z", "not z", "y"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"z <-> y", "z -> x", "y -> x"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+           "  CONNECTION s[i].k := " + one_of({"i + 1", "n - i", "n", "3 - i"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " +
+           one_of({"s[n - 1].w = s[n - 1].v", "s[0].w != s[0].v", "big_or(for 0 <= i < n, s[i].w != s[i].v)",
+                   "big_and(for 0 <= i < n, s[i].w = s[i].v)"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" +
+           one_of({"o <-> (w = v)", "o -> (w != v)", "w != v", "(w = v) -> (o & i)", "o -> i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
 // Port arrays of sub-components whose sizes the largest parameter values do
 // not maximise: the instance's parameter that sizes them is set by a
 // connection to 4 - n, 3 - (n - 1) * m, 3 - m or 3 - i (or the size is 4 - k of

@@ -50,6 +50,9 @@ struct ZelkParamWord {
 // connection of the instance read into an obligation) are not read again.
 struct ZelkParamWordCache {
   std::map<node_ptr, ZelkParamWord> memo;
+  // Plain connections taken out of the largest-size instance, which the
+  // obligations apply as the component has them.
+  std::vector<std::pair<node_ptr, node_ptr>> moved;
 };
 
 namespace {
@@ -841,12 +844,18 @@ struct Rw {
 
   node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
   {
-    f = elementwise_in(t, ctx, f);
+    // Whole comparisons of the type's parametric port arrays: made element
+    // by element under an instance; under an element of an array of
+    // instances whose index is not a number (whose sizes may differ), put
+    // under it name by name (and made element by element once the index is
+    // a number).
+    const bool open = has_open_index(norm(ctx));
+    if (!open) f = elementwise_in(t, ctx, f);
     // The name resolution of the layer does not read iterative formulas,
     // and it resolves an index that is not a number over the element's
     // range in the largest-size instance, which need not be that of a
     // configuration: both are put under the instance name by name.
-    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
+    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f) || (open && compares_whole_ports(t, f))) {
       std::set<node_ptr> bound;
       std::set<node_ptr> names = interface_names(t);
       // The stuttering rewrite of an asynchronous refinement reads the
@@ -1880,6 +1889,42 @@ struct Rw {
     return out = under(own);
   }
 
+  // Whether the formula of type `t` compares port arrays of `t` whose sizes
+  // read parameters (or levels of them) as a whole.
+  bool compares_whole_ports(ZelkComponent_ptr t, node_ptr f) const
+  {
+    std::set<node_ptr> seen;
+    std::function<bool(node_ptr)> array_operand = [&](node_ptr e) -> bool {
+      if (e == nullptr) return false;
+      switch (node_get_type(e)) {
+        case ATOM:
+        case DOT: {
+          node_ptr a = node_get_type(e) == ATOM ? e : car(e) == nullptr ? cdr(e) : nullptr;
+          return a != nullptr && node_get_type(a) == ATOM && own_port_array_type(t, NodeMgr_find_atom(nodes, a)) != nullptr;
+        }
+        case ARRAY:
+        case NEXT:
+        case OP_NEXT:
+        case OP_PREC:
+          return array_operand(car(e));
+        case IFTHENELSE:
+        case CASE:
+          return car(e) != nullptr && node_get_type(car(e)) == COLON &&
+                 (array_operand(cdr(car(e))) || array_operand(cdr(e)));
+        default:
+          return false;
+      }
+    };
+    std::function<bool(node_ptr)> walk = [&](node_ptr e) -> bool {
+      if (e == nullptr || is_leaf(e) || !seen.insert(e).second) return false;
+      const int ty = node_get_type(e);
+      if (ty == ATOM || ty == DOT || ty == ARRAY) return false;
+      if ((ty == EQUAL || ty == NOTEQUAL) && (array_operand(car(e)) || array_operand(cdr(e)))) return true;
+      return walk(car(e)) || walk(cdr(e));
+    };
+    return walk(f);
+  }
+
   // The formula of the sub-component type `t`, to be put under its
   // instance `ctx`, with every comparison of whole port arrays of `t` whose
   // sizes read parameters made element by element: each element is
@@ -2079,8 +2124,33 @@ struct Rw {
     if (t == EQUAL || t == NOTEQUAL) {
       node_ptr type = array_type_of(car(f));
       if (type == nullptr) type = array_type_of(cdr(f));
-      node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type) : nullptr;
-      if (same != nullptr) out = t == EQUAL ? same : not_(same);
+      // A choice between arrays (of instances whose sizes may differ) is
+      // compared branch by branch.
+      auto choice = [](node_ptr e) {
+        return e != nullptr && (node_get_type(e) == IFTHENELSE || node_get_type(e) == CASE) && car(e) != nullptr &&
+               node_get_type(car(e)) == COLON;
+      };
+      if (type != nullptr && choice(car(f)) && choice(cdr(f)) && node_get_type(car(f)) == node_get_type(cdr(f)) &&
+          car(car(car(f))) == car(car(cdr(f)))) {
+        // Choices under the same conditions (an element chosen by one
+        // index on both sides): branch with branch.
+        node_ptr a = car(f);
+        node_ptr b = cdr(f);
+        node_ptr then = elementwise(mk(t, cdr(car(a)), cdr(car(b))));
+        node_ptr other = elementwise(mk(t, cdr(a), cdr(b)));
+        out = mk(node_get_type(a), mk(COLON, car(car(a)), then), other);
+      } else if (type != nullptr && (choice(car(f)) || choice(cdr(f)))) {
+        const bool left = choice(car(f));
+        node_ptr c = left ? car(f) : cdr(f);
+        auto with = [&](node_ptr branch) {
+          return elementwise(mk(t, left ? branch : car(f), left ? cdr(f) : branch));
+        };
+        out = mk(node_get_type(c), mk(COLON, car(car(c)), with(cdr(car(c)))), with(cdr(c)));
+        if (node_get_type(cdr(c)) == FAILURE) out = nullptr;
+      } else {
+        node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type) : nullptr;
+        if (same != nullptr) out = t == EQUAL ? same : not_(same);
+      }
     }
     if (out == nullptr) {
       node_ptr a = elementwise(car(f));
@@ -2184,10 +2254,21 @@ struct Rw {
   // words the rewrite does not keep (shifts by a word, rotations,
   // concatenations, resizing, word arrays, words compared with words of
   // one width).
-  std::map<node_ptr, Word>& word_memo() const
+  ZelkParamWordCache& shared() const
   {
     if (po.words == nullptr) po.words = std::make_shared<ZelkParamWordCache>();
-    return po.words->memo;
+    return *po.words;
+  }
+  std::map<node_ptr, Word>& word_memo() const { return shared().memo; }
+  // The connections of the largest-size instance applied, and those taken
+  // out of it.
+  node_ptr instance_connections(node_ptr f) const
+  {
+    f = ZelkComponent_apply_connection(po.largest, f);
+    if (po.words != nullptr) {
+      for (const auto& [lhs, rhs] : po.words->moved) f = ZelkNode_substitute(nodes, f, lhs, rhs);
+    }
+    return norm(f);
   }
   Word word(node_ptr e) const
   {
@@ -2506,6 +2587,62 @@ struct Rw {
     return false;
   }
 
+  // Whether the expression reads an input port of an instance.
+  bool reads_instance_input(node_ptr e) const
+  {
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(e, &ids, &seen);
+    for (node_ptr id : ids) {
+      node_ptr n = norm(id);
+      while (n != nullptr && node_get_type(n) == ARRAY) n = car(n);
+      if (n == nullptr || node_get_type(n) != DOT || car(n) == nullptr) continue;
+      if (po.largest_spec != nullptr ? ZelkSpec_is_input_port(po.largest_spec, po.largest, n)
+                                     : ZelkSpec_is_input_port(po.spec, po.component, n)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether a formula of the component other than the connection of `x`
+  // (its behaviour, definitions, constraint, connections) reads `x`.
+  bool instance_reads(node_ptr x) const
+  {
+    ZelkComponent_ptr c = po.component;
+    std::vector<node_ptr> formulas;
+    auto collect = [](ZelkComponent_ptr, node_ptr f, void* data) {
+      static_cast<std::vector<node_ptr>*>(data)->push_back(f);
+      return f;
+    };
+    ZelkComponent_apply_to_behaviours(c, collect, &formulas);
+    ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+      formulas.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
+    }
+    ZelkCompSymbIter_destroy(defs);
+    formulas.push_back(ZelkComponent_get_constraint(c));
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      formulas.push_back(cdr((node_ptr)Oiter_element(it)));
+    }
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      formulas.push_back(k->rhs);
+      formulas.push_back(k->guard);
+    }
+    for (node_ptr f : formulas) {
+      std::vector<node_ptr> ids;
+      std::set<node_ptr> seen;
+      identifiers(norm(f), &ids, &seen);
+      for (node_ptr id : ids) {
+        node_ptr n = norm(id);
+        while (n != nullptr && node_get_type(n) == ARRAY) n = car(n);
+        if (n == x) return true;
+      }
+    }
+    return false;
+  }
+
   // The plain connections and the definitions of the refinement of the
   // largest-size instance that compare whole parametric arrays, read as
   // the behaviour is (model_formula): the model defines them so, and the
@@ -2519,13 +2656,28 @@ struct Rw {
       auto k = (node_ptr)Oiter_element(it);
       written.emplace(norm(car(k)), norm(cdr(k)));
     }
+    std::vector<std::pair<node_ptr, node_ptr>> updates;
+    std::vector<node_ptr> taken;
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (node_ptr)Oiter_element(it);
       auto w = written.find(norm(car(k)));
       node_ptr r = w != written.end() ? w->second : norm(cdr(k));
       if (widened(r) == r) continue;
-      Oiter_set_element(it, NodeMgr_find_node(nodes, node_get_type(k), car(k), model_formula(r)));
+      node_ptr read = model_formula(r);
+      if (reads_instance_input(read)) {
+        // The rewrite reads an instance's parameter, which a parametric
+        // connection sets (the instance cannot read it): the obligations
+        // apply the connection as the component has it, and nothing the
+        // instance has may read what it drives.
+        if (instance_reads(norm(car(k)))) unsupported("a whole comparison of instances' arrays that the model reads");
+        shared().moved.emplace_back(norm(car(k)), r);
+        taken.push_back(k);
+        continue;
+      }
+      updates.emplace_back(car(k), read);
     }
+    for (const auto& [lhs, rhs] : updates) ZelkComponent_update_connection(po.largest, lhs, rhs);
+    for (node_ptr k : taken) ZelkComponent_remove_connection(po.largest, k);
     ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(po.component, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
     for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
       node_ptr name = ZelkCompSymbIter_element(defs);
@@ -2556,13 +2708,13 @@ struct Rw {
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
     // are expanded and driven again until nothing changes.
-    node_ptr g = norm(ZelkComponent_apply_connection(po.largest, f));
+    node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
       node_ptr h = widened(expand_defines(po.component, g));
       if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
-      g = norm(ZelkComponent_apply_connection(po.largest, h));
+      g = instance_connections(h);
     }
   }
 };
