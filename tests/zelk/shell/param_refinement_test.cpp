@@ -2226,6 +2226,7 @@ static std::string varying_words_spec(const std::function<int(int)>& pick)
     init = one_of({"w = ZERO", "w = u", "w = (ZERO - ONE)"});
     invar = one_of({"w != u", "u = ONE", "w * u = ZERO", "u <= w"});
     read = one_of({"w = ZERO", "w > u", "w[0:0] = 0ud1_1", "toint(w) >= 2", "toint(w) >= 4", "sizeof(w) = 3",
+                   "w[" + w + " - 1:" + w + " - 1] = 0ud1_1", "w[" + w + " - 1:0] = u", "toint(w[" + w + " - 1:0]) >= 2",
                    "extend(w, " + k + " - " + w + ") = 0ud" + k + "_7", "toint(w + ONE) = 0", "(w + ONE) < w",
                    "toint(signed(w)) < 0"});
     for (std::string* f : {&trans, &init, &invar, &read}) {
@@ -2266,8 +2267,7 @@ TEST(ParamRefinement, WordsOfSeveralWidthsRandomCampaign)
 }
 
 // Words of several widths where the rewrite keeps no meaning of theirs (a
-// resizing, a bit selection whose ends read the parameter, an array of such
-// words): the component is checked configuration by configuration,
+// resizing, an array of such words): the component is checked configuration by configuration,
 // with the same verdicts.
 TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
 {
@@ -2276,7 +2276,7 @@ TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     const std::string items =
         pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
-                           one_of({"resize(w, 2) = 0ud2_1", "w[n - 1:n - 1] = 0ud1_1"}) + ";\n"
+                           one_of({"resize(w, 2) = 0ud2_1", "resize(w, 1) = 0ud1_1"}) + ";\n"
                      : "  VAR w : array 0..1 of unsigned word[n];\n  CONNECTION z := " +
                            one_of({"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) + ";\n";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
@@ -2483,7 +2483,9 @@ TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRand
 // for n = 1; port arrays whose lower index reads a parameter exist from
 // the smallest lower index in the largest-size instance; a word of one
 // width in every configuration and a range with expression ends (read
-// where only the widened range would allow a value) hold everywhere.
+// where only the widened range would allow a value) hold everywhere; a
+// word of n bits and arrays compared whole are read as each configuration
+// has them.
 TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
 {
   const std::string head =
@@ -2523,6 +2525,16 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
        {1, 2}},
       {head + "  VAR u : unsigned word[(n - n + 2)];\n  VAR v : (n - 4)..(2 * n);\n  CONNECTION s.k := n;\n"
               "  CONNECTION z := u > 0ud2_3 | (v < -2 & n > 1) | (v > 5 & n < 3);\n" + tail,
+       {}},
+      // A word of n bits from 0 - 1, wrapped at n bits (2^n - 1), is 4 or
+      // more only for n = 3, and 3 for n = 2; arrays of n + 1 elements that
+      // differ differ in one of them.
+      {head + "  VAR w : unsigned word[n];\n  INIT w = (uwconst(0, n) - uwconst(1, n));\n"
+              "  TRANS next(w) = w;\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := toint(w) >= 4 | (n = 2 & toint(w) = 3 & x);\n" + tail,
+       {2, 3}},
+      {head + "  VAR a : array 0..n of boolean;\n  VAR b : array 0..n of boolean;\n  INVAR a != b;\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := big_and(for 0 <= i <= n, a[i] = b[i]);\n" + tail,
        {}},
   };
   const std::string dir = ::testing::TempDir() + "param_widenings_" + std::to_string(getpid());

@@ -1678,12 +1678,13 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
 }
 
 // Whether the expression has a word constant, extension or resizing whose
-// width reads an identifier (a parameter).
+// width reads an identifier (a parameter), or a bit selection whose
+// positions do.
 bool reads_parametric_width(node_ptr e)
 {
   if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == NUMBER) return false;
   const int t = node_get_type(e);
-  if ((t == UWCONST || t == SWCONST || t == EXTEND || t == WRESIZE) &&
+  if ((t == UWCONST || t == SWCONST || t == EXTEND || t == WRESIZE || t == BIT_SELECTION) &&
       ZelkNode_contains_node_types(cdr(e), 2, ATOM, DOT)) {
     return true;
   }

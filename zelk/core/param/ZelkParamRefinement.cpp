@@ -2399,16 +2399,50 @@ struct Rw {
       }
       case BIT_SELECTION: {
         const Word a = word(car(e));
-        if (a.width == nullptr) {
+        if (cdr(e) == nullptr || node_get_type(cdr(e)) != COLON) refuse();
+        node_ptr hi_e = simplify(norm(car(cdr(e))));
+        node_ptr lo_e = simplify(norm(cdr(cdr(e))));
+        long hi = 0, lo = 0;
+        if (const_int(hi_e, &hi) && const_int(lo_e, &lo)) {
+          out.e = mk(t, a.e, mk(COLON, num(hi), num(lo)));
+          break;
+        }
+        if (a.width == nullptr && !reads_varying_word(car(e))) {
           out.e = mk(t, a.e, cdr(e));
           break;
         }
-        long hi = 0, lo = 0;
-        if (cdr(e) == nullptr || node_get_type(cdr(e)) != COLON || !const_int(simplify(norm(car(cdr(e)))), &hi) ||
-            !const_int(simplify(norm(cdr(cdr(e)))), &lo)) {
-          refuse();
+        // Bit positions that read parameters: the selection of each
+        // configuration's positions, zero-extended to the largest width
+        // when the widths differ.
+        std::set<std::pair<long, long>> ends;
+        for (const ZelkParamValues& cfg : po.configs) {
+          node_ptr h = eval(hi_e, cfg);
+          node_ptr l = eval(lo_e, cfg);
+          if (!is_num(h) || !is_num(l)) refuse();
+          ends.emplace(node_get_int(h), node_get_int(l));
         }
-        out.e = mk(t, a.e, mk(COLON, num(hi), num(lo)));
+        if (ends.empty()) refuse();
+        long widest = 0;
+        std::set<long> widths;
+        for (const auto& [h, l] : ends) {
+          if (h < l || l < 0 || (a.width != nullptr && h >= a.max)) refuse();
+          widths.insert(h - l + 1);
+          widest = std::max(widest, h - l + 1);
+        }
+        node_ptr sel = nullptr;
+        for (const auto& [h, l] : ends) {
+          node_ptr bits = mk(t, a.e, mk(COLON, num(h), num(l)));
+          if (h - l + 1 < widest) bits = mk(EXTEND, bits, num(widest - (h - l + 1)));
+          node_ptr at = and_(simplify(mk(EQUAL, hi_e, num(h))), simplify(mk(EQUAL, lo_e, num(l))));
+          sel = sel == nullptr ? bits : ite(at, bits, sel);
+        }
+        out.e = sel;
+        if (widths.size() > 1) {
+          out.width = simplify(mk(PLUS, mk(MINUS, hi_e, lo_e), num(1)));
+          out.widths = std::vector<long>(widths.begin(), widths.end());
+          out.max = widest;
+          out.is_signed = false;
+        }
         break;
       }
       case CAST_SIGNED:
