@@ -303,33 +303,49 @@ struct Flattener {
   }
 
   // The element k of an array operand (a variable array or array define,
-  // possibly under next or init).
+  // possibly under next or init, or a choice between such: the access goes
+  // into every branch).
   node_ptr element_of(node_ptr a, int k) {
-    int wrap = 0;
-    if (a != nullptr && (node_get_type(a) == NEXT || node_get_type(a) == SMALLINIT)) {
-      wrap = node_get_type(a);
-      a = car(a);
+    if (a == nullptr) return nullptr;
+    const int t = node_get_type(a);
+    if (t == NEXT || t == SMALLINIT) return find(t, element_of(car(a), k));
+    if ((t == CASE || t == IFTHENELSE) && car(a) != nullptr && node_get_type(car(a)) == COLON) {
+      return find(t, find(COLON, car(car(a)), element_of(cdr(car(a)), k)), element_of(cdr(a), k));
     }
-    node_ptr elem = find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
-    return wrap != 0 ? find(wrap, elem) : elem;
+    if (t == FAILURE) return a;
+    return find(ARRAY, a, find(NUMBER, NODE_FROM_INT(k)));
+  }
+
+  // The index bounds of an array operand: those of the array it reads (the
+  // first branch's that is one, for a choice).
+  bool operand_bounds(node_ptr a, int* lo, int* hi) const {
+    if (a == nullptr) return false;
+    const int t = node_get_type(a);
+    if (t == NEXT || t == SMALLINIT) return operand_bounds(car(a), lo, hi);
+    if ((t == CASE || t == IFTHENELSE) && car(a) != nullptr && node_get_type(car(a)) == COLON) {
+      return operand_bounds(cdr(car(a)), lo, hi) || operand_bounds(cdr(a), lo, hi);
+    }
+    return array_bounds(a, lo, hi);
   }
 
   // Comparison or assignment of whole arrays, element by element: EQUAL
-  // joined by AND, NOTEQUAL by OR, EQDEF by AND of element assignments.
-  // NULL when the left side is no array with known bounds.
+  // joined by AND, NOTEQUAL by OR, EQDEF by AND of element assignments;
+  // elements that are arrays themselves (arrays of arrays) are taken apart
+  // the same way. NULL when the left side is no array with known bounds.
   node_ptr element_wise(int op, node_ptr left, node_ptr right) {
     node_ptr l = left;
     if (l != nullptr && (node_get_type(l) == NEXT || node_get_type(l) == SMALLINIT)) l = car(l);
     int lo = 0, hi = -1;
     if (l == nullptr || !SymbTable_is_symbol_variable_array(st, l) || !array_bounds(l, &lo, &hi) || hi < lo) return nullptr;
-    node_ptr r = right;
-    if (r != nullptr && (node_get_type(r) == NEXT || node_get_type(r) == SMALLINIT)) r = car(r);
     int rlo = 0, rhi = -1;
-    if (r == nullptr || !array_bounds(r, &rlo, &rhi)) return nullptr;
+    if (!operand_bounds(right, &rlo, &rhi)) return nullptr;
     const int join = op == NOTEQUAL ? OR : AND;
     node_ptr result = nullptr;
     for (int k = hi; k >= lo; --k) {
-      node_ptr term = find(op, element_of(left, k), element_of(right, k - lo + rlo));
+      node_ptr el = element_of(left, k);
+      node_ptr er = element_of(right, k - lo + rlo);
+      node_ptr inner = element_wise(op, el, er);
+      node_ptr term = inner != nullptr ? inner : find(op, el, er);
       result = result == nullptr ? term : find(join, term, result);
     }
     return result;

@@ -2202,21 +2202,83 @@ TEST(ParamRefinement, BehaviourVariableTypesTimedAndHybridRandomCampaign)
   g_time_domain = "set zelk_discrete_time";
 }
 
-// Where no type holds every configuration's values soundly (a word whose
-// width reads the parameter: the operators on words are typed by width),
-// or a formula reads a parametric array as a whole, the component is
-// checked configuration by configuration, with the same verdicts.
-TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
+// Words whose widths read the parameter: the largest-size instance
+// declares them with the largest width and keeps each one's value as its
+// configuration's word has it (zero- or sign-extended), the arithmetic
+// wrapping at the configuration's width (a counter of n bits returns to 0
+// after 2^n - 1).
+static std::string varying_words_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  auto fill = [](std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+  };
+  const int kind = pick(3);
+  std::string type, trans, init, invar, read;
+  if (kind != 1) {
+    const std::string w = kind == 0 ? "n" : "(n + 1)";
+    const std::string k = kind == 0 ? "3" : "4";
+    type = "unsigned word[" + w + "]";
+    trans = one_of({"next(w) = (w + ONE)", "next(w) = (w - ONE)", "next(w) = (w * u)", "next(w) = (w << 1)",
+                    "next(w) = (w >> 1)", "next(w) = (x ? w + u : w)", "next(u) = (u + w)",
+                    "next(w) = (w - u * ONE)"});
+    init = one_of({"w = ZERO", "w = u", "w = (ZERO - ONE)"});
+    invar = one_of({"w != u", "u = ONE", "w * u = ZERO", "u <= w"});
+    read = one_of({"w = ZERO", "w > u", "w[0:0] = 0ud1_1", "toint(w) >= 2", "toint(w) >= 4", "sizeof(w) = 3",
+                   "w[" + w + " - 1:" + w + " - 1] = 0ud1_1", "w[" + w + " - 1:0] = u", "toint(w[" + w + " - 1:0]) >= 2",
+                   "extend(w, " + k + " - " + w + ") = 0ud" + k + "_7", "toint(w + ONE) = 0", "(w + ONE) < w",
+                   "toint(signed(w)) < 0"});
+    for (std::string* f : {&trans, &init, &invar, &read}) {
+      *f = fill(fill(*f, "ZERO", "uwconst(0, " + w + ")"), "ONE", "uwconst(1, " + w + ")");
+    }
+  } else {
+    type = "signed word[n]";
+    trans = one_of({"next(w) = (w + u)", "next(w) = (w - u)", "next(w) = (-w)", "next(w) = (w >> 1)", "next(w) = (w << 1)",
+                    "next(w) = (w * u)", "next(w) = (x ? w - u : u)"});
+    init = one_of({"w = swconst(0, n)", "w = u", "w = swconst(-1, n)"});
+    invar = one_of({"w != u", "u = swconst(-1, n)", "u < w"});
+    read = one_of({"w < swconst(0, n)", "toint(w) <= -2", "toint(w) >= 2", "w = swconst(-1, n)",
+                   "unsigned(w) = uwconst(1, n)", "toint(unsigned(w)) >= 2", "extend(w, 3 - n) = swconst(-3, 3)",
+                   "toint(w + u) >= 3"});
+  }
+  std::string items = "  VAR w : " + type + ";\n  VAR u : " + type + ";\n";
+  if (pick(3) != 0) items += "  TRANS " + trans + ";\n";
+  if (pick(2) == 0) items += "  INIT " + init + ";\n";
+  if (pick(3) == 0) items += "  INVAR " + invar + ";\n";
+  const bool async = pick(5) == 0;
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "in the future z", "always (z -> x)", "always (z)"}) + ";\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + read + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
+TEST(ParamRefinement, WordsOfSeveralWidthsRandomCampaign)
+{
+  run_campaign("param_words_", 4409, 40, varying_words_spec, kBddAndBmc, 2);
+}
+
+// Words of several widths where the rewrite keeps no meaning of theirs (a
+// resizing, an array of such words): the component is checked configuration by configuration,
+// with the same verdicts.
+TEST(ParamRefinement, WordsOfSeveralWidthsWithoutAWidenedType)
 {
   g_route = "component 'System' is checked configuration by configuration";
   run_campaign("param_var_fallback_", 4409, 6, [](const std::function<int(int)>& pick) {
     auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
     const std::string items =
         pick(2) == 0 ? "  VAR w : unsigned word[n];\n  CONNECTION z := " +
-                           one_of({"w != uwconst(0, n)", "w >= uwconst(1, n)", "w[0:0] = 0ud1_1"}) + ";\n"
-                     : "  VAR w : array 0..n of boolean;\n  VAR u : array 0..n of boolean;\n  " +
-                           one_of({"INVAR w = u", "TRANS next(w) = u"}) + ";\n  CONNECTION z := " +
-                           one_of({"w[n] & !u[n]", "w[0] -> u[0]"}) + ";\n";
+                           one_of({"resize(w, 2) = 0ud2_1", "resize(w, 1) = 0ud1_1"}) + ";\n"
+                     : "  VAR w : array 0..1 of unsigned word[n];\n  CONNECTION z := " +
+                           one_of({"w[0] != uwconst(0, n)", "w[1] >= uwconst(1, n)"}) + ";\n";
     return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
            "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
            "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
@@ -2229,6 +2291,144 @@ TEST(ParamRefinement, BehaviourVariableTypesWithoutAWidenedType)
            "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
   }, kBddAndBmc, 2);
   g_route = "component 'System' is checked over its largest-size instance";
+}
+
+// Behaviour arrays whose index ranges read the parameter, compared as a
+// whole (w = u, w != u, next(w) = u, in the behaviour, in connections and
+// in definitions): the largest-size instance compares only the elements
+// each configuration has. Comparing the extra elements too would let
+// w != u hold through an element the configuration lacks.
+static std::string whole_arrays_spec(const std::function<int(int)>& pick)
+{
+  auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+  struct Type {
+    const char* decl;
+    const char* lo;   // first index (every configuration's)
+    const char* hi;   // last index
+    const char* el;   // a boolean read of element I of W
+    const char* sub;  // a whole sub-array of W, or empty
+  };
+  const Type types[] = {
+      {"array 0..n of boolean", "0", "n", "W[I]", ""},
+      {"array 1..n of 0..2", "1", "n", "W[I] = 2", ""},
+      {"array (n - 1)..2 of {0, n}", "n - 1", "2", "W[I] > 1", ""},
+      {"array 0..1 of array 0..n of boolean", "0", "1", "W[I][n]", "W[1]"},
+  };
+  const Type& t = types[pick((int)(sizeof types / sizeof types[0]))];
+  auto fill = [](std::string s, const std::string& w, const std::string& i) {
+    for (size_t at; (at = s.find('W')) != std::string::npos;) s.replace(at, 1, w);
+    for (size_t at; (at = s.find('I')) != std::string::npos;) s.replace(at, 1, i);
+    return s;
+  };
+  const std::string index = one_of({t.lo, t.hi});
+  const std::string el_w = "(" + fill(t.el, "w", index) + ")";
+  const std::string el_u = "(" + fill(t.el, "u", index) + ")";
+  const std::string all_same = "big_and(for " + std::string(t.lo) + " <= i <= " + t.hi + ", " +
+                               fill(t.el, "w", "i") + " <-> " + fill(t.el, "u", "i") + ")";
+  const std::string sub = *t.sub != '\0' ? " | " + fill(t.sub, "w", "") + " = " + fill(t.sub, "u", "") : "";
+  std::string items = "  VAR w : " + std::string(t.decl) + ";\n  VAR u : " + t.decl + ";\n";
+  if (pick(3) != 0) {
+    items += "  INVAR " + one_of({"w != u", "w = u", "x -> w != u", "(w = u) -> x", "w != u" + sub}) + ";\n";
+  }
+  if (pick(2) == 0) {
+    items += "  TRANS " + one_of({"next(w) = u", "next(w) != w", "next(u) = (x ? w : u)", "x -> next(w) = next(u)"}) +
+             ";\n";
+  }
+  if (pick(3) == 0) items += "  INIT " + one_of({"w = u", "w != u"}) + ";\n";
+  const bool by_define = pick(4) == 0;
+  if (by_define) items += "  DEFINE same := w = u;\n";
+  const std::string z = one_of({std::string(by_define ? "same" : "w = u"), "w != u & x", all_same, "!" + all_same,
+                                el_w + " & !" + el_u, el_w + " <-> " + el_u});
+  const bool async = pick(5) == 0;
+  return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+         std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (y -> x);\n"
+         "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : " +
+         one_of({"always (not z)", "always (z -> x)", "in the future z", "always (x -> z)", "always (z)"}) + ";\n" +
+         (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") + "  SUB s : array(n) of Stage;\n" + items +
+         "  CONNECTION s[0].i := x;\n  CONNECTION s[i].i := s[i - 1].o for 1 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + z + ";\n"
+         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].g for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT g assume : TRUE; guarantee : always (o -> i);\n";
+}
+
+TEST(ParamRefinement, BehaviourArraysReadWholeRandomCampaign)
+{
+  run_campaign("param_whole_arrays_", 6781, 30, whole_arrays_spec, kBddAndBmc, 2);
+}
+
+// Arrays compared whole and words of several widths over timed and hybrid
+// time.
+TEST(ParamRefinement, WholeArraysAndWordsTimedAndHybridRandomCampaign)
+{
+  const char* engines[] = {"bmc -k 4"};
+  for (const char* domain : {"set zelk_timed", "unset zelk_discrete_time"}) {
+    g_time_domain = domain;
+    run_campaign("param_words_timed_", 3319, 8, varying_words_spec, engines, 1);
+    run_campaign("param_whole_arrays_timed_", 5101, 8, whole_arrays_spec, engines, 1);
+  }
+  g_time_domain = "set zelk_discrete_time";
+}
+
+// Port arrays whose sizes read the parameter, of the component and of a
+// sub-component, compared as a whole in contracts and connections: the
+// largest-size instance compares only the elements each configuration
+// has (a guarantee (t != r) -> z, z the disjunction over the configuration's
+// elements, holds in every configuration).
+TEST(ParamRefinement, PortArraysComparedWholeRandomCampaign)
+{
+  run_campaign("param_whole_ports_", 2957, 120, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  INPUT PORT t : array(n) of boolean;\n  INPUT PORT r : array(n) of boolean;\n"
+           "  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : " + one_of({"TRUE", "always (t = r)", "always (t != r)", "always (x)"}) +
+           "; guarantee : " +
+           one_of({"always (y <-> (t = r))", "always ((t != r) -> y)", "always (y -> x)", "always (y -> t = r)",
+                   "always ((t != r) -> z)", "always (z -> t = r)"}) + ";\n"
+           "  CONTRACT d assume : TRUE; guarantee : " + one_of({"always (z)", "always (not z)", "always (z -> y)"}) +
+           ";\n REFINEMENT\n  SUB s : Stage;\n  CONNECTION s.k := n;\n  CONNECTION s.i := x;\n"
+           "  CONNECTION s.a[j] := " + one_of({"r[j]", "t[j]", "!r[j]"}) + " for 0 <= j < n;\n"
+           "  CONNECTION y := s.o;\n  CONNECTION z := " +
+           one_of({"t = r", "t != r & x", "big_or(for 0 <= j < n, t[j] != r[j])", "t[0] & !r[0]", "s.w = s.v",
+                   "s.w != s.v | x", "s.w = t"}) + ";\n"
+           "  CONTRACT c REFINEDBY s.h;\n  CONTRACT d REFINEDBY s.h;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  INPUT PORT a : array(k) of boolean;\n  OUTPUT PORT w : array(k) of boolean;\n"
+           "  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : " + one_of({"TRUE", "always (a != w)", "always (i)"}) + "; guarantee : always (" +
+           one_of({"o <-> (w = v)", "(w != v) -> o", "w = a & (o -> i)", "o <-> (a = v & i)", "w != v"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// The same for port arrays of the elements of an array of sub-components,
+// each sized by its own parameter: an element chosen by a parametric index
+// (s[n - 1].w = s[n - 1].v) is compared with its own size.
+TEST(ParamRefinement, PortArraysOfInstancesComparedWholeRandomCampaign)
+{
+  run_campaign("param_whole_instance_ports_", 8209, 40, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"z -> y", "y -> z", "z", "not z", "y"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"z <-> y", "z -> x", "y -> x"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+           "  CONNECTION s[i].k := " + one_of({"i + 1", "n - i", "n", "3 - i"}) + " for 0 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " +
+           one_of({"s[n - 1].w = s[n - 1].v", "s[0].w != s[0].v", "big_or(for 0 <= i < n, s[i].w != s[i].v)",
+                   "big_and(for 0 <= i < n, s[i].w = s[i].v)"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" +
+           one_of({"o <-> (w = v)", "o -> (w != v)", "w != v", "(w = v) -> (o & i)", "o -> i"}) + ");\n";
+  }, kBddAndBmc, 2);
 }
 
 // Port arrays of sub-components whose sizes the largest parameter values do
@@ -2283,7 +2483,9 @@ TEST(ParamRefinement, PortArraysOfSubComponentsTheLargestValuesDoNotMaximiseRand
 // for n = 1; port arrays whose lower index reads a parameter exist from
 // the smallest lower index in the largest-size instance; a word of one
 // width in every configuration and a range with expression ends (read
-// where only the widened range would allow a value) hold everywhere.
+// where only the widened range would allow a value) hold everywhere; a
+// word of n bits and arrays compared whole are read as each configuration
+// has them.
 TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
 {
   const std::string head =
@@ -2323,6 +2525,16 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
        {1, 2}},
       {head + "  VAR u : unsigned word[(n - n + 2)];\n  VAR v : (n - 4)..(2 * n);\n  CONNECTION s.k := n;\n"
               "  CONNECTION z := u > 0ud2_3 | (v < -2 & n > 1) | (v > 5 & n < 3);\n" + tail,
+       {}},
+      // A word of n bits from 0 - 1, wrapped at n bits (2^n - 1), is 4 or
+      // more only for n = 3, and 3 for n = 2; arrays of n + 1 elements that
+      // differ differ in one of them.
+      {head + "  VAR w : unsigned word[n];\n  INIT w = (uwconst(0, n) - uwconst(1, n));\n"
+              "  TRANS next(w) = w;\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := toint(w) >= 4 | (n = 2 & toint(w) = 3 & x);\n" + tail,
+       {2, 3}},
+      {head + "  VAR a : array 0..n of boolean;\n  VAR b : array 0..n of boolean;\n  INVAR a != b;\n"
+              "  CONNECTION s.k := n;\n  CONNECTION z := big_and(for 0 <= i <= n, a[i] = b[i]);\n" + tail,
        {}},
   };
   const std::string dir = ::testing::TempDir() + "param_widenings_" + std::to_string(getpid());

@@ -1677,6 +1677,38 @@ void widen_variables(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const
   HrcNode_replace_state_variables(behaviour, vars);
 }
 
+// Whether the expression has a word constant, extension or resizing whose
+// width reads an identifier (a parameter), or a bit selection whose
+// positions do.
+bool reads_parametric_width(node_ptr e)
+{
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM || node_get_type(e) == NUMBER) return false;
+  const int t = node_get_type(e);
+  if ((t == UWCONST || t == SWCONST || t == EXTEND || t == WRESIZE || t == BIT_SELECTION) &&
+      ZelkNode_contains_node_types(cdr(e), 2, ATOM, DOT)) {
+    return true;
+  }
+  return reads_parametric_width(car(e)) || reads_parametric_width(cdr(e));
+}
+
+// The expression with every parameter of the assignment replaced by its
+// value.
+node_ptr with_values(TarvoEnv_ptr env, node_ptr e, const ZelkAssignment& values)
+{
+  if (e == nullptr) return nullptr;
+  NodeMgr_ptr nodes = nodes_of(env);
+  if (node_get_type(e) == ATOM) {
+    node_ptr a = NodeMgr_find_atom(nodes, e);
+    for (const auto& [n, v] : values) {
+      if (norm(env, n) == a) return v;
+    }
+    return a;
+  }
+  if (node_is_leaf(e) || node_get_type(e) == NUMBER) return e;
+  if (node_get_type(e) == DOT) return e;
+  return NodeMgr_find_node(nodes, node_get_type(e), with_values(env, car(e), values), with_values(env, cdr(e), values));
+}
+
 // The component's largest-size instance, compiled: the specification rooted
 // at `c` instantiated with the largest value every numeric parameter takes
 // in an admissible configuration (any value for the others), so that every
@@ -1734,7 +1766,11 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
       for (node_ptr k : drop) ZelkComponent_remove_connection(sys, k);
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(orig)); !Oiter_is_end(it); it = Oiter_next(it)) {
         auto k = (node_ptr)Oiter_element(it);
-        if (ZelkParamRefinement_is_instance_connection(self->spec, c, k)) ZelkComponent_add_connection(sys, k);
+        if (!ZelkParamRefinement_is_instance_connection(self->spec, c, k)) continue;
+        // Word widths must be constants of the instance (the obligations
+        // read such a connection as the component has it).
+        if (reads_parametric_width(cdr(k))) k = with_values(env, k, largest);
+        ZelkComponent_add_connection(sys, k);
       }
       for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
         clear_assoc(((ZelkComponent_ptr)Oiter_element(it))->arch_params);

@@ -36,6 +36,25 @@
 
 using namespace zelk_int;
 
+// A word expression as the largest-size instance reads it (see
+// Rw::word).
+struct ZelkParamWord {
+  node_ptr e = nullptr;
+  node_ptr width = nullptr;  // null: the same width in every configuration (or no word)
+  std::vector<long> widths;
+  long max = 0;
+  bool is_signed = false;
+};
+// The word expressions already read so, over every rewrite of one
+// component's obligations: formulas that the rewrites combine (a
+// connection of the instance read into an obligation) are not read again.
+struct ZelkParamWordCache {
+  std::map<node_ptr, ZelkParamWord> memo;
+  // Plain connections taken out of the largest-size instance, which the
+  // obligations apply as the component has them.
+  std::vector<std::pair<node_ptr, node_ptr>> moved;
+};
+
 namespace {
 
 // Index ranges above this many values are not expanded.
@@ -825,11 +844,18 @@ struct Rw {
 
   node_ptr contextualize(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
   {
+    // Whole comparisons of the type's parametric port arrays: made element
+    // by element under an instance; under an element of an array of
+    // instances whose index is not a number (whose sizes may differ), put
+    // under it name by name (and made element by element once the index is
+    // a number).
+    const bool open = has_open_index(norm(ctx));
+    if (!open) f = elementwise_in(t, ctx, f);
     // The name resolution of the layer does not read iterative formulas,
     // and it resolves an index that is not a number over the element's
     // range in the largest-size instance, which need not be that of a
     // configuration: both are put under the instance name by name.
-    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f)) {
+    if (ZelkNode_contains_iteratives_nodes(f) || has_open_index(f) || (open && compares_whole_ports(t, f))) {
       std::set<node_ptr> bound;
       std::set<node_ptr> names = interface_names(t);
       // The stuttering rewrite of an asynchronous refinement reads the
@@ -1439,11 +1465,11 @@ struct Rw {
   // and parametric indexes resolved.
   node_ptr model_formula(node_ptr f) const
   {
-    f = expand(expand_defines(po.component, norm(f)));
+    f = elementwise(expand(widened(expand_defines(po.component, norm(f)))));
     node_ptr g = resolve_indexes(expand(apply_connections(f)));
     for (int round = 0;; ++round) {
-      node_ptr h = expand_defines(po.component, g);
-      if (h == g) return g;
+      node_ptr h = widened(expand_defines(po.component, g));
+      if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       g = resolve_indexes(expand(apply_connections(expand(h))));
     }
@@ -1466,7 +1492,10 @@ struct Rw {
   // variables of the behaviour must not have types that read parameters.
   void rewrite_behaviour() const
   {
-    if (!ZelkComponent_has_behaviour(po.component)) return;
+    if (!ZelkComponent_has_behaviour(po.component)) {
+      rewrite_whole_array_reads();
+      return;
+    }
     if (!ZelkComponent_has_behaviour(po.largest)) unsupported("a behaviour missing from the largest-size instance");
     // The variables as declared (the parametric component is not compiled
     // completely).
@@ -1491,6 +1520,21 @@ struct Rw {
       node_ptr inv = type_invariant(w, cdr(entry));
       if (!is_true(inv)) ranges.push_back(inv);
     }
+    // Words of several widths are read over the largest width by the
+    // formulas that the instance and the obligations read rewritten (see
+    // Word); the others must not read them.
+    if (!varying_words().empty()) {
+      ZelkComponent_ptr c = po.component;
+      for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+        if (reads_varying_word(k->lhs) || reads_varying_word(k->rhs) || reads_varying_word(k->guard)) {
+          unsupported("a parametric connection that reads a word of several widths");
+        }
+      }
+      for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        if (reads_varying_word((node_ptr)Oiter_element(it))) unsupported("a property that reads a word of several widths");
+      }
+    }
     struct Formulas {
       std::vector<node_ptr> all;
       size_t at = 0;
@@ -1513,7 +1557,11 @@ struct Rw {
           return f == nullptr || node_get_type(f) == TRUEEXP ? f : fs->all[fs->at++];
         },
         &mine);
+    // The invariants read words over the largest width already.
+    words_read = true;
     for (node_ptr r : ranges) ZelkComponent_add_invar(po.largest, model_formula(r));
+    words_read = false;
+    rewrite_whole_array_reads();
   }
 
   // The integer a declared type end stands for: a number, or a negated
@@ -1550,17 +1598,18 @@ struct Rw {
   // largest-size instance, one that holds every value each configuration's
   // type has: a range from the smallest lower to the largest upper end; an
   // enumeration of every value its elements take; an array over every index
-  // a configuration has, of such an element type; a word whose width is the
-  // same in every configuration. Null where there is none (a word width
-  // that differs between configurations: the operators on words are typed
-  // by their width).
-  node_ptr widened_type(node_ptr type) const
+  // a configuration has, of such an element type; a word of the largest
+  // width any configuration gives it (the variable itself: its formulas
+  // are read over that width, see Word). Null where there is none (an
+  // element of an array, or of a word array, whose width differs between
+  // configurations).
+  node_ptr widened_type(node_ptr type, bool top = true) const
   {
     if (type == nullptr || !reads_parameter(type)) return type;
     const int t = node_get_type(type);
     switch (t) {
       case NON_CONTINUOUS: {
-        node_ptr inner = widened_type(car(type));
+        node_ptr inner = widened_type(car(type), top);
         return inner == nullptr ? nullptr : mk(NON_CONTINUOUS, inner, nullptr);
       }
       case TWODOTS: {
@@ -1600,14 +1649,18 @@ struct Rw {
         if (!end_values(car(r), &lo, &hi2) || !end_values(cdr(r), &lo2, &hi) || lo > hi || hi - lo > kMaxRange) {
           return nullptr;
         }
-        node_ptr inner = widened_type(cdr(type));
+        node_ptr inner = widened_type(cdr(type), false);
         return inner == nullptr ? nullptr : mk(ARRAY_TYPE, mk(TWODOTS, num(lo), num(hi)), inner);
       }
       case UNSIGNED_WORD:
       case SIGNED_WORD:
       case WORDARRAY_TYPE: {
         long lo = 0, hi = 0;
-        if (!end_values(car(type), &lo, &hi) || lo != hi) return nullptr;
+        if (!end_values(car(type), &lo, &hi) || lo < 1) return nullptr;
+        // A word variable of several widths is declared with the largest
+        // (see Word); not so an element of an array or of a word array.
+        if (lo != hi && (!top || t == WORDARRAY_TYPE)) return nullptr;
+        if (lo != hi) return mk(t, num(hi), cdr(type));
         node_ptr inner = t == WORDARRAY_TYPE ? widened_type(cdr(type)) : cdr(type);
         if (t == WORDARRAY_TYPE && inner == nullptr) return nullptr;
         return mk(t, num(lo), inner);
@@ -1716,6 +1769,20 @@ struct Rw {
         }
         return any;
       }
+      case UNSIGNED_WORD:
+      case SIGNED_WORD: {
+        // The high bits of a word of several widths extend its
+        // configuration's.
+        Word w;
+        if (!word_width(type, &w)) return truth(true);
+        node_ptr all = truth(true);
+        for (long v : w.widths) {
+          if (v >= w.max) continue;
+          node_ptr same = mk(EQUAL, x, extended(x, v, w.max, w.is_signed));
+          all = and_(all, implies(simplify(mk(EQUAL, w.width, num(v))), same));
+        }
+        return all;
+      }
       case ARRAY_TYPE: {
         node_ptr r = car(type);
         if (!reads_parameter(cdr(type))) return truth(true);
@@ -1739,9 +1806,749 @@ struct Rw {
     }
   }
 
-  // Whether a formula of the component reads the variable array `w` (of
-  // `depth` levels) other than element by element.
-  bool reads_whole_array(node_ptr w, int depth) const
+  /* ------------------------------------ parametric arrays read whole */
+
+  // The declared type (without NON_CONTINUOUS) of every behaviour variable
+  // that is an array whose type reads parameters.
+  mutable std::map<node_ptr, node_ptr> array_vars;
+  mutable bool array_vars_known = false;
+  const std::map<node_ptr, node_ptr>& parametric_arrays() const
+  {
+    if (array_vars_known) return array_vars;
+    array_vars_known = true;
+    if (!ZelkComponent_has_behaviour(po.component)) return array_vars;
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
+      node_ptr t = strip_continuity(cdr(entry));
+      if (t != nullptr && node_get_type(t) == ARRAY_TYPE) array_vars[NodeMgr_find_atom(nodes, car(entry))] = t;
+    }
+    return array_vars;
+  }
+  static node_ptr strip_continuity(node_ptr t)
+  {
+    while (t != nullptr && node_get_type(t) == NON_CONTINUOUS) t = car(t);
+    return t;
+  }
+
+  // The type of a port array of `t` whose size reads parameters, in t's
+  // own names: one ARRAY_TYPE per level with its first and last index;
+  // null for any other name.
+  node_ptr own_port_array_type(ZelkComponent_ptr t, node_ptr name) const
+  {
+    node_ptr pp = ZelkComponent_get_param_port(t, name);
+    if (pp == nullptr) return nullptr;
+    node_ptr decl = port_decl(pp);
+    std::vector<std::pair<node_ptr, node_ptr>> levels;
+    try {
+      levels = index_ranges(decl);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      return nullptr;
+    }
+    node_ptr type = cdr(decl);
+    for (size_t k = 0; k < levels.size(); ++k) type = cdr(strip_continuity(type));
+    bool parametric = false;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      parametric = parametric || !is_num(simplify(level->first)) || !is_num(simplify(level->second));
+      type = mk(ARRAY_TYPE, mk(TWODOTS, level->first, level->second), type);
+    }
+    return parametric ? type : nullptr;
+  }
+
+  // The index ranges of a port array whose size reads parameters, of the
+  // component or of a sub-component instance (ctx, its indexes numbers), as
+  // an array type: each level's first and last index over the component's
+  // parameters (an instance's parameters read through the connections that
+  // set them). Null for any other name.
+  mutable std::map<node_ptr, node_ptr> port_arrays;
+  node_ptr port_array_type(node_ptr ctx, node_ptr name) const
+  {
+    node_ptr key = mk(DOT, ctx, name);
+    auto known = port_arrays.find(key);
+    if (known != port_arrays.end()) return known->second;
+    node_ptr& out = port_arrays[key];
+    out = nullptr;
+    ZelkComponent_ptr t = po.component;
+    if (ctx != nullptr) {
+      if (po.largest == nullptr || has_open_index(ctx)) return nullptr;
+      t = sub_type(ctx, false);
+      if (t == nullptr) return nullptr;
+    }
+    node_ptr own = own_port_array_type(t, name);
+    if (own == nullptr || ctx == nullptr) return out = own;
+    std::set<node_ptr> bound;
+    const std::set<node_ptr> names = interface_names(t);
+    std::function<node_ptr(node_ptr)> under = [&](node_ptr type) -> node_ptr {
+      if (type == nullptr || node_get_type(type) != ARRAY_TYPE) return type;
+      node_ptr r = car(type);
+      return mk(ARRAY_TYPE,
+                mk(TWODOTS, driven(prefix(car(r), ctx, names, bound)), driven(prefix(cdr(r), ctx, names, bound))),
+                under(cdr(type)));
+    };
+    return out = under(own);
+  }
+
+  // Whether the formula of type `t` compares port arrays of `t` whose sizes
+  // read parameters (or levels of them) as a whole.
+  bool compares_whole_ports(ZelkComponent_ptr t, node_ptr f) const
+  {
+    std::set<node_ptr> seen;
+    std::function<bool(node_ptr)> array_operand = [&](node_ptr e) -> bool {
+      if (e == nullptr) return false;
+      switch (node_get_type(e)) {
+        case ATOM:
+        case DOT: {
+          node_ptr a = node_get_type(e) == ATOM ? e : car(e) == nullptr ? cdr(e) : nullptr;
+          return a != nullptr && node_get_type(a) == ATOM && own_port_array_type(t, NodeMgr_find_atom(nodes, a)) != nullptr;
+        }
+        case ARRAY:
+        case NEXT:
+        case OP_NEXT:
+        case OP_PREC:
+          return array_operand(car(e));
+        case IFTHENELSE:
+        case CASE:
+          return car(e) != nullptr && node_get_type(car(e)) == COLON &&
+                 (array_operand(cdr(car(e))) || array_operand(cdr(e)));
+        default:
+          return false;
+      }
+    };
+    std::function<bool(node_ptr)> walk = [&](node_ptr e) -> bool {
+      if (e == nullptr || is_leaf(e) || !seen.insert(e).second) return false;
+      const int ty = node_get_type(e);
+      if (ty == ATOM || ty == DOT || ty == ARRAY) return false;
+      if ((ty == EQUAL || ty == NOTEQUAL) && (array_operand(car(e)) || array_operand(cdr(e)))) return true;
+      return walk(car(e)) || walk(cdr(e));
+    };
+    return walk(f);
+  }
+
+  // The formula of the sub-component type `t`, to be put under its
+  // instance `ctx`, with every comparison of whole port arrays of `t` whose
+  // sizes read parameters made element by element: each element is
+  // compared where its index is within the ends `t` declares (over t's
+  // parameters, which the instance's connections set), over every index
+  // the largest-size instance declares for the port. Putting the formula
+  // under the instance would otherwise compare every element of the
+  // largest-size instance.
+  node_ptr elementwise_in(ZelkComponent_ptr t, node_ptr ctx, node_ptr f) const
+  {
+    if (f == nullptr || is_leaf(f)) return f;
+    const int ty = node_get_type(f);
+    if (ty == ATOM || ty == DOT || ty == ARRAY) return f;
+    if (ty == EQUAL || ty == NOTEQUAL) {
+      // The port array an operand reads, with the number of its levels the
+      // operand leaves (0: an element).
+      std::function<node_ptr(node_ptr, int*)> port_of = [&](node_ptr e, int* open) -> node_ptr {
+        if (e == nullptr) return nullptr;
+        switch (node_get_type(e)) {
+          case ATOM:
+          case DOT: {
+            node_ptr a = node_get_type(e) == ATOM ? e : car(e) == nullptr ? cdr(e) : nullptr;
+            if (a == nullptr || node_get_type(a) != ATOM) return nullptr;
+            a = NodeMgr_find_atom(nodes, a);
+            node_ptr type = own_port_array_type(t, a);
+            if (type == nullptr) return nullptr;
+            *open = 0;
+            for (node_ptr l = type; l != nullptr && node_get_type(l) == ARRAY_TYPE; l = cdr(l)) ++*open;
+            return a;
+          }
+          case ARRAY: {
+            node_ptr a = port_of(car(e), open);
+            if (a != nullptr) --*open;
+            return a;
+          }
+          case NEXT:
+          case OP_NEXT:
+          case OP_PREC:
+            return port_of(car(e), open);
+          case IFTHENELSE:
+          case CASE: {
+            if (car(e) == nullptr || node_get_type(car(e)) != COLON) return nullptr;
+            node_ptr a = port_of(cdr(car(e)), open);
+            return a != nullptr ? a : port_of(cdr(e), open);
+          }
+          default:
+            return nullptr;
+        }
+      };
+      int open = 0;
+      node_ptr port = port_of(car(f), &open);
+      if (port == nullptr) port = port_of(cdr(f), &open);
+      if (port != nullptr && open > 0) {
+        node_ptr type = own_port_array_type(t, port);
+        int levels = 0;
+        for (node_ptr l = type; l != nullptr && node_get_type(l) == ARRAY_TYPE; l = cdr(l)) ++levels;
+        if (open != levels) unsupported("a level of a parametric port array of an instance compared as a whole");
+        // The indexes the largest-size instance declares for the port (the
+        // first element of an array of instances stands for every one).
+        node_ptr in = norm(ctx);
+        if (node_get_type(in) == ARRAY && !is_num(cdr(in))) in = mk(ARRAY, car(in), num(0));
+        std::vector<long> firsts;
+        const std::vector<long> lasts = declared_levels(in, port, &firsts);
+        std::vector<std::pair<long, long>> spans;
+        for (size_t k = 0; k < lasts.size(); ++k) {
+          if (lasts[k] < 0 || firsts[k] == LONG_MAX) unsupported("a parametric port array of unknown size");
+          spans.emplace_back(firsts[k], lasts[k]);
+        }
+        if ((int)spans.size() != levels) unsupported("a parametric port array of unknown size");
+        node_ptr same = equal_elements(car(f), cdr(f), type, &spans);
+        if (same == nullptr) unsupported("a parametric port array of an instance compared as a whole");
+        return ty == EQUAL ? same : not_(same);
+      }
+    }
+    node_ptr a = elementwise_in(t, ctx, car(f));
+    node_ptr b = elementwise_in(t, ctx, cdr(f));
+    return a == car(f) && b == cdr(f) ? f : mk(ty, a, b);
+  }
+
+  // The parametric array type of an expression that stands for a whole
+  // array (a behaviour variable or a port array whose size reads
+  // parameters, an element of one of several levels, its next value, a
+  // choice between such); null for any other expression.
+  node_ptr array_type_of(node_ptr e) const
+  {
+    if (e == nullptr) return nullptr;
+    const std::map<node_ptr, node_ptr>& vars = parametric_arrays();
+    auto named = [&](node_ptr n) -> node_ptr {
+      node_ptr a = NodeMgr_find_atom(nodes, n);
+      auto it = vars.find(a);
+      return it != vars.end() ? it->second : port_array_type(nullptr, a);
+    };
+    switch (node_get_type(e)) {
+      case ATOM: return named(e);
+      case DOT:
+        if (cdr(e) == nullptr || node_get_type(cdr(e)) != ATOM) return nullptr;
+        return car(e) == nullptr ? named(cdr(e)) : port_array_type(norm(car(e)), NodeMgr_find_atom(nodes, cdr(e)));
+      case ARRAY: {
+        node_ptr t = array_type_of(car(e));
+        node_ptr sub = t != nullptr ? strip_continuity(cdr(t)) : nullptr;
+        return sub != nullptr && node_get_type(sub) == ARRAY_TYPE ? sub : nullptr;
+      }
+      case NEXT:
+      case OP_NEXT:
+      case OP_PREC:
+        return array_type_of(car(e));
+      case IFTHENELSE:
+      case CASE: {
+        if (car(e) == nullptr || node_get_type(car(e)) != COLON) return nullptr;
+        node_ptr t = array_type_of(cdr(car(e)));
+        return t != nullptr ? t : array_type_of(cdr(e));
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // The element `i` of an expression that stands for a whole array; null
+  // when it has none to take (an array built otherwise).
+  node_ptr element(node_ptr e, long i) const
+  {
+    if (e == nullptr) return nullptr;
+    const int t = node_get_type(e);
+    switch (t) {
+      case ATOM:
+      case DOT:
+      case ARRAY:
+        return mk(ARRAY, norm(e), num(i));
+      case NEXT:
+      case OP_NEXT:
+      case OP_PREC: {
+        node_ptr x = element(car(e), i);
+        return x == nullptr ? nullptr : mk(t, x, cdr(e));
+      }
+      case IFTHENELSE:
+      case CASE: {
+        if (car(e) == nullptr || node_get_type(car(e)) != COLON) return nullptr;
+        node_ptr a = element(cdr(car(e)), i);
+        node_ptr b = element(cdr(e), i);
+        return a == nullptr || b == nullptr ? nullptr : mk(t, mk(COLON, car(car(e)), a), b);
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+  // a = b for arrays of the (parametric) type: each element that a
+  // configuration has (its index within the configuration's ends) is
+  // compared, over every index any configuration has, so that the elements
+  // the largest-size instance has beyond a configuration's are not. Null
+  // when an operand has no elements to take or an end is outside the
+  // rewrite.
+  // With `spans`, the indexes of each level are those given there (the
+  // type's ends may then read names other than the component's).
+  node_ptr equal_elements(node_ptr a, node_ptr b, node_ptr type, const std::vector<std::pair<long, long>>* spans = nullptr,
+                          size_t level = 0) const
+  {
+    type = strip_continuity(type);
+    if (type == nullptr || node_get_type(type) != ARRAY_TYPE) return mk(EQUAL, a, b);
+    node_ptr r = car(type);
+    if (r == nullptr || node_get_type(r) != TWODOTS) return nullptr;
+    long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
+    if (spans != nullptr) {
+      if (level >= spans->size()) return nullptr;
+      lo = (*spans)[level].first;
+      hi = (*spans)[level].second;
+    } else if (!end_values(car(r), &lo, &hi2) || !end_values(cdr(r), &lo2, &hi)) {
+      return nullptr;
+    }
+    if (hi - lo > kMaxRange) return nullptr;
+    node_ptr all = truth(true);
+    for (long i = lo; i <= hi; ++i) {
+      node_ptr has = and_(simplify(mk(LE, norm(car(r)), num(i))), simplify(mk(LE, num(i), norm(cdr(r)))));
+      if (is_false(has)) continue;
+      node_ptr x = element(a, i);
+      node_ptr y = element(b, i);
+      node_ptr same = x != nullptr && y != nullptr ? equal_elements(x, y, cdr(type), spans, level + 1) : nullptr;
+      if (same == nullptr) return nullptr;
+      all = and_(all, implies(has, same));
+    }
+    return all;
+  }
+
+  // The formula with every comparison of whole arrays whose types read
+  // parameters (w = u, w != u, next(w) = u) made element by element over
+  // the elements of each configuration. Comparisons it cannot take apart
+  // are left (reads_whole_array finds them).
+  mutable std::map<node_ptr, node_ptr> by_elements;
+  node_ptr elementwise(node_ptr f) const
+  {
+    if (f == nullptr || is_leaf(f)) return f;
+    const int t = node_get_type(f);
+    if (t == ATOM || t == DOT || t == ARRAY) return f;
+    auto known = by_elements.find(f);
+    if (known != by_elements.end()) return known->second;
+    node_ptr out = nullptr;
+    if (t == EQUAL || t == NOTEQUAL) {
+      node_ptr type = array_type_of(car(f));
+      if (type == nullptr) type = array_type_of(cdr(f));
+      // A choice between arrays (of instances whose sizes may differ) is
+      // compared branch by branch.
+      auto choice = [](node_ptr e) {
+        return e != nullptr && (node_get_type(e) == IFTHENELSE || node_get_type(e) == CASE) && car(e) != nullptr &&
+               node_get_type(car(e)) == COLON;
+      };
+      if (type != nullptr && choice(car(f)) && choice(cdr(f)) && node_get_type(car(f)) == node_get_type(cdr(f)) &&
+          car(car(car(f))) == car(car(cdr(f)))) {
+        // Choices under the same conditions (an element chosen by one
+        // index on both sides): branch with branch.
+        node_ptr a = car(f);
+        node_ptr b = cdr(f);
+        node_ptr then = elementwise(mk(t, cdr(car(a)), cdr(car(b))));
+        node_ptr other = elementwise(mk(t, cdr(a), cdr(b)));
+        out = mk(node_get_type(a), mk(COLON, car(car(a)), then), other);
+      } else if (type != nullptr && (choice(car(f)) || choice(cdr(f)))) {
+        const bool left = choice(car(f));
+        node_ptr c = left ? car(f) : cdr(f);
+        auto with = [&](node_ptr branch) {
+          return elementwise(mk(t, left ? branch : car(f), left ? cdr(f) : branch));
+        };
+        out = mk(node_get_type(c), mk(COLON, car(car(c)), with(cdr(car(c)))), with(cdr(c)));
+        if (node_get_type(cdr(c)) == FAILURE) out = nullptr;
+      } else {
+        node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type) : nullptr;
+        if (same != nullptr) out = t == EQUAL ? same : not_(same);
+      }
+    }
+    if (out == nullptr) {
+      node_ptr a = elementwise(car(f));
+      node_ptr b = elementwise(cdr(f));
+      out = a == car(f) && b == cdr(f) ? f : mk(t, a, b);
+    }
+    by_elements[f] = out;
+    return out;
+  }
+
+  /* ------------------------------------ words of several widths */
+
+  // A word expression as the largest-size instance reads it: `e`, and when
+  // its width differs between configurations, that width (over the
+  // parameters), its values and its largest value. The instance declares
+  // such a word with the largest width and keeps its value as the
+  // configuration's word has it, zero- or sign-extended (its high bits
+  // zero, or copies of its sign bit): comparisons, bitwise and, or, xor
+  // and the conversion to an integer read such values as the
+  // configuration's word; the other operators are followed by the
+  // extension of the configuration's low bits.
+  using Word = ZelkParamWord;
+
+  // The behaviour variables of word types whose widths differ between
+  // configurations.
+  mutable std::map<node_ptr, Word> word_vars;
+  mutable bool word_vars_known = false;
+  const std::map<node_ptr, Word>& varying_words() const
+  {
+    if (word_vars_known) return word_vars;
+    word_vars_known = true;
+    if (!ZelkComponent_has_behaviour(po.component)) return word_vars;
+    HrcNode_ptr behaviour = ZelkComponent_get_behaviour(po.component);
+    for (Oiter it = HrcNode_get_state_variables_iter(behaviour); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto entry = (node_ptr)Oiter_element(it);
+      if (entry == nullptr || !reads_parameter(cdr(entry))) continue;
+      node_ptr t = strip_continuity(cdr(entry));
+      Word w;
+      if (t == nullptr || !word_width(t, &w)) continue;
+      node_ptr name = NodeMgr_find_atom(nodes, car(entry));
+      w.e = name;
+      word_vars[name] = w;
+    }
+    return word_vars;
+  }
+  // The widths of a declared word type whose width differs between
+  // configurations; false for any other type.
+  bool word_width(node_ptr type, Word* w) const
+  {
+    const int t = node_get_type(type);
+    if (t != UNSIGNED_WORD && t != SIGNED_WORD) return false;
+    try {
+      w->width = simplify(norm(car(type)));
+      w->widths = values(w->width);
+    } catch (const ZelkParamRefinementUnsupported&) {
+      return false;
+    }
+    if (w->widths.size() < 2 || w->widths.front() < 1) return false;
+    w->max = w->widths.back();
+    w->is_signed = t == SIGNED_WORD;
+    return true;
+  }
+
+  // The word `r` (of the largest width) as a configuration's word of width
+  // `v` has it: its v low bits, zero- or sign-extended (as a signed word
+  // when `to_signed`).
+  node_ptr extended(node_ptr r, long v, long max, bool to_signed) const
+  {
+    node_ptr low = mk(BIT_SELECTION, r, mk(COLON, num(v - 1), num(0)));
+    if (to_signed) low = mk(CAST_SIGNED, low, nullptr);
+    return mk(EXTEND, low, num(max - v));
+  }
+  // The value of `r`, computed over the largest width, as each
+  // configuration's word of its width has it.
+  Word wrapped(node_ptr r, const Word& like, bool to_signed) const
+  {
+    Word out = like;
+    out.is_signed = to_signed;
+    out.e = r;
+    for (long v : like.widths) {
+      if (v >= like.max) continue;
+      out.e = ite(simplify(mk(EQUAL, like.width, num(v))), extended(r, v, like.max, to_signed), out.e);
+    }
+    return out;
+  }
+
+  // Whether the expression reads a word variable whose width differs
+  // between configurations.
+  bool reads_varying_word(node_ptr e) const
+  {
+    if (e == nullptr) return false;
+    const int t = node_get_type(e);
+    if (t == ATOM) return varying_words().count(NodeMgr_find_atom(nodes, e)) != 0;
+    if (t == DOT) return car(e) == nullptr ? reads_varying_word(cdr(e)) : reads_varying_word(car(e));
+    if (is_leaf(e)) return false;
+    return reads_varying_word(car(e)) || reads_varying_word(cdr(e));
+  }
+
+  // The expression read over the largest-size instance (see Word); raises
+  // ZelkParamRefinementUnsupported for an operator whose meaning on such
+  // words the rewrite does not keep (shifts by a word, rotations,
+  // concatenations, resizing, word arrays, words compared with words of
+  // one width).
+  ZelkParamWordCache& shared() const
+  {
+    if (po.words == nullptr) po.words = std::make_shared<ZelkParamWordCache>();
+    return *po.words;
+  }
+  std::map<node_ptr, Word>& word_memo() const { return shared().memo; }
+  // The connections of the largest-size instance applied, and those taken
+  // out of it.
+  node_ptr instance_connections(node_ptr f) const
+  {
+    f = ZelkComponent_apply_connection(po.largest, f);
+    if (po.words != nullptr) {
+      for (const auto& [lhs, rhs] : po.words->moved) f = ZelkNode_substitute(nodes, f, lhs, rhs);
+    }
+    return norm(f);
+  }
+  Word word(node_ptr e) const
+  {
+    Word out;
+    out.e = e;
+    if (e == nullptr || varying_words().empty()) return out;
+    auto known = word_memo().find(e);
+    if (known != word_memo().end()) return known->second;
+    const int t = node_get_type(e);
+    auto refuse = [&]() {
+      char* text = Zelk_sprint(env, e);
+      const std::string shown = text != nullptr ? text : "";
+      free(text);
+      unsupported("an operator on words whose width differs between configurations: " + shown);
+    };
+    auto same_width = [&](const Word& a, const Word& b) {
+      if ((a.width == nullptr) != (b.width == nullptr)) refuse();
+    };
+    switch (t) {
+      case ATOM:
+      case DOT: {
+        node_ptr a = t == ATOM ? e : car(e) == nullptr ? cdr(e) : nullptr;
+        if (a != nullptr && node_get_type(a) == ATOM) {
+          auto it = varying_words().find(NodeMgr_find_atom(nodes, a));
+          if (it != varying_words().end()) {
+            out = it->second;
+            out.e = e;
+          }
+        } else if (reads_varying_word(e)) {
+          refuse();
+        }
+        break;
+      }
+      case ARRAY:
+        if (reads_varying_word(e)) refuse();
+        break;
+      case UWCONST:
+      case SWCONST: {
+        Word w;
+        if (!reads_parameter(cdr(e)) || !word_width(mk(t == UWCONST ? UNSIGNED_WORD : SIGNED_WORD, cdr(e), nullptr), &w)) {
+          break;
+        }
+        node_ptr value = simplify(norm(car(e)));
+        long v = 0;
+        if (!const_int(value, &v)) refuse();
+        w.e = mk(t, num(v), num(w.max));
+        out = w;
+        break;
+      }
+      case NEXT:
+      case OP_NEXT:
+      case OP_PREC: {
+        const Word a = word(car(e));
+        out = a;
+        out.e = mk(t, a.e, cdr(e));
+        break;
+      }
+      case IFTHENELSE:
+      case CASE: {
+        if (car(e) == nullptr || node_get_type(car(e)) != COLON) {
+          if (reads_varying_word(e)) refuse();
+          break;
+        }
+        const Word c = word(car(car(e)));
+        if (c.width != nullptr) refuse();
+        const Word a = word(cdr(car(e)));
+        const Word b = word(cdr(e));
+        const bool failing = cdr(e) != nullptr && node_get_type(cdr(e)) == FAILURE;
+        if (!failing) same_width(a, b);
+        out = a.width != nullptr ? a : b;
+        out.e = mk(t, mk(COLON, c.e, a.e), b.e);
+        break;
+      }
+      case EQUAL:
+      case NOTEQUAL:
+      case LT:
+      case LE:
+      case GT:
+      case GE: {
+        const Word a = word(car(e));
+        const Word b = word(cdr(e));
+        same_width(a, b);
+        out.e = mk(t, a.e, b.e);
+        break;
+      }
+      case PLUS:
+      case MINUS:
+      case TIMES:
+      case DIVIDE:
+      case MOD:
+      case AND:
+      case OR:
+      case XOR:
+      case XNOR:
+      case IMPLIES:
+      case IFF:
+      case UMINUS:
+      case NOT: {
+        const Word a = word(car(e));
+        const Word b = word(cdr(e));
+        if (cdr(e) != nullptr) same_width(a, b);
+        node_ptr r = mk(t, a.e, b.e);
+        if (a.width == nullptr) {
+          out.e = r;
+          break;
+        }
+        if (t == AND || t == OR || t == XOR) {
+          out = a;
+          out.e = r;
+        } else {
+          out = wrapped(r, a, a.is_signed);
+        }
+        break;
+      }
+      case LSHIFT:
+      case RSHIFT: {
+        const Word a = word(car(e));
+        if (reads_varying_word(cdr(e))) refuse();
+        node_ptr r = mk(t, a.e, cdr(e));
+        if (a.width == nullptr) {
+          out.e = r;
+          break;
+        }
+        long k = 0;
+        if (!const_int(simplify(norm(cdr(e))), &k)) refuse();
+        out = wrapped(r, a, a.is_signed);
+        break;
+      }
+      case BIT_SELECTION: {
+        const Word a = word(car(e));
+        if (cdr(e) == nullptr || node_get_type(cdr(e)) != COLON) refuse();
+        node_ptr hi_e = simplify(norm(car(cdr(e))));
+        node_ptr lo_e = simplify(norm(cdr(cdr(e))));
+        long hi = 0, lo = 0;
+        if (const_int(hi_e, &hi) && const_int(lo_e, &lo)) {
+          out.e = mk(t, a.e, mk(COLON, num(hi), num(lo)));
+          break;
+        }
+        if (a.width == nullptr && !reads_varying_word(car(e))) {
+          out.e = mk(t, a.e, cdr(e));
+          break;
+        }
+        // Bit positions that read parameters: the selection of each
+        // configuration's positions, zero-extended to the largest width
+        // when the widths differ.
+        std::set<std::pair<long, long>> ends;
+        for (const ZelkParamValues& cfg : po.configs) {
+          node_ptr h = eval(hi_e, cfg);
+          node_ptr l = eval(lo_e, cfg);
+          if (!is_num(h) || !is_num(l)) refuse();
+          ends.emplace(node_get_int(h), node_get_int(l));
+        }
+        if (ends.empty()) refuse();
+        long widest = 0;
+        std::set<long> widths;
+        for (const auto& [h, l] : ends) {
+          if (h < l || l < 0 || (a.width != nullptr && h >= a.max)) refuse();
+          widths.insert(h - l + 1);
+          widest = std::max(widest, h - l + 1);
+        }
+        node_ptr sel = nullptr;
+        for (const auto& [h, l] : ends) {
+          node_ptr bits = mk(t, a.e, mk(COLON, num(h), num(l)));
+          if (h - l + 1 < widest) bits = mk(EXTEND, bits, num(widest - (h - l + 1)));
+          node_ptr at = and_(simplify(mk(EQUAL, hi_e, num(h))), simplify(mk(EQUAL, lo_e, num(l))));
+          sel = sel == nullptr ? bits : ite(at, bits, sel);
+        }
+        out.e = sel;
+        if (widths.size() > 1) {
+          out.width = simplify(mk(PLUS, mk(MINUS, hi_e, lo_e), num(1)));
+          out.widths = std::vector<long>(widths.begin(), widths.end());
+          out.max = widest;
+          out.is_signed = false;
+        }
+        break;
+      }
+      case CAST_SIGNED:
+      case CAST_UNSIGNED: {
+        const Word a = word(car(e));
+        if (a.width == nullptr) {
+          out.e = mk(t, a.e, cdr(e));
+          break;
+        }
+        // The configuration's bits read with the other signedness.
+        Word w = a;
+        w.e = mk(t, a.e, nullptr);
+        w.is_signed = t == CAST_SIGNED;
+        for (long v : a.widths) {
+          if (v >= a.max) continue;
+          w.e = ite(simplify(mk(EQUAL, a.width, num(v))), extended(a.e, v, a.max, w.is_signed), w.e);
+        }
+        out = w;
+        break;
+      }
+      case CAST_TOINT: {
+        const Word a = word(car(e));
+        out.e = mk(t, a.e, cdr(e));
+        break;
+      }
+      case WSIZEOF: {
+        const Word a = word(car(e));
+        out.e = a.width != nullptr ? a.width : mk(t, a.e, cdr(e));
+        break;
+      }
+      case EXTEND: {
+        const Word a = word(car(e));
+        if (a.width == nullptr) {
+          if (reads_varying_word(cdr(e))) refuse();
+          out.e = mk(t, a.e, cdr(e));
+          break;
+        }
+        Word w;
+        node_ptr total = simplify(mk(PLUS, a.width, norm(cdr(e))));
+        std::vector<long> totals;
+        try {
+          totals = values(total);
+        } catch (const ZelkParamRefinementUnsupported&) {
+          refuse();
+        }
+        out.e = mk(t, a.e, num(totals.back() - a.max));
+        if (totals.size() > 1) {
+          out.width = total;
+          out.widths = totals;
+          out.max = totals.back();
+          out.is_signed = a.is_signed;
+        }
+        break;
+      }
+      default: {
+        if (is_leaf(e)) break;
+        const Word a = word(car(e));
+        const Word b = word(cdr(e));
+        if (a.width != nullptr || b.width != nullptr) refuse();
+        out.e = a.e == car(e) && b.e == cdr(e) ? e : mk(t, a.e, b.e);
+        break;
+      }
+    }
+    word_memo()[e] = out;
+    if (out.e != e) word_memo()[out.e] = out;
+    return out;
+  }
+
+  // The formula with every expression over words whose widths differ
+  // between configurations read over the largest-size instance (word).
+  mutable bool words_read = false;
+  node_ptr words(node_ptr f) const
+  {
+    if (f == nullptr || words_read || varying_words().empty()) return f;
+    const Word w = word(f);
+    if (w.width != nullptr) unsupported("a word whose width differs between configurations read as a whole");
+    return w.e;
+  }
+
+  // The formula as the largest-size instance reads it: words of several
+  // widths (words) and comparisons of whole parametric arrays
+  // (elementwise).
+  node_ptr widened(node_ptr f) const { return elementwise(words(f)); }
+
+  // The formula, which must compare no parametric arrays as a whole any
+  // more (their comparisons could not be taken apart otherwise).
+  node_ptr compared_by_elements(node_ptr f) const
+  {
+    std::set<node_ptr> seen;
+    std::function<void(node_ptr)> walk = [&](node_ptr e) {
+      if (e == nullptr || is_leaf(e) || !seen.insert(e).second) return;
+      const int t = node_get_type(e);
+      if ((t == EQUAL || t == NOTEQUAL) && (array_type_of(car(e)) != nullptr || array_type_of(cdr(e)) != nullptr)) {
+        unsupported("a parametric array compared as a whole");
+      }
+      if (t == ATOM || t == DOT || t == ARRAY) return;
+      walk(car(e));
+      walk(cdr(e));
+    };
+    walk(f);
+    return f;
+  }
+
+  // Whether the formula reads the variable array `w` (of `depth` levels)
+  // other than element by element.
+  static bool reads_whole(NodeMgr_ptr nodes, node_ptr f, node_ptr w, int depth)
   {
     std::set<node_ptr> seen;
     std::function<bool(node_ptr)> whole = [&](node_ptr e) -> bool {
@@ -1768,39 +2575,156 @@ struct Rw {
       if (is_leaf(e)) return false;
       return whole(car(e)) || whole(cdr(e));
     };
+    return whole(f);
+  }
+
+  // Whether a formula of the component reads the variable array `w` (of
+  // `depth` levels) other than element by element, once the comparisons of
+  // whole arrays are made element by element (elementwise) in the formulas
+  // that the largest-size instance and the obligations read so: the
+  // behaviour, the plain connections, the definitions of the refinement and
+  // the constraint.
+  bool reads_whole_array(node_ptr w, int depth) const
+  {
     ZelkComponent_ptr c = po.component;
-    bool found = false;
     auto in_behaviour = [](ZelkComponent_ptr, node_ptr f, void* data) {
       static_cast<std::vector<node_ptr>*>(data)->push_back(f);
       return f;
     };
-    std::vector<node_ptr> formulas;
-    ZelkComponent_apply_to_behaviours(c, in_behaviour, &formulas);
+    std::vector<node_ptr> rewritten;
+    ZelkComponent_apply_to_behaviours(c, in_behaviour, &rewritten);
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      formulas.push_back((node_ptr)Oiter_element(it));
+      rewritten.push_back((node_ptr)Oiter_element(it));
     }
+    ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+      rewritten.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
+    }
+    ZelkCompSymbIter_destroy(defs);
+    rewritten.push_back(ZelkComponent_get_constraint(c));
+    std::vector<node_ptr> as_written;
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-      formulas.push_back(k->lhs);
-      formulas.push_back(k->rhs);
-      formulas.push_back(k->guard);
+      as_written.push_back(k->lhs);
+      as_written.push_back(k->rhs);
+      as_written.push_back(k->guard);
     }
+    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      as_written.push_back((node_ptr)Oiter_element(it));
+    }
+    for (node_ptr f : rewritten) {
+      if (reads_whole(nodes, elementwise(norm(f)), w, depth)) return true;
+    }
+    for (node_ptr f : as_written) {
+      if (reads_whole(nodes, f, w, depth)) return true;
+    }
+    return false;
+  }
+
+  // Whether the expression reads an input port of an instance.
+  bool reads_instance_input(node_ptr e) const
+  {
+    std::vector<node_ptr> ids;
+    std::set<node_ptr> seen;
+    identifiers(e, &ids, &seen);
+    for (node_ptr id : ids) {
+      node_ptr n = norm(id);
+      while (n != nullptr && node_get_type(n) == ARRAY) n = car(n);
+      if (n == nullptr || node_get_type(n) != DOT || car(n) == nullptr) continue;
+      if (po.largest_spec != nullptr ? ZelkSpec_is_input_port(po.largest_spec, po.largest, n)
+                                     : ZelkSpec_is_input_port(po.spec, po.component, n)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether a formula of the component other than the connection of `x`
+  // (its behaviour, definitions, constraint, connections) reads `x`.
+  bool instance_reads(node_ptr x) const
+  {
+    ZelkComponent_ptr c = po.component;
+    std::vector<node_ptr> formulas;
+    auto collect = [](ZelkComponent_ptr, node_ptr f, void* data) {
+      static_cast<std::vector<node_ptr>*>(data)->push_back(f);
+      return f;
+    };
+    ZelkComponent_apply_to_behaviours(c, collect, &formulas);
     ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(c, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
     for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
       formulas.push_back(ZelkComponent_get_define_body(c, ZelkCompSymbIter_element(defs)));
     }
     ZelkCompSymbIter_destroy(defs);
     formulas.push_back(ZelkComponent_get_constraint(c));
-    for (Oiter it = Olist_first(ZelkComponent_get_ltlspec_ref_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
-      formulas.push_back((node_ptr)Oiter_element(it));
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      formulas.push_back(cdr((node_ptr)Oiter_element(it)));
     }
-    for (node_ptr f : formulas) found = found || whole(f);
-    return found;
+    for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+      formulas.push_back(k->rhs);
+      formulas.push_back(k->guard);
+    }
+    for (node_ptr f : formulas) {
+      std::vector<node_ptr> ids;
+      std::set<node_ptr> seen;
+      identifiers(norm(f), &ids, &seen);
+      for (node_ptr id : ids) {
+        node_ptr n = norm(id);
+        while (n != nullptr && node_get_type(n) == ARRAY) n = car(n);
+        if (n == x) return true;
+      }
+    }
+    return false;
+  }
+
+  // The plain connections and the definitions of the refinement of the
+  // largest-size instance that compare whole parametric arrays, read as
+  // the behaviour is (model_formula): the model defines them so, and the
+  // obligations read them through it.
+  void rewrite_whole_array_reads() const
+  {
+    // The instance's connections are the component's plain ones (those
+    // that read words of several widths with the largest values).
+    std::map<node_ptr, node_ptr> written;
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(po.component)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (node_ptr)Oiter_element(it);
+      written.emplace(norm(car(k)), norm(cdr(k)));
+    }
+    std::vector<std::pair<node_ptr, node_ptr>> updates;
+    std::vector<node_ptr> taken;
+    for (Oiter it = Olist_first(ZelkComponent_get_connection_list(po.largest)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (node_ptr)Oiter_element(it);
+      auto w = written.find(norm(car(k)));
+      node_ptr r = w != written.end() ? w->second : norm(cdr(k));
+      if (widened(r) == r) continue;
+      node_ptr read = model_formula(r);
+      if (reads_instance_input(read)) {
+        // The rewrite reads an instance's parameter, which a parametric
+        // connection sets (the instance cannot read it): the obligations
+        // apply the connection as the component has it, and nothing the
+        // instance has may read what it drives.
+        if (instance_reads(norm(car(k)))) unsupported("a whole comparison of instances' arrays that the model reads");
+        shared().moved.emplace_back(norm(car(k)), r);
+        taken.push_back(k);
+        continue;
+      }
+      updates.emplace_back(car(k), read);
+    }
+    for (const auto& [lhs, rhs] : updates) ZelkComponent_update_connection(po.largest, lhs, rhs);
+    for (node_ptr k : taken) ZelkComponent_remove_connection(po.largest, k);
+    ZelkCompSymbIter_ptr defs = ZelkCompSymbIter_create(po.component, ZELK_ITER_REFINEMENT, ZELK_KIND_DEFINE);
+    for (; !ZelkCompSymbIter_is_end(defs); ZelkCompSymbIter_next(defs)) {
+      node_ptr name = ZelkCompSymbIter_element(defs);
+      node_ptr body = norm(ZelkComponent_get_define_body(po.component, name));
+      if (widened(body) == body) continue;
+      ZelkComponent_set_define_body(po.largest, name, model_formula(body));
+    }
+    ZelkCompSymbIter_destroy(defs);
   }
 
   node_ptr transform(node_ptr f, bool with_stuttering = true) const
   {
-    f = expand(norm(f));
+    f = elementwise(expand(widened(norm(f))));
     if (async() && with_stuttering) f = stuttering(f);
     f = expand(apply_connections(f));
     f = resolve_indexes(f);
@@ -1812,18 +2736,19 @@ struct Rw {
     // whose iterative formulas have the largest ranges).
     node_ptr constraint = with_stuttering ? ZelkComponent_get_constraint(po.component) : nullptr;
     if (constraint != nullptr && !is_true(norm(constraint))) {
-      f = and_(f, resolve_indexes(expand(apply_connections(expand(expand_defines(po.component, norm(constraint)))))));
+      f = and_(f, resolve_indexes(
+                      expand(apply_connections(expand(widened(expand_defines(po.component, norm(constraint))))))));
     }
     // Plain connections may read the component's definitions, whose
     // bodies read parameters and what parametric connections drive: they
     // are expanded and driven again until nothing changes.
-    node_ptr g = norm(ZelkComponent_apply_connection(po.largest, f));
+    node_ptr g = instance_connections(f);
     for (int round = 0;; ++round) {
-      node_ptr h = expand_defines(po.component, g);
-      if (h == g) return g;
+      node_ptr h = widened(expand_defines(po.component, g));
+      if (h == g) return compared_by_elements(g);
       if (round == 16) unsupported("definitions and connections nested too deeply");
       h = resolve_indexes(expand(apply_connections(h)));
-      g = norm(ZelkComponent_apply_connection(po.largest, h));
+      g = instance_connections(h);
     }
   }
 };

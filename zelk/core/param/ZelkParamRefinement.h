@@ -34,6 +34,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct ZelkParamRefinementUnsupported {
   std::string why;
 };
 
+struct ZelkParamWordCache;
+
 // One admissible configuration: normalised parameter name -> value.
 typedef std::map<node_ptr, node_ptr> ZelkParamValues;
 
@@ -58,6 +61,9 @@ struct ZelkParamObligations {
   std::vector<ZelkParamValues> configs;
   ZelkParamValues largest_values;  // the values the largest-size instance was made with
   ZelkSpec_ptr largest_spec = nullptr;  // the largest-size instance (for asynchronous components)
+  // What the rewrites of the obligations share (words read over the
+  // largest width).
+  mutable std::shared_ptr<ZelkParamWordCache> words = nullptr;
 };
 
 // The range a parametric-range port of a component type must declare in the
@@ -100,8 +106,8 @@ bool ZelkParamRefinement_size_needs(const ZelkParamObligations& po, std::vector<
 // largest-size instance: one that holds every value of each configuration's
 // type (ranges widened to the smallest lower and largest upper end,
 // enumerations to every value their elements take, arrays to every index a
-// configuration has, words whose width no configuration changes). Variables
-// whose type has no such one (a word width that varies) are left out.
+// configuration has, words to the largest width). Variables whose type has
+// no such one (arrays of words whose width varies) are left out.
 struct ZelkParamVariableType {
   node_ptr name;  // atom
   node_ptr type;  // the widened type, over numbers only
@@ -115,9 +121,17 @@ std::vector<ZelkParamVariableType> ZelkParamRefinement_variable_types(const Zelk
 // what parametric connections drive as the if-then-else over them.
 // A behaviour variable whose type reads parameters (declared in the
 // instance with the type of ZelkParamRefinement_variable_types) is kept in
-// its configuration's values by an invariant; for a variable whose type has
-// no widened one, or an array of such a type that a formula reads as a
-// whole, ZelkParamRefinementUnsupported is raised.
+// its configuration's values by an invariant (a word of several widths:
+// its high bits extend the configuration's). Formulas read words of
+// several widths over the largest width, the operators that depend on the
+// width followed by the extension of the configuration's low bits, and
+// compare arrays whose sizes read parameters (behaviour variables and
+// ports) element by element over the elements each configuration has; the
+// instance's plain connections and definitions that do either are
+// rewritten so. For a variable whose type has no widened one, an array of
+// such a type that a formula reads as a whole other than by a comparison,
+// or a word of several widths under an operator the rewrite does not keep,
+// ZelkParamRefinementUnsupported is raised.
 void ZelkParamRefinement_rewrite_behaviour(const ZelkParamObligations& po);
 
 // Why the component's parametric constructs are outside the rewrite (empty

@@ -206,6 +206,7 @@ ASSIGN next(a) := b;
       {"a = b", "(a[0] = b[0] & a[1] = b[1])"},
       {"a != next(b)", "(a[0] != next(b[0]) | a[1] != next(b[1]))"},
       {"(c ? a : b)[1]", "(c ? a[1] : b[1])"},
+      {"next(a) = (c ? b : a)", "(next(a[0]) = (c ? b[0] : a[0]) & next(a[1]) = (c ? b[1] : a[1]) )"},
       {"a[0ud1_1]", "a[1]"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr(c.expr), nullptr)), c.flat) << c.expr;
@@ -213,6 +214,16 @@ ASSIGN next(a) := b;
   ASSERT_EQ(load("MODULE main\nVAR a : array 0..1 of boolean;\nDEFINE d := next(a); e := a;\n"), 0) << errors;
   EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("e[1]"), nullptr)), "a[1]");
   EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("d[1]"), nullptr)), "next(a[1])");
+  TearDownModel();
+  // Arrays of arrays: the elements, arrays themselves, are taken apart too.
+  ASSERT_EQ(load("MODULE main\nVAR m : array 0..1 of array 1..2 of boolean; k : array 0..1 of array 1..2 of boolean;\n"
+                 "ASSIGN next(m) := k;\n"), 0) << errors;
+  EXPECT_EQ(text(Compile_FlattenSexp(st(), parse_expr("m != next(k)"), nullptr)),
+            "((m[0][1] != next(k[0][1]) | m[0][2] != next(k[0][2])) | (m[1][1] != next(k[1][1]) | m[1][2] != next(k[1][2])))");
+  EXPECT_EQ(text(FlatHierarchy_lookup_assign(fh(), t.find(NEXT, t.find(ARRAY, t.find(ARRAY, var("m"), t.num(1)), t.num(2))))),
+            "k[1][2]");
+  TearDownModel();
+  ASSERT_EQ(load("MODULE main\nVAR a : array 0..1 of boolean;\nDEFINE d := next(a); e := a;\n"), 0) << errors;
   EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), parse_expr("next(d)[0]"), nullptr); }));
   EXPECT_NE(t.take_err().find("Nested next operator."), std::string::npos);
   node_ptr ebf = t.find(EBF, parse_expr("a[0]"), t.find(TWODOTS, t.num(3), t.num(1)));
