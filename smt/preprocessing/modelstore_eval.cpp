@@ -12,6 +12,7 @@
 #include "smt/utils/logger.h"
 
 #include <iostream>
+#include <vector>
 
 namespace trux {
 
@@ -284,8 +285,20 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
         return c;
     }
-    TermManager::SymbolSet values;
-    if (m->is_enum_type(T, &values)) {
+    // The rounding modes are a finite domain of four constants, chosen like
+    // the values of an enumerated type: an abstract constant in their place
+    // would leave every floating-point operation under that mode without a
+    // value.
+    TermManager::SymbolSet enum_values;
+    std::vector<const Symbol *> values;
+    if (T == m->get_fprounding_type()) {
+        values = {m->get_fprounding_even(), m->get_fprounding_zero(), m->get_fprounding_plus_inf(),
+                  m->get_fprounding_minus_inf()};
+    } else if (m->is_enum_type(T, &enum_values)) {
+        for (const Symbol *s : enum_values)
+            values.push_back(s);
+    }
+    if (!values.empty()) {
         const Term_ *pick = nullptr, *last = nullptr;
         if (fresh) {
             for (const Symbol *s : values) {
@@ -335,6 +348,8 @@ const Term_ *ModelStore::get_abstract_model_value(const Term_ *t)
         return m->true_term;
     if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T))
         return make_number(0, T);
+    if (T == m->get_fprounding_type())
+        return m->make_constant(m->get_fprounding_even());
     auto it = abstract_values.find(T);
     if (it != abstract_values.end())
         return it->second;
