@@ -399,6 +399,15 @@ const Term_ *ModelStore::get_value(const Term_ *t)
     return v;
 }
 
+const Term_ *ModelStore::get_unseen_application_value(const Type *t)
+{
+    // A Boolean application without value is made true; any other class
+    // takes the value a constant that nothing constrains takes.
+    if (t == manager->bool_type && theory_manager)
+        return manager->true_term;
+    return get_value(manager->make_constant(manager->make_unique_symbol(".unseen", t)));
+}
+
 bool ModelStore::debug_check()
 {
     SimplifierGuard guard(manager, &simplifier);
