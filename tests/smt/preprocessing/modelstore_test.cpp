@@ -300,5 +300,23 @@ TEST(ModelStore, OperationsUnderAFreeRoundingModeGetTheirValues)
     }
 }
 
+// Values of terms that compare a rounding-mode variable with another mode
+// than its own: the comparison is false, and an if-then-else over it takes
+// its else branch (the comparison was left open, then failed to get a value
+// or sent the if-then-else to its then branch).
+TEST(ModelStore, RoundingModeComparisonsHaveValues)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 20);
+    std::istringstream in("(set-option :produce-models true)(set-logic QF_FP)\n"
+                          "(declare-fun x () (_ FloatingPoint 3 5))\n(declare-fun y () (_ FloatingPoint 3 5))\n"
+                          "(declare-fun r () RoundingMode)\n(assert (= r RTP))\n"
+                          "(assert (= x (fp #b0 #b100 #b1001)))\n(assert (fp.isZero y))\n(check-sat)\n"
+                          "(get-value ((= r RNE) (= r RTP) (fp.sub RTP (ite (= r RNE) y x) x)))\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\n(((= r RNE) false) ((= r RTP) true) ((fp.sub RTP (ite (= r RNE) y x) x) "
+                         "(fp #b0 #b000 #b0000)))\n");
+}
+
 } // namespace
 } // namespace trux
