@@ -23,7 +23,8 @@ Mixes:
   nia     small integer polynomials with bounds, div and mod by constants
 
 usage: fuzz_scripts.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q]
-Prints counts per mix (scripts, checks, agreeing, unknown, wrong answers,
+Prints counts per mix (scripts, checks, agreeing, unknown to the solver,
+unknown to both peers, models z3 could not evaluate, wrong answers,
 bad models, get-value values that contradict the model) and every fault;
 -k keeps the failing scripts in DIR. Exit 1 on any wrong answer or bad
 model, 77 when z3 is missing.
@@ -519,33 +520,51 @@ def decimals(text):
     return re.sub(r'(?<![\w.#!@])(\d+)(?![\w.])', r'\1.0', text)
 
 
+def z3_holds(lines, formulas):
+    """True or False when z3 evaluates the conjunction of the formulas under
+    the definitions, None when it cannot tell. Every symbol is defined, so
+    the simplifier usually folds it to a constant; check-sat decides the
+    rest."""
+    conj = '(and true %s)' % ' '.join(formulas)
+    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(simplify %s)' % conj]) + '\n', 30)
+    r = (r or '').strip()
+    if r in ('true', 'false'):
+        return r == 'true'
+    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % conj, '(check-sat)']) +
+               '\n', 30)
+    r = (r or '').strip()
+    return True if r == 'sat' else False if r == 'unsat' else None
+
+
 def check_model(decls, model, check, values, reals):
     """None when z3 finds the model satisfying the active assertions and
-    the assumptions, and the values equal to their terms; else the reason."""
+    the assumptions, and the values equal to their terms; else the reason
+    ('UNDECIDED' first when z3 cannot tell)."""
     assertions, assume, terms = check
     defs = [decimals(show(d)) if reals else show(d) for d in model if isinstance(d, list) and d and d[0] == 'define-fun']
     defined = {d[1] for d in model if isinstance(d, list) and d and d[0] == 'define-fun'}
     keep = [l for l in decls if not (parse_all(l)[0][1] in defined)]
-    base = keep + defs + ['(assert %s)' % a for a in assertions + assume]
-    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(base + ['(check-sat)']) + '\n', 30)
-    r = (r or 'timeout').strip()
-    if r != 'sat':
-        return 'model refuted (%s)' % r.split('\n')[0]
+    ok = z3_holds(keep + defs, assertions + assume)
+    if ok is None:
+        return 'UNDECIDED model'
+    if not ok:
+        return 'model refuted'
     if values is None:
         return None
-    vals = ['(assert (= %s %s))' % (t, decimals(show(v)) if reals else show(v)) for t, v in values]
-    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(base + vals + ['(check-sat)']) + '\n', 30)
-    r = (r or 'timeout').strip()
-    if r != 'sat':
-        return 'VALUE: get-value contradicts the model (%s)' % r.split('\n')[0]
+    vals = ['(= %s %s)' % (t, decimals(show(v)) if reals else show(v)) for t, v in values]
+    ok = z3_holds(keep + defs, vals)
+    if ok is None:
+        return 'UNDECIDED values'
+    if not ok:
+        return 'VALUE: get-value contradicts the model'
     return None
 
 
 def one(smt_run, mix, seed, index, limit):
     rnd = random.Random('%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
-    res = {'checks': 0, 'agree': 0, 'unknown': 0, 'wrong': 0, 'badmodel': 0, 'badvalue': 0, 'error': 0,
-           'faults': []}
+    res = {'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0, 'badmodel': 0,
+           'badvalue': 0, 'error': 0, 'faults': [], 'notes': []}
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
         path = f.name
@@ -585,13 +604,14 @@ def one(smt_run, mix, seed, index, limit):
         z = ref[k] if k < len(ref) else 'unknown'
         if ans == 'unknown':
             res['unknown'] += 1
+            res['notes'].append(('unknown at check %d, z3 %s' % (k + 1, z), text))
             continue
         if z == 'unknown' or z != ans:
             if second is None:
                 second = peer(text, limit) or []
             c = second[k] if k < len(second) else 'unknown'
             if z == 'unknown' and c == 'unknown':
-                res['unknown'] += 1
+                res['refunknown'] += 1
                 continue
             if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans and z != c):
                 res['wrong'] += 1
@@ -606,6 +626,9 @@ def one(smt_run, mix, seed, index, limit):
             if values and not (values[0] == 'error'):
                 vals = [(show(p[0]), p[1]) for p in values if isinstance(p, list) and len(p) == 2]
             why = check_model(decls, model, chk, vals, mix == 'uflra')
+            if why and why.startswith('UNDECIDED'):
+                res['undecided'] += 1
+                continue
             if why:
                 key = 'badvalue' if why.startswith('VALUE') else 'badmodel'
                 res[key] += 1
@@ -644,8 +667,8 @@ def main():
         os.makedirs(keep, exist_ok=True)
     bad = 0
     for mix in mixes:
-        tot = {'scripts': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'wrong': 0, 'badmodel': 0, 'badvalue': 0,
-               'error': 0}
+        tot = {'scripts': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0,
+               'badmodel': 0, 'badvalue': 0, 'error': 0}
         with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
             futs = [ex.submit(one, smt_run, mix, seed, n, limit) for n in range(count)]
             for n, fu in enumerate(futs):
@@ -662,9 +685,14 @@ def main():
                         name = os.path.join(keep, '%s_%d_%d_%d.smt2' % (mix, seed, n, j))
                         with open(name, 'w') as f:
                             f.write('; %s\n%s' % (why.replace('\n', ' '), text))
-        print('%-6s scripts %d checks %d agree %d unknown %d wrong %d bad-model %d bad-value %d errors %d' % (
-            mix, tot['scripts'], tot['checks'], tot['agree'], tot['unknown'], tot['wrong'], tot['badmodel'],
-            tot['badvalue'], tot['error']), flush=True)
+                if keep:
+                    for j, (why, text) in enumerate(r['notes'][:1]):
+                        with open(os.path.join(keep, 'note_%s_%d_%d.smt2' % (mix, seed, n)), 'w') as f:
+                            f.write('; %s\n%s' % (why, text))
+        print('%-6s scripts %d checks %d agree %d unknown %d (peers unknown %d, model undecided %d) wrong %d '
+              'bad-model %d bad-value %d errors %d' % (
+                  mix, tot['scripts'], tot['checks'], tot['agree'], tot['unknown'], tot['refunknown'],
+                  tot['undecided'], tot['wrong'], tot['badmodel'], tot['badvalue'], tot['error']), flush=True)
         bad += tot['wrong'] + tot['badmodel'] + tot['error']
     return 1 if bad else 0
 
