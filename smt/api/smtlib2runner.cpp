@@ -617,8 +617,10 @@ void SmtLib2Runner::get_model()
         s << ") " << printer.type_to_smtlib(result) << " ";
         // The default is the value that get-value gives an application to
         // arguments outside the table, so that the two answers agree.
-        std::string body = print_term(env_->get_model_store()->get_unseen_application_value(result));
-        for (size_t k = tab.second.size(); k-- > 0;) {
+        const Term_ *unseen = env_->get_model_store()->get_unseen_application_value(result);
+        size_t rows = unseen ? tab.second.size() : tab.second.size() - 1;
+        std::string body = print_term(unseen ? unseen : tab.second.back().second);
+        for (size_t k = rows; k-- > 0;) {
             const Term_ *app = tab.second[k].first;
             std::string cond;
             for (uint64_t i = 0; i < sym->arity; ++i) {

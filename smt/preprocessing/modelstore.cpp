@@ -403,9 +403,13 @@ const Term_ *ModelStore::get_unseen_application_value(const Type *t)
 {
     // A Boolean application without value is made true; any other class
     // takes the value a constant that nothing constrains takes.
-    if (t == manager->bool_type && theory_manager)
+    // Null when the store has no such value (a Boolean-only model).
+    if (!theory_manager)
+        return nullptr;
+    if (t == manager->bool_type)
         return manager->true_term;
-    return get_value(manager->make_constant(manager->make_unique_symbol(".unseen", t)));
+    const Term_ *v = get_value(manager->make_constant(manager->make_unique_symbol(".unseen", t)));
+    return is_good_model_value(v) ? v : nullptr;
 }
 
 bool ModelStore::debug_check()

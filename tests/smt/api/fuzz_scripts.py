@@ -22,7 +22,8 @@ Mixes:
           their defined range), classification predicates
   nia     small integer polynomials with bounds, div and mod by constants
 
-usage: fuzz_scripts.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q]
+usage: fuzz_scripts.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
+(-o passes a solver option to every run)
 Prints counts per mix (scripts, checks, agreeing, unknown to the solver,
 unknown to both peers, models z3 could not evaluate, wrong answers,
 bad models, get-value values that contradict the model) and every fault;
@@ -560,7 +561,7 @@ def check_model(decls, model, check, values, reals):
     return None
 
 
-def one(smt_run, mix, seed, index, limit):
+def one(smt_run, mix, seed, index, limit, options=()):
     rnd = random.Random('%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
     res = {'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0, 'badmodel': 0,
@@ -569,7 +570,7 @@ def one(smt_run, mix, seed, index, limit):
         f.write(text)
         path = f.name
     try:
-        out, rc = run([smt_run, '-t', str(limit), path], None, limit * 3 + 10)
+        out, rc = run([smt_run, '-t', str(limit)] + list(options) + [path], None, limit * 3 + 10)
     finally:
         os.unlink(path)
     ref, _ = reference(text, limit)
@@ -640,7 +641,7 @@ def one(smt_run, mix, seed, index, limit):
 
 def main():
     args = sys.argv[1:]
-    jobs, limit, keep, quiet = 3, 10, None, False
+    jobs, limit, keep, quiet, options = 3, 10, None, False, []
     rest = []
     i = 0
     while i < len(args):
@@ -650,6 +651,8 @@ def main():
             limit = int(args[i + 1]); i += 2
         elif args[i] == '-k':
             keep = args[i + 1]; i += 2
+        elif args[i] == '-o':
+            options += ['-o', args[i + 1]]; i += 2
         elif args[i] == '-q':
             quiet = True; i += 1
         else:
@@ -670,7 +673,7 @@ def main():
         tot = {'scripts': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0,
                'badmodel': 0, 'badvalue': 0, 'error': 0}
         with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit) for n in range(count)]
+            futs = [ex.submit(one, smt_run, mix, seed, n, limit, options) for n in range(count)]
             for n, fu in enumerate(futs):
                 r = fu.result()
                 tot['scripts'] += 1
