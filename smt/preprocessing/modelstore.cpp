@@ -421,7 +421,11 @@ bool ModelStore::debug_check()
             throw error("Invalid model");
     }
     for (const Term_ *f : formulas) {
-        const Term_ *g = normalizer ? (*normalizer)(f) : f;
+        const Term_ *g = f;
+        if (normalizer) {
+            RewriteStack::Mute mute(rewrite_stack);
+            g = (*normalizer)(f);
+        }
         std::vector<const Term_ *> stack{g};
         while (!stack.empty()) {
             const Term_ *t = stack.back();

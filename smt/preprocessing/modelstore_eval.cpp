@@ -5,6 +5,7 @@
 
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/modelvalues.h"
+#include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/theorymanager.h"
@@ -63,8 +64,10 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
     eval_cache.clear();
     eval_stack.clear();
     in_progress.clear();
-    if (normalize && normalizer)
+    if (normalize && normalizer) {
+        RewriteStack::Mute mute(rewrite_stack);
         t = (*normalizer)(t);
+    }
     eval_cache[manager->true_term] = manager->true_term;
     eval_cache[manager->false_term] = manager->false_term;
     log(4) << "get normalized: " << t->id << endlog;

@@ -221,5 +221,26 @@ TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
 }
 
+// Evaluating the formulas for a model rewrote a read over a write through
+// the preprocessing normaliser, which recorded the rewrite as a step of the
+// preprocessing; the next check replayed it before the substitution x1 = 1
+// and failed with "Invalid model". Each model of the same assertions must be
+// printed, and satisfy them.
+TEST(ArrayScripts, ModelsOfRepeatedChecksAfterReadsOverWrites)
+{
+    std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n"
+                        "(declare-fun a1 () (Array Int Int))\n(declare-fun h (Int) Bool)\n";
+    std::string formula = "(and (= x1 1) (h (select (store a1 x0 x1) x0)))";
+    std::string s = "(set-option :produce-models true)\n" + decls + "(assert " + formula + ")\n";
+    for (const char *m : modes) {
+        for (const char *ask : {"(get-model)\n", "(get-value ((h 1)))\n"}) {
+            std::string out = run(s + "(check-sat)\n" + ask + "(check-sat)\n(get-model)\n", {{"theory.arr.mode", m}});
+            size_t second = out.find("sat\n(\n", 4);
+            ASSERT_NE(second, std::string::npos) << "mode " << m << "\n" << out;
+            EXPECT_EQ(check_printed_model(decls, formula, out.substr(second)), "") << "mode " << m << "\n" << out;
+        }
+    }
+}
+
 } // namespace
 } // namespace trux
