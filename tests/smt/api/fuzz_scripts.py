@@ -21,6 +21,8 @@ Mixes:
           conversions between formats, from and to bit-vectors (guarded to
           their defined range), classification predicates
   nia     small integer polynomials with bounds, div and mod by constants
+  fppure  the floating-point mix without bit-vectors (not run by default;
+          for the interval engine, -o theory.fp.mode=2)
 
 usage: fuzz_scripts.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
 (-o passes a solver option to every run)
@@ -276,13 +278,14 @@ class Fp(Mix):
     logic = 'QF_FP'
     FORMATS = [(2, 3), (3, 4), (3, 5), (4, 5), (5, 11)]
     MODES = ['RNE', 'RTZ', 'RTP', 'RTN']
+    pure = False
 
     def __init__(self, r):
         super().__init__(r)
         self.formats = r.sample(self.FORMATS, r.choice([1, 1, 2]))
         self.vars = [('f%d%d_%d' % (e, s, i), (e, s)) for (e, s) in self.formats for i in range(r.randint(1, 3))]
         self.rms = ['rm%d' % i for i in range(r.randint(0, 2))]
-        self.bvs = [('v%d' % w, w) for w in r.sample([3, 4, 6], r.randint(0, 2))]
+        self.bvs = [] if self.pure else [('v%d' % w, w) for w in r.sample([3, 4, 6], r.randint(0, 2))]
 
     def decls(self):
         return (['(declare-fun %s () (_ FloatingPoint %d %d))' % (n, e, s) for n, (e, s) in self.vars] +
@@ -359,11 +362,11 @@ class Fp(Mix):
         if c < 0.76:
             other = r.choice(self.FORMATS)
             return '((_ to_fp %d %d) %s %s)' % (fmt[0], fmt[1], self.rm(), self.term(other, d + 1))
-        if c < 0.84:
+        if c < 0.84 and not self.pure:
             w = r.choice([w for _, w in self.bvs] or [3, 4])
             op = r.choice(['to_fp', 'to_fp_unsigned'])
             return '((_ %s %d %d) %s %s)' % (op, fmt[0], fmt[1], self.rm(), self.bvterm(w, d + 1))
-        if c < 0.88:
+        if c < 0.88 and not self.pure:
             # The bit pattern read back as a number of the format.
             return '((_ to_fp %d %d) %s)' % (fmt[0], fmt[1], self.bvterm(fmt[0] + fmt[1], d + 1))
         return '(ite %s %s %s)' % (self.atom(d + 1), self.term(fmt, d + 1), self.term(fmt, d + 1))
@@ -381,13 +384,18 @@ class Fp(Mix):
             return '(%s %s)' % (op, self.term(fmt, d))
         if c < 0.8 and self.rms:
             return '(= %s %s)' % (r.choice(self.rms), self.rm())
-        if c < 0.9:
+        if c < 0.9 and not self.pure:
             w = r.choice([w for _, w in self.bvs] or [4])
             return '(%s %s %s)' % (r.choice(['=', 'bvult', 'bvslt']), self.bvterm(w, d), self.bvterm(w, d))
         return '(fp.eq %s %s)' % (self.term(fmt, d), self.term(fmt, d))
 
     def value_terms(self):
         return [self.term(self.r.choice(self.formats), 1) for _ in range(2)]
+
+
+class FpPure(Fp):
+    # Floating point without bit-vectors (the interval engine refuses them).
+    pure = True
 
 
 class Nia(Mix):
@@ -436,7 +444,7 @@ class Nia(Mix):
         return [self.term(1) for _ in range(2)]
 
 
-GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia}
+GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia, 'fppure': FpPure}
 
 
 def script(mix, rnd):
