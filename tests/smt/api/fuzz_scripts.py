@@ -21,6 +21,7 @@ Mixes:
           conversions between formats, from and to bit-vectors (guarded to
           their defined range), classification predicates
   nia     small integer polynomials with bounds, div and mod by constants
+  aufbv   the bit-vector mix with an array and a function (not run by default)
   fppure  the floating-point mix without bit-vectors (not run by default;
           for the interval engine, -o theory.fp.mode=2)
 
@@ -274,6 +275,39 @@ class Bv(Mix):
         return [self.term(self.r.choice(self.widths), 1) for _ in range(2)]
 
 
+class AufBv(Bv):
+    # Bit-vectors with an array and a function over one width.
+    logic = 'QF_AUFBV'
+
+    def __init__(self, r):
+        super().__init__(r)
+        self.w = r.choice(self.widths)
+
+    def decls(self):
+        w = self.w
+        return super().decls() + ['(declare-fun bf ((_ BitVec %d)) (_ BitVec %d))' % (w, w),
+                                  '(declare-fun bm () (Array (_ BitVec %d) (_ BitVec %d)))' % (w, w)]
+
+    def array(self, d):
+        r = self.r
+        if d < 3 and r.random() < 0.5:
+            return '(store %s %s %s)' % (self.array(d + 1), self.term(self.w, d + 1), self.term(self.w, d + 1))
+        return 'bm'
+
+    def term(self, w, d=0):
+        r = self.r
+        if w == self.w and d < 3 and r.random() < 0.25:
+            if r.random() < 0.6:
+                return '(select %s %s)' % (self.array(d + 1), self.term(w, d + 1))
+            return '(bf %s)' % self.term(w, d + 1)
+        return super().term(w, d)
+
+    def atom(self, d=0):
+        if self.r.random() < 0.1:
+            return '(= %s %s)' % (self.array(d), self.array(d))
+        return super().atom(d)
+
+
 class Fp(Mix):
     logic = 'QF_FP'
     FORMATS = [(2, 3), (3, 4), (3, 5), (4, 5), (5, 11)]
@@ -444,7 +478,7 @@ class Nia(Mix):
         return [self.term(1) for _ in range(2)]
 
 
-GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia, 'fppure': FpPure}
+GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia, 'fppure': FpPure, 'aufbv': AufBv}
 
 
 def script(mix, rnd):
