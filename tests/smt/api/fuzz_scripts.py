@@ -541,19 +541,33 @@ def answers_of(out):
     return [x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown')]
 
 
+def bare(text):
+    """The script without models, values and logic, for the peers (which
+    read it in logic ALL)."""
+    return '\n'.join(l for l in text.split('\n') if not l.startswith(('(get-model', '(get-value', '(set-logic')))
+
+
+def peer_answers(cmd, text, limit):
+    """A peer's answers; none when it reported an error (z3 refuses some
+    conversions between small formats), as the answers after it are then
+    not those of the script."""
+    out, _ = run(cmd, '(set-logic ALL)\n' + bare(text), limit + 5)
+    out = out or ''
+    if '(error' in out:
+        return []
+    return answers_of(out)
+
+
 def reference(text, limit):
-    """z3's answers to the checks of a script (models and values dropped)."""
-    z = '\n'.join(l for l in text.split('\n') if not l.startswith(('(get-model', '(get-value', '(set-logic')))
-    out, _ = run(['z3', '-in', '-T:%d' % limit], '(set-logic ALL)\n' + z, limit + 5)
-    return answers_of(out or ''), z
+    """z3's answers to the checks of a script."""
+    return peer_answers(['z3', '-in', '-T:%d' % limit], text, limit)
 
 
 def peer(text, limit):
     if not shutil.which('cvc5'):
         return None
-    out, _ = run(['cvc5', '--lang', 'smt2', '--tlimit=%d' % (limit * 1000), '--incremental', '--fp-exp'],
-                 '(set-logic ALL)\n' + text, limit + 5)
-    return answers_of(out or '')
+    return peer_answers(['cvc5', '--lang', 'smt2', '--incremental', '--fp-exp', '--tlimit-per=%d' % (limit * 1000)],
+                        text, limit * 4)
 
 
 def decimals(text):
@@ -615,7 +629,7 @@ def one(smt_run, mix, seed, index, limit, options=()):
         out, rc = run([smt_run, '-t', str(limit)] + list(options) + [path], None, limit * 3 + 10)
     finally:
         os.unlink(path)
-    ref, _ = reference(text, limit)
+    ref = reference(text, limit)
     items = parse_all(out or '')
     if out is None or rc != 0:
         res['error'] += 1
