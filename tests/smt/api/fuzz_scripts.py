@@ -578,10 +578,10 @@ def decimals(text):
 
 
 def z3_holds(lines, formulas):
-    """True or False when z3 evaluates the conjunction of the formulas under
-    the definitions, None when it cannot tell. Every symbol is defined, so
-    the simplifier usually folds it to a constant; check-sat decides the
-    rest."""
+    """True or False when z3 (or cvc5) evaluates the conjunction of the
+    formulas under the definitions, None when neither can tell. Every
+    symbol is defined, so z3's simplifier usually folds it to a constant;
+    check-sat decides the rest."""
     conj = '(and true %s)' % ' '.join(formulas)
     r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(simplify %s)' % conj]) + '\n', 30)
     r = (r or '').strip()
@@ -590,7 +590,16 @@ def z3_holds(lines, formulas):
     r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % conj, '(check-sat)']) +
                '\n', 30)
     r = (r or '').strip()
-    return True if r == 'sat' else False if r == 'unsat' else None
+    if r in ('sat', 'unsat'):
+        return r == 'sat'
+    # z3 refuses some conversions between small formats: cvc5 decides.
+    if shutil.which('cvc5'):
+        r, _ = run(['cvc5', '--lang', 'smt2', '--fp-exp', '--tlimit=20000'],
+                   '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % conj, '(check-sat)']) + '\n', 30)
+        r = (r or '').strip()
+        if r in ('sat', 'unsat'):
+            return r == 'sat'
+    return None
 
 
 def check_model(decls, model, check, values, reals):
