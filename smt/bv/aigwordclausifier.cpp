@@ -177,11 +177,15 @@ void AigWordClausifier::add_to_cache(const Term_ *t, AigList *l)
     trail.push_back(t);
 }
 
-void AigWordClausifier::bit_literals(const AigList &l, BvLitList &out) const
+bool AigWordClausifier::get_bits(const Term_ *t, BvLitList &out)
 {
-    out.assign(l.size(), l_undef);
-    for (size_t i = 0; i < l.size(); ++i) {
-        AigEdge e = l[i];
+    SymbolTag::tag tag = tag_of(t);
+    if (static_cast<size_t>(tag) < hooks.size() && hooks[tag]) return false;
+    AigList *l = lookup(t);
+    if (!l) return false;
+    out.assign(l->size(), l_undef);
+    for (size_t i = 0; i < l->size(); ++i) {
+        AigEdge e = (*l)[i];
         auto it = lit_map.find(AigManager::edge_of(AigManager::node_of(e)));
         if (it != lit_map.end()) {
             out[i] = AigManager::is_complemented(e) ? -it->second : it->second;
@@ -191,20 +195,6 @@ void AigWordClausifier::bit_literals(const AigList &l, BvLitList &out) const
             out[i] = l_true;
         }
     }
-}
-
-// Only words whose every bit has a literal: a bit inside a gate tree of the
-// Tseitin conversion has none, and reading the value of the undefined
-// literal instead gave the word a wrong model value.
-bool AigWordClausifier::get_bits(const Term_ *t, BvLitList &out)
-{
-    SymbolTag::tag tag = tag_of(t);
-    if (static_cast<size_t>(tag) < hooks.size() && hooks[tag]) return false;
-    AigList *l = lookup(t);
-    if (!l) return false;
-    bit_literals(*l, out);
-    for (BvLit b : out)
-        if (b == l_undef) return false;
     return true;
 }
 
@@ -377,12 +367,9 @@ void AigWordClausifier::set_bits(const Term_ *t, ClauseSink *sink, const BvLitLi
         if (L) L->push_back(h);
     };
     if (is_cached(t)) {
-        SymbolTag::tag tag = tag_of(t);
-        if (static_cast<size_t>(tag) < hooks.size() && hooks[tag]) return;
-        AigList *l = lookup(t);
-        if (!l) return;
         BvLitList c;
-        bit_literals(*l, c);
+        if (!get_bits(t, c)) return;
+        AigList *l = lookup(t);
         for (size_t i = 0; i < c.size() && i < bits.size(); ++i) {
             if (c[i] == l_undef) {
                 label((*l)[i], bits[i]);

@@ -99,11 +99,6 @@ public:
     ListPool<AigEdge> &aiglist_pool() { return pool; }
 
 private:
-    // The literals of the bits of a blasted word; l_undef for a bit whose
-    // node has no literal (one inside a gate tree of the CNF conversion, or
-    // never converted).
-    void bit_literals(const AigList &l, BvLitList &out) const;
-
     void register_hook(SymbolTag::tag tag, Hook h);
     void call_hook(const Term_ *t, SymbolTag::tag tag);
     bool generic_variable(const Term_ *t);

@@ -266,11 +266,10 @@ TEST(ArrayScripts, IndicesThatDivideByZero)
     }
 }
 
-// A bit-vector term whose bits lie inside gate trees of the Tseitin
-// conversion has no literal for them; its value was read from undefined
-// literals, so the array theory saw another index than the model has, and
-// the model after the second check broke the equality of the two stores.
-TEST(ArrayScripts, IndexValuesOfBitsWithoutLiterals)
+// The same through a variable divisor that the model sets to zero, over two
+// checks: the model after the second check broke the equality of the two
+// stores (the array theory took bvsdiv(-128, w) for another index than 1).
+TEST(ArrayScripts, ModelsWithAnIndexThatDividesByZero)
 {
     std::string decls = "(set-logic QF_AUFBV)\n(declare-fun x () (_ BitVec 8))\n(declare-fun y () (_ BitVec 8))\n"
                         "(declare-fun z () (_ BitVec 8))\n(declare-fun w () (_ BitVec 8))\n"
