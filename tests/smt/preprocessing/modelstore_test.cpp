@@ -318,5 +318,28 @@ TEST(ModelStore, RoundingModeComparisonsHaveValues)
                          "(fp #b0 #b000 #b0000)))\n");
 }
 
+// Conversions of negative numbers to unsigned bit-vectors wrap around in
+// models as the bit-blasted conversion does (out of range, the hardware
+// semantics truncates); the model of a negative one failed with "can't make
+// a bv number from a negative number".
+TEST(ModelStore, UnsignedConversionsOfNegativeNumbers)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"(- 1.0)", "15"}, {"(- 3.0)", "13"}, {"(- 0.5)", "0"}, {"(- 17.0)", "15"}, {"(- 31.5)", "1"}, {"20.0", "4"}};
+    for (const auto &c : cases) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_FP)\n"
+                                          "(declare-fun y () (_ FloatingPoint 5 11))\n"
+                                          "(declare-fun b () (_ BitVec 4))\n(assert (= y ((_ to_fp 5 11) RNE ") +
+                              c.first + ")))\n(assert (= b ((_ fp.to_ubv 4) RTZ y)))\n(check-sat)\n(get-model)\n"
+                                        "(get-value (((_ fp.to_ubv 4) RTZ y)))\n");
+        r.run_script(in);
+        std::string v = std::string("(_ bv") + c.second + " 4)";
+        EXPECT_NE(out.str().find("(define-fun b () (_ BitVec 4) " + v + ")"), std::string::npos) << c.first << out.str();
+        EXPECT_NE(out.str().find("((((_ fp.to_ubv 4) RTZ y) " + v + "))"), std::string::npos) << c.first << out.str();
+    }
+}
+
 } // namespace
 } // namespace trux
