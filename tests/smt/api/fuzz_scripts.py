@@ -310,7 +310,10 @@ class AufBv(Bv):
 
 class Fp(Mix):
     logic = 'QF_FP'
-    FORMATS = [(2, 3), (3, 4), (3, 5), (4, 5), (5, 11)]
+    # No format with a two-bit exponent: both peers answer wrongly there
+    # (cvc5 rounds -0.75 to integral toward zero as -0.75, z3 refuses
+    # some conversions to it).
+    FORMATS = [(3, 4), (3, 5), (4, 5), (5, 11)]
     MODES = ['RNE', 'RTZ', 'RTP', 'RTN']
     pure = False
 
