@@ -638,14 +638,15 @@ def one(smt_run, mix, seed, index, limit, options=()):
         f.write(text)
         path = f.name
     try:
-        out, rc = run([smt_run, '-t', str(limit)] + list(options) + [path], None, limit * 3 + 10)
+        # Each check may use its whole limit.
+        out, rc = run([smt_run, '-t', str(limit)] + list(options) + [path], None, limit * (len(checks) + 1) + 10)
     finally:
         os.unlink(path)
     ref = reference(text, limit)
     items = parse_all(out or '')
     if out is None or rc != 0:
         res['error'] += 1
-        res['faults'].append(('CRASH rc=%s' % rc, text, out))
+        res['faults'].append(('TIME LIMIT NOT HONOURED' if out is None else 'CRASH rc=%s' % rc, text, out))
         return res
     decls = [l for l in text.split('\n') if l.startswith('(declare-fun')]
     # Walk the output: an answer, then a model (or an error), then values.
