@@ -9,6 +9,7 @@
 #include "smt/parser/smtlib2grammar_support.h"
 #include "smt/parser/smtlib2scanner.h"
 #include "smt/parser/smtlibtermparser.h"
+#include "smt/preprocessing/modelstore.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/terminationtest.h"
@@ -614,8 +615,12 @@ void SmtLib2Runner::get_model()
             s << (i ? " " : "") << "(x!" << i << " " << printer.type_to_smtlib(args[i]) << ")";
         }
         s << ") " << printer.type_to_smtlib(result) << " ";
-        std::string body = print_term(tab.second.back().second);
-        for (size_t k = tab.second.size() - 1; k-- > 0;) {
+        // The default is the value that get-value gives an application to
+        // arguments outside the table, so that the two answers agree.
+        const Term_ *unseen = env_->get_model_store()->get_unseen_application_value(result);
+        size_t rows = unseen ? tab.second.size() : tab.second.size() - 1;
+        std::string body = print_term(unseen ? unseen : tab.second.back().second);
+        for (size_t k = rows; k-- > 0;) {
             const Term_ *app = tab.second[k].first;
             std::string cond;
             for (uint64_t i = 0; i < sym->arity; ++i) {

@@ -269,13 +269,13 @@ void EagerBVSolverInterface::build_model() {}
 
 const Term_ *EagerBVSolverInterface::get_model_value(const Term_ *t)
 {
-    EagerBVModelEvaluator ev(term_manager, blaster, &sink);
+    EagerBVModelEvaluator ev(term_manager, blaster, &sink, config);
     return ev(t, true, true, false);
 }
 
 lbool EagerBVSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
 {
-    EagerBVModelEvaluator ev(term_manager, blaster, &sink);
+    EagerBVModelEvaluator ev(term_manager, blaster, &sink, config);
     const Term_ *va = ev(a, true, false, false);
     const Term_ *vb = ev(b, true, false, false);
     if (!va || !vb) return l_Undef;

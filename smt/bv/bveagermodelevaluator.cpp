@@ -49,12 +49,33 @@ public:
             if (it == values->end()) return DESCEND;
             args.push_back(it->second);
         }
-        (*values)[u] = mgr->make_term(u->symbol, args);
+        const Term_ *v = mgr->make_term(u->symbol, args);
+        if (!mgr->is_number(v->symbol))
+            if (const Term_ *d = fold_division_by_zero(mgr, evaluator->config, u->symbol, args)) v = d;
+        (*values)[u] = v;
         return DESCEND;
     }
 };
 
 } // namespace
+
+const Term_ *fold_division_by_zero(TermManager *mgr, const Configuration::Theory::Bv *config, const Symbol *s,
+                                   const std::vector<const Term_ *> &args)
+{
+    if (!config || config->div_by_zero_mode != 0 || args.size() != 2) return nullptr;
+    SymbolTag::tag tag = mgr->get_tag(s);
+    if (tag != SymbolTag::BV_UDIV && tag != SymbolTag::BV_SDIV && tag != SymbolTag::BV_UREM && tag != SymbolTag::BV_SREM)
+        return nullptr;
+    QNumber x, y;
+    unsigned long w = 0;
+    if (!mgr->is_number(args[0]->symbol, &x) || !mgr->is_number(args[1]->symbol, &y) || !y.is_zero() ||
+        !mgr->is_bv_type(args[0]->symbol->get_output_type(), &w) || w == 0)
+        return nullptr;
+    if (tag == SymbolTag::BV_UREM || tag == SymbolTag::BV_SREM) return args[0];
+    QNumber ones = BVNumber::pow2(w) - QNumber(1L);
+    if (tag == SymbolTag::BV_SDIV && !(x < BVNumber::pow2(w - 1))) return mgr->make_bv_number(QNumber(1L), w);
+    return mgr->make_bv_number(ones, w);
+}
 
 const Term_ *EagerBVModelEvaluator::operator()(const Term_ *t, bool eval_subterms, bool from_model, bool allow_fp)
 {

@@ -15,9 +15,20 @@ struct Term_;
 namespace bv {
 namespace eager {
 
+// The value of a division or remainder of two numerals by zero, as the
+// bit-blasters compute it when the bit-vector options give division by zero
+// its hardware semantics (div_by_zero_mode 0; nothing without a config):
+// bvudiv all ones, bvurem the dividend, bvsdiv 1 for a negative dividend and
+// all ones otherwise, bvsrem the dividend. Null for any other term. The
+// term manager's folding leaves these applications open.
+const Term_ *fold_division_by_zero(TermManager *mgr, const Configuration::Theory::Bv *config, const Symbol *s,
+                                   const std::vector<const Term_ *> &args);
+
 class EagerBVModelEvaluator {
 public:
-    EagerBVModelEvaluator(TermManager *m, WordClausifierInterface *b, EagerClauseSink *s) : mgr(m), blaster(b), sink(s)
+    EagerBVModelEvaluator(TermManager *m, WordClausifierInterface *b, EagerClauseSink *s,
+                          const Configuration::Theory::Bv *c = nullptr)
+        : mgr(m), blaster(b), sink(s), config(c)
     {
     }
     // The value of t as a numeral (bit-vector), an FP numeral or a rounding
@@ -28,6 +39,7 @@ public:
     TermManager *mgr;
     WordClausifierInterface *blaster;
     EagerClauseSink *sink;
+    const Configuration::Theory::Bv *config;
 };
 
 // The value of a bit vector read from a truth assignment: bit i counts when

@@ -475,7 +475,10 @@ public:
             if (it == cache->end()) return DESCEND;
             args.push_back(it->second);
         }
-        (*cache)[t] = mgr->make_term(t->symbol, args);
+        const Term_ *v = mgr->make_term(t->symbol, args);
+        if (!mgr->is_number(v->symbol))
+            if (const Term_ *d = eager::fold_division_by_zero(mgr, solver->get_config(), t->symbol, args)) v = d;
+        (*cache)[t] = v;
         return DESCEND;
     }
 };

@@ -52,6 +52,7 @@ public:
     ~LazyBVSolverInterface() override;
 
     const char *get_name() const override { return "bv"; }
+    const Configuration::Theory::Bv *get_config() const { return config; }
     Logger *get_logger() { return logger; }
     void set_logger(Logger *l) override;
     void set_logger(Logger *l, const char *section_name);

@@ -9,6 +9,7 @@
 #include "smt/terms/termnormalizer.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 #include <set>
@@ -175,6 +176,10 @@ bool NaSolverInterface::add_bound_lemmas()
         for (const BoundInfo &b : vb->second) {
             const Term_ *mult = term_manager->make_times(b.coeff, x);
             for (const auto &mc : e.second) {
+                // The products below can be large polynomials: the time
+                // limit is polled before each.
+                if (termination_test)
+                    (*termination_test)();
                 const Term_ *c = get_coeff(mc.first, x);
                 const Term_ *newlhs = norm(term_manager->make_times(c, mult));
                 const Term_ *newrhs = norm(term_manager->make_times(c, b.rhs));

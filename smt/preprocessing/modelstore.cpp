@@ -404,6 +404,19 @@ const Term_ *ModelStore::get_value(const Term_ *t)
     return v;
 }
 
+const Term_ *ModelStore::get_unseen_application_value(const Type *t)
+{
+    // A Boolean application without value is made true; any other class
+    // takes the value a constant that nothing constrains takes.
+    // Null when the store has no such value (a Boolean-only model).
+    if (!theory_manager)
+        return nullptr;
+    if (t == manager->bool_type)
+        return manager->true_term;
+    const Term_ *v = get_value(manager->make_constant(manager->make_unique_symbol(".unseen", t)));
+    return is_good_model_value(v) ? v : nullptr;
+}
+
 bool ModelStore::debug_check()
 {
     SimplifierGuard guard(manager, &simplifier);
@@ -413,7 +426,11 @@ bool ModelStore::debug_check()
             throw error("Invalid model");
     }
     for (const Term_ *f : formulas) {
-        const Term_ *g = normalizer ? (*normalizer)(f) : f;
+        const Term_ *g = f;
+        if (normalizer) {
+            RewriteStack::Mute mute(rewrite_stack);
+            g = (*normalizer)(f);
+        }
         std::vector<const Term_ *> stack{g};
         while (!stack.empty()) {
             const Term_ *t = stack.back();

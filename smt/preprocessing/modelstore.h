@@ -121,6 +121,11 @@ public:
     void compute();
     void compute_full();
     const Term_ *get_value(const Term_ *t);
+    // The value that an application the model has not met takes when it is
+    // first asked for (its class gets the not-fresh abstract value of its
+    // type): the default of a function's table when the model is printed.
+    // Null when the store gives such applications no value.
+    const Term_ *get_unseen_application_value(const Type *t);
     ModelIterator begin();
     ModelIterator end();
     bool debug_check();

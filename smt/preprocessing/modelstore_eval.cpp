@@ -5,6 +5,7 @@
 
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/modelvalues.h"
+#include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
 #include "smt/terms/termnormalizer.h"
 #include "smt/theory/theorymanager.h"
@@ -12,6 +13,7 @@
 #include "smt/utils/logger.h"
 
 #include <iostream>
+#include <vector>
 
 namespace trux {
 
@@ -62,8 +64,10 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
     eval_cache.clear();
     eval_stack.clear();
     in_progress.clear();
-    if (normalize && normalizer)
+    if (normalize && normalizer) {
+        RewriteStack::Mute mute(rewrite_stack);
         t = (*normalizer)(t);
+    }
     eval_cache[manager->true_term] = manager->true_term;
     eval_cache[manager->false_term] = manager->false_term;
     log(4) << "get normalized: " << t->id << endlog;
@@ -284,8 +288,20 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
         return c;
     }
-    TermManager::SymbolSet values;
-    if (m->is_enum_type(T, &values)) {
+    // The rounding modes are a finite domain of four constants, chosen like
+    // the values of an enumerated type: an abstract constant in their place
+    // would leave every floating-point operation under that mode without a
+    // value.
+    TermManager::SymbolSet enum_values;
+    std::vector<const Symbol *> values;
+    if (T == m->get_fprounding_type()) {
+        values = {m->get_fprounding_even(), m->get_fprounding_zero(), m->get_fprounding_plus_inf(),
+                  m->get_fprounding_minus_inf()};
+    } else if (m->is_enum_type(T, &enum_values)) {
+        for (const Symbol *s : enum_values)
+            values.push_back(s);
+    }
+    if (!values.empty()) {
         const Term_ *pick = nullptr, *last = nullptr;
         if (fresh) {
             for (const Symbol *s : values) {
@@ -335,6 +351,8 @@ const Term_ *ModelStore::get_abstract_model_value(const Term_ *t)
         return m->true_term;
     if (T == m->int_type || T == m->real_type || m->is_bv_type(T) || m->is_fp_type(T))
         return make_number(0, T);
+    if (T == m->get_fprounding_type())
+        return m->make_constant(m->get_fprounding_even());
     auto it = abstract_values.find(T);
     if (it != abstract_values.end())
         return it->second;

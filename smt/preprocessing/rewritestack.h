@@ -78,8 +78,34 @@ public:
     RewriteStack(const RewriteStack &) = delete;
     RewriteStack &operator=(const RewriteStack &) = delete;
 
-    // Stores a copy of step; the caller keeps its own object.
-    void push_rewrite(const RewriteStep &step) { steps_.push_back(step.new_copy()); }
+    // Stores a copy of step; the caller keeps its own object. Nothing is
+    // stored while the stack is muted.
+    void push_rewrite(const RewriteStep &step)
+    {
+        if (!muted_) steps_.push_back(step.new_copy());
+    }
+
+    // Mutes a stack (null allowed) for its lifetime: the model store runs
+    // the preprocessing normaliser over formulas to evaluate them, and the
+    // rewrites it makes then are no steps of the preprocessing (kept, they
+    // would be replayed by every later model, before the steps that give
+    // their inputs values).
+    class Mute {
+    public:
+        explicit Mute(RewriteStack *s) : stack(s)
+        {
+            if (stack) ++stack->muted_;
+        }
+        ~Mute()
+        {
+            if (stack) --stack->muted_;
+        }
+        Mute(const Mute &) = delete;
+        Mute &operator=(const Mute &) = delete;
+
+    private:
+        RewriteStack *stack;
+    };
     void push_backtrack_point() { steps_.push_back(nullptr); }
     // Undoes and frees the steps above the topmost mark, newest first, and
     // removes the mark; without a mark, every step.
@@ -92,6 +118,7 @@ public:
 
 private:
     Steps steps_;
+    int muted_ = 0;
 };
 
 } // namespace trux

@@ -524,6 +524,10 @@ const Term_ *GenericEqSimpl::operator()(TermManager *mgr, const Symbol *, const 
             mgr->is_enum_value(b->symbol)) {
             return mgr->false_term;
         }
+        // Two different rounding-mode constants are different modes.
+        if (ta == mgr->fprounding_type && is_value(mgr, a, false) && is_value(mgr, b, false)) {
+            return mgr->false_term;
+        }
         if (b->id < a->id) std::swap(a, b);
     }
     const Symbol *eq = mgr->make_equality_symbol(mgr->get_supertype(type_of(a), type_of(b)));

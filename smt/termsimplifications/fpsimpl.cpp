@@ -243,7 +243,15 @@ static const Term_ *to_bv(TermManager *mgr, const Symbol *s, const Args &args, s
         return mgr->make_bv_number(n, w);
     }
     QNumber n = x.to_integer(w + 1);
-    if (n.sign() >= 0) BVNumber::trim(n, w);
+    if (n.sign() >= 0) {
+        BVNumber::trim(n, w);
+    } else {
+        // A negative integer wraps around as the bit-blasted conversion
+        // truncates it: n modulo 2^w.
+        QNumber a = -n;
+        BVNumber::trim(a, w);
+        n = a.is_zero() ? a : BVNumber::pow2(w) - a;
+    }
     return mgr->make_bv_number(n, w);
 }
 

@@ -247,6 +247,25 @@ TEST(SmtLib2Runner, ModelAsFormula)
     EXPECT_EQ(out.str(), "sat\n(and p (not q))\n");
 }
 
+// A function's table in the model defaults to the value that get-value
+// gives an application outside the table (asked before or after the model).
+TEST(SmtLib2Runner, FunctionTablesAgreeWithValuesOutsideThem)
+{
+    std::string s = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun x () Int)\n"
+                    "(declare-fun f (Int) Int)\n(declare-fun h (Int) Bool)\n(declare-fun g (Int Int) Int)\n"
+                    "(assert (= x 3))\n(assert (= (f (+ x 1)) 7))\n(assert (not (h x)))\n"
+                    "(assert (= (g x x) 5))\n(check-sat)\n";
+    EXPECT_EQ(run(s + "(get-model)\n(get-value ((f 3) (f 4) (h 5) (g 3 4)))\n"),
+              "sat\n(\n  (define-fun x () Int 3)\n"
+              "  (define-fun f ((x!0 Int)) Int (ite (= x!0 4) 7 0))\n"
+              "  (define-fun h ((x!0 Int)) Bool (ite (= x!0 3) false true))\n"
+              "  (define-fun g ((x!0 Int) (x!1 Int)) Int (ite (and (= x!0 3) (= x!1 3)) 5 0))\n)\n"
+              "(((f 3) 0) ((f 4) 7) ((h 5) true) ((g 3 4) 0))\n");
+    std::string o = run(s + "(get-value ((f 9)))\n(get-model)\n");
+    EXPECT_NE(o.find("(((f 9) 0))"), std::string::npos) << o;
+    EXPECT_NE(o.find("(define-fun f ((x!0 Int)) Int (ite (= x!0 4) 7 0))"), std::string::npos) << o;
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)

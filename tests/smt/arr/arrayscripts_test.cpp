@@ -221,5 +221,71 @@ TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
 }
 
+// Evaluating the formulas for a model rewrote a read over a write through
+// the preprocessing normaliser, which recorded the rewrite as a step of the
+// preprocessing; the next check replayed it before the substitution x1 = 1
+// and failed with "Invalid model". Each model of the same assertions must be
+// printed, and satisfy them.
+TEST(ArrayScripts, ModelsOfRepeatedChecksAfterReadsOverWrites)
+{
+    std::string decls = "(set-logic QF_AUFLIA)\n(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n"
+                        "(declare-fun a1 () (Array Int Int))\n(declare-fun h (Int) Bool)\n";
+    std::string formula = "(and (= x1 1) (h (select (store a1 x0 x1) x0)))";
+    std::string s = "(set-option :produce-models true)\n" + decls + "(assert " + formula + ")\n";
+    for (const char *m : modes) {
+        for (const char *ask : {"(get-model)\n", "(get-value ((h 1)))\n"}) {
+            std::string out = run(s + "(check-sat)\n" + ask + "(check-sat)\n(get-model)\n", {{"theory.arr.mode", m}});
+            size_t second = out.find("sat\n(\n", 4);
+            ASSERT_NE(second, std::string::npos) << "mode " << m << "\n" << out;
+            EXPECT_EQ(check_printed_model(decls, formula, out.substr(second)), "") << "mode " << m << "\n" << out;
+        }
+    }
+}
+
+// Indices that divide by zero: the bit-vector engine gave the array theory
+// the application itself as the index's value (its folding leaves division
+// by zero open), a value different from every numeral, so a read at 1 of a
+// write at bvsdiv(-128, 0) = 1 missed the write.
+TEST(ArrayScripts, IndicesThatDivideByZero)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"(bvsdiv #x80 #x00)", "unsat"}, // 1
+        {"(bvsdiv #x01 #x00)", "sat"},   // all ones
+        {"(bvudiv #x80 #x00)", "sat"},   // all ones
+        {"(bvurem #x01 #x00)", "unsat"}, // the dividend
+        {"(bvsrem #x01 #x00)", "unsat"},
+    };
+    for (const auto &c : cases) {
+        std::string s = std::string("(set-logic QF_ABV)\n(assert (= (select (store ((as const (Array (_ BitVec 8) "
+                                    "(_ BitVec 8))) #x01) ") +
+                        c.first + " #x00) #x01) #x01))\n(check-sat)\n";
+        for (const char *m : modes)
+            for (const char *blast : {"0", "1", "2"})
+                EXPECT_EQ(run(s, {{"theory.arr.mode", m}, {"theory.bv.bit_blast_mode", blast}}), std::string(c.second) + "\n")
+                    << c.first << " mode " << m << " blasting " << blast;
+    }
+}
+
+// The same through a variable divisor that the model sets to zero, over two
+// checks: the model after the second check broke the equality of the two
+// stores (the array theory took bvsdiv(-128, w) for another index than 1).
+TEST(ArrayScripts, ModelsWithAnIndexThatDividesByZero)
+{
+    std::string decls = "(set-logic QF_AUFBV)\n(declare-fun x () (_ BitVec 8))\n(declare-fun y () (_ BitVec 8))\n"
+                        "(declare-fun z () (_ BitVec 8))\n(declare-fun w () (_ BitVec 8))\n"
+                        "(declare-fun a () (Array (_ BitVec 8) (_ BitVec 8)))\n";
+    std::string f1 = "(and (not (bvsgt (_ bv1 8) y)) (bvsge #b00101101 (select a (select a z))) "
+                     "(= (store a (ite (bvsge ((_ rotate_right 9) z) (select a y)) y (_ bv128 8)) y) "
+                     "(store a (bvsdiv #b10000000 w) x)))";
+    std::string f2 = "(bvule (bvneg (select a y)) #b00000001)";
+    std::string s = "(set-option :produce-models true)\n" + decls + "(assert " + f1 + ")\n(check-sat)\n(assert " + f2 +
+                    ")\n(check-sat)\n(get-model)\n";
+    for (const char *m : modes) {
+        std::string out = run(s, {{"theory.arr.mode", m}});
+        ASSERT_EQ(out.substr(0, 8), "sat\nsat\n") << "mode " << m << "\n" << out;
+        EXPECT_EQ(check_printed_model(decls, "(and " + f1 + " " + f2 + ")", out.substr(4)), "") << "mode " << m;
+    }
+}
+
 } // namespace
 } // namespace trux

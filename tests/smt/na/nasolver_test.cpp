@@ -6,6 +6,7 @@
 // products, and the refusal of the transcendental functions other than
 // exp, sin and pi.
 #include "smt/api/environment.h"
+#include "smt/api/smtlib2runner.h"
 #include "smt/api/theoryregistry.h"
 #include "smt/la/lasolverinterface.h"
 #include "smt/na/nasolverinterface.h"
@@ -167,6 +168,30 @@ TEST(NaSolver, StoppedRefinementIsUnknown)
     EXPECT_EQ(check_until(env, 0.5), -1);
     env.assert_formula(env.from_smt2("(< x (- 2.0))"));
     EXPECT_EQ(check_until(env, 5), 0);
+}
+
+// Bound lemmas multiply the bounds of a factor by large polynomials, one
+// normalisation after another: the time limit is polled between them (the
+// check ran on for many times its limit).
+TEST(NaSolver, BoundLemmasHonourTheTimeLimit)
+{
+    std::ostringstream out;
+    SmtLib2Runner runner(out, 3.0);
+    std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_NIA)\n") +
+        "(declare-fun n0 () Int)"
+        "(declare-fun n1 () Int)"
+        "(declare-fun n2 () Int)"
+        "(assert (and (<= (- 2) n0) (<= n0 2)))"
+        "(assert (and (<= (- 2) n1) (<= n1 2)))"
+        "(assert (and (<= (- 2) n2) (<= n2 2)))"
+        "(assert (>= (ite (distinct (abs (+ n2 n0 (* (- 1) (* n1 n1)) 3)) (+ (* n2 n1) (- 1))) (* (+ (* n0 n0 n2) n1 (* 3 n0) (- 4)) (+ (* (- 2) (* n1 n1)) n2 (* 2 n0) 3)) (* (+ (* (- 1) (* n0 n0)) (* (- 1) (* n0 n2 n0)) (* 3 (* n1 n1)) (- 5)) (+ (* 2 n1) n2 (- 2)))) (* (* (+ (* (- 1) (* n1 n2 n2)) (* 3 (* n2 n1 n0)) 6) (+ (* 2 (* n1 n0)) (* (- 1) (* n1 n0 n0)) (* (- 1) n1) 1)) (* (+ (* 2 (* n1 n1 n0)) n2 (* n0 n2) 4) (+ (* (- 2) (* n2 n0 n2)) (* 3 (* n1 n1 n0)) 6)))))"
+        "(assert (= (abs (div (+ (* n1 n0) (* (- 2) (* n0 n2)) (* n1 n0) 5) 5)) (mod (ite (distinct (+ (* 2 (* n0 n2)) (* n2 n0) (* (- 1) (* n2 n0 n2)) (- 6)) (+ (* n0 n0 n2) (* (- 1) n1) (- 1))) (+ (* (- 1) (* n2 n0 n2)) (* 3 (* n0 n0)) (- 6)) (+ (* 2 (* n2 n2)) 4)) (- 2))))" +
+                          "(check-sat)\n");
+    auto start = std::chrono::steady_clock::now();
+    runner.run_script(in);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(out.str(), "unsat\n"); // z3 finds a model
+    EXPECT_LT(secs, 15.0);
 }
 
 // Products with a common factor in one atom, as a rate times the end and

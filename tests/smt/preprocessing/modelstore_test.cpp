@@ -4,6 +4,8 @@
 // true). Plus the representative rules and the Boolean-only store.
 #include "smt/preprocessing/modelstore.h"
 
+#include "smt/api/smtlib2runner.h"
+
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/euf/eufsolver.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -241,6 +245,100 @@ TEST(ModelStore, OpenClassesGetDistinctAbstractValues)
     EXPECT_NE(va, vb);
     EXPECT_EQ(std::string(va->symbol->name), "@0.U");
     EXPECT_EQ(store.get_abstract_model_value(a), store.get_abstract_model_value(b));
+}
+
+TEST(ModelStore, OpenRoundingModesGetRoundingModeConstants)
+{
+    TermManager mgr;
+    Pipeline p(mgr, false);
+    ModelStore store(&mgr, nullptr, nullptr, &p.dpll, &p.th, nullptr, nullptr);
+    store.test_init_aux_structures();
+    const Type *R = mgr.get_fprounding_type();
+    std::vector<const Term_ *> modes{mgr.make_fprounding_even(), mgr.make_fprounding_zero(),
+                                     mgr.make_fprounding_plus_inf(), mgr.make_fprounding_minus_inf()};
+    std::vector<const Term_ *> seen;
+    int32_t c = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Term_ *r = mgr.make_constant(mgr.make_symbol("r" + std::to_string(i), R));
+        c = store.set_abstract_model_value(r, c, true);
+        const Term_ *v = store.get_normalized(r);
+        EXPECT_NE(std::find(modes.begin(), modes.end(), v), modes.end()) << v->to_str();
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), v), seen.end()) << v->to_str();
+        seen.push_back(v);
+    }
+    EXPECT_EQ(store.get_abstract_model_value(seen[0]), mgr.make_fprounding_even());
+}
+
+// z is defined by an operation under a rounding-mode variable that nothing
+// else constrains: the model must give the operation its IEEE value (x / +0
+// is infinite, x + +0 is x), not an arbitrary one. The model's definitions
+// replace the declarations of a second script, which must stay satisfiable.
+TEST(ModelStore, OperationsUnderAFreeRoundingModeGetTheirValues)
+{
+    auto run = [](const std::string &script) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(script);
+        r.run_script(in);
+        return out.str();
+    };
+    for (std::string op : {"fp.div", "fp.add", "fp.mul", "fp.sub"}) {
+        std::string check = "(assert (= (" + op + " r p q) z))\n(check-sat)\n";
+        std::string o = run("(set-option :produce-models true)(set-logic QF_FP)\n"
+                            "(declare-fun r () RoundingMode)\n"
+                            "(declare-fun p () (_ FloatingPoint 3 5))\n"
+                            "(declare-fun q () (_ FloatingPoint 3 5))\n"
+                            "(declare-fun z () (_ FloatingPoint 3 5))\n" +
+                            check + "(get-model)\n");
+        ASSERT_EQ(o.substr(0, 5), "sat\n(") << op << o;
+        std::string model = o.substr(5, o.rfind(')') - 5);
+        size_t defines = 0;
+        for (size_t k = model.find("define-fun"); k != std::string::npos; k = model.find("define-fun", k + 1))
+            ++defines;
+        EXPECT_EQ(defines, 4u) << model;
+        EXPECT_EQ(run("(set-logic QF_FP)\n" + model + check), "sat\n") << op << model;
+    }
+}
+
+// Values of terms that compare a rounding-mode variable with another mode
+// than its own: the comparison is false, and an if-then-else over it takes
+// its else branch (the comparison was left open, then failed to get a value
+// or sent the if-then-else to its then branch).
+TEST(ModelStore, RoundingModeComparisonsHaveValues)
+{
+    std::ostringstream out;
+    SmtLib2Runner r(out, 20);
+    std::istringstream in("(set-option :produce-models true)(set-logic QF_FP)\n"
+                          "(declare-fun x () (_ FloatingPoint 3 5))\n(declare-fun y () (_ FloatingPoint 3 5))\n"
+                          "(declare-fun r () RoundingMode)\n(assert (= r RTP))\n"
+                          "(assert (= x (fp #b0 #b100 #b1001)))\n(assert (fp.isZero y))\n(check-sat)\n"
+                          "(get-value ((= r RNE) (= r RTP) (fp.sub RTP (ite (= r RNE) y x) x)))\n");
+    r.run_script(in);
+    EXPECT_EQ(out.str(), "sat\n(((= r RNE) false) ((= r RTP) true) ((fp.sub RTP (ite (= r RNE) y x) x) "
+                         "(fp #b0 #b000 #b0000)))\n");
+}
+
+// Conversions of negative numbers to unsigned bit-vectors wrap around in
+// models as the bit-blasted conversion does (out of range, the hardware
+// semantics truncates); the model of a negative one failed with "can't make
+// a bv number from a negative number".
+TEST(ModelStore, UnsignedConversionsOfNegativeNumbers)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"(- 1.0)", "15"}, {"(- 3.0)", "13"}, {"(- 0.5)", "0"}, {"(- 17.0)", "15"}, {"(- 31.5)", "1"}, {"20.0", "4"}};
+    for (const auto &c : cases) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_FP)\n"
+                                          "(declare-fun y () (_ FloatingPoint 5 11))\n"
+                                          "(declare-fun b () (_ BitVec 4))\n(assert (= y ((_ to_fp 5 11) RNE ") +
+                              c.first + ")))\n(assert (= b ((_ fp.to_ubv 4) RTZ y)))\n(check-sat)\n(get-model)\n"
+                                        "(get-value (((_ fp.to_ubv 4) RTZ y)))\n");
+        r.run_script(in);
+        std::string v = std::string("(_ bv") + c.second + " 4)";
+        EXPECT_NE(out.str().find("(define-fun b () (_ BitVec 4) " + v + ")"), std::string::npos) << c.first << out.str();
+        EXPECT_NE(out.str().find("((((_ fp.to_ubv 4) RTZ y) " + v + "))"), std::string::npos) << c.first << out.str();
+    }
 }
 
 } // namespace

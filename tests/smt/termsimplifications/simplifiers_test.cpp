@@ -307,6 +307,14 @@ TEST(TermSimplifiers, ValuesAndArrayComparison)
     const Term_ *e1 = m.make_constant(m.signature->get_symbol("e1"));
     const Term_ *e2 = m.make_constant(m.signature->get_symbol("e2"));
     EXPECT_EQ(m.false_term, m.make_equal(e1, e2));
+    // So are the rounding-mode constants; a rounding-mode variable stays.
+    const Term_ *modes[] = {m.make_fprounding_even(), m.make_fprounding_zero(), m.make_fprounding_plus_inf(),
+                            m.make_fprounding_minus_inf()};
+    for (const Term_ *a : modes)
+        for (const Term_ *b : modes)
+            EXPECT_EQ(a == b ? m.true_term : m.false_term, m.make_equal(a, b)) << a->to_str() << " " << b->to_str();
+    const Term_ *r = m.make_constant(m.make_symbol("r", m.get_fprounding_type()));
+    EXPECT_EQ(m.get_tag(m.make_equal(r, modes[0])->symbol), SymbolTag::EQ);
 }
 
 // Random terms over every bit-vector operator at widths 1, 4, 8 and 65,
