@@ -21,25 +21,8 @@ using Status = itp::TheoryAtomClassifier::status;
 namespace {
 
 using C = itp::TheoryAtomClassifier;
-
-const Term_ *lit_term(TermManager *m, const TheoryLit &l)
-{
-    return l.negated() ? m->make_not(l.atom()) : l.atom();
-}
-
-// Terms built while it lives are made as written, not simplified; the
-// manager's setting comes back however the scope is left.
-struct SimplificationOff {
-    TermManager *m;
-    bool saved;
-    explicit SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
-    {
-        m->simplification_enabled = false;
-    }
-    ~SimplificationOff() { m->simplification_enabled = saved; }
-    SimplificationOff(const SimplificationOff &) = delete;
-    SimplificationOff &operator=(const SimplificationOff &) = delete;
-};
+using itp::lit_term;
+using itp::SimplificationOff;
 
 // The read of a write at its own index, as written.
 const Term_ *unsimplified_read(TermManager *m, const Term_ *write, const Term_ *index)

@@ -11,28 +11,21 @@
 namespace trux {
 namespace itp {
 
-namespace {
-
-using C = TheoryAtomClassifier;
-
 const Term_ *lit_term(TermManager *m, const TheoryLit &l)
 {
     return l.negated() ? m->make_not(l.atom()) : l.atom();
 }
 
-// Terms built while it lives are made as written, not simplified; the
-// manager's setting comes back however the scope is left.
-struct SimplificationOff {
-    TermManager *m;
-    bool saved;
-    explicit SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
-    {
-        m->simplification_enabled = false;
-    }
-    ~SimplificationOff() { m->simplification_enabled = saved; }
-    SimplificationOff(const SimplificationOff &) = delete;
-    SimplificationOff &operator=(const SimplificationOff &) = delete;
-};
+SimplificationOff::SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
+{
+    m->simplification_enabled = false;
+}
+
+SimplificationOff::~SimplificationOff() { m->simplification_enabled = saved; }
+
+namespace {
+
+using C = TheoryAtomClassifier;
 
 bool is_array(TermManager *m, const Term_ *t)
 {

@@ -21,6 +21,20 @@ namespace itp {
 
 class TheoryAtomClassifier;
 
+// The literal as a formula (its atom, negated when the literal is).
+const Term_ *lit_term(TermManager *m, const TheoryLit &l);
+
+// Terms built while it lives are made as written, not simplified; the
+// manager's setting comes back however the scope is left.
+struct SimplificationOff {
+    explicit SimplificationOff(TermManager *mgr);
+    ~SimplificationOff();
+    SimplificationOff(const SimplificationOff &) = delete;
+    SimplificationOff &operator=(const SimplificationOff &) = delete;
+    TermManager *m;
+    bool saved;
+};
+
 // The non-Boolean subterms of the atoms over symbols that both sides of
 // the lemma have (by_groups: that both sides' groups have), and the reads
 // of their arrays at their indices; bounded, so that the questions stay

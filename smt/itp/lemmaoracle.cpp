@@ -91,18 +91,8 @@ int LemmaOracle::check(const std::vector<const Term_ *> &fs, const std::vector<c
 
 bool LemmaOracle::unsat(const std::vector<const Term_ *> &fs)
 {
-    budget->start();
-    env->push_backtrack_point();
-    int r = -1;
-    try {
-        for (const Term_ *f : fs)
-            env->assert_formula(f);
-        r = env->check();
-    } catch (const Exception &) {
-        r = -1;
-    }
-    env->pop_backtrack_point();
-    return r == 0;
+    std::vector<int> none;
+    return check(fs, {}, none) == 0;
 }
 
 const Term_ *LemmaOracle::interpolant(const std::vector<const Term_ *> &a, const std::vector<const Term_ *> &b)

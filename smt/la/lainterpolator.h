@@ -125,6 +125,11 @@ private:
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).
     void step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    // The sums of a tightening step and the sides they lie on: both (the
+    // step needed definitions or side conditions of both sides), none or
+    // all of its sum on the A side; the context's definitions and side
+    // conditions are left as they were.
+    void step_sides(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &ns, bool &both, bool &none, bool &all);
     void step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
 
     struct SplitBranch;

@@ -70,6 +70,19 @@ proof::Proof *Interpolator::zero_proof()
 
 // ---- linear expressions ---------------------------------------------------
 
+void Interpolator::step_sides(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &ns, bool &both, bool &none,
+                              bool &all)
+{
+    auto defs = ctx.tight_defs;
+    auto conds = ctx.side_conditions;
+    step_sums(ctx, tp, ns);
+    both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
+    ctx.tight_defs = std::move(defs);
+    ctx.side_conditions = std::move(conds);
+    none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
+    all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+}
+
 void Interpolator::do_make_linear_expr(const Term_ *t, Equation &e)
 {
     std::vector<QNumber> mults{QNumber(1L)};
@@ -538,15 +551,9 @@ void Interpolator::analyse_branch(Ctx &ctx, proof::Proof *p, int h_constraint, c
                 have_side = true;
                 continue;
             }
-            auto defs = ctx.tight_defs;
-            auto conds = ctx.side_conditions;
             NodeSums ns;
-            step_sums(ctx, tp, ns);
-            bool both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
-            ctx.tight_defs = std::move(defs);
-            ctx.side_conditions = std::move(conds);
-            bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
-            bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+            bool both, none, all;
+            step_sides(ctx, tp, ns, both, none, all);
             if (none && all)
                 throw error("tightening step over both sides of a split");
             if (!both && none != all) {
@@ -1740,15 +1747,9 @@ std::vector<std::vector<const Term_ *>> Interpolator::farkas_terms(
                     if (!l.atom() || std::find(leqs.begin(), leqs.end(), l.atom()) != leqs.end())
                         return out;
                 }
-                auto defs = ctx.tight_defs;
-                auto conds = ctx.side_conditions;
                 NodeSums ns;
-                step_sums(ctx, tp, ns);
-                bool both = ctx.tight_defs.size() != defs.size() || ctx.side_conditions.size() != conds.size();
-                ctx.tight_defs = std::move(defs);
-                ctx.side_conditions = std::move(conds);
-                bool none = ns.a.coeffs.empty() && ns.a.k.is_zero() && ns.a.eps.is_zero();
-                bool all = ns.a.coeffs == ns.total.coeffs && ns.a.k.equals(ns.total.k) && ns.a.eps.equals(ns.total.eps);
+                bool both, none, all;
+                step_sides(ctx, tp, ns, both, none, all);
                 if (both || none == all)
                     return out;
                 Part pt{Sum(), all};
