@@ -96,17 +96,21 @@ std::string random_model(std::mt19937& rng, int invariants)
   return m;
 }
 
-// The concrete BDD verdict of a copy of the property.
-PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p)
+// A copy of the property, read as the given type, checked by the concrete
+// BDD engine.
+Prop_ptr verified_copy(CegarEnv& c, Prop_ptr p, PropType type)
 {
   SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Invar);
+  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), type);
   Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), i);
   Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
   Prop_set_bdd_fsm(q, c.m.fsm());
   Prop_verify(q);
-  return Prop_get_status(q);
+  return q;
 }
+
+// The concrete BDD verdict of a copy of the property.
+PropStatus bdd_verdict(CegarEnv& c, Prop_ptr p) { return Prop_get_status(verified_copy(c, p, Prop_Invar)); }
 
 // The trace replays on the concrete machine and (for an invariant over
 // the state) its last state violates the invariant.
@@ -309,12 +313,7 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
     AbstractionMgr_set_input_mask(c.mgr(), 1);
     for (int i = 0; i < 5; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ltl);
-      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-      Prop_set_bdd_fsm(q, c.m.fsm());
-      Prop_verify(q);
+      Prop_ptr q = verified_copy(c, p, Prop_Ltl);
       ASSERT_EQ(Cegar_loop(c.mgr(), i, method.iterations, opts), 0);
       ++checks;
       if (Prop_get_status(p) == Prop_Unchecked) {
@@ -358,14 +357,9 @@ TEST(Cegar, FairnessReachesTheAbstractMachine)
   ASSERT_TRUE(c.m.ok);
   // The database holds the CTL specification first.
   const PropStatus expected[] = {Prop_True, Prop_True, Prop_True, Prop_True, Prop_False};
-  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
   for (int i = 0; i < 5; ++i) {
     Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-    Prop_set_bdd_fsm(q, c.m.fsm());
-    Prop_verify(q);
+    Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
     EXPECT_EQ(Prop_get_status(q), expected[i]) << "BDD engine, property " << i;
   }
   for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_UC}) {
@@ -618,12 +612,7 @@ TEST(Cegar, CtlPropertiesAgreeWithTheBddEngine)
     AbstractionMgr_set_input_mask(c.mgr(), 1);
     for (int i = 0; i < n; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-      const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_Ctl);
-      Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-      Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-      Prop_set_bdd_fsm(q, c.m.fsm());
-      Prop_verify(q);
+      Prop_ptr q = verified_copy(c, p, Prop_Ctl);
       ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
       ++checks;
       if (Prop_get_status(p) == Prop_Unchecked) continue;
@@ -721,12 +710,7 @@ TEST(Cegar, FrozenVariablesDefinesAndConstraints)
       AbstractionMgr_set_input_mask(c.mgr(), engine == ABSTRACTION_ENGINE_BDD ? 1 : 2);
       for (int k = 0; k < n; ++k) {
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), k);
-        SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-        Prop_set_bdd_fsm(q, c.m.fsm());
-        Prop_verify(q);
+        Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
         ASSERT_EQ(Cegar_loop(c.mgr(), k, 30, opts), 0);
         ++checks;
         if (Prop_get_status(p) == Prop_Unchecked) continue;
@@ -792,15 +776,10 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
       opts.abstraction.smt.engine = run.smt;
       opts.refinement = run.refinement;
       AbstractionMgr_set_input_mask(c.mgr(), run.mask);
-      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
       const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
       for (int i = 0; i < n; ++i) {
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-        Prop_set_bdd_fsm(q, c.m.fsm());
-        Prop_verify(q);
+        Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
         ++checks;
         if (Prop_get_status(p) == Prop_Unchecked) continue;
@@ -923,15 +902,10 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
       opts.abstraction.smt.engine = run.smt;
       opts.refinement = run.refinement;
       AbstractionMgr_set_input_mask(c.mgr(), run.mask);
-      SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
       const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
       for (int i = 0; i < n; ++i) {
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-        const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-        Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-        Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-        Prop_set_bdd_fsm(q, c.m.fsm());
-        Prop_verify(q);
+        Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
         ++checks;
         if (Prop_get_status(p) == Prop_Unchecked) continue;
@@ -1019,16 +993,11 @@ TEST(Cegar, CtlUnderInputCompassionIsNotProved)
   CegarOpts opts = Cegar_get_default(c.m.env);
   opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
   AbstractionMgr_set_input_mask(c.mgr(), 1);
-  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
   // The database holds the CTL specifications first.
   const PropStatus expected[] = {Prop_Unchecked, Prop_False, Prop_True};
   for (int i = 0; i < 3; ++i) {
     Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
-    const int qi = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-    Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), qi);
-    Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-    Prop_set_bdd_fsm(q, c.m.fsm());
-    Prop_verify(q);
+    Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
     ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
     EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
     if (Prop_get_status(p) != Prop_Unchecked) {
@@ -1042,16 +1011,7 @@ TEST(Cegar, CtlUnderInputCompassionIsNotProved)
 namespace {
 
 // The concrete BDD verdict of a copy of the property, of its own type.
-PropStatus concrete_verdict(CegarEnv& c, Prop_ptr p)
-{
-  SymbTable_ptr st = (SymbTable_ptr)TarvoEnv_get_value(c.m.env, ENV_SYMB_TABLE);
-  const int i = PropDbAccessor_prop_create_and_add(c.props(), st, Prop_get_expr(p), Prop_get_type(p));
-  Prop_ptr q = PropDbAccessor_get_prop_at_index(c.props(), i);
-  Prop_set_scalar_sexp_fsm(q, (SexpFsm_ptr)TarvoEnv_get_value(c.m.env, ENV_SEXP_FSM));
-  Prop_set_bdd_fsm(q, c.m.fsm());
-  Prop_verify(q);
-  return Prop_get_status(q);
-}
+PropStatus concrete_verdict(CegarEnv& c, Prop_ptr p) { return Prop_get_status(verified_copy(c, p, Prop_get_type(p))); }
 
 // Membership in a set of values reads as the disjunction of equalities, in
 // properties and in fairness constraints; such properties got no verdict.
