@@ -234,8 +234,8 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
       default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
     }
     node_ptr bound = nullptr;
-    // Values that grow for ever have no lasso: the witness may let the
-    // variables that the model reads in a shift-invariant way diverge.
+    // Values that grow or fall for ever have no lasso: the witness may let
+    // the variables that the model reads in a shift-invariant way diverge.
     SymbTable_ptr st = fsm != nullptr ? SexpFsm_get_symb_table(fsm) : nullptr;
     node_ptr core = st != nullptr ? Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr) : nullptr;
     hash_ptr diverging =
@@ -258,8 +258,8 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
         OLIST_FOREACH(grown, gi)
         {
           StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                                 "Note: the loop of the trace repeats with %N shifted by what it gains over the "
-                                 "loop (its value does not come back)\n",
+                                 "Note: the loop of the trace repeats with %N shifted by its change over the loop "
+                                 "(its value does not come back)\n",
                                  (node_ptr)Oiter_element(gi));
         }
       }
