@@ -168,13 +168,13 @@ class Analysis {
       case MINUS: return linear(car(e), factor, out, next) && linear(cdr(e), -factor, out, next);
       case TIMES: {
         mpq_class c;
-        if (number(car(e), c)) return linear(cdr(e), factor * c, out, next);
-        if (number(cdr(e), c)) return linear(car(e), factor * c, out, next);
+        if (constant(car(e), c, next)) return linear(cdr(e), factor * c, out, next);
+        if (constant(cdr(e), c, next)) return linear(car(e), factor * c, out, next);
         return false;
       }
       case DIVIDE: {
         mpq_class c;
-        if (!number(cdr(e), c) || c == 0) return false;
+        if (!constant(cdr(e), c, next) || c == 0) return false;
         return linear(car(e), factor / c, out, next);
       }
       default: return false;
@@ -194,6 +194,18 @@ class Analysis {
   // Variables that are not candidates come back at the end of the loop,
   // but the time, which a k-zeno loop may shift too: an atom that reads it
   // beside a changed combination of candidates is not kept.
+  // A term without variables (as -3 or 1/2), and its value.
+  bool constant(node_ptr e, mpq_class& out, bool next)
+  {
+    Linear l;
+    if (!linear(e, 1, l, next)) return false;
+    for (const auto& t : l.coef) {
+      if (t.second != 0) return false;
+    }
+    out = l.constant;
+    return true;
+  }
+
   void atom(node_ptr e, bool next)
   {
     Linear l;

@@ -11,7 +11,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,143 @@ void expect_timer_run(const std::string& text, const std::string& name, double a
     if (i > static_cast<size_t>(l)) {
       EXPECT_GE(r.states[i].at(name), r.states[i - 1].at(name)) << text;
     }
+  }
+}
+
+using State = std::map<std::string, double>;
+
+// The variables the notes of `out` name as repeated shifted.
+std::set<std::string> noted_shifted(const std::string& out)
+{
+  std::set<std::string> names;
+  const std::string head = "Note: the loop of the trace repeats with ";
+  for (size_t p = out.find(head); p != std::string::npos; p = out.find(head, p + 1)) {
+    const size_t from = p + head.size();
+    names.insert(out.substr(from, out.find(' ', from) - from));
+  }
+  return names;
+}
+
+// The run a lasso with shifted variables stands for, up to `times` more
+// rounds of its loop: the states of the trace, then the states after the
+// loop's start again and again, each variable of `shifted` (and the time)
+// moved on by its change over the loop, the others as printed. Every other
+// variable must come back at the end of the loop. `deltas` gets the step
+// lengths (each round repeats those of the loop).
+std::vector<State> repeated(const TraceRun& r, int loop, const std::set<std::string>& shifted, int times,
+                            std::vector<double>& deltas)
+{
+  std::vector<State> states = r.states;
+  deltas = r.deltas;
+  const State& start = r.states.at(loop);
+  const State& end = r.states.back();
+  State change;
+  for (const auto& [name, value] : end) {
+    if (shifted.count(name) > 0 || name == "hreltl_time") {
+      change[name] = value - start.at(name);
+    } else {
+      EXPECT_TRUE(near(value, start.at(name))) << name << " does not come back at the end of the loop";
+    }
+  }
+  for (int round = 1; round <= times; ++round) {
+    for (size_t i = loop + 1; i < r.states.size(); ++i) {
+      State s = r.states[i];
+      for (const auto& [name, g] : change) s[name] += round * g;
+      states.push_back(s);
+      deltas.push_back(r.deltas[i]);
+    }
+  }
+  return states;
+}
+
+// Hybrid-time checks over values that fall for ever, and over several
+// values that diverge together: verdicts, and every witness replayed as the
+// run its lasso stands for (rates, starting values and the formula).
+TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/m.jov")
+      << "COMPONENT Ticker system\n"
+         " INTERFACE\n"
+         "  OUTPUT PORT d : continuous;\n  OUTPUT PORT t1 : continuous;\n  OUTPUT PORT t2 : continuous;\n"
+         "  OUTPUT PORT u : continuous;\n  OUTPUT PORT a : continuous;\n  OUTPUT PORT b : continuous;\n"
+         "  OUTPUT PORT r : continuous;\n"
+         "  CONTRACT falls assume : TRUE; guarantee : d = 0 and never (next(d) != d) and always (der(d) = -10);\n"
+         "  CONTRACT rises assume : TRUE; guarantee : r = -200 and never (next(r) != r) and always (der(r) = 10);\n"
+         "  CONTRACT pair assume : TRUE; guarantee : t1 = 0 and t2 = 5 and never (next(t1) != t1)\n"
+         "   and never (next(t2) != t2) and always (der(t1) = 10 and der(t2) = 10);\n"
+         "  CONTRACT twice assume : TRUE; guarantee : t1 = 0 and u = 0 and never (next(t1) != t1)\n"
+         "   and never (next(u) != u) and always (der(t1) = 10 and der(u) = 20);\n"
+         "  CONTRACT moves assume : TRUE; guarantee : a = 0 and b = -7 and never (next(a) != a)\n"
+         "   and never (next(b) != b) and always (der(a) = -3 and der(b) = 2);\n";
+  using Pred = std::function<bool(const State&)>;
+  struct Case {
+    const char* command;
+    const char* verdict;
+    std::map<std::string, std::pair<double, double>> timers;  // name -> start, rate
+    bool always;  // the formula holds at every state of the run, else at some
+    Pred formula;
+  };
+  const auto D = "Ticker.d", T1 = "Ticker.t1", T2 = "Ticker.t2", U = "Ticker.u", A = "Ticker.a", B = "Ticker.b";
+  const Case cases[] = {
+      {"-T possibility -r falls.GUARANTEE -p \"in the future d < -100\"", ": OK, and trace 1 is a witness",
+       {{D, {0, -10}}}, false, [&](const State& s) { return s.at(D) < -100; }},
+      {"-T possibility -r falls.GUARANTEE -p \"always d > -100\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T possibility -r falls.GUARANTEE -p \"in the future (d < -100 and in the future d > -50)\" -s", ": NOT OK",
+       {}, false, nullptr},
+      // Below the mark, but rising in the loop: its shifted copies pass it.
+      {"-T possibility -r rises.GUARANTEE -p \"always r < -100\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T entailment -r falls.GUARANTEE -p \"always d <= 0\" -s", "always d <= 0: OK", {}, false, nullptr},
+      {"-T consistency -r falls.GUARANTEE", ": OK, and trace 1 is a witness", {{D, {0, -10}}}, true,
+       [](const State&) { return true; }},
+      {"-T possibility -r pair.GUARANTEE -p \"always t1 <= t2\"", ": OK, and trace 1 is a witness",
+       {{T1, {0, 10}}, {T2, {5, 10}}}, true, [&](const State& s) { return s.at(T1) <= s.at(T2); }},
+      {"-T possibility -r pair.GUARANTEE -p \"in the future t1 > t2\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T possibility -r twice.GUARANTEE -p \"always u = 2 * t1\"", ": OK, and trace 1 is a witness",
+       {{T1, {0, 10}}, {U, {0, 20}}}, true, [&](const State& s) { return near(s.at(U), 2 * s.at(T1)); }},
+      {"-T possibility -r twice.GUARANTEE -p \"in the future u - t1 > 100\"", ": OK, and trace 1 is a witness",
+       {{T1, {0, 10}}, {U, {0, 20}}}, false, [&](const State& s) { return s.at(U) - s.at(T1) > 100; }},
+      // The difference grows: a loop that keeps it within 50 repeats only with
+      // both values shifted alike, which the rates do not allow.
+      {"-T possibility -r twice.GUARANTEE -p \"always t1 >= u - 50\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T possibility -r twice.GUARANTEE -p \"in the future (u - t1 > 100) and always t1 < 1000\" -s", ": NOT OK",
+       {}, false, nullptr},
+      {"-T possibility -r moves.GUARANTEE -p \"always (2 * a <= -3 * b - 21)\"", ": OK, and trace 1 is a witness",
+       {{A, {0, -3}}, {B, {-7, 2}}}, true, [&](const State& s) { return 2 * s.at(A) <= -3 * s.at(B) - 21 + 1e-9; }},
+      {"-T entailment -r moves.GUARANTEE -p \"always (-2 * a <= -3 * b - 21)\"", ": NOT OK, and trace 1 is a ctx",
+       {{A, {0, -3}}, {B, {-7, 2}}}, false, [&](const State& s) { return -2 * s.at(A) > -3 * s.at(B) - 21; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string out =
+        run_script_within(dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", 60);
+    ASSERT_NE(out.find(c.verdict), std::string::npos) << out;
+    if (c.formula == nullptr) continue;
+    const std::string text = trace_after(out, "Trace Type");
+    const TraceRun r = parse(text);
+    const int l = loop_start(text);
+    ASSERT_GE(l, 0) << out;
+    ASSERT_LT(static_cast<size_t>(l), r.states.size() - 1) << out;
+    std::vector<double> deltas;
+    const std::vector<State> run = repeated(r, l, noted_shifted(out), 3, deltas);
+    bool somewhere = false;
+    for (size_t i = 0; i < run.size(); ++i) {
+      for (const auto& [name, timer] : c.timers) {
+        if (i == 0) {
+          EXPECT_TRUE(near(run[0].at(name), timer.first)) << name << "\n" << out;
+        } else {
+          const double d = deltas[i] < 0 ? 0 : deltas[i];
+          EXPECT_TRUE(near(run[i].at(name) - run[i - 1].at(name), timer.second * d))
+              << name << " at state " << i + 1 << "\n" << out;
+        }
+      }
+      const bool holds = c.formula(run[i]);
+      somewhere = somewhere || holds;
+      if (c.always) EXPECT_TRUE(holds) << "state " << i + 1 << "\n" << out;
+    }
+    // An eventuality is met somewhere in the run.
+    EXPECT_TRUE(somewhere) << out;
   }
 }
 
