@@ -144,6 +144,41 @@ std::vector<State> repeated(const TraceRun& r, int loop, const std::set<std::str
   return states;
 }
 
+using Pred = std::function<bool(const State&)>;
+using Timers = std::map<std::string, std::pair<double, double>>;  // name -> start, rate
+
+// The first trace of `out` stands for a run of the timers (each starts at
+// its value and moves at its rate while time passes, without jumps) on
+// which `formula` holds at every state (`always`) or at some state: checked
+// on the trace with its loop repeated three more times, shifted as the
+// notes say.
+void expect_witness(const std::string& out, const Timers& timers, bool always, const Pred& formula)
+{
+  const std::string text = trace_after(out, "Trace Type");
+  const TraceRun r = parse(text);
+  const int l = loop_start(text);
+  ASSERT_GE(l, 0) << out;
+  ASSERT_LT(static_cast<size_t>(l), r.states.size() - 1) << out;
+  std::vector<double> deltas;
+  const std::vector<State> run = repeated(r, l, noted_shifted(out), 3, deltas);
+  bool somewhere = false;
+  for (size_t i = 0; i < run.size(); ++i) {
+    for (const auto& [name, timer] : timers) {
+      if (i == 0) {
+        EXPECT_TRUE(near(run[0].at(name), timer.first)) << name << "\n" << out;
+      } else {
+        const double d = deltas[i] < 0 ? 0 : deltas[i];
+        EXPECT_TRUE(near(run[i].at(name) - run[i - 1].at(name), timer.second * d))
+            << name << " at state " << i + 1 << "\n" << out;
+      }
+    }
+    const bool holds = formula(run[i]);
+    somewhere = somewhere || holds;
+    if (always) EXPECT_TRUE(holds) << "state " << i + 1 << "\n" << out;
+  }
+  EXPECT_TRUE(somewhere) << out;
+}
+
 // Hybrid-time checks over values that fall for ever, and over several
 // values that diverge together: verdicts, and every witness replayed as the
 // run its lasso stands for (rates, starting values and the formula).
@@ -165,11 +200,10 @@ TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
          "   and never (next(u) != u) and always (der(t1) = 10 and der(u) = 20);\n"
          "  CONTRACT moves assume : TRUE; guarantee : a = 0 and b = -7 and never (next(a) != a)\n"
          "   and never (next(b) != b) and always (der(a) = -3 and der(b) = 2);\n";
-  using Pred = std::function<bool(const State&)>;
   struct Case {
     const char* command;
     const char* verdict;
-    std::map<std::string, std::pair<double, double>> timers;  // name -> start, rate
+    Timers timers;
     bool always;  // the formula holds at every state of the run, else at some
     Pred formula;
   };
@@ -207,31 +241,7 @@ TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
     const std::string out =
         run_script_within(dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", 60);
     ASSERT_NE(out.find(c.verdict), std::string::npos) << out;
-    if (c.formula == nullptr) continue;
-    const std::string text = trace_after(out, "Trace Type");
-    const TraceRun r = parse(text);
-    const int l = loop_start(text);
-    ASSERT_GE(l, 0) << out;
-    ASSERT_LT(static_cast<size_t>(l), r.states.size() - 1) << out;
-    std::vector<double> deltas;
-    const std::vector<State> run = repeated(r, l, noted_shifted(out), 3, deltas);
-    bool somewhere = false;
-    for (size_t i = 0; i < run.size(); ++i) {
-      for (const auto& [name, timer] : c.timers) {
-        if (i == 0) {
-          EXPECT_TRUE(near(run[0].at(name), timer.first)) << name << "\n" << out;
-        } else {
-          const double d = deltas[i] < 0 ? 0 : deltas[i];
-          EXPECT_TRUE(near(run[i].at(name) - run[i - 1].at(name), timer.second * d))
-              << name << " at state " << i + 1 << "\n" << out;
-        }
-      }
-      const bool holds = c.formula(run[i]);
-      somewhere = somewhere || holds;
-      if (c.always) EXPECT_TRUE(holds) << "state " << i + 1 << "\n" << out;
-    }
-    // An eventuality is met somewhere in the run.
-    EXPECT_TRUE(somewhere) << out;
+    if (c.formula != nullptr) expect_witness(out, c.timers, c.always, c.formula);
   }
 }
 
@@ -271,6 +281,25 @@ TEST(GrowingWitness, VerdictsAndWitnessesOfATimerThatNeverStops)
       dir.path, "zelk_check_validation_prop -i g.jov -T consistency -c Timer -r runs.GUARANTEE -a bmc -s\nquit\n", 120);
   EXPECT_NE(bmc.find("Consistency Input_validation_prop: UNKNOWN"), std::string::npos) << bmc;
   EXPECT_NE(bmc.find("Warning: no answer up to the bound"), std::string::npos) << bmc;
+}
+
+// A stored witness whose loop repeats shifted reads as a lasso that comes
+// back (t below 300 for ever): formulas are not evaluated on it.
+TEST(GrowingWitness, ShiftedLoopsAreNotEvaluatedAsLassos)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/g.jov") << kSpec;
+  const std::string out = run_script_within(
+      dir.path,
+      "zelk_check_validation_prop -i g.jov -T possibility -c Timer -r runs.GUARANTEE -p \"in the future t > 100\"\n"
+      "zelk_check_ltlspec_on_trace -c Timer -p \"G (t < 300)\" 1\nquit\n",
+      120);
+  ASSERT_NE(out.find("Note: the loop of the trace repeats with Timer.t"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error: formulas of a specification with continuous ports, derivatives or event clocks are not "
+                     "evaluated on traces in hybrid time"),
+            std::string::npos)
+      << out;
 }
 
 TEST(GrowingWitness, RefinementCounterexampleOfABoundTheTimerPasses)
@@ -332,6 +361,15 @@ TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
     const int l = loop_start(trace);
     ASSERT_GE(l, 0) << out;
     for (size_t i = l; i < run.states.size(); ++i) EXPECT_GT(run.states[i].at("Ticker.t"), mark) << out;
+    // The mirror: the falling timer passes the negative mark.
+    const std::string below = run_script_within(
+        dir.path,
+        "zelk_check_validation_prop -i t.jov -T possibility -r falls.GUARANTEE -p \"in the future d < -" + m +
+            "\"\nquit\n",
+        120);
+    ASSERT_NE(below.find("Possibility Input_validation_prop: OK"), std::string::npos) << below;
+    expect_witness(below, {{"Ticker.d", {0, -double(rate)}}}, false,
+                   [&](const State& s) { return s.at("Ticker.d") < -mark; });
     if (round == 0) {
       const std::string falls = run_script_within(
           dir.path,
@@ -340,6 +378,62 @@ TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
           10);
       EXPECT_EQ(falls.find(": OK"), std::string::npos) << falls;
     }
+  }
+}
+
+// Random pairs of timers (a from 0 at rate ra, b from b0 at rate rb) and a
+// linear relation between them, ka * a - kb * b against a constant c, half
+// of the time one whose combination stays constant along every run. Along
+// the only run the relation's term is f0 + s * time (f0 = -kb * b0 - c,
+// s = ka * ra - kb * rb), which decides both questions: staying at most 0
+// and ever passing 0. A question that holds is answered with a witness that
+// replays, one that does not is never answered as possible.
+TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_GROW_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  auto nonzero = [&](int n) { return pick(0, 1) == 0 ? pick(1, n) : -pick(1, n); };
+  const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  for (int round = 0; round < rounds; ++round) {
+    const int ra = nonzero(5), rb = nonzero(5), b0 = pick(-50, 50), c = pick(-60, 60);
+    int ka = nonzero(3), kb = nonzero(3);
+    if (pick(0, 1) == 0) {
+      ka = rb;
+      kb = ra;
+    }
+    const bool always = pick(0, 1) == 0;
+    const int f0 = -kb * b0 - c, slope = ka * ra - kb * rb;
+    const bool holds = always ? f0 <= 0 && slope <= 0 : f0 > 0 || slope > 0;
+    auto num = [](int n) { return "(" + std::to_string(n) + ")"; };
+    const std::string relation = num(ka) + " * a " + (always ? "<=" : ">") + " " + num(kb) + " * b + " + num(c);
+    const std::string formula = always ? "always (" + relation + ")" : "in the future (" + relation + ")";
+    SCOPED_TRACE("ra " + std::to_string(ra) + ", rb " + std::to_string(rb) + ", b0 " + std::to_string(b0) + ": " +
+                 formula + (holds ? " holds" : " does not hold"));
+    std::ofstream(dir.path + "/p.jov") << "COMPONENT Pair system\n INTERFACE\n  OUTPUT PORT a : continuous;\n"
+                                          "  OUTPUT PORT b : continuous;\n"
+                                          "  CONTRACT moves assume : TRUE; guarantee : a = 0 and b = " +
+                                              std::to_string(b0) +
+                                              " and never (next(a) != a) and never (next(b) != b)"
+                                              " and always (der(a) = " + std::to_string(ra) +
+                                              " and der(b) = " + std::to_string(rb) + ");\n";
+    const std::string out = run_script_within(
+        dir.path, "zelk_check_validation_prop -i p.jov -T possibility -r moves.GUARANTEE -p \"" + formula + "\"\nquit\n",
+        holds ? 120 : 30);
+    const bool ok = out.find("Possibility Input_validation_prop: OK") != std::string::npos;
+    if (!holds) {
+      EXPECT_FALSE(ok) << out;
+      continue;
+    }
+    ASSERT_TRUE(ok) << out;
+    expect_witness(out, {{"Pair.a", {0, double(ra)}}, {"Pair.b", {double(b0), double(rb)}}}, always,
+                   [&](const State& st) {
+                     const double f = ka * st.at("Pair.a") - kb * st.at("Pair.b") - c;
+                     return always ? f <= 1e-9 : f > 0;
+                   });
   }
 }
 
