@@ -173,28 +173,20 @@ class Analysis {
         return false;
       }
       case DIVIDE: {
-        mpq_class c;
+        mpq_class c, n;
         if (!constant(cdr(e), c, next) || c == 0) return false;
+        // A quotient of integer numbers is an integer division in the
+        // model (1/2 is 0): read only when it is exact.
+        if (constant(car(e), n, next) && n.get_den() == 1 && c.get_den() == 1 && mpq_class(n / c).get_den() != 1) {
+          return false;
+        }
         return linear(car(e), factor / c, out, next);
       }
       default: return false;
     }
   }
 
-  // A shift of every candidate x by g(x) changes the atom's linear term by
-  // the sum of (coefficient of x + coefficient of next(x)) * g(x), a
-  // multiple of a combination S of candidates. The atom keeps its truth on
-  // the shifted copies of the loop when
-  //   - that sum is empty (the term reads each candidate by differences),
-  //   - the term is S alone (read at one state) against a constant: the
-  //     loop keeps S beyond every such constant, on one side, moving away
-  //     from them, or constant, or
-  //   - S reads several candidates, and nothing else that moves: the loop
-  //     keeps S constant, so that their shifts cancel in it.
-  // Variables that are not candidates come back at the end of the loop,
-  // but the time, which a k-zeno loop may shift too: an atom that reads it
-  // beside a changed combination of candidates is not kept.
-  // A term without variables (as -3 or 1/2), and its value.
+  // A term without variables (as -3 or 4/2), and its value.
   bool constant(node_ptr e, mpq_class& out, bool next)
   {
     Linear l;
@@ -206,6 +198,19 @@ class Analysis {
     return true;
   }
 
+  // A shift of every candidate x by g(x) changes the atom's linear term by
+  // the sum of (coefficient of x + coefficient of next(x)) * g(x), a
+  // multiple of a combination S of candidates. The atom keeps its truth on
+  // the shifted copies of the loop when
+  //   - that sum is empty (the term reads each candidate by differences),
+  //   - the term is S alone (read at one state) against a constant: the
+  //     loop keeps S beyond every such constant, on one side, moving away
+  //     from them, or constant, or
+  //   - S reads several candidates (and the term anything else but the
+  //     time): the loop keeps S constant, so that their shifts cancel.
+  // Variables that are not candidates come back at the end of the loop,
+  // but the time, which a k-zeno loop may shift too: an atom that reads it
+  // beside a changed combination of candidates is not kept.
   void atom(node_ptr e, bool next)
   {
     Linear l;

@@ -1,11 +1,13 @@
 // Hybrid-time checks whose witnesses (or counterexamples) need a value that
-// grows for ever: the k-zeno check repeats the witness's loop with that
-// value shifted, which is a run only when the constraints read the value
-// through differences and through comparisons with constants it stays
-// above. The verdicts are the known ones, every witness is a run of the
-// timer (it starts at 0, moves at rate 10 while time passes and never
-// jumps) whose loop keeps the value above the constants and never lowers it,
-// and checks without such a witness are not answered with one.
+// grows or falls for ever: the k-zeno check repeats the witness's loop with
+// that value shifted, which is a run only when the constraints read the
+// value through differences, through comparisons with constants it stays
+// beyond, and through combinations with other such values that the loop
+// keeps constant or beyond their constants. The verdicts are the known
+// ones, every witness is replayed as the run its shifted loop stands for
+// (timers that start at their values, move at their rates while time
+// passes and never jump, and the formula on every state), and checks
+// without such a witness are not answered with one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

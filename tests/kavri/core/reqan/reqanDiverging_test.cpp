@@ -124,7 +124,7 @@ TEST(ReqanDiverging, SidesOfTheConstantsAVariableIsComparedWith)
 {
   Model m;
   ASSERT_TRUE(m.ok);
-  const auto d = m.diverging("F up > 100 & G down < 7/2 & G down != -1/2");
+  const auto d = m.diverging("F up > 100 & G down < f'7/2 & G down != -f'1/2");
   // Above the largest constant and not lowered, or below the smallest and
   // not raised; a fraction rounded away from the constants.
   EXPECT_EQ(d.at("up"), Preds({"((up > 100 & next(up) >= up) | (up < 100 & next(up) <= up))"}));
@@ -170,6 +170,8 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
       {"G (up * down > 1)", {"up", "down"}},   // not linear
       {"G (up > 0 -> F (up < 0))", {}},        // comparisons alone in any formula
       {"G (y / 2 + z / 3 >= 1)", {}},          // fractions scaled to integers
+      {"G ((1/2) * up + (1/2) * up > up)", {"up"}},  // 1/2 is an integer division: 0 * up
+      {"G ((4/2) * up + (4/2) * up > up)", {}},      // an exact one
   };
   for (const Case& c : cases) {
     const auto d = m.diverging(c.ltl);
