@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,13 +52,13 @@ struct Model {
   FILE* out = nullptr;
   FILE* err = nullptr;
 
-  Model()
+  explicit Model(const char* text = kModel)
   {
     char tmpl[] = "/tmp/zelk_diverging_XXXXXX";
     const int fd = mkstemp(tmpl);
     path = tmpl;
     FILE* f = fdopen(fd, "w");
-    fputs(kModel, f);
+    fputs(text, f);
     fclose(f);
     TarvoCore_init_data();
     env = TarvoEnv_create();
@@ -93,6 +96,20 @@ struct Model {
     std::string r = s != nullptr ? s : "";
     free(s);
     return r;
+  }
+  // The table of `ltl` (the caller destroys it).
+  hash_ptr table_of(const char* ltl)
+  {
+    Prop_ptr p = Prop_create_from_string(env, ltl, Prop_Ltl);
+    if (p == nullptr) {
+      ADD_FAILURE() << ltl;
+      return nullptr;
+    }
+    auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+    node_ptr core = Compile_FlattenSexpExpandDefine(SexpFsm_get_symb_table(fsm), Prop_get_expr_core(p), nullptr);
+    hash_ptr table = Reqan_diverging_vars(env, fsm, core, var("t"));
+    Prop_destroy(p);
+    return table;
   }
   // Each diverging variable of `ltl`, by name, with its predicates.
   std::map<std::string, std::vector<std::string>> diverging(const char* ltl)
@@ -179,9 +196,165 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
     for (const char* v : {"up", "down", "y", "z", "q"}) {
       bool lost = false;
       for (const char* l : c.lost) lost = lost || std::string(l) == v;
-      if (!lost) EXPECT_EQ(d.count(v), 1u) << c.ltl << ": " << v;
+      if (!lost) {
+        EXPECT_EQ(d.count(v), 1u) << c.ltl << ": " << v;
+      }
     }
   }
+}
+
+// A value of each variable at a state and at the next.
+struct Step {
+  std::map<std::string, double> now, next;
+};
+
+// The value of a predicate of the table at a step (numbers, variables, next
+// values, + - * and the comparisons and connectives the predicates use).
+double value(const Model& m, node_ptr e, const Step& s, bool at_next = false)
+{
+  switch (node_get_type(e)) {
+    case NUMBER: return node_get_int(e);
+    case DOT: {
+      const std::string name = m.printed(e);
+      const auto& vals = at_next ? s.next : s.now;
+      auto it = vals.find(name);
+      if (it == vals.end()) ADD_FAILURE() << "no value of " << name;
+      return it == vals.end() ? 0 : it->second;
+    }
+    case NEXT: return value(m, car(e), s, true);
+    case UMINUS: return -value(m, car(e), s, at_next);
+    case PLUS: return value(m, car(e), s, at_next) + value(m, cdr(e), s, at_next);
+    case MINUS: return value(m, car(e), s, at_next) - value(m, cdr(e), s, at_next);
+    case TIMES: return value(m, car(e), s, at_next) * value(m, cdr(e), s, at_next);
+    case AND: return value(m, car(e), s, at_next) != 0 && value(m, cdr(e), s, at_next) != 0;
+    case OR: return value(m, car(e), s, at_next) != 0 || value(m, cdr(e), s, at_next) != 0;
+    case GT: return value(m, car(e), s, at_next) > value(m, cdr(e), s, at_next);
+    case GE: return value(m, car(e), s, at_next) >= value(m, cdr(e), s, at_next);
+    case LT: return value(m, car(e), s, at_next) < value(m, cdr(e), s, at_next);
+    case LE: return value(m, car(e), s, at_next) <= value(m, cdr(e), s, at_next);
+    case EQUAL: return value(m, car(e), s, at_next) == value(m, cdr(e), s, at_next);
+    default: ADD_FAILURE() << "unexpected predicate " << m.printed(e); return 0;
+  }
+}
+
+// Random linear atoms over the reals x, y and z (now and next), the
+// integer k and the time t, in the transition relation of a model: for
+// every loop whose states meet the predicates of the diverging variables
+// (every other variable but the time coming back at its end), each atom
+// that reads a diverging variable keeps its truth on the copies of the loop
+// shifted by the changes of the diverging ones and of the time.
+TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
+{
+  const char* seed_text = getenv("ZELK_DIVERGING_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const std::vector<std::string> reals = {"x", "y", "z"};
+  const std::vector<std::string> terms = {"x", "y", "z", "next(x)", "next(y)", "next(z)", "k", "t"};
+  struct Atom {
+    std::map<std::string, int> coef;  // term -> coefficient
+    int constant;
+    std::string op;
+  };
+  auto holds = [](const Atom& a, const Step& s) {
+    double v = a.constant;
+    for (const auto& [term, c] : a.coef) {
+      const bool nx = term.rfind("next(", 0) == 0;
+      v += c * (nx ? s.next.at(term.substr(5, 1)) : s.now.at(term));
+    }
+    if (a.op == "<") return v < 0;
+    if (a.op == "<=") return v <= 0;
+    if (a.op == ">") return v > 0;
+    if (a.op == ">=") return v >= 0;
+    if (a.op == "=") return v == 0;
+    return v != 0;
+  };
+  const char* ops[] = {"<", "<=", ">", ">=", "=", "!="};
+  int loops = 0, diverging = 0;
+  const char* rounds_text = getenv("ZELK_DIVERGING_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 150;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Atom> atoms;
+    const int n = pick(1, 3);
+    for (int i = 0; i < n; ++i) {
+      Atom a{{}, pick(-8, 8), ops[pick(0, 5)]};
+      const int width = pick(1, 3);
+      for (int j = 0; j < width; ++j) a.coef[terms[pick(0, pick(0, 1) == 0 ? 5 : 7)]] += pick(-2, 2);
+      if (pick(0, 2) == 0) {  // a difference, which a shift keeps
+        const std::string v = reals[pick(0, 2)];
+        const int c = pick(1, 2);
+        a.coef["next(" + v + ")"] += c;
+        a.coef[v] -= c;
+      }
+      atoms.push_back(a);
+    }
+    std::string trans;
+    for (const Atom& a : atoms) {
+      std::string text = std::to_string(a.constant);
+      for (const auto& [term, c] : a.coef) text += " + " + std::to_string(c) + " * " + term;
+      trans += (trans.empty() ? "" : pick(0, 1) == 0 ? " & " : " | ") + ("(" + text + " " + a.op + " 0)");
+    }
+    const std::string model = "MODULE main\nVAR t : real; x : real; y : real; z : real; k : integer;\nTRANS " + trans + "\n";
+    SCOPED_TRACE(model);
+    Model m(model.c_str());
+    ASSERT_TRUE(m.ok);
+    hash_ptr table = m.table_of("G TRUE");
+    std::map<std::string, NodeList_ptr> preds;
+    for (const std::string& v : reals) {
+      auto l = table != nullptr ? (NodeList_ptr)find_assoc(table, m.var(v.c_str())) : nullptr;
+      if (l != nullptr) preds[v] = l;
+    }
+    diverging += !preds.empty();
+    for (int sample = 0; sample < 300 && !preds.empty(); ++sample) {
+      // A loop of 1 to 3 steps: the diverging values trend one way or
+      // jump around, the others come back.
+      const int len = pick(1, 3);
+      std::vector<std::map<std::string, double>> st(len + 1);
+      for (const std::string v : {"x", "y", "z", "k", "t"}) {
+        const bool free = preds.count(v) > 0 || v == "t";  // a k-zeno loop may shift the time too
+        const int trend = pick(-1, 1);
+        double cur = pick(-12, 12);
+        for (int i = 0; i <= len; ++i) {
+          st[i][v] = cur;
+          cur += trend == 0 ? pick(-6, 6) : trend * pick(0, 6);
+        }
+        if (!free) st[len][v] = st[0][v];
+      }
+      bool meets = true;
+      for (int i = 0; i < len && meets; ++i) {
+        const Step s{st[i], st[i + 1]};
+        for (const auto& [v, l] : preds) {
+          NODE_LIST_FOREACH(l, it) meets = meets && value(m, (node_ptr)NodeList_get_elem_at(l, it), s) != 0;
+        }
+      }
+      if (!meets) continue;
+      ++loops;
+      for (int shift : {1, 2, 7}) {
+        for (int i = 0; i < len; ++i) {
+          Step s{st[i], st[i + 1]}, moved = s;
+          for (const std::string v : {"x", "y", "z", "t"}) {
+            const double g = shift * (st[len][v] - st[0][v]);
+            moved.now[v] += g;
+            moved.next[v] += g;
+          }
+          for (const Atom& a : atoms) {
+            // Atoms that read no diverging variable but by differences are
+            // the time's: the k-zeno check decides when its shift keeps them.
+            bool reads = false;
+            for (const auto& p : preds) {
+              auto c = [&](const std::string& term) { return a.coef.count(term) > 0 ? a.coef.at(term) : 0; };
+              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0;
+            }
+            if (!reads) continue;
+            ASSERT_EQ(holds(a, s), holds(a, moved)) << "step " << i << " of a loop of " << len << ", shift " << shift;
+          }
+        }
+      }
+    }
+    Reqan_diverging_vars_destroy(table);
+  }
+  // The campaign meets diverging variables and loops that keep them.
+  EXPECT_GT(diverging, rounds / 5);
+  EXPECT_GT(loops, rounds * 5);
 }
 
 }  // namespace
