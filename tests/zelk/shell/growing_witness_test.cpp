@@ -149,12 +149,18 @@ std::vector<State> repeated(const TraceRun& r, int loop, const std::set<std::str
 using Pred = std::function<bool(const State&)>;
 using Timers = std::map<std::string, std::pair<double, double>>;  // name -> start, rate
 
+// A formula of a witness: holding at every state of its run (`always`) or
+// at some state.
+struct Clause {
+  bool always;
+  Pred holds;
+};
+
 // The first trace of `out` stands for a run of the timers (each starts at
 // its value and moves at its rate while time passes, without jumps) on
-// which `formula` holds at every state (`always`) or at some state: checked
-// on the trace with its loop repeated three more times, shifted as the
-// notes say.
-void expect_witness(const std::string& out, const Timers& timers, bool always, const Pred& formula)
+// which every clause holds: checked on the trace with its loop repeated
+// three more times, shifted as the notes say.
+void expect_witness(const std::string& out, const Timers& timers, const std::vector<Clause>& clauses)
 {
   const std::string text = trace_after(out, "Trace Type");
   const TraceRun r = parse(text);
@@ -163,7 +169,7 @@ void expect_witness(const std::string& out, const Timers& timers, bool always, c
   ASSERT_LT(static_cast<size_t>(l), r.states.size() - 1) << out;
   std::vector<double> deltas;
   const std::vector<State> run = repeated(r, l, noted_shifted(out), 3, deltas);
-  bool somewhere = false;
+  std::vector<bool> somewhere(clauses.size(), false);
   for (size_t i = 0; i < run.size(); ++i) {
     for (const auto& [name, timer] : timers) {
       if (i == 0) {
@@ -174,11 +180,20 @@ void expect_witness(const std::string& out, const Timers& timers, bool always, c
             << name << " at state " << i + 1 << "\n" << out;
       }
     }
-    const bool holds = formula(run[i]);
-    somewhere = somewhere || holds;
-    if (always) EXPECT_TRUE(holds) << "state " << i + 1 << "\n" << out;
+    for (size_t c = 0; c < clauses.size(); ++c) {
+      const bool holds = clauses[c].holds(run[i]);
+      somewhere[c] = somewhere[c] || holds;
+      if (clauses[c].always) {
+        EXPECT_TRUE(holds) << "clause " << c + 1 << ", state " << i + 1 << "\n" << out;
+      }
+    }
   }
-  EXPECT_TRUE(somewhere) << out;
+  for (size_t c = 0; c < clauses.size(); ++c) EXPECT_TRUE(somewhere[c]) << "clause " << c + 1 << "\n" << out;
+}
+
+void expect_witness(const std::string& out, const Timers& timers, bool always, const Pred& formula)
+{
+  expect_witness(out, timers, {Clause{always, formula}});
 }
 
 // Hybrid-time checks over values that fall for ever, and over several
@@ -384,12 +399,13 @@ TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
 }
 
 // Random pairs of timers (a from 0 at rate ra, b from b0 at rate rb) and a
-// linear relation between them, ka * a - kb * b against a constant c, half
-// of the time one whose combination stays constant along every run. Along
-// the only run the relation's term is f0 + s * time (f0 = -kb * b0 - c,
-// s = ka * ra - kb * rb), which decides both questions: staying at most 0
-// and ever passing 0. A question that holds is answered with a witness that
-// replays, one that does not is never answered as possible.
+// conjunction of one or two clauses, each a linear relation between them
+// (ka * a - kb * b against a constant c, half of the time one whose
+// combination stays constant along every run) that holds always or at some
+// time. Along the only run a relation's term is f0 + s * time (f0 = -kb *
+// b0 - c, s = ka * ra - kb * rb), which decides each clause. A conjunction
+// that holds is answered with a witness that replays, one that does not is
+// never answered as possible.
 TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
 {
   Dir dir;
@@ -398,21 +414,56 @@ TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   auto nonzero = [&](int n) { return pick(0, 1) == 0 ? pick(1, n) : -pick(1, n); };
+  auto num = [](int n) { return "(" + std::to_string(n) + ")"; };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
   const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
   for (int round = 0; round < rounds; ++round) {
-    const int ra = nonzero(5), rb = nonzero(5), b0 = pick(-50, 50), c = pick(-60, 60);
-    int ka = nonzero(3), kb = nonzero(3);
-    if (pick(0, 1) == 0) {
-      ka = rb;
-      kb = ra;
+    const int ra = nonzero(5), rb = nonzero(5), b0 = pick(-50, 50);
+    std::string formula;
+    bool holds = true;
+    std::vector<Clause> clauses;
+    const int n = pick(1, 2);
+    for (int i = 0; i < n; ++i) {
+      int ka = nonzero(3), kb = nonzero(3), c = pick(-60, 60);
+      if (pick(0, 1) == 0) {
+        ka = rb;
+        kb = ra;
+      }
+      const bool always = pick(0, 1) == 0;
+      const std::string op = std::vector<std::string>{"<=", "<", ">", ">=", "="}[pick(0, 4)];
+      if (always && pick(0, 2) == 0) c = -kb * b0;       // starts on the constant
+      if (!always && -kb * b0 - c == 0) c += 1;           // not met at the start only
+      const int f0 = -kb * b0 - c, s = ka * ra - kb * rb;
+      // f0 + s * time against 0 at every time, or at some time.
+      auto meets = [&](int value, int slope_sign) {
+        // The sign of f at time 0 (value) and for ever after (slope_sign, or
+        // the value's when the slope is 0).
+        const int later = slope_sign != 0 ? slope_sign : (value > 0) - (value < 0);
+        const int now = (value > 0) - (value < 0);
+        auto ok = [&](int sign) {
+          if (op == "<=") return sign <= 0;
+          if (op == "<") return sign < 0;
+          if (op == ">") return sign > 0;
+          if (op == ">=") return sign >= 0;
+          return sign == 0;
+        };
+        if (always) return ok(now) && ok(later) && (op != "=" || slope_sign == 0);
+        return ok(now) || ok(later) || (op == "=" && now * later < 0);
+      };
+      holds = holds && meets(f0, (s > 0) - (s < 0));
+      const std::string relation = num(ka) + " * a " + op + " " + num(kb) + " * b + " + num(c);
+      formula += (formula.empty() ? "" : " and ") +
+                 (always ? "always (" + relation + ")" : "in the future (" + relation + ")");
+      clauses.push_back({always, [=](const State& st) {
+                           const double f = ka * st.at("Pair.a") - kb * st.at("Pair.b") - c;
+                           const int sign = f > 1e-9 ? 1 : f < -1e-9 ? -1 : 0;
+                           if (op == "<=") return sign <= 0;
+                           if (op == "<") return sign < 0;
+                           if (op == ">") return sign > 0;
+                           if (op == ">=") return sign >= 0;
+                           return sign == 0;
+                         }});
     }
-    const bool always = pick(0, 1) == 0;
-    const int f0 = -kb * b0 - c, slope = ka * ra - kb * rb;
-    const bool holds = always ? f0 <= 0 && slope <= 0 : f0 > 0 || slope > 0;
-    auto num = [](int n) { return "(" + std::to_string(n) + ")"; };
-    const std::string relation = num(ka) + " * a " + (always ? "<=" : ">") + " " + num(kb) + " * b + " + num(c);
-    const std::string formula = always ? "always (" + relation + ")" : "in the future (" + relation + ")";
     SCOPED_TRACE("ra " + std::to_string(ra) + ", rb " + std::to_string(rb) + ", b0 " + std::to_string(b0) + ": " +
                  formula + (holds ? " holds" : " does not hold"));
     std::ofstream(dir.path + "/p.jov") << "COMPONENT Pair system\n INTERFACE\n  OUTPUT PORT a : continuous;\n"
@@ -431,11 +482,7 @@ TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
       continue;
     }
     ASSERT_TRUE(ok) << out;
-    expect_witness(out, {{"Pair.a", {0, double(ra)}}, {"Pair.b", {double(b0), double(rb)}}}, always,
-                   [&](const State& st) {
-                     const double f = ka * st.at("Pair.a") - kb * st.at("Pair.b") - c;
-                     return always ? f <= 1e-9 : f > 0;
-                   });
+    expect_witness(out, {{"Pair.a", {0, double(ra)}}, {"Pair.b", {double(b0), double(rb)}}}, clauses);
   }
 }
 
