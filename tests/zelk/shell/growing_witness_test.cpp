@@ -336,6 +336,38 @@ TEST(GrowingWitness, RefinementCounterexampleOfABoundTheTimerPasses)
   EXPECT_NE(out.find("[OK]", nonneg), std::string::npos) << out;
 }
 
+// The mirror: a bound below which a sinking timer falls is not refined, and
+// the counterexample's loop repeats with the timer shifted down.
+TEST(GrowingWitness, RefinementCounterexampleOfAFloorTheTimerFallsThrough)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/s.jov") << "COMPONENT Sys system\n"
+                                        " INTERFACE\n"
+                                        "  OUTPUT PORT d : continuous;\n"
+                                        "  CONTRACT floor assume : TRUE; guarantee : always (d >= -1000);\n"
+                                        "  CONTRACT nonpos assume : TRUE; guarantee : always (d <= 0);\n"
+                                        " REFINEMENT\n"
+                                        "  SUB c : Sink;\n"
+                                        "  CONNECTION d := c.d;\n"
+                                        "  CONTRACT floor REFINEDBY c.sinks;\n"
+                                        "  CONTRACT nonpos REFINEDBY c.sinks;\n"
+                                        "COMPONENT Sink\n"
+                                        " INTERFACE\n"
+                                        "  OUTPUT PORT d : continuous;\n"
+                                        "  CONTRACT sinks assume : TRUE;\n"
+                                        "   guarantee : d = 0 and never (next(d) != d) and always (der(d) = -10);\n";
+  const std::string out = run_script_within(dir.path, "zelk_check_refinement -i s.jov\nquit\n", 120);
+  const size_t floor = out.find("Checking the correct implementation of \"floor\"");
+  const size_t nonpos = out.find("Checking the correct implementation of \"nonpos\"");
+  ASSERT_NE(floor, std::string::npos) << out;
+  ASSERT_NE(nonpos, std::string::npos) << out;
+  const std::string ctx = out.substr(floor, nonpos - floor);
+  EXPECT_NE(ctx.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << out;
+  expect_witness(ctx, {{"Sys.c.d", {0, -10}}}, false, [](const State& s) { return s.at("Sys.c.d") < -1000; });
+  EXPECT_NE(out.find("[OK]", nonpos), std::string::npos) << out;
+}
+
 // Random rates and marks: reaching the mark is possible (a witness that
 // replays), and the timer never goes negative. A
 // timer that falls for ever has no witness that repeats a loop with it
