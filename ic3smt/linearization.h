@@ -18,6 +18,7 @@
 
 #include "ic3smt/axioms.h"
 #include "ic3smt/ic3types.h"
+#include "ic3smt/linutils.h"
 #include "smt/na/powerseries.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/utils/hashtable.h"
@@ -377,8 +378,10 @@ private:
     std::vector<const Term_ *> lemmas;
     bool undecided_ = false;
     std::vector<bool> marks_;
-    std::vector<const Term_ *> linear_equalities;
+    // The arithmetic equalities met so far, and the linear forms of those
+    // between two variables.
     hsh::HashSet<const Term_ *> linear_equalities_seen;
+    std::vector<LinearForm> bound_links;
 };
 
 } // namespace trux::ic3

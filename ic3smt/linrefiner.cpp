@@ -55,7 +55,7 @@ void LinearizationRefiner::init()
     reduced_assignment.clear();
     simple_bounds.clear();
     var_bounds.clear();
-    linear_equalities.clear();
+    bound_links.clear();
     linear_equalities_seen.clear();
     init_lemmas_in_model.clear();
     trans_lemmas_in_model.clear();
@@ -503,33 +503,40 @@ void LinearizationRefiner::collect_simp_bounds()
         TermVisitor<BoundCollector> v(&cb);
         v.visit(f, true);
     }
+    // Equalities between two variables, in ascending term ids so that runs
+    // repeat, kept until init.
+    std::vector<const Term_ *> new_eqs;
     for (const Term_ *e : eqs) {
-        if (linear_equalities_seen.insert(e).second) linear_equalities.push_back(e);
+        if (linear_equalities_seen.insert(e).second) new_eqs.push_back(e);
+    }
+    std::sort(new_eqs.begin(), new_eqs.end(), term_id_lt);
+    for (const Term_ *e : new_eqs) {
+        LinearForm d = linear_form(term_manager, e->children[0], e->children[1]);
+        if (d.terms.size() == 2) bound_links.push_back(std::move(d));
     }
     // The constants that the comparisons give to single variables: a bound
     // a * v + a0 <= c (or c <= a * v + a0) bounds v at (c - a0) / a; an
     // equality between two variables, e1 * v1 + e2 * v2 + e0 = 0, carries
     // the constants of one over to the other (so a rate bound through the
     // derivative it defines reaches the rate's factors).
+    std::vector<const Term_ *> bounded;
+    for (const auto &e : simple_bounds) bounded.push_back(e.first);
+    std::sort(bounded.begin(), bounded.end(), term_id_lt);
     var_bounds.clear();
-    for (const auto &e : simple_bounds) {
-        LinearForm f = linear_form(term_manager, e.first);
+    for (const Term_ *b : bounded) {
+        LinearForm f = linear_form(term_manager, b);
         if (f.terms.size() != 1) continue;
-        for (const Term_ *c : e.second) {
+        std::set<QNumber> cs;
+        for (const Term_ *c : simple_bounds[b]) {
             QNumber q;
-            if (!term_manager->is_number(c->symbol, &q)) continue;
-            add_var_bound(var_bounds, f.terms[0].first, (q - f.constant) / f.terms[0].second);
+            if (term_manager->is_number(c->symbol, &q)) cs.insert(q);
         }
-    }
-    std::vector<LinearForm> links;
-    for (const Term_ *e : linear_equalities) {
-        LinearForm d = linear_form(term_manager, e->children[0], e->children[1]);
-        if (d.terms.size() == 2) links.push_back(std::move(d));
+        for (const QNumber &q : cs) add_var_bound(var_bounds, f.terms[0].first, (q - f.constant) / f.terms[0].second);
     }
     // A few rounds carry constants along chains of equalities.
     for (int round = 0; round < 3; ++round) {
         bool changed = false;
-        for (const LinearForm &l : links) {
+        for (const LinearForm &l : bound_links) {
             for (int i = 0; i < 2; ++i) {
                 const auto &to = l.terms[i], &from = l.terms[1 - i];
                 auto it = var_bounds.find(from.first);
