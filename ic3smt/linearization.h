@@ -18,6 +18,7 @@
 
 #include "ic3smt/axioms.h"
 #include "ic3smt/ic3types.h"
+#include "ic3smt/linutils.h"
 #include "smt/na/powerseries.h"
 #include "smt/na/rationalapproximator.h"
 #include "smt/utils/hashtable.h"
@@ -336,6 +337,13 @@ public:
     std::vector<const Term_ *> bool_assignment;
     std::vector<const Term_ *> reduced_assignment;
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> simple_bounds;
+    // The constants of simple_bounds carried over to single variables
+    // (through scaling and equalities between two variables).
+    hsh::HashMap<const Term_ *, std::set<QNumber>> var_bounds;
+    // The constants at which a factor of a product is compared: those of
+    // its own simple bounds and, for a multiple of one variable plus a
+    // constant, the variable's, mapped through the factor.
+    std::set<QNumber> bound_constants(const Term_ *factor);
     na::RationalApproximator rat_approx;
     std::vector<const Term_ *> init_lemmas;
     std::vector<const Term_ *> trans_lemmas;
@@ -370,6 +378,10 @@ private:
     std::vector<const Term_ *> lemmas;
     bool undecided_ = false;
     std::vector<bool> marks_;
+    // The arithmetic equalities met so far, and the linear forms of those
+    // between two variables.
+    hsh::HashSet<const Term_ *> linear_equalities_seen;
+    std::vector<LinearForm> bound_links;
 };
 
 } // namespace trux::ic3

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 namespace trux::ic3 {
 
@@ -53,6 +54,9 @@ void LinearizationRefiner::init()
     bool_assignment.clear();
     reduced_assignment.clear();
     simple_bounds.clear();
+    var_bounds.clear();
+    bound_links.clear();
+    linear_equalities_seen.clear();
     init_lemmas_in_model.clear();
     trans_lemmas_in_model.clear();
     init_lemmas_in_model_order.clear();
@@ -454,16 +458,21 @@ void bound_of(TermManager *tm, const Term_ *a, const Term_ *b,
 }
 
 // Comparisons of a term with a numeral, collected as in the predicate
-// extraction of the implicit abstraction.
+// extraction of the implicit abstraction, and the arithmetic equalities.
 class BoundCollector : public TermVisitorCallback {
 public:
-    BoundCollector(TermManager *tm, hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out) : tm_(tm), out_(out)
+    BoundCollector(TermManager *tm, hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out,
+                   hsh::HashSet<const Term_ *> &eqs)
+        : tm_(tm), out_(out), eqs_(eqs)
     {
     }
     int visit(const Term_ *t, bool preorder) override
     {
-        if (preorder && (t->symbol == tm_->leq_rat_symbol || t->symbol == tm_->leq_int_symbol)) {
+        if (!preorder) return DESCEND;
+        if (t->symbol == tm_->leq_rat_symbol || t->symbol == tm_->leq_int_symbol) {
             bound_of(tm_, t->children[0], t->children[1], out_);
+        } else if (t->symbol == tm_->eq_rat_symbol || t->symbol == tm_->eq_int_symbol) {
+            eqs_.insert(t);
         }
         return DESCEND;
     }
@@ -471,17 +480,100 @@ public:
 private:
     TermManager *tm_;
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> &out_;
+    hsh::HashSet<const Term_ *> &eqs_;
 };
+
+// At most this many bound constants are kept for one variable.
+constexpr size_t kMaxVarBounds = 8;
+
+bool add_var_bound(hsh::HashMap<const Term_ *, std::set<QNumber>> &vb, const Term_ *v, const QNumber &c)
+{
+    std::set<QNumber> &s = vb[v];
+    if (s.size() >= kMaxVarBounds) return false;
+    return s.insert(c).second;
+}
 } // namespace
 
 void LinearizationRefiner::collect_simp_bounds()
 {
-    BoundCollector cb(term_manager, simple_bounds);
+    hsh::HashSet<const Term_ *> eqs;
+    BoundCollector cb(term_manager, simple_bounds, eqs);
     for (const Term_ *f : {lin_init_relation(), lin_trans_relation(), prop}) {
         if (!f) continue;
         TermVisitor<BoundCollector> v(&cb);
         v.visit(f, true);
     }
+    // Equalities between two variables, in ascending term ids so that runs
+    // repeat, kept until init.
+    std::vector<const Term_ *> new_eqs;
+    for (const Term_ *e : eqs) {
+        if (linear_equalities_seen.insert(e).second) new_eqs.push_back(e);
+    }
+    std::sort(new_eqs.begin(), new_eqs.end(), term_id_lt);
+    for (const Term_ *e : new_eqs) {
+        LinearForm d = linear_form(term_manager, e->children[0], e->children[1]);
+        if (d.terms.size() == 2) bound_links.push_back(std::move(d));
+    }
+    // The constants that the comparisons give to single variables: a bound
+    // a * v + a0 <= c (or c <= a * v + a0) bounds v at (c - a0) / a; an
+    // equality between two variables, e1 * v1 + e2 * v2 + e0 = 0, carries
+    // the constants of one over to the other (so a rate bound through the
+    // derivative it defines reaches the rate's factors).
+    std::vector<const Term_ *> bounded;
+    for (const auto &e : simple_bounds) bounded.push_back(e.first);
+    std::sort(bounded.begin(), bounded.end(), term_id_lt);
+    var_bounds.clear();
+    for (const Term_ *b : bounded) {
+        LinearForm f = linear_form(term_manager, b);
+        if (f.terms.size() != 1) continue;
+        std::set<QNumber> cs;
+        for (const Term_ *c : simple_bounds[b]) {
+            QNumber q;
+            if (term_manager->is_number(c->symbol, &q)) cs.insert(q);
+        }
+        for (const QNumber &q : cs) add_var_bound(var_bounds, f.terms[0].first, (q - f.constant) / f.terms[0].second);
+    }
+    // A few rounds carry constants along chains of equalities.
+    for (int round = 0; round < 3; ++round) {
+        bool changed = false;
+        for (const LinearForm &l : bound_links) {
+            for (int i = 0; i < 2; ++i) {
+                const auto &to = l.terms[i], &from = l.terms[1 - i];
+                auto it = var_bounds.find(from.first);
+                if (it == var_bounds.end()) continue;
+                const std::set<QNumber> values = it->second;
+                for (const QNumber &c : values) {
+                    changed = add_var_bound(var_bounds, to.first, -(from.second * c + l.constant) / to.second) ||
+                              changed;
+                }
+            }
+        }
+        if (!changed) break;
+    }
+}
+
+std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
+{
+    std::set<QNumber> out;
+    auto it = simple_bounds.find(factor);
+    if (it != simple_bounds.end()) {
+        for (const Term_ *c : it->second) {
+            QNumber q;
+            if (!term_manager->is_number(c->symbol, &q)) {
+                throw Prover::error("Linearization refinement failure: error adding tangent lemmas for simple bounds",
+                                    -1);
+            }
+            out.insert(q);
+        }
+    }
+    LinearForm f = linear_form(term_manager, factor);
+    if (f.terms.size() == 1) {
+        auto vb = var_bounds.find(f.terms[0].first);
+        if (vb != var_bounds.end()) {
+            for (const QNumber &c : vb->second) out.insert(f.terms[0].second * c + f.constant);
+        }
+    }
+    return out;
 }
 
 } // namespace trux::ic3

@@ -9,10 +9,64 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/hashtable.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 namespace trux::ic3 {
+
+namespace {
+
+void add_linear(TermManager *tm, const Term_ *t, const QNumber &scale, LinearForm &out)
+{
+    QNumber q;
+    const Symbol *s = t->symbol;
+    if (tm->is_number(s, &q)) {
+        out.constant += scale * q;
+        return;
+    }
+    if (s == tm->plus_rat_symbol || s == tm->plus_int_symbol) {
+        for (uint64_t i = 0; i < t->arity(); ++i) add_linear(tm, t->children[i], scale, out);
+        return;
+    }
+    if ((s == tm->times_rat_symbol || s == tm->times_int_symbol) && t->arity() == 2) {
+        for (int i = 0; i < 2; ++i) {
+            if (tm->is_number(t->children[i]->symbol, &q)) {
+                add_linear(tm, t->children[1 - i], scale * q, out);
+                return;
+            }
+        }
+    }
+    out.terms.emplace_back(t, scale);
+}
+
+} // namespace
+
+LinearForm linear_form(TermManager *tm, const Term_ *t) { return linear_form(tm, t, nullptr); }
+
+LinearForm linear_form(TermManager *tm, const Term_ *a, const Term_ *b)
+{
+    LinearForm f;
+    f.constant = QNumber(0L);
+    add_linear(tm, a, QNumber(1L), f);
+    if (b) add_linear(tm, b, QNumber(-1L), f);
+    std::sort(f.terms.begin(), f.terms.end(),
+              [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+    // Merge repeated subterms and drop those that cancel.
+    size_t n = 0;
+    for (size_t i = 0; i < f.terms.size(); ++i) {
+        if (n > 0 && f.terms[n - 1].first == f.terms[i].first) {
+            f.terms[n - 1].second += f.terms[i].second;
+        } else {
+            f.terms[n++] = f.terms[i];
+        }
+    }
+    f.terms.resize(n);
+    f.terms.erase(std::remove_if(f.terms.begin(), f.terms.end(),
+                                 [](const auto &e) { return e.second == QNumber(0L); }),
+                  f.terms.end());
+    return f;
+}
 
 namespace {
 

@@ -73,6 +73,18 @@ private:
     std::vector<const Term_ *> *out_;
 };
 
+// A real or integer term as a sum of rational multiples of its
+// non-arithmetic subterms (variables, applications, products of two
+// non-numerals) plus a constant. The subterms are sorted by term id and
+// have no zero coefficient.
+struct LinearForm {
+    std::vector<std::pair<const Term_ *, QNumber>> terms;
+    QNumber constant;
+};
+LinearForm linear_form(TermManager *tm, const Term_ *t);
+// The form of a - b.
+LinearForm linear_form(TermManager *tm, const Term_ *a, const Term_ *b);
+
 class AxiomsReducer {
 public:
     // The solver context shares tm, in which formula and lemmas live.

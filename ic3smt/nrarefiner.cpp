@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <set>
 
 namespace trux::ic3 {
 
@@ -314,32 +315,20 @@ void NraRefiner::add_starting_lemma(unsigned long k)
 
 void NraRefiner::add_bound_tangent_lemma(unsigned long k)
 {
-    TermManager *tm = refiner->term_manager;
     for (const Term_ *t : fmul_terms) {
         const Term_ *x = t->children[0], *y = t->children[1];
-        auto ix = refiner->simple_bounds.find(x), iy = refiner->simple_bounds.find(y);
+        // The constants each factor is compared with, in ascending order,
+        // so that runs repeat.
+        std::set<QNumber> bx = refiner->bound_constants(x);
         std::vector<Point> pts;
-        if (ix != refiner->simple_bounds.end() && iy != refiner->simple_bounds.end()) {
-            auto value = [tm](const Term_ *c) {
-                QNumber q;
-                if (!tm->is_number(c->symbol, &q)) {
-                    throw Prover::error(
-                        "Linearization refinement failure: error adding tangent lemmas for simple bounds", -1);
+        if (!bx.empty()) {
+            if (x == y) {
+                for (const QNumber &cx : bx) pts.emplace_back(cx, cx);
+            } else {
+                std::set<QNumber> by = refiner->bound_constants(y);
+                for (const QNumber &cx : bx) {
+                    for (const QNumber &cy : by) pts.emplace_back(cx, cy);
                 }
-                return q;
-            };
-            // Ascending term ids, so that runs repeat.
-            std::vector<const Term_ *> bx, by;
-            for (const Term_ *c : ix->second) bx.push_back(c);
-            for (const Term_ *c : iy->second) by.push_back(c);
-            std::sort(bx.begin(), bx.end(), term_id_lt);
-            std::sort(by.begin(), by.end(), term_id_lt);
-            for (const Term_ *cx : bx) {
-                if (x == y) {
-                    pts.emplace_back(value(cx), value(cx));
-                    continue;
-                }
-                for (const Term_ *cy : by) pts.emplace_back(value(cx), value(cy));
             }
         }
         if (pts.empty()) continue;
