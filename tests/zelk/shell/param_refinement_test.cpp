@@ -2431,6 +2431,120 @@ TEST(ParamRefinement, PortArraysOfInstancesComparedWholeRandomCampaign)
   }, kBddAndBmc, 2);
 }
 
+// Port arrays of two different elements of an array of sub-components
+// compared as a whole (s[0].v = s[n - 1].w), where the elements' sizes
+// differ in the largest-size instance but agree in every configuration:
+// each configuration compares the elements both have.
+TEST(ParamRefinement, PortArraysOfDifferentInstancesComparedWholeRandomCampaign)
+{
+  run_campaign("param_cross_instance_ports_", 6421, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"z -> y", "y -> z", "z", "not z"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"z <-> y", "z -> x", "y -> x"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+           "  CONNECTION s[0].k := n;\n  CONNECTION s[i].k := " + one_of({"i + 1", "n"}) + " for 1 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " +
+           one_of({"s[0].v = s[n - 1].w", "s[n - 1].w = s[0].v", "s[n - 1].w != s[0].w | x",
+                   "s[0].v = s[n - 1].v & s[0].w != s[n - 1].w"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" +
+           one_of({"o <-> (w = v)", "o -> (w != v)", "w != v", "(w = v) -> (o & i)", "o -> i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// Where such elements' sizes differ in some configuration, that
+// configuration does not type-check: the component is checked
+// configuration by configuration, which reports it, as checking the
+// configuration itself does.
+TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
+{
+  const std::string dir = ::testing::TempDir() + "param_cross_sizes_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::ofstream("spec.jov")
+      << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (z -> y);\n"
+         " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+         "  CONNECTION s[i].k := i + 1 for 0 <= i < n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := s[n - 1].w = s[0].v;\n"
+         "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+         "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT h assume : TRUE; guarantee : always (o <-> (w = v));\n";
+  for (const char* engine : {"bdd", "bmc -k 3"}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(tool.run(std::string("zelk_check_param_refinement -i spec.jov -a ") + engine), 1);
+    const std::string err = tool.take(tool.err);
+    EXPECT_NE(err.find("illegal operand types of \"=\""), std::string::npos) << err;
+    EXPECT_NE(err.find("unable to instantiate component 'System'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("outside of allowed range"), std::string::npos) << err;
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// Obligations that read elements the largest-size instance does not
+// declare (an element of s[n - 1].w chosen by n, where s[0].w has one
+// element): the instance does not compile with them, and the component is
+// checked configuration by configuration, with the same verdicts.
+TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
+{
+  const std::string dir = ::testing::TempDir() + "param_no_compile_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::string saved_route = g_route;
+  g_route = "component 'System' is checked configuration by configuration (the largest-size instance does not compile)";
+  CampaignFigures figures;
+  // z, and the values of n for which c's implementation fails (z reads
+  // elements that o does not bound).
+  const std::pair<const char*, std::set<int>> cases[] = {{"s[n - 1].w[n - 1]", {}},
+                                                         {"big_or(for 0 <= j < n, s[n - 1].w[j])", {2, 3}}};
+  for (const auto& [z, c_fails] : cases) {
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+        "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+        "  CONTRACT c assume : TRUE; guarantee : always (z -> y);\n"
+        "  CONTRACT d assume : TRUE; guarantee : always (z -> x);\n"
+        " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+        "  CONNECTION s[i].k := i + 1 for 0 <= i < n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+        "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + std::string(z) + ";\n"
+        "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+        "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  CONTRACT h assume : TRUE; guarantee : always (w[k - 1] -> o);\n";
+    for (const char* engine : {"bdd", "bmc -k 3"}) {
+      compare_over_configurations(text, engine, &figures);
+      // d's implementation fails for every n.
+      int seen = 0;
+      for (const Check& p : parse_results(read("param.xml"))) {
+        if (p.kind != "implementation") continue;
+        ++seen;
+        for (int n = 1; n <= 3; ++n) {
+          EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), p.contract == "d" || c_fails.count(n) != 0)
+              << engine << " " << z << " " << p.contract << " n = " << n;
+        }
+      }
+      EXPECT_EQ(seen, 2);
+    }
+  }
+  g_route = saved_route;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
 // Port arrays of sub-components whose sizes the largest parameter values do
 // not maximise: the instance's parameter that sizes them is set by a
 // connection to 4 - n, 3 - (n - 1) * m, 3 - m or 3 - i (or the size is 4 - k of

@@ -1922,11 +1922,28 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
       }
     });
   });
+  // The instance must compile with every obligation (an element that a
+  // rewrite reads beyond what the instance declares does not): otherwise
+  // the configurations are checked, before anything is.
+  bool compiles = built && covered;
+  for (size_t n = 0; n < formulas.size() && compiles; ++n) {
+    for (node_ptr f : formulas[n]) {
+      if (self->real_assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, self->real_assumption);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        quietly(env, [&] { compiles = ZelkSat_problem_compiles(spec, k, f, ZELK_SAT_REFINEMENT_PROBLEM); });
+      });
+      compiles = done && compiles;
+      if (!compiles) break;
+    }
+  }
   restore_errors();
-  if (!built || !covered) {
+  if (!built || !covered || !compiles) {
     if (!built) {
       log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
                 "the obligations could not be built");
+    } else if (covered) {
+      log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+                "the largest-size instance does not compile");
     }
     ZelkSpec_destroy(spec);
     return false;
