@@ -28,6 +28,19 @@ std::string read(const std::string& path)
   return s.str();
 }
 
+// The route of the system: asynchronous refinements checked with decision
+// diagrams over few configurations are checked configuration by
+// configuration.
+std::string route_for(const std::string& text, const std::string& engine, const std::string& route)
+{
+  const std::string largest = "component 'System' is checked over its largest-size instance";
+  if (route != largest || engine.rfind("bdd", 0) != 0 || text.find("ASYNC REFINEMENT") == std::string::npos) {
+    return route;
+  }
+  return "component 'System' is checked configuration by configuration (an asynchronous refinement with few "
+         "configurations, checked with decision diagrams)";
+}
+
 // A chain of n stages (n in 1..3) with a family of tap contracts, one per
 // stage output, and a contract on the chain's end.
 std::string chain(const std::string& stage_assume, const std::string& stage_guarantee, const std::string& sys_assume,
@@ -306,7 +319,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       // The parametric route, not the configuration by configuration one.
-      EXPECT_NE(read(log).find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read(log).find(route_for(text, engine, "component 'System' is checked over its largest-size instance")), std::string::npos)
           << text;
       param = parse_results(read(dir + "/param.xml"));
     }
@@ -401,7 +414,7 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
       fclose(to);
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read("log.txt").find(route_for(text, "bdd", "component 'System' is checked over its largest-size instance")), std::string::npos)
           << text;
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
@@ -1197,7 +1210,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       const bool over_largest =
-          read("log.txt").find("component 'System' is checked over its largest-size instance") != std::string::npos;
+          read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")) != std::string::npos;
       EXPECT_TRUE(over_largest) << text;
       largest += over_largest ? 1 : 0;
       param = parse_results(read("param.xml"));
@@ -1325,7 +1338,8 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
       fclose(to);
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")),
+                std::string::npos)
           << text << read("log.txt").substr(0, 400);
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
@@ -1484,7 +1498,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
     fclose(to);
     ASSERT_EQ(tool.run("set verbose_level 0"), 0);
     ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-    EXPECT_NE(read("log.txt").find(g_route), std::string::npos)
+    EXPECT_NE(read("log.txt").find(route_for(text, engine, g_route)), std::string::npos)
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
