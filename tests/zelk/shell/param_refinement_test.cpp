@@ -2508,10 +2508,13 @@ TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
   system(("rm -rf " + dir).c_str());
 }
 
-// Obligations that read elements the largest-size instance does not
-// declare (an element of s[n - 1].w chosen by n, where s[0].w has one
-// element): the instance does not compile with them, and the component is
-// checked configuration by configuration, with the same verdicts.
+// Elements of an element chosen by a parameter (s[n - 1]) at indexes that
+// read the parameter too: over the largest-size instance, each index takes
+// the values of the configurations that choose the element. Under an
+// iterative formula (big_or over j < n), the rewrite reads elements that
+// the largest-size instance does not declare (s[0].w[2]): the instance
+// does not compile with them, and the component is checked configuration
+// by configuration. Both agree with the configurations.
 TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
 {
   const std::string dir = ::testing::TempDir() + "param_no_compile_" + std::to_string(getpid());
@@ -2520,13 +2523,21 @@ TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   const std::string saved_route = g_route;
-  g_route = "component 'System' is checked configuration by configuration (the largest-size instance does not compile)";
   CampaignFigures figures;
-  // z, and the values of n for which c's implementation fails (z reads
-  // elements that o does not bound).
-  const std::pair<const char*, std::set<int>> cases[] = {{"s[n - 1].w[n - 1]", {}},
-                                                         {"big_or(for 0 <= j < n, s[n - 1].w[j])", {2, 3}}};
-  for (const auto& [z, c_fails] : cases) {
+  // z, whether the instance compiles, and the values of n for which c's
+  // implementation fails (z reads elements that o does not bound).
+  struct Case {
+    const char* z;
+    bool compiles;
+    std::set<int> c_fails;
+  };
+  const Case cases[] = {{"s[n - 1].w[n - 1]", true, {}},
+                        {"big_or(for 0 <= j < n, s[n - 1].w[j])", false, {2, 3}},
+                        {"s[n - 1].w[n - 1] & s[0].w[0] & s[n - 1].w[0]", true, {}}};
+  for (const auto& [z, compiles, c_fails] : cases) {
+    g_route = compiles ? saved_route
+                       : "component 'System' is checked configuration by configuration (the largest-size instance "
+                         "does not compile)";
     const std::string text =
         "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"

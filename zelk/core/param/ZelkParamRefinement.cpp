@@ -265,12 +265,25 @@ struct Rw {
   // The values the expression takes on the configurations that give it
   // one; an expression no configuration gives a value is outside the
   // rewrite.
+  // Tests of indexes already chosen while a name is resolved (an element
+  // s[n - 1] taken as s[0]): the values of the indexes inside it are those
+  // of the configurations that choose it.
+  mutable std::vector<node_ptr> chosen_indexes;
+  bool chooses(const ZelkParamValues& cfg) const
+  {
+    for (node_ptr t : chosen_indexes) {
+      if (is_false(eval(t, cfg))) return false;
+    }
+    return true;
+  }
+
   std::vector<long> values(node_ptr e) const
   {
     node_ptr s = simplify(e);
     if (is_num(s)) return {(long)node_get_int(s)};
     std::set<long> out;
     for (const ZelkParamValues& cfg : po.configs) {
+      if (!chooses(cfg)) continue;
       node_ptr v = eval(s, cfg);
       if (is_num(v)) out.insert(node_get_int(v));
     }
@@ -470,6 +483,11 @@ struct Rw {
     node_ptr test_idx = resolve_indexes(idx);
     node_ptr out = nullptr;
     for (long v : vals) {
+      struct Chosen {
+        std::vector<node_ptr>& tests;
+        ~Chosen() { tests.pop_back(); }
+      } chosen{chosen_indexes};
+      chosen_indexes.push_back(simplify(mk(EQUAL, idx, num(v))));
       node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
       out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
     }
