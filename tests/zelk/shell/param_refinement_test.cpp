@@ -28,6 +28,19 @@ std::string read(const std::string& path)
   return s.str();
 }
 
+// The route of the system: asynchronous refinements checked with decision
+// diagrams over few configurations are checked configuration by
+// configuration.
+std::string route_for(const std::string& text, const std::string& engine, const std::string& route)
+{
+  const std::string largest = "component 'System' is checked over its largest-size instance";
+  if (route != largest || engine.rfind("bdd", 0) != 0 || text.find("ASYNC REFINEMENT") == std::string::npos) {
+    return route;
+  }
+  return "component 'System' is checked configuration by configuration (an asynchronous refinement with few "
+         "configurations, checked with decision diagrams)";
+}
+
 // A chain of n stages (n in 1..3) with a family of tap contracts, one per
 // stage output, and a contract on the chain's end.
 std::string chain(const std::string& stage_assume, const std::string& stage_guarantee, const std::string& sys_assume,
@@ -306,7 +319,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       // The parametric route, not the configuration by configuration one.
-      EXPECT_NE(read(log).find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read(log).find(route_for(text, engine, "component 'System' is checked over its largest-size instance")), std::string::npos)
           << text;
       param = parse_results(read(dir + "/param.xml"));
     }
@@ -401,7 +414,7 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
       fclose(to);
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read("log.txt").find(route_for(text, "bdd", "component 'System' is checked over its largest-size instance")), std::string::npos)
           << text;
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
@@ -1197,7 +1210,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       const bool over_largest =
-          read("log.txt").find("component 'System' is checked over its largest-size instance") != std::string::npos;
+          read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")) != std::string::npos;
       EXPECT_TRUE(over_largest) << text;
       largest += over_largest ? 1 : 0;
       param = parse_results(read("param.xml"));
@@ -1325,7 +1338,8 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
       fclose(to);
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find("component 'System' is checked over its largest-size instance"), std::string::npos)
+      EXPECT_NE(read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")),
+                std::string::npos)
           << text << read("log.txt").substr(0, 400);
       param = parse_results(read("param.xml"));
       ASSERT_EQ(tool.run("reset"), 0);
@@ -1484,7 +1498,7 @@ void compare_over_configurations(const std::string& text, const std::string& eng
     fclose(to);
     ASSERT_EQ(tool.run("set verbose_level 0"), 0);
     ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-    EXPECT_NE(read("log.txt").find(g_route), std::string::npos)
+    EXPECT_NE(read("log.txt").find(route_for(text, engine, g_route)), std::string::npos)
         << text << read("log.txt").substr(0, 600);
     param = parse_results(read("param.xml"));
     ASSERT_EQ(tool.run("reset"), 0);
@@ -2429,6 +2443,131 @@ TEST(ParamRefinement, PortArraysOfInstancesComparedWholeRandomCampaign)
            "  CONTRACT h assume : TRUE; guarantee : always (" +
            one_of({"o <-> (w = v)", "o -> (w != v)", "w != v", "(w = v) -> (o & i)", "o -> i"}) + ");\n";
   }, kBddAndBmc, 2);
+}
+
+// Port arrays of two different elements of an array of sub-components
+// compared as a whole (s[0].v = s[n - 1].w), where the elements' sizes
+// differ in the largest-size instance but agree in every configuration:
+// each configuration compares the elements both have.
+TEST(ParamRefinement, PortArraysOfDifferentInstancesComparedWholeRandomCampaign)
+{
+  run_campaign("param_cross_instance_ports_", 6421, 24, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"z -> y", "y -> z", "z", "not z"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)"}) + "; guarantee : always (" +
+           one_of({"z <-> y", "z -> x", "y -> x"}) + ");\n"
+           " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+           "  CONNECTION s[0].k := n;\n  CONNECTION s[i].k := " + one_of({"i + 1", "n"}) + " for 1 <= i < n;\n"
+           "  CONNECTION s[i].i := x for 0 <= i < n;\n  CONNECTION y := s[n - 1].o;\n"
+           "  CONNECTION z := " +
+           one_of({"s[0].v = s[n - 1].w", "s[n - 1].w = s[0].v", "s[n - 1].w != s[0].w | x",
+                   "s[0].v = s[n - 1].v & s[0].w != s[n - 1].w"}) + ";\n"
+           "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" +
+           one_of({"o <-> (w = v)", "o -> (w != v)", "w != v", "(w = v) -> (o & i)", "o -> i"}) + ");\n";
+  }, kBddAndBmc, 2);
+}
+
+// Where such elements' sizes differ in some configuration, that
+// configuration does not type-check: the component is checked
+// configuration by configuration, which reports it, as checking the
+// configuration itself does.
+TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
+{
+  const std::string dir = ::testing::TempDir() + "param_cross_sizes_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::ofstream("spec.jov")
+      << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "  CONTRACT c assume : TRUE; guarantee : always (z -> y);\n"
+         " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+         "  CONNECTION s[i].k := i + 1 for 0 <= i < n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+         "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := s[n - 1].w = s[0].v;\n"
+         "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n"
+         "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+         "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT v : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT h assume : TRUE; guarantee : always (o <-> (w = v));\n";
+  for (const char* engine : {"bdd", "bmc -k 3"}) {
+    Tool tool;
+    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+    EXPECT_EQ(tool.run(std::string("zelk_check_param_refinement -i spec.jov -a ") + engine), 1);
+    const std::string err = tool.take(tool.err);
+    EXPECT_NE(err.find("illegal operand types of \"=\""), std::string::npos) << err;
+    EXPECT_NE(err.find("unable to instantiate component 'System'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("outside of allowed range"), std::string::npos) << err;
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
+}
+
+// Elements of an element chosen by a parameter (s[n - 1]) at indexes that
+// read the parameter too: over the largest-size instance, each index takes
+// the values of the configurations that choose the element. Under an
+// iterative formula (big_or over j < n), the rewrite reads elements that
+// the largest-size instance does not declare (s[0].w[2]): the instance
+// does not compile with them, and the component is checked configuration
+// by configuration. Both agree with the configurations.
+TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
+{
+  const std::string dir = ::testing::TempDir() + "param_no_compile_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const std::string saved_route = g_route;
+  CampaignFigures figures;
+  // z, whether the instance compiles, and the values of n for which c's
+  // implementation fails (z reads elements that o does not bound).
+  struct Case {
+    const char* z;
+    bool compiles;
+    std::set<int> c_fails;
+  };
+  const Case cases[] = {{"s[n - 1].w[n - 1]", true, {}},
+                        {"big_or(for 0 <= j < n, s[n - 1].w[j])", false, {2, 3}},
+                        {"s[n - 1].w[n - 1] & s[0].w[0] & s[n - 1].w[0]", true, {}}};
+  for (const auto& [z, compiles, c_fails] : cases) {
+    g_route = compiles ? saved_route
+                       : "component 'System' is checked configuration by configuration (the largest-size instance "
+                         "does not compile)";
+    const std::string text =
+        "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
+        "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+        "  CONTRACT c assume : TRUE; guarantee : always (z -> y);\n"
+        "  CONTRACT d assume : TRUE; guarantee : always (z -> x);\n"
+        " REFINEMENT\n  SUB s : array(n) of Stage;\n"
+        "  CONNECTION s[i].k := i + 1 for 0 <= i < n;\n  CONNECTION s[i].i := x for 0 <= i < n;\n"
+        "  CONNECTION y := s[n - 1].o;\n  CONNECTION z := " + std::string(z) + ";\n"
+        "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+        "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+        "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+        "  CONTRACT h assume : TRUE; guarantee : always (w[k - 1] -> o);\n";
+    for (const char* engine : {"bdd", "bmc -k 3"}) {
+      compare_over_configurations(text, engine, &figures);
+      // d's implementation fails for every n.
+      int seen = 0;
+      for (const Check& p : parse_results(read("param.xml"))) {
+        if (p.kind != "implementation") continue;
+        ++seen;
+        for (int n = 1; n <= 3; ++n) {
+          EXPECT_EQ(holds(p.attrs.at("Invalid"), {{"n", std::to_string(n)}}), p.contract == "d" || c_fails.count(n) != 0)
+              << engine << " " << z << " " << p.contract << " n = " << n;
+        }
+      }
+      EXPECT_EQ(seen, 2);
+    }
+  }
+  g_route = saved_route;
+  ASSERT_EQ(chdir(cwd), 0);
+  system(("rm -rf " + dir).c_str());
 }
 
 // Port arrays of sub-components whose sizes the largest parameter values do

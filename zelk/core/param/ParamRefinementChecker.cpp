@@ -1787,6 +1787,10 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   return out;
 }
 
+// Up to this many configurations, an asynchronous refinement checked with
+// decision diagrams is checked configuration by configuration.
+constexpr size_t kFewConfigurations = 64;
+
 // The outcomes of every obligation of the clauses, per configuration, by the
 // parametric obligations over the largest-size instance; false when the
 // component has a construct the rewrite does not cover (the caller then
@@ -1820,6 +1824,16 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
   if (ZelkParamRefinement_needs_well_formed_configurations(self->spec, c) ||
       ZelkParamRefinement_has_refinement_formulas(c)) {
     check_well_formed(self, c, *configs);
+  }
+  // Decision diagrams of an asynchronous refinement over the largest-size
+  // instance grow with the number of instances that stutter (every one of
+  // them, in every configuration): a few configurations are checked
+  // faster one by one.
+  if (ZelkComponent_is_async(c) && self->reals.empty() && configs->size() <= kFewConfigurations &&
+      ZelkSat_resolve_algorithm(self->spec, self->algorithm) == ZELK_ALG_BDD) {
+    log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+              "an asynchronous refinement with few configurations, checked with decision diagrams");
+    return false;
   }
   // An attempt that fails falls back to the configurations, which report
   // their own errors: its messages are not shown.
@@ -1922,11 +1936,28 @@ bool check_with_largest_size(ParamRefinementChecker_ptr self, ZelkComponent_ptr 
       }
     });
   });
+  // The instance must compile with every obligation (an element that a
+  // rewrite reads beyond what the instance declares does not): otherwise
+  // the configurations are checked, before anything is.
+  bool compiles = built && covered;
+  for (size_t n = 0; n < formulas.size() && compiles; ++n) {
+    for (node_ptr f : formulas[n]) {
+      if (self->real_assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, self->real_assumption);
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        quietly(env, [&] { compiles = ZelkSat_problem_compiles(spec, k, f, ZELK_SAT_REFINEMENT_PROBLEM); });
+      });
+      compiles = done && compiles;
+      if (!compiles) break;
+    }
+  }
   restore_errors();
-  if (!built || !covered) {
+  if (!built || !covered || !compiles) {
     if (!built) {
       log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
                 "the obligations could not be built");
+    } else if (covered) {
+      log_route(env, 1, "component '%N' is checked configuration by configuration", ZelkComponent_get_name(c),
+                "the largest-size instance does not compile");
     }
     ZelkSpec_destroy(spec);
     return false;

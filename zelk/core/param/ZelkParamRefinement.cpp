@@ -265,12 +265,25 @@ struct Rw {
   // The values the expression takes on the configurations that give it
   // one; an expression no configuration gives a value is outside the
   // rewrite.
+  // Tests of indexes already chosen while a name is resolved (an element
+  // s[n - 1] taken as s[0]): the values of the indexes inside it are those
+  // of the configurations that choose it.
+  mutable std::vector<node_ptr> chosen_indexes;
+  bool chooses(const ZelkParamValues& cfg) const
+  {
+    for (node_ptr t : chosen_indexes) {
+      if (is_false(eval(t, cfg))) return false;
+    }
+    return true;
+  }
+
   std::vector<long> values(node_ptr e) const
   {
     node_ptr s = simplify(e);
     if (is_num(s)) return {(long)node_get_int(s)};
     std::set<long> out;
     for (const ZelkParamValues& cfg : po.configs) {
+      if (!chooses(cfg)) continue;
       node_ptr v = eval(s, cfg);
       if (is_num(v)) out.insert(node_get_int(v));
     }
@@ -470,6 +483,11 @@ struct Rw {
     node_ptr test_idx = resolve_indexes(idx);
     node_ptr out = nullptr;
     for (long v : vals) {
+      struct Chosen {
+        std::vector<node_ptr>& tests;
+        ~Chosen() { tests.pop_back(); }
+      } chosen{chosen_indexes};
+      chosen_indexes.push_back(simplify(mk(EQUAL, idx, num(v))));
       node_ptr qv = resolve_name(simplify(replace_node(q, a, mk(ARRAY, car(a), num(v)))));
       out = out == nullptr ? qv : ite(simplify(mk(EQUAL, test_idx, num(v))), qv, out);
     }
@@ -2079,13 +2097,18 @@ struct Rw {
   // rewrite.
   // With `spans`, the indexes of each level are those given there (the
   // type's ends may then read names other than the component's).
+  // Without `spans`, the elements of the other operand's parametric type
+  // (`other`, when it has one) are compared only where it has them too.
   node_ptr equal_elements(node_ptr a, node_ptr b, node_ptr type, const std::vector<std::pair<long, long>>* spans = nullptr,
-                          size_t level = 0) const
+                          size_t level = 0, node_ptr other = nullptr) const
   {
     type = strip_continuity(type);
+    other = strip_continuity(other);
     if (type == nullptr || node_get_type(type) != ARRAY_TYPE) return mk(EQUAL, a, b);
     node_ptr r = car(type);
     if (r == nullptr || node_get_type(r) != TWODOTS) return nullptr;
+    node_ptr r2 = other != nullptr && node_get_type(other) == ARRAY_TYPE ? car(other) : nullptr;
+    if (other != nullptr && (r2 == nullptr || node_get_type(r2) != TWODOTS)) return nullptr;
     long lo = 0, hi = 0, lo2 = 0, hi2 = 0;
     if (spans != nullptr) {
       if (level >= spans->size()) return nullptr;
@@ -2098,10 +2121,17 @@ struct Rw {
     node_ptr all = truth(true);
     for (long i = lo; i <= hi; ++i) {
       node_ptr has = and_(simplify(mk(LE, norm(car(r)), num(i))), simplify(mk(LE, num(i), norm(cdr(r)))));
-      if (is_false(has)) continue;
+      if (r2 != nullptr) {
+        has = and_(has, and_(simplify(mk(LE, norm(car(r2)), num(i))), simplify(mk(LE, num(i), norm(cdr(r2))))));
+      }
+      // An element no configuration has may be missing from the
+      // largest-size instance.
+      if (is_false(has) || (r2 != nullptr && never(has))) continue;
       node_ptr x = element(a, i);
       node_ptr y = element(b, i);
-      node_ptr same = x != nullptr && y != nullptr ? equal_elements(x, y, cdr(type), spans, level + 1) : nullptr;
+      node_ptr same = x != nullptr && y != nullptr
+                          ? equal_elements(x, y, cdr(type), spans, level + 1, other != nullptr ? cdr(other) : nullptr)
+                          : nullptr;
       if (same == nullptr) return nullptr;
       all = and_(all, implies(has, same));
     }
@@ -2121,7 +2151,100 @@ struct Rw {
     auto known = by_elements.find(f);
     if (known != by_elements.end()) return known->second;
     node_ptr out = nullptr;
-    if (t == EQUAL || t == NOTEQUAL) {
+    if ((t == EQUAL || t == NOTEQUAL) && (array_type_of(car(f)) != nullptr || array_type_of(cdr(f)) != nullptr)) {
+      same_sizes_compared(car(f), cdr(f));
+      out = whole_compared(f);
+    }
+    if (out == nullptr) {
+      node_ptr a = elementwise(car(f));
+      node_ptr b = elementwise(cdr(f));
+      out = a == car(f) && b == cdr(f) ? f : mk(t, a, b);
+    }
+    by_elements[f] = out;
+    return out;
+  }
+
+  // Whether the condition is false in every configuration (a conjunction
+  // where one of its sides is, even where the other reads names the
+  // configuration does not fix).
+  bool never(node_ptr c) const
+  {
+    std::function<bool(node_ptr, const ZelkParamValues&)> false_in = [&](node_ptr e, const ZelkParamValues& cfg) {
+      if (e != nullptr && node_get_type(e) == AND) return false_in(car(e), cfg) || false_in(cdr(e), cfg);
+      if (e != nullptr && node_get_type(e) == OR) return false_in(car(e), cfg) && false_in(cdr(e), cfg);
+      return is_false(eval(e, cfg));
+    };
+    for (const ZelkParamValues& cfg : po.configs) {
+      if (!false_in(c, cfg)) return false;
+    }
+    return true;
+  }
+
+  // The arrays an operand of a comparison stands for in a configuration: a
+  // choice by a condition the configuration decides is the chosen branch,
+  // any other both.
+  void chosen_operands(node_ptr e, const ZelkParamValues& cfg, std::vector<node_ptr>* out) const
+  {
+    if (e != nullptr && (node_get_type(e) == IFTHENELSE || node_get_type(e) == CASE) && car(e) != nullptr &&
+        node_get_type(car(e)) == COLON) {
+      node_ptr c = eval(car(car(e)), cfg);
+      if (!is_false(c)) chosen_operands(cdr(car(e)), cfg, out);
+      if (!is_true(c)) chosen_operands(cdr(e), cfg, out);
+      return;
+    }
+    if (e != nullptr && node_get_type(e) == FAILURE) return;
+    out->push_back(e);
+  }
+
+  // Arrays whose sizes read parameters compared as a whole must have the
+  // same index ranges in every configuration (a configuration's own
+  // specification compares them only then): ranges that differ, or that a
+  // configuration does not fix, are outside the rewrite.
+  void same_sizes_compared(node_ptr a, node_ptr b) const
+  {
+    for (const ZelkParamValues& cfg : po.configs) {
+      std::vector<node_ptr> as, bs;
+      chosen_operands(a, cfg, &as);
+      chosen_operands(b, cfg, &bs);
+      for (node_ptr x : as) {
+        node_ptr tx = array_type_of(x);
+        for (node_ptr y : bs) {
+          node_ptr ty = array_type_of(y);
+          if (tx == nullptr || ty == nullptr || tx == ty) continue;
+          node_ptr l = tx;
+          node_ptr m = ty;
+          for (; l != nullptr && m != nullptr; l = strip_continuity(cdr(l)), m = strip_continuity(cdr(m))) {
+            const bool la = node_get_type(l) == ARRAY_TYPE, ma = node_get_type(m) == ARRAY_TYPE;
+            if (la != ma) unsupported("arrays of different levels compared as a whole");
+            if (!la) break;
+            node_ptr rl = car(l), rm = car(m);
+            if (rl == nullptr || rm == nullptr || node_get_type(rl) != TWODOTS || node_get_type(rm) != TWODOTS) {
+              unsupported("a parametric array of unknown size compared as a whole");
+            }
+            for (auto [p, q] : {std::pair{car(rl), car(rm)}, std::pair{cdr(rl), cdr(rm)}}) {
+              node_ptr sp = simplify(norm(p));
+              node_ptr sq = simplify(norm(q));
+              if (sp == sq) continue;
+              node_ptr vp = eval(sp, cfg);
+              node_ptr vq = eval(sq, cfg);
+              if (!is_num(vp) || !is_num(vq)) unsupported("a parametric array of unknown size compared as a whole");
+              if (node_get_int(vp) != node_get_int(vq)) {
+                unsupported("parametric arrays of different sizes compared as a whole in a configuration");
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // The comparison `f` of whole arrays (some of them choices between
+  // arrays) made element by element; null when it cannot be taken apart.
+  node_ptr whole_compared(node_ptr f) const
+  {
+    const int t = node_get_type(f);
+    node_ptr out = nullptr;
+    {
       node_ptr type = array_type_of(car(f));
       if (type == nullptr) type = array_type_of(cdr(f));
       // A choice between arrays (of instances whose sizes may differ) is
@@ -2136,19 +2259,22 @@ struct Rw {
         // index on both sides): branch with branch.
         node_ptr a = car(f);
         node_ptr b = cdr(f);
-        node_ptr then = elementwise(mk(t, cdr(car(a)), cdr(car(b))));
-        node_ptr other = elementwise(mk(t, cdr(a), cdr(b)));
+        node_ptr then = branch_compared(mk(t, cdr(car(a)), cdr(car(b))));
+        node_ptr other = branch_compared(mk(t, cdr(a), cdr(b)));
         out = mk(node_get_type(a), mk(COLON, car(car(a)), then), other);
       } else if (type != nullptr && (choice(car(f)) || choice(cdr(f)))) {
         const bool left = choice(car(f));
         node_ptr c = left ? car(f) : cdr(f);
         auto with = [&](node_ptr branch) {
-          return elementwise(mk(t, left ? branch : car(f), left ? cdr(f) : branch));
+          return branch_compared(mk(t, left ? branch : car(f), left ? cdr(f) : branch));
         };
         out = mk(node_get_type(c), mk(COLON, car(car(c)), with(cdr(car(c)))), with(cdr(c)));
         if (node_get_type(cdr(c)) == FAILURE) out = nullptr;
       } else {
-        node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type) : nullptr;
+        node_ptr left = array_type_of(car(f));
+        node_ptr right = array_type_of(cdr(f));
+        node_ptr other = left != nullptr && right != nullptr && left != right ? right : nullptr;
+        node_ptr same = type != nullptr ? equal_elements(car(f), cdr(f), type, nullptr, 0, other) : nullptr;
         if (same != nullptr) out = t == EQUAL ? same : not_(same);
       }
     }
@@ -2157,9 +2283,19 @@ struct Rw {
       node_ptr b = elementwise(cdr(f));
       out = a == car(f) && b == cdr(f) ? f : mk(t, a, b);
     }
-    by_elements[f] = out;
     return out;
   }
+  // A branch of a comparison of choices: compared as a whole where it
+  // compares arrays (its sizes were checked with the whole comparison's).
+  node_ptr branch_compared(node_ptr f) const
+  {
+    if ((node_get_type(f) == EQUAL || node_get_type(f) == NOTEQUAL) &&
+        (array_type_of(car(f)) != nullptr || array_type_of(cdr(f)) != nullptr)) {
+      return whole_compared(f);
+    }
+    return elementwise(f);
+  }
+
 
   /* ------------------------------------ words of several widths */
 

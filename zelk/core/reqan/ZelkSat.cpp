@@ -433,3 +433,38 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);
   return verdict;
 }
+
+bool ZelkSat_problem_compiles(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int kind)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  if (kind == ZELK_SAT_REFINEMENT_PROBLEM) formula = ZelkAsync_add_gf_not_stutter(component, formula);
+  Zelk2Hrc_ptr tr = Zelk2Hrc_create(spec, ZelkComponent_get_name(component));
+  HrcNode_ptr hrc = nullptr;
+  bool built = ErrorMgr_protect(errors, [&] {
+    switch (kind) {
+      case ZELK_SAT_REFINEMENT_PROBLEM: hrc = Zelk2Hrc_build_refinement_problem_hrc(tr); break;
+      case ZELK_SAT_ARCHITECTURE_PROBLEM: hrc = Zelk2Hrc_get_hrc_node(tr, false); break;
+      case ZELK_SAT_INTERFACE_PROBLEM: hrc = Zelk2Hrc_build_interface_problem_hrc(tr); break;
+      default: UTILS_UNREACHABLE();
+    }
+  });
+  const bool network = built && kind == ZELK_SAT_ARCHITECTURE_PROBLEM && Zelk2Hrc_is_hybrid_model(tr);
+  Zelk2Hrc_destroy(tr);
+  if (!built) return false;
+  SymbTable_ptr st = ZelkSymbTable_create(env);
+  FlatHierarchy_ptr fh = nullptr;
+  const bool ok = ErrorMgr_protect(errors, [&] {
+    fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
+    ZelkFlatHierarchy_drop_empty_sections(env, fh);
+    node_ptr context = opt_zelk_old_smv_format(env) || network
+                           ? nullptr
+                           : CompileFlatten_concat_contexts(env, nullptr,
+                                                            ZelkImplementation_get_module_instance_name(env, component));
+    Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, formula), context);
+  });
+  if (fh != nullptr) FlatHierarchy_destroy(fh);
+  HrcNode_destroy_recur(hrc);
+  ZelkSat_keep_table(env, st);
+  return ok;
+}

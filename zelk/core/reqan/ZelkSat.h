@@ -27,6 +27,11 @@ enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, 
 // are not available leave through the error manager with status 1.
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind);
+// Whether the problem of `kind` and `formula` compiles: its module
+// hierarchy is built and flattened and the formula flattened in it, as
+// ZelkSat_check_satisfiability would before running an engine. Errors are
+// caught (their messages printed as usual); no engine runs.
+bool ZelkSat_problem_compiles(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int kind);
 // A weakening of `formula` around its goal (its last top-level conjunct):
 // the parts about variables that the goal is not tied to are left out, so
 // that the weakening is implied by the formula (a formula without a model

@@ -567,7 +567,7 @@ SymbType_ptr apply(const Rule& r)
     case EQUAL: case NOTEQUAL: {
       SymbType_ptr a = r.type(car(e)), b = r.type(cdr(e));
       if (SymbType_is_error(a) || SymbType_is_error(b)) return r.error();
-      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.error();
+      if (same_array_kind(a, b)) return SymbType_equals(a, b) ? r.boolean() : r.violation(TC_VIOLATION_TYPE_MANDATORY);
       if (is_value_kind(SymbType_get_greater(a, b))) return r.boolean();
       return r.violation(bc(a, b), r.boolean());
     }
