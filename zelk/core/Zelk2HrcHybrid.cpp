@@ -23,6 +23,7 @@
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -1118,12 +1119,17 @@ class HybridSystem {
   // An SMV leaf model is a synchronous machine: it takes a step at every
   // discrete step of the system (its inputs may change at each), as in
   // discrete time, and keeps its state while time passes. Its process, and
-  // every other SMV leaf's with it, is strongly synchronised with each
-  // event of every other process through an event of its own; an event
-  // that already moves several processes together is met once (the
-  // synchronisations close transitively). On their own the SMV leaves step
-  // together. Events of weak synchronisations are left as they are:
-  // joining them would take away their steps alone.
+  // every other SMV leaf's with it, steps with each event of every other
+  // process through an event of its own, one per group of events that
+  // synchronisations tie together (they close transitively): a group of
+  // strong synchronisations moves all its events at once, and the SMV leaf
+  // is strongly synchronised with one of them. In a group with a weak
+  // synchronisation any of its events may move without the others, so the
+  // SMV leaf takes its event weakly with each member: a member that moves
+  // draws the leaf in (the leaf's guard is TRUE), and the leaf's event
+  // lets the member's process stutter unless the member moves (its guard
+  // is that its event is the member). On their own the SMV leaves step
+  // together.
   void synchronise_smv_leaves()
   {
     std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
@@ -1152,20 +1158,28 @@ class HybridSystem {
       if (node_get_type(s) == DRAVIN_WEAK) {
         weak.insert(a);
         weak.insert(b);
-        return;
       }
-      parent[root(a)] = root(b);
+      const Event ra = root(a), rb = root(b);
+      if (ra != rb) parent[ra] = rb;
     });
     std::set<Event> weak_roots;
     for (const Event& e : weak) weak_roots.insert(root(e));
     node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
+    node_ptr event_symbol = dravin_utils_get_event_symbol(env_);
     node_ptr alphabet = cons(own, nullptr);
-    std::set<Event> met;
+    std::map<Event, node_ptr> mine_of;  // group -> the SMV leaves' event
+    std::map<Event, node_ptr> member_of;  // (leaves' event, process) -> the process's event
     std::set<std::string> ids;
     auto sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2) {
       DravinHrcNode_add_sync_expr(
           main_, NodeMgr_new_lined_node(nodes_, DRAVIN_SYNC, cons(p1, p2),
                                         NodeMgr_new_lined_node(nodes_, DRAVIN_EVENTS, cons(e1, e2), nullptr, 0), 0));
+    };
+    auto weak_sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2, node_ptr g1, node_ptr g2) {
+      node_ptr element = cons(cons(e1, e2), cons(g1, g2));
+      DravinHrcNode_add_sync_expr(
+          main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p1, p2),
+                                        NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, nullptr, 0), 0));
     };
     for (HrcNode_ptr q : others) {
       node_ptr name = HrcNode_get_instance_name(q);
@@ -1175,16 +1189,39 @@ class HybridSystem {
       for (node_ptr l = events; l != nullptr; l = cdr(l)) order.insert(order.begin(), car(l));
       for (node_ptr e : order) {
         const Event r = root({norm(name), norm(e)});
-        if (weak_roots.count(r) > 0 || !met.insert(r).second) continue;
-        std::string id = "_" + text(name) + "_" + text(e);
-        for (char& ch : id) {
-          if (!std::isalnum((unsigned char)ch)) ch = '_';
+        auto [known, fresh] = mine_of.emplace(r, nullptr);
+        const bool weakly = weak_roots.count(r) > 0;
+        if (!fresh && !weakly) continue;  // a strong group is met once
+        if (fresh) {
+          std::string id = "_" + text(name) + "_" + text(e);
+          for (char& ch : id) {
+            if (!std::isalnum((unsigned char)ch)) ch = '_';
+          }
+          const std::string base = id;
+          for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
+          known->second = atom(id.c_str());
+          alphabet = cons(known->second, alphabet);
+          if (!weakly) {
+            for (HrcNode_ptr g : smv) sync(HrcNode_get_instance_name(g), name, known->second, e);
+            continue;
+          }
+          for (size_t i = 1; i < smv.size(); ++i) {
+            sync(HrcNode_get_instance_name(smv[i - 1]), HrcNode_get_instance_name(smv[i]), known->second,
+                 known->second);
+          }
         }
-        const std::string base = id;
-        for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
-        node_ptr mine = atom(id.c_str());
-        alphabet = cons(mine, alphabet);
-        for (HrcNode_ptr g : smv) sync(HrcNode_get_instance_name(g), name, mine, e);
+        // One partner event per process: a process with two events in one
+        // group of weak synchronisations cannot take the leaf's event with
+        // both.
+        auto [other, first] = member_of.emplace(Event{known->second, norm(name)}, e);
+        if (!first) {
+          fail("Error: the process " + text(name) + " synchronises its events " + text(other->second) + " and " +
+               text(e) + " with each other through weak synchronisations: an SMV leaf model cannot step with both\n");
+        }
+        node_ptr guard = find(EQUAL, event_symbol, e);
+        for (HrcNode_ptr g : smv) {
+          weak_sync(HrcNode_get_instance_name(g), name, known->second, e, find(TRUEEXP, nullptr, nullptr), guard);
+        }
       }
     }
     for (HrcNode_ptr g : smv) {

@@ -1000,6 +1000,71 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
   EXPECT_EQ(tout.find("Warning"), std::string::npos) << tout;
 }
 
+// An SMV leaf also steps with the events of weak synchronisations, alone
+// or together: two flip-flops of one hybrid-language leaf that move apart
+// (guards FALSE) or together (guards TRUE), and an SMV mirror of the first.
+// The verdicts are those of discrete time, where the flip-flops' leaf is a
+// machine of its own (by the k-zeno check and by SMT bounded model
+// checking), and every counterexample keeps the mirror.
+TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/mirror.smv") << "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\n"
+                                             "MODULE Mirror(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  auto spec = [](bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+                    "  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    t += "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not y);\n"
+         "  CONTRACT joint assume : TRUE; guarantee : always (x <-> z);\n"
+         " REFINEMENT\n  SUB f : Flips;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/d.jov") << spec(false);
+  std::ofstream(dir.path + "/h.jov") << spec(true);
+  std::ofstream(dir.path + "/d.map") << "Flips flips.lumo\nMirror mirror.smv\n";
+  std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nMirror mirror.smv\nValve valve.lumo\n";
+  struct Case {
+    const char* guards;
+    const char* joint;  // the known verdict of `joint`
+  };
+  for (const Case& c : {Case{"FALSE, FALSE", "NOT OK"}, Case{"TRUE, TRUE", "OK"}}) {
+    std::ofstream(dir.path + "/flips.lumo")
+        << "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v; z := b.v;\n"
+           "WEAK a, b CAN_DO (go, go, " << c.guards << ");\n"
+           "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::string bout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+    const char* known[] = {"OK", "NOT OK", c.joint};
+    const char* bounded[] = {"BOUNDED OK", "NOT OK", std::string(c.joint) == "OK" ? "BOUNDED OK" : "NOT OK"};
+    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+      const std::vector<Check> r = checks(*out);
+      ASSERT_EQ(r.size(), 3u) << c.guards << "\n" << *out;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.guards << " " << k << "\n" << *out;
+      if (out == &dout) continue;
+      for (const Check& check : r) {
+        if (check.verdict != "NOT OK") continue;
+        const TraceRun run = parse(check.text);
+        ASSERT_FALSE(run.states.empty()) << *out;
+        for (size_t i = 0; i < run.states.size(); ++i) {
+          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.a.v")) << "state " << i + 1 << "\n" << *out;
+        }
+      }
+    }
+  }
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
