@@ -1065,6 +1065,74 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
   }
 }
 
+// A leaf whose hybrid-language model is one process steps at every discrete
+// step of the system too, as the leaves of a system do in discrete time: a
+// mirror of a flip-flop, held by an invariant, moves with it. The flip-flop
+// is one process (whose events are then its own), one that reads its event,
+// or one of two processes of its leaf; the verdicts are those of discrete
+// time, by the k-zeno check and by SMT bounded model checking, and every
+// counterexample keeps the mirror.
+TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/mirror.lumo") << "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\n"
+                                              "MODULE Mirror(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  auto spec = [](bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    t += "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         "  CONTRACT still assume : TRUE; guarantee : always (not x);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not y);\n"
+         " REFINEMENT\n  SUB f : Flip;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flip\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/d.jov") << spec(false);
+  std::ofstream(dir.path + "/h.jov") << spec(true);
+  std::ofstream(dir.path + "/d.map") << "Flip flip.lumo\nMirror mirror.lumo\n";
+  std::ofstream(dir.path + "/h.map") << "Flip flip.lumo\nMirror mirror.lumo\nValve valve.lumo\n";
+  const char* flippers[] = {
+      "MODULE main\nVAR f : Flip;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT tick;\nVAR x : boolean;\nINIT !x\nTRANS next(x) = !x\n",
+      "MODULE main\nVAR f : Flip;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT go, stop;\nVAR x : boolean;\nINIT !x\n"
+      "TRANS (EVENT = go -> next(x) = !x) & (EVENT = stop -> next(x) = x)\n",
+      "MODULE main\nVAR f : Flip; k : Keep;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT tick;\nVAR x : boolean;\nINIT !x\nTRANS next(x) = !x\n"
+      "MODULE Keep\nEVENT hold;\nVAR k : boolean;\nINIT k\nTRANS next(k) = k\n",
+  };
+  for (const char* flipper : flippers) {
+    std::ofstream(dir.path + "/flip.lumo") << flipper;
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::string bout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+    const char* known[] = {"OK", "NOT OK", "NOT OK"};
+    const char* bounded[] = {"BOUNDED OK", "NOT OK", "NOT OK"};
+    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+      const std::vector<Check> r = checks(*out);
+      ASSERT_EQ(r.size(), 3u) << flipper << "\n" << *out;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << flipper << k << "\n" << *out;
+      if (out == &dout) continue;
+      for (const Check& check : r) {
+        if (check.verdict != "NOT OK") continue;
+        const TraceRun run = parse(check.text);
+        ASSERT_FALSE(run.states.empty()) << *out;
+        for (size_t i = 0; i < run.states.size(); ++i) {
+          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.f.x")) << "state " << i + 1 << "\n" << *out;
+        }
+      }
+    }
+  }
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
