@@ -1392,4 +1392,101 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
 
+// Random networks of flip-flops and a mirror of one of them: the flip-flops
+// are one process or two, moving apart, together or either (strong or weak
+// synchronisations with random guards); the mirror is an SMV or a
+// hybrid-language leaf that follows its input at once (an invariant), or one
+// step later (a next value) beside a leaf of one process. A system of
+// leaves that step at every discrete step, and of processes that step with
+// them, gets the verdicts of discrete time, where every leaf is a machine.
+TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  std::function<std::string(int)> formula = [&](int depth) -> std::string {
+    const char* atoms[] = {"x", "z", "y"};
+    const int op = depth == 0 ? 0 : pick(0, 4);
+    switch (op) {
+      case 0: return atoms[pick(0, 2)];
+      case 1: return "not " + formula(depth - 1);
+      case 2: return "(" + formula(depth - 1) + " and " + formula(depth - 1) + ")";
+      case 3: return "(" + formula(depth - 1) + " or " + formula(depth - 1) + ")";
+      default: return "(" + formula(depth - 1) + " <-> " + formula(depth - 1) + ")";
+    }
+  };
+  auto spec = [](const std::vector<std::string>& contracts, bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+                    "  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      t += "  CONTRACT c" + std::to_string(k) + " assume : TRUE; guarantee : always " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  SUB f : Flips;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  int checked = 0, holding = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
+    const char* steps[] = {"next(v) = !v", "next(v) = (v xor w)", "next(v) = w"};
+    const bool two = pick(0, 2) > 0;
+    std::string flips;
+    if (!two) {
+      flips = "MODULE main\nVAR a : FlipA;\nDEFINE x := a.v; z := a.w;\nMODULE FlipA\nEVENT go;\n"
+              "VAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " + std::string(steps[pick(0, 2)]) +
+              " & next(w) = (w xor v)\n";
+    } else {
+      flips = "MODULE main\nVAR a : FlipA; b : FlipB;\nDEFINE x := a.v; z := b.v;\n";
+      const int sync = pick(0, 2);
+      if (sync == 1) flips += "SYNC a, b EVENTS go, go;\n";
+      if (sync == 2) {
+        flips += "WEAK a, b CAN_DO (go, go, " + std::string(guards[pick(0, 3)]) + ", " + guards[pick(0, 3)] + ");\n";
+      }
+      flips += "MODULE FlipA\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " +
+               std::string(steps[pick(0, 2)]) + " & next(w) = w\n";
+      flips += "MODULE FlipB\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT v & !w\nTRANS " +
+               std::string(steps[pick(0, 2)]) + " & next(w) = !w\n";
+    }
+    const bool smv = pick(0, 1) == 1;
+    const bool delayed = !two && pick(0, 1) == 1;
+    std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\nMODULE Mirror(i)\n";
+    if (!delayed) mirror += "VAR o : boolean;\nINVAR o = i\n";
+    if (delayed) mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n" : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
+    const std::string mirror_file = smv ? "mirror.smv" : "mirror.lumo";
+    std::ofstream(dir.path + "/flips.lumo") << flips;
+    std::ofstream(dir.path + "/" + mirror_file) << mirror;
+    std::ofstream(dir.path + "/d.map") << "Flips flips.lumo\nMirror " << mirror_file << "\n";
+    std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nMirror " << mirror_file << "\nValve valve.lumo\n";
+    // The mirror's own relations, then random ones.
+    std::vector<std::string> contracts = {"(y <-> x)", "(y <-> not x)"};
+    for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
+    SCOPED_TRACE(flips + mirror);
+    std::ofstream(dir.path + "/d.jov") << spec(contracts, false);
+    std::ofstream(dir.path + "/h.jov") << spec(contracts, true);
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::vector<Check> d = checks(dout), h = checks(hout);
+    ASSERT_EQ(d.size(), contracts.size()) << dout;
+    ASSERT_EQ(h.size(), contracts.size()) << hout;
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
+      ++checked;
+      holding += d[k].verdict == "OK";
+    }
+  }
+  std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
+}
+
 }  // namespace
