@@ -943,6 +943,8 @@ class HybridSystem {
     }
     HrcNode_replace_actual_parameters(child, actuals);
     HrcNode_link_nodes(HRC_NODE(main_), child);
+    // Its free outputs may change at every discrete step of the system.
+    machine_processes_.insert(norm(HrcNode_get_instance_name(child)));
     // The system itself: its ports are shown in main.
     if (p == nullptr) {
       node_ptr instance = HrcNode_get_instance_name(child);
@@ -1171,8 +1173,8 @@ class HybridSystem {
   // without the others, so each machine takes its event weakly with each
   // member: a member that moves draws the machine in (the machine's guard is
   // TRUE), and the machine's event lets the member's process stutter unless
-  // the member moves (its guard is that its event is the member). On their
-  // own the machines step together.
+  // the member moves (its guard is that its event is the member). Without
+  // other processes the machines step together on an event of their own.
   void synchronise_machines()
   {
     std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
@@ -1206,7 +1208,10 @@ class HybridSystem {
     for (const Event& e : weak) weak_roots.insert(root(e));
     node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
     node_ptr event_symbol = dravin_utils_get_event_symbol(env_);
-    node_ptr alphabet = cons(own, nullptr);
+    // Beside other processes every discrete step is one of their events:
+    // the machines do not step without them, as a leaf of several
+    // processes always moves one of them.
+    node_ptr alphabet = others.empty() ? cons(own, nullptr) : nullptr;
     std::map<Event, node_ptr> mine_of;  // group -> the machines' event
     std::map<Event, node_ptr> member_of;  // (machines' event, process) -> the process's event
     std::set<std::string> ids;
@@ -1267,7 +1272,7 @@ class HybridSystem {
     for (HrcNode_ptr g : machines) {
       DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g), NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
     }
-    for (size_t i = 1; i < machines.size(); ++i) {
+    for (size_t i = 1; others.empty() && i < machines.size(); ++i) {
       sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), own, own);
     }
   }

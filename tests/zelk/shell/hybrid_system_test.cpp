@@ -1133,6 +1133,43 @@ TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
   }
 }
 
+// Beside a leaf of several processes, every discrete step of the system is
+// a step of that leaf, as in discrete time (its machine always moves one of
+// its processes): two flip-flops that move together and a mirror one step
+// late always show opposite values; were the mirror to step alone it would
+// catch up.
+TEST(HybridSystemImplementation, MachinesStepOnlyWithTheOtherProcesses)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/flips.lumo") << "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v;\n"
+                                             "SYNC a, b EVENTS go, go;\n"
+                                             "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  std::ofstream(dir.path + "/late.smv") << "MODULE main\nVAR i : boolean; m : Late(i);\nDEFINE o := m.o;\n"
+                                           "MODULE Late(i)\nVAR o : boolean;\nASSIGN init(o) := TRUE; next(o) := i;\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  std::ofstream(dir.path + "/h.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT late assume : TRUE; guarantee : always (y <-> not x);\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         " REFINEMENT\n  SUB f : Flips;\n  SUB m : Late;\n  SUB t : Valve;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n  CONNECTION t.open := FALSE;\n"
+         "  CONNECTION level := t.level;\n"
+         "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
+         "COMPONENT Late\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nLate late.smv\nValve valve.lumo\n";
+  for (const auto& [algorithm, holds] : {std::pair{"", "OK"}, std::pair{"-a bmc -k 6 ", "BOUNDED OK"}}) {
+    const std::string out = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M ") + algorithm + "-s h.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, holds) << out;
+    EXPECT_EQ(r[1].verdict, "NOT OK") << out;
+  }
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
@@ -1396,9 +1433,9 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
 // are one process or two, moving apart, together or either (strong or weak
 // synchronisations with random guards); the mirror is an SMV or a
 // hybrid-language leaf that follows its input at once (an invariant), or one
-// step later (a next value) beside a leaf of one process. A system of
-// leaves that step at every discrete step, and of processes that step with
-// them, gets the verdicts of discrete time, where every leaf is a machine.
+// step later (a next value). A system of leaves that step at every discrete
+// step, and of the processes of one other leaf that they step with, gets
+// the verdicts of discrete time, where every leaf is a machine.
 TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 {
   Dir dir;
@@ -1458,7 +1495,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
                std::string(steps[pick(0, 2)]) + " & next(w) = !w\n";
     }
     const bool smv = pick(0, 1) == 1;
-    const bool delayed = !two && pick(0, 1) == 1;
+    const bool delayed = pick(0, 1) == 1;
     std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\nMODULE Mirror(i)\n";
     if (!delayed) mirror += "VAR o : boolean;\nINVAR o = i\n";
     if (delayed) mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n" : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
