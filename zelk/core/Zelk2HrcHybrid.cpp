@@ -1261,7 +1261,9 @@ class HybridSystem {
         auto [other, first] = member_of.emplace(Event{known->second, norm(name)}, e);
         if (!first) {
           fail("Error: the process " + text(name) + " synchronises its events " + text(other->second) + " and " +
-               text(e) + " with each other through weak synchronisations: a leaf that steps at every discrete step cannot step with both\n");
+               text(e) +
+               " with each other through weak synchronisations: a leaf that steps at every discrete step cannot "
+               "step with both\n");
         }
         node_ptr guard = find(EQUAL, event_symbol, e);
         for (HrcNode_ptr g : machines) {
@@ -1270,7 +1272,8 @@ class HybridSystem {
       }
     }
     for (HrcNode_ptr g : machines) {
-      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g), NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
+      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g),
+                                      NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
     }
     for (size_t i = 1; others.empty() && i < machines.size(); ++i) {
       sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), own, own);

@@ -1005,7 +1005,8 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
 // (guards FALSE) or together (guards TRUE), and an SMV mirror of the first.
 // The verdicts are those of discrete time, where the flip-flops' leaf is a
 // machine of its own (by the k-zeno check and by SMT bounded model
-// checking), and every counterexample keeps the mirror.
+// checking), and every counterexample keeps the mirror. A process that ties
+// two of its events together through weak synchronisations is refused.
 TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
 {
   Dir dir;
@@ -1063,6 +1064,20 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
       }
     }
   }
+  // A process whose two events are tied together through weak
+  // synchronisations: the mirror would have to take one event with both.
+  std::ofstream(dir.path + "/flips.lumo")
+      << "MODULE main\nVAR a : Two; b : Flip; c : Flip;\nDEFINE x := a.v; z := b.v;\n"
+         "WEAK a, b CAN_DO (go, go, FALSE, FALSE);\nWEAK a, c CAN_DO (stop, go, FALSE, FALSE);\n"
+         "WEAK b, c CAN_DO (go, go, FALSE, FALSE);\n"
+         "MODULE Two\nEVENT go, stop;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n"
+         "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s e.lumo\nquit\n");
+  EXPECT_TRUE(checks(out).empty()) << out;
+  EXPECT_NE(out.find("Error: the process f.a synchronises its events go and stop with each other through weak "
+                     "synchronisations: a leaf that steps at every discrete step cannot step with both"),
+            std::string::npos)
+      << out;
 }
 
 // A leaf whose hybrid-language model is one process steps at every discrete
@@ -1498,7 +1513,10 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     const bool delayed = pick(0, 1) == 1;
     std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\nMODULE Mirror(i)\n";
     if (!delayed) mirror += "VAR o : boolean;\nINVAR o = i\n";
-    if (delayed) mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n" : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
+    if (delayed) {
+      mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n"
+                    : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
+    }
     const std::string mirror_file = smv ? "mirror.smv" : "mirror.lumo";
     std::ofstream(dir.path + "/flips.lumo") << flips;
     std::ofstream(dir.path + "/" + mirror_file) << mirror;
