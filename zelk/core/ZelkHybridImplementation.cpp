@@ -577,8 +577,9 @@ void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
       "vacuously.\n%s",
       file,
       processes > 1 ? "Its processes step one at a time, except on their synchronisations (in a system, the process "
-                      "of an SMV leaf\nor of a leaf of one process steps at every step): an invariant that ties a "
-                      "variable of one process\nto a value that another process changes keeps both from stepping.\n"
+                      "of an SMV leaf,\nof a leaf of one process or of a leaf without model steps at every step): an "
+                      "invariant that ties\na variable of one process to a value that another process changes keeps "
+                      "both from stepping.\n"
                     : "");
 }
 
