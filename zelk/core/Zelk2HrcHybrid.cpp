@@ -23,6 +23,7 @@
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
+#include "dravin/core/utils/dravinUtils.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -114,7 +115,7 @@ class HybridSystem {
       HrcNode_link_nodes(HRC_NODE(main_), HRC_NODE(env_module_));
       env_module_ = nullptr;
     }
-    synchronise_smv_leaves();
+    synchronise_machines();
     // Processes were pushed in declaration order: the child list is a stack
     // whose top is the last declared, as the compiler builds it.
     DravinHrcNode_ptr result = main_;
@@ -942,6 +943,8 @@ class HybridSystem {
     }
     HrcNode_replace_actual_parameters(child, actuals);
     HrcNode_link_nodes(HRC_NODE(main_), child);
+    // Its free outputs may change at every discrete step of the system.
+    machine_processes_.insert(norm(HrcNode_get_instance_name(child)));
     // The system itself: its ports are shown in main.
     if (p == nullptr) {
       node_ptr instance = HrcNode_get_instance_name(child);
@@ -1101,12 +1104,24 @@ class HybridSystem {
     // The processes, in declaration order.
     std::vector<HrcNode_ptr> children;
     SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it) children.push_back(HRC_NODE(Siter_element(it)));
+    // The leaf's process is a synchronous machine (it steps at every
+    // discrete step of the system) when it is a process of an SMV model that
+    // declares no events (one that does steps on them, as a process of the
+    // hybrid language does), or the one process of a hybrid-language model
+    // without synchronisations whose event nothing reads: its events are
+    // then its own.
     const bool smv = !ZelkImplementation_is_lumo_file(file);
+    const bool machine =
+        children.size() == 1 &&
+        (smv ? DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(children[0])) == nullptr
+             : Oiter_is_end(DravinHrcNode_get_sync_exprs_iter(root)) && !reads_event(r));
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       HrcNode_ptr child = HrcNode_recursive_copy(*it);
       rename_modules(child, file, tname);
       HrcNode_set_instance_name(child, rn(HrcNode_get_instance_name(*it)));
-      if (smv) smv_processes_.insert(norm(HrcNode_get_instance_name(child)));
+      if (machine || (smv && DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr)) {
+        machine_processes_.insert(norm(HrcNode_get_instance_name(child)));
+      }
       Olist_ptr actuals = Olist_create();
       each(HrcNode_get_actual_parameters_iter(*it), [&](node_ptr a) { Olist_append(actuals, cons(rn(car(a)), cdr(a))); });
       HrcNode_replace_actual_parameters(child, actuals);
@@ -1114,28 +1129,61 @@ class HybridSystem {
     }
   }
 
-  /* ------------------------------------------------ SMV leaf steps */
-  // An SMV leaf model is a synchronous machine: it takes a step at every
-  // discrete step of the system (its inputs may change at each), as in
-  // discrete time, and keeps its state while time passes. Its process, and
-  // every other SMV leaf's with it, is strongly synchronised with each
-  // event of every other process through an event of its own; an event
-  // that already moves several processes together is met once (the
-  // synchronisations close transitively). On their own the SMV leaves step
-  // together. Events of weak synchronisations are left as they are:
-  // joining them would take away their steps alone.
-  void synchronise_smv_leaves()
+  // Whether a hierarchy (a leaf's model) mentions the event symbol
+  // anywhere: a name that reads a process's event.
+  bool reads_event(HrcNode_ptr n)
+  {
+    node_ptr symbol = dravin_utils_get_event_symbol(env_);
+    std::function<bool(node_ptr)> mentions = [&](node_ptr e) {
+      if (e == nullptr || is_leaf_node(e)) return false;
+      if (node_get_type(e) == ATOM) return car(e) == car(symbol);
+      return mentions(car(e)) || mentions(cdr(e));
+    };
+    bool found = false;
+    auto scan = [&](Oiter it) { each(it, [&](node_ptr e) { found = found || mentions(e); }); };
+    scan(HrcNode_get_defines_iter(n));
+    scan(HrcNode_get_array_defines_iter(n));
+    scan(HrcNode_get_init_exprs_iter(n));
+    scan(HrcNode_get_invar_exprs_iter(n));
+    scan(HrcNode_get_trans_exprs_iter(n));
+    scan(HrcNode_get_init_assign_exprs_iter(n));
+    scan(HrcNode_get_invar_assign_exprs_iter(n));
+    scan(HrcNode_get_next_assign_exprs_iter(n));
+    scan(HrcNode_get_justice_exprs_iter(n));
+    scan(HrcNode_get_compassion_exprs_iter(n));
+    scan(HrcNode_get_actual_parameters_iter(n));
+    scan(DravinHrcNode_get_flow_exprs_iter(DRAVIN_HRC_NODE(n)));
+    scan(DravinHrcNode_get_explicit_flow_exprs_iter(DRAVIN_HRC_NODE(n)));
+    scan(DravinHrcNode_get_urgent_exprs_iter(DRAVIN_HRC_NODE(n)));
+    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) found = found || reads_event(HRC_NODE(Siter_element(it)));
+    return found;
+  }
+
+  /* ---------------------------------------------- machine leaf steps */
+  // A machine leaf (an SMV model, or a hybrid-language model of one process
+  // whose events are its own) is a synchronous machine: it takes a step at
+  // every discrete step of the system (its inputs may change at each), as
+  // the leaves of a system do in discrete time, and flows or keeps its state
+  // while time passes. Its process, and every other machine's with it,
+  // steps with each event of every other process through an event of its
+  // own, one per group of events that synchronisations tie together (they
+  // close transitively): a group of strong synchronisations moves all its
+  // events at once, and the machines are strongly synchronised with one of
+  // them. In a group with a weak synchronisation any of its events may move
+  // without the others, so each machine takes its event weakly with each
+  // member: a member that moves draws the machine in (the machine's guard is
+  // TRUE), and the machine's event lets the member's process stutter unless
+  // the member moves (its guard is that its event is the member). Without
+  // other processes the machines step together on an event of their own.
+  void synchronise_machines()
   {
     std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
-    std::vector<HrcNode_ptr> smv, others;
-    // An SMV model that declares events of its own steps on them, as a
-    // process of the hybrid language does.
+    std::vector<HrcNode_ptr> machines, others;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {  // declaration order
-      const bool machine = smv_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0 &&
-                           DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr;
-      (machine ? smv : others).push_back(*it);
+      const bool machine = machine_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0;
+      (machine ? machines : others).push_back(*it);
     }
-    if (smv.empty() || smv.size() + others.size() < 2) return;
+    if (machines.empty() || machines.size() + others.size() < 2) return;
     using Event = std::pair<node_ptr, node_ptr>;  // process, event
     std::map<Event, Event> parent;
     std::function<Event(Event)> root = [&](Event e) {
@@ -1152,20 +1200,31 @@ class HybridSystem {
       if (node_get_type(s) == DRAVIN_WEAK) {
         weak.insert(a);
         weak.insert(b);
-        return;
       }
-      parent[root(a)] = root(b);
+      const Event ra = root(a), rb = root(b);
+      if (ra != rb) parent[ra] = rb;
     });
     std::set<Event> weak_roots;
     for (const Event& e : weak) weak_roots.insert(root(e));
     node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
-    node_ptr alphabet = cons(own, nullptr);
-    std::set<Event> met;
+    node_ptr event_symbol = dravin_utils_get_event_symbol(env_);
+    // Beside other processes every discrete step is one of their events:
+    // the machines do not step without them, as a leaf of several
+    // processes always moves one of them.
+    node_ptr alphabet = others.empty() ? cons(own, nullptr) : nullptr;
+    std::map<Event, node_ptr> mine_of;  // group -> the machines' event
+    std::map<Event, node_ptr> member_of;  // (machines' event, process) -> the process's event
     std::set<std::string> ids;
     auto sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2) {
       DravinHrcNode_add_sync_expr(
           main_, NodeMgr_new_lined_node(nodes_, DRAVIN_SYNC, cons(p1, p2),
                                         NodeMgr_new_lined_node(nodes_, DRAVIN_EVENTS, cons(e1, e2), nullptr, 0), 0));
+    };
+    auto weak_sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2, node_ptr g1, node_ptr g2) {
+      node_ptr element = cons(cons(e1, e2), cons(g1, g2));
+      DravinHrcNode_add_sync_expr(
+          main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p1, p2),
+                                        NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, nullptr, 0), 0));
     };
     for (HrcNode_ptr q : others) {
       node_ptr name = HrcNode_get_instance_name(q);
@@ -1175,30 +1234,56 @@ class HybridSystem {
       for (node_ptr l = events; l != nullptr; l = cdr(l)) order.insert(order.begin(), car(l));
       for (node_ptr e : order) {
         const Event r = root({norm(name), norm(e)});
-        if (weak_roots.count(r) > 0 || !met.insert(r).second) continue;
-        std::string id = "_" + text(name) + "_" + text(e);
-        for (char& ch : id) {
-          if (!std::isalnum((unsigned char)ch)) ch = '_';
+        auto [known, fresh] = mine_of.emplace(r, nullptr);
+        const bool weakly = weak_roots.count(r) > 0;
+        if (!fresh && !weakly) continue;  // a strong group is met once
+        if (fresh) {
+          std::string id = "_" + text(name) + "_" + text(e);
+          for (char& ch : id) {
+            if (!std::isalnum((unsigned char)ch)) ch = '_';
+          }
+          const std::string base = id;
+          for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
+          known->second = atom(id.c_str());
+          alphabet = cons(known->second, alphabet);
+          if (!weakly) {
+            for (HrcNode_ptr g : machines) sync(HrcNode_get_instance_name(g), name, known->second, e);
+            continue;
+          }
+          for (size_t i = 1; i < machines.size(); ++i) {
+            sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), known->second,
+                 known->second);
+          }
         }
-        const std::string base = id;
-        for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
-        node_ptr mine = atom(id.c_str());
-        alphabet = cons(mine, alphabet);
-        for (HrcNode_ptr g : smv) sync(HrcNode_get_instance_name(g), name, mine, e);
+        // One partner event per process: a process with two events in one
+        // group of weak synchronisations cannot take the leaf's event with
+        // both.
+        auto [other, first] = member_of.emplace(Event{known->second, norm(name)}, e);
+        if (!first) {
+          fail("Error: the process " + text(name) + " synchronises its events " + text(other->second) + " and " +
+               text(e) +
+               " with each other through weak synchronisations: a leaf that steps at every discrete step cannot "
+               "step with both\n");
+        }
+        node_ptr guard = find(EQUAL, event_symbol, e);
+        for (HrcNode_ptr g : machines) {
+          weak_sync(HrcNode_get_instance_name(g), name, known->second, e, find(TRUEEXP, nullptr, nullptr), guard);
+        }
       }
     }
-    for (HrcNode_ptr g : smv) {
-      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g), NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
+    for (HrcNode_ptr g : machines) {
+      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g),
+                                      NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
     }
-    for (size_t i = 1; i < smv.size(); ++i) {
-      sync(HrcNode_get_instance_name(smv[i - 1]), HrcNode_get_instance_name(smv[i]), own, own);
+    for (size_t i = 1; others.empty() && i < machines.size(); ++i) {
+      sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), own, own);
     }
   }
 
   ZelkSpec_ptr spec_;
   hash_ptr impls_;
   bool norm_;
-  std::set<node_ptr> smv_processes_;  // processes of SMV leaf models
+  std::set<node_ptr> machine_processes_;  // processes of leaves that step at every discrete step
   TarvoEnv_ptr env_ = nullptr;
   NodeMgr_ptr nodes_ = nullptr;
   DravinHrcNode_ptr main_ = nullptr;

@@ -1000,6 +1000,191 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
   EXPECT_EQ(tout.find("Warning"), std::string::npos) << tout;
 }
 
+// An SMV leaf also steps with the events of weak synchronisations, alone
+// or together: two flip-flops of one hybrid-language leaf that move apart
+// (guards FALSE) or together (guards TRUE), and an SMV mirror of the first.
+// The verdicts are those of discrete time, where the flip-flops' leaf is a
+// machine of its own (by the k-zeno check and by SMT bounded model
+// checking), and every counterexample keeps the mirror. A process that ties
+// two of its events together through weak synchronisations is refused.
+TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/mirror.smv") << "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\n"
+                                             "MODULE Mirror(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  auto spec = [](bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+                    "  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    t += "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not y);\n"
+         "  CONTRACT joint assume : TRUE; guarantee : always (x <-> z);\n"
+         " REFINEMENT\n  SUB f : Flips;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/d.jov") << spec(false);
+  std::ofstream(dir.path + "/h.jov") << spec(true);
+  std::ofstream(dir.path + "/d.map") << "Flips flips.lumo\nMirror mirror.smv\n";
+  std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nMirror mirror.smv\nValve valve.lumo\n";
+  struct Case {
+    const char* guards;
+    const char* joint;  // the known verdict of `joint`
+  };
+  for (const Case& c : {Case{"FALSE, FALSE", "NOT OK"}, Case{"TRUE, TRUE", "OK"}}) {
+    std::ofstream(dir.path + "/flips.lumo")
+        << "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v; z := b.v;\n"
+           "WEAK a, b CAN_DO (go, go, " << c.guards << ");\n"
+           "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::string bout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+    const char* known[] = {"OK", "NOT OK", c.joint};
+    const char* bounded[] = {"BOUNDED OK", "NOT OK", std::string(c.joint) == "OK" ? "BOUNDED OK" : "NOT OK"};
+    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+      const std::vector<Check> r = checks(*out);
+      ASSERT_EQ(r.size(), 3u) << c.guards << "\n" << *out;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.guards << " " << k << "\n" << *out;
+      if (out == &dout) continue;
+      for (const Check& check : r) {
+        if (check.verdict != "NOT OK") continue;
+        const TraceRun run = parse(check.text);
+        ASSERT_FALSE(run.states.empty()) << *out;
+        for (size_t i = 0; i < run.states.size(); ++i) {
+          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.a.v")) << "state " << i + 1 << "\n" << *out;
+        }
+      }
+    }
+  }
+  // A process whose two events are tied together through weak
+  // synchronisations: the mirror would have to take one event with both.
+  std::ofstream(dir.path + "/flips.lumo")
+      << "MODULE main\nVAR a : Two; b : Flip; c : Flip;\nDEFINE x := a.v; z := b.v;\n"
+         "WEAK a, b CAN_DO (go, go, FALSE, FALSE);\nWEAK a, c CAN_DO (stop, go, FALSE, FALSE);\n"
+         "WEAK b, c CAN_DO (go, go, FALSE, FALSE);\n"
+         "MODULE Two\nEVENT go, stop;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n"
+         "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s e.lumo\nquit\n");
+  EXPECT_TRUE(checks(out).empty()) << out;
+  EXPECT_NE(out.find("Error: the process f.a synchronises its events go and stop with each other through weak "
+                     "synchronisations: a leaf that steps at every discrete step cannot step with both"),
+            std::string::npos)
+      << out;
+}
+
+// A leaf whose hybrid-language model is one process steps at every discrete
+// step of the system too, as the leaves of a system do in discrete time: a
+// mirror of a flip-flop, held by an invariant, moves with it. The flip-flop
+// is one process (whose events are then its own), one that reads its event,
+// or one of two processes of its leaf; the verdicts are those of discrete
+// time, by the k-zeno check and by SMT bounded model checking, and every
+// counterexample keeps the mirror.
+TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/mirror.lumo") << "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\n"
+                                              "MODULE Mirror(i)\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  auto spec = [](bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    t += "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         "  CONTRACT still assume : TRUE; guarantee : always (not x);\n"
+         "  CONTRACT dark assume : TRUE; guarantee : always (not y);\n"
+         " REFINEMENT\n  SUB f : Flip;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flip\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/d.jov") << spec(false);
+  std::ofstream(dir.path + "/h.jov") << spec(true);
+  std::ofstream(dir.path + "/d.map") << "Flip flip.lumo\nMirror mirror.lumo\n";
+  std::ofstream(dir.path + "/h.map") << "Flip flip.lumo\nMirror mirror.lumo\nValve valve.lumo\n";
+  const char* flippers[] = {
+      "MODULE main\nVAR f : Flip;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT tick;\nVAR x : boolean;\nINIT !x\nTRANS next(x) = !x\n",
+      "MODULE main\nVAR f : Flip;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT go, stop;\nVAR x : boolean;\nINIT !x\n"
+      "TRANS (EVENT = go -> next(x) = !x) & (EVENT = stop -> next(x) = x)\n",
+      "MODULE main\nVAR f : Flip; k : Keep;\nDEFINE x := f.x;\n"
+      "MODULE Flip\nEVENT tick;\nVAR x : boolean;\nINIT !x\nTRANS next(x) = !x\n"
+      "MODULE Keep\nEVENT hold;\nVAR k : boolean;\nINIT k\nTRANS next(k) = k\n",
+  };
+  for (const char* flipper : flippers) {
+    std::ofstream(dir.path + "/flip.lumo") << flipper;
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::string bout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+    const char* known[] = {"OK", "NOT OK", "NOT OK"};
+    const char* bounded[] = {"BOUNDED OK", "NOT OK", "NOT OK"};
+    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+      const std::vector<Check> r = checks(*out);
+      ASSERT_EQ(r.size(), 3u) << flipper << "\n" << *out;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << flipper << k << "\n" << *out;
+      if (out == &dout) continue;
+      for (const Check& check : r) {
+        if (check.verdict != "NOT OK") continue;
+        const TraceRun run = parse(check.text);
+        ASSERT_FALSE(run.states.empty()) << *out;
+        for (size_t i = 0; i < run.states.size(); ++i) {
+          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.f.x")) << "state " << i + 1 << "\n" << *out;
+        }
+      }
+    }
+  }
+}
+
+// Beside a leaf of several processes, every discrete step of the system is
+// a step of that leaf, as in discrete time (its machine always moves one of
+// its processes): two flip-flops that move together and a mirror one step
+// late always show opposite values; were the mirror to step alone it would
+// catch up.
+TEST(HybridSystemImplementation, MachinesStepOnlyWithTheOtherProcesses)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/flips.lumo") << "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v;\n"
+                                             "SYNC a, b EVENTS go, go;\n"
+                                             "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  std::ofstream(dir.path + "/late.smv") << "MODULE main\nVAR i : boolean; m : Late(i);\nDEFINE o := m.o;\n"
+                                           "MODULE Late(i)\nVAR o : boolean;\nASSIGN init(o) := TRUE; next(o) := i;\n";
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  std::ofstream(dir.path + "/h.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+         "  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT late assume : TRUE; guarantee : always (y <-> not x);\n"
+         "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+         " REFINEMENT\n  SUB f : Flips;\n  SUB m : Late;\n  SUB t : Valve;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n  CONNECTION t.open := FALSE;\n"
+         "  CONNECTION level := t.level;\n"
+         "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
+         "COMPONENT Late\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nLate late.smv\nValve valve.lumo\n";
+  for (const auto& [algorithm, holds] : {std::pair{"", "OK"}, std::pair{"-a bmc -k 6 ", "BOUNDED OK"}}) {
+    const std::string out = run_script(
+        dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M ") + algorithm + "-s h.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 2u) << out;
+    EXPECT_EQ(r[0].verdict, holds) << out;
+    EXPECT_EQ(r[1].verdict, "NOT OK") << out;
+  }
+}
+
 // Random plants: the tank's rate r and the gauge's mark m against the
 // plant's asked rate and alarm mark. The monolithic verdicts are known
 // (the asked rate holds exactly at r, the alarm exactly at m, the level
@@ -1243,6 +1428,106 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
     SCOPED_TRACE("constraint " + constraint + ", w := " + connection + (nested ? ", nested" : ""));
     std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false, nested);
     std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true, nested);
+    const std::string dout = run_script(
+        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+    const std::string hout =
+        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+    const std::vector<Check> d = checks(dout), h = checks(hout);
+    ASSERT_EQ(d.size(), contracts.size()) << dout;
+    ASSERT_EQ(h.size(), contracts.size()) << hout;
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
+      ++checked;
+      holding += d[k].verdict == "OK";
+    }
+  }
+  std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
+}
+
+// Random networks of flip-flops and a mirror of one of them: the flip-flops
+// are one process or two, moving apart, together or either (strong or weak
+// synchronisations with random guards); the mirror is an SMV or a
+// hybrid-language leaf that follows its input at once (an invariant), or one
+// step later (a next value). A system of leaves that step at every discrete
+// step, and of the processes of one other leaf that they step with, gets
+// the verdicts of discrete time, where every leaf is a machine.
+TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  std::function<std::string(int)> formula = [&](int depth) -> std::string {
+    const char* atoms[] = {"x", "z", "y"};
+    const int op = depth == 0 ? 0 : pick(0, 4);
+    switch (op) {
+      case 0: return atoms[pick(0, 2)];
+      case 1: return "not " + formula(depth - 1);
+      case 2: return "(" + formula(depth - 1) + " and " + formula(depth - 1) + ")";
+      case 3: return "(" + formula(depth - 1) + " or " + formula(depth - 1) + ")";
+      default: return "(" + formula(depth - 1) + " <-> " + formula(depth - 1) + ")";
+    }
+  };
+  auto spec = [](const std::vector<std::string>& contracts, bool valve) {
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+                    "  OUTPUT PORT y : boolean;\n";
+    if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      t += "  CONTRACT c" + std::to_string(k) + " assume : TRUE; guarantee : always " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  SUB f : Flips;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
+         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n";
+    if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
+    t += "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+    if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+    return t;
+  };
+  std::ofstream(dir.path + "/valve.lumo") << kTank;
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  int checked = 0, holding = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
+    const char* steps[] = {"next(v) = !v", "next(v) = (v xor w)", "next(v) = w"};
+    const bool two = pick(0, 2) > 0;
+    std::string flips;
+    if (!two) {
+      flips = "MODULE main\nVAR a : FlipA;\nDEFINE x := a.v; z := a.w;\nMODULE FlipA\nEVENT go;\n"
+              "VAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " + std::string(steps[pick(0, 2)]) +
+              " & next(w) = (w xor v)\n";
+    } else {
+      flips = "MODULE main\nVAR a : FlipA; b : FlipB;\nDEFINE x := a.v; z := b.v;\n";
+      const int sync = pick(0, 2);
+      if (sync == 1) flips += "SYNC a, b EVENTS go, go;\n";
+      if (sync == 2) {
+        flips += "WEAK a, b CAN_DO (go, go, " + std::string(guards[pick(0, 3)]) + ", " + guards[pick(0, 3)] + ");\n";
+      }
+      flips += "MODULE FlipA\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " +
+               std::string(steps[pick(0, 2)]) + " & next(w) = w\n";
+      flips += "MODULE FlipB\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT v & !w\nTRANS " +
+               std::string(steps[pick(0, 2)]) + " & next(w) = !w\n";
+    }
+    const bool smv = pick(0, 1) == 1;
+    const bool delayed = pick(0, 1) == 1;
+    std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\nMODULE Mirror(i)\n";
+    if (!delayed) mirror += "VAR o : boolean;\nINVAR o = i\n";
+    if (delayed) {
+      mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n"
+                    : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
+    }
+    const std::string mirror_file = smv ? "mirror.smv" : "mirror.lumo";
+    std::ofstream(dir.path + "/flips.lumo") << flips;
+    std::ofstream(dir.path + "/" + mirror_file) << mirror;
+    std::ofstream(dir.path + "/d.map") << "Flips flips.lumo\nMirror " << mirror_file << "\n";
+    std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nMirror " << mirror_file << "\nValve valve.lumo\n";
+    // The mirror's own relations, then random ones.
+    std::vector<std::string> contracts = {"(y <-> x)", "(y <-> not x)"};
+    for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
+    SCOPED_TRACE(flips + mirror);
+    std::ofstream(dir.path + "/d.jov") << spec(contracts, false);
+    std::ofstream(dir.path + "/h.jov") << spec(contracts, true);
     const std::string dout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
     const std::string hout =
