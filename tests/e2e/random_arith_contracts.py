@@ -121,19 +121,34 @@ def conj(fs):
 # Evaluation on a lasso: states[0..n-1], successor of n-1 is loop.
 
 class Lasso:
-    def __init__(self, states, loop, depth):
-        # unroll the loop depth+1 more times so that past operators are
-        # exact on the last copy, which becomes the loop
-        n = len(states)
+    """An infinite path given by a prefix and a loop.  Values in `shifts`
+    grow by their gain at every turn of the loop (the k-zeno check may
+    repeat a loop with a value shifted): the loop is unrolled depth + 2
+    times, and the last copy is read as repeating, its next values those of
+    the following turn."""
+
+    def __init__(self, states, loop, depth, shifts=None):
+        shifts = shifts or {}
         body = states[loop:]
-        self.states = list(states) + body * (depth + 1)
-        self.loop = n + len(body) * depth if depth >= 0 else loop
-        if depth < 0:
-            self.states = list(states)
+        copies = depth + 2
+
+        def turn(st, j):
+            out = dict(st)
+            for x, gain in shifts.items():
+                out[x] = out[x] + gain * j
+            return out
+        self.states = list(states)
+        for j in range(1, copies + 1):
+            self.states += [turn(st, j) for st in body]
+        self.loop = len(states) + len(body) * (copies - 1)
         self.n = len(self.states)
+        self.after = turn(body[0], copies + 1)
 
     def succ(self, i):
         return i + 1 if i + 1 < self.n else self.loop
+
+    def next_state(self, i):
+        return self.states[i + 1] if i + 1 < self.n else self.after
 
 
 def eval_term(t, lasso, i):
@@ -149,7 +164,7 @@ def eval_term(t, lasso, i):
     if k == 'mul':
         return t[1] * eval_term(t[2], lasso, i)
     if k == 'next':
-        return lasso.states[lasso.succ(i)][t[1]]
+        return lasso.next_state(i)[t[1]]
     raise ValueError(t)
 
 
@@ -601,13 +616,13 @@ def parse_value(text):
     return -v if neg else v
 
 
-def parse_trace(lines):
+def parse_trace(lines, prefix='Sys.'):
     """States (dicts over the printed names, values carried over) and the
-    loop index (None without a loop)."""
-    states, loop, cur = [], None, None
+    indexes of the states marked as loop starts."""
+    states, loops, cur = [], [], None
     for ln in lines:
         if '-- Loop starts here' in ln:
-            loop = len(states)
+            loops.append(len(states))
         elif re.search(r'-> State( Ports)?: \d+\.\d+ <-', ln):
             cur = dict(states[-1]) if states else {}
             states.append(cur)
@@ -619,10 +634,10 @@ def parse_trace(lines):
                 name = m.group(1)
                 if name in ('hreltl_time', 'delta_time'):
                     continue  # the clock of the k-zeno check, shifted in loops
-                if name.startswith('Sys.'):
-                    name = name[4:]
+                if name.startswith(prefix):
+                    name = name[len(prefix):]
                 cur[name] = parse_value(m.group(2))
-    return states, loop
+    return states, loops
 
 
 def names_of(f, acc):
@@ -635,41 +650,38 @@ def names_of(f, acc):
     return acc
 
 
-def replay(formula, states, loop):
-    """None when the lasso satisfies the formula, else a reason."""
+def replay(formula, states, loop, shifted=()):
+    """None when the lasso satisfies the formula, else a reason.  `shifted`
+    names the values that the trace's notes say grow over the loop."""
+    missing = names_of(formula, set()) - set(states[0]) if states else set()
+    if not states:
+        return 'empty trace'
+    # a value the engine never printed is one the formula does not depend
+    # on in that trace: give it the value 0 (or FALSE) everywhere
+    full = [dict(s) for s in states]
+    for s in full:
+        for m in missing:
+            s[m] = Fraction(0)
+    unprinted = ' (unprinted: %s)' % ', '.join(sorted(missing)) if missing else ''
     if loop is None:
         # a finite counterexample must satisfy the formula however it goes on
-        missing = names_of(formula, set()) - set(states[0]) if states else set()
-        body = [dict(s) for s in states]
-        for s in body:
-            for m in missing:
-                s[m] = Fraction(0)
-        if not states:
-            return 'empty trace'
-        v = evaluate_finite(formula, body)[0]
+        v = evaluate_finite(formula, full)[0]
         if v is not True:
-            return 'the finite trace %s the obligation' % ('violates' if v is False else 'does not decide')
+            return 'the finite trace %s the obligation%s' % (
+                'violates' if v is False else 'does not decide', unprinted)
         return None
     if len(states) < 2:
         return 'trace too short'
-    last, first = states[-1], states[loop]
-    if any(last.get(k) != v for k, v in first.items()):
-        return 'the last state is not the loop state'
-    missing = names_of(formula, set()) - set(states[0])
-    # a value the engine never printed is one the formula does not depend
-    # on in that trace: give it the value 0 (or FALSE) everywhere
-    body = [dict(s) for s in states[:-1]]
-    for s in body:
-        for m in missing:
-            s[m] = Fraction(0)
-    for s in body:
-        for k, v in list(s.items()):
-            if isinstance(v, bool):
-                pass
-    lasso = Lasso(body, loop, past_depth(formula))
+    last, first = full[-1], full[loop]
+    shifts = {}
+    for k, v in first.items():
+        if k in shifted:
+            shifts[k] = last[k] - v
+        elif last.get(k) != v:
+            return 'the last state is not the loop state (%s)' % k
+    lasso = Lasso(full[:-1], loop, past_depth(formula), shifts)
     if not evaluate(formula, lasso)[0]:
-        return 'the obligation is false on the trace' + (
-            ' (unprinted: %s)' % ', '.join(sorted(missing)) if missing else '')
+        return 'the obligation is false on the trace' + unprinted
     return None
 
 
@@ -686,11 +698,13 @@ def run_zelk(zelk, work, cmds, timeout):
         f.write('\n'.join(cmds + ['quit']) + '\n')
     try:
         p = subprocess.run([zelk, '-quiet', '-source', 'run.cmd'], cwd=work,
-                           stdin=subprocess.DEVNULL, capture_output=True,
-                           text=True, timeout=timeout)
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, 'timeout'
-    return p.stdout, p.stderr + ('\nexit %d' % p.returncode if p.returncode else '')
+    # (the notes of the engines, on the error stream, stay next to the
+    # obligation they belong to)
+    return p.stdout, p.stdout[-2000:] + ('\nexit %d' % p.returncode if p.returncode else '')
 
 
 def parse_refinement(out):
@@ -706,6 +720,8 @@ def parse_refinement(out):
             v = VERDICT.search(rest)
             if v:
                 cur[2] = v.group(1)
+            else:
+                cur[3].append(rest)
             continue
         if cur is not None and cur[2] is None:
             v = VERDICT.search(ln)
@@ -770,8 +786,13 @@ class Campaign:
                     self.fault(rnd, '%s: %s has no verdict' % (tag, label), text)
                 elif verdict == 'NOT OK' and replay_traces:
                     self.count('traces replayed')
-                    states, loop = parse_trace(lines)
-                    why = replay(formula, states, loop)
+                    states, loops = parse_trace(lines)
+                    shifted = set(m[4:] if m.startswith('Sys.') else m for m in
+                                  re.findall(r'repeats with (\S+) shifted', '\n'.join(lines)))
+                    # every state equal to the last is marked as a loop
+                    # start, and only some of those loops need be witnesses
+                    whys = [replay(formula, states, loop, shifted) for loop in (loops or [None])]
+                    why = None if None in whys else whys[-1]
                     if why:
                         self.fault(rnd, '%s: %s trace does not replay: %s\n%s' %
                                    (tag, label, why, '\n'.join(lines)), text)
@@ -802,46 +823,82 @@ class Campaign:
                 if v == 'UNKNOWN':
                     self.count('unknown verdicts')
 
-    def consistency(self, rnd, work, spec):
-        """Range specification (BDD) against the integer copy whose every
-        formula is conjoined with the ranges of its component's ports."""
-        texts = []
-        for ranged in (True, False):
-            s = spec
-            if not ranged:
-                s = Spec()
-                s.system, s.subs, s.connections, s.refinedby = spec.system, spec.subs, spec.connections, spec.refinedby
-                comps = {}
-                for comp in [spec.system] + [c for _, c in spec.subs]:
-                    c2 = Comp(comp.name)
-                    c2.ports = comp.ports
-                    ints = [n for n, _, t in comp.ports if t == 'int']
-                    r = ('G', range_of(ints)) if ints else ('true',)
-                    c2.contracts = [(n, ('and', r, a), ('and', r, g)) for n, a, g in comp.contracts]
-                    comps[comp.name] = c2
-                s.system = comps['Sys']
-                s.subs = [(i, comps[c.name]) for i, c in spec.subs]
-            t = write_spec(s, ranged)
-            with open(os.path.join(work, 'spec.jov'), 'w') as f:
-                f.write(t)
-            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
-                                                      'zelk_check_consistency -i spec.jov',
-                                                      'zelk_show_property'], self.args.timeout)
-            if out is None:
-                self.count('timeouts')
-                return
-            props = re.findall(r'(OK|NOT OK|UNKNOWN|BOUND OK)\s', out)
-            texts.append((t, out, err))
-        self.count('consistency pairs')
-        st = [self.statuses(o) for _, o, _ in texts]
-        if st[0] != st[1]:
-            self.fault(rnd, 'consistency differs: range %s, integer %s\n%s\n%s' % (
-                st[0], st[1], texts[0][1], texts[1][1]), texts[0][0])
+    def consistency_run(self, rnd, work, spec, ranged, discrete):
+        """Consistency of every assumption and guarantee: {property name:
+        (status, reason the witness does not replay or None)}, or None."""
+        text = write_spec(spec, ranged)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        out, err = run_zelk(self.args.zelk, work, (['set zelk_discrete_time'] if discrete else []) + [
+            'zelk_check_consistency -i spec.jov', 'zelk_show_property', 'zelk_show_traces -a'],
+            self.args.timeout)
+        tag = '%s%s' % ('' if discrete else 'hybrid ', 'range' if ranged else 'int')
+        if out is None:
+            self.count('timeouts')
+            return None
+        formulas = {}
+        for comp in [spec.system] + [c for _, c in spec.subs]:
+            for name, a, g in comp.contracts:
+                formulas['%s.%s.ASSUMPTION' % (comp.name, name)] = (comp.name, a)
+                formulas['%s.%s.GUARANTEE' % (comp.name, name)] = (comp.name, g)
+        traces = {}
+        for block in re.split(r'<!-- #+ Trace number: ', out)[1:]:
+            num = int(block.split(' ', 1)[0])
+            traces[num] = block.splitlines()
+        res = {}
+        for m in re.finditer(r'\[(?:ASSUMPTION|GUARANTEE) PROP\s+\S+\s+\S+\s+(OK|NOT OK|UNKNOWN)\s+(\S+)'
+                             r'.*\s(\S+\.(?:ASSUMPTION|GUARANTEE))\s*\]', out):
+            status, witness, name = m.group(1), m.group(2), m.group(3)
+            why = None
+            if status == 'OK':
+                comp, f = formulas[name]
+                if not witness.isdigit() or int(witness) not in traces:
+                    why = 'no witness'
+                else:
+                    self.count('witnesses replayed')
+                    states, loops = parse_trace(traces[int(witness)], comp + '.')
+                    whys = [replay(f, states, loop) for loop in (loops or [None])]
+                    why = None if None in whys else whys[-1]
+                if why:
+                    self.fault(rnd, '%s consistency: the witness of %s does not replay: %s\n%s' % (
+                        tag, name, why, '\n'.join(traces.get(int(witness), []) if witness.isdigit() else [])), text)
+            res[name] = status
+        if len(res) != len(formulas):
+            self.fault(rnd, '%s consistency: %d statuses for %d formulas' % (tag, len(res), len(formulas)), text)
+            return None
+        self.count('consistency runs')
+        return res
 
-    @staticmethod
-    def statuses(out):
-        return [ln.strip() for ln in out.splitlines() if 'not satisfiable' in ln or
-                'unsatisfiable' in ln or ln.startswith('Success')]
+    def consistency(self, rnd, work, spec, kind):
+        """The same answers in discrete and hybrid time; for range rounds,
+        the range specification (BDD) against the integer copy whose every
+        formula is conjoined with the ranges of its component's ports."""
+        runs = {}
+        if kind == 'range':
+            s = Spec()
+            s.system, s.subs, s.connections, s.refinedby = spec.system, spec.subs, spec.connections, spec.refinedby
+            comps = {}
+            for comp in [spec.system] + [c for _, c in spec.subs]:
+                c2 = Comp(comp.name)
+                c2.ports = comp.ports
+                ints = [n for n, _, t in comp.ports if t == 'int']
+                r = ('G', range_of(ints)) if ints else ('true',)
+                c2.contracts = [(n, ('and', r, a), ('and', r, g)) for n, a, g in comp.contracts]
+                comps[comp.name] = c2
+            s.system = comps['Sys']
+            s.subs = [(i, comps[c.name]) for i, c in spec.subs]
+            runs['range'] = self.consistency_run(rnd, work, spec, True, True)
+            runs['int'] = self.consistency_run(rnd, work, s, False, True)
+            if not self.args.no_hybrid:
+                runs['hybrid range'] = self.consistency_run(rnd, work, spec, True, False)
+        else:
+            runs['int'] = self.consistency_run(rnd, work, spec, False, True)
+            if not self.args.no_hybrid:
+                runs['hybrid int'] = self.consistency_run(rnd, work, spec, False, False)
+        runs = dict((k, v) for k, v in runs.items() if v is not None)
+        if len(set(tuple(sorted(v.items())) for v in runs.values())) > 1:
+            self.fault(rnd, 'consistency differs: %s' % '; '.join(
+                '%s %s' % (k, sorted(v.items())) for k, v in runs.items()), write_spec(spec))
 
 
 def main():
@@ -882,8 +939,7 @@ def main():
                     merged.update(r3)
                 if all(len(v) == n for v in merged.values()):
                     camp.compare(rnd, merged, obls2, write_spec(spec, True))
-                if rnd % 2 == 0:
-                    camp.consistency(rnd, work, spec)
+                camp.consistency(rnd, work, spec, kind)
             elif kind == 'cont':
                 r1, obls = camp.refine(rnd, work, spec, False, ['', '-a ic3', bmc], False,
                                        replay_traces=False)
@@ -895,6 +951,7 @@ def main():
                     r3, _ = camp.refine(rnd, work, spec, False, ['', '-a ic3', bmc], False)
                     r1.update(r3)
                 camp.compare(rnd, r1, obls, write_spec(spec))
+                camp.consistency(rnd, work, spec, kind)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print('rounds %d, %s' % (args.rounds, ', '.join('%s %d' % kv for kv in sorted(camp.counts.items()))))

@@ -723,7 +723,9 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   // Bounded search in lockstep with the k-liveness proof: witnesses are
   // found as well as proofs.
   opts.callback_param.bmc_lockstep = true;
-  opts.compute_cex = true;
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
   Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
   Set_ReleaseSet(single);
   Prop_destroy(sat);
