@@ -768,8 +768,7 @@ class Campaign:
             tag = '%s%s %s' % ('' if discrete else 'hybrid ', 'range' if ranged else 'int', eng or 'default')
             if out is None:
                 self.count('timeouts')
-                if self.args.verbose:
-                    print('round %d: %s timed out' % (rnd, tag))
+                print('round %d: %s timed out' % (rnd, tag))
                 continue
             if 'Summary:' not in out:
                 self.fault(rnd, '%s: no summary (%s)' % (tag, (err or '').strip()[-300:]), text)
@@ -822,6 +821,53 @@ class Campaign:
                         return
                 if v == 'UNKNOWN':
                     self.count('unknown verdicts')
+
+    def validation(self, rnd, work, spec, kind, rng):
+        """Entailment and possibility questions over the subcomponents'
+        contracts with the default engine and SMT bounded model checking,
+        in discrete and hybrid time; witnesses and counterexamples replayed."""
+        text = write_spec(spec)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        questions = validation_questions(rng, spec, kind)
+        answers = {}
+        for discrete in ([True] if self.args.no_hybrid else [True, False]):
+            for eng in ('', '-a bmc'):
+                tag = '%s%s' % ('' if discrete else 'hybrid ', eng or 'default')
+                cmds = (['set zelk_discrete_time'] if discrete else []) + ['set bmc_length %d' % self.args.bound] + [
+                    'zelk_check_validation_prop -i spec.jov %s %s' % (eng, q) for _, q, _, _ in questions]
+                out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
+                if out is None:
+                    self.count('timeouts')
+                    print('round %d: %s validation timed out' % (rnd, tag))
+                    continue
+                rows, lines = [], []
+                for ln in out.splitlines():
+                    m = VALIDATION.match(ln)
+                    if m or ln.startswith('Unknown result found for '):
+                        rows.append((m.group(2).strip() if m else 'UNKNOWN', lines))
+                        lines = []
+                    else:
+                        lines.append(ln)
+                if len(rows) != len(questions):
+                    self.fault(rnd, '%s validation: %d answers for %d questions\n%s' % (
+                        tag, len(rows), len(questions), out[-1500:]), text)
+                    continue
+                self.count('validation runs')
+                for i, ((comp, q, formula, model_ok), (verdict, tr)) in enumerate(zip(questions, rows)):
+                    has_model = verdict == ('OK' if model_ok else 'NOT OK')
+                    if verdict in ('OK', 'NOT OK'):
+                        answers.setdefault(i, {})[tag] = has_model
+                    if has_model:
+                        self.count('validation traces replayed')
+                        states, loops = parse_trace(tr, comp.name + '.')
+                        whys = [replay(formula, states, loop) for loop in (loops or [None])]
+                        if None not in whys:
+                            self.fault(rnd, '%s validation %s: the trace does not replay: %s\n%s' % (
+                                tag, q, whys[-1], '\n'.join(tr)), text)
+        for i, d in answers.items():
+            if len(set(d.values())) > 1:
+                self.fault(rnd, 'validation %s: answers differ: %s' % (questions[i][1], d), text)
 
     def consistency_run(self, rnd, work, spec, ranged, discrete):
         """Consistency of every assumption and guarantee: {property name:
@@ -901,6 +947,25 @@ class Campaign:
                 '%s %s' % (k, sorted(v.items())) for k, v in runs.items()), write_spec(spec))
 
 
+VALIDATION = re.compile(r'^(Entailment|Possibility|Consistency) \S+: ([A-Z ]+?)(,| *$)')
+
+
+def validation_questions(rng, spec, kind):
+    """(component, command words, formula whose model the check looks for,
+    whether a model means OK) for a few random questions."""
+    out = []
+    reals = kind != 'range'
+    for inst, comp in spec.subs:
+        for name, a, g in comp.contracts:
+            f = gen_temporal(rng, comp, reals)
+            out.append((comp, '-T entailment -c %s -r %s.GUARANTEE -p "%s"' % (comp.name, name, pform(f)),
+                        ('and', g, ('not', f)), False))
+            f = gen_temporal(rng, comp, reals)
+            out.append((comp, '-T possibility -c %s -r %s.ASSUMPTION -p "%s"' % (comp.name, name, pform(f)),
+                        ('and', a, f), True))
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('zelk')
@@ -952,6 +1017,7 @@ def main():
                     r1.update(r3)
                 camp.compare(rnd, r1, obls, write_spec(spec))
                 camp.consistency(rnd, work, spec, kind)
+                camp.validation(rnd, work, spec, kind, rng)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print('rounds %d, %s' % (args.rounds, ', '.join('%s %d' % kv for kv in sorted(camp.counts.items()))))
