@@ -436,7 +436,7 @@ def gen_spec(rng, kind):
         'range': (['int', 'int', 'bool'], ['int']),
         'real': (['int', 'real', 'real', 'bool'], ['int', 'real']),
         'realonly': (['real', 'real', 'bool'], ['real']),
-        'cont': (['cont', 'real', 'cont', 'bool'], ['cont', 'cont', 'real']),
+        'cont': (['cont', 'real', 'cont', 'bool', 'int'], ['cont', 'cont', 'real', 'int']),
     }[kind]
     spec = Spec()
     sysc = Comp('Sys')
@@ -546,7 +546,7 @@ def write_spec(spec, ranged=False):
             lines.append('   assume : %s;' % pform(a))
             lines.append('   guarantee : %s;' % pform(g))
         if comp is spec.system:
-            lines.append(' REFINEMENT')
+            lines.append(' ASYNC REFINEMENT' if getattr(spec, 'asynchronous', False) else ' REFINEMENT')
             for inst, c in spec.subs:
                 lines.append('  SUB %s : %s;' % (inst, c.name))
             for lhs, rhs in spec.connections:
@@ -638,6 +638,12 @@ def parse_trace(lines, prefix='Sys.'):
                     name = name[len(prefix):]
                 cur[name] = parse_value(m.group(2))
     return states, loops
+
+
+def shifted_names(lines, prefix):
+    """The values that the notes among `lines` say grow over the loop."""
+    names = re.findall(r'repeats with (\S+) shifted', '\n'.join(lines))
+    return set(n[len(prefix):] for n in names if n.startswith(prefix))
 
 
 def names_of(f, acc):
@@ -786,8 +792,7 @@ class Campaign:
                 elif verdict == 'NOT OK' and replay_traces:
                     self.count('traces replayed')
                     states, loops = parse_trace(lines)
-                    shifted = set(m[4:] if m.startswith('Sys.') else m for m in
-                                  re.findall(r'repeats with (\S+) shifted', '\n'.join(lines)))
+                    shifted = shifted_names(lines, 'Sys.')
                     # every state equal to the last is marked as a loop
                     # start, and only some of those loops need be witnesses
                     whys = [replay(formula, states, loop, shifted) for loop in (loops or [None])]
@@ -861,7 +866,8 @@ class Campaign:
                     if has_model:
                         self.count('validation traces replayed')
                         states, loops = parse_trace(tr, comp.name + '.')
-                        whys = [replay(formula, states, loop) for loop in (loops or [None])]
+                        whys = [replay(formula, states, loop, shifted_names(tr, comp.name + '.'))
+                                for loop in (loops or [None])]
                         if None not in whys:
                             self.fault(rnd, '%s validation %s: the trace does not replay: %s\n%s' % (
                                 tag, q, whys[-1], '\n'.join(tr)), text)
@@ -903,7 +909,10 @@ class Campaign:
                 else:
                     self.count('witnesses replayed')
                     states, loops = parse_trace(traces[int(witness)], comp + '.')
-                    whys = [replay(f, states, loop) for loop in (loops or [None])]
+                    # (the notes of the consistency checks come before the
+                    # listing: any value they name may be shifted)
+                    whys = [replay(f, states, loop, shifted_names(out.splitlines(), comp + '.'))
+                            for loop in (loops or [None])]
                     why = None if None in whys else whys[-1]
                 if why:
                     self.fault(rnd, '%s consistency: the witness of %s does not replay: %s\n%s' % (
@@ -975,7 +984,7 @@ def main():
     ap.add_argument('-t', '--timeout', type=int, default=60)
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
-    ap.add_argument('--kinds', default='range,real,realonly,cont')
+    ap.add_argument('--kinds', default='range,real,realonly,cont,asyncrange,asyncreal')
     ap.add_argument('--no-hybrid', action='store_true')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
@@ -988,11 +997,11 @@ def main():
         for rnd in range(args.rounds):
             rng = random.Random(args.seed * 100003 + rnd)
             kind = kinds[rnd % len(kinds)]
-            spec = gen_spec(rng, kind)
+            spec = gen_spec(rng, kind[5:] if kind.startswith('async') else kind)
             if kind == 'range':
                 ispec = bounded_copy(spec)
                 r1, obls = camp.refine(rnd, work, ispec, False, ['', bmc], True)
-                r2, obls2 = camp.refine(rnd, work, spec, True, ['-a bdd', '-a ic3', ''], True)
+                r2, obls2 = camp.refine(rnd, work, spec, True, ['-a bdd', '-a ic3', '', bmc], True)
                 # the integer copy has the extra subcontract: compare the
                 # obligations the two have in common
                 n = len(obls2)
@@ -1000,11 +1009,23 @@ def main():
                 merged = dict((t, [rows[i] for i in keep]) for t, rows in r1.items())
                 merged.update(r2)
                 if not args.no_hybrid:
-                    r3, _ = camp.refine(rnd, work, spec, True, ['', bmc], False)
+                    r3, _ = camp.refine(rnd, work, spec, True, ['', '-a ic3', '-a bdd', bmc], False)
                     merged.update(r3)
                 if all(len(v) == n for v in merged.values()):
                     camp.compare(rnd, merged, obls2, write_spec(spec, True))
                 camp.consistency(rnd, work, spec, kind)
+            elif kind.startswith('async'):
+                # interleaved subcomponents: the engines must agree (the
+                # traces read the contracts at the steps of each component,
+                # which the replay does not model)
+                spec.asynchronous = True
+                ranged = kind == 'asyncrange'
+                engines = ['-a bdd', '-a ic3', '', bmc] if ranged else ['', bmc]
+                r1, obls = camp.refine(rnd, work, spec, ranged, engines, True, replay_traces=False)
+                if not args.no_hybrid:
+                    r3, _ = camp.refine(rnd, work, spec, ranged, ['', bmc], False, replay_traces=False)
+                    r1.update(r3)
+                camp.compare(rnd, r1, obls, write_spec(spec, ranged))
             elif kind == 'cont':
                 r1, obls = camp.refine(rnd, work, spec, False, ['', '-a ic3', bmc], False,
                                        replay_traces=False)
