@@ -1,29 +1,43 @@
 #!/usr/bin/env python3
-"""Random two-level contract specifications over integer, real and Boolean
-ports, checked with every engine of the contract commands.
+"""Random two-level contract specifications over integer, real, continuous
+and Boolean ports, checked with every engine of the contract commands.
 
 Each round writes a system refined into two subcomponents whose contracts
 compare sums of ports with constants under always, in the future, never,
-until, X, Y, O and H (with next values inside atoms), and checks refinement
-in discrete time (default engine, SMT bounded model checking) and again in
-the default hybrid time domain (default, -a ic3, -a bmc), where a
-specification without continuous ports must get the verdicts of discrete
-time.  Every NOT OK obligation's trace is replayed: the obligation formula
-(subcontract guarantees, assumption and negated guarantee, or the
-environment form) is evaluated on the printed lasso with exact rationals.
+until, X, Y, O and H (with next values inside atoms, and derivatives of
+continuous ports), and checks:
 
-Rounds of the "range" kind use integer ports only, and the same
-specification is also written with the ports typed 0..3: that one is
-checked with -a bdd, -a ic3 and the default engine, and its verdicts must be
-those of the integer specification, in which the system assumption keeps
-the inputs in the range and an extra subcontract guarantees that every
-subcomponent output stays in it.  Consistency is compared the same way (each
-formula of the integer copy conjoined with the ranges of its ports).
+- refinement in discrete time (default engine, SMT or SAT bounded model
+  checking, -a ic3 where the ports allow it) and again in the default
+  hybrid time domain (default, -a ic3, -a bmc, -a bdd for finite ranges),
+  where a specification without continuous ports must get the verdicts of
+  discrete time; every NOT OK obligation's trace is replayed: the
+  obligation formula (subcontract guarantees, assumption and negated
+  guarantee, or the environment form) is evaluated on the printed lasso
+  with exact rationals (a finite trace must decide it whatever follows; a
+  loop that the k-zeno check repeats with a value shifted is unrolled with
+  the shift; of the states marked as loop starts one must give a witness);
+- "range" rounds: integer ports only, and the same specification written
+  with the ports typed 0..3, checked with -a bdd, -a ic3, the default
+  engine and SAT bounded model checking, must get the verdicts of the
+  integer specification, in which the system assumption keeps the inputs
+  in the range and an extra subcontract guarantees that every subcomponent
+  output stays in it;
+- consistency of every assumption and guarantee, in both time domains (and
+  for range rounds against the integer copy whose formulas are conjoined
+  with the ranges), every witness replayed;
+- entailment and possibility questions over the subcomponents' contracts,
+  default engine and -a bmc, both time domains, traces replayed;
+- "async" rounds: the refinement written ASYNC, engines compared only;
+- "cont" rounds (hybrid time only): engines compared only.
 
 Decided verdicts must agree exactly; BOUND OK is accepted only where the
 decided verdict is OK, or NOT OK with a counterexample longer than the bound.
+Runs beyond the time limit are counted, not failed (a model whose values
+drift for ever has no lasso, so the default engine may not end).
 
-usage: random_arith_contracts.py ZELK ROUNDS SEED [-k BOUND] [-v] [--keep DIR]
+usage: random_arith_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
+       [--kinds range,real,realonly,cont,asyncrange,asyncreal] [-v] [--keep DIR]
 """
 
 import argparse
