@@ -672,16 +672,24 @@ def names_of(f, acc):
 
 def replay(formula, states, loop, shifted=()):
     """None when the lasso satisfies the formula, else a reason.  `shifted`
-    names the values that the trace's notes say grow over the loop."""
-    missing = names_of(formula, set()) - set(states[0]) if states else set()
+    names the values that the trace's notes say grow over the loop.  A value
+    the trace never prints must be one the formula does not depend on: the
+    formula must hold with it 0 (FALSE) and 3 (TRUE) everywhere."""
     if not states:
         return 'empty trace'
-    # a value the engine never printed is one the formula does not depend
-    # on in that trace: give it the value 0 (or FALSE) everywhere
+    missing = names_of(formula, set()) - set(states[0])
+    for value in ([Fraction(0), Fraction(3)] if missing else [None]):
+        why = replay_with(formula, states, loop, shifted, missing, value)
+        if why:
+            return why
+    return None
+
+
+def replay_with(formula, states, loop, shifted, missing, value):
     full = [dict(s) for s in states]
     for s in full:
         for m in missing:
-            s[m] = Fraction(0)
+            s[m] = value
     unprinted = ' (unprinted: %s)' % ', '.join(sorted(missing)) if missing else ''
     if loop is None:
         # a finite counterexample must satisfy the formula however it goes on
