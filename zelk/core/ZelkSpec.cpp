@@ -344,7 +344,7 @@ const char* ZelkSpec_get_categ_from_trace_as_string(const ZelkSpec_ptr self, int
     case ZELK_CHECK_REFINEMENT: return "Refinement check";
     case ZELK_CHECK_IMPLEMENTATION: return "Implementation check";
     case ZELK_CHECK_CONSISTENCY: return "Consistency check";
-    default: UTILS_UNREACHABLE();
+    default: return nullptr;  // a trace that no check recorded
   }
 }
 

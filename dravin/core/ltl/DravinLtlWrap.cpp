@@ -14,6 +14,7 @@
 #include "dravin/core/translate/dravinTranslateUtils.h"
 #include "dravin/core/utils/dravinNames.h"
 #include "dravin/core/utils/dravinSymbolUtils.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/bmc/bmcUtils.h"
@@ -99,9 +100,10 @@ int bmc_call_mc_dst(DravinMcWrapper_ptr base, Prop_ptr prop, void* model, int* b
   Prop_set_scalar_sexp_fsm(prop, (SexpFsm_ptr)model);
   Prop_ptr fair = Prop_create_partial(dst, Prop_get_expr_core(prop), Prop_get_type(prop));
   Prop_set_scalar_sexp_fsm(fair, self->product);
-  // The simple form has no engine of its own over SMT: both modes search
-  // every loopback up to the bound.
-  const int result = Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks());
+  // Mode 2 is incremental simple bounded model checking, which also takes
+  // past operators; mode 1 searches every loopback of each bound.
+  const int result = self->mode == 2 ? Parvend_sbmc_check_zigzag_inc(dst, fair, self->bound, 1, 0)
+                                     : Parvend_bmc_check_ltl(dst, fair, self->bound, Bmc_Utils_GetAllLoopbacks());
   Prop_set_trace(prop, Prop_get_trace(fair));
   Prop_set_status(prop, Prop_get_status(fair));
   Prop_destroy(fair);

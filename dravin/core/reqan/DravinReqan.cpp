@@ -575,6 +575,14 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   Chain*& chain = self->chains[kzeno ? 1 : 0];
   if (chain == nullptr) chain = chain_create(env, st, kzeno);
   TarvoEnv_ptr henv = chain->env;
+  // The chain's environment is kept for the later questions of the
+  // analysis: each takes the caller's counterexample setting (a first
+  // question asked without witnesses must not leave the next one without).
+  if (opt_counter_examples(OptsHandler_of(env))) {
+    set_counter_examples(OptsHandler_of(henv));
+  } else {
+    unset_counter_examples(OptsHandler_of(henv));
+  }
   node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), with_constraints(env, fh, question)));
   Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
   auto opts = new DravinHreltlWrapAlgOpts;
@@ -588,7 +596,9 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   StreamMgr_set_output_stream(StreamMgr_of(henv), out);
   DravinHreltlWrap_destroy(wrap);
   *status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
-  *trace = *status == Prop_False ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
+  // (a question asked without witnesses leaves none, whatever the engine kept)
+  const bool witnesses = opt_counter_examples(OptsHandler_of(env));
+  *trace = *status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
   Prop_destroy(prop);
   if (!ok || failed != 0) {
     ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
@@ -713,7 +723,9 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   // Bounded search in lockstep with the k-liveness proof: witnesses are
   // found as well as proofs.
   opts.callback_param.bmc_lockstep = true;
-  opts.compute_cex = true;
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
   Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
   Set_ReleaseSet(single);
   Prop_destroy(sat);

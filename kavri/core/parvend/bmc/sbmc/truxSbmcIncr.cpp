@@ -6,7 +6,9 @@
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 
 #include <string>
+#include <vector>
 
+#include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcTableau.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -51,10 +53,28 @@ bool has_infinite_precision_vars(SymbTable_ptr st)
   return false;
 }
 
+bool has_at_expressions(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr) continue;
+    switch (node_get_type(n)) {
+      case AT_NEXT: case AT_LAST: return true;
+      case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+      case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: continue;
+      default: todo.push_back(car(n)); todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
 struct Run {
   TarvoEnv_ptr env;
   TruxEnc_ptr enc;
-  Prop_ptr prop;
+  Prop_ptr prop;   // the rewritten property, which the run checks
+  Prop_ptr shown;  // the caller's, which the verdict lines print
   ExprMgr_ptr x;
   OptsHandler_ptr opts;
   Logger_ptr logger;
@@ -66,10 +86,11 @@ struct Run {
   trux_sbmc_info_map_ptr map = nullptr;
   trux_sbmc_inloop_array inloop = trux_sbmc_inloop_array(1, nullptr);
 
-  Run(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p)
+  Run(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p, Prop_ptr caller)
       : env(e),
         enc(en),
         prop(p),
+        shown(caller),
         x((ExprMgr_ptr)TarvoEnv_get_value(e, ENV_EXPR_MANAGER)),
         opts(OptsHandler_of(e)),
         logger(Logger_of(e)),
@@ -118,14 +139,14 @@ struct Run {
     if (vb(3)) {
       OStream_ptr log = Logger_get_ostream(logger);
       OStream_printf(log, " for ");
-      print_spec(log, prop, fmt());
+      print_spec(log, shown, fmt());
     }
     OStream_printf(out, "\n");
   }
   void verdict(bool holds)
   {
     OStream_printf(out, "-- ");
-    print_spec(out, prop, fmt());
+    print_spec(out, shown, fmt());
     OStream_printf(out, holds ? "  is true\n" : "  is false\n");
     Prop_set_status(prop, holds ? Prop_True : Prop_False);
     StreamMgr_flush_streams(streams);
@@ -382,12 +403,28 @@ int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
                           bool completeness_check)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Run run(env, enc, prop);
+  // At-expressions (the value at the next or last step where a condition
+  // holds, as the stuttering of asynchronous contracts makes them) have no
+  // encoding of their own: they become monitor variables of a rewritten
+  // property over the rewritten machine. Inputs and next() are encoded
+  // directly.
+  TruxPropRewriter_ptr rewriter = nullptr;
+  Prop_ptr checked = prop;
+  if (has_at_expressions(Prop_get_expr_core(prop))) {
+    Prop_compute_ground_sexp_fsm(env, prop);
+    rewriter = TruxPropRewriter_create(env, prop, PROP_REWRITE_METHOD_DEADLOCK_FREE, PROP_REWRITE_INPUT_NEXT, enc, nullptr);
+    checked = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
+  }
+  Run run(env, enc, checked, prop);
   // An error inside the run still takes the layer away, so that the symbol
   // table is left as it was; then the error goes on to the caller's
   // recovery point.
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { run.run(max_k, compute_past_depth, completeness_check); });
   run.clean_up();
+  if (rewriter != nullptr) {
+    Prop_Rewriter_update_original_property((Prop_Rewriter_ptr)rewriter);
+    TruxPropRewriter_destroy(rewriter);
+  }
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return 0;
 }
