@@ -32,6 +32,7 @@ class ProofManager;
 class TermManager;
 class TheoryEq;
 class TheoryLit;
+class Symbol;
 struct Term_;
 class Type;
 
@@ -169,6 +170,24 @@ private:
     std::pair<proof::Proof *, proof::Proof *> split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                             const std::vector<const Term_ *> &leqs, proof::Proof *r,
                                                             itp::EqItpMap &map);
+    // Literals of the asserted formulas of each side, over linear
+    // arithmetic, that a split may add to the side's part of a conflict.
+    struct SideFacts {
+        std::vector<const Term_ *> a, b;
+        // The symbols of the literals read from each side's formulas: a
+        // term over symbols of both is common though the lemma's own atoms
+        // may not show it.
+        hsh::HashSet<const Symbol *> a_symbols, b_symbols;
+    };
+    bool is_common(Ctx &ctx, const Term_ *t);
+    bool split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma, const std::vector<const Term_ *> &leqs,
+                            proof::Proof *r, itp::EqItpMap &map, const SideFacts *facts);
+    SideFacts side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
+    bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
+    std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                       const SideFacts &facts,
+                                                       const std::vector<std::pair<const Term_ *, const Term_ *>> &ab,
+                                                       const std::vector<bool> &a_first);
     std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
                                                          const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);
