@@ -2081,10 +2081,13 @@ bool eliminate(std::vector<Sum> &rows, std::vector<int> vars)
 // inequalities reach through the side's local symbols, bounded in number.
 Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab)
 {
-    const size_t most_scanned = 4000, most_kept = 48;
+    const size_t most_scanned = 4000, most_kept = 48, most_questions = 24;
     SideFacts out;
+    // A literal under other connectives (a disjunct, say) is a fact only
+    // once the side's formulas are found to imply it.
     struct Fact {
         const Term_ *lit;
+        bool conjunct;
         std::vector<int> locals;
     };
     std::vector<Fact> read[2];
@@ -2092,34 +2095,55 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
     for (int side = 0; side < 2; ++side) {
         const std::vector<const Term_ *> &context = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
         std::vector<Fact> &lits = read[side];
-        std::vector<std::pair<const Term_ *, bool>> stack;
+        struct Item {
+            const Term_ *t;
+            bool negated, conjunct;
+        };
+        std::vector<Item> stack;
         for (const Term_ *f : context)
-            stack.emplace_back(f, false);
+            stack.push_back(Item{f, false, true});
         std::unordered_set<const Term_ *> seen;
         size_t scanned = 0;
         while (!stack.empty() && scanned < most_scanned) {
-            auto [t, negated] = stack.back();
+            Item it = stack.back();
             stack.pop_back();
             ++scanned;
+            const Term_ *t = it.t;
+            bool negated = it.negated;
             SymbolTag::tag tag = mgr->get_tag(t->symbol);
             if (tag == SymbolTag::NOT) {
-                stack.emplace_back(t->children[0], !negated);
+                stack.push_back(Item{t->children[0], !negated, it.conjunct});
                 continue;
             }
             // Conjuncts: of a conjunction, and the negated disjuncts of a
-            // negated disjunction.
-            if ((tag == SymbolTag::AND && !negated) || (tag == SymbolTag::OR && negated)) {
+            // negated disjunction; the literals of other Boolean structure
+            // are read too, as literals the formulas may imply.
+            if (tag == SymbolTag::AND || tag == SymbolTag::OR) {
+                bool conj = it.conjunct && (tag == SymbolTag::AND) != negated;
                 for (uint64_t i = 0; i < t->arity(); ++i)
-                    stack.emplace_back(t->children[i], negated);
+                    stack.push_back(Item{t->children[i], negated, conj});
+                continue;
+            }
+            if (tag == SymbolTag::IFF || tag == SymbolTag::ITE) {
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    if (t->children[i]->symbol->get_output_type() == mgr->bool_type) {
+                        stack.push_back(Item{t->children[i], false, false});
+                        stack.push_back(Item{t->children[i], true, false});
+                    }
                 continue;
             }
             const Term_ *lit = negated ? mgr->make_not(t) : t;
-            if (!seen.insert(lit).second)
+            if (!seen.insert(lit).second) {
+                if (it.conjunct)
+                    for (Fact &f : lits)
+                        if (f.lit == lit)
+                            f.conjunct = true;
                 continue;
+            }
             std::vector<Sum> sums;
             if (!literal_sums(lit, sums))
                 continue;
-            lits.push_back(Fact{lit, {}});
+            lits.push_back(Fact{lit, it.conjunct, {}});
             hsh::HashSet<const Symbol *> &syms = side == 0 ? out.a_symbols : out.b_symbols;
             symbol_stack.assign(1, t);
             while (!symbol_stack.empty()) {
@@ -2158,9 +2182,10 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
                     reached.insert(vc.first);
         std::vector<bool> in(lits.size(), false);
         std::vector<const Term_ *> &kept = side == 0 ? out.a : out.b;
-        for (bool grew = true; grew && kept.size() < most_kept;) {
+        std::vector<const Term_ *> maybe;
+        for (bool grew = true; grew && kept.size() + maybe.size() < most_kept;) {
             grew = false;
-            for (size_t i = 0; i < lits.size() && kept.size() < most_kept; ++i) {
+            for (size_t i = 0; i < lits.size() && kept.size() + maybe.size() < most_kept; ++i) {
                 if (in[i])
                     continue;
                 bool meets = false;
@@ -2170,10 +2195,21 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
                     continue;
                 in[i] = true;
                 grew = true;
-                kept.push_back(lits[i].lit);
+                (lits[i].conjunct ? kept : maybe).push_back(lits[i].lit);
                 for (int v : lits[i].locals)
                     reached.insert(v);
             }
+        }
+        if (maybe.empty())
+            continue;
+        const std::vector<const Term_ *> &context = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
+        itp::LemmaOracle o(mgr);
+        std::vector<const Term_ *> q = context;
+        q.push_back(nullptr);
+        for (size_t i = 0; i < maybe.size() && i < most_questions; ++i) {
+            q.back() = mgr->make_not(maybe[i]);
+            if (o.unsat(q))
+                kept.push_back(maybe[i]);
         }
     }
     ctx.facts = saved;
