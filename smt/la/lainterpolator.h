@@ -84,6 +84,13 @@ public:
     // second is null. Both results carry one reference for the caller.
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &map);
+    // A lemma that assumes the negations of several mixed inequalities,
+    // given by its literals: split as a conflict over them, each lemma of
+    // the decision list interpolated by the private solver (whatever the
+    // theories of the other literals). False when it has another mixed
+    // literal or no split is found.
+    bool split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
+                              itp::EqItpMap &map);
 
     // Linear expressions of terms, and sums of them in place.
     void do_make_linear_expr(const Term_ *t, Equation &e);

@@ -23,6 +23,7 @@
 #include "smt/laz/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 #include <functional>
@@ -2568,6 +2569,56 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
             lemma->b_facts = facts->b;
         }
         map.multi_variants.push_back(lemma);
+    }
+    return true;
+}
+
+bool Interpolator::split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
+                                        itp::EqItpMap &map)
+{
+    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    std::vector<TheoryLit> gamma;
+    std::vector<const Term_ *> leqs;
+    auto add = [&](TheoryLit l) {
+        if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+            gamma.push_back(l);
+    };
+    for (TheoryLit l : conflict) {
+        const Term_ *e = l.atom();
+        if (!e)
+            return false;
+        const itp::EqItpInfo *info = map.lookup(e);
+        if (info && !l.negated()) {
+            // A split atom that the lemma assumes: its halves.
+            auto h = half_atoms(mgr, *info);
+            add(TheoryLit(h.first, false));
+            add(TheoryLit(h.second, false));
+            continue;
+        }
+        Status s = ctx.status_of(e);
+        if (info || s == Classifier::AB_MIXED || s == Classifier::UNKNOWN) {
+            // Only the negations of mixed inequalities are split here.
+            if (!l.negated() || mgr->get_tag(e->symbol) != SymbolTag::LEQ || (info && !info->a_half))
+                return false;
+            if (std::find(leqs.begin(), leqs.end(), e) == leqs.end())
+                leqs.push_back(e);
+            continue;
+        }
+        add(l);
+    }
+    if (leqs.empty())
+        return false;
+    try {
+        split_several(ctx, gamma, leqs, nullptr, map);
+    } catch (const TerminationTest::terminated &) {
+        throw;
+    } catch (const Exception &) {
+        for (proof::Proof *v : map.multi_variants)
+            proof::release(v);
+        map.multi_variants.clear();
+        map.multi_atoms.clear();
+        map.multi_sides.clear();
+        return false;
     }
     return true;
 }

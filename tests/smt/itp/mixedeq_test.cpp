@@ -848,5 +848,22 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
+// Tied pairs over the integers whose equality propagation between the
+// solvers proves a pair's equality by a step over several mixed
+// inequalities: each was refused ("several mixed atoms proved in one
+// combination step") before the chain's lemma was split from the literals
+// it assumes.
+TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    for (unsigned seed : {11u, 12u, 33u}) r.run_tied(1, 0, seed);
+    EXPECT_EQ(r.unsat, 3);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
