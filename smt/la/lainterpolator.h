@@ -143,7 +143,9 @@ private:
     struct SplitBranch;
     struct LeafPart;
     // With keep_proved, steps that prove a split inequality again (its
-    // negation as a hypothesis, or it as an implied bound) are kept.
+    // negation as a hypothesis, or it as an implied bound) are kept, and a
+    // root that implies the negation of one becomes the refutation of its
+    // sub-proof with the inequality's halves.
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);

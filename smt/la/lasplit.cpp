@@ -455,10 +455,23 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
             }
             TheoryLit l = ctx.to_lit(ci->constraint);
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
-            if (info && !(keep_proved && info->a_half && !l.negated()))
-                throw error("constraint implied by LaCombImp is in the EqItpMap");
             proof::Proof *s = done[ci->sub];
-            r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
+            // A lemma that implies the negation of a split inequality
+            // assumes the inequality: its sub-proof with the inequality's
+            // halves is a refutation.
+            LinearTerm lt;
+            bool assumed = keep_proved && p == root && info && info->a_half && l.negated();
+            if (assumed) {
+                lt = ctx.linear_term(ci->constraint);
+                lt.cmp = LinearTerm::invert_op(lt.cmp);
+                assumed = lt.cmp != LinearTerm::EQ && lt.cmp != LinearTerm::NE;
+            }
+            if (assumed)
+                r = new LaComb(nullptr, proof::share(s), nullptr, halves_of(ctx, summand(lt, 0), *info, 0), 0, 0, 0);
+            else if (info && !(keep_proved && info->a_half && !l.negated()))
+                throw error("constraint implied by LaCombImp is in the EqItpMap");
+            else
+                r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
         } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
             TheoryLit l = h->constraint > 0 ? ctx.to_lit(h->constraint) : TheoryLit();
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;

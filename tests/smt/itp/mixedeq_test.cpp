@@ -865,5 +865,22 @@ TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
 }
 
+// Tied pairs whose solver implies the negation of an inequality that
+// another lemma split (b2 < a2 from the literals of a conflict): such a
+// lemma assumes the inequality, and was refused ("constraint implied by
+// LaCombImp is in the EqItpMap") before its proof took the halves for it.
+TEST(MixedInterfaceEqualities, ImpliedNegationsOfSplitInequalitiesAssumeTheirHalves)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][3] = {{0, 0, 379}, {0, 1, 58}, {0, 2, 98}, {1, 0, 126}, {1, 1, 279}};
+    for (const auto &c : cases) r.run_tied(c[0], c[1], static_cast<unsigned>(c[2]));
+    EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
 } // namespace
 } // namespace trux
