@@ -26,6 +26,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -2096,6 +2097,9 @@ bool eliminate(std::vector<Sum> &rows, std::vector<int> vars)
 Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab)
 {
     const size_t most_scanned = 4000, most_kept = 48, most_questions = 24;
+    // The questions over a side's formulas are bounded in time for both
+    // sides together: past it the literals left are no facts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     SideFacts out;
     // A literal under other connectives (a disjunct, say) is a fact only
     // once the side's formulas are found to imply it.
@@ -2221,6 +2225,8 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
         std::vector<const Term_ *> q = context;
         q.push_back(nullptr);
         for (size_t i = 0; i < maybe.size() && i < most_questions; ++i) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
             q.back() = mgr->make_not(maybe[i]);
             if (o.unsat(q))
                 kept.push_back(maybe[i]);
