@@ -5,6 +5,7 @@
 // are registered with the current theory atom classifier.
 #pragma once
 
+#include "smt/dpll/allsathook.h"
 #include "smt/terms/term.h"
 #include "smt/utils/hashtable.h"
 
@@ -51,6 +52,9 @@ public:
     // The equalities the lemma being split assumes (its negative literals),
     // from which a theory may rebuild interface equalities it derived.
     std::vector<const Term_ *> assumed;
+    // The literals the lemma being split assumes (the negation of its
+    // clause), for a theory that splits it from those alone.
+    std::vector<TheoryLit> conflict;
     // A lemma that proves several mixed atoms at once is split one atom at
     // a time, into a decision list: the theory lists the atoms in split
     // order in multi_atoms (each also inserted as usual), in multi_sides

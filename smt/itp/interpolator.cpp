@@ -607,10 +607,13 @@ const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *ro
             ~Detach() { m.set_classifier(nullptr); }
         } detach{eqmap};
         eqmap.assumed.clear();
+        eqmap.conflict.clear();
         for (Lit l : *lem->get_clause()) {
             const Term_ *t = solver->var_term(dpll::var(l));
             if (t && dpll::sign(l) && m->is_equality(t->symbol))
                 eqmap.assumed.push_back(t);
+            if (t && !is_btpoint_atom(dpll::var(l)))
+                eqmap.conflict.push_back(TheoryLit(t, !dpll::sign(l)));
         }
         auto sp = theory_manager->split_mixed_proof(tc.get(), lem->get_theory_proof(), eqmap);
         if (sp.first)

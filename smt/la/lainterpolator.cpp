@@ -491,6 +491,8 @@ const Term_ *Interpolator::checked_interpolant(Ctx &ctx, LaCheckedLemma *l)
         const Term_ *t = lit.negated() ? mgr->make_not(lit.atom()) : lit.atom();
         (ctx.side_of(lit.atom(), "a split lemma") ? A : B).push_back(t);
     }
+    A.insert(A.end(), l->a_facts.begin(), l->a_facts.end());
+    B.insert(B.end(), l->b_facts.begin(), l->b_facts.end());
     itp::LemmaOracle o(mgr);
     if (o.unsat(A)) return mgr->false_term;
     if (o.unsat(B)) return mgr->true_term;

@@ -32,6 +32,7 @@ class ProofManager;
 class TermManager;
 class TheoryEq;
 class TheoryLit;
+class Symbol;
 struct Term_;
 class Type;
 
@@ -83,6 +84,13 @@ public:
     // second is null. Both results carry one reference for the caller.
     std::pair<proof::Proof *, proof::Proof *> split_mixed_proof(itp::TheoryAtomClassifier *c, proof::Proof *p,
                                                                 itp::EqItpMap &map);
+    // A lemma that assumes the negations of several mixed inequalities,
+    // given by its literals: split as a conflict over them, each lemma of
+    // the decision list interpolated by the private solver (whatever the
+    // theories of the other literals). False when it has another mixed
+    // literal or no split is found.
+    bool split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
+                              itp::EqItpMap &map);
 
     // Linear expressions of terms, and sums of them in place.
     void do_make_linear_expr(const Term_ *t, Equation &e);
@@ -135,7 +143,9 @@ private:
     struct SplitBranch;
     struct LeafPart;
     // With keep_proved, steps that prove a split inequality again (its
-    // negation as a hypothesis, or it as an implied bound) are kept.
+    // negation as a hypothesis, or it as an implied bound) are kept, and a
+    // root that implies the negation of one becomes the refutation of its
+    // sub-proof with the inequality's halves.
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
@@ -169,6 +179,24 @@ private:
     std::pair<proof::Proof *, proof::Proof *> split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                             const std::vector<const Term_ *> &leqs, proof::Proof *r,
                                                             itp::EqItpMap &map);
+    // Literals of the asserted formulas of each side, over linear
+    // arithmetic, that a split may add to the side's part of a conflict.
+    struct SideFacts {
+        std::vector<const Term_ *> a, b;
+        // The symbols of the literals read from each side's formulas: a
+        // term over symbols of both is common though the lemma's own atoms
+        // may not show it.
+        hsh::HashSet<const Symbol *> a_symbols, b_symbols;
+    };
+    bool is_common(Ctx &ctx, const Term_ *t);
+    bool split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma, const std::vector<const Term_ *> &leqs,
+                            proof::Proof *r, itp::EqItpMap &map, const SideFacts *facts);
+    SideFacts side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
+    bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
+    std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                                       const SideFacts &facts,
+                                                       const std::vector<std::pair<const Term_ *, const Term_ *>> &ab,
+                                                       const std::vector<bool> &a_first);
     std::vector<std::vector<const Term_ *>> farkas_terms(Ctx &ctx, proof::Proof *r, const std::vector<const Term_ *> &leqs,
                                                          const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
     const Term_ *checked_interpolant(Ctx &ctx, LaCheckedLemma *l);

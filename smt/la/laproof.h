@@ -110,12 +110,15 @@ public:
 
 // A lemma with no proof of its own: one half of a proof split around a
 // common term that a private solver checked. conflict holds the literals
-// the lemma assumes (their conjunction is unsatisfiable); its interpolant
-// is computed, and checked, by a private solver too.
+// the lemma assumes (their conjunction is unsatisfiable, possibly only
+// together with a_facts and b_facts, formulas that the A side's and the B
+// side's asserted formulas imply); its interpolant is computed, and
+// checked, by a private solver too, with each side's facts in its part.
 class LaCheckedLemma : public LaProof {
 public:
     explicit LaCheckedLemma(std::vector<TheoryLit> c) : conflict(std::move(c)) {}
     std::vector<TheoryLit> conflict;
+    std::vector<const Term_ *> a_facts, b_facts;
 };
 
 } // namespace la

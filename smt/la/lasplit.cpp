@@ -23,9 +23,12 @@
 #include "smt/laz/lazproof.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <typeinfo>
 #include <unordered_set>
@@ -453,10 +456,23 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
             }
             TheoryLit l = ctx.to_lit(ci->constraint);
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
-            if (info && !(keep_proved && info->a_half && !l.negated()))
-                throw error("constraint implied by LaCombImp is in the EqItpMap");
             proof::Proof *s = done[ci->sub];
-            r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
+            // A lemma that implies the negation of a split inequality
+            // assumes the inequality: its sub-proof with the inequality's
+            // halves is a refutation.
+            LinearTerm lt;
+            bool assumed = keep_proved && p == root && info && info->a_half && l.negated();
+            if (assumed) {
+                lt = ctx.linear_term(ci->constraint);
+                lt.cmp = LinearTerm::invert_op(lt.cmp);
+                assumed = lt.cmp != LinearTerm::EQ && lt.cmp != LinearTerm::NE;
+            }
+            if (assumed)
+                r = new LaComb(nullptr, proof::share(s), nullptr, halves_of(ctx, summand(lt, 0), *info, 0), 0, 0, 0);
+            else if (info && !(keep_proved && info->a_half && !l.negated()))
+                throw error("constraint implied by LaCombImp is in the EqItpMap");
+            else
+                r = s == ci->sub ? proof::share(p) : new LaCombImp(ci->constraint, ci->tag, proof::share(s));
         } else if (auto *h = dynamic_cast<LaHyp *>(p)) {
             TheoryLit l = h->constraint > 0 ? ctx.to_lit(h->constraint) : TheoryLit();
             const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
@@ -795,7 +811,7 @@ const Term_ *Interpolator::common_term(Ctx &ctx, const Term_ *a, const Sum &A, c
         mgr->simplification_enabled = false;
     for (const auto &vc : C.coeffs) {
         const Term_ *x = ctx.var_term(vc.first);
-        if (!x || ctx.c->classify(x, false) != Classifier::AB_COMMON) {
+        if (!x || !is_common(ctx, x)) {
             mgr->simplification_enabled = simp;
             throw error("no common term for a split equality");
         }
@@ -1945,10 +1961,404 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_leqs(Ctx &ctx, pro
     return split_several(ctx, gamma, leqs, r, map);
 }
 
+// Whether a term is over symbols of both sides: by the lemma's atoms, or,
+// while a split reads the sides' facts, by the symbols of those as well.
+bool Interpolator::is_common(Ctx &ctx, const Term_ *t)
+{
+    if (ctx.c->classify(t, false) == Classifier::AB_COMMON)
+        return true;
+    if (!ctx.facts)
+        return false;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            stack.push_back(u->children[i]);
+        if (mgr->is_interpreted(u->symbol))
+            continue;
+        Status s = ctx.c->classify_symbol(u->symbol);
+        if (!(Classifier::is_A_colorable(s) || ctx.facts->a_symbols.count(u->symbol)) ||
+            !(Classifier::is_B_colorable(s) || ctx.facts->b_symbols.count(u->symbol)))
+            return false;
+    }
+    return true;
+}
+
+// The constraints E >= 0 that a literal over linear arithmetic states: one
+// for an inequality or its negation, two for an equality. False for any
+// other literal (a negated equality, a product of two non-numerals, terms
+// of another type): those are no facts for the bound search.
+bool Interpolator::literal_sums(const Term_ *lit, std::vector<Sum> &out)
+{
+    bool negated = false;
+    const Term_ *atom = lit;
+    while (mgr->get_tag(atom->symbol) == SymbolTag::NOT) {
+        negated = !negated;
+        atom = atom->children[0];
+    }
+    SymbolTag::tag tag = mgr->get_tag(atom->symbol);
+    if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || atom->arity() != 2)
+        return false;
+    const Type *ty = atom->children[0]->symbol->get_output_type();
+    if (ty != mgr->int_type && ty != mgr->real_type)
+        return false;
+    if (tag == SymbolTag::EQ && negated)
+        return false;
+    std::vector<const Term_ *> stack{atom->children[0], atom->children[1]};
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        SymbolTag::tag t = mgr->get_tag(u->symbol);
+        if (t == SymbolTag::PLUS) {
+            stack.push_back(u->children[0]);
+            stack.push_back(u->children[1]);
+        } else if (t == SymbolTag::TIMES) {
+            bool k0 = mgr->is_number(u->children[0]->symbol), k1 = mgr->is_number(u->children[1]->symbol);
+            if (!k0 && !k1)
+                return false;
+            stack.push_back(k0 ? u->children[1] : u->children[0]);
+        }
+    }
+    // t0 <= t1 as t1 - t0 >= 0; its negation t0 - t1 > 0 (over the
+    // integers t0 - t1 - 1 >= 0).
+    Sum d = diff(linear_sum(*this, atom->children[1]), linear_sum(*this, atom->children[0]));
+    if (tag == SymbolTag::EQ) {
+        out.push_back(d);
+        d.scale(QNumber(-1L));
+        out.push_back(d);
+        return true;
+    }
+    if (negated) {
+        d.scale(QNumber(-1L));
+        if (ty == mgr->int_type)
+            d.k -= QNumber(1L);
+        else
+            d.eps = QNumber(-1L);
+    }
+    out.push_back(d);
+    return true;
+}
+
+namespace {
+
+// The variable that stands for the term a bound is searched for.
+const int bound_var = std::numeric_limits<int>::min();
+
+// Fourier-Motzkin elimination of the given variables from rows E >= 0,
+// the variable with the fewest new rows first; false once the rows pass a
+// bound (the search is given up rather than blown up).
+bool eliminate(std::vector<Sum> &rows, std::vector<int> vars)
+{
+    const size_t most = 400;
+    while (!vars.empty()) {
+        size_t best = 0, cost = SIZE_MAX;
+        for (size_t i = 0; i < vars.size(); ++i) {
+            size_t pos = 0, neg = 0;
+            for (const Sum &row : rows) {
+                auto it = row.coeffs.find(vars[i]);
+                if (it != row.coeffs.end())
+                    ++(it->second.sign() > 0 ? pos : neg);
+            }
+            if (pos * neg < cost)
+                cost = pos * neg, best = i;
+        }
+        int v = vars[best];
+        vars.erase(vars.begin() + static_cast<long>(best));
+        std::vector<Sum> pos, neg, out;
+        for (Sum &row : rows) {
+            auto it = row.coeffs.find(v);
+            if (it == row.coeffs.end())
+                out.push_back(std::move(row));
+            else
+                (it->second.sign() > 0 ? pos : neg).push_back(std::move(row));
+        }
+        for (const Sum &p : pos)
+            for (const Sum &q : neg) {
+                Sum r = p;
+                r.scale(QNumber(0L) - q.coeffs.at(v));
+                r.add(q, p.coeffs.at(v));
+                if (r.coeffs.empty())
+                    continue;
+                out.push_back(std::move(r));
+                if (out.size() > most)
+                    return false;
+            }
+        rows = std::move(out);
+    }
+    return true;
+}
+
+} // namespace
+
+// The literals of each side's asserted formulas (their top-level
+// conjuncts) over linear arithmetic that the side's terms of the split
+// inequalities reach through the side's local symbols, bounded in number.
+Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab)
+{
+    const size_t most_scanned = 4000, most_kept = 48, most_questions = 24;
+    // The questions over a side's formulas are bounded in time for both
+    // sides together: past it the literals left are no facts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    SideFacts out;
+    // A literal under other connectives (a disjunct, say) is a fact only
+    // once the side's formulas are found to imply it.
+    struct Fact {
+        const Term_ *lit;
+        bool conjunct;
+        std::vector<int> locals;
+    };
+    std::vector<Fact> read[2];
+    std::vector<const Term_ *> symbol_stack;
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<const Term_ *> &context = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
+        std::vector<Fact> &lits = read[side];
+        struct Item {
+            const Term_ *t;
+            bool negated, conjunct;
+        };
+        std::vector<Item> stack;
+        for (const Term_ *f : context)
+            stack.push_back(Item{f, false, true});
+        std::unordered_set<const Term_ *> seen;
+        size_t scanned = 0;
+        while (!stack.empty() && scanned < most_scanned) {
+            Item it = stack.back();
+            stack.pop_back();
+            ++scanned;
+            const Term_ *t = it.t;
+            bool negated = it.negated;
+            SymbolTag::tag tag = mgr->get_tag(t->symbol);
+            if (tag == SymbolTag::NOT) {
+                stack.push_back(Item{t->children[0], !negated, it.conjunct});
+                continue;
+            }
+            // Conjuncts: of a conjunction, and the negated disjuncts of a
+            // negated disjunction; the literals of other Boolean structure
+            // are read too, as literals the formulas may imply.
+            if (tag == SymbolTag::AND || tag == SymbolTag::OR) {
+                bool conj = it.conjunct && (tag == SymbolTag::AND) != negated;
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    stack.push_back(Item{t->children[i], negated, conj});
+                continue;
+            }
+            if (tag == SymbolTag::IFF || tag == SymbolTag::ITE) {
+                for (uint64_t i = 0; i < t->arity(); ++i)
+                    if (t->children[i]->symbol->get_output_type() == mgr->bool_type) {
+                        stack.push_back(Item{t->children[i], false, false});
+                        stack.push_back(Item{t->children[i], true, false});
+                    }
+                continue;
+            }
+            const Term_ *lit = negated ? mgr->make_not(t) : t;
+            if (!seen.insert(lit).second) {
+                if (it.conjunct)
+                    for (Fact &f : lits)
+                        if (f.lit == lit)
+                            f.conjunct = true;
+                continue;
+            }
+            std::vector<Sum> sums;
+            if (!literal_sums(lit, sums))
+                continue;
+            lits.push_back(Fact{lit, it.conjunct, {}});
+            hsh::HashSet<const Symbol *> &syms = side == 0 ? out.a_symbols : out.b_symbols;
+            symbol_stack.assign(1, t);
+            while (!symbol_stack.empty()) {
+                const Term_ *u = symbol_stack.back();
+                symbol_stack.pop_back();
+                if (!mgr->is_interpreted(u->symbol))
+                    syms.insert(u->symbol);
+                for (uint64_t i = 0; i < u->arity(); ++i)
+                    symbol_stack.push_back(u->children[i]);
+            }
+        }
+    }
+    // Locals by the symbols of both sides' literals.
+    const SideFacts *saved = ctx.facts;
+    ctx.facts = &out;
+    auto local = [&](int v) {
+        const Term_ *x = ctx.var_term(v);
+        return !x || !is_common(ctx, x);
+    };
+    for (int side = 0; side < 2; ++side) {
+        std::vector<Fact> lits;
+        for (Fact &f : read[side]) {
+            std::vector<Sum> sums;
+            literal_sums(f.lit, sums);
+            for (const Sum &sm : sums)
+                for (const auto &vc : sm.coeffs)
+                    if (local(vc.first) && std::find(f.locals.begin(), f.locals.end(), vc.first) == f.locals.end())
+                        f.locals.push_back(vc.first);
+            if (!f.locals.empty())
+                lits.push_back(std::move(f));
+        }
+        hsh::HashSet<int> reached;
+        for (const auto &p : ab)
+            for (const auto &vc : linear_sum(*this, side == 0 ? p.first : p.second).coeffs)
+                if (local(vc.first))
+                    reached.insert(vc.first);
+        std::vector<bool> in(lits.size(), false);
+        std::vector<const Term_ *> &kept = side == 0 ? out.a : out.b;
+        std::vector<const Term_ *> maybe;
+        for (bool grew = true; grew && kept.size() + maybe.size() < most_kept;) {
+            grew = false;
+            for (size_t i = 0; i < lits.size() && kept.size() + maybe.size() < most_kept; ++i) {
+                if (in[i])
+                    continue;
+                bool meets = false;
+                for (int v : lits[i].locals)
+                    meets = meets || reached.count(v);
+                if (!meets)
+                    continue;
+                in[i] = true;
+                grew = true;
+                (lits[i].conjunct ? kept : maybe).push_back(lits[i].lit);
+                for (int v : lits[i].locals)
+                    reached.insert(v);
+            }
+        }
+        if (maybe.empty())
+            continue;
+        const std::vector<const Term_ *> &context = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
+        itp::LemmaOracle o(mgr);
+        std::vector<const Term_ *> q = context;
+        q.push_back(nullptr);
+        for (size_t i = 0; i < maybe.size() && i < most_questions; ++i) {
+            if (std::chrono::steady_clock::now() > deadline)
+                break;
+            q.back() = mgr->make_not(maybe[i]);
+            if (o.unsat(q))
+                kept.push_back(maybe[i]);
+        }
+    }
+    ctx.facts = saved;
+    return out;
+}
+
+// Per split inequality a_j <= b_j (or b_j <= a_j), the common terms that
+// bound a_j in the A part of a conflict with the A side's facts, and b_j
+// in the B part with the B side's facts: the rows of each part with the
+// side's local variables eliminated (Fourier-Motzkin) that keep the
+// side's term, bounds that face the other side first. Candidates only:
+// the private solver decides which halves hold.
+std::vector<std::vector<const Term_ *>> Interpolator::fact_terms(
+    Ctx &ctx, const std::vector<TheoryLit> &gamma, const SideFacts &facts,
+    const std::vector<std::pair<const Term_ *, const Term_ *>> &ab, const std::vector<bool> &a_first)
+{
+    const size_t n = ab.size(), most_per_side = 6;
+    std::vector<std::vector<const Term_ *>> out(n);
+    auto local = [&](int v) {
+        if (v == bound_var)
+            return false;
+        const Term_ *x = ctx.var_term(v);
+        return !x || !is_common(ctx, x);
+    };
+    for (int side = 0; side < 2; ++side) {
+        std::vector<Sum> part;
+        for (TheoryLit l : gamma) {
+            if (!l.atom() || mgr->get_tag(l.atom()->symbol) == SymbolTag::NOT)
+                continue;
+            bool on_a;
+            try {
+                on_a = ctx.side_of(l.atom(), "a conflict");
+            } catch (const Exception &) {
+                continue;
+            }
+            if (on_a == (side == 0))
+                literal_sums(l.negated() ? mgr->make_not(l.atom()) : l.atom(), part);
+        }
+        for (const Term_ *f : side == 0 ? facts.a : facts.b)
+            literal_sums(f, part);
+        for (size_t j = 0; j < n; ++j) {
+            const Term_ *t = side == 0 ? ab[j].first : ab[j].second;
+            Sum E = linear_sum(*this, t);
+            // bound_var = E, as two rows.
+            std::vector<Sum> rows = part;
+            Sum def = E;
+            def.add_var(bound_var, QNumber(-1L));
+            rows.push_back(def);
+            def.scale(QNumber(-1L));
+            rows.push_back(def);
+            std::vector<int> vars;
+            for (const Sum &row : rows)
+                for (const auto &vc : row.coeffs)
+                    if (local(vc.first) && std::find(vars.begin(), vars.end(), vc.first) == vars.end())
+                        vars.push_back(vc.first);
+            if (!eliminate(rows, vars))
+                continue;
+            // A row w * t + L >= 0 bounds t by -L / w: from above for a
+            // negative w. The A term of a_j <= b_j faces B from below it.
+            bool want_upper = (side == 0) == a_first[j];
+            std::vector<const Term_ *> near, far;
+            for (const Sum &row : rows) {
+                auto it = row.coeffs.find(bound_var);
+                if (it == row.coeffs.end())
+                    continue;
+                QNumber w = it->second;
+                Sum X = row;
+                X.coeffs.erase(bound_var);
+                X.add(E, w);
+                std::vector<const Term_ *> &into = (w.sign() < 0) == want_upper ? near : far;
+                for (int round : {-1, 1}) {
+                    try {
+                        bool rounded = false;
+                        const Term_ *c = common_term(ctx, t, X, QNumber(0L) - w, E, round, &rounded);
+                        if (std::find(into.begin(), into.end(), c) == into.end())
+                            into.push_back(c);
+                        if (!rounded)
+                            break;
+                    } catch (const Exception &) {
+                        break;
+                    }
+                }
+            }
+            near.insert(near.end(), far.begin(), far.end());
+            for (size_t i = 0; i < near.size() && i < most_per_side; ++i)
+                if (std::find(out[j].begin(), out[j].end(), near[i]) == out[j].end())
+                    out[j].push_back(near[i]);
+        }
+    }
+    return out;
+}
+
 std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                                       const std::vector<const Term_ *> &leqs,
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
+    if (split_several_with(ctx, gamma, leqs, r, map, nullptr))
+        return {nullptr, nullptr};
+    // Sums that tie the inequalities together on both sides (a0 + a1 <= s
+    // <= b0 + b1) leave no common term per inequality at which the
+    // conflict's own literals imply a half. What the asserted formulas of
+    // a side say about its terms beyond the conflict (s1 <= a1 on the A
+    // side, say) may bound each term alone: the split is searched again
+    // with those facts in each side's part.
+    std::vector<std::pair<const Term_ *, const Term_ *>> ab;
+    for (const Term_ *e : leqs) {
+        try {
+            ab.push_back(ab_sides(ctx.c, e));
+        } catch (const Exception &) {
+            ab.push_back(linear_sides(ctx, e));
+        }
+    }
+    SideFacts facts = side_facts(ctx, ab);
+    if ((!facts.a.empty() || !facts.b.empty()) && split_several_with(ctx, gamma, leqs, r, map, &facts))
+        return {nullptr, nullptr};
+    throw error("no common terms for the mixed inequalities of a conflict");
+}
+
+bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma,
+                                      const std::vector<const Term_ *> &leqs, proof::Proof *r, itp::EqItpMap &map,
+                                      const SideFacts *facts)
+{
+    struct Restore {
+        Ctx &ctx;
+        const SideFacts *saved;
+        ~Restore() { ctx.facts = saved; }
+    } restore{ctx, ctx.facts};
+    if (facts)
+        ctx.facts = facts;
     const size_t n = leqs.size();
     struct Mixed {
         const Term_ *a, *b;
@@ -1979,10 +2389,28 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
     }
     // Per inequality its candidate runs: the Farkas terms (each with its
     // offsets), then the common terms of G.
+    if (facts)
+        for (const auto *side : {&facts->a, &facts->b})
+            for (const Term_ *f : *side)
+                atoms.push_back(mgr->get_tag(f->symbol) == SymbolTag::NOT ? f->children[0] : f);
     {
         std::vector<std::vector<const Term_ *>> fk(n);
         if (r)
             fk = farkas_terms(ctx, r, leqs, ab);
+        if (facts) {
+            // The bounds that each side's part with its facts gives the
+            // side's term come first.
+            std::vector<bool> a_first;
+            for (const Mixed &m : ms)
+                a_first.push_back(m.a_first);
+            std::vector<std::vector<const Term_ *>> ft = fact_terms(ctx, gamma, *facts, ab, a_first);
+            for (size_t j = 0; j < n; ++j) {
+                for (const Term_ *c : fk[j])
+                    if (std::find(ft[j].begin(), ft[j].end(), c) == ft[j].end())
+                        ft[j].push_back(c);
+                fk[j] = std::move(ft[j]);
+            }
+        }
         std::vector<std::pair<const Type *, std::vector<CandidateRun>>> by_type;
         for (size_t j = 0; j < n; ++j) {
             if (ms[j].fixed) {
@@ -2005,6 +2433,10 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
     std::vector<const Term_ *> q;
     for (TheoryLit l : gamma)
         q.push_back(l.negated() ? mgr->make_not(l.atom()) : l.atom());
+    if (facts) {
+        q.insert(q.end(), facts->a.begin(), facts->a.end());
+        q.insert(q.end(), facts->b.begin(), facts->b.end());
+    }
     const size_t nq = q.size();
     int questions = 0;
     auto refuted = [&](const std::vector<const Term_ *> &extra) {
@@ -2127,7 +2559,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
         return false;
     };
     if (!search())
-        throw error("no common terms for the mixed inequalities of a conflict");
+        return false;
     for (const Choice &ch : chosen) {
         if (ms[ch.j].fixed)
             continue;
@@ -2150,9 +2582,64 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
             map.multi_atoms.push_back(leqs[ch.j]);
             map.multi_sides.push_back(ch.side);
         }
-        map.multi_variants.push_back(new LaCheckedLemma(conflict));
+        auto *lemma = new LaCheckedLemma(conflict);
+        if (facts) {
+            lemma->a_facts = facts->a;
+            lemma->b_facts = facts->b;
+        }
+        map.multi_variants.push_back(lemma);
     }
-    return {nullptr, nullptr};
+    return true;
+}
+
+bool Interpolator::split_mixed_conflict(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &conflict,
+                                        itp::EqItpMap &map)
+{
+    Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
+    std::vector<TheoryLit> gamma;
+    std::vector<const Term_ *> leqs;
+    auto add = [&](TheoryLit l) {
+        if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+            gamma.push_back(l);
+    };
+    for (TheoryLit l : conflict) {
+        const Term_ *e = l.atom();
+        if (!e)
+            return false;
+        const itp::EqItpInfo *info = map.lookup(e);
+        if (info && !l.negated()) {
+            // A split atom that the lemma assumes: its halves.
+            auto h = half_atoms(mgr, *info);
+            add(TheoryLit(h.first, false));
+            add(TheoryLit(h.second, false));
+            continue;
+        }
+        Status s = ctx.status_of(e);
+        if (info || s == Classifier::AB_MIXED || s == Classifier::UNKNOWN) {
+            // Only the negations of mixed inequalities are split here.
+            if (!l.negated() || mgr->get_tag(e->symbol) != SymbolTag::LEQ || (info && !info->a_half))
+                return false;
+            if (std::find(leqs.begin(), leqs.end(), e) == leqs.end())
+                leqs.push_back(e);
+            continue;
+        }
+        add(l);
+    }
+    if (leqs.empty())
+        return false;
+    try {
+        split_several(ctx, gamma, leqs, nullptr, map);
+    } catch (const TerminationTest::terminated &) {
+        throw;
+    } catch (const Exception &) {
+        for (proof::Proof *v : map.multi_variants)
+            proof::release(v);
+        map.multi_variants.clear();
+        map.multi_atoms.clear();
+        map.multi_sides.clear();
+        return false;
+    }
+    return true;
 }
 
 // The equality split (t1 = t2) or not (t1 <= t2) or not (t2 <= t1) over

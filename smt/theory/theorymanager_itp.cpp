@@ -133,9 +133,10 @@ std::pair<TheoryProof *, TheoryProof *> TheoryManager::split_mixed_proof(itp::Th
     TheoryProof *a = parts.first ? new TheoryProof(p->get_solver(), parts.first) : nullptr;
     TheoryProof *b = parts.second ? new TheoryProof(p->get_solver(), parts.second) : nullptr;
     // The variants of a lemma split over several mixed atoms, wrapped as
-    // the pair is.
+    // the pair is (those of a chain split from its literals are already).
     for (proof::Proof *&v : m.multi_variants)
-        v = new TheoryProof(p->get_solver(), v);
+        if (!dynamic_cast<TheoryProof *>(v))
+            v = new TheoryProof(p->get_solver(), v);
     return {a, b};
 }
 
@@ -167,16 +168,31 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
     for (auto &step : k->get_steps())
         local.entries.erase(make_interface_equality(term_manager, step.first->lhs, step.first->rhs));
     std::vector<std::pair<TheoryEq *, TheoryProof *>> steps;
+    // A step that proves several mixed atoms at once has no place in the
+    // chain: the chain's lemma is then split as a whole, by a theory that
+    // splits it from the literals it assumes, or refused.
+    auto whole = [&]() -> std::pair<TheoryCombinationChain *, TheoryCombinationChain *> {
+        for (auto &s : steps) {
+            s.first->destroy();
+            proof::release(s.second);
+        }
+        for (int i = 0; i < NUM_SOLVERS; ++i) {
+            if (!solvers[i] || !enabled[i] || !solvers[i]->split_mixed_conflict(c, m.conflict, m))
+                continue;
+            for (proof::Proof *&v : m.multi_variants)
+                v = new TheoryProof(solvers[i], v);
+            return {nullptr, nullptr};
+        }
+        throw error("several mixed atoms proved in one combination step");
+    };
     for (auto &step : k->get_steps()) {
         const Term_ *eq = make_interface_equality(term_manager, step.first->lhs, step.first->rhs);
         colour_equality(c, eq);
         auto sp = split_mixed_proof(c, step.second, local);
         if (drop_multi_split(local)) {
-            for (auto &s : steps) {
-                s.first->destroy();
-                proof::release(s.second);
-            }
-            throw error("several mixed atoms proved in one combination step");
+            proof::release(sp.first);
+            proof::release(sp.second);
+            return whole();
         }
         if (!sp.second) {
             steps.emplace_back(step.first->new_copy(), sp.first);
@@ -198,11 +214,9 @@ TheoryManager::split_theory_combination_mixed_proof(itp::TheoryAtomClassifier *c
     }
     auto root = split_mixed_proof(c, k->get_root_proof(), local);
     if (drop_multi_split(local)) {
-        for (auto &s : steps) {
-            s.first->destroy();
-            proof::release(s.second);
-        }
-        throw error("several mixed atoms proved in one combination step");
+        proof::release(root.first);
+        proof::release(root.second);
+        return whole();
     }
     auto *ka = new TheoryCombinationChain(root.first);
     TheoryCombinationChain *kb = nullptr;

@@ -3,7 +3,8 @@
 
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers, a
-parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas), asserted
+parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas, pairs
+tied by sums on both sides), asserted
 in two interpolation groups. A satisfiable answer is checked by z3. For
 every unsatisfiable problem the interpolant I must satisfy: A and not I
 unsat, I and B unsat (both by z3), and I names shared symbols only. A
@@ -27,7 +28,8 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv"]
+FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
+            "tied"]
 
 
 class Gen:
@@ -197,6 +199,43 @@ class Gen:
 
             A = self.side_formulas(lambda: atom(S + a[:2], a[2]), 5)
             B = self.side_formulas(lambda: atom(S + b[:2], b[2]), 5)
+        elif f == "tied":
+            # Pairs a_i, b_i that a shared function makes meet, tied by sums
+            # on both sides: A bounds every a_i from one side by s_i + k_i
+            # and their sum from the other, B the b_i the other way round,
+            # some bounds as a disjunction with a stronger one. The solver
+            # then refutes the negations of several mixed inequalities at
+            # once through the two sums.
+            srt = self.pick(["Int", "Real"])
+            real = srt == "Real"
+            n = r.randint(3, 5)
+            a = [self.var("a%d" % i, srt, "a") for i in range(n)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(n)]
+            v = []
+            for i in range(n):
+                si = self.var("s%d" % i, srt, "s")
+                k = r.randint(-2, 2)
+                v.append("(+ %s %s)" % (si, self.num(k, real)) if k else si)
+            se = self.var("se", srt, "s")
+            fn = self.fun("f", [srt] * n, srt, "s")
+            guard = self.pick([0.0, 0.5, 0.7])
+
+            def bound(x, y):
+                if r.random() < guard:
+                    return "(or (<= %s %s) (<= (+ %s %s) %s))" % (x, y, x, self.num(1, real), y)
+                return "(<= %s %s)" % (x, y)
+
+            def side(x, lower):
+                out = [bound(v[i], x[i]) if lower else bound(x[i], v[i]) for i in range(n)]
+                sx, sv = "(+ %s)" % " ".join(x), "(+ %s)" % " ".join(v)
+                out.append(bound(sx, sv) if lower else bound(sv, sx))
+                return out
+
+            lower = r.random() < 0.5
+            A = side(a, lower) + ["(= (%s %s) %s)" % (fn, " ".join(a), se)]
+            B = side(b, not lower) + ["(not (= (%s %s) %s))" % (fn, " ".join(b), se)]
+            r.shuffle(A)
+            r.shuffle(B)
         elif f in ("rate", "ratelia", "rateite"):
             # x_{i+1} = x_i + m(r, d_i): a parameter rate r (frozen, so
             # shared by every step) times a step length d_i, the product an

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -623,6 +624,87 @@ struct PairsRun : WideRun {
         check(env, gA, A, B,
               "pairs kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed));
     }
+
+    // Three to five pairs tied by sums on both sides: A bounds every a_i
+    // from one side by s_i + k_i and their sum from the other, B the b_i
+    // the other way round, so that each side pins its terms to the common
+    // values only through its sum. Some bounds are written as a disjunction
+    // with a stronger one (the same fact, but no conjunct of the side). The
+    // solver then refutes the negations of several mixed inequalities at
+    // once through the two sums, a conflict that its own literals split at
+    // no common term per inequality.
+    void run_tied(int kind, int alg, unsigned seed)
+    {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.model_generation = false;
+        cfg.dpll.interpolation_mode = alg;
+        cfg.dpll.proof_simplification = seed % 2 == 0;
+        envs.emplace_back(new Environment(&cfg, false));
+        Environment &env = *envs.back();
+        TermManager &m = *env.get_term_manager();
+        std::mt19937 rng(seed * 2654435761u + static_cast<unsigned>(kind * 3 + alg));
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const Type *t = kind ? m.int_type : m.real_type;
+        auto mk = [&](const std::string &n) { return m.make_constant(m.make_symbol(n, t)); };
+        auto plus = [&](const Term_ *x, int k) { return k ? m.make_plus(x, m.make_number(k)) : x; };
+        auto leq = [&](const Term_ *x, const Term_ *y) { return m.make_leq(x, y); };
+        const int n = 3 + pick(3);
+        std::vector<const Term_ *> a, b, v;
+        for (int i = 0; i < n; ++i) {
+            a.push_back(mk("a" + std::to_string(i)));
+            b.push_back(mk("b" + std::to_string(i)));
+            v.push_back(plus(mk("s" + std::to_string(i)), pick(5) - 2));
+        }
+        const bool guards = pick(4) != 0;
+        // x <= y, or as a disjunction with x + 1 <= y.
+        auto bound = [&](const Term_ *x, const Term_ *y) {
+            const Term_ *l = leq(x, y);
+            return guards && pick(2) ? m.make_or(l, leq(plus(x, 1), y)) : l;
+        };
+        auto side = [&](std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &x, bool lower) {
+            const Term_ *sx = nullptr, *sv = nullptr;
+            for (int i = 0; i < n; ++i) {
+                fs.push_back(lower ? bound(v[i], x[i]) : bound(x[i], v[i]));
+                sx = sx ? m.make_plus(sx, x[i]) : x[i];
+                sv = sv ? m.make_plus(sv, v[i]) : v[i];
+            }
+            fs.push_back(lower ? bound(sx, sv) : bound(sv, sx));
+        };
+        std::vector<const Term_ *> A, B;
+        const bool lower = pick(2);
+        side(A, a, lower);
+        side(B, b, !lower);
+        std::vector<const Type *> args(n, t);
+        const Symbol *f = m.make_symbol("f" + std::to_string(n), m.get_function_type(args, t));
+        const Term_ *se = mk("se");
+        A.push_back(m.make_equal(m.make_term(f, a), se));
+        B.push_back(m.make_not(m.make_equal(m.make_term(f, b), se)));
+        std::shuffle(A.begin(), A.end(), rng);
+        std::shuffle(B.begin(), B.end(), rng);
+        ++problems;
+        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
+        env.set_interpolation_group(gA);
+        for (const Term_ *x : A) env.assert_formula(x);
+        env.set_interpolation_group(gB);
+        for (const Term_ *x : B) env.assert_formula(x);
+        Deadline deadline(2000);
+        env.set_termination_test(&deadline);
+        int res;
+        try {
+            res = env.check();
+        } catch (TerminationTest::terminated &) {
+            ++timeouts;
+            return;
+        }
+        env.set_termination_test(nullptr);
+        if (res != 0) return;
+        ++unsat;
+        check(env, gA, A, B,
+              "tied kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed));
+    }
 };
 
 TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
@@ -733,6 +815,67 @@ TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsGoToThePrivateSolv
     const int cases[][2] = {{2, 99}, {2, 75}, {1, 27}, {0, 123}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     EXPECT_EQ(r.unsat, 4);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Pairs tied by sums on both sides, over the reals and the integers.
+// Refusals are counted; every interpolant given must be right.
+TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    unsigned first = 1, last = 40;
+    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
+    for (int kind = 0; kind < 2; ++kind)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = first; seed <= last; ++seed)
+                if (selected(kind, 11, alg, seed)) r.run_tied(kind, alg, seed);
+    int refused = 0;
+    for (auto &f : r.failures) {
+        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
+        refused += f.second;
+    }
+    std::printf("mixed interface equalities, tied pairs: %d problems, %d unsatisfiable, %d given up, %d refused, "
+                "%zu z3 checks\n",
+                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
+    std::fflush(stdout);
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    EXPECT_GT(r.unsat, r.problems / 2);
+}
+
+// Tied pairs over the integers whose equality propagation between the
+// solvers proves a pair's equality by a step over several mixed
+// inequalities: each was refused ("several mixed atoms proved in one
+// combination step") before the chain's lemma was split from the literals
+// it assumes.
+TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    for (unsigned seed : {11u, 12u, 33u}) r.run_tied(1, 0, seed);
+    EXPECT_EQ(r.unsat, 3);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    std::vector<std::string> answers = r.z3.run_answers();
+    ASSERT_EQ(answers.size(), r.z3.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+}
+
+// Tied pairs whose solver implies the negation of an inequality that
+// another lemma split (b2 < a2 from the literals of a conflict): such a
+// lemma assumes the inequality, and was refused ("constraint implied by
+// LaCombImp is in the EqItpMap") before its proof took the halves for it.
+TEST(MixedInterfaceEqualities, ImpliedNegationsOfSplitInequalitiesAssumeTheirHalves)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    PairsRun r;
+    const int cases[][3] = {{0, 0, 379}, {0, 1, 58}, {0, 2, 98}, {1, 0, 126}, {1, 1, 279}};
+    for (const auto &c : cases) r.run_tied(c[0], c[1], static_cast<unsigned>(c[2]));
+    EXPECT_EQ(r.unsat, 5);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     std::vector<std::string> answers = r.z3.run_answers();
     ASSERT_EQ(answers.size(), r.z3.size());

@@ -131,16 +131,24 @@ TEST(LaSplitMixed, ExtremeOffsetOfMonotoneConditions)
 // of the b_j by T, which a common literal bounds by the same sum of the c_j
 // (m_3 is written b3 <= a3). Each inequality is split, and each choice of
 // halves gets an interpolant, which z3 checks against that choice's own A
-// and B parts. A conflict whose sums tie two pairs on both sides (a0 + a1
-// <= s0 <= b0 + b1) has no common term per inequality and must be refused.
+// and B parts.
+// A conflict whose sums tie two pairs on both sides (a0 + a1 <= s0 <= b0 +
+// b1) has no common term per inequality at which its own literals imply a
+// half. When the sides' asserted formulas bound the pairs (s1 <= a1 on A's
+// side, b1 <= s1 on B's, or with sums over s0 + s2 and shifted bounds),
+// the split takes them as facts of each side's part, and
+// each choice of halves is checked against its parts with those formulas.
+// Without such bounds no split exists at all (every pair of halves leaves
+// a choice that the sums alone do not refute), and the conflict is refused.
 TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     struct Case {
         bool integers;
-        int n; // pairs; 0: the two pairs tied on both sides
+        int n; // pairs; 0 and -1: the two pairs tied on both sides, -2: tied with no bounds
     };
-    const Case cases[] = {{false, 2}, {false, 5}, {true, 2}, {true, 5}, {false, 0}, {true, 0}};
+    const Case cases[] = {{false, 2}, {false, 5}, {true, 2},   {true, 5},  {false, 0},
+                          {true, 0},  {false, -1}, {true, -1}, {false, -2}, {true, -2}};
     for (const Case &cs : cases) {
         testing::Z3Batch z3;
         TermManager mgr;
@@ -162,9 +170,10 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         for (int j = 0; j < 7; ++j) s.push_back(k("s" + std::to_string(j)));
         for (int j = 0; j < 5; ++j) a.push_back(k("a" + std::to_string(j))), b.push_back(k("b" + std::to_string(j)));
         const Term_ *x = k("x"), *T = s[6];
-        const int n = cs.n ? cs.n : 2;
-        std::vector<const Term_ *> A, B, mixed;
-        if (cs.n) {
+        const int n = cs.n > 0 ? cs.n : 2;
+        // Formulas of the sides beyond the conflict.
+        std::vector<const Term_ *> A, B, mixed, Actx, Bctx;
+        if (cs.n > 0) {
             const Term_ *c[5] = {minus(s[0], s[1]), mgr.make_times(num(2), s[2]), mgr.make_plus(s[3], num(1)), s[4],
                                  mgr.make_plus(s[0], s[5])};
             const Term_ *bsum = nullptr, *csum = nullptr;
@@ -181,10 +190,21 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
             }
             B = {mgr.make_leq(T, bsum), mgr.make_leq(csum, T)};
         } else {
-            A = {mgr.make_leq(mgr.make_plus(a[0], a[1]), s[0])};
-            B = {mgr.make_leq(s[0], mgr.make_plus(b[0], b[1]))};
+            const Term_ *S = cs.n == -1 ? mgr.make_plus(s[0], s[2]) : s[0];
+            A = {mgr.make_leq(mgr.make_plus(a[0], a[1]), S)};
+            B = {mgr.make_leq(S, mgr.make_plus(b[0], b[1]))};
             mixed = {mgr.make_leq(a[0], b[0]), mgr.make_leq(a[1], b[1])};
+            if (cs.n != -2) {
+                // A clause of A's that gives no fact.
+                Actx = {mgr.make_leq(mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)), a[1]),
+                        mgr.make_or(mgr.make_leq(a[2], s[2]), mgr.make_leq(s[3], a[2]))};
+                Bctx = {mgr.make_leq(b[1], mgr.make_plus(s[1], num(cs.n == -1 ? 1 : 0)))};
+            }
         }
+        ac.context_A = A;
+        ac.context_A.insert(ac.context_A.end(), Actx.begin(), Actx.end());
+        ac.context_B = B;
+        ac.context_B.insert(ac.context_B.end(), Bctx.begin(), Bctx.end());
         itp::TheoryAtomClassifier tc(&ac);
         for (const Term_ *t : A) tc.add_A_atom(t);
         for (const Term_ *t : B) tc.add_B_atom(t);
@@ -203,7 +223,7 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
         std::string what = std::string(cs.integers ? "integers" : "reals") + ", n " + std::to_string(cs.n);
         ASSERT_TRUE(total.contradiction()) << what;
         itp::EqItpMap map(&mgr);
-        if (!cs.n) {
+        if (cs.n == -2) {
             EXPECT_THROW(itp.split_mixed_proof(&tc, conflict, map), Interpolator::error) << what;
             proof::release(conflict);
             continue;
@@ -235,7 +255,7 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
             size_t t = 0;
             while (t < size_t(n) && static_cast<int>(v >> t & 1) != map.multi_sides[t]) ++t;
             const Term_ *I = is[t];
-            std::vector<const Term_ *> Av = A, Bv = B;
+            std::vector<const Term_ *> Av = ac.context_A, Bv = ac.context_B;
             for (int j = 0; j < n; ++j)
                 (v >> j & 1 ? Bv : Av).push_back(mgr.make_not(v >> j & 1 ? infos[j]->b_half : infos[j]->a_half));
             std::string w = what + " variant " + std::to_string(v);
