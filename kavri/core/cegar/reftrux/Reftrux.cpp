@@ -4,6 +4,9 @@
 #include "kavri/core/cegar/reftrux/Reftrux.h"
 
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kavri/core/abstraction/AbstractionMgr.h"
@@ -61,6 +64,9 @@ struct Reftrux_TAG {
   int fairness_result;
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
+  // The unsat-core method: the expression each asserted formula was
+  // made from, by the solver term's id.
+  std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
   bool complete;  // the trace values every abstract variable it speaks of
 };
@@ -94,6 +100,8 @@ void min_time(node_ptr e, int* lo)
       return;
     }
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return;
     default:
       min_time(car(e), lo);
@@ -112,6 +120,8 @@ node_ptr untime_rec(TarvoEnv_ptr env, node_ptr e, int base)
       return ExprMgr_next(em_of(env), inner, st_of(env));
     }
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return e;
     default:
       return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), node_get_type(e),
@@ -140,6 +150,8 @@ void time_span(node_ptr e, int* lo, int* hi)
   }
   switch (node_get_type(e)) {
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return;
     default:
       time_span(car(e), lo, hi);
@@ -174,9 +186,19 @@ node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
   return r;
 }
 
+// Asserts `e`; with the unsat-core method the formula's expression is
+// kept, to read a core formula in the model's own words.
+void assert_expr(Reftrux_ptr self, node_ptr e)
+{
+  if (self->method == CEGAR_REFINEMENT_UC) {
+    self->asserted.emplace(trux_term_id(TruxEnc_expr_to_term(self->encoder, e)), e);
+  }
+  TruxEnc_assert_expr(self->encoder, e);
+}
+
 void assert_at(Reftrux_ptr self, node_ptr e, int time)
 {
-  TruxEnc_assert_expr(self->encoder, ExprMgr_attime(em_of(self->concrete_env), e, time, st_of(self->concrete_env)));
+  assert_expr(self, ExprMgr_attime(em_of(self->concrete_env), e, time, st_of(self->concrete_env)));
 }
 
 bool is_boolean_var(SymbTable_ptr st, node_ptr v)
@@ -361,11 +383,11 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     }
     make_a2c_step(self, self->trace, step, k);
     if (k == 0) {
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInit0(self->encoder, fsm));
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
+      assert_expr(self, TruxBmc_Model_GetInit0(self->encoder, fsm));
+      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
     } else {
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
+      assert_expr(self, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
+      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
     }
   }
   if (Prop_get_type(self->property) != Prop_Invar && self->loopback >= 0) {
@@ -376,7 +398,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     }
     // The lasso closes: the state after the last step is the loop-back one.
     node_ptr loop = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
-    TruxEnc_assert_expr(self->encoder, loop);
+    assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
     conds[self->loopback] = loop;
     TruxEnc_set_loop_conditions(self->encoder, conds.data(), (int)conds.size());
@@ -514,6 +536,69 @@ bool Reftrux_genuine(Reftrux_ptr self)
 
 namespace {
 
+// `e` at step `t` with the steps moved onto its variables: a variable v
+// read at step t becomes v at t, next moves one step on and an explicit
+// step replaces t. Assignments become memberships of their target in the
+// right side, and memberships in sets of values disjunctions of
+// equalities, which have a value in a state.
+node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<node_ptr, int>, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  auto found = memo.find({e, t});
+  if (found != memo.end()) return found->second;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  node_ptr r = e;
+  switch (node_get_type(e)) {
+    case ATTIME: r = timed_at_vars(self, car(e), node_get_int(cdr(e)), memo); break;
+    case NEXT: r = timed_at_vars(self, car(e), t + 1, memo); break;
+    case ATOM: case DOT: case ARRAY:
+      if (SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
+      break;
+    case BIT:
+      if (SymbTable_is_symbol_var(cst, car(e)) || SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
+      break;
+    case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD: case UWCONST: case SWCONST:
+      break;
+    case SMALLINIT: r = timed_at_vars(self, car(e), t, memo); break;
+    case EQDEF: {
+      // An assignment: its target's value is one of the right side's.
+      node_ptr target = node_get_type(car(e)) == SMALLINIT ? car(car(e)) : car(e);
+      r = timed_at_vars(self, NodeMgr_find_node(nodes, SETIN, target, cdr(e)), t, memo);
+      break;
+    }
+    case SETIN: {
+      node_ptr m = cegar_expand_set_membership(cenv, e);
+      r = m != e ? timed_at_vars(self, m, t, memo)
+                 : NodeMgr_find_node(nodes, SETIN, timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
+      break;
+    }
+    default:
+      r = NodeMgr_find_node(nodes, node_get_type(e), timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
+  }
+  memo.emplace(std::make_pair(e, t), r);
+  return r;
+}
+
+// The variables read by a timed expression, once each.
+void timed_vars(node_ptr e, std::vector<node_ptr>& out, hash_ptr seen)
+{
+  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
+  insert_assoc(seen, e, e);
+  switch (node_get_type(e)) {
+    case ATTIME: out.push_back(car(e)); return;
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return;
+    default:
+      timed_vars(car(e), out, seen);
+      timed_vars(cdr(e), out, seen);
+  }
+}
+
 void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
@@ -524,6 +609,45 @@ void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
     if (over_model_vars(self, p)) NodeList_append(out, p);
   }
   NodeList_destroy(found);
+}
+
+// The atoms of the formulas of an unsat core, timed, into `timed`. A
+// formula is read back from the solver's term (over the bits of the
+// variables, which become mirrors); one whose term has an operator with no
+// expression (the floor of an integer division or modulo) is read from
+// the expression it was asserted from: its atoms, and the bits of its state
+// variables as mirrors into `mirrors`, as its term would give them.
+void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
+{
+  SymbTable_ptr cst = st_of(self->concrete_env);
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
+  hash_ptr seen = new_assoc();
+  for (size_t i = 0; i < count; ++i) {
+    node_ptr t = term_to_timed(self, core[i]);
+    auto found = self->asserted.find(trux_term_id(core[i]));
+    if (t == nullptr && found != self->asserted.end()) {
+      std::map<std::pair<node_ptr, int>, node_ptr> memo;
+      t = timed_at_vars(self, found->second, 0, memo);
+      std::vector<node_ptr> vars;
+      timed_vars(t, vars, seen);
+      for (node_ptr v : vars) {
+        if (!SymbTable_is_symbol_var(cst, v) || SymbTable_is_symbol_input_var(cst, v) || !over_model_vars(self, v)) {
+          continue;
+        }
+        if (SymbType_is_boolean(SymbTable_get_var_type(cst, v))) {
+          NodeList_append(mirrors, v);
+          continue;
+        }
+        NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
+        for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
+          NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
+        }
+        NodeList_destroy(bits);
+      }
+    }
+    collect_timed(self, t, timed);
+  }
+  free_assoc(seen);
 }
 
 // A one-step weakest precondition through next(v) := rhs assignments.
@@ -650,7 +774,7 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
         assert_at(self, ExprMgr_not(em, v), k);
       } else {
         node_ptr before = ExprMgr_or(em, ExprMgr_attime(em, v, k - 1, cst), ExprMgr_attime(em, side, k - 1, cst));
-        TruxEnc_assert_expr(self->encoder, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
+        assert_expr(self, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
       }
     }
   }
@@ -666,7 +790,7 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
     } else {
       size_t count = 0;
       trux_term* core = trux_get_unsat_core(solver, &count);
-      for (size_t i = 0; i < count; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      collect_core(self, core, count, timed, result);
       if (core != nullptr) trux_free(core);
     }
     for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -720,6 +844,86 @@ int tree_size(node_ptr e, int limit)
   }
 }
 
+// The most deterministic expressions a precondition is split into.
+constexpr size_t kWpChoiceLimit = 32;
+
+bool has_sets(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case UNION: case TWODOTS: return true;
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return false;
+    default: return has_sets(car(e)) || has_sets(cdr(e));
+  }
+}
+
+// The expressions `e` stands for when each set of values in it (the right
+// side of a non-deterministic assignment) is one of its values, at most
+// kWpChoiceLimit of them; false when there are more. A membership keeps
+// its set: it is true when its element is one of the set's values.
+bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out)
+{
+  out.clear();
+  if (!has_sets(e)) {
+    out.push_back(e);
+    return true;
+  }
+  TarvoEnv_ptr cenv = self->concrete_env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  switch (node_get_type(e)) {
+    case UNION: {
+      std::vector<node_ptr> b;
+      if (!choices(self, car(e), out) || !choices(self, cdr(e), b) || out.size() + b.size() > kWpChoiceLimit) return false;
+      out.insert(out.end(), b.begin(), b.end());
+      return true;
+    }
+    case TWODOTS: {
+      node_ptr lo = car(e);
+      node_ptr hi = cdr(e);
+      if (node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
+      const int a = node_get_int(lo);
+      const int b = node_get_int(hi);
+      if (b < a || b - a >= (int)kWpChoiceLimit) return false;
+      for (int v = a; v <= b; ++v) out.push_back(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr));
+      return true;
+    }
+    case SETIN: {
+      // Each choice of the element, a membership of its own.
+      std::vector<node_ptr> l;
+      if (!choices(self, car(e), l)) return false;
+      for (node_ptr x : l) out.push_back(cegar_expand_set_membership(cenv, NodeMgr_find_node(nodes, SETIN, x, cdr(e))));
+      return true;
+    }
+    default: {
+      std::vector<node_ptr> a;
+      std::vector<node_ptr> b;
+      if (!choices(self, car(e), a) || !choices(self, cdr(e), b) || a.size() * b.size() > kWpChoiceLimit) return false;
+      for (node_ptr x : a) {
+        for (node_ptr y : b) out.push_back(NodeMgr_find_node(nodes, node_get_type(e), x, y));
+      }
+      return true;
+    }
+  }
+}
+
+// A precondition through non-deterministic assignments reads sets of
+// values, whose atoms have no value in a state: it becomes the disjunction
+// of its choices (some successor satisfies the predicate), whose atoms
+// compare values. Too many choices leave it as it is.
+node_ptr without_sets(Reftrux_ptr self, node_ptr w)
+{
+  if (!has_sets(w)) return w;
+  std::vector<node_ptr> alternatives;
+  if (!choices(self, w, alternatives)) return w;
+  ExprMgr_ptr em = em_of(self->concrete_env);
+  node_ptr r = ExprMgr_false(em);
+  for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) r = ExprMgr_or(em, *it, r);
+  return MasterNormalizer_normalize_node(norm_of(self->concrete_env), r);
+}
+
 void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
@@ -737,6 +941,7 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
       auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
       node_ptr w = weakest_precondition(self, q);
       if (w == nullptr) continue;
+      w = without_sets(self, w);
       if (w == q) {
         if (find_assoc(queued, q) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
           NodeList_append(next, q);
@@ -846,7 +1051,7 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       size_t n = 0;
       trux_term* core = trux_get_unsat_core(solver, &n);
       NodeList_ptr timed = NodeList_create();
-      for (size_t i = 0; i < n; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      collect_core(self, core, n, timed, result);
       if (core != nullptr) trux_free(core);
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
         auto p = (node_ptr)NodeList_get_elem_at(timed, it);
@@ -892,6 +1097,7 @@ void Reftrux_unmake(Reftrux_ptr self)
   }
   self->solve_result = -1;
   self->trace = nullptr;
+  self->asserted.clear();
   TruxEnc_destroy(self->encoder);
   self->encoder = nullptr;
 }

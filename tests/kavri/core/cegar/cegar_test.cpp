@@ -280,6 +280,37 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
   check_trace(c, p, "fixture");
 }
 
+// Refinements that used to bring nothing new, so that the loop ended
+// without a verdict. Unsat cores: the solver's form of a transition with
+// a modulo has the floor of a quotient, which has no expression, and the
+// core's transitions were lost (with them the variable b that decides
+// next(y)).
+TEST(Cegar, StalledRefinementsGoOn)
+{
+  const struct {
+    int refinement;
+    const char* model;
+  } cases[] = {
+      {CEGAR_REFINEMENT_UC,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nASSIGN\ninit(x) := {0, 2};\ninit(y) := {0, 3};\n"
+       "next(x) := case x = y : (y + 1) mod 4; TRUE : x; esac;\n"
+       "next(y) := case b : 0; x < y : 3; TRUE : x; esac;\nnext(b) := y > 0;\nINVARSPEC !(x = 3 & y = 3);\n"},
+  };
+  for (const auto& k : cases) {
+    CegarEnv c(k.model);
+    ASSERT_TRUE(c.m.ok) << k.model;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = k.refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
+    const PropStatus expected = bdd_verdict(c, p);
+    ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected) << k.model;
+    if (Prop_get_status(p) == Prop_False) check_trace(c, p, k.model);
+  }
+}
+
 TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
 {
   const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
