@@ -60,6 +60,11 @@ struct Reftrux_TAG {
   int itp_group_count;
   int wp_step;
   NodeList_ptr wp_queue;
+  // Atoms that found no room in the queue of their step, once each, and
+  // the further refinement steps made (see Reftrux_refinement_next).
+  std::vector<node_ptr> wp_held;
+  std::unordered_map<node_ptr, bool> wp_held_set;
+  int wp_round;
   hash_ptr wp_cache;
   int fairness_result;
   BiMap_ptr fairness_vars;
@@ -227,6 +232,7 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->concretizations = new_assoc();
   self->itp_group_count = -1;
   self->wp_step = 0;
+  self->wp_round = 0;
   self->wp_queue = nullptr;
   self->wp_cache = nullptr;
   self->fairness_result = -1;
@@ -357,6 +363,9 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       self->wp_cache = new_assoc();
       self->wp_queue = NodeList_create();
       self->wp_step = 0;
+      self->wp_round = 0;
+      self->wp_held.clear();
+      self->wp_held_set.clear();
       break;
     case CEGAR_REFINEMENT_UC: self->encoder = TruxEnc_create_ext(cenc, false, true, uc_opts); break;
     default: stop("Reftrux_make");
@@ -821,7 +830,8 @@ namespace {
 // state atoms beside it go on. Each step keeps at most kWpQueueLimit
 // distinct atoms, taken in the order found: the atoms of preconditions
 // through case distinctions multiply with every step, and the precision
-// grows by their number; a precondition too large to split goes on whole.
+// grows by their number; the others are held for a further refinement
+// step. A precondition too large to split goes on whole.
 constexpr int kWpQueueLimit = 24;
 // The largest precondition (in nodes of its tree) split into its atoms:
 // moving the case distinctions of a larger one outwards can multiply its
@@ -909,25 +919,13 @@ bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out)
   }
 }
 
-// A precondition through non-deterministic assignments reads sets of
-// values, whose atoms have no value in a state: it becomes the disjunction
-// of its choices (some successor satisfies the predicate), whose atoms
-// compare values. Too many choices leave it as it is.
-node_ptr without_sets(Reftrux_ptr self, node_ptr w)
-{
-  if (!has_sets(w)) return w;
-  std::vector<node_ptr> alternatives;
-  if (!choices(self, w, alternatives)) return w;
-  ExprMgr_ptr em = em_of(self->concrete_env);
-  node_ptr r = ExprMgr_false(em);
-  for (auto it = alternatives.rbegin(); it != alternatives.rend(); ++it) r = ExprMgr_or(em, *it, r);
-  return MasterNormalizer_normalize_node(norm_of(self->concrete_env), r);
-}
-
 void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
+  auto hold = [&](node_ptr p) {
+    if (self->wp_held_set.emplace(p, true).second) self->wp_held.push_back(p);
+  };
   if (self->wp_step == 0) {
     node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
     core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
@@ -941,7 +939,6 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
       auto q = (node_ptr)NodeList_get_elem_at(self->wp_queue, it);
       node_ptr w = weakest_precondition(self, q);
       if (w == nullptr) continue;
-      w = without_sets(self, w);
       if (w == q) {
         if (find_assoc(queued, q) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
           NodeList_append(next, q);
@@ -949,26 +946,42 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         }
         continue;
       }
-      if (tree_size(w, kWpSplitLimit + 1) > kWpSplitLimit) {
-        // Too large to split: it goes on whole, its atoms as they are.
-        cegar_extract_predicates_once(cst, w, result);
-        if (find_assoc(queued, w) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
-          insert_assoc(queued, w, w);
-          NodeList_append(next, w);
+      // Through non-deterministic assignments the precondition reads sets
+      // of values, whose atoms have no value in a state: each choice of
+      // values (some successor satisfies the predicate) is split on its
+      // own. Too many choices leave it as it is.
+      std::vector<node_ptr> alternatives;
+      if (!choices(self, w, alternatives)) alternatives.assign(1, w);
+      for (node_ptr a : alternatives) {
+        if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
+        if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {
+          // Too large to split: it goes on whole, its atoms as they are.
+          cegar_extract_predicates_once(cst, a, result);
+          if (find_assoc(queued, a) != nullptr) continue;
+          if (NodeList_get_length(next) >= kWpQueueLimit) {
+            hold(a);
+            continue;
+          }
+          insert_assoc(queued, a, a);
+          NodeList_append(next, a);
+          continue;
         }
-        continue;
+        a = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, a, true);
+        NodeList_ptr atoms = NodeList_create();
+        cegar_extract_predicates_once(cst, a, atoms);
+        for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
+          auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
+          if (find_assoc(queued, p) != nullptr) continue;
+          if (NodeList_get_length(next) >= kWpQueueLimit) {
+            hold(p);
+            continue;
+          }
+          insert_assoc(queued, p, p);
+          NodeList_append(result, p);
+          NodeList_append(next, p);
+        }
+        NodeList_destroy(atoms);
       }
-      w = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, w, true);
-      NodeList_ptr atoms = NodeList_create();
-      cegar_extract_predicates_once(cst, w, atoms);
-      for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a); a = ListIter_get_next(a)) {
-        auto p = (node_ptr)NodeList_get_elem_at(atoms, a);
-        if (find_assoc(queued, p) != nullptr || NodeList_get_length(next) >= kWpQueueLimit) continue;
-        insert_assoc(queued, p, p);
-        NodeList_append(result, p);
-        NodeList_append(next, p);
-      }
-      NodeList_destroy(atoms);
     }
     free_assoc(queued);
     NodeList_destroy(self->wp_queue);
@@ -1067,6 +1080,44 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
     default: stop("Reftrux_refinement");
   }
   return result;
+}
+
+bool Reftrux_refinement_next(Reftrux_ptr self, NodeList_ptr out)
+{
+  if (self->method != CEGAR_REFINEMENT_WP || self->wp_queue == nullptr) return false;
+  if (self->solve_result != 0 && !self->complete) return false;
+  AbstractionMgr_ptr mgr = self->abstraction_mgr;
+  while (self->wp_round < 2) {
+    const int round = self->wp_round++;
+    std::vector<node_ptr> seeds;
+    if (round == 0) {
+      // The atoms held back by the bound of a step, with their atoms.
+      seeds.swap(self->wp_held);
+      self->wp_held_set.clear();
+      for (node_ptr p : seeds) NodeList_append(out, p);
+    } else {
+      // The precision the spurious path was found in: a mirror or
+      // predicate whose transitions the abstraction reads too coarsely
+      // need not be one the property speaks of (a mirror left by an
+      // earlier property, say). Its preconditions make its steps exact.
+      auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
+      NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
+      for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        seeds.push_back((node_ptr)NodeList_get_elem_at(preds, it));
+      }
+      NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
+      for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        auto m = (node_ptr)NodeList_get_elem_at(mirrors, it);
+        // A bit has no precondition of its own; its variable has.
+        seeds.push_back(node_get_type(m) == BIT ? BoolEnc_get_scalar_var_from_bit(benc, m) : m);
+      }
+    }
+    if (seeds.empty()) continue;
+    for (node_ptr p : seeds) NodeList_append(self->wp_queue, p);
+    wp_push_back(self, self->wp_step + self->length + 1, out);
+    return true;
+  }
+  return false;
 }
 
 void Reftrux_unmake(Reftrux_ptr self)

@@ -247,9 +247,7 @@ TEST(Cegar, InvariantsAgreeWithTheBddEngine)
     campaign(r.refinement, r.engine, r.mask, models, 4, f);
     printf("cegar %s: %d checks, %d agree, %d undecided, %d counterexamples replayed\n", r.name, f.checks, f.agree,
            f.undecided, f.replayed);
-    if (r.refinement == CEGAR_REFINEMENT_ITP) {
-      EXPECT_EQ(f.undecided, 0) << r.name;
-    }
+    EXPECT_EQ(f.undecided, 0) << r.name;
   }
 }
 
@@ -281,10 +279,14 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
 }
 
 // Refinements that used to bring nothing new, so that the loop ended
-// without a verdict. Unsat cores: the solver's form of a transition with
-// a modulo has the floor of a quotient, which has no expression, and the
-// core's transitions were lost (with them the variable b that decides
-// next(y)).
+// without a verdict; the properties of a model run in order on one
+// manager. Unsat cores: the solver's form of a transition with a modulo
+// has the floor of a quotient, which has no expression, and the core's
+// transitions were lost (with them the variable b that decides next(y)).
+// Weakest preconditions: through next(x) := {x, y} they read sets of
+// values, whose atoms were dropped; and the spurious path of y != 1 runs
+// through the mirror b left by the first property, which the property's
+// own preconditions never reach.
 TEST(Cegar, StalledRefinementsGoOn)
 {
   const struct {
@@ -295,6 +297,15 @@ TEST(Cegar, StalledRefinementsGoOn)
        "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nASSIGN\ninit(x) := {0, 2};\ninit(y) := {0, 3};\n"
        "next(x) := case x = y : (y + 1) mod 4; TRUE : x; esac;\n"
        "next(y) := case b : 0; x < y : 3; TRUE : x; esac;\nnext(b) := y > 0;\nINVARSPEC !(x = 3 & y = 3);\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nASSIGN\ninit(x) := 0;\ninit(y) := 1;\n"
+       "next(x) := case y > 0 : {x, y}; TRUE : x; esac;\nnext(y) := case y > 0 : x; b : {0, 1}; TRUE : x; esac;\n"
+       "next(b) := {TRUE, FALSE};\nINVARSPEC x + y < 6;\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\ninit(x) := 0;\n"
+       "init(y) := {0, 3};\nnext(x) := case x = 2 : 3; i : x; TRUE : 0; esac;\n"
+       "next(y) := case x = 2 : 3; TRUE : {0, 1}; esac;\nnext(b) := x < y;\nINVARSPEC y < 3 | b;\n"
+       "INVARSPEC y != 1;\n"},
   };
   for (const auto& k : cases) {
     CegarEnv c(k.model);
@@ -303,11 +314,14 @@ TEST(Cegar, StalledRefinementsGoOn)
     opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
     opts.refinement = k.refinement;
     AbstractionMgr_set_input_mask(c.mgr(), 1);
-    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), 0);
-    const PropStatus expected = bdd_verdict(c, p);
-    ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
-    EXPECT_EQ(Prop_get_status(p), expected) << k.model;
-    if (Prop_get_status(p) == Prop_False) check_trace(c, p, k.model);
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected) << i << "\n" << k.model;
+      if (Prop_get_status(p) == Prop_False) check_trace(c, p, k.model);
+    }
   }
 }
 
