@@ -390,6 +390,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   // Whether every atom of `e` has a value in each state (`transitions`
   // false) or on each transition (`transitions` true).
   auto atoms_over = [&](node_ptr e, bool transitions) {
+    // A range left over (in a set that is not one of plain values) has no
+    // value at all.
+    if (cegar_mentions_ranges(e)) return false;
     NodeList_ptr atoms = NodeList_create();
     cegar_extract_predicates(cst, e, atoms);
     bool only = true;

@@ -549,7 +549,7 @@ namespace {
 // read at step t becomes v at t, next moves one step on and an explicit
 // step replaces t. Assignments become memberships of their target in the
 // right side, and memberships in sets of values disjunctions of
-// equalities, which have a value in a state.
+// equalities, which have a value in a state; other memberships TRUE.
 node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<node_ptr, int>, node_ptr>& memo)
 {
   if (e == nullptr) return nullptr;
@@ -579,9 +579,10 @@ node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<n
       break;
     }
     case SETIN: {
+      // A membership that is no disjunction of equalities has no atom a
+      // walk of predicates could take (its sets may hold ranges).
       node_ptr m = cegar_expand_set_membership(cenv, e);
-      r = m != e ? timed_at_vars(self, m, t, memo)
-                 : NodeMgr_find_node(nodes, SETIN, timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
+      r = m != e ? timed_at_vars(self, m, t, memo) : ExprMgr_true(em_of(cenv));
       break;
     }
     default:
@@ -949,9 +950,14 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
       // Through non-deterministic assignments the precondition reads sets
       // of values, whose atoms have no value in a state: each choice of
       // values (some successor satisfies the predicate) is split on its
-      // own. Too many choices leave it as it is.
+      // own. Too many choices leave it as it is, or drop it when it holds
+      // a range.
       std::vector<node_ptr> alternatives;
-      if (!choices(self, w, alternatives)) alternatives.assign(1, w);
+      if (!choices(self, w, alternatives)) {
+        // Its sets hold no atom a walk of predicates could take.
+        if (cegar_mentions_ranges(w)) continue;
+        alternatives.assign(1, w);
+      }
       for (node_ptr a : alternatives) {
         if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
         if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {

@@ -325,6 +325,32 @@ TEST(Cegar, StalledRefinementsGoOn)
   }
 }
 
+// Ranges of values in assignments, some too wide to be written out as
+// equalities: a refinement reads the memberships it can and leaves the
+// others (a walk of predicates takes no range), with every method.
+TEST(Cegar, RangesInAssignments)
+{
+  const char* model =
+      "MODULE main\nVAR x : 0..3; z : 0..100; b : boolean;\nASSIGN\ninit(x) := 0;\ninit(z) := 0..2;\n"
+      "next(x) := case b : 0..2; TRUE : {x, 3}; esac;\nnext(z) := case z < 50 : 0..70; TRUE : z; esac;\n"
+      "next(b) := !b;\nINVARSPEC x < 3 | !b;\nINVARSPEC z < 80;\nINVARSPEC z < 60;\n";
+  for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
+    CegarEnv c(model);
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < 3; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected) << refinement << " " << i;
+      if (Prop_get_status(p) == Prop_False) check_trace(c, p, "ranges");
+    }
+  }
+}
+
 TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
 {
   const char* props[] = {"G F b", "G (x = 0 -> F y = 1)", "F G !b", "G (b -> X x < 2)", "G F (x = y)"};
@@ -1059,15 +1085,19 @@ namespace {
 PropStatus concrete_verdict(CegarEnv& c, Prop_ptr p) { return Prop_get_status(verified_copy(c, p, Prop_get_type(p))); }
 
 // Membership in a set of values reads as the disjunction of equalities, in
-// properties and in fairness constraints; such properties got no verdict.
-// A membership whose set is no plain list of values stays without one.
+// properties and in fairness constraints, and the inclusion of a set (a
+// union, a set-valued define, a range) as the conjunction of the
+// memberships of its values; a set chosen by case conditions gives the
+// membership in the chosen one. Such properties got no verdict.
 TEST(Cegar, SetMembershipIsDecided)
 {
   const char* props[] = {"INVARSPEC x in {0, 1, 2}",          "INVARSPEC !(x in 1..2 & y in {3})",
                          "INVARSPEC j in {0, 1} -> next(x) in 0..3", "INVARSPEC next(y) in {y, 3}",
                          "LTLSPEC G F (x in {0, 2})",         "LTLSPEC G (y in 1..3 -> F x in {0})",
                          "SPEC AG (x in {0, 1, 2, 3})",       "SPEC AG AF y in {0, 1}",
-                         "INVARSPEC x in case b : {0, 1}; TRUE : 3; esac"};
+                         "INVARSPEC x in case b : {0, 1}; TRUE : 3; esac",
+                         "INVARSPEC {x, y} in s",             "INVARSPEC (x union y) in (s union 1..1)",
+                         "INVARSPEC 0..1 in (x union y union {2})", "LTLSPEC G F !((x union 3) in s)"};
   const int np = sizeof(props) / sizeof(props[0]);
   const struct {
     int engine;
@@ -1080,7 +1110,7 @@ TEST(Cegar, SetMembershipIsDecided)
   const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
   for (int seed = 1; seed <= 3 * scale; ++seed) {
     std::mt19937 rng(seed * 17);
-    std::string text = random_model(rng, 0) + "IVAR j : 0..3;\n";
+    std::string text = random_model(rng, 0) + "IVAR j : 0..3;\nDEFINE s := {0, 2} union {3};\n";
     for (const char* p : props) text += std::string(p) + ";\n";
     if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
     for (const auto& r : runs) {
@@ -1101,9 +1131,8 @@ TEST(Cegar, SetMembershipIsDecided)
         const PropStatus expected = concrete_verdict(c, p);
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
         const PropStatus got = Prop_get_status(p);
-        const bool plain = ptext.find("case") == std::string::npos;
         if (r.refinement == CEGAR_REFINEMENT_ITP) {
-          EXPECT_EQ(got != Prop_Unchecked, plain) << where;
+          EXPECT_NE(got, Prop_Unchecked) << where;
         }
         if (got == Prop_Unchecked) continue;
         ++decided;
