@@ -1142,6 +1142,21 @@ TEST(Cegar, SetMembershipIsDecided)
     }
   }
   printf("cegar set membership: %d decided\n", decided);
+  // An inclusion holds when every value of the left set is in the right
+  // one, not when some is.
+  CegarEnv c("MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN init(x) := 0; init(y) := 1;\n"
+             "next(x) := x; next(y) := y;\nINVARSPEC (x union y) in {0, 2};\n"
+             "INVARSPEC 0..1 in (x union y);\nINVARSPEC 0..2 in (x union y);\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  const PropStatus expected[] = {Prop_False, Prop_True, Prop_False};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    ASSERT_EQ(concrete_verdict(c, p), expected[i]) << i;
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+  }
 }
 
 }  // namespace
