@@ -856,7 +856,7 @@ int tree_size(node_ptr e, int limit)
 }
 
 // The most deterministic expressions a precondition is split into.
-constexpr size_t kWpChoiceLimit = 32;
+constexpr size_t kWpChoiceLimit = 64;
 
 bool has_sets(node_ptr e)
 {
@@ -874,8 +874,12 @@ bool has_sets(node_ptr e)
 // The expressions `e` stands for when each set of values in it (the right
 // side of a non-deterministic assignment) is one of its values, at most
 // kWpChoiceLimit of them; false when there are more. A membership keeps
-// its set: it is true when its element is one of the set's values.
-bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out)
+// its set: it is true when its element is one of the set's values. A
+// case distinction between sets stands for any value of any of its
+// branches, its conditions going to `guards` (a precondition through it
+// reads them and the values of each branch, not every combination of
+// branches).
+bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out, std::vector<node_ptr>& guards)
 {
   out.clear();
   if (!has_sets(e)) {
@@ -887,7 +891,10 @@ bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out)
   switch (node_get_type(e)) {
     case UNION: {
       std::vector<node_ptr> b;
-      if (!choices(self, car(e), out) || !choices(self, cdr(e), b) || out.size() + b.size() > kWpChoiceLimit) return false;
+      if (!choices(self, car(e), out, guards) || !choices(self, cdr(e), b, guards) ||
+          out.size() + b.size() > kWpChoiceLimit) {
+        return false;
+      }
       out.insert(out.end(), b.begin(), b.end());
       return true;
     }
@@ -904,14 +911,40 @@ bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out)
     case SETIN: {
       // Each choice of the element, a membership of its own.
       std::vector<node_ptr> l;
-      if (!choices(self, car(e), l)) return false;
+      if (!choices(self, car(e), l, guards)) return false;
       for (node_ptr x : l) out.push_back(cegar_expand_set_membership(cenv, NodeMgr_find_node(nodes, SETIN, x, cdr(e))));
       return true;
+    }
+    case CASE:
+    case IFTHENELSE: {
+      std::unordered_map<node_ptr, bool> seen;
+      for (node_ptr c = e; c != nullptr && node_get_type(c) != FAILURE; c = cdr(c)) {
+        if (node_get_type(c) != CASE && node_get_type(c) != IFTHENELSE) {
+          // The default of a case without a TRUE branch.
+          std::vector<node_ptr> v;
+          if (!choices(self, c, v, guards)) return false;
+          for (node_ptr x : v) {
+            if (seen.emplace(x, true).second) out.push_back(x);
+          }
+          break;
+        }
+        guards.push_back(car(car(c)));
+        std::vector<node_ptr> v;
+        if (!choices(self, cdr(car(c)), v, guards)) return false;
+        for (node_ptr x : v) {
+          if (seen.emplace(x, true).second) out.push_back(x);
+        }
+        if (out.size() > kWpChoiceLimit) return false;
+      }
+      return !out.empty();
     }
     default: {
       std::vector<node_ptr> a;
       std::vector<node_ptr> b;
-      if (!choices(self, car(e), a) || !choices(self, cdr(e), b) || a.size() * b.size() > kWpChoiceLimit) return false;
+      if (!choices(self, car(e), a, guards) || !choices(self, cdr(e), b, guards) ||
+          a.size() * b.size() > kWpChoiceLimit) {
+        return false;
+      }
       for (node_ptr x : a) {
         for (node_ptr y : b) out.push_back(NodeMgr_find_node(nodes, node_get_type(e), x, y));
       }
@@ -953,11 +986,16 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
       // own. Too many choices leave it as it is, or drop it when it holds
       // a range.
       std::vector<node_ptr> alternatives;
-      if (!choices(self, w, alternatives)) {
+      std::vector<node_ptr> guards;
+      if (!choices(self, w, alternatives, guards)) {
         // Its sets hold no atom a walk of predicates could take.
         if (cegar_mentions_ranges(w)) continue;
         alternatives.assign(1, w);
+        guards.clear();
       }
+      // The conditions of the case distinctions between sets are split as
+      // the choices are.
+      alternatives.insert(alternatives.end(), guards.begin(), guards.end());
       for (node_ptr a : alternatives) {
         if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
         if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {

@@ -286,7 +286,10 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
 // Weakest preconditions: through next(x) := {x, y} they read sets of
 // values, whose atoms were dropped; and the spurious path of y != 1 runs
 // through the mirror b left by the first property, which the property's
-// own preconditions never reach.
+// own preconditions never reach; next(y) chooses between sets by case
+// conditions, and the preconditions of y + y < 14 through it had more
+// combinations of choices than were taken, so that x + x < 14 was not
+// found.
 TEST(Cegar, StalledRefinementsGoOn)
 {
   const struct {
@@ -306,6 +309,11 @@ TEST(Cegar, StalledRefinementsGoOn)
        "init(y) := {0, 3};\nnext(x) := case x = 2 : 3; i : x; TRUE : 0; esac;\n"
        "next(y) := case x = 2 : 3; TRUE : {0, 1}; esac;\nnext(b) := x < y;\nINVARSPEC y < 3 | b;\n"
        "INVARSPEC y != 1;\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..7; y : 0..7; b : boolean;\nFROZENVAR z : boolean;\nIVAR i : boolean;\nASSIGN\n"
+       "init(x) := 0;\ninit(y) := 1;\nnext(x) := case b : y; TRUE : case z : 6; TRUE : y; esac; esac;\n"
+       "next(y) := case !b : {0, 1}; !i & x > 3 : 1..3; TRUE : {x, y}; esac;\nnext(b) := {TRUE, FALSE};\n"
+       "INVARSPEC x + y < 14;\n"},
   };
   for (const auto& k : cases) {
     CegarEnv c(k.model);
