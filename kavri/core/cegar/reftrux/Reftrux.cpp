@@ -621,17 +621,53 @@ void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
   NodeList_destroy(found);
 }
 
+// The state variables of the model a solver term reads, as mirrors into
+// `mirrors`: a Boolean variable or bit itself, a scalar variable its bits.
+// Each subterm is visited once.
+void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unordered_map<size_t, bool>& seen)
+{
+  if (!seen.emplace(trux_term_id(t), true).second) return;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  trux_env solver = TruxEnc_get_environment(self->encoder);
+  if (trux_term_is_constant(solver, t)) {
+    node_ptr var = nullptr;
+    int step = -1;
+    TruxEnc_timed_var_from_term(self->encoder, t, &var, &step);
+    if (var == nullptr) return;
+    SymbTable_ptr cst = st_of(cenv);
+    node_ptr scalar = node_get_type(var) == BIT ? car(var) : var;
+    if (!SymbTable_is_symbol_var(cst, scalar) || SymbTable_is_symbol_input_var(cst, scalar) || !over_model_vars(self, var)) {
+      return;
+    }
+    if (node_get_type(var) == BIT || SymbType_is_boolean(SymbTable_get_var_type(cst, var))) {
+      NodeList_append(mirrors, var);
+      return;
+    }
+    auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
+    NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
+      NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
+    }
+    NodeList_destroy(bits);
+    return;
+  }
+  const size_t n = trux_term_arity(t);
+  for (size_t i = 0; i < n; ++i) term_mirrors(self, trux_term_get_arg(t, i), mirrors, seen);
+}
+
 // The atoms of the formulas of an unsat core, timed, into `timed`. A
 // formula is read back from the solver's term (over the bits of the
 // variables, which become mirrors); one whose term has an operator with no
 // expression (the floor of an integer division or modulo) is read from
 // the expression it was asserted from: its atoms, and the bits of its state
-// variables as mirrors into `mirrors`, as its term would give them.
+// variables as mirrors into `mirrors`, as its term would give them (only
+// the mirrors when the expression is not known).
 void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
 {
   SymbTable_ptr cst = st_of(self->concrete_env);
   auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
   hash_ptr seen = new_assoc();
+  std::unordered_map<size_t, bool> seen_terms;
   for (size_t i = 0; i < count; ++i) {
     node_ptr t = term_to_timed(self, core[i]);
     auto found = self->asserted.find(trux_term_id(core[i]));
@@ -655,6 +691,7 @@ void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeLis
         NodeList_destroy(bits);
       }
     }
+    if (t == nullptr) term_mirrors(self, core[i], mirrors, seen_terms);
     collect_timed(self, t, timed);
   }
   free_assoc(seen);
@@ -792,10 +829,13 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
   if (TruxEnc_solve(self->encoder) == 0) {
     NodeList_ptr timed = NodeList_create();
     if (itp) {
+      std::unordered_map<size_t, bool> seen;
       for (int i = 1; i < self->itp_group_count; ++i) {
         trux_term t = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
         if (TRUX_ERROR_TERM(t)) continue;
-        collect_timed(self, term_to_timed(self, t), timed);
+        node_ptr e = term_to_timed(self, t);
+        if (e == nullptr) term_mirrors(self, t, result, seen);
+        collect_timed(self, e, timed);
       }
     } else {
       size_t count = 0;
@@ -1090,10 +1130,16 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
   switch (self->method) {
     case CEGAR_REFINEMENT_ITP: {
       NodeList_ptr timed = NodeList_create();
+      std::unordered_map<size_t, bool> seen;
       for (int i = 1; i <= self->itp_group_count; ++i) {
         trux_term itp = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
         if (TRUX_ERROR_TERM(itp)) continue;
-        collect_timed(self, term_to_timed(self, itp), timed);
+        node_ptr e = term_to_timed(self, itp);
+        // An interpolant with an operator that has no expression (the
+        // floor of an integer division or modulo): its variables become
+        // mirrors.
+        if (e == nullptr) term_mirrors(self, itp, result, seen);
+        collect_timed(self, e, timed);
       }
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
         NodeList_append(result, untimed(cenv, (node_ptr)NodeList_get_elem_at(timed, it)));

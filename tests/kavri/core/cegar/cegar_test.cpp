@@ -289,7 +289,8 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
 // own preconditions never reach; next(y) chooses between sets by case
 // conditions, and the preconditions of y + y < 14 through it had more
 // combinations of choices than were taken, so that x + x < 14 was not
-// found.
+// found. Interpolants: one over the modulo of next(y) has the floor of a
+// quotient too, and was lost with the bits it reads.
 TEST(Cegar, StalledRefinementsGoOn)
 {
   const struct {
@@ -314,6 +315,10 @@ TEST(Cegar, StalledRefinementsGoOn)
        "init(x) := 0;\ninit(y) := 1;\nnext(x) := case b : y; TRUE : case z : 6; TRUE : y; esac; esac;\n"
        "next(y) := case !b : {0, 1}; !i & x > 3 : 1..3; TRUE : {x, y}; esac;\nnext(b) := {TRUE, FALSE};\n"
        "INVARSPEC x + y < 14;\n"},
+      {CEGAR_REFINEMENT_ITP,
+       "MODULE main\nVAR x : 0..7; y : 0..7; b : boolean;\nFROZENVAR z : boolean;\nIVAR i : boolean;\nASSIGN\n"
+       "init(x) := {0, 2};\ninit(y) := 1;\nnext(x) := case i : (y + 3) mod 8; x < y : (y + 3) mod 8; TRUE : 0; esac;\n"
+       "next(y) := case i : x; y > 2 : (x + 1) mod 8; TRUE : 7; esac;\nnext(b) := z;\nINVARSPEC !(b & x = y);\n"},
   };
   for (const auto& k : cases) {
     CegarEnv c(k.model);
