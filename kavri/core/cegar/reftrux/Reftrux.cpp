@@ -1038,6 +1038,9 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
       alternatives.insert(alternatives.end(), guards.begin(), guards.end());
       for (node_ptr a : alternatives) {
         if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
+        // A range left (a membership in a condition) has no atoms.
+        a = cegar_expand_set_membership(cenv, a);
+        if (cegar_mentions_ranges(a)) continue;
         if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {
           // Too large to split: it goes on whole, its atoms as they are.
           cegar_extract_predicates_once(cst, a, result);

@@ -339,14 +339,16 @@ TEST(Cegar, StalledRefinementsGoOn)
 }
 
 // Ranges of values in assignments, some too wide to be written out as
-// equalities: a refinement reads the memberships it can and leaves the
-// others (a walk of predicates takes no range), with every method.
+// equalities, and in a condition: a refinement reads the memberships it
+// can and leaves the others (a walk of predicates takes no range, and
+// stopped at one), with every method.
 TEST(Cegar, RangesInAssignments)
 {
   const char* model =
       "MODULE main\nVAR x : 0..3; z : 0..100; b : boolean;\nASSIGN\ninit(x) := 0;\ninit(z) := 0..2;\n"
       "next(x) := case b : 0..2; TRUE : {x, 3}; esac;\nnext(z) := case z < 50 : 0..70; TRUE : z; esac;\n"
-      "next(b) := !b;\nINVARSPEC x < 3 | !b;\nINVARSPEC z < 80;\nINVARSPEC z < 60;\n";
+      "next(b) := case x in 1..2 : !b; TRUE : b; esac;\nINVARSPEC x < 3 | !b;\nINVARSPEC z < 80;\n"
+      "INVARSPEC z < 60;\n";
   for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
     CegarEnv c(model);
     ASSERT_TRUE(c.m.ok);
