@@ -58,10 +58,15 @@ bool cegar_is_state_predicate(SymbTable_ptr st, node_ptr e);
 // state, the inputs that drive the step and the next state.
 bool cegar_is_transition_predicate(SymbTable_ptr st, node_ptr e);
 // `e` with every membership `x in S` of a plain value x in a set S of
-// values and constant ranges under its Boolean and temporal connectives
-// written as the disjunction of the equalities x = v (the atoms of a set
-// have no value in a state or on a transition; equalities do).
+// values and constant ranges (unions of them, or sets chosen by case
+// conditions) under its Boolean and temporal connectives written as the
+// disjunction of the equalities x = v, and every inclusion `T in S` of
+// such a set T as the conjunction of the memberships of its values (the
+// atoms of a set have no value in a state or on a transition; equalities
+// do).
 node_ptr cegar_expand_set_membership(TarvoEnv_ptr env, node_ptr e);
+// Whether `e` has a range of values (a set no predicate walk takes).
+bool cegar_mentions_ranges(node_ptr e);
 // The abstract expression of a flattened, normalised concrete one;
 // registers new predicates and mirrors. A predicate that reads inputs or
 // next values (a transition predicate) gets an abstract input variable,

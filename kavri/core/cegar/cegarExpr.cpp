@@ -261,9 +261,55 @@ node_ptr membership(TarvoEnv_ptr env, node_ptr l, node_ptr set)
       for (int v = b; v >= a; --v) r = ExprMgr_or(em, ExprMgr_equal(em, l, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr), st), r);
       return r;
     }
+    case CASE:
+    case IFTHENELSE: {
+      // A set chosen by conditions: the membership in the chosen one.
+      node_ptr c = car(car(set));
+      if (mentions_sets(c)) return nullptr;
+      node_ptr a = membership(env, l, cdr(car(set)));
+      node_ptr rest = cdr(set);
+      node_ptr b = a == nullptr ? nullptr : node_get_type(rest) == FAILURE ? rest : membership(env, l, rest);
+      if (b == nullptr) return nullptr;
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+      return NodeMgr_find_node(nodes, node_get_type(set), NodeMgr_find_node(nodes, COLON, c, a), b);
+    }
     default:
       if (mentions_sets(set)) return nullptr;
       return ExprMgr_equal(em, l, set, st);
+  }
+}
+
+// The inclusion of the set expression `sub` in `set`: the conjunction of
+// the memberships of its values, or null when one of them is no plain
+// value or a range is too wide to be written out.
+node_ptr inclusion(TarvoEnv_ptr env, node_ptr sub, node_ptr set)
+{
+  auto em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  switch (node_get_type(sub)) {
+    case UNION: {
+      node_ptr a = inclusion(env, car(sub), set);
+      node_ptr b = a == nullptr ? nullptr : inclusion(env, cdr(sub), set);
+      return b == nullptr ? nullptr : ExprMgr_and(em, a, b);
+    }
+    case TWODOTS: {
+      node_ptr lo = car(sub);
+      node_ptr hi = cdr(sub);
+      if (lo == nullptr || hi == nullptr || node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return nullptr;
+      const int a = node_get_int(lo);
+      const int b = node_get_int(hi);
+      if (b - a >= kRangeEqualities) return nullptr;
+      auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+      node_ptr r = ExprMgr_true(em);
+      for (int v = b; v >= a; --v) {
+        node_ptr m = membership(env, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr), set);
+        if (m == nullptr) return nullptr;
+        r = ExprMgr_and(em, m, r);
+      }
+      return r;
+    }
+    default:
+      if (mentions_sets(sub)) return nullptr;
+      return membership(env, sub, set);
   }
 }
 
@@ -276,8 +322,8 @@ node_ptr expand_sets(TarvoEnv_ptr env, node_ptr e, hash_ptr memo)
   node_ptr r = e;
   switch (node_get_type(e)) {
     case SETIN: {
-      if (mentions_sets(car(e))) break;
-      node_ptr m = membership(env, car(e), cdr(e));
+      // A set on the left is included in the right one.
+      node_ptr m = mentions_sets(car(e)) ? inclusion(env, car(e), cdr(e)) : membership(env, car(e), cdr(e));
       if (m != nullptr) r = m;
       break;
     }
@@ -295,6 +341,19 @@ node_ptr expand_sets(TarvoEnv_ptr env, node_ptr e, hash_ptr memo)
 }
 
 }  // namespace
+
+bool cegar_mentions_ranges(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case TWODOTS: return true;
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return false;
+    default: return cegar_mentions_ranges(car(e)) || cegar_mentions_ranges(cdr(e));
+  }
+}
 
 node_ptr cegar_expand_set_membership(TarvoEnv_ptr env, node_ptr e)
 {

@@ -390,6 +390,9 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
   // Whether every atom of `e` has a value in each state (`transitions`
   // false) or on each transition (`transitions` true).
   auto atoms_over = [&](node_ptr e, bool transitions) {
+    // A range left over (in a set that is not one of plain values) has no
+    // value at all.
+    if (cegar_mentions_ranges(e)) return false;
     NodeList_ptr atoms = NodeList_create();
     cegar_extract_predicates(cst, e, atoms);
     bool only = true;
@@ -523,28 +526,42 @@ int Cegar_loop(AbstractionMgr_ptr mgr, int prop_index, int max_iterations, Cegar
       Reftrux_unmake(refiner);
       break;
     }
-    NodeList_ptr found = Reftrux_refinement(refiner);
-    Reftrux_unmake(refiner);
-    bool grown = false;
-    for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      auto e = (node_ptr)NodeList_get_elem_at(found, it);
-      if (e == nullptr || node_get_type(e) == TRUEEXP || node_get_type(e) == FALSEEXP) continue;
-      if (is_concrete_var(cst, e)) {
-        if (!AbstractionMgr_has_mirror(mgr, e)) {
-          AbstractionMgr_add_mirror(mgr, e);
+    // What a refinement brings: whether any mirror or predicate is new.
+    auto add_found = [&](NodeList_ptr found) {
+      bool grown = false;
+      for (ListIter_ptr it = NodeList_get_first_iter(found); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        auto e = (node_ptr)NodeList_get_elem_at(found, it);
+        if (e == nullptr || node_get_type(e) == TRUEEXP || node_get_type(e) == FALSEEXP) continue;
+        if (is_concrete_var(cst, e)) {
+          if (!AbstractionMgr_has_mirror(mgr, e)) {
+            AbstractionMgr_add_mirror(mgr, e);
+            grown = true;
+          }
+          continue;
+        }
+        node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
+        p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
+        if (!cegar_is_state_predicate(cst, p)) continue;
+        if (!AbstractionMgr_has_predicate(mgr, p)) {
+          AbstractionMgr_add_predicate(mgr, p);
           grown = true;
         }
-        continue;
       }
-      node_ptr p = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(cst, e, nullptr));
-      p = MasterCompilePredicateNormaliser_normalise_expr(ctx.normaliser, p, true);
-      if (!cegar_is_state_predicate(cst, p)) continue;
-      if (!AbstractionMgr_has_predicate(mgr, p)) {
-        AbstractionMgr_add_predicate(mgr, p);
-        grown = true;
+      NodeList_destroy(found);
+      return grown;
+    };
+    bool grown = add_found(Reftrux_refinement(refiner));
+    // A refinement that brings nothing new tries the refiner's next step
+    // for the same counterexample before the loop gives up.
+    while (!grown) {
+      NodeList_ptr more = NodeList_create();
+      if (!Reftrux_refinement_next(refiner, more)) {
+        NodeList_destroy(more);
+        break;
       }
+      grown = add_found(more);
     }
-    NodeList_destroy(found);
+    Reftrux_unmake(refiner);
     if (!grown) break;
   }
   Reftrux_destroy(refiner);

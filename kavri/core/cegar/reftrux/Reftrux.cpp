@@ -4,6 +4,9 @@
 #include "kavri/core/cegar/reftrux/Reftrux.h"
 
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kavri/core/abstraction/AbstractionMgr.h"
@@ -57,10 +60,18 @@ struct Reftrux_TAG {
   int itp_group_count;
   int wp_step;
   NodeList_ptr wp_queue;
+  // Atoms that found no room in the queue of their step, once each, and
+  // the further refinement steps made (see Reftrux_refinement_next).
+  std::vector<node_ptr> wp_held;
+  std::unordered_map<node_ptr, bool> wp_held_set;
+  int wp_round;
   hash_ptr wp_cache;
   int fairness_result;
   BiMap_ptr fairness_vars;
   SymbLayer_ptr fairness_layer;
+  // The unsat-core method: the expression each asserted formula was
+  // made from, by the solver term's id.
+  std::unordered_map<size_t, node_ptr> asserted;
   int loopback;  // first loop-back step of the trace, -1 when none
   bool complete;  // the trace values every abstract variable it speaks of
 };
@@ -94,6 +105,8 @@ void min_time(node_ptr e, int* lo)
       return;
     }
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return;
     default:
       min_time(car(e), lo);
@@ -112,6 +125,8 @@ node_ptr untime_rec(TarvoEnv_ptr env, node_ptr e, int base)
       return ExprMgr_next(em_of(env), inner, st_of(env));
     }
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return e;
     default:
       return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), node_get_type(e),
@@ -140,6 +155,8 @@ void time_span(node_ptr e, int* lo, int* hi)
   }
   switch (node_get_type(e)) {
     case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
       return;
     default:
       time_span(car(e), lo, hi);
@@ -174,9 +191,19 @@ node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
   return r;
 }
 
+// Asserts `e`; with the unsat-core method the formula's expression is
+// kept, to read a core formula in the model's own words.
+void assert_expr(Reftrux_ptr self, node_ptr e)
+{
+  if (self->method == CEGAR_REFINEMENT_UC) {
+    self->asserted.emplace(trux_term_id(TruxEnc_expr_to_term(self->encoder, e)), e);
+  }
+  TruxEnc_assert_expr(self->encoder, e);
+}
+
 void assert_at(Reftrux_ptr self, node_ptr e, int time)
 {
-  TruxEnc_assert_expr(self->encoder, ExprMgr_attime(em_of(self->concrete_env), e, time, st_of(self->concrete_env)));
+  assert_expr(self, ExprMgr_attime(em_of(self->concrete_env), e, time, st_of(self->concrete_env)));
 }
 
 bool is_boolean_var(SymbTable_ptr st, node_ptr v)
@@ -205,6 +232,7 @@ Reftrux_ptr Reftrux_create(const ReftruxCfg* cfg, AbstractionMgr_ptr mgr, int pr
   self->concretizations = new_assoc();
   self->itp_group_count = -1;
   self->wp_step = 0;
+  self->wp_round = 0;
   self->wp_queue = nullptr;
   self->wp_cache = nullptr;
   self->fairness_result = -1;
@@ -335,6 +363,9 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       self->wp_cache = new_assoc();
       self->wp_queue = NodeList_create();
       self->wp_step = 0;
+      self->wp_round = 0;
+      self->wp_held.clear();
+      self->wp_held_set.clear();
       break;
     case CEGAR_REFINEMENT_UC: self->encoder = TruxEnc_create_ext(cenc, false, true, uc_opts); break;
     default: stop("Reftrux_make");
@@ -361,11 +392,11 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     }
     make_a2c_step(self, self->trace, step, k);
     if (k == 0) {
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInit0(self->encoder, fsm));
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
+      assert_expr(self, TruxBmc_Model_GetInit0(self->encoder, fsm));
+      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, 0));
     } else {
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
-      TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
+      assert_expr(self, TruxBmc_Model_GetTransAtTime(self->encoder, fsm, k - 1));
+      assert_expr(self, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, k));
     }
   }
   if (Prop_get_type(self->property) != Prop_Invar && self->loopback >= 0) {
@@ -376,7 +407,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
     }
     // The lasso closes: the state after the last step is the loop-back one.
     node_ptr loop = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
-    TruxEnc_assert_expr(self->encoder, loop);
+    assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
     conds[self->loopback] = loop;
     TruxEnc_set_loop_conditions(self->encoder, conds.data(), (int)conds.size());
@@ -514,6 +545,70 @@ bool Reftrux_genuine(Reftrux_ptr self)
 
 namespace {
 
+// `e` at step `t` with the steps moved onto its variables: a variable v
+// read at step t becomes v at t, next moves one step on and an explicit
+// step replaces t. Assignments become memberships of their target in the
+// right side, and memberships in sets of values disjunctions of
+// equalities, which have a value in a state; other memberships TRUE.
+node_ptr timed_at_vars(Reftrux_ptr self, node_ptr e, int t, std::map<std::pair<node_ptr, int>, node_ptr>& memo)
+{
+  if (e == nullptr) return nullptr;
+  auto found = memo.find({e, t});
+  if (found != memo.end()) return found->second;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  node_ptr r = e;
+  switch (node_get_type(e)) {
+    case ATTIME: r = timed_at_vars(self, car(e), node_get_int(cdr(e)), memo); break;
+    case NEXT: r = timed_at_vars(self, car(e), t + 1, memo); break;
+    case ATOM: case DOT: case ARRAY:
+      if (SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
+      break;
+    case BIT:
+      if (SymbTable_is_symbol_var(cst, car(e)) || SymbTable_is_symbol_var(cst, e)) r = ExprMgr_attime(em_of(cenv), e, t, cst);
+      break;
+    case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD: case UWCONST: case SWCONST:
+      break;
+    case SMALLINIT: r = timed_at_vars(self, car(e), t, memo); break;
+    case EQDEF: {
+      // An assignment: its target's value is one of the right side's.
+      node_ptr target = node_get_type(car(e)) == SMALLINIT ? car(car(e)) : car(e);
+      r = timed_at_vars(self, NodeMgr_find_node(nodes, SETIN, target, cdr(e)), t, memo);
+      break;
+    }
+    case SETIN: {
+      // A membership that is no disjunction of equalities has no atom a
+      // walk of predicates could take (its sets may hold ranges).
+      node_ptr m = cegar_expand_set_membership(cenv, e);
+      r = m != e ? timed_at_vars(self, m, t, memo) : ExprMgr_true(em_of(cenv));
+      break;
+    }
+    default:
+      r = NodeMgr_find_node(nodes, node_get_type(e), timed_at_vars(self, car(e), t, memo), timed_at_vars(self, cdr(e), t, memo));
+  }
+  memo.emplace(std::make_pair(e, t), r);
+  return r;
+}
+
+// The variables read by a timed expression, once each.
+void timed_vars(node_ptr e, std::vector<node_ptr>& out, hash_ptr seen)
+{
+  if (e == nullptr || find_assoc(seen, e) != nullptr) return;
+  insert_assoc(seen, e, e);
+  switch (node_get_type(e)) {
+    case ATTIME: out.push_back(car(e)); return;
+    case ATOM: case DOT: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case ARRAY: case NUMBER_FRAC:
+    case FAILURE: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return;
+    default:
+      timed_vars(car(e), out, seen);
+      timed_vars(cdr(e), out, seen);
+  }
+}
+
 void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
 {
   if (timed == nullptr) return;
@@ -524,6 +619,82 @@ void collect_timed(Reftrux_ptr self, node_ptr timed, NodeList_ptr out)
     if (over_model_vars(self, p)) NodeList_append(out, p);
   }
   NodeList_destroy(found);
+}
+
+// The state variables of the model a solver term reads, as mirrors into
+// `mirrors`: a Boolean variable or bit itself, a scalar variable its bits.
+// Each subterm is visited once.
+void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unordered_map<size_t, bool>& seen)
+{
+  if (!seen.emplace(trux_term_id(t), true).second) return;
+  TarvoEnv_ptr cenv = self->concrete_env;
+  trux_env solver = TruxEnc_get_environment(self->encoder);
+  if (trux_term_is_constant(solver, t)) {
+    node_ptr var = nullptr;
+    int step = -1;
+    TruxEnc_timed_var_from_term(self->encoder, t, &var, &step);
+    if (var == nullptr) return;
+    SymbTable_ptr cst = st_of(cenv);
+    node_ptr scalar = node_get_type(var) == BIT ? car(var) : var;
+    if (!SymbTable_is_symbol_var(cst, scalar) || SymbTable_is_symbol_input_var(cst, scalar) || !over_model_vars(self, var)) {
+      return;
+    }
+    if (node_get_type(var) == BIT || SymbType_is_boolean(SymbTable_get_var_type(cst, var))) {
+      NodeList_append(mirrors, var);
+      return;
+    }
+    auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
+    NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
+    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
+      NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
+    }
+    NodeList_destroy(bits);
+    return;
+  }
+  const size_t n = trux_term_arity(t);
+  for (size_t i = 0; i < n; ++i) term_mirrors(self, trux_term_get_arg(t, i), mirrors, seen);
+}
+
+// The atoms of the formulas of an unsat core, timed, into `timed`. A
+// formula is read back from the solver's term (over the bits of the
+// variables, which become mirrors); one whose term has an operator with no
+// expression (the floor of an integer division or modulo) is read from
+// the expression it was asserted from: its atoms, and the bits of its state
+// variables as mirrors into `mirrors`, as its term would give them (only
+// the mirrors when the expression is not known).
+void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
+{
+  SymbTable_ptr cst = st_of(self->concrete_env);
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
+  hash_ptr seen = new_assoc();
+  std::unordered_map<size_t, bool> seen_terms;
+  for (size_t i = 0; i < count; ++i) {
+    node_ptr t = term_to_timed(self, core[i]);
+    auto found = self->asserted.find(trux_term_id(core[i]));
+    if (t == nullptr && found != self->asserted.end()) {
+      std::map<std::pair<node_ptr, int>, node_ptr> memo;
+      t = timed_at_vars(self, found->second, 0, memo);
+      std::vector<node_ptr> vars;
+      timed_vars(t, vars, seen);
+      for (node_ptr v : vars) {
+        if (!SymbTable_is_symbol_var(cst, v) || SymbTable_is_symbol_input_var(cst, v) || !over_model_vars(self, v)) {
+          continue;
+        }
+        if (SymbType_is_boolean(SymbTable_get_var_type(cst, v))) {
+          NodeList_append(mirrors, v);
+          continue;
+        }
+        NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
+        for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
+          NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
+        }
+        NodeList_destroy(bits);
+      }
+    }
+    if (t == nullptr) term_mirrors(self, core[i], mirrors, seen_terms);
+    collect_timed(self, t, timed);
+  }
+  free_assoc(seen);
 }
 
 // A one-step weakest precondition through next(v) := rhs assignments.
@@ -650,7 +821,7 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
         assert_at(self, ExprMgr_not(em, v), k);
       } else {
         node_ptr before = ExprMgr_or(em, ExprMgr_attime(em, v, k - 1, cst), ExprMgr_attime(em, side, k - 1, cst));
-        TruxEnc_assert_expr(self->encoder, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
+        assert_expr(self, ExprMgr_iff(em, ExprMgr_attime(em, v, k, cst), before));
       }
     }
   }
@@ -658,15 +829,18 @@ void fair_lasso_predicates(Reftrux_ptr self, const std::vector<node_ptr>& justic
   if (TruxEnc_solve(self->encoder) == 0) {
     NodeList_ptr timed = NodeList_create();
     if (itp) {
+      std::unordered_map<size_t, bool> seen;
       for (int i = 1; i < self->itp_group_count; ++i) {
         trux_term t = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
         if (TRUX_ERROR_TERM(t)) continue;
-        collect_timed(self, term_to_timed(self, t), timed);
+        node_ptr e = term_to_timed(self, t);
+        if (e == nullptr) term_mirrors(self, t, result, seen);
+        collect_timed(self, e, timed);
       }
     } else {
       size_t count = 0;
       trux_term* core = trux_get_unsat_core(solver, &count);
-      for (size_t i = 0; i < count; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      collect_core(self, core, count, timed, result);
       if (core != nullptr) trux_free(core);
     }
     for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
@@ -697,7 +871,8 @@ namespace {
 // state atoms beside it go on. Each step keeps at most kWpQueueLimit
 // distinct atoms, taken in the order found: the atoms of preconditions
 // through case distinctions multiply with every step, and the precision
-// grows by their number; a precondition too large to split goes on whole.
+// grows by their number; the others are held for a further refinement
+// step. A precondition too large to split goes on whole.
 constexpr int kWpQueueLimit = 24;
 // The largest precondition (in nodes of its tree) split into its atoms:
 // moving the case distinctions of a larger one outwards can multiply its
@@ -720,10 +895,111 @@ int tree_size(node_ptr e, int limit)
   }
 }
 
+// The most deterministic expressions a precondition is split into.
+constexpr size_t kWpChoiceLimit = 64;
+
+bool has_sets(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case UNION: case TWODOTS: return true;
+    case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
+    case UWCONST: case SWCONST:
+      return false;
+    default: return has_sets(car(e)) || has_sets(cdr(e));
+  }
+}
+
+// The expressions `e` stands for when each set of values in it (the right
+// side of a non-deterministic assignment) is one of its values, at most
+// kWpChoiceLimit of them; false when there are more. A membership keeps
+// its set: it is true when its element is one of the set's values. A
+// case distinction between sets stands for any value of any of its
+// branches, its conditions going to `guards` (a precondition through it
+// reads them and the values of each branch, not every combination of
+// branches).
+bool choices(Reftrux_ptr self, node_ptr e, std::vector<node_ptr>& out, std::vector<node_ptr>& guards)
+{
+  out.clear();
+  if (!has_sets(e)) {
+    out.push_back(e);
+    return true;
+  }
+  TarvoEnv_ptr cenv = self->concrete_env;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(cenv, ENV_NODE_MGR);
+  switch (node_get_type(e)) {
+    case UNION: {
+      std::vector<node_ptr> b;
+      if (!choices(self, car(e), out, guards) || !choices(self, cdr(e), b, guards) ||
+          out.size() + b.size() > kWpChoiceLimit) {
+        return false;
+      }
+      out.insert(out.end(), b.begin(), b.end());
+      return true;
+    }
+    case TWODOTS: {
+      node_ptr lo = car(e);
+      node_ptr hi = cdr(e);
+      if (node_get_type(lo) != NUMBER || node_get_type(hi) != NUMBER) return false;
+      const int a = node_get_int(lo);
+      const int b = node_get_int(hi);
+      if (b < a || b - a >= (int)kWpChoiceLimit) return false;
+      for (int v = a; v <= b; ++v) out.push_back(NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr));
+      return true;
+    }
+    case SETIN: {
+      // Each choice of the element, a membership of its own.
+      std::vector<node_ptr> l;
+      if (!choices(self, car(e), l, guards)) return false;
+      for (node_ptr x : l) out.push_back(cegar_expand_set_membership(cenv, NodeMgr_find_node(nodes, SETIN, x, cdr(e))));
+      return true;
+    }
+    case CASE:
+    case IFTHENELSE: {
+      std::unordered_map<node_ptr, bool> seen;
+      for (node_ptr c = e; c != nullptr && node_get_type(c) != FAILURE; c = cdr(c)) {
+        if (node_get_type(c) != CASE && node_get_type(c) != IFTHENELSE) {
+          // The default of a case without a TRUE branch.
+          std::vector<node_ptr> v;
+          if (!choices(self, c, v, guards)) return false;
+          for (node_ptr x : v) {
+            if (seen.emplace(x, true).second) out.push_back(x);
+          }
+          break;
+        }
+        guards.push_back(car(car(c)));
+        std::vector<node_ptr> v;
+        if (!choices(self, cdr(car(c)), v, guards)) return false;
+        for (node_ptr x : v) {
+          if (seen.emplace(x, true).second) out.push_back(x);
+        }
+        if (out.size() > kWpChoiceLimit) return false;
+      }
+      return !out.empty();
+    }
+    default: {
+      std::vector<node_ptr> a;
+      std::vector<node_ptr> b;
+      if (!choices(self, car(e), a, guards) || !choices(self, cdr(e), b, guards) ||
+          a.size() * b.size() > kWpChoiceLimit) {
+        return false;
+      }
+      for (node_ptr x : a) {
+        for (node_ptr y : b) out.push_back(NodeMgr_find_node(nodes, node_get_type(e), x, y));
+      }
+      return true;
+    }
+  }
+}
+
 void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
 {
   TarvoEnv_ptr cenv = self->concrete_env;
   SymbTable_ptr cst = st_of(cenv);
+  auto hold = [&](node_ptr p) {
+    if (self->wp_held_set.emplace(p, true).second) self->wp_held.push_back(p);
+  };
   if (self->wp_step == 0) {
     node_ptr core = Compile_FlattenSexpExpandDefine(cst, Prop_get_expr_core(self->property), nullptr);
     core = cegar_expand_set_membership(cenv, MasterNormalizer_normalize_node(norm_of(cenv), core));
@@ -744,26 +1020,55 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         }
         continue;
       }
-      if (tree_size(w, kWpSplitLimit + 1) > kWpSplitLimit) {
-        // Too large to split: it goes on whole, its atoms as they are.
-        cegar_extract_predicates_once(cst, w, result);
-        if (find_assoc(queued, w) == nullptr && NodeList_get_length(next) < kWpQueueLimit) {
-          insert_assoc(queued, w, w);
-          NodeList_append(next, w);
+      // Through non-deterministic assignments the precondition reads sets
+      // of values, whose atoms have no value in a state: each choice of
+      // values (some successor satisfies the predicate) is split on its
+      // own. Too many choices leave it as it is, or drop it when it holds
+      // a range.
+      std::vector<node_ptr> alternatives;
+      std::vector<node_ptr> guards;
+      if (!choices(self, w, alternatives, guards)) {
+        // Its sets hold no atom a walk of predicates could take.
+        if (cegar_mentions_ranges(w)) continue;
+        alternatives.assign(1, w);
+        guards.clear();
+      }
+      // The conditions of the case distinctions between sets are split as
+      // the choices are.
+      alternatives.insert(alternatives.end(), guards.begin(), guards.end());
+      for (node_ptr a : alternatives) {
+        if (a != w) a = MasterNormalizer_normalize_node(norm_of(cenv), a);
+        // A range left (a membership in a condition) has no atoms.
+        a = cegar_expand_set_membership(cenv, a);
+        if (cegar_mentions_ranges(a)) continue;
+        if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {
+          // Too large to split: it goes on whole, its atoms as they are.
+          cegar_extract_predicates_once(cst, a, result);
+          if (find_assoc(queued, a) != nullptr) continue;
+          if (NodeList_get_length(next) >= kWpQueueLimit) {
+            hold(a);
+            continue;
+          }
+          insert_assoc(queued, a, a);
+          NodeList_append(next, a);
+          continue;
         }
-        continue;
+        a = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, a, true);
+        NodeList_ptr atoms = NodeList_create();
+        cegar_extract_predicates_once(cst, a, atoms);
+        for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
+          auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
+          if (find_assoc(queued, p) != nullptr) continue;
+          if (NodeList_get_length(next) >= kWpQueueLimit) {
+            hold(p);
+            continue;
+          }
+          insert_assoc(queued, p, p);
+          NodeList_append(result, p);
+          NodeList_append(next, p);
+        }
+        NodeList_destroy(atoms);
       }
-      w = MasterCompilePredicateNormaliser_normalise_expr(self->normaliser, w, true);
-      NodeList_ptr atoms = NodeList_create();
-      cegar_extract_predicates_once(cst, w, atoms);
-      for (ListIter_ptr a = NodeList_get_first_iter(atoms); !ListIter_is_end(a); a = ListIter_get_next(a)) {
-        auto p = (node_ptr)NodeList_get_elem_at(atoms, a);
-        if (find_assoc(queued, p) != nullptr || NodeList_get_length(next) >= kWpQueueLimit) continue;
-        insert_assoc(queued, p, p);
-        NodeList_append(result, p);
-        NodeList_append(next, p);
-      }
-      NodeList_destroy(atoms);
     }
     free_assoc(queued);
     NodeList_destroy(self->wp_queue);
@@ -828,10 +1133,16 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
   switch (self->method) {
     case CEGAR_REFINEMENT_ITP: {
       NodeList_ptr timed = NodeList_create();
+      std::unordered_map<size_t, bool> seen;
       for (int i = 1; i <= self->itp_group_count; ++i) {
         trux_term itp = trux_get_interpolant(solver, self->itp_groups.data(), (size_t)i);
         if (TRUX_ERROR_TERM(itp)) continue;
-        collect_timed(self, term_to_timed(self, itp), timed);
+        node_ptr e = term_to_timed(self, itp);
+        // An interpolant with an operator that has no expression (the
+        // floor of an integer division or modulo): its variables become
+        // mirrors.
+        if (e == nullptr) term_mirrors(self, itp, result, seen);
+        collect_timed(self, e, timed);
       }
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
         NodeList_append(result, untimed(cenv, (node_ptr)NodeList_get_elem_at(timed, it)));
@@ -846,7 +1157,7 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
       size_t n = 0;
       trux_term* core = trux_get_unsat_core(solver, &n);
       NodeList_ptr timed = NodeList_create();
-      for (size_t i = 0; i < n; ++i) collect_timed(self, term_to_timed(self, core[i]), timed);
+      collect_core(self, core, n, timed, result);
       if (core != nullptr) trux_free(core);
       for (ListIter_ptr it = NodeList_get_first_iter(timed); !ListIter_is_end(it); it = ListIter_get_next(it)) {
         auto p = (node_ptr)NodeList_get_elem_at(timed, it);
@@ -862,6 +1173,44 @@ NodeList_ptr Reftrux_refinement(Reftrux_ptr self)
     default: stop("Reftrux_refinement");
   }
   return result;
+}
+
+bool Reftrux_refinement_next(Reftrux_ptr self, NodeList_ptr out)
+{
+  if (self->method != CEGAR_REFINEMENT_WP || self->wp_queue == nullptr) return false;
+  if (self->solve_result != 0 && !self->complete) return false;
+  AbstractionMgr_ptr mgr = self->abstraction_mgr;
+  while (self->wp_round < 2) {
+    const int round = self->wp_round++;
+    std::vector<node_ptr> seeds;
+    if (round == 0) {
+      // The atoms held back by the bound of a step, with their atoms.
+      seeds.swap(self->wp_held);
+      self->wp_held_set.clear();
+      for (node_ptr p : seeds) NodeList_append(out, p);
+    } else {
+      // The precision the spurious path was found in: a mirror or
+      // predicate whose transitions the abstraction reads too coarsely
+      // need not be one the property speaks of (a mirror left by an
+      // earlier property, say). Its preconditions make its steps exact.
+      auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
+      NodeList_ptr preds = abstractionmgr_get_predicates(mgr);
+      for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        seeds.push_back((node_ptr)NodeList_get_elem_at(preds, it));
+      }
+      NodeList_ptr mirrors = abstractionmgr_get_mirrors(mgr);
+      for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+        auto m = (node_ptr)NodeList_get_elem_at(mirrors, it);
+        // A bit has no precondition of its own; its variable has.
+        seeds.push_back(node_get_type(m) == BIT ? BoolEnc_get_scalar_var_from_bit(benc, m) : m);
+      }
+    }
+    if (seeds.empty()) continue;
+    for (node_ptr p : seeds) NodeList_append(self->wp_queue, p);
+    wp_push_back(self, self->wp_step + self->length + 1, out);
+    return true;
+  }
+  return false;
 }
 
 void Reftrux_unmake(Reftrux_ptr self)
@@ -892,6 +1241,7 @@ void Reftrux_unmake(Reftrux_ptr self)
   }
   self->solve_result = -1;
   self->trace = nullptr;
+  self->asserted.clear();
   TruxEnc_destroy(self->encoder);
   self->encoder = nullptr;
 }

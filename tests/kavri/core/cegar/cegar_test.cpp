@@ -247,9 +247,7 @@ TEST(Cegar, InvariantsAgreeWithTheBddEngine)
     campaign(r.refinement, r.engine, r.mask, models, 4, f);
     printf("cegar %s: %d checks, %d agree, %d undecided, %d counterexamples replayed\n", r.name, f.checks, f.agree,
            f.undecided, f.replayed);
-    if (r.refinement == CEGAR_REFINEMENT_ITP) {
-      EXPECT_EQ(f.undecided, 0) << r.name;
-    }
+    EXPECT_EQ(f.undecided, 0) << r.name;
   }
 }
 
@@ -278,6 +276,94 @@ TEST(Cegar, RefinementKeepsStatePredicatesOnly)
   ASSERT_EQ(Cegar_loop(c.mgr(), 0, 30, opts), 0);
   ASSERT_EQ(Prop_get_status(p), Prop_False);
   check_trace(c, p, "fixture");
+}
+
+// Refinements that used to bring nothing new, so that the loop ended
+// without a verdict; the properties of a model run in order on one
+// manager. Unsat cores: the solver's form of a transition with a modulo
+// has the floor of a quotient, which has no expression, and the core's
+// transitions were lost (with them the variable b that decides next(y)).
+// Weakest preconditions: through next(x) := {x, y} they read sets of
+// values, whose atoms were dropped; and the spurious path of y != 1 runs
+// through the mirror b left by the first property, which the property's
+// own preconditions never reach; next(y) chooses between sets by case
+// conditions, and the preconditions of y + y < 14 through it had more
+// combinations of choices than were taken, so that x + x < 14 was not
+// found. Interpolants: one over the modulo of next(y) has the floor of a
+// quotient too, and was lost with the bits it reads.
+TEST(Cegar, StalledRefinementsGoOn)
+{
+  const struct {
+    int refinement;
+    const char* model;
+  } cases[] = {
+      {CEGAR_REFINEMENT_UC,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nASSIGN\ninit(x) := {0, 2};\ninit(y) := {0, 3};\n"
+       "next(x) := case x = y : (y + 1) mod 4; TRUE : x; esac;\n"
+       "next(y) := case b : 0; x < y : 3; TRUE : x; esac;\nnext(b) := y > 0;\nINVARSPEC !(x = 3 & y = 3);\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nASSIGN\ninit(x) := 0;\ninit(y) := 1;\n"
+       "next(x) := case y > 0 : {x, y}; TRUE : x; esac;\nnext(y) := case y > 0 : x; b : {0, 1}; TRUE : x; esac;\n"
+       "next(b) := {TRUE, FALSE};\nINVARSPEC x + y < 6;\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\ninit(x) := 0;\n"
+       "init(y) := {0, 3};\nnext(x) := case x = 2 : 3; i : x; TRUE : 0; esac;\n"
+       "next(y) := case x = 2 : 3; TRUE : {0, 1}; esac;\nnext(b) := x < y;\nINVARSPEC y < 3 | b;\n"
+       "INVARSPEC y != 1;\n"},
+      {CEGAR_REFINEMENT_WP,
+       "MODULE main\nVAR x : 0..7; y : 0..7; b : boolean;\nFROZENVAR z : boolean;\nIVAR i : boolean;\nASSIGN\n"
+       "init(x) := 0;\ninit(y) := 1;\nnext(x) := case b : y; TRUE : case z : 6; TRUE : y; esac; esac;\n"
+       "next(y) := case !b : {0, 1}; !i & x > 3 : 1..3; TRUE : {x, y}; esac;\nnext(b) := {TRUE, FALSE};\n"
+       "INVARSPEC x + y < 14;\n"},
+      {CEGAR_REFINEMENT_ITP,
+       "MODULE main\nVAR x : 0..7; y : 0..7; b : boolean;\nFROZENVAR z : boolean;\nIVAR i : boolean;\nASSIGN\n"
+       "init(x) := {0, 2};\ninit(y) := 1;\nnext(x) := case i : (y + 3) mod 8; x < y : (y + 3) mod 8; TRUE : 0; esac;\n"
+       "next(y) := case i : x; y > 2 : (x + 1) mod 8; TRUE : 7; esac;\nnext(b) := z;\nINVARSPEC !(b & x = y);\n"},
+  };
+  for (const auto& k : cases) {
+    CegarEnv c(k.model);
+    ASSERT_TRUE(c.m.ok) << k.model;
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = k.refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected) << i << "\n" << k.model;
+      if (Prop_get_status(p) == Prop_False) check_trace(c, p, k.model);
+    }
+  }
+}
+
+// Ranges of values in assignments, some too wide to be written out as
+// equalities, and in a condition: a refinement reads the memberships it
+// can and leaves the others (a walk of predicates takes no range, and
+// stopped at one), with every method.
+TEST(Cegar, RangesInAssignments)
+{
+  const char* model =
+      "MODULE main\nVAR x : 0..3; z : 0..100; b : boolean;\nASSIGN\ninit(x) := 0;\ninit(z) := 0..2;\n"
+      "next(x) := case b : 0..2; TRUE : {x, 3}; esac;\nnext(z) := case z < 50 : 0..70; TRUE : z; esac;\n"
+      "next(b) := case x in 1..2 : !b; TRUE : b; esac;\nINVARSPEC x < 3 | !b;\nINVARSPEC z < 80;\n"
+      "INVARSPEC z < 60;\n";
+  for (int refinement : {CEGAR_REFINEMENT_ITP, CEGAR_REFINEMENT_WP, CEGAR_REFINEMENT_UC}) {
+    CegarEnv c(model);
+    ASSERT_TRUE(c.m.ok);
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = refinement;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    for (int i = 0; i < 3; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      const PropStatus expected = bdd_verdict(c, p);
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_EQ(Prop_get_status(p), expected) << refinement << " " << i;
+      if (Prop_get_status(p) == Prop_False) check_trace(c, p, "ranges");
+    }
+  }
 }
 
 TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
@@ -1014,15 +1100,19 @@ namespace {
 PropStatus concrete_verdict(CegarEnv& c, Prop_ptr p) { return Prop_get_status(verified_copy(c, p, Prop_get_type(p))); }
 
 // Membership in a set of values reads as the disjunction of equalities, in
-// properties and in fairness constraints; such properties got no verdict.
-// A membership whose set is no plain list of values stays without one.
+// properties and in fairness constraints, and the inclusion of a set (a
+// union, a set-valued define, a range) as the conjunction of the
+// memberships of its values; a set chosen by case conditions gives the
+// membership in the chosen one. Such properties got no verdict.
 TEST(Cegar, SetMembershipIsDecided)
 {
   const char* props[] = {"INVARSPEC x in {0, 1, 2}",          "INVARSPEC !(x in 1..2 & y in {3})",
                          "INVARSPEC j in {0, 1} -> next(x) in 0..3", "INVARSPEC next(y) in {y, 3}",
                          "LTLSPEC G F (x in {0, 2})",         "LTLSPEC G (y in 1..3 -> F x in {0})",
                          "SPEC AG (x in {0, 1, 2, 3})",       "SPEC AG AF y in {0, 1}",
-                         "INVARSPEC x in case b : {0, 1}; TRUE : 3; esac"};
+                         "INVARSPEC x in case b : {0, 1}; TRUE : 3; esac",
+                         "INVARSPEC {x, y} in s",             "INVARSPEC (x union y) in (s union 1..1)",
+                         "INVARSPEC 0..1 in (x union y union {2})", "LTLSPEC G F !((x union 3) in s)"};
   const int np = sizeof(props) / sizeof(props[0]);
   const struct {
     int engine;
@@ -1035,7 +1125,7 @@ TEST(Cegar, SetMembershipIsDecided)
   const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
   for (int seed = 1; seed <= 3 * scale; ++seed) {
     std::mt19937 rng(seed * 17);
-    std::string text = random_model(rng, 0) + "IVAR j : 0..3;\n";
+    std::string text = random_model(rng, 0) + "IVAR j : 0..3;\nDEFINE s := {0, 2} union {3};\n";
     for (const char* p : props) text += std::string(p) + ";\n";
     if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
     for (const auto& r : runs) {
@@ -1056,9 +1146,8 @@ TEST(Cegar, SetMembershipIsDecided)
         const PropStatus expected = concrete_verdict(c, p);
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
         const PropStatus got = Prop_get_status(p);
-        const bool plain = ptext.find("case") == std::string::npos;
         if (r.refinement == CEGAR_REFINEMENT_ITP) {
-          EXPECT_EQ(got != Prop_Unchecked, plain) << where;
+          EXPECT_NE(got, Prop_Unchecked) << where;
         }
         if (got == Prop_Unchecked) continue;
         ++decided;
@@ -1068,6 +1157,21 @@ TEST(Cegar, SetMembershipIsDecided)
     }
   }
   printf("cegar set membership: %d decided\n", decided);
+  // An inclusion holds when every value of the left set is in the right
+  // one, not when some is.
+  CegarEnv c("MODULE main\nVAR x : 0..3; y : 0..3;\nASSIGN init(x) := 0; init(y) := 1;\n"
+             "next(x) := x; next(y) := y;\nINVARSPEC (x union y) in {0, 2};\n"
+             "INVARSPEC 0..1 in (x union y);\nINVARSPEC 0..2 in (x union y);\n");
+  ASSERT_TRUE(c.m.ok);
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
+  const PropStatus expected[] = {Prop_False, Prop_True, Prop_False};
+  for (int i = 0; i < 3; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    ASSERT_EQ(concrete_verdict(c, p), expected[i]) << i;
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    EXPECT_EQ(Prop_get_status(p), expected[i]) << i;
+  }
 }
 
 }  // namespace
