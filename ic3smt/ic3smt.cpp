@@ -464,14 +464,6 @@ struct IC3Smt::Impl : public LiveHost {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
         };
         cube_gen.init(&state);
-        cube_gen.drop = nullptr;
-        if (on_core) {
-            cube_gen.drop = [this](Cube &c, int level) {
-                double t0 = get_cpu_time_sec();
-                drop_literals(c, level - 1);
-                time_gen += get_cpu_time_sec() - t0;
-            };
-        }
         cube_gen.interpolate = [this](const Cube &c, int level, Cube &out) { return itp_generalize(c, level - 1, out); };
         // The interpolant's cube is checked like any other before it is used.
         cube_gen.accept = [this](const Cube &c, int level) {
@@ -957,17 +949,6 @@ struct IC3Smt::Impl : public LiveHost {
         fix_init(g, c);
         int level = k + 1;
         cube_gen(g, level);
-        drop_literals(g, k);
-        time_gen += get_cpu_time_sec() - t0;
-        return g;
-    }
-
-    // Drops literals of g (blocked relative to F_k and disjoint from the
-    // initial states) while it stays so, from the first literal again
-    // after each drop, until ic3core.indgen_down_maxfail drops in a row
-    // fail or ic3core.indgen_maxiter were tried.
-    void drop_literals(Cube &g, int k)
-    {
         int fails = 0, iters = 0;
         int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
         for (size_t i = 0; i < g.size() && g.size() > 1;) {
@@ -990,6 +971,8 @@ struct IC3Smt::Impl : public LiveHost {
                 ++i;
             }
         }
+        time_gen += get_cpu_time_sec() - t0;
+        return g;
     }
 
     // Frame j loses its inactive cubes: they leave the frame, and their
@@ -1510,18 +1493,16 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
 
 void IC3SmtCubeGeneralizer::operator()(Cube &cube, int &level)
 {
-    if (enabled && !cube.empty()) {
-        ++num_tries;
-        Cube ig;
-        double t0 = get_cpu_time_sec();
-        bool found = interpolate(cube, level, ig);
-        time += get_cpu_time_sec() - t0;
-        if (found && accept(ig, level)) {
-            ++num_generalizations;
-            cube.swap(ig);
-        }
+    if (!enabled || cube.empty()) return;
+    ++num_tries;
+    Cube ig;
+    double t0 = get_cpu_time_sec();
+    bool found = interpolate(cube, level, ig);
+    time += get_cpu_time_sec() - t0;
+    if (found && accept(ig, level)) {
+        ++num_generalizations;
+        cube.swap(ig);
     }
-    if (drop) drop(cube, level);
 }
 
 bool IC3SmtAbsCexHandler::operator()(ProofObligationQueue &queue)

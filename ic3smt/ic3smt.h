@@ -14,7 +14,7 @@
 // (IC3Core) driving the strategy modules below, bound to its IC3 state:
 // the initializer (solver encoding and atoms), the model extractor and
 // generaliser (bad cubes and predecessors), the cube generaliser
-// (interpolation and literal dropping), the cube blocker (semantic
+// (interpolation), the cube blocker (semantic
 // subsumption), the counterexample handler (abstraction refinement, the
 // counterexample filter, the replay) and the debugger. Liveness proofs
 // and CTIGAR keep the engine's own search loop over the same modules,
@@ -133,8 +133,6 @@ public:
     bool enabled = false;
     std::function<bool(const Cube &, int, Cube &)> interpolate;
     std::function<bool(const Cube &, int)> accept;
-    // The engine's literal dropping, run after the interpolation when set.
-    std::function<void(Cube &, int)> drop;
     unsigned long num_generalizations = 0, num_tries = 0;
     double time = 0;
 };
