@@ -80,6 +80,43 @@ public:
     std::function<bool(ProofObligationQueue &)> accept;
     std::function<int(Witness &)> replay;
 };
+
+// The obligation module of the engine: plain obligations, no predecessor
+// check of its own; it remembers the obligation whose cube was blocked
+// last, so that generalization starts from the whole cube.
+class IC3SmtEngineObligations : public IC3ProofObligationManager {
+public:
+    ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override
+    {
+        auto *o = new ProofObligation(cube, level, seq);
+        o->next = next;
+        return o;
+    }
+    lbool operator()(const ProofObligation *o, int k, Cube &state_cube, Cube &inputs, Cube &next) override
+    {
+        (void)o, (void)k, (void)state_cube, (void)inputs, (void)next;
+        return l_False;
+    }
+    void operator()(const ProofObligation *o, int level) override
+    {
+        (void)level;
+        blocked = o->cube;
+        blocked_level = o->level;
+    }
+
+    // The cube of the obligation blocked last (owned by the engine's
+    // blocking call, read once by the generalizer) and its level.
+    const Cube *blocked = nullptr;
+    int blocked_level = 0;
+};
+
+// The cube generalizer handed to the engine (see block_generalize).
+class IC3SmtEngineCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void operator()(Cube &cube, int &level) override { generalize(cube, level); }
+
+    std::function<void(Cube &, int &)> generalize;
+};
 } // namespace
 
 struct IC3Smt::Impl : public LiveHost {
@@ -183,6 +220,8 @@ struct IC3Smt::Impl : public LiveHost {
     // solver and holds the activation labels (positive literals of the
     // labelled solver).
     IC3SmtEngineCexHandler core_cex;
+    IC3SmtEngineObligations core_obligations;
+    IC3SmtEngineCubeGeneralizer core_gen;
     IC3SmtDebugger debugger;
     IC3Core core;
     IC3State &state;
@@ -191,8 +230,8 @@ struct IC3Smt::Impl : public LiveHost {
 
     Impl(ModelManager *m, OptionsManager *o)
         : model(m), opts(o), tm(m->term_manager()),
-          core(m, o, &initializer, &extractor, &model_gen, &cube_gen, &core_cex, &cube_blocker, nullptr, nullptr,
-               nullptr, &debugger),
+          core(m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
+               &core_obligations, nullptr, &debugger),
           state(core.state)
     {
         initializer.init(&state);
@@ -204,6 +243,30 @@ struct IC3Smt::Impl : public LiveHost {
         };
         core_cex.accept = [this](ProofObligationQueue &queue) { return accept_cex(queue); };
         core_cex.replay = [this](Witness &trace) { return replay(trace); };
+        core_gen.generalize = [this](Cube &cube, int &level) { block_generalize(cube, level); };
+    }
+
+    // The engine's generalization of a cube it has just blocked (cube, at
+    // level) starts over from the obligation's whole cube, as the search
+    // loop below does: the cube's own refutation core, the literals of the
+    // cube that keep it off the initial states added back in cube order,
+    // interpolation, literal dropping; the result holds at the
+    // obligation's level, from which the engine pushes it. Reducing the
+    // cube first to the literals that keep it disjoint from the initial
+    // states loses the simple ones (an initial value) for ever more
+    // specific ones, and the search then blocks single points.
+    void block_generalize(Cube &cube, int &level)
+    {
+        const Cube *whole = core_obligations.blocked;
+        int k = core_obligations.blocked_level;
+        core_obligations.blocked = nullptr;
+        Cube core;
+        if (!whole || k < 1 || !consecution(*whole, k - 1, &core)) {
+            cube_gen(cube, level);
+            return;
+        }
+        cube = generalize(*whole, core, k - 1);
+        level = k;
     }
 
     // A label of the run. The generic engine's are the adapter's, whose
