@@ -13,8 +13,10 @@
 // concrete and with implicit abstraction, run in the generic IC3 engine
 // (IC3Core) driving the strategy modules below, bound to its IC3 state:
 // the initializer (solver encoding and atoms), the model extractor and
-// generaliser (bad cubes and predecessors), the cube generaliser
-// (interpolation), the cube blocker (semantic
+// generaliser (bad cubes and predecessors), the cube generaliser (from
+// the blocked obligation's whole cube, which the obligation module keeps:
+// its refutation core, the literals that keep it off the initial states,
+// interpolation, literal dropping), the cube blocker (semantic
 // subsumption), the counterexample handler (abstraction refinement, the
 // counterexample filter, the replay) and the debugger. Liveness proofs
 // and CTIGAR keep the engine's own search loop over the same modules,
