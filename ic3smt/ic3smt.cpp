@@ -68,19 +68,62 @@ static void set_interpolation(Configuration &c)
     c.preprocessor.toplevel_propagation = false;
 }
 
+namespace {
+// The counterexample module of the engine: the queue form decides a chain
+// that reached the initial states (abstraction refinement, the
+// counterexample filter), the trace form replays the counterexample.
+class IC3SmtEngineCexHandler : public IC3CexHandler {
+public:
+    bool operator()(ProofObligationQueue &queue) override { return accept(queue); }
+    int operator()(Witness &trace) override { return replay(trace); }
+
+    std::function<bool(ProofObligationQueue &)> accept;
+    std::function<int(Witness &)> replay;
+};
+
+// The obligation module of the engine: plain obligations, no predecessor
+// check of its own; it remembers the obligation whose cube was blocked
+// last, so that generalization starts from the whole cube.
+class IC3SmtEngineObligations : public IC3ProofObligationManager {
+public:
+    ProofObligation *operator()(const Cube *cube, int level, int seq, ProofObligation *next) override
+    {
+        auto *o = new ProofObligation(cube, level, seq);
+        o->next = next;
+        return o;
+    }
+    lbool operator()(const ProofObligation *o, int k, Cube &state_cube, Cube &inputs, Cube &next) override
+    {
+        (void)o, (void)k, (void)state_cube, (void)inputs, (void)next;
+        return l_False;
+    }
+    void operator()(const ProofObligation *o, int level) override
+    {
+        (void)level;
+        blocked = o->cube;
+        blocked_level = o->level;
+    }
+
+    // The cube of the obligation blocked last (owned by the engine's
+    // blocking call, read once by the generalizer) and its level.
+    const Cube *blocked = nullptr;
+    int blocked_level = 0;
+};
+
+// The cube generalizer handed to the engine (see block_generalize).
+class IC3SmtEngineCubeGeneralizer : public IC3CubeGeneralizer {
+public:
+    void operator()(Cube &cube, int &level) override { generalize(cube, level); }
+
+    std::function<void(Cube &, int &)> generalize;
+};
+} // namespace
+
 struct IC3Smt::Impl : public LiveHost {
     ModelManager *model;
     OptionsManager *opts;
     TermManager *tm;
     const SearchBoundCallback *const *bound_cb;
-    // The run's working state: the property under proof (state.prop: the
-    // safety question in force, the property or the liveness handler's
-    // reduction of it), the frames, the scratch assumptions, the
-    // counterexample chain (obligation cubes, initial state first) and the
-    // counters and times.
-    // It also owns the solver and holds the activation labels (positive
-    // literals of the labelled solver; frame 0's is the initial label).
-    IC3State state;
     // The labelled solver of the run, owned by the state (state.solver is
     // its adapter to the solver interface, through which queries run).
     IC3TruxSolver *solver = nullptr;
@@ -132,7 +175,7 @@ struct IC3Smt::Impl : public LiveHost {
     unsigned long num_refinements = 0;
     double time_refine = 0;
     // Semantic subsumption of cubes by frames, bound to the state.
-    std::unique_ptr<IC3SmtCubeBlocker> cube_blocker;
+    IC3SmtCubeBlocker cube_blocker{true};
     // Implicit abstraction: abstract counterexamples go to the refiner.
     std::unique_ptr<IC3SmtAbsCexHandler> cex_handler;
     // The abstraction refiner of the solver back end: it keeps the same
@@ -144,6 +187,10 @@ struct IC3Smt::Impl : public LiveHost {
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
     bool ctigar = false;
+    // Whether the proof runs in the generic engine (every proof but those
+    // of CTIGAR and of liveness properties, which keep the search loop
+    // below).
+    bool on_core = false;
     std::unique_ptr<CTIGARInitializer> cti_init;
     std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
     std::unique_ptr<CTIGARCexHandler> cti_cex;
@@ -164,19 +211,74 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    Impl(ModelManager *m, OptionsManager *o) : model(m), opts(o), tm(m->term_manager())
+    // The generic IC3 engine drives the modules above (CTIGAR keeps the
+    // search loop below). Its state is the run's working state: the
+    // property under proof (state.prop: the safety question in force, the
+    // property or the liveness handler's reduction of it), the frames, the
+    // scratch assumptions, the counterexample chain (obligation cubes,
+    // initial state first) and the counters and times. It also owns the
+    // solver and holds the activation labels (positive literals of the
+    // labelled solver).
+    IC3SmtEngineCexHandler core_cex;
+    IC3SmtEngineObligations core_obligations;
+    IC3SmtEngineCubeGeneralizer core_gen;
+    IC3SmtDebugger debugger;
+    IC3Core core;
+    IC3State &state;
+    // The answer of the last proof (an invariant only after l_True).
+    lbool last = l_Undef;
+
+    Impl(ModelManager *m, OptionsManager *o)
+        : model(m), opts(o), tm(m->term_manager()),
+          core(m, o, &initializer, &extractor, &model_gen, &core_gen, &core_cex, &cube_blocker, nullptr,
+               &core_obligations, nullptr, &debugger),
+          state(core.state)
     {
-        state.model = m;
-        state.options = o;
         initializer.init(&state);
-        initializer.build = [this]() { setup(); };
+        initializer.build = [this]() {
+            setup();
+            if (!on_core) return;
+            if (live) live->init(state.prop_idx);
+            seed_initial_clauses();
+        };
+        core_cex.accept = [this](ProofObligationQueue &queue) { return accept_cex(queue); };
+        core_cex.replay = [this](Witness &trace) { return replay(trace); };
+        core_gen.generalize = [this](Cube &cube, int &level) { block_generalize(cube, level); };
     }
+
+    // The engine's generalization of a cube it has just blocked (cube, at
+    // level) starts over from the obligation's whole cube, as the search
+    // loop below does: the cube's own refutation core, the literals of the
+    // cube that keep it off the initial states added back in cube order,
+    // interpolation, literal dropping; the result holds at the
+    // obligation's level, from which the engine pushes it. Reducing the
+    // cube first to the literals that keep it disjoint from the initial
+    // states loses the simple ones (an initial value) for ever more
+    // specific ones, and the search then blocks single points.
+    void block_generalize(Cube &cube, int &level)
+    {
+        const Cube *whole = core_obligations.blocked;
+        int k = core_obligations.blocked_level;
+        core_obligations.blocked = nullptr;
+        Cube core;
+        if (!whole || k < 1 || !consecution(*whole, k - 1, &core)) {
+            cube_gen(cube, level);
+            return;
+        }
+        cube = generalize(*whole, core, k - 1);
+        level = k;
+    }
+
+    // A label of the run. The generic engine's are the adapter's, whose
+    // checks assume labels only positively and first; the search loop
+    // below assumes its labels as it lists them.
+    TheoryLit new_label() { return on_core ? state.solver->new_var() : TheoryLit(solver->new_var(), false); }
 
     // --- what the liveness handler asks of the engine ---
     void set_bad(const Term_ *bad) override
     {
         solver->kill(state.bad_label.atom());
-        state.bad_label = TheoryLit(solver->new_var(), false);
+        state.bad_label = new_label();
         solver->add_labelled(state.bad_label.atom(), bad);
         state.prop = tm->make_not(bad);
         prop_atoms.clear();
@@ -401,18 +503,25 @@ struct IC3Smt::Impl : public LiveHost {
         state.solver = adapter;
         state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
         solver = &adapter->trux();
-        cube_blocker.reset(new IC3SmtCubeBlocker(opts->ic3smt.cube_semsub));
-        cube_blocker->init(&state);
-        cube_blocker->append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
+        cube_blocker.set_enabled(opts->ic3smt.cube_semsub);
+        cube_blocker.init(&state);
+        cube_blocker.append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
         extractor.init(&state);
         extractor.atoms = &state_atoms;
+        extractor.skip_predecessors = on_core && !abstract;
         model_gen.init(&state);
         model_gen.abstract = abstract;
+        model_gen.split_bad = [this](Cube &c) { split_equalities(c); };
         model_gen.atoms = &state_atoms;
         model_gen.property_atoms = &prop_atoms;
         model_gen.point = [this](Cube &c) { c = point_cube(); };
+        // The core hands the target over in next-state form.
         model_gen.preimage = [this](const Cube &target, Cube &out) {
-            return preimage && (*preimage)(*solver, target, out);
+            if (!preimage) return false;
+            Cube cur;
+            cur.reserve(target.size());
+            for (const TheoryLit &l : target) cur.push_back(term_to_lit(tm, model->cur(lit_to_term(tm, l))));
+            return (*preimage)(*solver, cur, out);
         };
         model_gen.split_equalities = [this](Cube &c) {
             if (opts->ic3smt.preimage_split_eq) split_equalities(c);
@@ -424,9 +533,11 @@ struct IC3Smt::Impl : public LiveHost {
             Cube core;
             return !intersects_init(c, true) && consecution(c, level - 1, &core, true);
         };
-        state.init_label = TheoryLit(solver->new_var(), false);
-        state.trans_label = TheoryLit(solver->new_var(), false);
-        state.bad_label = TheoryLit(solver->new_var(), false);
+        if (!state.prop) state.prop = model->properties()[state.prop_idx].formula;
+        state.cex.clear();
+        state.init_label = new_label();
+        state.trans_label = new_label();
+        state.bad_label = new_label();
         solver->add_labelled(state.init_label.atom(), model->init());
         if (abstract) {
             concrete_bools = !ctigar && !opts->vexil.abstract_bool_vars;
@@ -452,9 +563,16 @@ struct IC3Smt::Impl : public LiveHost {
             solver->add_labelled(state.trans_label.atom(), model->trans());
         }
         solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
-        state.frame_labels.assign(1, state.init_label);
-        state.frames.assign(1, {});
-        state.frame_inactive.assign(1, 0);
+        // The core makes its frames (frame 0 with a label of its own); the
+        // search loop below labels frame 0 by the initial label.
+        state.frame_labels.clear();
+        state.frames.clear();
+        state.frame_inactive.clear();
+        if (!on_core) {
+            state.frame_labels.assign(1, state.init_label);
+            state.frames.assign(1, {});
+            state.frame_inactive.assign(1, 0);
+        }
         if (ctigar) {
             prop_label = solver->new_var();
             solver->add_labelled(prop_label, state.prop);
@@ -519,6 +637,18 @@ struct IC3Smt::Impl : public LiveHost {
         }
         cube_gen.enabled = itp_env != nullptr;
         for (const Term_ *f : permanent) apply_permanent(f);
+    }
+
+    void abstraction_stats(Stats &out) const
+    {
+        add_stat(out, "num_predicates", static_cast<unsigned long>(predicates.size()));
+        add_stat(out, "num_refinements", cex_handler ? cex_handler->num_refinements : 0);
+        add_stat(out, "refinement_time", cex_handler ? cex_handler->refinement_time : 0.0);
+        auto *itp = dynamic_cast<const SmtItpAbsRefiner *>(refiner.get());
+        const PredRefMinimizer *m = itp ? itp->minimizer() : nullptr;
+        add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
+        add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
+        add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
     }
 
     // The cube of a bad state of the last model (see the modules).
@@ -732,6 +862,63 @@ struct IC3Smt::Impl : public LiveHost {
         given_clauses.clear();
     }
 
+    // The clauses of an earlier run go to the core's frame 1 when they are
+    // valid there for this model (see seed_first_frame).
+    void seed_initial_clauses()
+    {
+        num_given_clauses_kept = 0;
+        if (given_clauses.empty()) return;
+        Witness kept;
+        for (const Cube &clause : given_clauses) {
+            Cube g;
+            bool ok = !clause.empty();
+            for (const TheoryLit &l : clause) {
+                if (!model->is_state_predicate(l.atom(), false)) ok = false;
+                g.push_back(~l);
+            }
+            if (!ok) continue;
+            sort_cube(g);
+            if (abstract) {
+                std::vector<const Term_ *> atoms;
+                for (const TheoryLit &l : g) atoms.push_back(l.atom());
+                add_predicates(atoms);
+            }
+            if (intersects_init(g) || !consecution(g, 0, nullptr)) continue;
+            Cube c;
+            for (const TheoryLit &l : g) c.push_back(~l);
+            kept.push_back(std::move(c));
+            ++num_given_clauses_kept;
+        }
+        given_clauses.clear();
+        core.set_initial_clauses(&kept);
+    }
+
+    // A chain from the top obligation (at the initial states) to the bad
+    // cube. With abstraction it goes to the refiner first (a spurious one
+    // refines the abstraction and empties the queue; a chain of one state,
+    // the initial states against the concrete property, is never
+    // spurious). A real one becomes state.cex (with abstraction and
+    // vexil.refine_consider_trace off only its last cube counts, see
+    // replay) and goes to the counterexample filter.
+    bool accept_cex(ProofObligationQueue &queue)
+    {
+        const ProofObligation *po = queue.top();
+        if (cex_handler && po->next) {
+            sync_refiner();
+            if (!(*cex_handler)(queue)) return false;
+        }
+        state.cex.clear();
+        for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
+        if (cex_handler && !opts->vexil.refine_consider_trace) {
+            for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
+        }
+        if (!stands()) {
+            queue.clear();
+            return false;
+        }
+        return true;
+    }
+
     // Adds back literals of c until g misses the initial states (c does).
     void fix_init(Cube &g, const Cube &c)
     {
@@ -903,7 +1090,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (fc.active && fc.subsumes(fcube)) return true;
             }
         }
-        return (*cube_blocker)(c, k);
+        return cube_blocker(c, k);
     }
 
     // CTIGAR's obligations come from its manager.
@@ -1266,18 +1453,26 @@ struct IC3Smt::Impl : public LiveHost {
     {
         trace.clear();
         if (state.cex.empty()) return -2;
+        // With abstraction and vexil.refine_consider_trace off the concrete
+        // path need not follow the intermediate cubes.
+        Witness cleared;
+        const Witness &cex = cex_handler && !opts->vexil.refine_consider_trace ? cleared : state.cex;
+        if (&cex == &cleared) {
+            cleared = state.cex;
+            for (size_t i = 0; i + 1 < cleared.size(); ++i) cleared[i].clear();
+        }
         Configuration config;
         config.model_generation = true;
         Environment env(&config, tm, false);
         Unroller u(model);
-        int n = static_cast<int>(state.cex.size());
+        int n = static_cast<int>(cex.size());
         env.assert_formula(u.at_time(model->init(), 0));
         for (int i = 0; i < n; ++i) {
             if (i > 0) env.assert_formula(u.at_time(model->trans(), i - 1));
             if (i > 0) {
                 for (const Term_ *f : extra_formulas) env.assert_formula(u.at_time(f, i - 1));
             }
-            env.assert_formula(u.at_time(cube_term(state.cex[i], false, false), i));
+            env.assert_formula(u.at_time(cube_term(cex[i], false, false), i));
         }
         env.assert_formula(u.at_time(tm->make_not(state.prop), n - 1));
         if (env.check() != 1) return -2;
@@ -1304,8 +1499,8 @@ struct IC3Smt::Impl : public LiveHost {
 
 bool IC3SmtModelExtractor::operator()(int k, Cube &cube, Cube &inputs)
 {
-    (void)k;
     (void)inputs;
+    if (skip_predecessors && k + 1 < static_cast<int>(state->frames.size())) return true;
     for (const Term_ *a : *atoms) {
         lbool v = state->solver->get_model_value(TheoryLit(a, false));
         if (v != l_Undef) cube.push_back(TheoryLit(a, v == l_False));
@@ -1344,6 +1539,7 @@ void IC3SmtModelGeneralizer::operator()(int k, const Cube &cube, const Cube &inp
             sort_cube(out);
             break;
         }
+        if (split_bad) split_bad(out);
         return;
     }
     double t0 = get_cpu_time_sec();
@@ -1541,6 +1737,21 @@ lbool IC3Smt::prove(int prop_idx)
         }
         s.live.reset(new IC3SmtLiveHandler(s.model, s.opts, &s));
         s.live->init(&s.state);
+    } else {
+        s.live.reset();
+    }
+    s.on_core = !s.ctigar && p.kind != Property::LIVENESS;
+    if (s.on_core) {
+        // The generic engine with the modules (it adds the time to
+        // prove_time itself).
+        s.core.live_handler = s.live.get();
+        s.core.search_bound_callback = *s.bound_cb;
+        s.last = l_Undef;
+        s.last = s.core.prove(prop_idx);
+        // A chain the liveness handler refined away leaves no
+        // counterexample behind.
+        if (s.last == l_True) s.state.cex.clear();
+        return s.last;
     }
     s.state.prop_idx = prop_idx;
     s.state.prop = p.formula;
@@ -1572,8 +1783,14 @@ void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 
 bool IC3Smt::invariant(Witness &clauses)
 {
-    if (!impl_->have_inv) return false;
-    clauses = impl_->inv;
+    if (impl_->on_core) {
+        if (impl_->last != l_True) return false;
+        clauses.clear();
+        impl_->core.get_final_invariant(clauses);
+    } else {
+        if (!impl_->have_inv) return false;
+        clauses = impl_->inv;
+    }
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
     if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
@@ -1583,6 +1800,18 @@ bool IC3Smt::invariant(Witness &clauses)
 void IC3Smt::get_stats(Stats &out) const
 {
     const Impl &s = *impl_;
+    if (s.on_core) {
+        Stats core = s.core.get_stats();
+        out.insert(out.end(), core.begin(), core.end());
+        add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
+        add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
+        add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
+        add_stat(out, "smt_generalization_time", s.cube_gen.time);
+        add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
+        add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
+        if (s.abstract) s.abstraction_stats(out);
+        return;
+    }
     add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
     add_stat(out, "num_proof_obligations", s.num_obligations);
     add_stat(out, "num_blocked_cubes", s.num_blocked);
@@ -1593,16 +1822,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
-    if (s.abstract) {
-        add_stat(out, "num_predicates", static_cast<unsigned long>(s.predicates.size()));
-        add_stat(out, "num_refinements", s.cex_handler ? s.cex_handler->num_refinements : 0);
-        add_stat(out, "refinement_time", s.cex_handler ? s.cex_handler->refinement_time : 0.0);
-        auto *itp = dynamic_cast<const SmtItpAbsRefiner *>(s.refiner.get());
-        const PredRefMinimizer *m = itp ? itp->minimizer() : nullptr;
-        add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
-        add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
-        add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
-    }
+    if (s.abstract) s.abstraction_stats(out);
     if (s.ctigar) {
         add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));
         add_stat(out, "num_refinements", static_cast<unsigned long>(s.cti_cex->num_refinements));

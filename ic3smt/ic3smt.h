@@ -9,14 +9,19 @@
 // literals, and by interpolation. With implicit predicate abstraction
 // cubes are over predicates, abstract counterexamples are checked on the
 // concrete unrolling, and spurious ones add the atoms of sequence interpolants as
-// new predicates; the frames are kept across refinements. The engine keeps
-// its own search loop and asks its strategy modules, bound to its IC3
-// state, for the theory-dependent steps: the initializer (solver encoding
-// and atoms), the model extractor and generaliser (bad cubes and
-// predecessors), the cube generaliser (interpolation), the cube blocker
-// (semantic subsumption), the counterexample handler of implicit
-// abstraction, the liveness handler, and CTIGAR's model extractor and
-// obligation manager.
+// new predicates; the frames are kept across refinements. Safety proofs,
+// concrete and with implicit abstraction, run in the generic IC3 engine
+// (IC3Core) driving the strategy modules below, bound to its IC3 state:
+// the initializer (solver encoding and atoms), the model extractor and
+// generaliser (bad cubes and predecessors), the cube generaliser (from
+// the blocked obligation's whole cube, which the obligation module keeps:
+// its refutation core, the literals that keep it off the initial states,
+// interpolation, literal dropping), the cube blocker (semantic
+// subsumption), the counterexample handler (abstraction refinement, the
+// counterexample filter, the replay) and the debugger. Liveness proofs
+// and CTIGAR keep the engine's own search loop over the same modules,
+// with the liveness handler and CTIGAR's model extractor and obligation
+// manager.
 #pragma once
 
 #include "ic3smt/ic3sat.h"
@@ -50,6 +55,7 @@ class IC3SmtCubeBlocker : public IC3CubeBlocker {
 public:
     explicit IC3SmtCubeBlocker(bool semsub) : semsub_(semsub) {}
     bool operator()(const Cube &cube, int level) override;
+    void set_enabled(bool semsub) { semsub_ = semsub; }
 
     std::function<void(const Cube &)> append_cube;
 
@@ -79,19 +85,22 @@ public:
 // the engine's atoms (the state atoms; with implicit abstraction the
 // predicates and the concrete Boolean state variables), which are all
 // current-state atoms, so the inputs stay empty. An atom without a value
-// is left out.
+// is left out. With skip_predecessors the model of a query below the top
+// frame (a predecessor, which the model generaliser reads from the solver
+// itself) is not read.
 class IC3SmtModelExtractor : public IC3ModelExtractor {
 public:
     bool operator()(int k, Cube &cube, Cube &inputs) override;
 
     const std::vector<const Term_ *> *atoms = nullptr;
+    bool skip_predecessors = false;
 };
 
 // Model generalisation of the SMT engine. For a bad state (no target) the
 // extracted cube, with the point of the state variables joined when an
 // atom of the property that is one of the engine's atoms has no value, so
-// that every state of the cube violates the property. For a predecessor of
-// a target cube (this engine hands it over in current-state form): with
+// that every state of the cube violates the property (then split by
+// split_bad when set). For a predecessor of a target cube: with
 // implicit abstraction the extracted cube; otherwise an under-approximated
 // preimage of the target through the last model (its equalities split
 // into two bounds with ic3smt.preimage_split_eq), or the point of the
@@ -109,6 +118,7 @@ public:
     std::function<void(Cube &)> point;
     std::function<bool(const Cube &, Cube &)> preimage;
     std::function<void(Cube &)> split_equalities;
+    std::function<void(Cube &)> split_bad;
 };
 
 // Cube generalisation by interpolation (ic3smt.cubegen_use_itp): an

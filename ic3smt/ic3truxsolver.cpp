@@ -207,7 +207,12 @@ IC3TruxSolverAdapter::IC3TruxSolverAdapter(TermManager *tm, int reset_frequency)
 
 IC3TruxSolverAdapter::~IC3TruxSolverAdapter() = default;
 
-TheoryLit IC3TruxSolverAdapter::new_var() { return TheoryLit(solver_->new_var(), false); }
+TheoryLit IC3TruxSolverAdapter::new_var()
+{
+    const Term_ *v = solver_->new_var();
+    labels_.insert(v);
+    return TheoryLit(v, false);
+}
 
 void IC3TruxSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
 {
@@ -219,20 +224,57 @@ void IC3TruxSolverAdapter::add_formula(const Term_ *f, TheoryLit label)
 
 const void *IC3TruxSolverAdapter::add_clause(const std::vector<TheoryLit> &clause)
 {
-    const Term_ *f = tm_->false_term;
-    for (const TheoryLit &l : clause) {
-        atoms_.insert(l.atom());
-        f = tm_->make_or(f, lit_to_term(tm_, l));
+    // A clause led by the complement of one of the adapter's labels is the
+    // rest of the clause under that label (frame clauses, the negated cube
+    // of a relative-induction query), so that the labelled solver can drop
+    // it once the label dies or the clause is collected. The unit
+    // complement of such a guard retires the guard for good.
+    size_t first = 0;
+    const Term_ *guard = nullptr;
+    if (!clause.empty() && clause[0].negated() && labels_.count(clause[0].atom())) {
+        guard = clause[0].atom();
+        first = 1;
+        if (clause.size() == 1 && guards_.count(guard)) {
+            guards_.erase(guard);
+            solver_->kill(guard);
+            return nullptr;
+        }
     }
-    add_formula(f, TheoryLit());
-    return nullptr;
+    const Term_ *f = tm_->false_term;
+    for (size_t i = first; i < clause.size(); ++i) {
+        atoms_.insert(clause[i].atom());
+        f = tm_->make_or(f, lit_to_term(tm_, clause[i]));
+    }
+    if (!guard || clause.size() == 1) {
+        if (guard) f = tm_->make_not(guard);
+        add_formula(f, TheoryLit());
+        return nullptr;
+    }
+    guards_.insert(guard);
+    if (temp_label_ && perm_depth_ == 0) f = tm_->make_or(tm_->make_not(temp_label_), f);
+    solver_->add_labelled(guard, f);
+    return f;
 }
 
 const std::vector<TheoryLit> &IC3TruxSolverAdapter::with_group(const std::vector<TheoryLit> &assumptions)
 {
-    if (!temp_label_) return assumptions;
-    scratch_ = assumptions;
-    scratch_.push_back(TheoryLit(temp_label_, false));
+    // A label of the adapter only guards formulas (label implies formula):
+    // left free, the solver switches them off by itself, so the complement
+    // of a label is not assumed. The query is the same, and so are the
+    // cores over the positive assumptions, but the search is the labelled
+    // solver's own (assuming the complements too changes it, on some
+    // systems far to the worse). The labels go first, the other literals
+    // (cube literals) after them in their order: the solver decides the
+    // assumptions in order, and a cube literal that the labelled formulas
+    // refute alone then makes a core of its own.
+    scratch_.clear();
+    if (temp_label_) scratch_.push_back(TheoryLit(temp_label_, false));
+    for (const TheoryLit &a : assumptions) {
+        if (!a.negated() && labels_.count(a.atom())) scratch_.push_back(a);
+    }
+    for (const TheoryLit &a : assumptions) {
+        if (!labels_.count(a.atom())) scratch_.push_back(a);
+    }
     return scratch_;
 }
 
@@ -303,7 +345,9 @@ void IC3TruxSolverAdapter::end_perm_clauses()
 const void *IC3TruxSolverAdapter::gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep)
 {
     (void)clause;
-    (void)keep;
+    // A collected clause stays in force until the next rebuild, which
+    // leaves it out (the clauses that subsumed it imply it meanwhile).
+    if (!keep && handle && gc_label_) solver_->forget(gc_label_, static_cast<const Term_ *>(handle));
     return handle;
 }
 

@@ -103,8 +103,11 @@ private:
 // "unsatisfiable". A temporary group is one label guarding what is added
 // inside it (assumed by every check while the group is open, killed when
 // it ends); inside begin_perm_clauses ... end_perm_clauses additions are
-// permanent. Clause handles are null and garbage collection removes
-// nothing (dropped clauses are implied by those that subsumed them).
+// permanent. A clause led by the complement of a label of the adapter is
+// its remaining literals under that label (the handle is that formula),
+// and the unit complement of such a guard kills it; a collected clause
+// leaves the solver at its next rebuild (until then it is implied by the
+// clauses that subsumed it). Other clauses have null handles.
 class IC3TruxSolverAdapter : public IC3SatSolver {
 public:
     IC3TruxSolverAdapter(TermManager *tm, int reset_frequency);
@@ -127,9 +130,13 @@ public:
     void end_temp_clauses() override;
     void begin_perm_clauses() override { ++perm_depth_; }
     void end_perm_clauses() override;
-    void begin_gc_clauses(TheoryLit frame_label) override { (void)frame_label; }
+    void begin_gc_clauses(TheoryLit frame_label) override { gc_label_ = frame_label.atom(); }
     const void *gc_mark_clause(const void *handle, const std::vector<TheoryLit> *clause, bool keep) override;
-    TheoryLit end_gc_clauses() override { return TheoryLit(); }
+    TheoryLit end_gc_clauses() override
+    {
+        gc_label_ = nullptr;
+        return TheoryLit();
+    }
     bool build_smt_model() override { return true; }
     const Term_ *get_smt_model_value(const Term_ *t) override;
     bool has_var(const Term_ *t) override;
@@ -146,6 +153,9 @@ private:
     int perm_depth_ = 0;
     std::vector<TheoryLit> scratch_;
     hsh::HashSet<const Term_ *> atoms_;
+    // Labels made by new_var, and those that guard clauses.
+    hsh::HashSet<const Term_ *> labels_, guards_;
+    const Term_ *gc_label_ = nullptr;
 };
 
 // The SMT back end of the solver interface, over one solver context that

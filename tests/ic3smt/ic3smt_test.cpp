@@ -183,6 +183,42 @@ TEST_F(IC3SmtTest, CollectingFramesKeepsAnswers)
     }
 }
 
+// Two reals that never change (the only other command is never enabled)
+// and two flags. Generalization must start from the whole blocked cube:
+// reduced first to the literals that keep it off the initial states, the
+// cube loses "x1 /= -1" for ever more specific bounds on x1, and the
+// search blocks one value of x1 after another without end. From the whole
+// cube the proof is the initial values, one literal per clause.
+TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
+{
+    std::string text;
+    for (const char *v : {"gk_x0", "gk_x1"}) {
+        text += std::string("(declare-fun ") + v + " () Real)\n(declare-fun " + v + ".n () Real)\n(define-fun ." + v +
+                " () Real (! " + v + " :next " + v + ".n))\n";
+    }
+    for (const char *v : {"gk_b0", "gk_b1"}) {
+        text += std::string("(declare-fun ") + v + " () Bool)\n(declare-fun " + v + ".n () Bool)\n(define-fun ." + v +
+                " () Bool (! " + v + " :next " + v + ".n))\n";
+    }
+    text += "(define-fun .i () Bool (! (and (not gk_b0) (= gk_x0 3.0) (= gk_x1 (- 1.0))) :init true))\n"
+            "(define-fun .t () Bool (! (or (and (not gk_b1) (= gk_x0.n gk_x0) (= gk_x1.n gk_x1)"
+            " (= gk_b0.n (> (- (- gk_x0) gk_x1) 4.0)) (= gk_b1.n gk_b1))"
+            " (and (>= gk_x0 3.0) (> (- gk_x0) 5.0) (= gk_x0.n (+ gk_x0 gk_x1 3.0)) (= gk_x1.n gk_x1)"
+            " (= gk_b0.n false) (= gk_b1.n (<= (+ (- gk_x0) gk_x1) 1.0)))) :trans true))\n"
+            "(define-fun .p () Bool (! (and (< (+ (- gk_x0) gk_x1) 5.0) (not gk_b0)) :invar-property 0))\n";
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        load(text);
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(mode);
+        ASSERT_TRUE(env->prove(0));
+        const Witness &w = env->witness();
+        EXPECT_TRUE(WitnessChecker(&env->model()).check_safe(0, w));
+        EXPECT_LE(w.size(), 3u);
+        for (const Cube &clause : w) EXPECT_EQ(clause.size(), 1u);
+    }
+}
+
 TEST_F(IC3SmtTest, FunctionApiErrors)
 {
     trux_config cfg = trux_create_config();

@@ -349,6 +349,40 @@ TEST_F(IC3SolverTest, ForgottenFormulasLeaveAtRebuild)
     EXPECT_EQ(t.solve(not_q), l_False);
 }
 
+// The generic engine's clause protocol on the labelled solver adapter: a
+// clause led by the complement of a label is its rest under the label
+// (the handle is that formula); the unit complement of such a guard kills
+// it, which counts towards a rebuild (here at the first dead label) that
+// leaves out its clause; a collected clause holds until that rebuild and
+// is gone after it, while a kept one stays.
+TEST_F(IC3SolverTest, AdapterGuardedClausesKillsAndCollection)
+{
+    IC3State st;
+    st.options = &opts;
+    auto *s = new IC3TruxSolverAdapter(tm, 1);
+    st.solver = s;
+    TheoryLit frame = s->new_var(), act = s->new_var();
+    TheoryLit le0 = lit("(<= x 0)"), le5 = lit("(<= x 5)"), ge1 = ~le0;
+    const void *kept = s->add_clause({~frame, le5});
+    const void *dropped = s->add_clause({~frame, le0});
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_FALSE(st.solve({frame, ge1}, false));
+    EXPECT_TRUE(st.solve({~frame, ge1}, false));
+    // An activation clause and its retirement.
+    s->add_clause({~act, ~le5});
+    EXPECT_FALSE(st.solve({frame, act}, false));
+    s->begin_gc_clauses(frame);
+    EXPECT_EQ(s->gc_mark_clause(kept, nullptr, true), kept);
+    s->gc_mark_clause(dropped, nullptr, false);
+    EXPECT_EQ(s->end_gc_clauses(), TheoryLit());
+    EXPECT_FALSE(st.solve({frame, ge1}, false));  // until the rebuild
+    s->add_clause(~act);  // kills act: the rebuild leaves its clause out
+    EXPECT_TRUE(st.solve({frame, ge1}, false));
+    EXPECT_TRUE(st.solve({frame, act}, false));
+    EXPECT_FALSE(st.solve({frame, ~le5}, false));  // the kept clause stays
+}
+
 // The debuggers over one IC3 state: the views are the model's, and a
 // fresh back end decides queries on the unrolling with a full model.
 TEST_F(IC3SolverTest, Debuggers)
