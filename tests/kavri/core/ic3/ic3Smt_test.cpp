@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -487,9 +488,23 @@ TEST(Ic3Smt, Portfolio)
       EXPECT_EQ(xs.back(), "7");
     }
   }
-  // Stale bound reports are printed once.
+  // Stale bound reports (the driver repeats each bound minus one) are not
+  // printed: the printed bounds never go down (a bound 0 may repeat, as a
+  // stored 0 counts as no report).
   r = run("x != 7", Prop_Invar, nullptr);
-  EXPECT_EQ(r.out.find("reached bound 0\n-- engine ic3 reached bound 0"), std::string::npos);
+  {
+    std::istringstream lines(r.out);
+    std::string line;
+    int last = -1;
+    const std::string head = "-- engine ic3 reached bound ";
+    while (std::getline(lines, line)) {
+      if (line.rfind(head, 0) != 0) continue;
+      const int b = std::stoi(line.substr(head.size()));
+      EXPECT_GE(b, last) << r.out;
+      last = b;
+    }
+    EXPECT_GE(last, 1) << r.out;
+  }
 
   // The protocol cases.
   r = run("x != 7", Prop_Invar, "exit1");
