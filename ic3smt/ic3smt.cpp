@@ -829,16 +829,14 @@ struct IC3Smt::Impl : public LiveHost {
         return r == l_False;
     }
 
-    // The clauses of an earlier run join frame 1 when they are valid there
-    // for this model: every initial state and every successor of one
-    // satisfies them. The model may have changed since that run (a reset
-    // state, a simple property, strengthened constraints), and a clause that
-    // excludes an initial state would make a proof wrong. Clauses over
-    // anything but state predicates are dropped too.
-    void seed_first_frame()
+    // The cubes (negated clauses) of the given clauses that are valid for
+    // this model: over state predicates only, disjoint from the initial
+    // states and inductive relative to them. Counts them and drops the
+    // given clauses.
+    std::vector<Cube> valid_given_cubes()
     {
         num_given_clauses_kept = 0;
-        if (given_clauses.empty() || ctigar) return;
+        std::vector<Cube> out;
         for (const Cube &clause : given_clauses) {
             Cube g;
             bool ok = !clause.empty();
@@ -856,10 +854,25 @@ struct IC3Smt::Impl : public LiveHost {
                 add_predicates(atoms);
             }
             if (intersects_init(g) || !consecution(g, 0, nullptr)) continue;
-            if (!is_blocked(g, 1)) add_blocked(g, 1);
+            out.push_back(std::move(g));
             ++num_given_clauses_kept;
         }
         given_clauses.clear();
+        return out;
+    }
+
+    // The clauses of an earlier run join frame 1 when they are valid there
+    // for this model: every initial state and every successor of one
+    // satisfies them. The model may have changed since that run (a reset
+    // state, a simple property, strengthened constraints), and a clause that
+    // excludes an initial state would make a proof wrong. Clauses over
+    // anything but state predicates are dropped too.
+    void seed_first_frame()
+    {
+        num_given_clauses_kept = 0;
+        if (given_clauses.empty() || ctigar) return;
+        for (const Cube &g : valid_given_cubes())
+            if (!is_blocked(g, 1)) add_blocked(g, 1);
     }
 
     // The clauses of an earlier run go to the core's frame 1 when they are
@@ -869,27 +882,11 @@ struct IC3Smt::Impl : public LiveHost {
         num_given_clauses_kept = 0;
         if (given_clauses.empty()) return;
         Witness kept;
-        for (const Cube &clause : given_clauses) {
-            Cube g;
-            bool ok = !clause.empty();
-            for (const TheoryLit &l : clause) {
-                if (!model->is_state_predicate(l.atom(), false)) ok = false;
-                g.push_back(~l);
-            }
-            if (!ok) continue;
-            sort_cube(g);
-            if (abstract) {
-                std::vector<const Term_ *> atoms;
-                for (const TheoryLit &l : g) atoms.push_back(l.atom());
-                add_predicates(atoms);
-            }
-            if (intersects_init(g) || !consecution(g, 0, nullptr)) continue;
+        for (const Cube &g : valid_given_cubes()) {
             Cube c;
             for (const TheoryLit &l : g) c.push_back(~l);
             kept.push_back(std::move(c));
-            ++num_given_clauses_kept;
         }
-        given_clauses.clear();
         core.set_initial_clauses(&kept);
     }
 
