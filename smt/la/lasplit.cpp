@@ -1540,6 +1540,33 @@ bool Interpolator::extreme_offset(const std::function<bool(long)> &holds, bool b
     return true;
 }
 
+// The leaves of a branch-and-bound tree (the root itself when it is no
+// branch node) and the constraints its branches split on; false when a
+// branch lacks one of its two proofs.
+static bool bb_tree_leaves(proof::Proof *root, std::unordered_set<int> &branch, std::vector<proof::Proof *> &leaves)
+{
+    std::vector<laz::LaZInternalBBProof *> nodes;
+    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root))
+        nodes.push_back(bb);
+    else
+        leaves.push_back(root);
+    while (!nodes.empty()) {
+        laz::LaZInternalBBProof *n = nodes.back();
+        nodes.pop_back();
+        branch.insert(n->constraint1);
+        branch.insert(n->constraint2);
+        for (proof::Proof *q : {n->proof1, n->proof2}) {
+            if (!q)
+                return false;
+            if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
+                nodes.push_back(sub);
+            else
+                leaves.push_back(q);
+        }
+    }
+    return true;
+}
+
 // A branch-and-bound tree whose leaves assume the negation of a mixed
 // inequality t0 <= t1 and that is no cut (it branches on terms of both
 // sides at several levels): the tree proves t0 <= t1 from its other
@@ -1555,21 +1582,8 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::checked_split(Ctx &ctx, 
     const char *refused = "can't split a LaZInternalBBProof";
     std::unordered_set<int> branch;
     std::vector<proof::Proof *> stack;
-    std::vector<laz::LaZInternalBBProof *> nodes{bb};
-    while (!nodes.empty()) {
-        laz::LaZInternalBBProof *n = nodes.back();
-        nodes.pop_back();
-        branch.insert(n->constraint1);
-        branch.insert(n->constraint2);
-        for (proof::Proof *q : {n->proof1, n->proof2}) {
-            if (!q)
-                throw error("incomplete LaZInternalBBProof");
-            if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
-                nodes.push_back(sub);
-            else
-                stack.push_back(q);
-        }
-    }
+    if (!bb_tree_leaves(bb, branch, stack))
+        throw error("incomplete LaZInternalBBProof");
     // The hypotheses of the leaves, the branch constraints left out.
     std::vector<TheoryLit> gamma;
     const Term_ *leq = nullptr;
@@ -1863,25 +1877,8 @@ bool Interpolator::proof_conflict(Ctx &ctx, proof::Proof *root, std::vector<Theo
 {
     std::unordered_set<int> branch;
     std::vector<proof::Proof *> stack;
-    std::vector<laz::LaZInternalBBProof *> nodes;
-    if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root))
-        nodes.push_back(bb);
-    else
-        stack.push_back(root);
-    while (!nodes.empty()) {
-        laz::LaZInternalBBProof *n = nodes.back();
-        nodes.pop_back();
-        branch.insert(n->constraint1);
-        branch.insert(n->constraint2);
-        for (proof::Proof *q : {n->proof1, n->proof2}) {
-            if (!q)
-                return false;
-            if (auto *sub = dynamic_cast<laz::LaZInternalBBProof *>(q))
-                nodes.push_back(sub);
-            else
-                stack.push_back(q);
-        }
-    }
+    if (!bb_tree_leaves(root, branch, stack))
+        return false;
     bool ok = true;
     auto assume = [&](TheoryLit l) {
         if (!l.atom()) {
