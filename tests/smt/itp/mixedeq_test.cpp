@@ -75,6 +75,14 @@ struct MixedRun {
     std::map<std::string, int> failures;
     std::vector<std::unique_ptr<Environment>> envs;
 
+    // Runs the queued checks: z3 must find every one unsatisfiable.
+    void expect_all_unsat()
+    {
+        std::vector<std::string> answers = z3.run_answers();
+        ASSERT_EQ(answers.size(), z3.size());
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    }
+
     // Interpolates A against B and queues the two checks of I for z3; I
     // must use common symbols only.
     void check(Environment &env, int gA, const std::vector<const Term_ *> &A, const std::vector<const Term_ *> &B,
@@ -202,9 +210,7 @@ TEST(MixedInterfaceEqualities, RandomSqueezesGiveCraigInterpolants)
     std::printf("mixed interface equalities: %d problems, %d unsatisfiable, %d interpolation failures, %zu z3 checks\n",
                 r.problems, r.unsat, failed, r.z3.size());
     std::fflush(stdout);
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_EQ(failed, 0);
     EXPECT_GT(r.unsat, 100);
 }
@@ -429,9 +435,7 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
                 "checks\n",
                 r.problems, r.unsat, r.timeouts, refused, r.z3.size());
     std::fflush(stdout);
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_GT(r.unsat, 500);
     // Rounded common terms, cuts of one side, cuts over both sides with
     // floors, implied bounds, equalities derived by congruence and
@@ -456,9 +460,7 @@ TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     EXPECT_EQ(r.unsat, 5);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Parity windows whose common value is a numeral far from 0: the
@@ -473,9 +475,7 @@ TEST(MixedInterfaceEqualities, BranchAndBoundSplitsFarFromCommonTerms)
         for (unsigned seed = 1; seed <= 24; ++seed)
             if (selected(1, 8, alg, seed)) r.run_wide(1, 8, alg, seed);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_GT(r.unsat, 40);
 }
 
@@ -491,9 +491,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
     EXPECT_EQ(r.unsat, 3);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Several pairs a_i, b_i that a shared function of all of them makes meet,
@@ -727,9 +725,7 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
                 "checks\n",
                 r.problems, r.unsat, r.timeouts, refused, r.z3.size());
     std::fflush(stdout);
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -756,9 +752,7 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
                 "%zu z3 checks\n",
                 r.problems, r.unsat, r.timeouts, refused, r.z3.size());
     std::fflush(stdout);
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -775,9 +769,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
     EXPECT_EQ(r.unsat, 7);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
@@ -798,9 +790,7 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     EXPECT_EQ(r.unsat, 9);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Parity pairs with lemmas that have no Farkas interpolant of their own:
@@ -816,9 +806,7 @@ TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsGoToThePrivateSolv
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
     EXPECT_EQ(r.unsat, 4);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Pairs tied by sums on both sides, over the reals and the integers.
@@ -842,9 +830,7 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
                 "%zu z3 checks\n",
                 r.problems, r.unsat, r.timeouts, refused, r.z3.size());
     std::fflush(stdout);
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -860,9 +846,7 @@ TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
     for (unsigned seed : {11u, 12u, 33u}) r.run_tied(1, 0, seed);
     EXPECT_EQ(r.unsat, 3);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 // Tied pairs whose solver implies the negation of an inequality that
@@ -877,9 +861,7 @@ TEST(MixedInterfaceEqualities, ImpliedNegationsOfSplitInequalitiesAssumeTheirHal
     for (const auto &c : cases) r.run_tied(c[0], c[1], static_cast<unsigned>(c[2]));
     EXPECT_EQ(r.unsat, 5);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    std::vector<std::string> answers = r.z3.run_answers();
-    ASSERT_EQ(answers.size(), r.z3.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    r.expect_all_unsat();
 }
 
 } // namespace
