@@ -20,6 +20,7 @@
 
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/network/DravinNetworkMatrix.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/utils/dravinNames.h"
@@ -115,7 +116,7 @@ class HybridSystem {
       HrcNode_link_nodes(HRC_NODE(main_), HRC_NODE(env_module_));
       env_module_ = nullptr;
     }
-    synchronise_machines();
+    step_leaves_together();
     // Processes were pushed in declaration order: the child list is a stack
     // whose top is the last declared, as the compiler builds it.
     DravinHrcNode_ptr result = main_;
@@ -943,8 +944,11 @@ class HybridSystem {
     }
     HrcNode_replace_actual_parameters(child, actuals);
     HrcNode_link_nodes(HRC_NODE(main_), child);
-    // Its free outputs may change at every discrete step of the system.
-    machine_processes_.insert(norm(HrcNode_get_instance_name(child)));
+    // It steps at every discrete step of the system, on an event of its
+    // own: its free outputs may change at each.
+    node_ptr process = norm(HrcNode_get_instance_name(child));
+    own_event_.insert(process);
+    leaves_.push_back(Leaf{{process}, {}, {}});
     // The system itself: its ports are shown in main.
     if (p == nullptr) {
       node_ptr instance = HrcNode_get_instance_name(child);
@@ -1090,6 +1094,7 @@ class HybridSystem {
     // Synchronisations name processes of the model; their conditions and
     // guards read the processes' own symbols, except a single condition,
     // which reads main's.
+    Leaf leaf;
     each(DravinHrcNode_get_sync_exprs_iter(root), [&](node_ptr s) {
       node_ptr procs = cons(rn(car(car(s))), rn(cdr(car(s))));
       node_ptr second = cdr(s);
@@ -1098,192 +1103,184 @@ class HybridSystem {
         cond = NodeMgr_new_lined_node(nodes_, DRAVIN_CONDITION, rn(car(cond)), nullptr, node_get_lineno(cond));
       }
       second = NodeMgr_new_lined_node(nodes_, node_get_type(second), car(second), cond, node_get_lineno(second));
-      DravinHrcNode_add_sync_expr(main_, NodeMgr_new_lined_node(nodes_, node_get_type(s), procs, second,
-                                                                node_get_lineno(s)));
+      node_ptr sync = NodeMgr_new_lined_node(nodes_, node_get_type(s), procs, second, node_get_lineno(s));
+      DravinHrcNode_add_sync_expr(main_, sync);
+      leaf.syncs.push_back(sync);
     });
     // The processes, in declaration order.
     std::vector<HrcNode_ptr> children;
     SLIST_FOREACH(HrcNode_get_child_hrc_nodes(r), it) children.push_back(HRC_NODE(Siter_element(it)));
-    // The leaf's process is a synchronous machine (it steps at every
-    // discrete step of the system) when it is a process of an SMV model that
-    // declares no events (one that does steps on them, as a process of the
-    // hybrid language does), or the one process of a hybrid-language model
-    // without synchronisations whose event nothing reads: its events are
-    // then its own.
+    // An SMV model is synchronous: each of its processes steps at every
+    // step of the leaf (one without events on an event of its own). The
+    // processes of a hybrid-language model step one at a time, except on
+    // their synchronisations; the one process of such a model that declares
+    // no events gets an event of its own, as it is the whole leaf.
     const bool smv = !ZelkImplementation_is_lumo_file(file);
-    const bool machine =
-        children.size() == 1 &&
-        (smv ? DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(children[0])) == nullptr
-             : Oiter_is_end(DravinHrcNode_get_sync_exprs_iter(root)) && !reads_event(r));
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       HrcNode_ptr child = HrcNode_recursive_copy(*it);
       rename_modules(child, file, tname);
       HrcNode_set_instance_name(child, rn(HrcNode_get_instance_name(*it)));
-      if (machine || (smv && DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr)) {
-        machine_processes_.insert(norm(HrcNode_get_instance_name(child)));
-      }
+      node_ptr name = norm(HrcNode_get_instance_name(child));
+      const bool eventless = DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(*it)) == nullptr;
+      if (eventless && (smv || children.size() == 1)) own_event_.insert(name);
+      (smv ? leaf.synchronous : leaf.interleaved).push_back(name);
       Olist_ptr actuals = Olist_create();
       each(HrcNode_get_actual_parameters_iter(*it), [&](node_ptr a) { Olist_append(actuals, cons(rn(car(a)), cdr(a))); });
       HrcNode_replace_actual_parameters(child, actuals);
       HrcNode_link_nodes(m, child);
     }
+    leaves_.push_back(std::move(leaf));
   }
 
-  // Whether a hierarchy (a leaf's model) mentions the event symbol
-  // anywhere: a name that reads a process's event.
-  bool reads_event(HrcNode_ptr n)
+  /* ------------------------------------------------------ leaf steps */
+  // Every leaf is one machine that takes a step at every discrete step of
+  // the system, as the leaves of a system do in discrete time: the
+  // processes of an SMV model or of a leaf without model each step (one
+  // without events on an event of its own), those of a hybrid-language
+  // model step one at a time or together on their synchronisations, as the
+  // leaf's own model lets them, and at least one of them steps. The extra
+  // process steps freely.
+  //
+  // The network lets every process step beside every other: a hub process
+  // per event position r, which never steps on its event, is weakly
+  // synchronised with the r-th event (modulo their number) of every
+  // process, so that every event of one process is paired with some event
+  // of each other (the synchronisations close transitively), and pairing
+  // keeps processes from stepping only one at a time. The guards are FALSE:
+  // a process that takes the event only makes the hub stutter. Main then
+  // says how the leaves step, over the processes' events: each leaf's
+  // processes as its own network pairs them (one that steps on an event
+  // that its own synchronisations do not pair with another process makes
+  // that process stutter), and at least one process of every leaf steps.
+  void step_leaves_together()
   {
-    node_ptr symbol = dravin_utils_get_event_symbol(env_);
-    std::function<bool(node_ptr)> mentions = [&](node_ptr e) {
-      if (e == nullptr || is_leaf_node(e)) return false;
-      if (node_get_type(e) == ATOM) return car(e) == car(symbol);
-      return mentions(car(e)) || mentions(cdr(e));
-    };
-    bool found = false;
-    auto scan = [&](Oiter it) { each(it, [&](node_ptr e) { found = found || mentions(e); }); };
-    scan(HrcNode_get_defines_iter(n));
-    scan(HrcNode_get_array_defines_iter(n));
-    scan(HrcNode_get_init_exprs_iter(n));
-    scan(HrcNode_get_invar_exprs_iter(n));
-    scan(HrcNode_get_trans_exprs_iter(n));
-    scan(HrcNode_get_init_assign_exprs_iter(n));
-    scan(HrcNode_get_invar_assign_exprs_iter(n));
-    scan(HrcNode_get_next_assign_exprs_iter(n));
-    scan(HrcNode_get_justice_exprs_iter(n));
-    scan(HrcNode_get_compassion_exprs_iter(n));
-    scan(HrcNode_get_actual_parameters_iter(n));
-    scan(DravinHrcNode_get_flow_exprs_iter(DRAVIN_HRC_NODE(n)));
-    scan(DravinHrcNode_get_explicit_flow_exprs_iter(DRAVIN_HRC_NODE(n)));
-    scan(DravinHrcNode_get_urgent_exprs_iter(DRAVIN_HRC_NODE(n)));
-    SLIST_FOREACH(HrcNode_get_child_hrc_nodes(n), it) found = found || reads_event(HRC_NODE(Siter_element(it)));
-    return found;
-  }
-
-  /* ---------------------------------------------- machine leaf steps */
-  // A machine leaf (an SMV model, or a hybrid-language model of one process
-  // whose events are its own) is a synchronous machine: it takes a step at
-  // every discrete step of the system (its inputs may change at each), as
-  // the leaves of a system do in discrete time, and flows or keeps its state
-  // while time passes. Its process, and every other machine's with it,
-  // steps with each event of every other process through an event of its
-  // own, one per group of events that synchronisations tie together (they
-  // close transitively): a group of strong synchronisations moves all its
-  // events at once, and the machines are strongly synchronised with one of
-  // them. In a group with a weak synchronisation any of its events may move
-  // without the others, so each machine takes its event weakly with each
-  // member: a member that moves draws the machine in (the machine's guard is
-  // TRUE), and the machine's event lets the member's process stutter unless
-  // the member moves (its guard is that its event is the member). Without
-  // other processes the machines step together on an event of their own.
-  void synchronise_machines()
-  {
-    std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
-    std::vector<HrcNode_ptr> machines, others;
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {  // declaration order
-      const bool machine = machine_processes_.count(norm(HrcNode_get_instance_name(*it))) > 0;
-      (machine ? machines : others).push_back(*it);
-    }
-    if (machines.empty() || machines.size() + others.size() < 2) return;
-    using Event = std::pair<node_ptr, node_ptr>;  // process, event
-    std::map<Event, Event> parent;
-    std::function<Event(Event)> root = [&](Event e) {
-      auto it = parent.find(e);
-      if (it == parent.end() || it->second == e) return e;
-      return it->second = root(it->second);
-    };
-    std::set<Event> weak;
-    each(DravinHrcNode_get_sync_exprs_iter(main_), [&](node_ptr s) {
-      node_ptr p1 = norm(car(car(s))), p2 = norm(cdr(car(s)));
-      node_ptr events = car(cdr(s));
-      if (node_get_type(s) == DRAVIN_WEAK) events = car(events);
-      const Event a{p1, norm(car(events))}, b{p2, norm(cdr(events))};
-      if (node_get_type(s) == DRAVIN_WEAK) {
-        weak.insert(a);
-        weak.insert(b);
+    std::map<node_ptr, HrcNode_ptr> processes;
+    std::vector<node_ptr> order;  // declaration order
+    {
+      std::vector<HrcNode_ptr> all = children_of(HRC_NODE(main_));
+      for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        node_ptr name = norm(HrcNode_get_instance_name(*it));
+        processes[name] = *it;
+        order.push_back(name);
       }
-      const Event ra = root(a), rb = root(b);
-      if (ra != rb) parent[ra] = rb;
-    });
-    std::set<Event> weak_roots;
-    for (const Event& e : weak) weak_roots.insert(root(e));
+    }
     node_ptr own = norm(dravin_utils_get_not_time_event_value(env_));
-    node_ptr event_symbol = dravin_utils_get_event_symbol(env_);
-    // Beside other processes every discrete step is one of their events:
-    // the machines do not step without them, as a leaf of several
-    // processes always moves one of them.
-    node_ptr alphabet = others.empty() ? cons(own, nullptr) : nullptr;
-    std::map<Event, node_ptr> mine_of;  // group -> the machines' event
-    std::map<Event, node_ptr> member_of;  // (machines' event, process) -> the process's event
-    std::set<std::string> ids;
-    auto sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2) {
-      DravinHrcNode_add_sync_expr(
-          main_, NodeMgr_new_lined_node(nodes_, DRAVIN_SYNC, cons(p1, p2),
-                                        NodeMgr_new_lined_node(nodes_, DRAVIN_EVENTS, cons(e1, e2), nullptr, 0), 0));
-    };
-    auto weak_sync = [&](node_ptr p1, node_ptr p2, node_ptr e1, node_ptr e2, node_ptr g1, node_ptr g2) {
-      node_ptr element = cons(cons(e1, e2), cons(g1, g2));
-      DravinHrcNode_add_sync_expr(
-          main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p1, p2),
-                                        NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, nullptr, 0), 0));
-    };
-    for (HrcNode_ptr q : others) {
-      node_ptr name = HrcNode_get_instance_name(q);
-      node_ptr declared = DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(q));
-      node_ptr events = declared != nullptr ? car(declared) : cons(own, nullptr);
-      std::vector<node_ptr> order;
-      for (node_ptr l = events; l != nullptr; l = cdr(l)) order.insert(order.begin(), car(l));
-      for (node_ptr e : order) {
-        const Event r = root({norm(name), norm(e)});
-        auto [known, fresh] = mine_of.emplace(r, nullptr);
-        const bool weakly = weak_roots.count(r) > 0;
-        if (!fresh && !weakly) continue;  // a strong group is met once
-        if (fresh) {
-          std::string id = "_" + text(name) + "_" + text(e);
-          for (char& ch : id) {
-            if (!std::isalnum((unsigned char)ch)) ch = '_';
-          }
-          const std::string base = id;
-          for (int k = 2; !ids.insert(id).second; ++k) id = base + "_" + std::to_string(k);
-          known->second = atom(id.c_str());
-          alphabet = cons(known->second, alphabet);
-          if (!weakly) {
-            for (HrcNode_ptr g : machines) sync(HrcNode_get_instance_name(g), name, known->second, e);
-            continue;
-          }
-          for (size_t i = 1; i < machines.size(); ++i) {
-            sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), known->second,
-                 known->second);
-          }
-        }
-        // One partner event per process: a process with two events in one
-        // group of weak synchronisations cannot take the leaf's event with
-        // both.
-        auto [other, first] = member_of.emplace(Event{known->second, norm(name)}, e);
-        if (!first) {
-          fail("Error: the process " + text(name) + " synchronises its events " + text(other->second) + " and " +
-               text(e) +
-               " with each other through weak synchronisations: a leaf that steps at every discrete step cannot "
-               "step with both\n");
-        }
-        node_ptr guard = find(EQUAL, event_symbol, e);
-        for (HrcNode_ptr g : machines) {
-          weak_sync(HrcNode_get_instance_name(g), name, known->second, e, find(TRUEEXP, nullptr, nullptr), guard);
-        }
+    node_ptr stutter = norm(dravin_utils_get_stutter_event_value(env_));
+    node_ptr symbol = dravin_utils_get_event_symbol(env_);
+    std::map<node_ptr, int> unit;  // process -> its leaf (the extra process one of its own)
+    for (size_t k = 0; k < leaves_.size(); ++k) {
+      for (node_ptr p : leaves_[k].synchronous) unit[p] = (int)k;
+      for (node_ptr p : leaves_[k].interleaved) unit[p] = (int)k;
+    }
+    if (processes.count(env_instance_) > 0) {
+      own_event_.insert(env_instance_);
+      unit[env_instance_] = (int)leaves_.size();
+    }
+    for (node_ptr p : own_event_) {
+      auto it = processes.find(p);
+      if (it == processes.end()) continue;
+      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(it->second),
+                                      NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, cons(own, nullptr), nullptr, 0));
+    }
+    auto events = [&](node_ptr p) {
+      std::vector<node_ptr> v;
+      node_ptr declared = DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(processes.at(p)));
+      for (node_ptr l = declared != nullptr ? car(declared) : nullptr; l != nullptr; l = cdr(l)) {
+        v.push_back(norm(car(l)));
       }
+      return v;
+    };
+    auto event_of = [&](node_ptr p) { return find(DOT, p, symbol); };
+    auto is = [&](node_ptr p, node_ptr e) { return find(EQUAL, event_of(p), e); };
+    auto any = [&](const std::vector<node_ptr>& terms) {
+      node_ptr r = nullptr;
+      for (node_ptr t : terms) r = r == nullptr ? t : find(OR, r, t);
+      return r;
+    };
+    // Whether the processes of several leaves have events to take.
+    std::set<int> stepping;
+    size_t positions = 0;
+    for (node_ptr p : order) {
+      const size_t n = events(p).size();
+      if (n > 0 && unit.count(p) > 0) stepping.insert(unit[p]);
+      positions = std::max(positions, n);
     }
-    for (HrcNode_ptr g : machines) {
-      DravinHrcNode_replace_event_var(DRAVIN_HRC_NODE(g),
-                                      NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, alphabet, nullptr, 0));
+    if (stepping.size() < 2) return;
+    std::vector<node_ptr> steps;  // main's constraints
+    for (const Leaf& leaf : leaves_) {
+      for (node_ptr p : leaf.synchronous) {
+        if (!events(p).empty()) steps.push_back(find(NOT, is(p, stutter), nullptr));
+      }
+      std::vector<node_ptr> moving;
+      for (node_ptr p : leaf.interleaved) {
+        if (!events(p).empty()) moving.push_back(p);
+      }
+      if (moving.empty()) continue;
+      std::vector<node_ptr> moves;
+      for (node_ptr p : moving) moves.push_back(find(NOT, is(p, stutter), nullptr));
+      steps.push_back(any(moves));
+      if (moving.size() < 2) continue;
+      Olist_ptr syncs = Olist_create();
+      Olist_ptr names = Olist_create();
+      for (node_ptr s : leaf.syncs) Olist_append(syncs, s);
+      for (node_ptr p : leaf.synchronous) Olist_append(names, p);
+      for (node_ptr p : leaf.interleaved) Olist_append(names, p);
+      DravinNetworkMatrix_ptr matrix = DravinNetworkMatrix_create(env_, syncs, names);
+      for (node_ptr p : moving) {
+        std::vector<node_ptr> apart;
+        for (node_ptr q : moving) {
+          if (q == p) continue;
+          for (node_ptr x : events(q)) {
+            if (DravinNetworkMatrix_lookup_shared_event(matrix, q, x, p) == nullptr) apart.push_back(is(q, x));
+          }
+        }
+        if (!apart.empty()) steps.push_back(find(IMPLIES, any(apart), is(p, stutter)));
+      }
+      DravinNetworkMatrix_destroy(matrix);
+      Olist_destroy(syncs);
+      Olist_destroy(names);
     }
-    for (size_t i = 1; others.empty() && i < machines.size(); ++i) {
-      sync(HrcNode_get_instance_name(machines[i - 1]), HrcNode_get_instance_name(machines[i]), own, own);
+    // The hubs.
+    DravinHrcNode_ptr hub = DravinHrcNode_create(env_);
+    HrcNode_set_name(HRC_NODE(hub), unique_module_name("Step"));
+    node_ptr step = atom("step");
+    DravinHrcNode_replace_event_var(hub, NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, cons(step, nullptr), nullptr, 0));
+    for (size_t r = 0; r < positions; ++r) {
+      std::string id = "_step_" + std::to_string(r);
+      while (top_names_.count(norm(atom(id.c_str()))) > 0 || norm(atom(id.c_str())) == env_instance_) id = "_" + id;
+      node_ptr h = norm(atom(id.c_str()));
+      HrcNode_ptr instance = HrcNode_recursive_copy(HRC_NODE(hub));
+      HrcNode_set_instance_name(instance, h);
+      HrcNode_link_nodes(HRC_NODE(main_), instance);
+      for (node_ptr p : order) {
+        const std::vector<node_ptr> mine = events(p);
+        if (mine.empty()) continue;
+        node_ptr element = cons(cons(mine[r % mine.size()], step), cons(find(FALSEEXP, nullptr, nullptr), find(FALSEEXP, nullptr, nullptr)));
+        DravinHrcNode_add_sync_expr(
+            main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p, h),
+                                          NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, nullptr, 0), 0));
+      }
+      steps.push_back(find(NOT, is(h, step), nullptr));
     }
+    DravinHrcNode_destroy_recur(hub);
+    HrcNode_add_constants(HRC_NODE(main_), cons(stutter, nullptr));
+    for (node_ptr e : steps) HrcNode_add_trans_expr(HRC_NODE(main_), e);
   }
+
+  // The processes of a leaf: those that step at every step of the leaf,
+  // those that step one at a time or on their synchronisations, and the
+  // synchronisations of its model (in main's names).
+  struct Leaf {
+    std::vector<node_ptr> synchronous;
+    std::vector<node_ptr> interleaved;
+    std::vector<node_ptr> syncs;
+  };
+  std::vector<Leaf> leaves_;
+  std::set<node_ptr> own_event_;  // processes that step on an event of their own
 
   ZelkSpec_ptr spec_;
   hash_ptr impls_;
   bool norm_;
-  std::set<node_ptr> machine_processes_;  // processes of leaves that step at every discrete step
   TarvoEnv_ptr env_ = nullptr;
   NodeMgr_ptr nodes_ = nullptr;
   DravinHrcNode_ptr main_ = nullptr;

@@ -1005,8 +1005,8 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
 // (guards FALSE) or together (guards TRUE), and an SMV mirror of the first.
 // The verdicts are those of discrete time, where the flip-flops' leaf is a
 // machine of its own (by the k-zeno check and by SMT bounded model
-// checking), and every counterexample keeps the mirror. A process that ties
-// two of its events together through weak synchronisations is refused.
+// checking), and every counterexample keeps the mirror, also when a process
+// ties two of its events together through weak synchronisations.
 TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
 {
   Dir dir;
@@ -1034,14 +1034,26 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
   std::ofstream(dir.path + "/d.map") << "Flips flips.lumo\nMirror mirror.smv\n";
   std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nMirror mirror.smv\nValve valve.lumo\n";
   struct Case {
-    const char* guards;
+    std::string flips;
     const char* joint;  // the known verdict of `joint`
   };
-  for (const Case& c : {Case{"FALSE, FALSE", "NOT OK"}, Case{"TRUE, TRUE", "OK"}}) {
-    std::ofstream(dir.path + "/flips.lumo")
-        << "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v; z := b.v;\n"
-           "WEAK a, b CAN_DO (go, go, " << c.guards << ");\n"
-           "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  auto pair = [](const char* guards) {
+    return "MODULE main\nVAR a : Flip; b : Flip;\nDEFINE x := a.v; z := b.v;\nWEAK a, b CAN_DO (go, go, " +
+           std::string(guards) + ");\nMODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
+  };
+  // The last one ties two events of one process together.
+  const Case cases[] = {
+      {pair("FALSE, FALSE"), "NOT OK"},
+      {pair("TRUE, TRUE"), "OK"},
+      {"MODULE main\nVAR a : Two; b : Flip; c : Flip;\nDEFINE x := a.v; z := b.v;\n"
+       "WEAK a, b CAN_DO (go, go, FALSE, FALSE);\nWEAK a, c CAN_DO (stop, go, FALSE, FALSE);\n"
+       "WEAK b, c CAN_DO (go, go, FALSE, FALSE);\n"
+       "MODULE Two\nEVENT go, stop;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n"
+       "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n",
+       "NOT OK"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir.path + "/flips.lumo") << c.flips;
     const std::string dout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
     const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
@@ -1051,8 +1063,8 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
     const char* bounded[] = {"BOUNDED OK", "NOT OK", std::string(c.joint) == "OK" ? "BOUNDED OK" : "NOT OK"};
     for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
       const std::vector<Check> r = checks(*out);
-      ASSERT_EQ(r.size(), 3u) << c.guards << "\n" << *out;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.guards << " " << k << "\n" << *out;
+      ASSERT_EQ(r.size(), 3u) << c.flips << "\n" << *out;
+      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.flips << " " << k << "\n" << *out;
       if (out == &dout) continue;
       for (const Check& check : r) {
         if (check.verdict != "NOT OK") continue;
@@ -1064,20 +1076,6 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
       }
     }
   }
-  // A process whose two events are tied together through weak
-  // synchronisations: the mirror would have to take one event with both.
-  std::ofstream(dir.path + "/flips.lumo")
-      << "MODULE main\nVAR a : Two; b : Flip; c : Flip;\nDEFINE x := a.v; z := b.v;\n"
-         "WEAK a, b CAN_DO (go, go, FALSE, FALSE);\nWEAK a, c CAN_DO (stop, go, FALSE, FALSE);\n"
-         "WEAK b, c CAN_DO (go, go, FALSE, FALSE);\n"
-         "MODULE Two\nEVENT go, stop;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n"
-         "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
-  const std::string out = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s e.lumo\nquit\n");
-  EXPECT_TRUE(checks(out).empty()) << out;
-  EXPECT_NE(out.find("Error: the process f.a synchronises its events go and stop with each other through weak "
-                     "synchronisations: a leaf that steps at every discrete step cannot step with both"),
-            std::string::npos)
-      << out;
 }
 
 // A leaf whose hybrid-language model is one process steps at every discrete
@@ -1148,12 +1146,14 @@ TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
   }
 }
 
-// Beside a leaf of several processes, every discrete step of the system is
-// a step of that leaf, as in discrete time (its machine always moves one of
-// its processes): two flip-flops that move together and a mirror one step
-// late always show opposite values; were the mirror to step alone it would
-// catch up.
-TEST(HybridSystemImplementation, MachinesStepOnlyWithTheOtherProcesses)
+// Every discrete step of the system is a step of every leaf, as in discrete
+// time (a leaf of several processes always moves one of them): two
+// flip-flops that move together and a mirror one step late always show
+// opposite values; were the mirror to step alone it would catch up. The
+// mirror is an SMV leaf or a hybrid-language leaf of two processes (tied
+// together or not), and a free continuous input of the system adds the
+// extra process, which steps freely.
+TEST(HybridSystemImplementation, LeavesStepTogether)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
@@ -1162,26 +1162,47 @@ TEST(HybridSystemImplementation, MachinesStepOnlyWithTheOtherProcesses)
                                              "MODULE Flip\nEVENT go;\nVAR v : boolean;\nINIT !v\nTRANS next(v) = !v\n";
   std::ofstream(dir.path + "/late.smv") << "MODULE main\nVAR i : boolean; m : Late(i);\nDEFINE o := m.o;\n"
                                            "MODULE Late(i)\nVAR o : boolean;\nASSIGN init(o) := TRUE; next(o) := i;\n";
+  auto pair = [](const char* sync) {
+    return "MODULE main\nVAR i : boolean; m : Late(i); k : Keep;\nDEFINE o := m.o;\n" + std::string(sync) +
+           "MODULE Late(i)\nEVENT go;\nVAR o : boolean;\nINIT o\nTRANS next(o) = i\n"
+           "MODULE Keep\nEVENT hold;\nVAR k : boolean;\nINIT k\nTRANS next(k) = k\n";
+  };
+  std::ofstream(dir.path + "/tied.lumo") << pair("SYNC m, k EVENTS go, hold;\n");
+  std::ofstream(dir.path + "/apart.lumo") << pair("");
   std::ofstream(dir.path + "/valve.lumo") << kTank;
-  std::ofstream(dir.path + "/h.jov")
-      << "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
-         "  OUTPUT PORT level : continuous;\n"
-         "  CONTRACT late assume : TRUE; guarantee : always (y <-> not x);\n"
-         "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
-         " REFINEMENT\n  SUB f : Flips;\n  SUB m : Late;\n  SUB t : Valve;\n  CONNECTION m.i := f.x;\n"
-         "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n  CONNECTION t.open := FALSE;\n"
-         "  CONNECTION level := t.level;\n"
-         "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
-         "COMPONENT Late\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
-         "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
-  std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nLate late.smv\nValve valve.lumo\n";
-  for (const auto& [algorithm, holds] : {std::pair{"", "OK"}, std::pair{"-a bmc -k 6 ", "BOUNDED OK"}}) {
-    const std::string out = run_script(
-        dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M ") + algorithm + "-s h.lumo\nquit\n");
-    const std::vector<Check> r = checks(out);
-    ASSERT_EQ(r.size(), 2u) << out;
-    EXPECT_EQ(r[0].verdict, holds) << out;
-    EXPECT_EQ(r[1].verdict, "NOT OK") << out;
+  auto spec = [](bool free) {
+    return std::string("COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n"
+                       "  OUTPUT PORT level : continuous;\n") +
+           (free ? "  INPUT PORT r : continuous;\n" : "") +
+           "  CONTRACT late assume : TRUE; guarantee : always (y <-> not x);\n"
+           "  CONTRACT same assume : TRUE; guarantee : always (y <-> x);\n"
+           " REFINEMENT\n  SUB f : Flips;\n  SUB m : Late;\n  SUB t : Valve;\n  CONNECTION m.i := f.x;\n"
+           "  CONNECTION x := f.x;\n  CONNECTION y := m.o;\n  CONNECTION t.open := FALSE;\n"
+           "  CONNECTION level := t.level;\n"
+           "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n"
+           "COMPONENT Late\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+           "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  };
+  // The late mirror keeps up only when its own model steps the mirror with
+  // every step of the leaf: the second process may take the leaf's steps.
+  struct Case {
+    const char* late;
+    bool free;
+    const char* verdict;  // of `late`
+  };
+  for (const Case& c : {Case{"late.smv", false, "OK"}, Case{"late.smv", true, "OK"}, Case{"tied.lumo", true, "OK"},
+                        Case{"apart.lumo", false, "NOT OK"}}) {
+    std::ofstream(dir.path + "/h.jov") << spec(c.free);
+    std::ofstream(dir.path + "/h.map") << "Flips flips.lumo\nLate " << c.late << "\nValve valve.lumo\n";
+    for (const auto& [algorithm, bounded] : {std::pair{"", false}, std::pair{"-a bmc -k 6 ", true}}) {
+      const std::string out = run_script(
+          dir.path, std::string("zelk_check_composite_impl -i h.jov -m h.map -R -M ") + algorithm + "-s h.lumo\nquit\n");
+      const std::vector<Check> r = checks(out);
+      ASSERT_EQ(r.size(), 2u) << c.late << "\n" << out;
+      const std::string holds = bounded ? "BOUNDED OK" : "OK";
+      EXPECT_EQ(r[0].verdict, std::string(c.verdict) == "OK" ? holds : c.verdict) << c.late << c.free << "\n" << out;
+      EXPECT_EQ(r[1].verdict, "NOT OK") << c.late << "\n" << out;
+    }
   }
 }
 
@@ -1446,11 +1467,14 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
 
 // Random networks of flip-flops and a mirror of one of them: the flip-flops
 // are one process or two, moving apart, together or either (strong or weak
-// synchronisations with random guards); the mirror is an SMV or a
-// hybrid-language leaf that follows its input at once (an invariant), or one
-// step later (a next value). A system of leaves that step at every discrete
-// step, and of the processes of one other leaf that they step with, gets
-// the verdicts of discrete time, where every leaf is a machine.
+// synchronisations with random guards, one of them with a second event that
+// holds its values); the mirror is an SMV or a hybrid-language leaf that
+// follows its input at once (an invariant), or one step later (a next
+// value), alone or beside a second process that flips its own bit (on an
+// event of its own, tied to the mirror's or not). A free continuous input of
+// the system adds the extra process. Every leaf is a machine that steps at
+// every discrete step, its processes stepping as its own model lets them:
+// the system gets the verdicts of discrete time.
 TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 {
   Dir dir;
@@ -1459,34 +1483,36 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
-    const char* atoms[] = {"x", "z", "y"};
+    const char* atoms[] = {"x", "z", "y", "u"};
     const int op = depth == 0 ? 0 : pick(0, 4);
     switch (op) {
-      case 0: return atoms[pick(0, 2)];
+      case 0: return atoms[pick(0, 3)];
       case 1: return "not " + formula(depth - 1);
       case 2: return "(" + formula(depth - 1) + " and " + formula(depth - 1) + ")";
       case 3: return "(" + formula(depth - 1) + " or " + formula(depth - 1) + ")";
       default: return "(" + formula(depth - 1) + " <-> " + formula(depth - 1) + ")";
     }
   };
-  auto spec = [](const std::vector<std::string>& contracts, bool valve) {
+  auto spec = [](const std::vector<std::string>& contracts, bool valve, bool free) {
     std::string t = "COMPONENT Sys system\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
-                    "  OUTPUT PORT y : boolean;\n";
+                    "  OUTPUT PORT y : boolean;\n  OUTPUT PORT u : boolean;\n";
     if (valve) t += "  OUTPUT PORT level : continuous;\n";
+    if (free) t += "  INPUT PORT r : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {
       t += "  CONTRACT c" + std::to_string(k) + " assume : TRUE; guarantee : always " + contracts[k] + ";\n";
     }
     t += " REFINEMENT\n  SUB f : Flips;\n  SUB m : Mirror;\n  CONNECTION m.i := f.x;\n"
-         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n";
+         "  CONNECTION x := f.x;\n  CONNECTION z := f.z;\n  CONNECTION y := m.o;\n  CONNECTION u := m.u;\n";
     if (valve) t += "  SUB t : Valve;\n  CONNECTION t.open := FALSE;\n  CONNECTION level := t.level;\n";
     t += "COMPONENT Flips\n INTERFACE\n  OUTPUT PORT x : boolean;\n  OUTPUT PORT z : boolean;\n"
-         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+         "COMPONENT Mirror\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n"
+         "  OUTPUT PORT u : boolean;\n";
     if (valve) t += "COMPONENT Valve\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
     return t;
   };
   std::ofstream(dir.path + "/valve.lumo") << kTank;
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
@@ -1498,25 +1524,53 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
               "VAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " + std::string(steps[pick(0, 2)]) +
               " & next(w) = (w xor v)\n";
     } else {
+      // b's second event, when it has one, holds its values.
+      const bool hold = pick(0, 1) == 1;
+      const char* partner = hold && pick(0, 1) == 1 ? "stop" : "go";
       flips = "MODULE main\nVAR a : FlipA; b : FlipB;\nDEFINE x := a.v; z := b.v;\n";
       const int sync = pick(0, 2);
-      if (sync == 1) flips += "SYNC a, b EVENTS go, go;\n";
+      if (sync == 1) flips += "SYNC a, b EVENTS go, " + std::string(partner) + ";\n";
       if (sync == 2) {
-        flips += "WEAK a, b CAN_DO (go, go, " + std::string(guards[pick(0, 3)]) + ", " + guards[pick(0, 3)] + ");\n";
+        flips += "WEAK a, b CAN_DO (go, " + std::string(partner) + ", " + guards[pick(0, 3)] + ", " +
+                 guards[pick(0, 3)] + ");\n";
       }
       flips += "MODULE FlipA\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT !v & w\nTRANS " +
                std::string(steps[pick(0, 2)]) + " & next(w) = w\n";
-      flips += "MODULE FlipB\nEVENT go;\nVAR v : boolean; w : boolean;\nINIT v & !w\nTRANS " +
-               std::string(steps[pick(0, 2)]) + " & next(w) = !w\n";
+      const std::string step = std::string(steps[pick(0, 2)]) + " & next(w) = !w";
+      flips += std::string("MODULE FlipB\nEVENT go") + (hold ? ", stop" : "") +
+               ";\nVAR v : boolean; w : boolean;\nINIT v & !w\nTRANS " +
+               (hold ? "(EVENT = go -> " + step + ") & (EVENT = stop -> next(v) = v & next(w) = w)" : step) + "\n";
     }
     const bool smv = pick(0, 1) == 1;
     const bool delayed = pick(0, 1) == 1;
-    std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);\nDEFINE o := m.o;\nMODULE Mirror(i)\n";
+    // A second process beside the mirror (in an SMV model, whose main has
+    // one instance, a second bit of the mirror).
+    const bool keeper = !smv && pick(0, 1) == 1;
+    std::string mirror = "MODULE main\nVAR i : boolean; m : Mirror(i);";
+    mirror += keeper ? " k : Keep;\nDEFINE o := m.o; u := k.k;\n" : "\nDEFINE o := m.o; u := m.u;\n";
+    // A process's invariant holds whenever time passes, also when another
+    // process moved its input while it stuttered (discrete time never asks
+    // it again): a mirror held by an invariant steps with the second process.
+    if (keeper) {
+      const int sync = delayed ? pick(0, 2) : pick(1, 2);
+      if (sync == 1) mirror += "SYNC m, k EVENTS go, flip;\n";
+      if (sync == 2 && !delayed) mirror += "WEAK m, k CAN_DO (go, flip, TRUE, TRUE);\n";
+      if (sync == 2 && delayed) {
+        mirror += "WEAK m, k CAN_DO (go, flip, " + std::string(pick(0, 1) ? "TRUE" : "FALSE") + ", " +
+                  (pick(0, 1) ? "TRUE" : "FALSE") + ");\n";
+      }
+    }
+    mirror += "MODULE Mirror(i)\n";
+    if (keeper) mirror += "EVENT go;\n";
+    if (!keeper) mirror += smv && pick(0, 1) == 1 ? "DEFINE u := k;\nVAR k : boolean;\nASSIGN init(k) := TRUE; next(k) := !k;\n"
+                                                   : "DEFINE u := !o;\n";
     if (!delayed) mirror += "VAR o : boolean;\nINVAR o = i\n";
     if (delayed) {
       mirror += smv ? "VAR o : boolean;\nASSIGN init(o) := FALSE; next(o) := i;\n"
                     : "VAR o : boolean;\nINIT !o\nTRANS next(o) = i\n";
     }
+    if (keeper) mirror += "MODULE Keep\nEVENT flip;\nVAR k : boolean;\nINIT k\nTRANS next(k) = !k\n";
+    const bool free = pick(0, 1) == 1;
     const std::string mirror_file = smv ? "mirror.smv" : "mirror.lumo";
     std::ofstream(dir.path + "/flips.lumo") << flips;
     std::ofstream(dir.path + "/" + mirror_file) << mirror;
@@ -1525,9 +1579,9 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     // The mirror's own relations, then random ones.
     std::vector<std::string> contracts = {"(y <-> x)", "(y <-> not x)"};
     for (int k = 0; k < 3; ++k) contracts.push_back(formula(pick(1, 3)));
-    SCOPED_TRACE(flips + mirror);
-    std::ofstream(dir.path + "/d.jov") << spec(contracts, false);
-    std::ofstream(dir.path + "/h.jov") << spec(contracts, true);
+    SCOPED_TRACE(flips + mirror + (free ? "(free input)\n" : ""));
+    std::ofstream(dir.path + "/d.jov") << spec(contracts, false, false);
+    std::ofstream(dir.path + "/h.jov") << spec(contracts, true, free);
     const std::string dout = run_script(
         dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
     const std::string hout =
