@@ -1147,8 +1147,9 @@ class HybridSystem {
   // process, so that every event of one process is paired with some event
   // of each other (the synchronisations close transitively), and pairing
   // keeps processes from stepping only one at a time. The guards are FALSE:
-  // a process that takes the event only makes the hub stutter. Main then
-  // says how the leaves step, over the processes' events: each leaf's
+  // a process that takes the event only makes the hub stutter. The
+  // synchronisations' condition then says how the leaves step, over the
+  // processes' events: each leaf's
   // processes as its own network pairs them (one that steps on an event
   // that its own synchronisations do not pair with another process makes
   // that process stutter), and at least one process of every leaf steps.
@@ -1206,7 +1207,7 @@ class HybridSystem {
       positions = std::max(positions, n);
     }
     if (stepping.size() < 2) return;
-    std::vector<node_ptr> steps;  // main's constraints
+    std::vector<node_ptr> steps;  // the constraints of every discrete step
     for (const Leaf& leaf : leaves_) {
       for (node_ptr p : leaf.synchronous) {
         if (!events(p).empty()) steps.push_back(find(NOT, is(p, stutter), nullptr));
@@ -1240,11 +1241,16 @@ class HybridSystem {
       Olist_destroy(syncs);
       Olist_destroy(names);
     }
-    // The hubs.
+    // The hubs. Every discrete step moves some process on an event, and
+    // every event of every process is synchronised with a hub: main's
+    // constraints are the condition of those synchronisations, which the
+    // network's states read (not a constraint of main, which the discrete
+    // reading of the architecture would not know the events for).
     DravinHrcNode_ptr hub = DravinHrcNode_create(env_);
     HrcNode_set_name(HRC_NODE(hub), unique_module_name("Step"));
     node_ptr step = atom("step");
     DravinHrcNode_replace_event_var(hub, NodeMgr_new_lined_node(nodes_, DRAVIN_EVENT, cons(step, nullptr), nullptr, 0));
+    std::vector<node_ptr> hubs;
     for (size_t r = 0; r < positions; ++r) {
       std::string id = "_step_" + std::to_string(r);
       while (top_names_.count(norm(atom(id.c_str()))) > 0 || norm(atom(id.c_str())) == env_instance_) id = "_" + id;
@@ -1252,19 +1258,25 @@ class HybridSystem {
       HrcNode_ptr instance = HrcNode_recursive_copy(HRC_NODE(hub));
       HrcNode_set_instance_name(instance, h);
       HrcNode_link_nodes(HRC_NODE(main_), instance);
-      for (node_ptr p : order) {
-        const std::vector<node_ptr> mine = events(p);
-        if (mine.empty()) continue;
-        node_ptr element = cons(cons(mine[r % mine.size()], step), cons(find(FALSEEXP, nullptr, nullptr), find(FALSEEXP, nullptr, nullptr)));
-        DravinHrcNode_add_sync_expr(
-            main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p, h),
-                                          NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, nullptr, 0), 0));
-      }
+      hubs.push_back(h);
       steps.push_back(find(NOT, is(h, step), nullptr));
     }
     DravinHrcNode_destroy_recur(hub);
+    node_ptr all = nullptr;
+    for (node_ptr e : steps) all = all == nullptr ? e : find(AND, all, e);
+    node_ptr never = find(FALSEEXP, nullptr, nullptr);
+    for (size_t r = 0; r < hubs.size(); ++r) {
+      for (node_ptr p : order) {
+        const std::vector<node_ptr> mine = events(p);
+        if (mine.empty()) continue;
+        node_ptr element = cons(cons(mine[r % mine.size()], step), cons(never, never));
+        node_ptr condition = NodeMgr_new_lined_node(nodes_, DRAVIN_CONDITION, all, nullptr, 0);
+        DravinHrcNode_add_sync_expr(
+            main_, NodeMgr_new_lined_node(nodes_, DRAVIN_WEAK, cons(p, hubs[r]),
+                                          NodeMgr_new_lined_node(nodes_, DRAVIN_CAN_DO, element, condition, 0), 0));
+      }
+    }
     HrcNode_add_constants(HRC_NODE(main_), cons(stutter, nullptr));
-    for (node_ptr e : steps) HrcNode_add_trans_expr(HRC_NODE(main_), e);
   }
 
   // The processes of a leaf: those that step at every step of the leaf,

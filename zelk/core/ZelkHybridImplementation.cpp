@@ -576,10 +576,10 @@ void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
       "Warning: the model in file %s has no run on which time diverges: the contracts above hold on it "
       "vacuously.\n%s",
       file,
-      processes > 1 ? "Its processes step one at a time, except on their synchronisations (in a system, the process "
-                      "of an SMV leaf,\nof a leaf of one process or of a leaf without model steps at every step): an "
-                      "invariant that ties\na variable of one process to a value that another process changes keeps "
-                      "both from stepping.\n"
+      processes > 1 ? "Its processes step one at a time, except on their synchronisations (in a system, every leaf "
+                      "steps at every\ndiscrete step, its processes as its own model steps them), and the invariant "
+                      "of a process holds\nwhenever time passes: an invariant that ties a variable of one process to a "
+                      "value that another\nprocess changes keeps both from stepping.\n"
                     : "");
 }
 
