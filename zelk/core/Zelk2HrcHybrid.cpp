@@ -8,7 +8,6 @@
 // process P.c. Symbolic constants keep their names.
 #include "zelk/core/Zelk2HrcHybrid.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
