@@ -1148,10 +1148,12 @@ class HybridSystem {
   // keeps processes from stepping only one at a time. The guards are FALSE:
   // a process that takes the event only makes the hub stutter. The
   // synchronisations' condition then says how the leaves step, over the
-  // processes' events: each leaf's
-  // processes as its own network pairs them (one that steps on an event
-  // that its own synchronisations do not pair with another process makes
-  // that process stutter), and at least one process of every leaf steps.
+  // processes' events: each leaf's processes as its own network pairs them
+  // (one that steps on an event that its own synchronisations do not pair
+  // with another process makes that process stutter), and at least one
+  // process of every leaf steps. The invariant of a process that stutters
+  // is not read at that step, as in discrete time, but it holds again when
+  // time passes.
   void step_leaves_together()
   {
     std::map<node_ptr, HrcNode_ptr> processes;
