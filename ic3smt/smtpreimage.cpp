@@ -163,6 +163,12 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
     Cube keep;
     // A literal true in the model; false when it cannot be handled.
     auto take = [&](const Term_ *atom, bool negated) {
+        // A Boolean input or next-state variable is an atom of its own (no
+        // other atom mentions it), so projecting it away drops its literal.
+        if (atom->arity() == 0 && atom->symbol->get_output_type() == tm->bool_type &&
+            (model_->is_inputvar(atom) || model_->is_nextstatevar(atom))) {
+            return true;
+        }
         LinCons lc;
         if (existelim::literal_constraint(tm, atom, negated, lc)) {
             for (const auto &vc : lc.coeffs) {

@@ -5,7 +5,9 @@
 // (any nonzero one for a real variable) eliminates its variable exactly;
 // a real variable without one is eliminated by model-based projection.
 // The result holds in the model and every state of it has a transition
-// into the target. When a literal is not linear arithmetic over model
+// into the target. A Boolean input or next-state variable is an atom of
+// its own, so its literal is simply dropped. When a literal is not linear
+// arithmetic over model
 // variables, or an integer variable cannot be eliminated exactly, there is
 // no result and the caller keeps the model's point.
 //
