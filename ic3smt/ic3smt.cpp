@@ -234,6 +234,13 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
+        // The search loop below follows obligations up the frames, also
+        // those found blocked already, and pushes cubes up to the top
+        // frame; so does the generic engine for this prover (a search that
+        // drops such obligations, or stops pushing below the top, finds
+        // some counterexamples only frames later, after much blocking).
+        core.requeue_blocked = true;
+        core.push_to_top = true;
         initializer.init(&state);
         initializer.build = [this]() {
             setup();
@@ -250,8 +257,11 @@ struct IC3Smt::Impl : public LiveHost {
     // level) starts over from the obligation's whole cube, as the search
     // loop below does: the cube's own refutation core, the literals of the
     // cube that keep it off the initial states added back in cube order,
-    // interpolation, literal dropping; the result holds at the
-    // obligation's level, from which the engine pushes it. Reducing the
+    // interpolation; the result holds at the obligation's level, from
+    // which the engine drops literals and pushes it. (Dropping literals
+    // here as well, before the engine's own dropping, makes many more
+    // consecution queries and leads some searches into blocking one bound
+    // after another.) Reducing the
     // cube first to the literals that keep it disjoint from the initial
     // states loses the simple ones (an initial value) for ever more
     // specific ones, and the search then blocks single points.
@@ -265,7 +275,7 @@ struct IC3Smt::Impl : public LiveHost {
             cube_gen(cube, level);
             return;
         }
-        cube = generalize(*whole, core, k - 1);
+        cube = generalize(*whole, core, k - 1, false);
         level = k;
     }
 
@@ -306,6 +316,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
+        if (preimage) preimage->add_constraint(f);
     }
 
     // The refiner decides abstract counterexamples on the system this
@@ -342,7 +353,10 @@ struct IC3Smt::Impl : public LiveHost {
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) preimage.reset(new SmtPreimage(model, opts));
+        if (preimage) {
+            preimage.reset(new SmtPreimage(model, opts));
+            for (const Term_ *f : extra_formulas) preimage->add_constraint(f);
+        }
         if (itp_env) {
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
@@ -1000,8 +1014,10 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Generalises a cube c, known to be blocked relative to F_k, into one
-    // still blocked and disjoint from the initial states.
-    Cube generalize(const Cube &c, const Cube &core, int k)
+    // still blocked and disjoint from the initial states. Without drop the
+    // literals are not dropped one by one (the generic engine does that
+    // after its cube generaliser).
+    Cube generalize(const Cube &c, const Cube &core, int k, bool drop = true)
     {
         double t0 = get_cpu_time_sec();
         Cube g = core;
@@ -1011,7 +1027,7 @@ struct IC3Smt::Impl : public LiveHost {
         cube_gen(g, level);
         int fails = 0, iters = 0;
         int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
-        for (size_t i = 0; i < g.size() && g.size() > 1;) {
+        for (size_t i = 0; drop && i < g.size() && g.size() > 1;) {
             if (maxfail > 0 && fails >= maxfail) break;
             if (maxiter > 0 && iters >= maxiter) break;
             ++iters;

@@ -44,6 +44,10 @@ public:
     // target is over current-state variables; the solver holds a model of
     // (state, input, next state) with the next state in the target.
     bool operator()(IC3TruxSolver &solver, const Cube &target, Cube &out);
+    // A formula over current and next-state variables that every
+    // transition satisfies besides the model's transition relation (its
+    // atoms take part in every later preimage).
+    void add_constraint(const Term_ *f);
 
     unsigned long num_computed = 0, num_failed = 0;
 
@@ -59,6 +63,12 @@ private:
     bool use_fm_ = false;
     int diseq_mode_ = 0;
     int64_t max_pivots_ = 1000;
+    // The atoms of the transition relation and of the added constraints,
+    // collected again when the model's transition relation has changed
+    // (constraints added to the model after this preimage was made).
+    void collect_atoms();
+    const Term_ *trans_ = nullptr;
+    std::vector<const Term_ *> constraints_;
     std::vector<const Term_ *> trans_atoms_;
 };
 
