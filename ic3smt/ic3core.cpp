@@ -275,6 +275,9 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
             }
             queue.pop();
             if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
+                // The manager hears of the blocked obligation, as for one
+                // blocked just now, so that the new one inherits its data.
+                if (po_manager) (*po_manager)(o, o->level);
                 obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
                 queue.push(obligations.back());
             }
