@@ -1,7 +1,7 @@
 // CTIGAR modules: the predicate set, predecessor lifting to abstract cubes,
 // the interpolating refinement step, concrete model extraction and the
-// proof-obligation manager (the IC3 loop that drives them is
-// in ic3smt.cpp). Every module keeps its own solver contexts over the
+// proof-obligation manager (the generic IC3 engine drives them, bound in
+// ic3smt.cpp). Every module keeps its own solver contexts over the
 // model's term manager, apart from the engine's main solver.
 #include "ic3smt/ctigar.h"
 

@@ -1,5 +1,6 @@
 // CTIGAR: IC3 with counterexample-to-induction-guided abstraction
-// refinement. The IC3 engine (ic3smt.cpp) works on abstract cubes, each the
+// refinement. The generic IC3 engine (IC3Core, driven from ic3smt.cpp)
+// works on abstract cubes, each the
 // valuation of a growing set of state predicates in one concrete state;
 // concrete cubes travel with the abstract obligations whose predecessor
 // could not be lifted, and a concrete cube that is blocked while its

@@ -274,6 +274,13 @@ bool IC3Core::rec_block_cube(const Cube &cube, int level)
                           << " is already blocked, dequeuing\n";
             }
             queue.pop();
+            if (requeue_blocked && !options->ic3core.short_cex && o->level < top()) {
+                // The manager hears of the blocked obligation, as for one
+                // blocked just now, so that the new one inherits its data.
+                if (po_manager) (*po_manager)(o, o->level);
+                obligations.push_back(make_obligation(o->cube, o->level + 1, d++, o->next));
+                queue.push(obligations.back());
+            }
             continue;
         }
         first = false;
@@ -584,7 +591,8 @@ bool IC3Core::ctg_down(Cube &cube, int &level, int depth)
 
 void IC3Core::push_forward(Cube &cube, int &level)
 {
-    while (level >= 0 && level < top() - 1) {
+    int last = push_to_top ? top() : top() - 1;
+    while (level >= 0 && level < last) {
         Cube out;
         int nl = level + 1;
         if (try_blocking(cube, level + 1, &out, &nl, false, nullptr) == l_False) break;

@@ -110,6 +110,24 @@ public:
     int blocked_level = 0;
 };
 
+// CTIGAR's model modules handed to the engine: the extractor also reads
+// the successor state of the model, which lifting needs; the generaliser
+// lifts and abstracts (see cti_generalize).
+class IC3SmtEngineFunctions : public IC3ModelExtractor {
+public:
+    bool operator()(int k, Cube &cube, Cube &inputs) override { return extract(k, cube, inputs); }
+    std::function<bool(int, Cube &, Cube &)> extract;
+};
+class IC3SmtEngineModelGen : public IC3ModelGeneralizer {
+public:
+    void operator()(int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) override
+    {
+        generalize(k, cube, inputs, target, out);
+    }
+    bool assume_relational_model() override { return true; }
+    std::function<void(int, const Cube &, const Cube &, const Cube *, Cube &)> generalize;
+};
+
 // The cube generalizer handed to the engine (see block_generalize).
 class IC3SmtEngineCubeGeneralizer : public IC3CubeGeneralizer {
 public:
@@ -188,8 +206,7 @@ struct IC3Smt::Impl : public LiveHost {
     // transition relation; see ctigar.h.
     bool ctigar = false;
     // Whether the proof runs in the generic engine (every proof but those
-    // of CTIGAR and of liveness properties, which keep the search loop
-    // below).
+    // of liveness properties, which keep the search loop below).
     bool on_core = false;
     std::unique_ptr<CTIGARInitializer> cti_init;
     std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
@@ -211,8 +228,8 @@ struct IC3Smt::Impl : public LiveHost {
     IC3Smt::CexFilter *cex_filter = nullptr;
     std::vector<const Term_ *> permanent;
 
-    // The generic IC3 engine drives the modules above (CTIGAR keeps the
-    // search loop below). Its state is the run's working state: the
+    // The generic IC3 engine drives the modules above (for CTIGAR its own
+    // extractor, model generaliser and obligation manager). Its state is the run's working state: the
     // property under proof (state.prop: the safety question in force, the
     // property or the liveness handler's reduction of it), the frames, the
     // scratch assumptions, the counterexample chain (obligation cubes,
@@ -222,6 +239,10 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtEngineCexHandler core_cex;
     IC3SmtEngineObligations core_obligations;
     IC3SmtEngineCubeGeneralizer core_gen;
+    IC3SmtEngineFunctions cti_core_extractor;
+    IC3SmtEngineModelGen cti_core_gen;
+    // CTIGAR: the successor state of the last predecessor read.
+    Cube cti_succ;
     IC3SmtDebugger debugger;
     IC3Core core;
     IC3State &state;
@@ -234,6 +255,13 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
+        // The search loop below follows obligations up the frames, also
+        // those found blocked already, and pushes cubes up to the top
+        // frame; so does the generic engine for this prover (a search that
+        // drops such obligations, or stops pushing below the top, finds
+        // some counterexamples only frames later, after much blocking).
+        core.requeue_blocked = true;
+        core.push_to_top = true;
         initializer.init(&state);
         initializer.build = [this]() {
             setup();
@@ -250,8 +278,11 @@ struct IC3Smt::Impl : public LiveHost {
     // level) starts over from the obligation's whole cube, as the search
     // loop below does: the cube's own refutation core, the literals of the
     // cube that keep it off the initial states added back in cube order,
-    // interpolation, literal dropping; the result holds at the
-    // obligation's level, from which the engine pushes it. Reducing the
+    // interpolation; the result holds at the obligation's level, from
+    // which the engine drops literals and pushes it. (Dropping literals
+    // here as well, before the engine's own dropping, makes many more
+    // consecution queries and leads some searches into blocking one bound
+    // after another.) Reducing the
     // cube first to the literals that keep it disjoint from the initial
     // states loses the simple ones (an initial value) for ever more
     // specific ones, and the search then blocks single points.
@@ -265,7 +296,7 @@ struct IC3Smt::Impl : public LiveHost {
             cube_gen(cube, level);
             return;
         }
-        cube = generalize(*whole, core, k - 1);
+        cube = generalize(*whole, core, k - 1, false);
         level = k;
     }
 
@@ -306,6 +337,7 @@ struct IC3Smt::Impl : public LiveHost {
     {
         solver->add(for_solver(f));
         extra_formulas.push_back(f);
+        if (preimage) preimage->add_constraint(f);
     }
 
     // The refiner decides abstract counterexamples on the system this
@@ -342,7 +374,10 @@ struct IC3Smt::Impl : public LiveHost {
     {
         // Preimages and interpolants are taken over the model's current
         // transition relation.
-        if (preimage) preimage.reset(new SmtPreimage(model, opts));
+        if (preimage) {
+            preimage.reset(new SmtPreimage(model, opts));
+            for (const Term_ *f : extra_formulas) preimage->add_constraint(f);
+        }
         if (itp_env) {
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
@@ -639,6 +674,19 @@ struct IC3Smt::Impl : public LiveHost {
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
+    // CTIGAR's figures (the lifting time too when the engine does not
+    // report generalize_model_time itself).
+    void ctigar_stats(Stats &out, bool lifting_time) const
+    {
+        add_stat(out, "num_predicates", static_cast<unsigned long>(cti_init->num_predicates));
+        add_stat(out, "num_refinements", static_cast<unsigned long>(cti_cex->num_refinements));
+        add_stat(out, "refinement_time", cti_cex->refinement_time);
+        add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(cti_gen->num_lift_successes));
+        add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(cti_gen->num_lift_failures));
+        add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(cti_pom->num_cafs));
+        if (lifting_time) add_stat(out, "generalize_model_time", cti_gen->time);
+    }
+
     void abstraction_stats(Stats &out) const
     {
         add_stat(out, "num_predicates", static_cast<unsigned long>(predicates.size()));
@@ -880,7 +928,7 @@ struct IC3Smt::Impl : public LiveHost {
     void seed_initial_clauses()
     {
         num_given_clauses_kept = 0;
-        if (given_clauses.empty()) return;
+        if (given_clauses.empty() || ctigar) return;
         Witness kept;
         for (const Cube &g : valid_given_cubes()) {
             Cube c;
@@ -899,6 +947,7 @@ struct IC3Smt::Impl : public LiveHost {
     // replay) and goes to the counterexample filter.
     bool accept_cex(ProofObligationQueue &queue)
     {
+        if (ctigar) return ctigar_accept(queue);
         const ProofObligation *po = queue.top();
         if (cex_handler && po->next) {
             sync_refiner();
@@ -1000,8 +1049,10 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Generalises a cube c, known to be blocked relative to F_k, into one
-    // still blocked and disjoint from the initial states.
-    Cube generalize(const Cube &c, const Cube &core, int k)
+    // still blocked and disjoint from the initial states. Without drop the
+    // literals are not dropped one by one (the generic engine does that
+    // after its cube generaliser).
+    Cube generalize(const Cube &c, const Cube &core, int k, bool drop = true)
     {
         double t0 = get_cpu_time_sec();
         Cube g = core;
@@ -1011,7 +1062,7 @@ struct IC3Smt::Impl : public LiveHost {
         cube_gen(g, level);
         int fails = 0, iters = 0;
         int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
-        for (size_t i = 0; i < g.size() && g.size() > 1;) {
+        for (size_t i = 0; drop && i < g.size() && g.size() > 1;) {
             if (maxfail > 0 && fails >= maxfail) break;
             if (maxiter > 0 && iters >= maxiter) break;
             ++iters;
@@ -1261,6 +1312,58 @@ struct IC3Smt::Impl : public LiveHost {
                       << " predicates\n";
         }
         return result;
+    }
+
+    // CTIGAR on the generic engine. An abstract chain from the initial
+    // states: one with consecution abstraction failures is first replayed
+    // (real, it stands) and then refined at its failures; a chain the
+    // concrete model does not realise is refined by the atoms of sequence
+    // interpolants (see check_and_refine). Refined, the queue is emptied.
+    bool ctigar_accept(ProofObligationQueue &queue)
+    {
+        const ProofObligation *po = queue.top();
+        state.cex.clear();
+        for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
+        if (cti(po)->caf_count > 0) {
+            Witness w;
+            if (replay(w) != -2) return true;
+            int before = cti_init->num_predicates;
+            if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
+                if (check_and_refine(false)) return true;
+                queue.clear();
+                return false;
+            }
+        }
+        if (check_and_refine()) return true;
+        queue.clear();
+        return false;
+    }
+
+    // The abstract cube of a bad state (no target), or of a predecessor of
+    // the successor state read last, with its lifted concrete cube handed
+    // to the obligation manager when the abstract cube does not force the
+    // successor.
+    void cti_generalize(const Cube &cur, const Cube &inputs, const Cube *target, Cube &out)
+    {
+        struct Timer {
+            double t0;
+            double *acc;
+            ~Timer() { *acc += get_cpu_time_sec() - t0; }
+        } timer{get_cpu_time_sec(), &state.generalize_model_time};
+        Cube conc;
+        if (!target) {
+            (*cti_gen)(cur, inputs, nullptr, out, conc);
+            state.assumptions.clear();
+            state.assumptions.push_back(TheoryLit(prop_label, false));
+            add_cube_assumptions(out, false, nullptr);
+            if (solve() == l_True) {
+                out.insert(out.end(), cur.begin(), cur.end());
+                sort_cube(out);
+            }
+            return;
+        }
+        (*cti_gen)(cur, inputs, &cti_succ, out, conc);
+        cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
     }
 
     // Blocks the bad cube at the top frame; false with a counterexample.
@@ -1647,7 +1750,26 @@ CTIGAR::CTIGAR(ModelManager *model, OptionsManager *opts) : IC3Smt(model, opts)
     s.cti_pom.reset(new CTIGARProofObligationManager());
     s.cti_pom->init(&s.state);
     s.cti_pom->concrete_blocked = [&s](const Cube &c, int k) { return s.consecution(c, k - 1, nullptr); };
-    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs, Cube &succ) { s.full_state(pred, inputs, &succ); };
+    s.cti_pom->extract = [&s](Cube &pred, Cube &inputs, Cube &succ) {
+        s.full_state(pred, inputs, &succ);
+        s.cti_succ = succ;
+    };
+    // The generic engine drives CTIGAR's modules: full concrete states,
+    // lifting and abstraction, the obligation manager and the
+    // counterexample handling above.
+    s.cti_core_extractor.extract = [&s](int k, Cube &cube, Cube &inputs) {
+        (void)k;
+        s.cti_succ.clear();
+        s.full_state(cube, inputs, &s.cti_succ);
+        return true;
+    };
+    s.cti_core_gen.generalize = [&s](int k, const Cube &cube, const Cube &inputs, const Cube *target, Cube &out) {
+        (void)k;
+        s.cti_generalize(cube, inputs, target, out);
+    };
+    s.core.model_extractor = &s.cti_core_extractor;
+    s.core.model_generalizer = &s.cti_core_gen;
+    s.core.po_manager = s.cti_pom.get();
     s.cti_pom->refine_cube = [&s](const CTIGARProofObligation &o, Cube &out, Cube &core) {
         return s.refine_cube(o, out, core);
     };
@@ -1737,7 +1859,7 @@ lbool IC3Smt::prove(int prop_idx)
     } else {
         s.live.reset();
     }
-    s.on_core = !s.ctigar && p.kind != Property::LIVENESS;
+    s.on_core = p.kind != Property::LIVENESS;
     if (s.on_core) {
         // The generic engine with the modules (it adds the time to
         // prove_time itself).
@@ -1807,6 +1929,7 @@ void IC3Smt::get_stats(Stats &out) const
         add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
         add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
         if (s.abstract) s.abstraction_stats(out);
+        if (s.ctigar) s.ctigar_stats(out, false);
         return;
     }
     add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
@@ -1820,15 +1943,7 @@ void IC3Smt::get_stats(Stats &out) const
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
-    if (s.ctigar) {
-        add_stat(out, "num_predicates", static_cast<unsigned long>(s.cti_init->num_predicates));
-        add_stat(out, "num_refinements", static_cast<unsigned long>(s.cti_cex->num_refinements));
-        add_stat(out, "refinement_time", s.cti_cex->refinement_time);
-        add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(s.cti_gen->num_lift_successes));
-        add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(s.cti_gen->num_lift_failures));
-        add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(s.cti_pom->num_cafs));
-        add_stat(out, "generalize_model_time", s.cti_gen->time);
-    }
+    if (s.ctigar) s.ctigar_stats(out, true);
     const IC3State &st = s.state;
     add_stat(out, "num_solve_calls", st.num_solve_calls);
     add_stat(out, "num_solve_sat_calls", st.num_solve_sat_calls);

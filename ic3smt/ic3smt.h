@@ -18,10 +18,11 @@
 // its refutation core, the literals that keep it off the initial states,
 // interpolation, literal dropping), the cube blocker (semantic
 // subsumption), the counterexample handler (abstraction refinement, the
-// counterexample filter, the replay) and the debugger. Liveness proofs
-// and CTIGAR keep the engine's own search loop over the same modules,
-// with the liveness handler and CTIGAR's model extractor and obligation
-// manager.
+// counterexample filter, the replay) and the debugger; CTIGAR's proofs run
+// there too, with CTIGAR's model extractor (full concrete states),
+// lifting model generaliser and obligation manager, and its
+// counterexample handling. Liveness proofs keep the engine's own search
+// loop over the same modules, with the liveness handler.
 #pragma once
 
 #include "ic3smt/ic3sat.h"

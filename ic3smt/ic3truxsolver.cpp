@@ -273,7 +273,12 @@ const std::vector<TheoryLit> &IC3TruxSolverAdapter::with_group(const std::vector
         if (!a.negated() && labels_.count(a.atom())) scratch_.push_back(a);
     }
     for (const TheoryLit &a : assumptions) {
-        if (!labels_.count(a.atom())) scratch_.push_back(a);
+        if (labels_.count(a.atom())) continue;
+        // A compound formula goes in under the solver's name for it; cores
+        // name the formula again.
+        TheoryLit b = solver_->assumable(a);
+        if (b.atom() != a.atom()) named_[b.atom()] = a.atom();
+        scratch_.push_back(b);
     }
     return scratch_;
 }
@@ -320,7 +325,8 @@ void IC3TruxSolverAdapter::get_unsat_core(hsh::HashSet<TheoryLit> &out)
     out.clear();
     for (const TheoryLit &a : solver_->core()) {
         if (temp_label_ && a.atom() == temp_label_) continue;
-        out.insert(~a);
+        auto it = named_.find(a.atom());
+        out.insert(it == named_.end() ? ~a : ~TheoryLit(it->second, a.negated()));
     }
 }
 

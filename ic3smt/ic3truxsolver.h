@@ -105,6 +105,8 @@ private:
 // it ends); inside begin_perm_clauses ... end_perm_clauses additions are
 // permanent. A clause led by the complement of a label of the adapter is
 // its remaining literals under that label (the handle is that formula),
+// an assumption whose atom is a compound formula is assumed under the
+// solver's name for it (cores give the formula back),
 // and the unit complement of such a guard kills it; a collected clause
 // leaves the solver at its next rebuild (until then it is implied by the
 // clauses that subsumed it). Other clauses have null handles.
@@ -155,6 +157,8 @@ private:
     hsh::HashSet<const Term_ *> atoms_;
     // Labels made by new_var, and those that guard clauses.
     hsh::HashSet<const Term_ *> labels_, guards_;
+    // The solver's names of compound formulas assumed, to the formulas.
+    hsh::HashMap<const Term_ *, const Term_ *> named_;
     const Term_ *gc_label_ = nullptr;
 };
 

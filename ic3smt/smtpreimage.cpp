@@ -45,9 +45,24 @@ SmtPreimage::SmtPreimage(ModelManager *model, OptionsManager *opts) : model_(mod
     use_fm_ = !opts->ic3smt.preimage_use_vts && !(model->features() & FEAT_INT);
     diseq_mode_ = opts->ic3smt.preimage_diseq_mode;
     max_pivots_ = opts->ic3smt.preimage_qelim_maxpivots;
-    AtomCollector cb(model->term_manager(), &trans_atoms_);
+    collect_atoms();
+}
+
+void SmtPreimage::collect_atoms()
+{
+    trans_ = model_->trans();
+    trans_atoms_.clear();
+    AtomCollector cb(model_->term_manager(), &trans_atoms_);
     TermVisitor<AtomCollector> v(&cb);
-    v.visit(model->trans(), true);
+    v.visit(trans_, false);
+    // The marks stay between the walks: each atom is taken once.
+    for (const Term_ *f : constraints_) v.visit(f, false);
+}
+
+void SmtPreimage::add_constraint(const Term_ *f)
+{
+    constraints_.push_back(f);
+    collect_atoms();
 }
 
 // Keeps the cube small: a disequality becomes the strict inequality that
@@ -159,10 +174,20 @@ bool SmtPreimage::fix_disequality_vars(IC3TruxSolver &solver, std::vector<LinCon
 bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &out)
 {
     TermManager *tm = model_->term_manager();
+    // A relation that lost atoms would make the literals below imply less
+    // than a transition (a Boolean next-state variable dropped although a
+    // new constraint ties it to the state).
+    if (model_->trans() != trans_) collect_atoms();
     std::vector<LinCons> cons;
     Cube keep;
     // A literal true in the model; false when it cannot be handled.
     auto take = [&](const Term_ *atom, bool negated) {
+        // A Boolean input or next-state variable is an atom of its own (no
+        // other atom mentions it), so projecting it away drops its literal.
+        if (atom->arity() == 0 && atom->symbol->get_output_type() == tm->bool_type &&
+            (model_->is_inputvar(atom) || model_->is_nextstatevar(atom))) {
+            return true;
+        }
         LinCons lc;
         if (existelim::literal_constraint(tm, atom, negated, lc)) {
             for (const auto &vc : lc.coeffs) {

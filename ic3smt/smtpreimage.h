@@ -5,7 +5,9 @@
 // (any nonzero one for a real variable) eliminates its variable exactly;
 // a real variable without one is eliminated by model-based projection.
 // The result holds in the model and every state of it has a transition
-// into the target. When a literal is not linear arithmetic over model
+// into the target. A Boolean input or next-state variable is an atom of
+// its own, so its literal is simply dropped. When a literal is not linear
+// arithmetic over model
 // variables, or an integer variable cannot be eliminated exactly, there is
 // no result and the caller keeps the model's point.
 //
@@ -42,6 +44,10 @@ public:
     // target is over current-state variables; the solver holds a model of
     // (state, input, next state) with the next state in the target.
     bool operator()(IC3TruxSolver &solver, const Cube &target, Cube &out);
+    // A formula over current and next-state variables that every
+    // transition satisfies besides the model's transition relation (its
+    // atoms take part in every later preimage).
+    void add_constraint(const Term_ *f);
 
     unsigned long num_computed = 0, num_failed = 0;
 
@@ -57,6 +63,12 @@ private:
     bool use_fm_ = false;
     int diseq_mode_ = 0;
     int64_t max_pivots_ = 1000;
+    // The atoms of the transition relation and of the added constraints,
+    // collected again when the model's transition relation has changed
+    // (constraints added to the model after this preimage was made).
+    void collect_atoms();
+    const Term_ *trans_ = nullptr;
+    std::vector<const Term_ *> constraints_;
     std::vector<const Term_ *> trans_atoms_;
 };
 

@@ -409,6 +409,46 @@ TEST_F(IC3SmtTest, PreimageOptions)
     }
 }
 
+// Boolean next-state and input variables are atoms of their own: the
+// preimage of "x' <= 5 and b'" under x' = x + 1, b' = not b, with a Boolean
+// input c that must hold, projects them away and gives x <= 4 and not b
+// (instead of no preimage, which leaves the caller a single point). A
+// constraint added to the model's transition relation afterwards, b' =
+// (x <= 2), takes part in the same preimage computer's next result.
+TEST_F(IC3SmtTest, PreimageProjectsBooleanVariables)
+{
+    load("(declare-fun qx () Real)(declare-fun qx.n () Real)(define-fun .x () Real (! qx :next qx.n))"
+         "(declare-fun qb () Bool)(declare-fun qb.n () Bool)(define-fun .b () Bool (! qb :next qb.n))"
+         "(declare-fun qc () Bool)(define-fun .i () Bool (! (and (= qx 0.0) (not qb)) :init true))"
+         "(define-fun .t () Bool (! (and (= qx.n (+ qx 1.0)) (= qb.n (not qb)) qc) :trans true))"
+         "(define-fun .p () Bool (! (<= qx 5.0) :invar-property 0))");
+    env->initialize(0);
+    ModelManager *m = &env->model();
+    OptionsManager o;
+    o.update_options(0);
+    SmtPreimage pre(m, &o);
+    const Cube target{term_to_lit(tm, parse("(<= qx 5.0)")), term_to_lit(tm, parse("qb"))};
+    for (const char *expected : {"(and (<= qx 4.0) (not qb))", "(and (<= qx 2.0) (not qb))"}) {
+        SCOPED_TRACE(expected);
+        if (std::string(expected).find("2.0") != std::string::npos) {
+            m->add_trans_constraint(parse("(= qb.n (<= qx 2.0))"));
+        }
+        IC3TruxSolver s(tm);
+        s.add(m->trans());
+        s.add(parse("(and (= qx 0.0) (not qb))"));
+        std::vector<TheoryLit> as;
+        for (const TheoryLit &l : target) as.push_back(s.assumable(term_to_lit(tm, m->next(lit_to_term(tm, l)))));
+        ASSERT_EQ(s.solve(as), l_True);
+        Cube out;
+        ASSERT_TRUE(pre(s, target, out));
+        const Term_ *got = tm->true_term;
+        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
+        IC3TruxSolver chk(tm);
+        chk.add(tm->make_not(tm->make_iff(got, parse(expected))));
+        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+}
+
 // Options of the engines that change no verdict: their defaults,
 // the range of the disequality mode, and a value of each type accepted.
 TEST(IC3SmtOptions, ReadOnlyOptions)

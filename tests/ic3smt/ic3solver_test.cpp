@@ -144,6 +144,14 @@ TEST_F(IC3SolverTest, LabelledSolverAdapter)
     s->end_temp_clauses();
     EXPECT_TRUE(s->solve({a}));
     EXPECT_FALSE(s->solve({lit("(>= x 8)")}));
+    // A compound formula as an assumption; the core names it again.
+    const Term_ *both = parse("(and (<= x 3) (>= x 2))");
+    TheoryLit c(both, false);
+    EXPECT_TRUE(s->solve({c}));
+    EXPECT_EQ(s->get_model_value(c), l_True);
+    EXPECT_FALSE(s->solve({c, lit("(>= x 4)")}));
+    s->get_unsat_core(core);
+    EXPECT_TRUE(core.count(~c));
     EXPECT_EQ(st.num_solve_calls, 2);
     EXPECT_EQ(st.num_solve_sat_calls, 1);
     EXPECT_EQ(st.num_solve_unsat_calls, 1);
