@@ -68,10 +68,10 @@ void DpllSolver::detach_clause(Clause *c)
 {
     Clause &cr = *c;
     for (int k = 0; k < 2; ++k) {
-        std::vector<Watch> &ws = watches[dpll::neg(cr[k])];
+        ReallocVector<Watch> &ws = watches[dpll::neg(cr[k])];
         for (size_t i = 0; i < ws.size(); ++i) {
             if (ws[i].clause() == c) {
-                ws.erase(ws.begin() + static_cast<long>(i));
+                ws.erase(ws.begin() + i);
                 break;
             }
         }

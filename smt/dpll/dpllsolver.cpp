@@ -314,7 +314,7 @@ Clause *DpllSolver::propagate()
     while (propagation_head < trail.size()) {
         Lit p = trail[propagation_head++];
         Lit f = dpll::neg(p);
-        std::vector<Watch> &ws = watches[p];
+        ReallocVector<Watch> &ws = watches[p];
         Watch *i = ws.data(), *j = i, *end = i + ws.size();
         while (i != end) {
             if (value_lit(i->blocker) == l_True) {

@@ -20,6 +20,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/reallocvector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -330,7 +331,9 @@ protected:
     std::vector<uint8_t> phase_cache, decision_flags, analysis_marks;
     std::vector<bool> problem_vars, lemma_vars;
     std::vector<const Term_ *> var_terms;
-    std::vector<std::vector<Watch>> watches;
+    // Per literal code, the watches of the clauses to visit when it becomes
+    // true.
+    std::vector<ReallocVector<Watch>> watches;
     std::vector<Lit> trail;
     std::vector<int> level_starts;
     size_t propagation_head = 0;

@@ -122,61 +122,72 @@ void NaSolverInterface::retract_atom(const Term_ *atom)
     update_relevant(atom, false);
 }
 
+namespace {
+
+// Registration walk: all work after the arguments of a subterm, so inner
+// products are registered before the terms that contain them.
+struct MulVisitor {
+    NaSolverInterface *owner;
+    const Term_ *atom;
+    bool adding;
+    bool found;
+    void (NaSolverInterface::*work)(const Term_ *, const Term_ *, bool, bool &);
+    int visit(const Term_ *t, bool preorder)
+    {
+        if (!preorder) (owner->*work)(t, atom, adding, found);
+        return DESCEND;
+    }
+};
+
+} // namespace
+
 // Post-order walk of the atom's DAG, each distinct subterm once.
 bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding)
 {
-    bool found = false;
-    hsh::HashSet<const Term_ *> seen;
-    std::vector<std::pair<const Term_ *, bool>> stack{{atom, false}};
-    while (!stack.empty()) {
-        auto [u, done] = stack.back();
-        stack.pop_back();
-        if (!done) {
-            if (!seen.insert(u).second)
-                continue;
-            stack.emplace_back(u, true);
-            for (uint64_t i = u->arity(); i-- > 0;)
-                stack.emplace_back(u->children[i], false);
-            continue;
-        }
-        if (is_times(u)) {
-            const Term_ *x = u->children[0], *y = u->children[1];
-            if (!is_num(x) && !is_num(y)) {
-                found = true;
-                auto it = term_info.find(u);
-                if (adding) {
-                    if (it == term_info.end())
-                        it = term_info.insert(std::make_pair(u, TermInfo())).first;
-                    ++it->second.atoms[atom];
-                    la->ensure_mapped(x);
-                    la->ensure_mapped(y);
-                } else if (it != term_info.end()) {
-                    auto a = it->second.atoms.find(atom);
-                    if (a != it->second.atoms.end() && --a->second == 0)
-                        it->second.atoms.erase(a);
-                    if (it->second.atoms.empty())
-                        term_info.erase(it);
-                }
-                update_var2monomial(u, adding);
-                continue;
+    MulVisitor cb{this, atom, adding, false, &NaSolverInterface::register_subterm};
+    TermVisitor<MulVisitor> walk(&cb, &walk_marks);
+    walk.visit(atom, true);
+    return cb.found;
+}
+
+void NaSolverInterface::register_subterm(const Term_ *u, const Term_ *atom, bool adding, bool &found)
+{
+    if (is_times(u)) {
+        const Term_ *x = u->children[0], *y = u->children[1];
+        if (!is_num(x) && !is_num(y)) {
+            found = true;
+            auto it = term_info.find(u);
+            if (adding) {
+                if (it == term_info.end())
+                    it = term_info.insert(std::make_pair(u, TermInfo())).first;
+                ++it->second.atoms[atom];
+                la->ensure_mapped(x);
+                la->ensure_mapped(y);
+            } else if (it != term_info.end()) {
+                auto a = it->second.atoms.find(atom);
+                if (a != it->second.atoms.end() && --a->second == 0)
+                    it->second.atoms.erase(a);
+                if (it->second.atoms.empty())
+                    term_info.erase(it);
             }
             update_var2monomial(u, adding);
-        } else if (term_manager->get_tag(u->symbol) == SymbolTag::DIVIDE) {
-            auto it = div_terms.find(u);
-            if (adding)
-                ++div_terms[u];
-            else if (it != div_terms.end() && --it->second == 0)
-                div_terms.erase(it);
+            return;
         }
-        if (!term_info.empty()) {
-            for (uint64_t i = 0; i < u->arity(); ++i) {
-                auto it = term_info.find(u->children[i]);
-                if (it != term_info.end())
-                    it->second.nested = true;
-            }
+        update_var2monomial(u, adding);
+    } else if (term_manager->get_tag(u->symbol) == SymbolTag::DIVIDE) {
+        auto it = div_terms.find(u);
+        if (adding)
+            ++div_terms[u];
+        else if (it != div_terms.end() && --it->second == 0)
+            div_terms.erase(it);
+    }
+    if (!term_info.empty()) {
+        for (uint64_t i = 0; i < u->arity(); ++i) {
+            auto it = term_info.find(u->children[i]);
+            if (it != term_info.end())
+                it->second.nested = true;
         }
     }
-    return found;
 }
 
 void NaSolverInterface::update_var2monomial(const Term_ *u, bool adding)

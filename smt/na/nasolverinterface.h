@@ -100,6 +100,12 @@ public:
 
 private:
     bool update_relevant(const Term_ *atom, bool adding);
+    // Work of the registration walk on one subterm u of atom, after its
+    // arguments.
+    void register_subterm(const Term_ *u, const Term_ *atom, bool adding, bool &found);
+    // Done and open marks of the registration walks, all clear between
+    // walks; kept so that a walk allocates nothing per subterm.
+    std::vector<bool> walk_marks;
     void update_var2monomial(const Term_ *u, bool adding);
     const Term_ *make_proxy(const Term_ *t, const char *prefix);
     bool is_times(const Term_ *t) const;

@@ -103,54 +103,67 @@ void NtaSolver::retract_atom(const Term_ *atom)
         update_relevant(atom, false);
 }
 
+namespace {
+
+// Tracking walk: all work after the arguments of a subterm, so that a
+// transcendental term is tracked before the terms above it look it up.
+struct TFVisitor {
+    NtaSolver *owner;
+    bool adding;
+    bool found;
+    void (NtaSolver::*work)(const Term_ *, bool, bool &);
+    int visit(const Term_ *t, bool preorder)
+    {
+        if (!preorder) (owner->*work)(t, adding, found);
+        return DESCEND;
+    }
+};
+
+} // namespace
+
 bool NtaSolver::update_relevant(const Term_ *atom, bool adding)
 {
-    std::vector<const Term_ *> stack{atom};
-    std::set<const Term_ *, bool (*)(const Term_ *, const Term_ *)> seen(term_less);
-    bool found = false;
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second)
-            continue;
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            stack.push_back(u->children[i]);
-        bool trans = is_exp(u) || is_sin(u);
-        if (trans) {
-            found = true;
-            auto it = terms.find(u);
-            if (adding) {
-                TermInfo &info = terms[u];
-                ++info.count;
-                la->ensure_mapped(u->children[0]);
-                if (is_sin(u) && !info.shifted && !is_shift(u->children[0]))
-                    info.shifted = make_sin(make_plain(mgr, sin_shift_symbol, u->children[0]));
-                if (is_sin(u) && !terms.count(pi)) {
-                    la->ensure_mapped(pi);
-                    TermInfo &p = terms[pi];
-                    p.top_level = true;
-                    p.count = 1;
-                }
-            } else if (it != terms.end() && --it->second.count <= 0) {
-                terms.erase(it);
-            }
-        } else if (u == pi) {
-            auto it = terms.find(u);
-            if (adding) {
-                ++terms[u].count;
+    TFVisitor cb{this, adding, false, &NtaSolver::track_subterm};
+    TermVisitor<TFVisitor> walk(&cb, &walk_marks);
+    walk.visit(atom, true);
+    return cb.found;
+}
+
+void NtaSolver::track_subterm(const Term_ *u, bool adding, bool &found)
+{
+    if (is_exp(u) || is_sin(u)) {
+        found = true;
+        auto it = terms.find(u);
+        if (adding) {
+            TermInfo &info = terms[u];
+            ++info.count;
+            la->ensure_mapped(u->children[0]);
+            if (is_sin(u) && !info.shifted && !is_shift(u->children[0]))
+                info.shifted = make_sin(make_plain(mgr, sin_shift_symbol, u->children[0]));
+            if (is_sin(u) && !terms.count(pi)) {
                 la->ensure_mapped(pi);
-            } else if (it != terms.end() && --it->second.count <= 0) {
-                terms.erase(it);
+                TermInfo &p = terms[pi];
+                p.top_level = true;
+                p.count = 1;
             }
-        } else {
-            for (uint64_t i = 0; i < u->arity(); ++i) {
-                auto it = terms.find(u->children[i]);
-                if (it != terms.end())
-                    it->second.top_level = true;
-            }
+        } else if (it != terms.end() && --it->second.count <= 0) {
+            terms.erase(it);
+        }
+    } else if (u == pi) {
+        auto it = terms.find(u);
+        if (adding) {
+            ++terms[u].count;
+            la->ensure_mapped(pi);
+        } else if (it != terms.end() && --it->second.count <= 0) {
+            terms.erase(it);
+        }
+    } else if (!terms.empty()) {
+        for (uint64_t i = 0; i < u->arity(); ++i) {
+            auto it = terms.find(u->children[i]);
+            if (it != terms.end())
+                it->second.top_level = true;
         }
     }
-    return found;
 }
 
 bool NtaSolver::has_shift_vars(const Term_ *t) const

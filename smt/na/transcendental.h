@@ -109,6 +109,10 @@ private:
     Bounds reduced_sin_enclosure(const QNumber &c, unsigned prec);
     Logger &log(int level);
     int verbosity() const;
+    // Work of the tracking walk on one subterm, after its arguments.
+    void track_subterm(const Term_ *u, bool adding, bool &found);
+    // Marks of the tracking walks, all clear between walks.
+    std::vector<bool> walk_marks;
 
     Configuration::Theory::Na *config;
     TermManager *mgr;

@@ -252,13 +252,7 @@ bool QNumber::is_integer() const
     return d_ ? d_ == 1 : mpz_cmp_ui(big()->den, 1) == 0;
 }
 
-int QNumber::sign() const
-{
-    if (d_) {
-        return (n_ > 0) - (n_ < 0);
-    }
-    return mpz_sgn(big()->num);
-}
+int QNumber::sign_big() const { return mpz_sgn(big()->num); }
 
 size_t QNumber::num_bits() const
 {
@@ -816,7 +810,7 @@ QNumber lcm(const QNumber &a, const QNumber &b)
 // ---------------------------------------------------------------------------
 // Comparison
 
-bool QNumber::equals(const QNumber &o) const
+bool QNumber::equals_general(const QNumber &o) const
 {
     if (d_ && o.d_) {
         return n_ == o.n_ && d_ == o.d_;
@@ -830,7 +824,7 @@ bool QNumber::equals(const QNumber &o) const
     return mpz_cmp(big()->num, o.big()->num) == 0 && mpz_cmp(big()->den, o.big()->den) == 0;
 }
 
-bool QNumber::less(const QNumber &o) const
+bool QNumber::less_general(const QNumber &o) const
 {
     int sa = sign(), sc = o.sign();
     if (sa < 0 && sc >= 0) {
@@ -844,6 +838,19 @@ bool QNumber::less(const QNumber &o) const
             return n_ < o.n_;
         }
         return static_cast<__int128>(n_) * o.d_ < static_cast<__int128>(o.n_) * d_;
+    }
+    // Integers (denominator 1, the common case of large bounds) compare by
+    // their numerators, without the cross products.
+    if (!d_ && !o.d_) {
+        if (mpz_cmp_ui(big()->den, 1) == 0 && mpz_cmp_ui(o.big()->den, 1) == 0) {
+            return mpz_cmp(big()->num, o.big()->num) < 0;
+        }
+    } else if (!d_) {
+        if (o.d_ == 1 && mpz_cmp_ui(big()->den, 1) == 0) {
+            return mpz_cmp_si(big()->num, o.n_) < 0;
+        }
+    } else if (d_ == 1 && mpz_cmp_ui(o.big()->den, 1) == 0) {
+        return mpz_cmp_si(o.big()->num, n_) > 0;
     }
     mpz_ptr l = gmp_tmp.t[0], r = gmp_tmp.t[1], x = gmp_tmp.t[2];
     get_mpz_num(l);

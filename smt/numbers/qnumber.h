@@ -56,7 +56,8 @@ public:
     // Form and simple queries.
     bool is_small() const { return d_ != 0; }
     bool is_integer() const;
-    int sign() const;                // -1, 0 or 1
+    // -1, 0 or 1.
+    int sign() const { return d_ ? (n_ > 0) - (n_ < 0) : sign_big(); }
     // Number of binary digits of |numerator| (0 for 0).
     size_t num_bits() const;
     bool is_zero() const { return d_ ? n_ == 0 : sign() == 0; }
@@ -103,10 +104,23 @@ public:
     std::string to_float_str(int precision) const;
     static QNumber from_str(const std::string &s);
 
-    bool equals(const QNumber &o) const;
-    bool less(const QNumber &o) const;
+    // Comparisons; two small values are compared in place (both are
+    // reduced with positive denominators), the rest out of line.
+    bool equals(const QNumber &o) const
+    {
+        if (d_ && o.d_) return n_ == o.n_ && d_ == o.d_;
+        return equals_general(o);
+    }
+    bool less(const QNumber &o) const
+    {
+        if (d_ == 1 && o.d_ == 1) return n_ < o.n_;
+        return less_general(o);
+    }
 
 private:
+    int sign_big() const;
+    bool equals_general(const QNumber &o) const;
+    bool less_general(const QNumber &o) const;
     struct Big {
         mpz_t num;
         mpz_t den;

@@ -303,6 +303,30 @@ TEST(NaSolver, RegistrationCounts)
     EXPECT_TRUE(na.is_alien(xy));
 }
 
+// Transcendental terms are tracked after their arguments, so the terms
+// above them find them: exp(exp(x)) directly under the atom is top level,
+// exp(x), the argument of another exp only, is not.
+TEST(NaSolver, TranscendentalTrackingMarksTopLevelTerms)
+{
+    TermManager m;
+    Configuration c;
+    LaSolverInterface la(&c.theory.la, &m);
+    NaSolverInterface na(&c.theory.na, &m, &la);
+    const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
+    const Term_ *ex = m.make_exp(x);
+    const Term_ *eex = m.make_exp(ex);
+    const Term_ *a = m.make_leq(eex, m.make_number(3));
+    la.tell_atom(a);
+    na.tell_atom(a);
+    const auto &terms = na.get_nta().get_terms();
+    ASSERT_EQ(terms.size(), 2u);
+    EXPECT_TRUE(terms.at(eex).top_level);
+    EXPECT_FALSE(terms.at(ex).top_level);
+    EXPECT_EQ(terms.at(ex).count, 1);
+    na.retract_atom(a);
+    EXPECT_TRUE(terms.empty());
+}
+
 // (2*x*y + z <= w) bounds every non-numeral factor of a summand by the
 // rest of its side: x and y with the cofactors 2*y and 2*x, z with 1, and
 // w from the other side with the flipped relation; a numeral factor gets

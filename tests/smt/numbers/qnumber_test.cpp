@@ -12,6 +12,7 @@
 #include <new>
 #include <random>
 #include <sstream>
+#include <vector>
 
 using trux::QNumber;
 
@@ -189,6 +190,40 @@ TEST(QNumber, WordBoundaryGoesBig)
     EXPECT_FALSE(big.is_small());
     EXPECT_EQ(QNumber(3, 4), big);
     EXPECT_EQ(QNumber(3, 4).hash(), big.hash());
+}
+
+// Order and equality of every pair from a table of integers and fractions,
+// each in both forms (a big record may hold a value that fits a word), so
+// that every mix of forms and denominators meets every other.
+TEST(QNumber, OrderOfEveryFormPairMatchesGmp)
+{
+    const char *texts[] = {"-1606938044258990275541962092341162602522202993782792835301376",
+                           "-18446744073709551616", "-9223372036854775808", "-5", "-1/2", "0", "1/3", "5",
+                           "9223372036854775807", "18446744073709551616",
+                           "1606938044258990275541962092341162602522202993782792835301376",
+                           "1606938044258990275541962092341162602522202993782792835301377",
+                           "1606938044258990275541962092341162602522202993782792835301376/3"};
+    std::vector<QNumber> vals;
+    std::vector<mpq_class> refs;
+    for (const char *t : texts) {
+        mpq_class r(t);
+        r.canonicalize();
+        QNumber q = QNumber::from_str(t);
+        vals.push_back(q);
+        refs.push_back(r);
+        QNumber b = QNumber::from_str("123456789012345678901234567890");
+        b = q;
+        ASSERT_FALSE(b.is_small()) << t;
+        vals.push_back(b);
+        refs.push_back(r);
+    }
+    for (size_t i = 0; i < vals.size(); ++i) {
+        for (size_t j = 0; j < vals.size(); ++j) {
+            EXPECT_EQ(refs[i] < refs[j], vals[i] < vals[j]) << vals[i] << " < " << vals[j];
+            EXPECT_EQ(refs[i] == refs[j], vals[i] == vals[j]) << vals[i] << " == " << vals[j];
+            EXPECT_EQ(sgn(refs[i]), vals[i].sign()) << vals[i];
+        }
+    }
 }
 
 TEST(QNumber, FromStrAndTextForms)
