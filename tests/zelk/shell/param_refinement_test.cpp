@@ -2511,33 +2511,28 @@ TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
 // Elements of an element chosen by a parameter (s[n - 1]) at indexes that
 // read the parameter too: over the largest-size instance, each index takes
 // the values of the configurations that choose the element. Under an
-// iterative formula (big_or over j < n), the rewrite reads elements that
-// the largest-size instance does not declare (s[0].w[2]): the instance
-// does not compile with them, and the component is checked configuration
-// by configuration. Both agree with the configurations.
-TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
+// iterative formula (big_or over j < n), the instance for j = 2 reads
+// s[n - 1].w[2] only where 2 < n, that is s[2].w[2] (s[0] and s[1] have no
+// element 2): all three are checked once, and agree with the
+// configurations.
+TEST(ParamRefinement, ElementsOfAnElementChosenByAParameter)
 {
-  const std::string dir = ::testing::TempDir() + "param_no_compile_" + std::to_string(getpid());
+  const std::string dir = ::testing::TempDir() + "param_chosen_element_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
-  const std::string saved_route = g_route;
   CampaignFigures figures;
-  // z, whether the instance compiles, and the values of n for which c's
-  // implementation fails (z reads elements that o does not bound).
+  // z and the values of n for which c's implementation fails (z reads
+  // elements that o does not bound).
   struct Case {
     const char* z;
-    bool compiles;
     std::set<int> c_fails;
   };
-  const Case cases[] = {{"s[n - 1].w[n - 1]", true, {}},
-                        {"big_or(for 0 <= j < n, s[n - 1].w[j])", false, {2, 3}},
-                        {"s[n - 1].w[n - 1] & s[0].w[0] & s[n - 1].w[0]", true, {}}};
-  for (const auto& [z, compiles, c_fails] : cases) {
-    g_route = compiles ? saved_route
-                       : "component 'System' is checked configuration by configuration (the largest-size instance "
-                         "does not compile)";
+  const Case cases[] = {{"s[n - 1].w[n - 1]", {}},
+                        {"big_or(for 0 <= j < n, s[n - 1].w[j])", {2, 3}},
+                        {"s[n - 1].w[n - 1] & s[0].w[0] & s[n - 1].w[0]", {}}};
+  for (const auto& [z, c_fails] : cases) {
     const std::string text =
         "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
         "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
@@ -2565,9 +2560,61 @@ TEST(ParamRefinement, LargestSizeInstanceThatDoesNotCompileFallsBack)
       EXPECT_EQ(seen, 2);
     }
   }
-  g_route = saved_route;
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
+}
+
+// Random iterative formulas (and connections over index ranges) that read
+// elements of elements chosen by the parameter: s[n - 1] or s[0] has n
+// elements in w, s[j] or s[n - 1 - j] has j + 1, so each instance of an
+// iteration reads elements that only the configurations passing its range
+// test have. Every one is checked once over the largest-size instance.
+TEST(ParamRefinement, ElementsChosenUnderIterativeFormulasRandomCampaign)
+{
+  const char* engines[] = {"bdd", "bmc -k 5"};
+  run_campaign("param_chosen_iter_", 7129, 30, [](const std::function<int(int)>& pick) {
+    auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
+    // k := i + 1: s[n - 1] is the full element, s[j] has j + 1 elements;
+    // k := n - i the other way round.
+    const bool rising = pick(2) == 0;
+    const std::string full = rising ? "s[n - 1]" : "s[0]";
+    const std::string part = rising ? "s[j]" : "s[n - 1 - j]";
+    const std::string reads = one_of({
+        "big_or(for 0 <= j < n, " + full + ".w[j])",
+        "count(for 0 <= j < n, " + full + ".w[j]) >= 2",
+        "big_and(for 0 <= j < n, " + full + ".w[j] -> x)",
+        "big_or(for 0 <= j < n, " + part + ".w[j])",
+        "big_or(for 0 <= j < n, big_and(for 0 <= m <= j, " + part + ".w[m]))",
+        "big_or(for 0 <= j < n, big_or(for j <= m < n, " + full + ".w[m] & " + part + ".w[j]))",
+        "big_or(for 1 <= j < n, " + full + ".w[j] & !" + full + ".w[j - 1])",
+    });
+    // (the refining contracts of an asynchronous refinement read no
+    // iterative formula)
+    const bool async = pick(5) == 0;
+    const std::string h = async ? one_of({"w[k - 1] -> o", "w[0] <-> o"})
+                                : one_of({"w[k - 1] -> o", "w[0] <-> o", "big_and(for 0 <= j < k, w[j] -> i)",
+                                          "count(for 0 <= j < k, w[j]) < 2"});
+    return "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n" +
+           std::string(pick(3) == 0 ? "  PARAMETER ASSUMPTIONS n != 2;\n" : "") +
+           "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
+           "  OUTPUT PORT u : array(n) of boolean;\n"
+           "  CONTRACT c assume : TRUE; guarantee : always (" + one_of({"z -> y", "y -> z"}) + ");\n"
+           "  CONTRACT d assume : " + one_of({"TRUE", "always (x)", "always (not x)"}) + "; guarantee : always (" +
+           one_of({"z -> x", "x -> z", "not z", "z", "u[n - 1] -> x", "big_or(for 0 <= j < n, u[j] & !z)"}) +
+           ");\n" + (async ? " ASYNC REFINEMENT\n" : " REFINEMENT\n") +
+           "  SUB s : array(n) of Stage;\n"
+           "  CONNECTION s[i].k := " + std::string(rising ? "i + 1" : "n - i") + " for 0 <= i < n;\n"
+           "  CONNECTION s[i].i := " + one_of({"x", "!x"}) + " for 0 <= i < n;\n"
+           "  CONNECTION y := " + full + ".o;\n"
+           "  CONNECTION u[j] := " + one_of({full + ".w[j]", part + ".w[j]", part + ".w[0]"}) + " for 0 <= j < n;\n"
+           "  CONNECTION z := " + reads + ";\n"
+           "  CONTRACT c REFINEDBY s[i].h for 0 <= i < n;\n"
+           "  CONTRACT d REFINEDBY s[i].h for 0 <= i < n;\n"
+           "COMPONENT Stage\n INTERFACE\n  PARAMETER k : 1..3;\n  INPUT PORT i : boolean;\n"
+           "  OUTPUT PORT w : array(k) of boolean;\n  OUTPUT PORT o : boolean;\n"
+           "  CONTRACT h assume : TRUE; guarantee : always (" +
+           h + ");\n";
+  }, engines, 2);
 }
 
 // Port arrays of sub-components whose sizes the largest parameter values do

@@ -178,12 +178,16 @@ void CheckValidationPropDumper_print_result(CheckValidationPropDumper_ptr self, 
   const int shown = kind == ZELK_VALIDATION_CONSISTENCY ? (code == 0 ? stored_trace : 0) : (code > 0 ? code : 0);
   if (format != ZELK_OUTPUT_TEXT) {
     xmlTextWriterPtr w = writer(self);
-    if (self->whole_arch && shown > 0) {
-      // The engine wrote no trace during an architecture-context check:
-      // the witness or counterexample goes in before the verdict.
+    // The engine wrote no trace during an architecture-context check, nor
+    // on the routes of hybrid time: the witness or counterexample goes in
+    // before the verdict (once: an engine may have written it already).
+    Trace_ptr trace = shown > 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(env), shown - 1) : nullptr;
+    if (trace != nullptr &&
+        (self->whole_arch || TraceZelkXml_get_last_trace_id(xml_plugin(env)) != Trace_get_id(trace))) {
+      xmlTextWriterPtr saved = TraceZelkXml_get_writer(xml_plugin(env));
       TraceZelkXml_set_writer(xml_plugin(env), w);
       TraceMgr_execute_plugin(TraceMgr_of(env), nullptr, plugin_index(env, ZELK_ENV_TRACE_XML_PLUGIN), shown - 1);
-      TraceZelkXml_set_writer(xml_plugin(env), nullptr);
+      TraceZelkXml_set_writer(xml_plugin(env), self->whole_arch ? nullptr : saved);
     }
     const char* value = xml_value(kind, code);
     xmlTextWriterStartElement(w, X("Value"));

@@ -30,6 +30,7 @@ struct TraceZelk_TAG : TracePlugin_TAG {
 
 struct TraceZelkXml_TAG : TracePlugin_TAG {
   xmlTextWriterPtr writer;
+  int last_trace;
 };
 
 namespace {
@@ -208,6 +209,7 @@ int trace_zelk_xml_action(const TracePlugin_ptr plugin)
   unsigned first_no;
   trace_plugin_get_range(plugin, &step, &first_no, &stop);
 
+  self->last_trace = Trace_get_id(trace);
   xmlTextWriterStartElement(w, x("Trace"));
   xmlTextWriterWriteAttribute(w, x("description"), x(Trace_get_desc(trace)));
   xmlTextWriterWriteAttribute(w, x("type"), x(TraceType_to_string(env, Trace_get_type(trace))));
@@ -304,6 +306,7 @@ TraceZelkXml_ptr TraceZelkXml_create(void)
   auto self = ALLOC(TraceZelkXml_TAG, 1);
   trace_plugin_init(self, "ZELK TRACE XML DUMP PLUGIN");
   self->writer = nullptr;
+  self->last_trace = -1;
   self->finalize = trace_zelk_xml_finalize;
   self->action = trace_zelk_xml_action;
   self->print_assignment = trace_zelk_xml_print_assignment;
@@ -313,3 +316,4 @@ TraceZelkXml_ptr TraceZelkXml_create(void)
 void TraceZelkXml_destroy(TraceZelkXml_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 void TraceZelkXml_set_writer(TraceZelkXml_ptr self, xmlTextWriterPtr writer) { self->writer = writer; }
 xmlTextWriterPtr TraceZelkXml_get_writer(const TraceZelkXml_ptr self) { return self->writer; }
+int TraceZelkXml_get_last_trace_id(const TraceZelkXml_ptr self) { return self->last_trace; }

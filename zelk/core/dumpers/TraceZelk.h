@@ -18,3 +18,7 @@ void TraceZelkXml_destroy(TraceZelkXml_ptr self);
 // The writer the next actions write to (borrowed, not owned).
 void TraceZelkXml_set_writer(TraceZelkXml_ptr self, xmlTextWriterPtr writer);
 xmlTextWriterPtr TraceZelkXml_get_writer(const TraceZelkXml_ptr self);
+// The id of the trace the last action wrote (-1 before the first), so that
+// a dumper can tell whether an engine already wrote a trace into its
+// document.
+int TraceZelkXml_get_last_trace_id(const TraceZelkXml_ptr self);

@@ -276,6 +276,43 @@ struct Rw {
     }
     return true;
   }
+  bool any_chosen() const
+  {
+    for (const ZelkParamValues& cfg : po.configs) {
+      if (chooses(cfg)) return true;
+    }
+    return false;
+  }
+
+  // Runs `body` with `test` among the chosen tests when some configuration
+  // passes it (an instance of an iterative formula or of a connection that
+  // only some configurations have: what it reads is read for those). A test
+  // that no configuration passes is not pushed, and `body` reads as before.
+  template <typename F>
+  node_ptr under_test(node_ptr test, F body) const
+  {
+    if (is_true(test)) return body(false);
+    chosen_indexes.push_back(test);
+    struct Pop {
+      std::vector<node_ptr>& tests;
+      ~Pop() { tests.pop_back(); }
+    } pop{chosen_indexes};
+    if (!any_chosen()) {
+      chosen_indexes.pop_back();
+      chosen_indexes.push_back(truth(true));
+      return body(false);
+    }
+    return body(true);
+  }
+  // The body of an instance under its range test: names whose indexes read
+  // parameters are resolved for the configurations that pass the test, so
+  // that an element which only they have (s[n - 1].w[2], where s[i].w has
+  // i + 1 elements, under 2 < n) is read only where it exists. Names with
+  // numeric indexes and formulas without such names are left as they are.
+  node_ptr resolved_under_test(node_ptr body, bool scoped) const
+  {
+    return scoped && has_open_index(body) ? resolve_indexes(body) : body;
+  }
 
   std::vector<long> values(node_ptr e) const
   {
@@ -366,14 +403,17 @@ struct Rw {
       if (t == ZELK_COUNT) {
         for (node_ptr l = car(e); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
           node_ptr arg = node_get_type(l) == CONS ? car(l) : l;
-          node_ptr a = and_(c, expand(subst(arg, r.var, num(k))));
+          node_ptr a = and_(c, under_test(c, [&](bool scoped) {
+                              return resolved_under_test(expand(subst(arg, r.var, num(k))), scoped);
+                            }));
           node_ptr one = ite(a, num(1), num(0));
           acc = acc == nullptr ? one : fold(PLUS, acc, one);
           if (node_get_type(l) != CONS) break;
         }
         continue;
       }
-      node_ptr body = expand(subst(car(e), r.var, num(k)));
+      node_ptr body = under_test(
+          c, [&](bool scoped) { return resolved_under_test(expand(subst(car(e), r.var, num(k))), scoped); });
       if (t == ZELK_BIG_AND) {
         node_ptr item = implies(c, body);
         acc = acc == nullptr ? item : and_(acc, item);
@@ -529,7 +569,8 @@ struct Rw {
       d.shape = shape(simplify(left), &d.indexes);
       for (node_ptr& x : d.indexes) x = simplify(x);
       d.cond = c;
-      d.right = expand(expand_defines(po.component, right));
+      d.right = under_test(
+          c, [&](bool scoped) { return resolved_under_test(expand(expand_defines(po.component, right)), scoped); });
       if (ZelkParamRefinement_reads_definition(po.spec, po.component, d.right)) {
         unsupported("a connection that reads a definition of a sub-component");
       }

@@ -7,7 +7,8 @@
 // - iterative formulas (big_and, big_or, count, and the ranges of
 //   parametric contracts and REFINEDBY items) are expanded over the largest
 //   index range, each instance guarded by the range test over the
-//   parameters;
+//   parameters and its array elements read for the configurations that
+//   pass the test (so an element that only they have is read only there);
 // - parametric connections become chains of if-then-else over the
 //   connection instances that may drive an identifier (guard, range test
 //   and index equality);
