@@ -917,9 +917,39 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         return {proof::share(p), nullptr};
     }
     if (auto *es = dynamic_cast<laz::LaZEqSubProof *>(p)) {
-        for (int ci : es->constraints)
-            refuse_mixed(ctx.to_lit(ci), "LaZEqSubProof");
-        return {proof::share(p), nullptr};
+        // Equalities without an integer solution, some of them split
+        // before (an interface equality that congruence proved across the
+        // sides, say): each split one stands for its two halves, which
+        // imply it, and the conflict over the halves goes to the private
+        // solver, which checks what it gives. One that is still mixed, or
+        // split and proved here, is refused.
+        std::vector<TheoryLit> gamma;
+        bool halves = false, unknown = false;
+        auto add = [&](TheoryLit l) {
+            if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+                gamma.push_back(l);
+        };
+        for (int ci : es->constraints) {
+            TheoryLit l = ctx.to_lit(ci);
+            const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            if (info && !l.negated()) {
+                auto h = half_atoms(mgr, *info);
+                add(TheoryLit(h.first, false));
+                add(TheoryLit(h.second, false));
+                halves = true;
+                continue;
+            }
+            refuse_mixed(l, "LaZEqSubProof");
+            if (l.atom())
+                add(l);
+            else
+                unknown = true;
+        }
+        if (!halves)
+            return {proof::share(p), nullptr};
+        if (unknown)
+            throw error("can't split a LaZEqSubProof");
+        return {new LaCheckedLemma(gamma), nullptr};
     }
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
         proof::Proof *r = nullptr;
