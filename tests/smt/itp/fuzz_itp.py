@@ -29,7 +29,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied", "tiedeuf", "tiedvia"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint"]
 
 
 class Gen:
@@ -236,6 +236,31 @@ class Gen:
             B = side(b, not lower) + ["(not (= (%s %s) %s))" % (fn, " ".join(b), se)]
             r.shuffle(A)
             r.shuffle(B)
+        elif f == "ufeqint":
+            # Integer equalities with coefficients over applications of a
+            # shared function to terms that the sides equate with shared
+            # ones: congruence proves g(a) = g(b) across the sides, and
+            # equality elimination or branch and bound refutes what the
+            # equalities say about it (parity, divisibility).
+            S = [self.var("s%d" % i, "Int", "s") for i in range(3)]
+            a = [self.var("a%d" % i, "Int", "a") for i in range(2)]
+            b = [self.var("b%d" % i, "Int", "b") for i in range(2)]
+            g = self.fun("g", ["Int"], "Int", "s")
+
+            def atom(vs, loc):
+                k = r.randrange(6)
+                if k < 2:
+                    return "(= %s %s)" % (self.pick(loc), self.pick(S))
+                x = "(%s %s)" % (g, self.pick(vs))
+                c, d = r.randint(1, 3), r.randint(-3, 3)
+                t = x if c == 1 else "(* %d %s)" % (c, x)
+                if d:
+                    t = "(+ %s %s)" % (t, self.pick(vs) if d == 1 else "(* %s %s)" % (self.num(d, False), self.pick(vs)))
+                op = "=" if k < 5 else self.pick(["<=", ">="])
+                return "(%s %s %s)" % (op, t, self.num(r.randint(-3, 3), False))
+
+            A = self.side_formulas(lambda: atom(S + a, a), 5)
+            B = self.side_formulas(lambda: atom(S + b, b), 5)
         elif f == "tiedvia":
             # Pairs tied by sums as in "tied", some bounds of a side only
             # through a local middle term under a disjunction (x <= m and
