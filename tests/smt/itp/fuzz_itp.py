@@ -280,9 +280,9 @@ class Gen:
             fn = self.fun("f", [srt] * n, srt, "s")
             mids = {"a": 0, "b": 0}
 
-            def bound(x, y, loc):
+            def bound(x, y, loc, via=0.7):
                 k = r.random()
-                if k < 0.5:
+                if k < via:
                     m = self.var("m%s%d" % (loc, mids[loc]), srt, loc)
                     mids[loc] += 1
                     return "(or (and (<= %s %s) (<= %s %s)) (<= (+ %s %s) %s))" % (x, m, m, y, x, self.num(1, real), y)
@@ -293,7 +293,7 @@ class Gen:
             def side(x, lower, loc):
                 out = [bound(v[i], x[i], loc) if lower else bound(x[i], v[i], loc) for i in range(n)]
                 sx, sv = "(+ %s)" % " ".join(x), "(+ %s)" % " ".join(v)
-                out.append(bound(sx, sv, loc) if lower else bound(sv, sx, loc))
+                out.append(bound(sx, sv, loc, 0.2) if lower else bound(sv, sx, loc, 0.2))
                 return out
 
             lower = r.random() < 0.5
