@@ -164,6 +164,7 @@ public:
     void add_A_atom(const Term_ *t);
     void add_B_atom(const Term_ *t);
     bool add_mixed_interface_equality(int var);
+    bool add_mixed_inequality(int var);
     status classify_atom(const Term_ *t) const;
     status classify_symbol(const Symbol *s) const;
     status classify(const Term_ *t, bool interpreted_too) const;

@@ -14,6 +14,8 @@
 // on the split literals.
 #pragma once
 
+#include <chrono>
+
 #include "smt/proof/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
@@ -192,6 +194,10 @@ private:
     bool split_several_with(Ctx &ctx, const std::vector<TheoryLit> &gamma, const std::vector<const Term_ *> &leqs,
                             proof::Proof *r, itp::EqItpMap &map, const SideFacts *facts);
     SideFacts side_facts(Ctx &ctx, const std::vector<std::pair<const Term_ *, const Term_ *>> &ab);
+    // Until when the questions over the sides' asserted formulas for one
+    // conflict over several mixed inequalities may be asked (its facts and
+    // the bounds of its terms), for both sides together.
+    std::chrono::steady_clock::time_point side_deadline;
     bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
     std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                        const SideFacts &facts,

@@ -917,9 +917,39 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
         return {proof::share(p), nullptr};
     }
     if (auto *es = dynamic_cast<laz::LaZEqSubProof *>(p)) {
-        for (int ci : es->constraints)
-            refuse_mixed(ctx.to_lit(ci), "LaZEqSubProof");
-        return {proof::share(p), nullptr};
+        // Equalities without an integer solution, some of them split
+        // before (an interface equality that congruence proved across the
+        // sides, say): each split one stands for its two halves, which
+        // imply it, and the conflict over the halves goes to the private
+        // solver, which checks what it gives. One that is still mixed, or
+        // split and proved here, is refused.
+        std::vector<TheoryLit> gamma;
+        bool halves = false, unknown = false;
+        auto add = [&](TheoryLit l) {
+            if (std::find(gamma.begin(), gamma.end(), l) == gamma.end())
+                gamma.push_back(l);
+        };
+        for (int ci : es->constraints) {
+            TheoryLit l = ctx.to_lit(ci);
+            const itp::EqItpInfo *info = l.atom() ? map.lookup(l.atom()) : nullptr;
+            if (info && !l.negated()) {
+                auto h = half_atoms(mgr, *info);
+                add(TheoryLit(h.first, false));
+                add(TheoryLit(h.second, false));
+                halves = true;
+                continue;
+            }
+            refuse_mixed(l, "LaZEqSubProof");
+            if (l.atom())
+                add(l);
+            else
+                unknown = true;
+        }
+        if (!halves)
+            return {proof::share(p), nullptr};
+        if (unknown)
+            throw error("can't split a LaZEqSubProof");
+        return {new LaCheckedLemma(gamma), nullptr};
     }
     if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(p)) {
         proof::Proof *r = nullptr;
@@ -2096,7 +2126,7 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
     const size_t most_scanned = 4000, most_kept = 48, most_questions = 24;
     // The questions over a side's formulas are bounded in time for both
     // sides together: past it the literals left are no facts.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    const auto deadline = side_deadline;
     SideFacts out;
     // A literal under other connectives (a disjunct, say) is a fact only
     // once the side's formulas are found to imply it.
@@ -2323,6 +2353,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                                                                       const std::vector<const Term_ *> &leqs,
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
+    side_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     if (split_several_with(ctx, gamma, leqs, r, map, nullptr))
         return {nullptr, nullptr};
     // Sums that tie the inequalities together on both sides (a0 + a1 <= s
@@ -2494,6 +2525,42 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
         }
         return nullptr;
     };
+    // A later lemma that proves an inequality split here again keeps its
+    // common term, and proves the half at it from its own literals and the
+    // facts of the sides: a term that only this conflict's literals bound
+    // so tightly may not do there. Among the offsets of a run at which the
+    // conflict implies the half, the strongest one that the side's asserted
+    // formulas imply by themselves is therefore preferred (searched by
+    // doubling and halving, over the side's formulas alone); off when they
+    // imply the half at off already, or none that the conflict implies.
+    itp::LemmaOracle so(mgr);
+    std::vector<const Term_ *> sq[2];
+    for (int side = 0; side < 2; ++side) {
+        sq[side] = side == 0 ? ctx.c->A_context() : ctx.c->B_context();
+        sq[side].push_back(nullptr);
+    }
+    const int most_side_questions = 64;
+    int side_questions = 0;
+    auto side_offset = [&](const Mixed &m, const CandidateRun &run, int side, bool below, long off) -> long {
+        if (sq[side].size() < 2)
+            return off;
+        auto by_side = [&](long k) {
+            const Term_ *c = candidate_at(run, k);
+            const Term_ *h = half(m, c, side);
+            if (trivial(h) || trivial(half(m, c, 1 - side)))
+                return false;
+            if (++side_questions > most_side_questions || std::chrono::steady_clock::now() > side_deadline)
+                return false;
+            sq[side].back() = mgr->make_not(h);
+            return so.unsat(sq[side]);
+        };
+        if (by_side(off))
+            return off;
+        long g;
+        if (!extreme_offset(by_side, below, g))
+            return off;
+        return (below ? g < off : g > off) ? g : off;
+    };
     std::function<bool()> search = [&]() -> bool {
         if (chosen.size() == n)
             return true;
@@ -2532,14 +2599,26 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
                     long off = 0;
                     if (m.fixed ? !implied(0) : !extreme_offset(implied, below, off))
                         continue;
-                    const Term_ *c = candidate_at(run, off);
-                    std::vector<const Term_ *> ex = negs;
-                    ex.push_back(mgr->make_not(half(m, c, 1 - side)));
-                    for (size_t k = 0; k < n; ++k)
-                        if (left[k] && k != j)
-                            ex.push_back(mgr->make_not(leqs[k]));
-                    if (!refuted(ex))
-                        continue;
+                    auto other_refuted = [&](const Term_ *c, std::vector<const Term_ *> &ex) {
+                        ex = negs;
+                        ex.push_back(mgr->make_not(half(m, c, 1 - side)));
+                        for (size_t k = 0; k < n; ++k)
+                            if (left[k] && k != j)
+                                ex.push_back(mgr->make_not(leqs[k]));
+                        return refuted(ex);
+                    };
+                    std::vector<const Term_ *> ex;
+                    const Term_ *c = nullptr;
+                    // The offset the side's own formulas give, where the
+                    // conflict's literals bound the term more tightly.
+                    long g = m.fixed ? off : side_offset(m, run, side, below, off);
+                    if (g != off && implied(g) && other_refuted(candidate_at(run, g), ex))
+                        c = candidate_at(run, g);
+                    if (!c) {
+                        c = candidate_at(run, off);
+                        if (!other_refuted(c, ex))
+                            continue;
+                    }
                     chosen.push_back(Choice{j, c, side});
                     negs.push_back(ex[negs.size()]);
                     left[j] = false;

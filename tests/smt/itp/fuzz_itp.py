@@ -29,7 +29,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint"]
 
 
 class Gen:
@@ -234,6 +234,134 @@ class Gen:
             lower = r.random() < 0.5
             A = side(a, lower) + ["(= (%s %s) %s)" % (fn, " ".join(a), se)]
             B = side(b, not lower) + ["(not (= (%s %s) %s))" % (fn, " ".join(b), se)]
+            r.shuffle(A)
+            r.shuffle(B)
+        elif f == "ufeqint":
+            # Integer equalities with coefficients over applications of a
+            # shared function to terms that the sides equate with shared
+            # ones: congruence proves g(a) = g(b) across the sides, and
+            # equality elimination or branch and bound refutes what the
+            # equalities say about it (parity, divisibility).
+            S = [self.var("s%d" % i, "Int", "s") for i in range(3)]
+            a = [self.var("a%d" % i, "Int", "a") for i in range(2)]
+            b = [self.var("b%d" % i, "Int", "b") for i in range(2)]
+            g = self.fun("g", ["Int"], "Int", "s")
+
+            def atom(vs, loc):
+                k = r.randrange(6)
+                if k < 2:
+                    return "(= %s %s)" % (self.pick(loc), self.pick(S))
+                x = "(%s %s)" % (g, self.pick(vs))
+                c, d = r.randint(1, 3), r.randint(-3, 3)
+                t = x if c == 1 else "(* %d %s)" % (c, x)
+                if d:
+                    t = "(+ %s %s)" % (t, self.pick(vs) if d == 1 else "(* %s %s)" % (self.num(d, False), self.pick(vs)))
+                op = "=" if k < 5 else self.pick(["<=", ">="])
+                return "(%s %s %s)" % (op, t, self.num(r.randint(-3, 3), False))
+
+            A = self.side_formulas(lambda: atom(S + a, a), 5)
+            B = self.side_formulas(lambda: atom(S + b, b), 5)
+        elif f == "tiedvia":
+            # Pairs tied by sums as in "tied", some bounds of a side only
+            # through a local middle term under a disjunction (x <= m and
+            # m <= y, or x + 1 <= y): the bound x <= y then follows from the
+            # side's formulas together but is none of their literals.
+            srt = self.pick(["Int", "Real"])
+            real = srt == "Real"
+            n = r.randint(2, 4)
+            a = [self.var("a%d" % i, srt, "a") for i in range(n)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(n)]
+            v = []
+            for i in range(n):
+                si = self.var("s%d" % i, srt, "s")
+                k = r.randint(-2, 2)
+                v.append("(+ %s %s)" % (si, self.num(k, real)) if k else si)
+            se = self.var("se", srt, "s")
+            fn = self.fun("f", [srt] * n, srt, "s")
+            mids = {"a": 0, "b": 0}
+
+            def bound(x, y, loc, via=0.7):
+                k = r.random()
+                if k < via:
+                    m = self.var("m%s%d" % (loc, mids[loc]), srt, loc)
+                    mids[loc] += 1
+                    return "(or (and (<= %s %s) (<= %s %s)) (<= (+ %s %s) %s))" % (x, m, m, y, x, self.num(1, real), y)
+                if k < 0.7:
+                    return "(or (<= %s %s) (<= (+ %s %s) %s))" % (x, y, x, self.num(1, real), y)
+                return "(<= %s %s)" % (x, y)
+
+            def side(x, lower, loc):
+                out = [bound(v[i], x[i], loc) if lower else bound(x[i], v[i], loc) for i in range(n)]
+                sx, sv = "(+ %s)" % " ".join(x), "(+ %s)" % " ".join(v)
+                out.append(bound(sx, sv, loc, 0.2) if lower else bound(sv, sx, loc, 0.2))
+                return out
+
+            lower = r.random() < 0.5
+            A = side(a, lower, "a") + ["(= (%s %s) %s)" % (fn, " ".join(a), se)]
+            B = side(b, not lower, "b") + ["(not (= (%s %s) %s))" % (fn, " ".join(b), se)]
+            r.shuffle(A)
+            r.shuffle(B)
+        elif f == "tiedeuf":
+            # Pairs a_i, b_i tied by sums as in "tied", met by functions in
+            # several ways: one n-ary application, unary applications
+            # compared with shared constants or bounded by them, and
+            # applications to sums of a pair. Equality propagation between
+            # the solvers then derives pair equalities (a_i = b_i, g(a_i) =
+            # g(b_i)) inside the lemmas that combine the theories.
+            srt = self.pick(["Int", "Real"])
+            real = srt == "Real"
+            n = r.randint(2, 4)
+            a = [self.var("a%d" % i, srt, "a") for i in range(n)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(n)]
+            v = []
+            for i in range(n):
+                si = self.var("s%d" % i, srt, "s")
+                k = r.randint(-2, 2)
+                v.append("(+ %s %s)" % (si, self.num(k, real)) if k else si)
+            g = self.fun("g", [srt], srt, "s")
+            guard = self.pick([0.0, 0.4])
+
+            def bound(x, y):
+                if r.random() < guard:
+                    return "(or (<= %s %s) (<= (+ %s %s) %s))" % (x, y, x, self.num(1, real), y)
+                return "(<= %s %s)" % (x, y)
+
+            def side(x, lower):
+                out = []
+                for i in range(n):
+                    if r.random() < 0.15:
+                        out.append("(= %s %s)" % (x[i], v[i]))
+                    else:
+                        out.append(bound(v[i], x[i]) if lower else bound(x[i], v[i]))
+                sx, sv = "(+ %s)" % " ".join(x), "(+ %s)" % " ".join(v)
+                out.append(bound(sx, sv) if lower else bound(sv, sx))
+                return out
+
+            lower = r.random() < 0.5
+            A = side(a, lower)
+            B = side(b, not lower)
+            meet = self.pick(["nary", "unary", "bound", "sum"])
+            if meet == "nary":
+                fn = self.fun("f", [srt] * n, srt, "s")
+                se = self.var("se", srt, "s")
+                A.append("(= (%s %s) %s)" % (fn, " ".join(a), se))
+                B.append("(not (= (%s %s) %s))" % (fn, " ".join(b), se))
+            elif meet == "unary":
+                cs = [self.var("c%d" % i, srt, "s") for i in range(n)]
+                for i in range(n):
+                    A.append("(= (%s %s) %s)" % (g, a[i], cs[i]))
+                B.append("(or %s)" % " ".join("(not (= (%s %s) %s))" % (g, b[i], cs[i]) for i in range(n)))
+            elif meet == "bound":
+                # g(a_i) <= c_i on A, c_i < g(b_i) for one i on B.
+                cs = [self.var("c%d" % i, srt, "s") for i in range(n)]
+                for i in range(n):
+                    A.append("(<= (%s %s) %s)" % (g, a[i], cs[i]))
+                B.append("(or %s)" % " ".join("(< %s (%s %s))" % (cs[i], g, b[i]) for i in range(n)))
+            else:
+                # g of the sum of two pairs' terms.
+                se = self.var("se", srt, "s")
+                A.append("(= (%s (+ %s %s)) %s)" % (g, a[0], a[1], se))
+                B.append("(not (= (%s (+ %s %s)) %s))" % (g, b[0], b[1], se))
             r.shuffle(A)
             r.shuffle(B)
         elif f in ("rate", "ratelia", "rateite"):

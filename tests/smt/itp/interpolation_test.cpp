@@ -615,6 +615,52 @@ TEST_F(EnvItpFixture, ImpliedBoundsOverDerivedEqualitiesKeepTheirDerivation)
     }
 }
 
+// Integer equalities without a solution over an equality that congruence
+// proves across the sides (g(a0) = g(b1) from a0 = s1 = b1): the
+// equality-elimination conflict assumes the split equality, and takes its
+// halves for it, where the combination lemma was refused ("can't split a
+// LaZEqSubProof").
+TEST_F(EnvItpFixture, EqualityEliminationOverACongruenceAcrossTheSides)
+{
+    for (int alg = 0; alg < 3; ++alg) {
+        set_itp(cfg, alg);
+        env.reset(new Environment(&cfg, false));
+        m = env->get_term_manager();
+        auto k = [&](const char *n) { return m->make_constant(m->make_symbol(n, m->int_type)); };
+        const Term_ *s0 = k("s0"), *s1 = k("s1"), *a0 = k("a0"), *b1 = k("b1");
+        const Symbol *g = m->make_symbol("g", m->get_function_type({m->int_type}, m->int_type));
+        auto n = [&](long v) { return m->make_number(QNumber(v, 1)); };
+        // g(a0) = -1 - 2 s1 on A; 2 g(b1) = -1 - s0 and b1 = s0 = s1 on B.
+        const Term_ *A = m->make_and(m->make_equal(a0, s1),
+                                     m->make_equal(m->make_plus(m->make_term(g, {a0}), m->make_times(n(2), s1)), n(-1)));
+        const Term_ *B = m->make_and(
+            m->make_and(m->make_equal(b1, s1), m->make_equal(b1, s0)),
+            m->make_equal(m->make_plus(m->make_times(n(2), m->make_term(g, {b1})), s0), n(-1)));
+        int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+        env->set_interpolation_group(gA);
+        env->assert_formula(A);
+        env->set_interpolation_group(gB);
+        env->assert_formula(B);
+        ASSERT_EQ(env->check(), 0);
+        const Term_ *I = nullptr;
+        try {
+            I = env->get_interpolant({gA});
+        } catch (const Exception &e) {
+            ADD_FAILURE() << "alg " << alg << ": " << e.what();
+            continue;
+        }
+        std::set<const Symbol *> syms;
+        symbols_of(*m, I, syms);
+        for (const Symbol *x : syms)
+            EXPECT_TRUE(x == s0->symbol || x == s1->symbol || x == g) << x->name << " in " << env->to_smt2_string(I);
+        if (!testing::Z3Batch::available()) continue;
+        testing::Z3Batch z3;
+        z3.add_check(*m, m->make_and(A, m->make_not(I)), "A and not I");
+        z3.add_check(*m, m->make_and(I, B), "I and B");
+        EXPECT_TRUE(z3.run().empty()) << "alg " << alg << ": " << env->to_smt2_string(I);
+    }
+}
+
 // An assumed atom that both sides assert: its definitions count on one
 // side only, so nothing they introduce is shared.
 TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)

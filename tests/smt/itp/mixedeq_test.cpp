@@ -21,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace trux {
 namespace {
@@ -88,10 +89,15 @@ struct MixedRun {
     void check(Environment &env, int gA, const std::vector<const Term_ *> &A, const std::vector<const Term_ *> &B,
                const std::string &what)
     {
+        check(env, std::vector<int>{gA}, A, B, what);
+    }
+    void check(Environment &env, const std::vector<int> &gA, const std::vector<const Term_ *> &A,
+               const std::vector<const Term_ *> &B, const std::string &what)
+    {
         TermManager &m = *env.get_term_manager();
         const Term_ *I = nullptr;
         try {
-            I = env.get_interpolant({gA});
+            I = env.get_interpolant(gA);
         } catch (const Exception &e) {
             ++failures[e.what()];
             if (getenv("MIXEDEQ_VERBOSE")) std::printf("%s: %s\n", what.c_str(), e.what());
@@ -111,6 +117,44 @@ struct MixedRun {
         symbols_of(m, I, si);
         for (const Symbol *s : si)
             EXPECT_TRUE(sa.count(s) && sb.count(s)) << what << ": symbol " << s->name << " not shared";
+    }
+
+    // An SMT-LIB problem in interpolation groups (declarations, then the
+    // assertions of each group), with the propositional system alg and the
+    // given mode of cuts from proofs: every cut between the groups is
+    // interpolated and checked.
+    void run_script(const std::string &decls, const std::vector<std::vector<std::string>> &groups, int alg,
+                    int cuts_mode, const std::string &what)
+    {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.dpll.interpolation_mode = alg;
+        cfg.theory.la.laz_cuts_from_proofs_mode = cuts_mode;
+        envs.emplace_back(new Environment(&cfg, false));
+        Environment &env = *envs.back();
+        std::vector<std::vector<const Term_ *>> fs;
+        std::vector<int> gs;
+        for (const auto &g : groups) {
+            gs.push_back(env.new_interpolation_group());
+            env.set_interpolation_group(gs.back());
+            fs.emplace_back();
+            for (const std::string &a : g) {
+                std::istringstream in(decls + "(assert " + a + ")");
+                fs.back().push_back(env.from_smt2_script(in));
+                env.assert_formula(fs.back().back());
+            }
+        }
+        ++problems;
+        ASSERT_EQ(env.check(), 0) << what;
+        ++unsat;
+        for (size_t j = 1; j < groups.size(); ++j) {
+            std::vector<const Term_ *> A, B;
+            for (size_t i = 0; i < groups.size(); ++i)
+                (i < j ? A : B).insert((i < j ? A : B).end(), fs[i].begin(), fs[i].end());
+            check(env, std::vector<int>(gs.begin(), gs.begin() + static_cast<long>(j)), A, B,
+                  what + " cut " + std::to_string(j));
+        }
     }
 
     // kind 0: reals, 1: integers; alg: the propositional system.
@@ -860,6 +904,63 @@ TEST(MixedInterfaceEqualities, ImpliedNegationsOfSplitInequalitiesAssumeTheirHal
     const int cases[][3] = {{0, 0, 379}, {0, 1, 58}, {0, 2, 98}, {1, 0, 126}, {1, 1, 279}};
     for (const auto &c : cases) r.run_tied(c[0], c[1], static_cast<unsigned>(c[2]));
     EXPECT_EQ(r.unsat, 5);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    r.expect_all_unsat();
+}
+
+// Pairs tied by sums over the integers in three groups: at the first cut a
+// lemma proves a0 <= b0 (a0 of the first group, b0 of the last) with no
+// other atom over a0 or b0. The inequality reads as mixed all the same and
+// is split, where its terms were unknown to the lemma and the lemma was
+// refused ("AB-mixed term in LaHyp").
+TEST(MixedInterfaceEqualities, InequalitiesProvedAloneReadAsMixed)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    MixedRun r;
+    std::string decls;
+    for (const char *x : {"a0", "a1", "a2", "a3", "b0", "b1", "b2", "b3", "s0", "s1", "s2", "s3", "se", "ma0", "ma1",
+                          "ma2", "ma3", "mb0"})
+        decls += std::string("(declare-fun ") + x + " () Int)";
+    decls += "(declare-fun f (Int Int Int Int) Int)";
+    const std::string v = "(+ s0 (+ s1 (- 1)) (+ s2 (- 1)) (+ s3 1))";
+    const std::vector<std::vector<std::string>> groups = {
+        {"(or (and (<= (+ a0 a1 a2 a3) ma3) (<= ma3 " + v + ")) (<= (+ (+ a0 a1 a2 a3) 1) " + v + "))",
+         "(or (and (<= s0 ma0) (<= ma0 a0)) (<= (+ s0 1) a0))", "(<= (+ s3 1) a3)", "(= (f a0 a1 a2 a3) se)"},
+        {"(or (and (<= (+ s1 (- 1)) ma1) (<= ma1 a1)) (<= s1 a1))",
+         "(or (and (<= (+ s2 (- 1)) ma2) (<= ma2 a2)) (<= s2 a2))"},
+        {"(not (= (f b0 b1 b2 b3) se))", "(or (<= b3 (+ s3 1)) (<= (+ b3 1) (+ s3 1)))", "(<= " + v + " (+ b0 b1 b2 b3))",
+         "(or (<= b1 (+ s1 (- 1))) (<= (+ b1 1) (+ s1 (- 1))))", "(or (and (<= b0 mb0) (<= mb0 s0)) (<= (+ b0 1) s0))",
+         "(or (<= b2 (+ s2 (- 1))) (<= (+ b2 1) (+ s2 (- 1))))"}};
+    r.run_script(decls, groups, 1, 2, "three groups");
+    EXPECT_EQ(r.unsat, 1);
+    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+    r.expect_all_unsat();
+}
+
+// Pairs tied by sums over the integers whose first split lemma bounds
+// b0 <= a0 at s0 - 1 by its own literals, which a later lemma proving the
+// inequality again cannot use: the common term is the bound s0 that the
+// side's formulas give by themselves, where the later lemma was refused
+// ("no common terms for the mixed inequalities of a conflict").
+TEST(MixedInterfaceEqualities, SplitInequalitiesTakeTheSidesOwnBounds)
+{
+    if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
+    MixedRun r;
+    std::string decls;
+    for (const char *x : {"a0", "a1", "a2", "a3", "a4", "b0", "b1", "b2", "b3", "b4", "s0", "s1", "s2", "s3", "s4", "se"})
+        decls += std::string("(declare-fun ") + x + " () Int)";
+    decls += "(declare-fun f (Int Int Int Int Int) Int)";
+    const std::string v = "(+ s0 (+ s1 (- 1)) (+ s2 (- 2)) (+ s3 (- 1)) s4)";
+    const std::vector<std::vector<std::string>> groups = {
+        {"(or (<= a2 (+ s2 (- 2))) (<= (+ a2 1) (+ s2 (- 2))))", "(= (f a0 a1 a2 a3 a4) se)", "(<= a3 (+ s3 (- 1)))",
+         "(or (<= " + v + " (+ a0 a1 a2 a3 a4)) (<= (+ " + v + " 1) (+ a0 a1 a2 a3 a4)))",
+         "(or (<= a4 s4) (<= (+ a4 1) s4))", "(or (<= a0 s0) (<= (+ a0 1) s0))", "(<= a1 (+ s1 (- 1)))"},
+        {"(not (= (f b0 b1 b2 b3 b4) se))", "(or (<= s0 b0) (<= (+ s0 1) b0))",
+         "(or (<= (+ s3 (- 1)) b3) (<= (+ (+ s3 (- 1)) 1) b3))",
+         "(or (<= (+ b0 b1 b2 b3 b4) " + v + ") (<= (+ (+ b0 b1 b2 b3 b4) 1) " + v + "))", "(<= s4 b4)",
+         "(or (<= (+ s1 (- 1)) b1) (<= (+ (+ s1 (- 1)) 1) b1))", "(<= (+ s2 (- 2)) b2)"}};
+    r.run_script(decls, groups, 2, 0, "tied pairs");
+    EXPECT_EQ(r.unsat, 1);
     for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
     r.expect_all_unsat();
 }
