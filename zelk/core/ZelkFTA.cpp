@@ -373,9 +373,9 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
   node_ptr parent = CompileFlatten_pop_context(env, s);
   node_ptr type_prefix = CompileFlatten_concat_contexts(env, parent, ZelkComponent_get_name(C));
   TarvoEnv_set_or_replace_value(env, kCurrentComponent, ZelkComponent_get_name(C));
-  auto engine = [&](node_ptr local_port, node_ptr po) -> node_ptr {
+  auto engine = [&](ZelkContract_ptr c, node_ptr local_port, node_ptr po) -> node_ptr {
     set_bmc_pb_length(OptsHandler_of(env), bound);
-    node_ptr key = qualified(env, type_prefix, local_port);
+    const std::pair<node_ptr, node_ptr> key(ZelkContract_get_id(c), qualified(env, type_prefix, local_port));
     auto hit = cache->find(key);
     if (hit != cache->end()) {
       if (verbose_ge(env, 0)) StreamMgr_print_output(streams, "[]\n");
@@ -476,7 +476,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
             StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                                     percent(b, n), ZelkComponent_get_name(C));
           }
-          node_ptr D = engine(F, P);
+          node_ptr D = engine(c, F, P);
           node_ptr K = qualified(env, s, F);
           node_ptr V = ZelkFailuresUtil_expr_normalize(env, ZelkFailuresUtil_expr_add_prefix(env, D, s, false));
           if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n\n", K, V);
@@ -519,7 +519,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
                                     percent(b + 1, n), jid);
             ++b;
           }
-          node_ptr D = engine(local, P);
+          node_ptr D = engine(c, local, P);
           node_ptr V = ZelkFailuresUtil_expr_normalize(env, ZelkFailuresUtil_expr_add_prefix(env, D, s, false));
           if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n\n", K, V);
           results->store(K, C, V);

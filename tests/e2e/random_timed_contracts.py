@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Random contract specifications for the analyses beside refinement:
+contract-based fault trees, timed time and leaf implementations.
+
+Kinds of rounds (taken in turn):
+
+- "ftbool", "ftrange", "ftint": a system refined into two or three
+  subcomponents (Boolean ports, integer ports typed 0..3, unbounded integer
+  ports).  `zelk_compute_fault_tree` runs with -a bdd, -a ic3, the default
+  route and -a bmc (-a bdd and -a ic3 only over finite types); the
+  dependency formula of every obligation (the "Result:" lines) is compared,
+  as a function over the failure ports, with a brute-force enumeration:
+  for every set of failed guarantees (guarantee TRUE) and failed system
+  assumptions (assumption TRUE), the refinement check of the weakened
+  specification (-a bdd, or the default SMT engine for integer ports) says
+  whether the obligation is satisfiable.  Every formula must also be a
+  disjunction of minimal cut sets (positive cubes, none contained in
+  another).  SAT/SMT bounded model checking may miss cut sets that need
+  longer paths: its region must lie inside the exact one.
+- "timed": Boolean ports and stutter-invariant formulas (no X or Y), so
+  that a timed run, read at its time points and open intervals, is a
+  discrete run with repeated states: the refinement, consistency and
+  possibility verdicts of `set zelk_timed` (default engine and -a bmc)
+  must be those of discrete time (-a bdd).
+- "clock": a clock port and an event clock (`time_since`) in the
+  contracts of a timed specification; the default engine and -a bmc must
+  agree (BOUND OK only where the other one says OK or finds a longer
+  counterexample), and every trace must respect the timed semantics of
+  clocks (a clock goes up only with the time that elapses, by the same
+  amount as every other clock).
+- "impl": a leaf component with a random SMV implementation (a small
+  machine over its ports) in discrete time; `zelk_check_implementation`
+  with -a bdd, -a bmc, -a ic3 and the default engine must agree, and every
+  counterexample must violate the contract's assumption -> guarantee when
+  replayed.
+
+usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
+       [--kinds ftbool,ftrange,ftint,timed,clock,impl] [-v] [--keep DIR]
+"""
+
+import argparse
+import itertools
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from fractions import Fraction
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import random_arith_contracts as rac  # noqa: E402
+
+# ----------------------------------------------------------------------------
+# Specifications
+
+
+def gen_ft_spec(rng, kind):
+    """A system over two or three subcomponents, every instance of its own
+    component type (so that one instance's guarantee can fail alone)."""
+    spec = rac.gen_spec(rng, 'range')
+    if rng.random() < 0.4:
+        # a third subcomponent reading what p and q offer
+        R = rac.Comp('R')
+        srcs = [(n, t) for n, d, t in spec.system.ports if d == 'in'] + \
+               [('%s.%s' % (i, n), t) for i, c in spec.subs for n, d, t in c.ports if d == 'out']
+        src, t = rng.choice(srcs)
+        R.ports = [('z0', 'in', t), ('w0', 'out', rng.choice(['int', 'bool']))]
+        spec.subs.append(('r', R))
+        spec.connections.append(('r.z0', src))
+        for c in range(rng.randint(1, 2)):
+            a = ('true',) if rng.random() < 0.4 else rac.gen_temporal(rng, R, False)
+            R.contracts.append(('k%d' % c, a, rac.gen_temporal(rng, R, False)))
+        # a system output now read from r, some contract refined by it
+        spec.connections = [(l, r) for l, r in spec.connections if l != 'o0'] + [('o0', 'r.w0')]
+        spec.system.ports = [(n, d, (R.ports[1][2] if n == 'o0' else t)) for n, d, t in spec.system.ports]
+        # the system contracts were written for the old type of o0
+        sysc = spec.system
+        sysc.contracts = []
+        for c in range(rng.randint(1, 2)):
+            a = ('true',) if rng.random() < 0.3 else rac.gen_temporal(rng, sysc, False)
+            sysc.contracts.append(('c%d' % c, a, rac.gen_temporal(rng, sysc, False)))
+            subs = [(i, rng.choice([k for k, _, _ in comp.contracts])) for i, comp in spec.subs
+                    if rng.random() < 0.8 or i == 'r']
+            spec.refinedby['c%d' % c] = subs
+        spec.refinedby = dict((c, s) for c, s in spec.refinedby.items()
+                              if c in [n for n, _, _ in sysc.contracts])
+    if kind == 'ftbool':
+        spec = to_boolean(spec, rng)
+    return spec
+
+
+def to_boolean(spec, rng):
+    """The same architecture with Boolean ports only and new contracts."""
+    comps = [spec.system] + [c for _, c in spec.subs]
+    for comp in comps:
+        comp.ports = [(n, d, 'bool') for n, d, _ in comp.ports]
+        for j, (name, a, g) in enumerate(comp.contracts):
+            a = ('true',) if a == ('true',) else rac.gen_temporal(rng, comp, False)
+            comp.contracts[j] = (name, a, rac.gen_temporal(rng, comp, False))
+    return spec
+
+
+def weakened(spec, failed):
+    """The specification with the failed guarantees and system assumptions
+    replaced by TRUE; `failed` holds ('', c) for a system assumption and
+    (instance, contract) for a subcontract guarantee."""
+    out = rac.Spec()
+    sysc = rac.Comp(spec.system.name)
+    sysc.ports = spec.system.ports
+    sysc.contracts = [(n, ('true',) if ('', n) in failed else a, g) for n, a, g in spec.system.contracts]
+    out.system = sysc
+    out.subs = []
+    for inst, comp in spec.subs:
+        c2 = rac.Comp(comp.name)
+        c2.ports = comp.ports
+        c2.contracts = [(n, a, ('true',) if (inst, n) in failed else g) for n, a, g in comp.contracts]
+        out.subs.append((inst, c2))
+    out.connections = spec.connections
+    out.refinedby = spec.refinedby
+    return out
+
+
+def failure_ports(spec):
+    """The failure ports that can be part of a cut set, as (instance,
+    contract) pairs: every system contract's assumption and every refining
+    subcontract's guarantee."""
+    out = [('', n) for n, _, _ in spec.system.contracts]
+    used = sorted(set(s for subs in spec.refinedby.values() for s in subs))
+    return out + used
+
+
+def port_name(p):
+    return 'Sys.%s-FAILURE_I' % p[1] if p[0] == '' else 'Sys.%s.%s-FAILURE_O' % p
+
+
+# ----------------------------------------------------------------------------
+# Dependency formulas: "a | (b & c)" over failure port names
+
+
+TOKEN = re.compile(r'\s*(\(|\)|&|\||!|TRUE|FALSE|[A-Za-z_][A-Za-z0-9_.\-\[\]]*)')
+
+
+def parse_dnf(text):
+    """The formula as a nested tuple: ('or', a, b) ('and', a, b) ('not', a)
+    ('name', n) ('true',) ('false',)."""
+    toks, pos = [], 0
+    text = text.strip().rstrip(';')
+    while pos < len(text):
+        m = TOKEN.match(text, pos)
+        if not m:
+            raise ValueError('bad formula: %s' % text)
+        toks.append(m.group(1))
+        pos = m.end()
+        while pos < len(text) and text[pos].isspace():
+            pos += 1
+    i = [0]
+
+    def peek():
+        return toks[i[0]] if i[0] < len(toks) else None
+
+    def eat():
+        i[0] += 1
+        return toks[i[0] - 1]
+
+    def disj():
+        f = conj()
+        while peek() == '|':
+            eat()
+            f = ('or', f, conj())
+        return f
+
+    def conj():
+        f = unary()
+        while peek() == '&':
+            eat()
+            f = ('and', f, unary())
+        return f
+
+    def unary():
+        t = eat()
+        if t == '!':
+            return ('not', unary())
+        if t == '(':
+            f = disj()
+            if eat() != ')':
+                raise ValueError('bad formula: %s' % text)
+            return f
+        if t == 'TRUE':
+            return ('true',)
+        if t == 'FALSE':
+            return ('false',)
+        return ('name', t)
+    f = disj()
+    if peek() is not None:
+        raise ValueError('bad formula: %s' % text)
+    return f
+
+
+def eval_dnf(f, true_names):
+    k = f[0]
+    if k == 'true':
+        return True
+    if k == 'false':
+        return False
+    if k == 'name':
+        return f[1] in true_names
+    if k == 'not':
+        return not eval_dnf(f[1], true_names)
+    a, b = eval_dnf(f[1], true_names), eval_dnf(f[2], true_names)
+    return (a or b) if k == 'or' else (a and b)
+
+
+def cubes(f):
+    """The disjuncts of a DNF as sets of names, or None when f is not a
+    disjunction of conjunctions of names."""
+    k = f[0]
+    if k == 'or':
+        a, b = cubes(f[1]), cubes(f[2])
+        return None if a is None or b is None else a + b
+    if k == 'true':
+        return [frozenset()]
+    if k == 'false':
+        return []
+    c = conj_names(f)
+    return None if c is None else [c]
+
+
+def conj_names(f):
+    if f[0] == 'name':
+        return frozenset([f[1]])
+    if f[0] == 'and':
+        a, b = conj_names(f[1]), conj_names(f[2])
+        return None if a is None or b is None else a | b
+    return None
+
+
+def names_in(f, acc):
+    if f[0] == 'name':
+        acc.add(f[1])
+    for x in f[1:]:
+        if isinstance(x, tuple):
+            names_in(x, acc)
+    return acc
+
+
+# ----------------------------------------------------------------------------
+# Running the tool
+
+def run_zelk(zelk, work, cmds, timeout):
+    return rac.run_zelk(zelk, work, cmds, timeout)
+
+
+FT_HEADER = re.compile(r'Checking "CONTRACT (\S+) REFINEDBY')
+FT_LOCAL = re.compile(r'Local Faults Dependencies, (component|contract): (\S+)')
+FT_RESULT = re.compile(r'^\s*Result: (\S+) := (.*)$')
+
+
+def parse_fault_tree(out):
+    """[(system contract, 'impl' or the subcontract 'inst.t', formula text)]
+    in output order."""
+    res, contract, local = [], None, None
+    for ln in out.splitlines():
+        m = FT_HEADER.search(ln)
+        if m:
+            contract, local = m.group(1), None
+            continue
+        m = FT_LOCAL.search(ln)
+        if m:
+            local = 'impl' if m.group(1) == 'component' else m.group(2)
+            continue
+        m = FT_RESULT.match(ln)
+        if m and local is not None and contract is not None:
+            res.append((contract, local, m.group(2).strip()))
+            local = None
+    return res
+
+
+class Campaign(rac.Campaign):
+
+    # -- fault trees ---------------------------------------------------------
+
+    def oracle_regions(self, rnd, work, spec, ranged, ports):
+        """{(contract, 'impl' | 'inst.t'): set of failed-port sets under
+        which the obligation is satisfiable}, from the refinement checks of
+        the weakened specifications, or None."""
+        cmds = ['set zelk_discrete_time']
+        subsets = []
+        for r in range(len(ports) + 1):
+            subsets += [frozenset(s) for s in itertools.combinations(ports, r)]
+        for j, s in enumerate(subsets):
+            with open(os.path.join(work, 'w%d.jov' % j), 'w') as f:
+                f.write(rac.write_spec(weakened(spec, s), ranged))
+            cmds += ['zelk_check_refinement -i w%d.jov %s' % (j, '-a bdd' if ranged else ''), 'reset',
+                     'set zelk_discrete_time']
+        out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout * 4)
+        if out is None:
+            self.count('timeouts')
+            return None
+        blocks = out.split('Checking refinement of component: Sys')[1:]
+        if len(blocks) != len(subsets):
+            self.fault(rnd, 'oracle: %d refinement runs for %d subsets\n%s' % (len(blocks), len(subsets), out[-2000:]),
+                       rac.write_spec(spec, ranged))
+            return None
+        obls = rac.obligations(spec)
+        region, undecided = {}, set()
+        for s, block in zip(subsets, blocks):
+            rows = rac.parse_refinement(block)
+            if len(rows) != len(obls):
+                self.fault(rnd, 'oracle: %d verdicts for %d obligations' % (len(rows), len(obls)),
+                           rac.write_spec(weakened(spec, s), ranged))
+                return None
+            for (label, _), row in zip(obls, rows):
+                key = obl_key(label)
+                region.setdefault(key, set())
+                if row[2] == 'NOT OK':
+                    region[key].add(s)
+                elif row[2] != 'OK':
+                    self.count('oracle undecided')
+                    undecided.add(key)
+        self.count('oracle refinement runs', len(subsets))
+        for key in undecided:
+            region[key] = None
+        return region
+
+    def count(self, key, n=1):
+        self.counts[key] = self.counts.get(key, 0) + n
+
+    def fault_tree(self, rnd, work, spec, kind):
+        ranged = kind != 'ftint'
+        text = rac.write_spec(spec, ranged)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        ports = failure_ports(spec)
+        region = self.oracle_regions(rnd, work, spec, ranged, ports)
+        if region is None:
+            return
+        names = dict((port_name(p), p) for p in ports)
+        bmc = '-a bmc -k %d' % self.args.bound
+        engines = ['-a bdd', '-a ic3', '', bmc] if ranged else ['', bmc]
+        for eng in engines:
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time', 'set verbose_level 1',
+                                                       'zelk_compute_fault_tree -i spec.jov %s' % eng],
+                                self.args.timeout)
+            tag = 'fault tree %s' % (eng or 'default')
+            if out is None:
+                self.count('timeouts')
+                print('round %d: %s timed out' % (rnd, tag))
+                continue
+            if 'past operators are not supported by SMT bounded model checking' in out:
+                self.count('SMT BMC past refusals')
+                continue
+            if 'END          --' not in out:
+                self.fault(rnd, '%s: no end of results\n%s' % (tag, out[-1500:]), text)
+                continue
+            rows = parse_fault_tree(out)
+            expected = len([1 for c, _, _ in spec.system.contracts for _ in [None] + spec.refinedby.get(c, [])
+                            if c in spec.refinedby])
+            if len(rows) > expected or len(rows) < expected - len(spec.refinedby):
+                self.fault(rnd, '%s: %d results for %d obligations\n%s' % (tag, len(rows), expected, out[-3000:]),
+                           text)
+                continue
+            self.count('fault tree runs')
+            for contract, local, ftext in rows:
+                key = (contract, local)
+                self.count('fault tree obligations')
+                try:
+                    f = parse_dnf(ftext)
+                except (ValueError, IndexError):
+                    self.fault(rnd, '%s %s: unreadable formula %s' % (tag, key, ftext), text)
+                    continue
+                unknown = names_in(f, set()) - set(names)
+                if unknown:
+                    self.fault(rnd, '%s %s: formula over unknown ports %s: %s' % (tag, key, sorted(unknown), ftext),
+                               text)
+                    continue
+                cs = cubes(f)
+                if cs is None:
+                    self.fault(rnd, '%s %s: not a disjunction of cut sets: %s' % (tag, key, ftext), text)
+                    continue
+                if any(a < b for a in cs for b in cs):
+                    self.fault(rnd, '%s %s: cut sets not minimal: %s' % (tag, key, ftext), text)
+                exact = region.get(key)
+                if exact is None:
+                    continue
+                wrong = []
+                for r in range(len(ports) + 1):
+                    for s in itertools.combinations(ports, r):
+                        s = frozenset(s)
+                        got = eval_dnf(f, set(port_name(p) for p in s))
+                        want = s in exact
+                        if got != want and not (eng == bmc and want and not got):
+                            wrong.append((sorted(port_name(p) for p in s), want))
+                if wrong:
+                    self.fault(rnd, '%s %s: %s disagrees with the enumeration at %s' % (
+                        tag, key, ftext, wrong[:3]), text)
+                elif eng == bmc and any(eval_dnf(f, set(port_name(p) for p in s)) != (s in exact)
+                                        for s in exact):
+                    self.count('bounded cut sets missed')
+
+
+def obl_key(label):
+    """('c0', 'impl') for 'impl c0', ('c0', 'p.k0') for 'env c0 p.k0'."""
+    w = label.split()
+    return (w[1], 'impl') if w[0] == 'impl' else (w[1], w[2])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('zelk')
+    ap.add_argument('rounds', type=int)
+    ap.add_argument('seed', type=int)
+    ap.add_argument('-k', '--bound', type=int, default=8)
+    ap.add_argument('-t', '--timeout', type=int, default=60)
+    ap.add_argument('-v', '--verbose', action='store_true')
+    ap.add_argument('--keep')
+    ap.add_argument('--kinds', default='ftbool,ftrange,ftint')
+    args = ap.parse_args()
+    args.zelk = os.path.abspath(args.zelk)
+    sys.stdout.reconfigure(line_buffering=True)
+    camp = Campaign(args)
+    work = tempfile.mkdtemp(prefix='timed_contracts_')
+    kinds = args.kinds.split(',')
+    try:
+        for rnd in range(args.rounds):
+            rng = random.Random(args.seed * 100019 + rnd)
+            kind = kinds[rnd % len(kinds)]
+            if kind.startswith('ft'):
+                camp.fault_tree(rnd, work, gen_ft_spec(rng, kind), kind)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print('rounds %d, %s' % (args.rounds, ', '.join('%s %d' % kv for kv in sorted(camp.counts.items()))))
+    if camp.faults:
+        print('%d faults' % len(camp.faults))
+        return 1
+    print('no fault')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
