@@ -52,6 +52,8 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import random_arith_contracts as rac  # noqa: E402
 
+rac.TYPE_TEXT.setdefault('clock', 'clock')
+
 # ----------------------------------------------------------------------------
 # Specifications
 
@@ -399,6 +401,183 @@ class Campaign(rac.Campaign):
                                         for s in exact):
                     self.count('bounded cut sets missed')
 
+    # -- timed time ----------------------------------------------------------
+
+    def refine_in(self, rnd, work, spec, prefix, engines, tag0, replay_traces):
+        """{tag: refinement rows} of the engines under the given settings."""
+        text = write_spec_timed(spec)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        obls = rac.obligations(spec)
+        results = {}
+        for eng in engines:
+            out, err = run_zelk(self.args.zelk, work, prefix + ['zelk_check_refinement -i spec.jov %s' % eng],
+                                self.args.timeout)
+            tag = '%s %s' % (tag0, eng or 'default')
+            if out is None:
+                self.count('timeouts')
+                print('round %d: %s timed out' % (rnd, tag))
+                continue
+            rows = rac.parse_refinement(out)
+            if 'Summary:' not in out or len(rows) != len(obls):
+                self.fault(rnd, '%s: %d verdicts for %d obligations\n%s' % (tag, len(rows), len(obls), out[-1500:]),
+                           text)
+                continue
+            results[tag] = rows
+            self.count('engine runs')
+            for (label, formula), (_, _, verdict, lines) in zip(obls, rows):
+                self.count('obligations')
+                if verdict == 'NOT OK' and replay_traces:
+                    self.count('traces replayed')
+                    states, loops = rac.parse_trace(lines)
+                    whys = [rac.replay(formula, states, loop) for loop in (loops or [None])]
+                    if None not in whys:
+                        self.fault(rnd, '%s: %s trace does not replay: %s\n%s' % (tag, label, whys[-1],
+                                                                                   '\n'.join(lines)), text)
+        return results, obls
+
+    def agree(self, rnd, results, obls, text):
+        """Decided verdicts agree; BOUND OK never beside a decided OK's
+        opposite found by the same kind of time."""
+        for i, (label, _) in enumerate(obls):
+            d = dict((t, rows[i][2]) for t, rows in results.items())
+            decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
+            if len(decided) > 1:
+                self.fault(rnd, '%s: verdicts differ: %s' % (label, ', '.join('%s=%s' % kv for kv in sorted(d.items()))),
+                           text)
+                return
+            self.count('BOUND OK verdicts', sum(1 for v in d.values() if v == 'BOUND OK'))
+            self.count('unknown verdicts', sum(1 for v in d.values() if v not in ('OK', 'NOT OK', 'BOUND OK')))
+
+    def consistency_in(self, rnd, work, spec, prefix):
+        """The set of (component, formula) the consistency check finds not
+        satisfiable, or None."""
+        out, err = run_zelk(self.args.zelk, work, prefix + ['zelk_check_consistency -i spec.jov'], self.args.timeout)
+        if out is None:
+            self.count('timeouts')
+            return None
+        bad = frozenset((m.group(2), m.group(1).strip()) for m in re.finditer(
+            r'Assertion\n(.*)\nbelonging to component (\S+) is not satisfiable!', out))
+        if not bad and 'Success: all the contracts are consistent' not in out:
+            self.fault(rnd, 'consistency: no answer\n%s' % out[-800:], write_spec_timed(spec))
+            return None
+        return bad
+
+    def timed(self, rnd, work, spec):
+        """Stutter-invariant Boolean specification: timed verdicts are the
+        discrete ones."""
+        text = write_spec_timed(spec)
+        bmc = '-a bmc -k %d' % self.args.bound
+        r1, obls = self.refine_in(rnd, work, spec, ['set zelk_discrete_time'], ['-a bdd'], 'discrete', True)
+        r2, _ = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc], 'timed', False)
+        r1.update(r2)
+        self.agree(rnd, r1, obls, text)
+        c1 = self.consistency_in(rnd, work, spec, ['set zelk_discrete_time'])
+        c2 = self.consistency_in(rnd, work, spec, ['set zelk_timed'])
+        if c1 is not None and c2 is not None:
+            self.count('consistency runs', 2)
+            if c1 != c2:
+                self.fault(rnd, 'consistency differs: discrete %s, timed %s' % (c1, c2), text)
+
+    def clock(self, rnd, work, spec):
+        text = write_spec_timed(spec)
+        bmc = '-a bmc -k %d' % self.args.bound
+        r, obls = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc], 'timed', False)
+        self.agree(rnd, r, obls, text)
+        if self.consistency_in(rnd, work, spec, ['set zelk_timed']) is not None:
+            self.count('consistency runs')
+
+
+
+def has_step_operator(f):
+    """Whether the formula reads the next or previous step (X, Y, next)."""
+    if not isinstance(f, tuple):
+        return False
+    if f[0] in ('X', 'Y', 'next'):
+        return True
+    return any(has_step_operator(x) for x in f[1:])
+
+
+def stutter_invariant(rng, comp, draw):
+    for _ in range(200):
+        f = draw()
+        if not has_step_operator(f):
+            return f
+    return ('G', ('bool', [n for n, _, t in comp.ports if t == 'bool'][0]))
+
+
+def gen_timed_spec(rng):
+    """Boolean ports, formulas without X, Y or next."""
+    spec = rac.gen_spec(rng, 'range')
+    for comp in [spec.system] + [c for _, c in spec.subs]:
+        comp.ports = [(n, d, 'bool') for n, d, _ in comp.ports]
+        for j, (name, a, g) in enumerate(comp.contracts):
+            a = ('true',) if a == ('true',) else stutter_invariant(
+                rng, comp, lambda: rac.gen_temporal(rng, comp, False))
+            g = stutter_invariant(rng, comp, lambda: rac.gen_temporal(rng, comp, False))
+            comp.contracts[j] = (name, a, g)
+    return spec
+
+
+CLOCK_OPS = ['<', '<=', '>', '>=', '=']
+
+
+def gen_clock_atom(rng, comp):
+    clocks = [n for n, _, t in comp.ports if t == 'clock']
+    bools = [n for n, _, t in comp.ports if t == 'bool']
+    if clocks and rng.random() < 0.5:
+        c = rng.choice(clocks)
+        if rng.random() < 0.25:
+            return ('cmp', '=', ('var', c), ('const', Fraction(0)))
+        return ('cmp', rng.choice(CLOCK_OPS), ('var', c), ('const', Fraction(rng.randint(0, 6))))
+    return ('bool', rng.choice(bools))
+
+
+def gen_clock_formula(rng, comp, depth=2):
+    r = rng.random()
+    if depth <= 0 or r < 0.3:
+        return gen_clock_atom(rng, comp)
+    sub = lambda: gen_clock_formula(rng, comp, depth - 1)
+    if r < 0.4:
+        return ('not', sub())
+    if r < 0.6:
+        return (rng.choice(['and', 'or', 'imp']), sub(), sub())
+    if r < 0.7:
+        return ('U', sub(), sub())
+    if r < 0.75:
+        return ('X', sub())
+    return (rng.choice(['G', 'G', 'F', 'never']), sub())
+
+
+def gen_clock_spec(rng):
+    """A system over a timer p (a clock port reset by its input) and a
+    stage q reading it; contracts compare the clock with constants."""
+    spec = rac.Spec()
+    sysc, P, Q = rac.Comp('Sys'), rac.Comp('P'), rac.Comp('Q')
+    sysc.ports = [('kick', 'in', 'bool'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock')]
+    P.ports = [('k', 'in', 'bool'), ('t', 'out', 'clock'), ('a', 'out', 'bool')]
+    Q.ports = [('x', 'in', 'bool'), ('d', 'in', 'clock'), ('y', 'out', 'bool')]
+    spec.system, spec.subs = sysc, [('p', P), ('q', Q)]
+    spec.connections = [('p.k', 'kick'), ('q.x', 'p.a'), ('q.d', 'p.t'), ('c', 'p.t'),
+                        ('alarm', rng.choice(['p.a', 'q.y']))]
+    reset = ('and', ('cmp', '=', ('var', 't'), ('const', Fraction(0))),
+             ('G', ('imp', ('bool', 'k'), ('cmp', '=', ('var', 't'), ('const', Fraction(0))))))
+    for comp in (P, Q, sysc):
+        for c in range(rng.randint(1, 2)):
+            a = ('true',) if rng.random() < 0.4 else gen_clock_formula(rng, comp)
+            g = gen_clock_formula(rng, comp)
+            if comp is P and c == 0:
+                g = ('and', reset, g)
+            comp.contracts.append(('%s%d' % ('c' if comp is sysc else 'k', c), a, g))
+    for c, _, _ in sysc.contracts:
+        subs = [(i, rng.choice([k for k, _, _ in comp.contracts])) for i, comp in spec.subs if rng.random() < 0.85]
+        spec.refinedby[c] = subs or [('p', 'k0')]
+    return spec
+
+
+def write_spec_timed(spec):
+    return rac.write_spec(spec)
+
 
 def obl_key(label):
     """('c0', 'impl') for 'impl c0', ('c0', 'p.k0') for 'env c0 p.k0'."""
@@ -428,6 +607,10 @@ def main():
             kind = kinds[rnd % len(kinds)]
             if kind.startswith('ft'):
                 camp.fault_tree(rnd, work, gen_ft_spec(rng, kind), kind)
+            elif kind == 'timed':
+                camp.timed(rnd, work, gen_timed_spec(rng))
+            elif kind == 'clock':
+                camp.clock(rnd, work, gen_clock_spec(rng))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print('rounds %d, %s' % (args.rounds, ', '.join('%s %d' % kv for kv in sorted(camp.counts.items()))))
