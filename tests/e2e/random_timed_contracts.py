@@ -401,6 +401,82 @@ class Campaign(rac.Campaign):
                                         for s in exact):
                     self.count('bounded cut sets missed')
 
+    # -- validation properties and their unsat cores ---------------------------
+
+    def cores(self, rnd, work, spec, rng):
+        text = rac.write_spec(spec, True)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        ids = ['%s.%s' % (n, w) for n, _, _ in spec.system.contracts if n != 'triv'
+               for w in ('ASSUMPTION', 'GUARANTEE')]
+        questions = []
+        for _ in range(3):
+            r = rng.sample(ids, rng.randint(2, len(ids)))
+            questions.append('-T consistency -c C -r "%s"' % ', '.join(r))
+            f = rac.gen_temporal(rng, spec.system, False)
+            questions.append('-T entailment -c C -r "%s" -p "%s"' % (', '.join(r), rac.pform(f)))
+        answers = {}
+        blocks_of = {}
+        for eng in ('', '-a ic3', '-a bmc'):
+            cmds = ['set zelk_discrete_time', 'set bmc_length %d' % self.args.bound, 'go_zelk -i spec.jov'] + [
+                'zelk_check_validation_prop %s %s%s' % (q, eng, ' -u' if not eng else '') for q in questions]
+            out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
+            if out is None:
+                self.count('timeouts')
+                continue
+            blocks = re.split(r'(?m)^(?=(?:Consistency|Entailment) \S+: |Unknown result found for )', out)[1:]
+            if len(blocks) != len(questions):
+                self.fault(rnd, 'validation %s: %d answers for %d questions\n%s' % (eng or 'default', len(blocks),
+                                                                                    len(questions), out[-1500:]), text)
+                continue
+            self.count('validation runs')
+            for i, b in enumerate(blocks):
+                m = rac.VALIDATION.match(b.splitlines()[0])
+                v = m.group(2).strip() if m else 'UNKNOWN'
+                answers.setdefault(i, {})[eng or 'default'] = v
+            if not eng:
+                blocks_of = dict(enumerate(blocks))
+        for i, d in answers.items():
+            decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
+            bound_only = d.get('-a bmc') == 'BOUND OK'
+            if len(decided) > 1 or (bound_only and 'NOT OK' in decided and questions[i].startswith('-T entail')):
+                self.fault(rnd, 'validation %s: answers differ: %s' % (questions[i], d), text)
+        # every unsat core: its parts together are contradictory, without
+        # any one of them they are not
+        checks = []
+        for i, b in blocks_of.items():
+            for core in re.split(r'(?m)^Unsat core \d+: ', b)[1:]:
+                parts = []
+                for m in re.finditer(r"(?m)^Subformula of '.*?'(?: \(Assertion\))?: (.*)$", core):
+                    parts += top_parts(m.group(1))
+                if not parts:
+                    self.fault(rnd, 'validation %s: a core without parts\n%s' % (questions[i], core), text)
+                    continue
+                self.count('unsat cores')
+                checks.append((questions[i], parts, None, ' & '.join('(%s)' % p for p in parts), False))
+                for j in range(len(parts)):
+                    rest = parts[:j] + parts[j + 1:]
+                    if rest:
+                        checks.append((questions[i], parts, parts[j], ' & '.join('(%s)' % p for p in rest), True))
+        if not checks:
+            return
+        cmds = ['set zelk_discrete_time', 'go_zelk -i spec.jov'] + [
+            'zelk_check_validation_prop -T possibility -c C -r triv.GUARANTEE -p "%s" -s' % f for _, _, _, f, _ in checks]
+        out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
+        if out is None:
+            self.count('timeouts')
+            return
+        verdicts = [m.group(1) for m in map(SUMMARY.match, out.splitlines()) if m]
+        if len(verdicts) != len(checks):
+            self.fault(rnd, 'core checks: %d answers for %d checks\n%s' % (len(verdicts), len(checks), out[-1500:]),
+                       text)
+            return
+        for (q, parts, dropped, f, want_sat), v in zip(checks, verdicts):
+            self.count('core checks')
+            if (v == 'OK') != want_sat:
+                what = 'not contradictory' if dropped is None else 'not minimal (without %s)' % dropped
+                self.fault(rnd, 'validation %s: the core %s is %s' % (q, parts, what), text)
+
     # -- timed time ----------------------------------------------------------
 
     def refine_in(self, rnd, work, spec, prefix, engines, tag0, replay_traces):
@@ -575,6 +651,63 @@ def gen_clock_spec(rng):
     return spec
 
 
+SUMMARY = re.compile(r'^(?:Entailment|Possibility|Consistency) \S+(?: \(.*\))?: (NOT OK|BOUND OK|OK|UNKNOWN)')
+
+
+def top_parts(text):
+    """The top-level conjuncts of a printed formula."""
+    text = text.strip()
+    while text.startswith('(') and matching(text, 0) == len(text) - 1:
+        text = text[1:-1].strip()
+    depth, start, parts = 0, 0, []
+    for i, ch in enumerate(text):
+        if ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+        elif ch == '&' and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    if not parts:
+        return [text]
+    parts.append(text[start:])
+    return [q for p in parts for q in top_parts(p)]
+
+
+def matching(text, i):
+    depth = 0
+    for j in range(i, len(text)):
+        if text[j] == '(':
+            depth += 1
+        elif text[j] == ')':
+            depth -= 1
+            if depth == 0:
+                return j
+    return -1
+
+
+def gen_core_spec(rng):
+    """One component, no refinement, a few contracts over Boolean and 0..3
+    ports, and a contract whose formulas are TRUE (the reference of the
+    possibility checks that confirm the cores)."""
+    spec = rac.Spec()
+    comp = rac.Comp('C')
+    comp.ports = [('a', 'in', 'bool'), ('x', 'in', 'int'), ('b', 'out', 'bool'), ('y', 'out', 'int')]
+    for c in range(rng.randint(2, 3)):
+        a = ('true',) if rng.random() < 0.2 else conj_of(rng, comp)
+        comp.contracts.append(('k%d' % c, a, conj_of(rng, comp)))
+    comp.contracts.append(('triv', ('true',), ('true',)))
+    spec.system = comp
+    return spec
+
+
+def conj_of(rng, comp):
+    f = rac.gen_temporal(rng, comp, False)
+    for _ in range(rng.randint(0, 2)):
+        f = ('and', f, rac.gen_temporal(rng, comp, False))
+    return f
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -609,6 +742,8 @@ def main():
                 camp.fault_tree(rnd, work, gen_ft_spec(rng, kind), kind)
             elif kind == 'timed':
                 camp.timed(rnd, work, gen_timed_spec(rng))
+            elif kind == 'cores':
+                camp.cores(rnd, work, gen_core_spec(rng), rng)
             elif kind == 'clock':
                 camp.clock(rnd, work, gen_clock_spec(rng))
     finally:
