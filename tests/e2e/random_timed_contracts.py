@@ -477,6 +477,60 @@ class Campaign(rac.Campaign):
                 what = 'not contradictory' if dropped is None else 'not minimal (without %s)' % dropped
                 self.fault(rnd, 'validation %s: the core %s is %s' % (q, parts, what), text)
 
+    # -- leaf implementations ------------------------------------------------
+
+    def implementation(self, rnd, work, spec, model):
+        text = rac.write_spec(spec, True)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        with open(os.path.join(work, 'P.smv'), 'w') as f:
+            f.write(model)
+        both = text + '\n' + model
+        comp = spec.system
+        engines = ['-a bdd', '-a ic3', '', '-a bmc -k %d' % self.args.bound]
+        verdicts = {}
+        for eng in engines:
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
+                                                       'zelk_check_implementation -i spec.jov -I P.smv %s' % eng],
+                                self.args.timeout)
+            tag = 'implementation %s' % (eng or 'default')
+            if out is None:
+                self.count('timeouts')
+                continue
+            rows = re.split(r'(?m)^Checking implementation of contract ', out)[1:]
+            if len(rows) != len(comp.contracts):
+                self.fault(rnd, '%s: %d verdicts for %d contracts\n%s' % (tag, len(rows), len(comp.contracts),
+                                                                          out[-1500:]), both)
+                continue
+            self.count('implementation runs')
+            for (name, a, g), row in zip(comp.contracts, rows):
+                self.count('implementation obligations')
+                m = re.findall(r'\[(OK|NOT OK|BOUNDED OK|BOUND OK|UNKNOWN)\]', row)
+                v = m[-1] if m else None
+                if v is None:
+                    self.fault(rnd, '%s %s: no verdict\n%s' % (tag, name, row[-800:]), both)
+                    continue
+                verdicts.setdefault(name, {})[tag] = v
+                if v == 'NOT OK':
+                    self.count('traces replayed')
+                    states, loops = rac.parse_trace(row.splitlines(), 'P.')
+                    f = ('not', ('imp', a, g))
+                    whys = [rac.replay(f, states, loop) for loop in (loops or [None])]
+                    if None not in whys:
+                        self.fault(rnd, '%s %s: the trace does not replay: %s\n%s' % (tag, name, whys[-1], row), both)
+        for name, d in verdicts.items():
+            decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
+            if len(decided) > 1:
+                self.fault(rnd, 'implementation %s: verdicts differ: %s' % (name, d), both)
+        out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
+                                                   'zelk_check_receptiveness -i spec.jov -I P.smv'], self.args.timeout)
+        if out is None:
+            self.count('timeouts')
+        elif re.search(r'(?i)internal error|reached invalid code|Segmentation', out):
+            self.fault(rnd, 'receptiveness failed\n%s' % out[-1500:], both)
+        else:
+            self.count('receptiveness runs')
+
     # -- timed time ----------------------------------------------------------
 
     def refine_in(self, rnd, work, spec, prefix, engines, tag0, replay_traces):
@@ -708,6 +762,49 @@ def conj_of(rng, comp):
     return f
 
 
+def smv_bool_expr(rng, names, depth=1):
+    r = rng.random()
+    if depth <= 0 or r < 0.4:
+        return rng.choice(names + ['TRUE', 'FALSE'] if rng.random() < 0.1 else names)
+    a, b = smv_bool_expr(rng, names, depth - 1), smv_bool_expr(rng, names, depth - 1)
+    return rng.choice(['(%s & %s)', '(%s | %s)', '(%s -> %s)', '(%s xor %s)', '!(%s & %s)']) % (a, b)
+
+
+def gen_impl(rng):
+    """A leaf component P (Boolean inputs u0, u1 and a 0..3 input x, a
+    Boolean output v and a 0..3 output y) with random contracts, and a
+    random SMV implementation: a state bit s and the outputs set by
+    (possibly non-deterministic) next assignments or defines."""
+    comp = rac.Comp('P')
+    comp.ports = [('u0', 'in', 'bool'), ('u1', 'in', 'bool'), ('x', 'in', 'int'),
+                  ('v', 'out', 'bool'), ('y', 'out', 'int')]
+    for c in range(rng.randint(1, 3)):
+        a = ('true',) if rng.random() < 0.4 else rac.gen_temporal(rng, comp, False)
+        comp.contracts.append(('k%d' % c, a, rac.gen_temporal(rng, comp, False)))
+    spec = rac.Spec()
+    spec.system = comp
+    bools = ['u0', 'u1', 's', '(x > 1)', '(x = 0)']
+    lines = ['MODULE P(u0, u1, x)', 'VAR s : boolean; v : boolean; y : 0..3;', 'ASSIGN']
+    lines.append('  init(s) := %s;' % rng.choice(['FALSE', 'TRUE', '{TRUE, FALSE}']))
+    lines.append('  next(s) := %s;' % smv_bool_expr(rng, bools))
+    if rng.random() < 0.5:
+        lines.append('  init(v) := %s;' % rng.choice(['FALSE', 'TRUE', 'u0']))
+        lines.append('  next(v) := %s;' % (smv_bool_expr(rng, bools) if rng.random() < 0.8 else '{TRUE, FALSE}'))
+    else:
+        lines.append('  v := %s;' % smv_bool_expr(rng, bools))
+    cond = smv_bool_expr(rng, bools)
+    choices = [str(rng.randint(0, 3)), 'x', 'y', '{0, %d}' % rng.randint(1, 3), '(y + 1) mod 4']
+    lines.append('  init(y) := %s;' % rng.choice(['0', 'x', '{1, 2}']))
+    lines.append('  next(y) := case %s : %s; TRUE : %s; esac;' % (cond, rng.choice(choices), rng.choice(choices)))
+    if rng.random() < 0.2:
+        lines.append('INVAR %s' % smv_bool_expr(rng, ['u0', 'u1', 's', 'v']))
+    if rng.random() < 0.2:
+        lines.append('JUSTICE %s' % smv_bool_expr(rng, ['s', 'v', '(y = 0)'], 0))
+    lines += ['', 'MODULE main', 'VAR u0 : boolean; u1 : boolean; x : 0..3;', 'VAR P : P(u0, u1, x);',
+              'DEFINE v := P.v;', 'DEFINE y := P.y;', '']
+    return spec, '\n'.join(lines)
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -742,6 +839,8 @@ def main():
                 camp.fault_tree(rnd, work, gen_ft_spec(rng, kind), kind)
             elif kind == 'timed':
                 camp.timed(rnd, work, gen_timed_spec(rng))
+            elif kind == 'impl':
+                camp.implementation(rnd, work, *gen_impl(rng))
             elif kind == 'cores':
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
             elif kind == 'clock':
