@@ -531,6 +531,55 @@ class Campaign(rac.Campaign):
         else:
             self.count('receptiveness runs')
 
+    # -- system implementations ------------------------------------------------
+
+    def composite(self, rnd, work, spec, flat, files):
+        text = rac.write_spec(spec, True)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        with open(os.path.join(work, 'flat.jov'), 'w') as f:
+            f.write(rac.write_spec(flat, True))
+        for name, body in files.items():
+            with open(os.path.join(work, name), 'w') as f:
+                f.write(body)
+        with open(os.path.join(work, 'sys.map'), 'w') as f:
+            f.write('P P.smv\nQ Q.smv\n')
+        both = text + '\n' + '\n'.join(files.values())
+        names = [n for n, _, _ in spec.system.contracts]
+        verdicts = {}
+        runs = [('composite %s' % (e or 'default'),
+                 'zelk_check_composite_impl -i spec.jov -m sys.map -M -s sys.smv -R %s' % e, 'Sys')
+                for e in ('-a bdd', '-a bmc -k %d' % self.args.bound, '-a ic3')]
+        runs.append(('by hand -a bdd', 'zelk_check_implementation -i flat.jov -c Whole -I Whole.smv -a bdd', 'Whole'))
+        for tag, cmd, comp in runs:
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time', cmd], self.args.timeout)
+            if out is None:
+                self.count('timeouts')
+                continue
+            rows = re.split(r'(?m)^Checking implementation of contract %s\.' % comp, out)[1:]
+            if len(rows) != len(names):
+                self.fault(rnd, '%s: %d verdicts for %d contracts\n%s' % (tag, len(rows), len(names), out[-1500:]),
+                           both)
+                continue
+            self.count('composite runs')
+            for name, row in zip(names, rows):
+                m = re.findall(r'\[(OK|NOT OK|BOUNDED OK|BOUND OK|UNKNOWN)\]', row)
+                verdicts.setdefault(name, {})[tag] = m[-1] if m else None
+                self.count('composite obligations')
+                if comp == 'Sys' and m and m[-1] == 'NOT OK':
+                    # the system ports read through the connections
+                    a, g = rac.qualified(spec)[('', name)]
+                    states, loops = rac.parse_trace(row.splitlines(), 'Sys.')
+                    whys = [rac.replay(('not', ('imp', a, g)), states, loop) for loop in (loops or [None])]
+                    self.count('traces replayed')
+                    if None not in whys:
+                        self.fault(rnd, '%s %s: the trace does not replay: %s\n%s' % (tag, name, whys[-1], row),
+                                   both)
+        for name, d in verdicts.items():
+            decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
+            if len(decided) > 1 or None in d.values():
+                self.fault(rnd, 'system contract %s: verdicts differ: %s' % (name, d), both)
+
     # -- timed time ----------------------------------------------------------
 
     def refine_in(self, rnd, work, spec, prefix, engines, tag0, replay_traces):
@@ -805,6 +854,66 @@ def gen_impl(rng):
     return spec, '\n'.join(lines)
 
 
+def gen_leaf_module(rng, name):
+    """The SMV module of a leaf with ports (u0, u1, x) -> (v, y), as in
+    gen_impl."""
+    bools = ['u0', 'u1', 's', '(x > 1)', '(x = 0)']
+    lines = ['MODULE %s(u0, u1, x)' % name, 'VAR s : boolean; v : boolean; y : 0..3;', 'ASSIGN']
+    lines.append('  init(s) := %s;' % rng.choice(['FALSE', 'TRUE', '{TRUE, FALSE}']))
+    lines.append('  next(s) := %s;' % smv_bool_expr(rng, bools))
+    lines.append('  init(v) := %s;' % rng.choice(['FALSE', 'TRUE', 'u0']))
+    lines.append('  next(v) := %s;' % (smv_bool_expr(rng, bools) if rng.random() < 0.8 else '{TRUE, FALSE}'))
+    cond = smv_bool_expr(rng, bools)
+    choices = [str(rng.randint(0, 3)), 'x', 'y', '{0, %d}' % rng.randint(1, 3), '(y + 1) mod 4']
+    lines.append('  init(y) := %s;' % rng.choice(['0', 'x', '{1, 2}']))
+    lines.append('  next(y) := case %s : %s; TRUE : %s; esac;' % (cond, rng.choice(choices), rng.choice(choices)))
+    return lines
+
+
+def gen_composite(rng):
+    """A system over two leaves with SMV models, and the same system as
+    one leaf whose model composes the two modules by hand."""
+    spec = rac.Spec()
+    sysc, P, Q = rac.Comp('Sys'), rac.Comp('P'), rac.Comp('Q')
+    sysc.ports = [('i0', 'in', 'bool'), ('i1', 'in', 'int'), ('o0', 'out', 'bool'), ('o1', 'out', 'int')]
+    for c in (P, Q):
+        c.ports = [('u0', 'in', 'bool'), ('u1', 'in', 'bool'), ('x', 'in', 'int'), ('v', 'out', 'bool'),
+                   ('y', 'out', 'int')]
+        c.contracts = [('k0', ('true',), rac.gen_temporal(rng, c, False))]
+    spec.system, spec.subs = sysc, [('p', P), ('q', Q)]
+    qu1 = rng.choice(['i0', 'p.v'])
+    qx = rng.choice(['i1', 'p.y'])
+    o0 = rng.choice(['p.v', 'q.v'])
+    o1 = rng.choice(['p.y', 'q.y'])
+    spec.connections = [('p.u0', 'i0'), ('p.u1', 'i0'), ('p.x', 'i1'), ('q.u0', 'p.v'), ('q.u1', qu1),
+                        ('q.x', qx), ('o0', o0), ('o1', o1)]
+    for c in range(rng.randint(1, 3)):
+        a = ('true',) if rng.random() < 0.5 else rac.gen_temporal(rng, sysc, False)
+        sysc.contracts.append(('c%d' % c, a, rac.gen_temporal(rng, sysc, False)))
+        spec.refinedby['c%d' % c] = [('p', 'k0'), ('q', 'k0')]
+    models = {}
+    for name in ('P', 'Q'):
+        models[name] = gen_leaf_module(rng, name)
+    leaf_main = ['', 'MODULE main', 'VAR u0 : boolean; u1 : boolean; x : 0..3;', 'VAR %s : %s(u0, u1, x);',
+                 'DEFINE v := %s.v;', 'DEFINE y := %s.y;', '']
+    files = dict(('%s.smv' % n, '\n'.join(models[n] + [l.replace('%s', n) for l in leaf_main])) for n in models)
+    flat = rac.Spec()
+    whole = rac.Comp('Whole')
+    whole.ports = sysc.ports
+    whole.contracts = sysc.contracts
+    flat.system = whole
+    conn = dict(spec.connections)
+    composed = models['P'] + [''] + models['Q'] + [
+        '', 'MODULE Whole(i0, i1)',
+        'VAR p : P(i0, i0, i1);',
+        'VAR q : Q(p.v, %s, %s);' % (conn['q.u1'], conn['q.x']),
+        'DEFINE o0 := %s;' % o0, 'DEFINE o1 := %s;' % o1,
+        '', 'MODULE main', 'VAR i0 : boolean; i1 : 0..3;', 'VAR Whole : Whole(i0, i1);',
+        'DEFINE o0 := Whole.o0;', 'DEFINE o1 := Whole.o1;', '']
+    files['Whole.smv'] = '\n'.join(composed)
+    return spec, flat, files
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -841,6 +950,8 @@ def main():
                 camp.timed(rnd, work, gen_timed_spec(rng))
             elif kind == 'impl':
                 camp.implementation(rnd, work, *gen_impl(rng))
+            elif kind == 'composite':
+                camp.composite(rnd, work, *gen_composite(rng))
             elif kind == 'cores':
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
             elif kind == 'clock':
