@@ -350,9 +350,6 @@ class Campaign(rac.Campaign):
                 self.count('timeouts')
                 print('round %d: %s timed out' % (rnd, tag))
                 continue
-            if 'past operators are not supported by SMT bounded model checking' in out:
-                self.count('SMT BMC past refusals')
-                continue
             if 'END          --' not in out:
                 self.fault(rnd, '%s: no end of results\n%s' % (tag, out[-1500:]), text)
                 continue

@@ -10,6 +10,7 @@
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/reqan.h"
@@ -543,7 +544,14 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
     TruxEnc_ptr trux = trux_bmc_new_encoder(bdd_enc_of(env));
     int refused = 0;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
+      // Past operators go to the incremental simple-path engine, which
+      // takes them (as the SMT bounded refinement checks do); the plain
+      // LTL engine refuses them.
+      if (Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop))) {
+        refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
+      } else {
+        Trux_Sbmc_zigzag_incr(env, trux, prop, bound, true, false);
+      }
     });
     TruxEnc_destroy(trux);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
