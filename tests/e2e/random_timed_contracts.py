@@ -655,6 +655,37 @@ class Campaign(rac.Campaign):
             if c1 != c2:
                 self.fault(rnd, 'consistency differs: discrete %s, timed %s' % (c1, c2), text)
 
+    def timed_implementation(self, rnd, work, spec, model):
+        text = rac.write_spec(spec)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        with open(os.path.join(work, 'W.smv'), 'w') as f:
+            f.write(model)
+        both = text + '\n' + model
+        verdicts = {}
+        for eng in ('', '-a bmc -k %d' % self.args.bound):
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_timed',
+                                                       'zelk_check_implementation -i spec.jov -I W.smv %s' % eng],
+                                self.args.timeout)
+            tag = 'timed implementation %s' % (eng or 'default')
+            if out is None:
+                self.count('timeouts')
+                continue
+            rows = re.split(r'(?m)^Checking implementation of contract ', out)[1:]
+            if len(rows) != len(spec.system.contracts):
+                self.fault(rnd, '%s: %d verdicts for %d contracts\n%s' % (tag, len(rows), len(spec.system.contracts),
+                                                                          out[-1500:]), both)
+                continue
+            self.count('implementation runs')
+            for (name, _, _), row in zip(spec.system.contracts, rows):
+                self.count('implementation obligations')
+                m = re.findall(r'\[(OK|NOT OK|BOUNDED OK|BOUND OK|UNKNOWN)\]', row)
+                verdicts.setdefault(name, {})[tag] = m[-1] if m else None
+        for name, d in verdicts.items():
+            decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
+            if len(decided) > 1 or None in d.values():
+                self.fault(rnd, 'timed implementation %s: verdicts differ: %s' % (name, d), both)
+
     def clock(self, rnd, work, spec):
         text = write_spec_timed(spec)
         bmc = '-a bmc -k %d' % self.args.bound
@@ -911,6 +942,31 @@ def gen_composite(rng):
     return spec, flat, files
 
 
+def gen_timed_impl(rng):
+    """A timed leaf W (input kick, outputs alarm and the clock c) with
+    random clock contracts and a random timed SMV implementation."""
+    comp = rac.Comp('W')
+    comp.ports = [('kick', 'in', 'bool'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock')]
+    for k in range(rng.randint(1, 3)):
+        a = ('true',) if rng.random() < 0.5 else gen_clock_formula(rng, comp)
+        comp.contracts.append(('k%d' % k, a, gen_clock_formula(rng, comp)))
+    spec = rac.Spec()
+    spec.system = comp
+    n = rng.randint(1, 6)
+    lines = ['@TIME_DOMAIN continuous', 'MODULE W(kick)', 'VAR alarm : boolean; c : clock; s : boolean;',
+             'INIT c = 0', rng.choice(['INIT !alarm', 'INIT TRUE'])]
+    if rng.random() < 0.7:
+        lines.append('INVAR kick -> c = 0')
+    lines.append('INVAR %s -> c %s %d' % (rng.choice(['!alarm', 's', '!s', 'TRUE']), rng.choice(['<', '<=']), n))
+    lines.append('TRANS %s' % rng.choice(['next(c) = 0 | next(c) = c', 'next(c) = c',
+                                          '(next(c) = 0) = next(s) & (next(c) = 0 | next(c) = c)']))
+    if rng.random() < 0.5:
+        lines.append('TRANS next(alarm) = (c >= %d)' % rng.randint(0, n))
+    lines += ['', 'MODULE main', 'VAR kick : boolean;', 'VAR W : W(kick);', 'DEFINE alarm := W.alarm;',
+              'DEFINE c := W.c;', '']
+    return spec, '\n'.join(lines)
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -951,6 +1007,8 @@ def main():
                 camp.composite(rnd, work, *gen_composite(rng))
             elif kind == 'cores':
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
+            elif kind == 'timedimpl':
+                camp.timed_implementation(rnd, work, *gen_timed_impl(rng))
             elif kind == 'clock':
                 camp.clock(rnd, work, gen_clock_spec(rng))
     finally:
