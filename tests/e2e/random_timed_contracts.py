@@ -986,7 +986,7 @@ def main():
     ap.add_argument('-t', '--timeout', type=int, default=60)
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
-    ap.add_argument('--kinds', default='ftbool,ftrange,ftint')
+    ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
