@@ -19,23 +19,32 @@ Kinds of rounds (taken in turn):
   longer paths: its region must lie inside the exact one.
 - "timed": Boolean ports and stutter-invariant formulas (no X or Y), so
   that a timed run, read at its time points and open intervals, is a
-  discrete run with repeated states: the refinement, consistency and
-  possibility verdicts of `set zelk_timed` (default engine and -a bmc)
-  must be those of discrete time (-a bdd).
-- "clock": a clock port and an event clock (`time_since`) in the
-  contracts of a timed specification; the default engine and -a bmc must
-  agree (BOUND OK only where the other one says OK or finds a longer
-  counterexample), and every trace must respect the timed semantics of
-  clocks (a clock goes up only with the time that elapses, by the same
-  amount as every other clock).
+  discrete run with repeated states: the refinement and consistency
+  verdicts of `set zelk_timed` (default engine and -a bmc) must be those
+  of discrete time (-a bdd, whose counterexamples are replayed).
+- "clock": a timer whose clock port is reset by its input, read by a
+  second stage; contracts compare the clock with constants.  The default
+  engine and -a bmc must agree on refinement, and consistency must answer.
+- "timedimpl": a timed SMV implementation of a leaf with a clock (clock
+  invariants, resets); the default engine and -a bmc must agree.
+- "cores": one component; consistency and entailment questions with -u
+  (BDDs), also answered by -a ic3 and -a bmc; every unsat core must be
+  contradictory and must not be without any one of its parts (both
+  confirmed by possibility checks).
 - "impl": a leaf component with a random SMV implementation (a small
-  machine over its ports) in discrete time; `zelk_check_implementation`
-  with -a bdd, -a bmc, -a ic3 and the default engine must agree, and every
-  counterexample must violate the contract's assumption -> guarantee when
-  replayed.
+  machine over its ports, with non-deterministic assignments) in discrete
+  time; `zelk_check_implementation` with -a bdd, -a bmc, -a ic3 and the
+  default engine must agree, and every counterexample must violate the
+  contract's assumption -> guarantee when replayed; the receptiveness
+  check must run.
+- "composite": a system over two leaves with SMV models; the system's
+  contracts checked on the composed model (`zelk_check_composite_impl -M`,
+  -a bdd, -a bmc, -a ic3) must get the verdicts of the same composition
+  written by hand as the model of one leaf, and the traces must replay.
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
-       [--kinds ftbool,ftrange,ftint,timed,clock,impl] [-v] [--keep DIR]
+       [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl]
+       [-v] [--keep DIR]
 """
 
 import argparse
