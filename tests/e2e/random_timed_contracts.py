@@ -97,8 +97,9 @@ def gen_ft_spec(rng, kind):
             spec.refinedby['c%d' % c] = subs
         spec.refinedby = dict((c, s) for c, s in spec.refinedby.items()
                               if c in [n for n, _, _ in sysc.contracts])
-    if kind == 'ftbool':
+    if kind in ('ftbool', 'ftasync'):
         spec = to_boolean(spec, rng)
+    spec.asynchronous = kind == 'ftasync'
     return spec
 
 
@@ -130,6 +131,7 @@ def weakened(spec, failed):
         out.subs.append((inst, c2))
     out.connections = spec.connections
     out.refinedby = spec.refinedby
+    out.asynchronous = getattr(spec, 'asynchronous', False)
     return out
 
 
