@@ -62,6 +62,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import random_arith_contracts as rac  # noqa: E402
 
 rac.TYPE_TEXT.setdefault('clock', 'clock')
+rac.TYPE_TEXT.setdefault('event', 'event')
 
 # ----------------------------------------------------------------------------
 # Specifications
@@ -704,6 +705,34 @@ class Campaign(rac.Campaign):
         self.agree(rnd, r, obls, text)
         if self.consistency_in(rnd, work, spec, ['set zelk_timed']) is not None:
             self.count('consistency runs')
+        # possibility and entailment over the timer's contracts
+        P = spec.subs[0][1]
+        questions = []
+        for name, a, g in P.contracts:
+            questions.append('-T possibility -c P -r %s.GUARANTEE -p "%s"' % (name, rac.pform(gen_clock_formula(rng_of(spec), P))))
+            questions.append('-T entailment -c P -r %s.GUARANTEE -p "%s"' % (name, rac.pform(gen_clock_formula(rng_of(spec), P))))
+        answers = {}
+        for eng in ('', '-a bmc'):
+            cmds = ['set zelk_timed', 'set bmc_length %d' % self.args.bound, 'go_zelk -i spec.jov'] + [
+                'zelk_check_validation_prop %s %s -s' % (q, eng) for q in questions]
+            out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
+            if out is None:
+                self.count('timeouts')
+                continue
+            got = [m.group(1) for m in map(SUMMARY.match, out.splitlines()) if m]
+            got += ['UNKNOWN'] * out.count('Unknown result found for ')
+            if len(got) != len(questions):
+                self.fault(rnd, 'timed validation %s: %d answers for %d questions\n%s' % (
+                    eng or 'default', len(got), len(questions), out[-1500:]), text)
+                continue
+            self.count('validation runs')
+            if 'Unknown result found for ' not in out:
+                answers[eng or 'default'] = got
+        if len(answers) == 2:
+            for q, a, b in zip(questions, answers['default'], answers['-a bmc']):
+                self.count('validation questions')
+                if {a, b} == {'OK', 'NOT OK'}:
+                    self.fault(rnd, 'timed validation %s: default %s, -a bmc %s' % (q, a, b), text)
 
 
 
@@ -743,6 +772,11 @@ CLOCK_OPS = ['<', '<=', '>', '>=', '=']
 def gen_clock_atom(rng, comp):
     clocks = [n for n, _, t in comp.ports if t == 'clock']
     bools = [n for n, _, t in comp.ports if t == 'bool']
+    events = [n for n, _, t in comp.ports if t == 'event']
+    if events and rng.random() < 0.25:
+        # an event clock: the time since the event last occurred
+        return ('cmp', rng.choice(CLOCK_OPS), ('var', 'time_since(%s)' % rng.choice(events)),
+                ('const', Fraction(rng.randint(0, 6))))
     if clocks and rng.random() < 0.5:
         c = rng.choice(clocks)
         if rng.random() < 0.25:
@@ -767,16 +801,20 @@ def gen_clock_formula(rng, comp, depth=2):
     return (rng.choice(['G', 'G', 'F', 'never']), sub())
 
 
+def rng_of(spec):
+    return spec.rng
+
+
 def gen_clock_spec(rng):
     """A system over a timer p (a clock port reset by its input) and a
     stage q reading it; contracts compare the clock with constants."""
     spec = rac.Spec()
     sysc, P, Q = rac.Comp('Sys'), rac.Comp('P'), rac.Comp('Q')
-    sysc.ports = [('kick', 'in', 'bool'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock')]
-    P.ports = [('k', 'in', 'bool'), ('t', 'out', 'clock'), ('a', 'out', 'bool')]
+    sysc.ports = [('kick', 'in', 'bool'), ('ev', 'in', 'event'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock')]
+    P.ports = [('k', 'in', 'bool'), ('e', 'in', 'event'), ('t', 'out', 'clock'), ('a', 'out', 'bool')]
     Q.ports = [('x', 'in', 'bool'), ('d', 'in', 'clock'), ('y', 'out', 'bool')]
     spec.system, spec.subs = sysc, [('p', P), ('q', Q)]
-    spec.connections = [('p.k', 'kick'), ('q.x', 'p.a'), ('q.d', 'p.t'), ('c', 'p.t'),
+    spec.connections = [('p.k', 'kick'), ('p.e', 'ev'), ('q.x', 'p.a'), ('q.d', 'p.t'), ('c', 'p.t'),
                         ('alarm', rng.choice(['p.a', 'q.y']))]
     reset = ('and', ('cmp', '=', ('var', 't'), ('const', Fraction(0))),
              ('G', ('imp', ('bool', 'k'), ('cmp', '=', ('var', 't'), ('const', Fraction(0))))))
@@ -790,10 +828,11 @@ def gen_clock_spec(rng):
     for c, _, _ in sysc.contracts:
         subs = [(i, rng.choice([k for k, _, _ in comp.contracts])) for i, comp in spec.subs if rng.random() < 0.85]
         spec.refinedby[c] = subs or [('p', 'k0')]
+    spec.rng = rng
     return spec
 
 
-SUMMARY = re.compile(r'^(?:Entailment|Possibility|Consistency) \S+(?: \(.*\))?: (NOT OK|BOUND OK|OK|UNKNOWN)')
+SUMMARY = re.compile(r'^(?:Entailment|Possibility|Consistency) \S+(?: .*?)?: (NOT OK|BOUND OK|OK|UNKNOWN)')
 
 
 def top_parts(text):
