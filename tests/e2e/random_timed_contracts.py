@@ -41,9 +41,13 @@ Kinds of rounds (taken in turn):
   contracts checked on the composed model (`zelk_check_composite_impl -M`,
   -a bdd, -a bmc, -a ic3) must get the verdicts of the same composition
   written by hand as the model of one leaf, and the traces must replay.
+- "timedcomposite": the same for two timed leaves in a row (the second
+  kicked by the first one's alarm), default engine and -a bmc.
+- "ftasync": the fault-tree rounds over an asynchronous refinement.
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
-       [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl]
+       [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,
+                timedcomposite,ftasync]
        [-v] [--keep DIR]
 """
 
@@ -542,7 +546,7 @@ class Campaign(rac.Campaign):
 
     # -- system implementations ------------------------------------------------
 
-    def composite(self, rnd, work, spec, flat, files):
+    def composite(self, rnd, work, spec, flat, files, timed=False):
         text = rac.write_spec(spec, True)
         with open(os.path.join(work, 'spec.jov'), 'w') as f:
             f.write(text)
@@ -552,16 +556,21 @@ class Campaign(rac.Campaign):
             with open(os.path.join(work, name), 'w') as f:
                 f.write(body)
         with open(os.path.join(work, 'sys.map'), 'w') as f:
-            f.write('P P.smv\nQ Q.smv\n')
+            f.write(''.join('%s %s.smv\n' % (c.name, c.name) for _, c in spec.subs))
         both = text + '\n' + '\n'.join(files.values())
         names = [n for n, _, _ in spec.system.contracts]
         verdicts = {}
+        bmc = '-a bmc -k %d' % self.args.bound
+        engines = ('', bmc) if timed else ('-a bdd', bmc, '-a ic3')
         runs = [('composite %s' % (e or 'default'),
                  'zelk_check_composite_impl -i spec.jov -m sys.map -M -s sys.smv -R %s' % e, 'Sys')
-                for e in ('-a bdd', '-a bmc -k %d' % self.args.bound, '-a ic3')]
-        runs.append(('by hand -a bdd', 'zelk_check_implementation -i flat.jov -c Whole -I Whole.smv -a bdd', 'Whole'))
+                for e in engines]
+        for e in (('', bmc) if timed else ('-a bdd',)):
+            runs.append(('by hand %s' % (e or 'default'),
+                         'zelk_check_implementation -i flat.jov -c Whole -I Whole.smv %s' % e, 'Whole'))
         for tag, cmd, comp in runs:
-            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time', cmd], self.args.timeout)
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_timed' if timed else 'set zelk_discrete_time', cmd],
+                                self.args.timeout)
             if out is None:
                 self.count('timeouts')
                 continue
@@ -575,7 +584,7 @@ class Campaign(rac.Campaign):
                 m = re.findall(r'\[(OK|NOT OK|BOUNDED OK|BOUND OK|UNKNOWN)\]', row)
                 verdicts.setdefault(name, {})[tag] = m[-1] if m else None
                 self.count('composite obligations')
-                if comp == 'Sys' and m and m[-1] == 'NOT OK':
+                if comp == 'Sys' and m and m[-1] == 'NOT OK' and not timed:
                     # the system ports read through the connections
                     a, g = rac.qualified(spec)[('', name)]
                     states, loops = rac.parse_trace(row.splitlines(), 'Sys.')
@@ -1017,6 +1026,56 @@ def gen_timed_impl(rng):
     return spec, '\n'.join(lines)
 
 
+def timed_module(rng, name):
+    """A timed SMV module NAME(kick) with outputs alarm and the clock c."""
+    n = rng.randint(1, 6)
+    lines = ['MODULE %s(kick)' % name, 'VAR alarm : boolean; c : clock; s : boolean;',
+             'INIT c = 0', rng.choice(['INIT !alarm', 'INIT TRUE'])]
+    if rng.random() < 0.7:
+        lines.append('INVAR kick -> c = 0')
+    lines.append('INVAR %s -> c %s %d' % (rng.choice(['!alarm', 's', '!s', 'TRUE']), rng.choice(['<', '<=']), n))
+    lines.append('TRANS %s' % rng.choice(['next(c) = 0 | next(c) = c', 'next(c) = c',
+                                          '(next(c) = 0) = next(s) & (next(c) = 0 | next(c) = c)']))
+    if rng.random() < 0.5:
+        lines.append('TRANS next(alarm) = (c >= %d)' % rng.randint(0, n))
+    return lines
+
+
+def gen_timed_composite(rng):
+    """Two timed leaves in a row (the second kicked by the first one's
+    alarm), and the same composition written by hand as one leaf."""
+    spec = rac.Spec()
+    sysc, P, Q = rac.Comp('Sys'), rac.Comp('W1'), rac.Comp('W2')
+    sysc.ports = [('kick', 'in', 'bool'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock'), ('d', 'out', 'clock')]
+    for comp in (P, Q):
+        comp.ports = [('kick', 'in', 'bool'), ('alarm', 'out', 'bool'), ('c', 'out', 'clock')]
+        comp.contracts = [('k0', ('true',), gen_clock_formula(rng, comp))]
+    spec.system, spec.subs = sysc, [('p', P), ('q', Q)]
+    out_alarm = rng.choice(['p.alarm', 'q.alarm'])
+    spec.connections = [('p.kick', 'kick'), ('q.kick', 'p.alarm'), ('alarm', out_alarm), ('c', 'p.c'), ('d', 'q.c')]
+    for c in range(rng.randint(1, 2)):
+        a = ('true',) if rng.random() < 0.5 else gen_clock_formula(rng, sysc)
+        sysc.contracts.append(('c%d' % c, a, gen_clock_formula(rng, sysc)))
+        spec.refinedby['c%d' % c] = [('p', 'k0'), ('q', 'k0')]
+    m1, m2 = timed_module(rng, 'W1'), timed_module(rng, 'W2')
+    files = {}
+    for name, lines in (('W1', m1), ('W2', m2)):
+        files['%s.smv' % name] = '\n'.join(['@TIME_DOMAIN continuous'] + lines + [
+            '', 'MODULE main', 'VAR kick : boolean;', 'VAR %s : %s(kick);' % (name, name),
+            'DEFINE alarm := %s.alarm;' % name, 'DEFINE c := %s.c;' % name, ''])
+    flat = rac.Spec()
+    whole = rac.Comp('Whole')
+    whole.ports = sysc.ports
+    whole.contracts = sysc.contracts
+    flat.system = whole
+    files['Whole.smv'] = '\n'.join(['@TIME_DOMAIN continuous'] + m1 + [''] + m2 + [
+        '', 'MODULE Whole(kick)', 'VAR p : W1(kick);', 'VAR q : W2(p.alarm);',
+        'DEFINE alarm := %s;' % out_alarm, 'DEFINE c := p.c;', 'DEFINE d := q.c;',
+        '', 'MODULE main', 'VAR kick : boolean;', 'VAR Whole : Whole(kick);',
+        'DEFINE alarm := Whole.alarm;', 'DEFINE c := Whole.c;', 'DEFINE d := Whole.d;', ''])
+    return spec, flat, files
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -1036,7 +1095,8 @@ def main():
     ap.add_argument('-t', '--timeout', type=int, default=60)
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
-    ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl')
+    ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,'
+                    'timedcomposite,ftasync')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
@@ -1055,6 +1115,8 @@ def main():
                 camp.implementation(rnd, work, *gen_impl(rng))
             elif kind == 'composite':
                 camp.composite(rnd, work, *gen_composite(rng))
+            elif kind == 'timedcomposite':
+                camp.composite(rnd, work, *gen_timed_composite(rng), timed=True)
             elif kind == 'cores':
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
             elif kind == 'timedimpl':
