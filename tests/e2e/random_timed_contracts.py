@@ -44,10 +44,14 @@ Kinds of rounds (taken in turn):
 - "timedcomposite": the same for two timed leaves in a row (the second
   kicked by the first one's alarm), default engine and -a bmc.
 - "ftasync": the fault-tree rounds over an asynchronous refinement.
+- "ftleaf": a system over one leaf whose SMV model gets a stuck-at-0 fault
+  mode of an output from a fault-extension file (-m, -x); the dependency
+  of every leaf guarantee (TRUE, FALSE or the fault mode) must be what the
+  checks of the nominal model and of the faulty model written by hand say.
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
        [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,
-                timedcomposite,ftasync]
+                timedcomposite,ftasync,ftleaf]
        [-v] [--keep DIR]
 """
 
@@ -598,6 +602,49 @@ class Campaign(rac.Campaign):
             if len(decided) > 1 or None in d.values():
                 self.fault(rnd, 'system contract %s: verdicts differ: %s' % (name, d), both)
 
+    def fault_tree_leaf(self, rnd, work, spec, plain, model, faulty):
+        text = rac.write_spec(spec, True)
+        files = {'spec.jov': text, 'leaf.jov': rac.write_spec(plain, True), 'P.smv': model, 'Pf.smv': faulty,
+                 'fe.xml': FAULT_EXTENSION, 'p.map': 'P P.smv\n'}
+        for name, body in files.items():
+            with open(os.path.join(work, name), 'w') as f:
+                f.write(body)
+        both = text + '\n' + model
+        names = [n for n, _, _ in plain.system.contracts]
+        expected = {}
+        for tag, m in (('nominal', 'P.smv'), ('faulty', 'Pf.smv')):
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
+                                                       'zelk_check_implementation -i leaf.jov -c P -I %s -a bdd' % m],
+                                self.args.timeout)
+            if out is None:
+                self.count('timeouts')
+                return
+            rows = re.split(r'(?m)^Checking implementation of contract ', out)[1:]
+            if len(rows) != len(names):
+                self.fault(rnd, 'leaf oracle %s: %d verdicts for %d contracts\n%s' % (tag, len(rows), len(names),
+                                                                                      out[-1500:]), both + faulty)
+                return
+            for n, row in zip(names, rows):
+                if '[NOT OK]' in row and n not in expected:
+                    expected[n] = 'TRUE' if tag == 'nominal' else 'Sys.p.PFM.mode_is_stuck_at_0'
+        for n in names:
+            expected.setdefault(n, 'FALSE')
+        for eng in ('', '-a bdd'):
+            out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time', 'set verbose_level 1',
+                                                       'zelk_compute_fault_tree -i spec.jov -m p.map -x fe.xml %s '
+                                                       '-f xml -o ft.xml' % eng], self.args.timeout)
+            tag = 'leaf fault tree %s' % (eng or 'default')
+            if out is None:
+                self.count('timeouts')
+                continue
+            got = dict(re.findall(r'(?m)^Result: Sys\.p\.(\S+)-FAILURE_O := (.*)$', out))
+            self.count('fault tree runs')
+            for n in names:
+                self.count('leaf dependencies %s' % {'TRUE': 'TRUE', 'FALSE': 'FALSE'}.get(expected[n], 'fault'))
+                if got.get(n) != expected[n]:
+                    self.fault(rnd, '%s %s: %s, by the faulty model %s\n%s' % (tag, n, got.get(n), expected[n],
+                                                                              faulty), both)
+
     # -- timed time ----------------------------------------------------------
 
     def refine_in(self, rnd, work, spec, prefix, engines, tag0, replay_traces):
@@ -906,7 +953,7 @@ def smv_bool_expr(rng, names, depth=1):
     return rng.choice(['(%s & %s)', '(%s | %s)', '(%s -> %s)', '(%s xor %s)', '!(%s & %s)']) % (a, b)
 
 
-def gen_impl(rng):
+def gen_impl(rng, constraints=True):
     """A leaf component P (Boolean inputs u0, u1 and a 0..3 input x, a
     Boolean output v and a 0..3 output y) with random contracts, and a
     random SMV implementation: a state bit s and the outputs set by
@@ -932,9 +979,9 @@ def gen_impl(rng):
     choices = [str(rng.randint(0, 3)), 'x', 'y', '{0, %d}' % rng.randint(1, 3), '(y + 1) mod 4']
     lines.append('  init(y) := %s;' % rng.choice(['0', 'x', '{1, 2}']))
     lines.append('  next(y) := case %s : %s; TRUE : %s; esac;' % (cond, rng.choice(choices), rng.choice(choices)))
-    if rng.random() < 0.2:
+    if constraints and rng.random() < 0.2:
         lines.append('INVAR %s' % smv_bool_expr(rng, ['u0', 'u1', 's', 'v']))
-    if rng.random() < 0.2:
+    if constraints and rng.random() < 0.2:
         lines.append('JUSTICE %s' % smv_bool_expr(rng, ['s', 'v', '(y = 0)'], 0))
     lines += ['', 'MODULE main', 'VAR u0 : boolean; u1 : boolean; x : 0..3;', 'VAR P : P(u0, u1, x);',
               'DEFINE v := P.v;', 'DEFINE y := P.y;', '']
@@ -1076,6 +1123,68 @@ def gen_timed_composite(rng):
     return spec, flat, files
 
 
+FAULT_EXTENSION = """<?xml version="1.0"?>
+<fault_extension name="leaf_faults" smv_file="P.smv">
+ <extensions>
+  <nominal_component_extensions module="P">
+   <fault_models>
+    <fault_model name="PFM">
+     <fault_modes>
+      <fault_mode name="stuck_at_0" probability="0.01">
+       <effects_model name="StuckAt">
+        <values><output binds="v" reads="v_in" writes="v_out"/></values>
+        <effect><entering>v_out = FALSE</entering><during>v_out = FALSE</during></effect>
+       </effects_model>
+       <local_dynamics_model name="Permanent">
+        <transitions><transition from="nominal" to="fault"/></transitions>
+       </local_dynamics_model>
+      </fault_mode>
+     </fault_modes>
+    </fault_model>
+   </fault_models>
+  </nominal_component_extensions>
+ </extensions>
+</fault_extension>
+"""
+
+
+def gen_ft_leaf(rng):
+    """A system over one leaf P with an SMV model and a stuck-at-0 fault
+    mode of its output v; the model with the fault written by hand (the
+    fault may start at any step after the first and stays)."""
+    leaf, model = gen_impl(rng, constraints=False)
+    P = leaf.system
+    if rng.random() < 0.6:
+        # v always TRUE in the nominal model: the guarantees about v hold
+        # there, and the fault may or may not break them
+        model = re.sub(r'(?m)^  (init\(v\)|next\(v\)|v) := .*$', '', model)
+        model = model.replace('ASSIGN\n', 'ASSIGN\n  v := TRUE;\n', 1)
+        v = ('bool', 'v')
+        shapes = [('G', v), ('F', v), ('G', ('F', v)), ('G', ('imp', v, ('X', v))), v, ('X', v),
+                  ('or', ('G', v), ('F', ('bool', 'u0'))), ('F', ('G', v)), ('U', v, ('bool', 'u1'))]
+        P.contracts[0] = (P.contracts[0][0], P.contracts[0][1], rng.choice(shapes))
+    spec = rac.Spec()
+    sysc = rac.Comp('Sys')
+    sysc.ports = [('i0', 'in', 'bool'), ('i1', 'in', 'bool'), ('i2', 'in', 'int'), ('o0', 'out', 'bool'),
+                  ('o1', 'out', 'int')]
+    a = ('true',) if rng.random() < 0.5 else rac.gen_temporal(rng, sysc, False)
+    sysc.contracts = [('c0', a, rac.gen_temporal(rng, sysc, False))]
+    spec.system, spec.subs = sysc, [('p', P)]
+    spec.connections = [('p.u0', 'i0'), ('p.u1', 'i1'), ('p.x', 'i2'), ('o0', 'p.v'), ('o1', 'p.y')]
+    spec.refinedby = {'c0': [('p', n) for n, _, _ in P.contracts]}
+    faulty = model.replace('VAR s : boolean; v : boolean;', 'VAR s : boolean; v : boolean; vn : boolean; f : boolean;')
+    faulty = re.sub(r'(?m)^  v :=', '  vn :=', faulty)
+    faulty = faulty.replace('init(v)', 'init(vn)').replace('next(v)', 'next(vn)')
+    faulty = faulty.replace('ASSIGN\n', 'ASSIGN\n  v := case f : FALSE; TRUE : vn; esac;\n  init(f) := FALSE;\n'
+                            '  next(f) := {f, TRUE};\n', 1)
+    plain = rac.Spec()
+    Pt = rac.Comp('P')
+    Pt.ports = P.ports
+    Pt.contracts = [(n, ('true',), g) for n, _, g in P.contracts]
+    plain.system = Pt
+    return spec, plain, model, faulty
+
+
 def write_spec_timed(spec):
     return rac.write_spec(spec)
 
@@ -1096,7 +1205,7 @@ def main():
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
     ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,'
-                    'timedcomposite,ftasync')
+                    'timedcomposite,ftasync,ftleaf')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
@@ -1107,7 +1216,9 @@ def main():
         for rnd in range(args.rounds):
             rng = random.Random(args.seed * 100019 + rnd)
             kind = kinds[rnd % len(kinds)]
-            if kind.startswith('ft'):
+            if kind == 'ftleaf':
+                camp.fault_tree_leaf(rnd, work, *gen_ft_leaf(rng))
+            elif kind.startswith('ft'):
                 camp.fault_tree(rnd, work, gen_ft_spec(rng, kind), kind)
             elif kind == 'timed':
                 camp.timed(rnd, work, gen_timed_spec(rng))
