@@ -20,11 +20,14 @@ Kinds of rounds (taken in turn):
 - "timed": Boolean ports and stutter-invariant formulas (no X or Y), so
   that a timed run, read at its time points and open intervals, is a
   discrete run with repeated states: the refinement and consistency
-  verdicts of `set zelk_timed` (default engine and -a bmc) must be those
-  of discrete time (-a bdd, whose counterexamples are replayed).
+  verdicts of `set zelk_timed` (default engine, -a bmc and -a kzeno) must
+  be those of discrete time (-a bdd, whose counterexamples are replayed).
 - "clock": a timer whose clock port is reset by its input, read by a
-  second stage; contracts compare the clock with constants.  The default
-  engine and -a bmc must agree on refinement, and consistency must answer.
+  second stage; contracts compare the clock and the time since an event
+  with constants.  The default engine, -a bmc and -a kzeno must agree on
+  refinement, consistency must answer, and possibility and entailment
+  questions over the timer get the same answers from the default engine
+  and -a bmc.
 - "timedimpl": a timed SMV implementation of a leaf with a clock (clock
   invariants, resets); the default engine and -a bmc must agree.
 - "cores": one component; consistency and entailment questions with -u
@@ -713,7 +716,7 @@ class Campaign(rac.Campaign):
         text = write_spec_timed(spec)
         bmc = '-a bmc -k %d' % self.args.bound
         r1, obls = self.refine_in(rnd, work, spec, ['set zelk_discrete_time'], ['-a bdd'], 'discrete', True)
-        r2, _ = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc], 'timed', False)
+        r2, _ = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc, '-a kzeno'], 'timed', False)
         r1.update(r2)
         self.agree(rnd, r1, obls, text)
         c1 = self.consistency_in(rnd, work, spec, ['set zelk_discrete_time'])
@@ -757,7 +760,7 @@ class Campaign(rac.Campaign):
     def clock(self, rnd, work, spec):
         text = write_spec_timed(spec)
         bmc = '-a bmc -k %d' % self.args.bound
-        r, obls = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc], 'timed', False)
+        r, obls = self.refine_in(rnd, work, spec, ['set zelk_timed'], ['', bmc, '-a kzeno'], 'timed', False)
         self.agree(rnd, r, obls, text)
         if self.consistency_in(rnd, work, spec, ['set zelk_timed']) is not None:
             self.count('consistency runs')
