@@ -39,7 +39,11 @@ Kinds of rounds (taken in turn):
   time; `zelk_check_implementation` with -a bdd, -a bmc, -a ic3 and the
   default engine must agree, and every counterexample must violate the
   contract's assumption -> guarantee when replayed; the receptiveness
-  check must run.
+  check must run.  A finite counterexample of bounded model checking
+  beside a proof is counted, not failed: a model with deadlock states may
+  have no infinite continuation of it.
+- "implint": the same with an integer input and output (default engine
+  and SMT bounded model checking).
 - "composite": a system over two leaves with SMV models; the system's
   contracts checked on the composed model (`zelk_check_composite_impl -M`,
   -a bdd, -a bmc, -a ic3) must get the verdicts of the same composition
@@ -54,7 +58,7 @@ Kinds of rounds (taken in turn):
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
        [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,
-                timedcomposite,ftasync,ftleaf]
+                timedcomposite,ftasync,ftleaf,implint]
        [-v] [--keep DIR]
 """
 
@@ -499,15 +503,16 @@ class Campaign(rac.Campaign):
 
     # -- leaf implementations ------------------------------------------------
 
-    def implementation(self, rnd, work, spec, model):
-        text = rac.write_spec(spec, True)
+    def implementation(self, rnd, work, spec, model, integers=False):
+        text = rac.write_spec(spec, not integers)
         with open(os.path.join(work, 'spec.jov'), 'w') as f:
             f.write(text)
         with open(os.path.join(work, 'P.smv'), 'w') as f:
             f.write(model)
         both = text + '\n' + model
         comp = spec.system
-        engines = ['-a bdd', '-a ic3', '', '-a bmc -k %d' % self.args.bound]
+        engines = (['', '-a bmc -k %d' % self.args.bound] if integers else
+                   ['-a bdd', '-a ic3', '', '-a bmc -k %d' % self.args.bound])
         verdicts = {}
         for eng in engines:
             out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
@@ -530,7 +535,13 @@ class Campaign(rac.Campaign):
                 if v is None:
                     self.fault(rnd, '%s %s: no verdict\n%s' % (tag, name, row[-800:]), both)
                     continue
-                verdicts.setdefault(name, {})[tag] = v
+                # A finite counterexample of bounded model checking shows a
+                # violation only if the path goes on for ever, which a model
+                # with deadlock states may not allow: it decides nothing
+                # (the SAT engine warns about it, SMT bounded model checking
+                # does not).
+                finite = v == 'NOT OK' and '-a bmc' in tag and 'Loop starts here' not in row
+                verdicts.setdefault(name, {})[tag] = 'NOT OK (finite path)' if finite else v
                 if v == 'NOT OK':
                     self.count('traces replayed')
                     states, loops = rac.parse_trace(row.splitlines(), 'P.')
@@ -542,6 +553,10 @@ class Campaign(rac.Campaign):
             decided = set(v for v in d.values() if v in ('OK', 'NOT OK'))
             if len(decided) > 1:
                 self.fault(rnd, 'implementation %s: verdicts differ: %s' % (name, d), both)
+            if 'OK' in decided and 'NOT OK (finite path)' in d.values():
+                self.count('finite bounded counterexamples of a proved contract (deadlocks)')
+        if integers:
+            return
         out, err = run_zelk(self.args.zelk, work, ['set zelk_discrete_time',
                                                    'zelk_check_receptiveness -i spec.jov -I P.smv'], self.args.timeout)
         if out is None:
@@ -1208,7 +1223,7 @@ def main():
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
     ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,'
-                    'timedcomposite,ftasync,ftleaf')
+                    'timedcomposite,ftasync,ftleaf,implint')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
@@ -1227,6 +1242,10 @@ def main():
                 camp.timed(rnd, work, gen_timed_spec(rng))
             elif kind == 'impl':
                 camp.implementation(rnd, work, *gen_impl(rng))
+            elif kind == 'implint':
+                spec, model = gen_impl(rng)
+                model = model.replace('0..3', 'integer').replace('(y + 1) mod 4', '(y + 1)')
+                camp.implementation(rnd, work, spec, model, integers=True)
             elif kind == 'composite':
                 camp.composite(rnd, work, *gen_composite(rng))
             elif kind == 'timedcomposite':
