@@ -1,5 +1,6 @@
 #include "zelk/core/ZelkFTA.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -125,6 +126,78 @@ node_ptr qualified(TarvoEnv_ptr env, node_ptr path, node_ptr name)
 }
 
 double percent(int b, int n) { return n == 0 ? 0.0 : 100.0 * b / n; }
+
+
+// The cubes of a disjunction of conjunctions of names (TRUE: one empty
+// cube, FALSE: none); false when the formula has another shape.
+bool dnf_cubes(node_ptr f, std::vector<std::vector<node_ptr>>* out)
+{
+  switch (node_get_type(f)) {
+    case OR: return dnf_cubes(car(f), out) && dnf_cubes(cdr(f), out);
+    case FALSEEXP: return true;
+    default: break;
+  }
+  std::vector<node_ptr> cube;
+  std::vector<node_ptr> work{f};
+  while (!work.empty()) {
+    node_ptr n = work.back();
+    work.pop_back();
+    const int t = node_get_type(n);
+    if (t == AND) {
+      work.push_back(cdr(n));
+      work.push_back(car(n));
+    } else if (t == ATOM || t == DOT || t == ARRAY) {
+      if (std::find(cube.begin(), cube.end(), n) == cube.end()) cube.push_back(n);
+    } else if (t != TRUEEXP) {
+      return false;
+    }
+  }
+  out->push_back(cube);
+  return true;
+}
+
+// Both formulas are necessary conditions of one event (the environment of
+// a sub-contract fails only under the dependencies of every obligation that
+// reads it): their conjunction, as the minimal cubes of the product.
+node_ptr conjoin_dependencies(TarvoEnv_ptr env, node_ptr a, node_ptr b)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  std::vector<std::vector<node_ptr>> ca, cb;
+  if (!dnf_cubes(a, &ca) || !dnf_cubes(b, &cb)) return ExprMgr_and(x, a, b);
+  std::vector<std::vector<node_ptr>> product;
+  for (const auto& p : ca) {
+    for (const auto& q : cb) {
+      std::vector<node_ptr> cube = p;
+      for (node_ptr n : q) {
+        if (std::find(cube.begin(), cube.end(), n) == cube.end()) cube.push_back(n);
+      }
+      product.push_back(cube);
+    }
+  }
+  auto contains = [](const std::vector<node_ptr>& big, const std::vector<node_ptr>& small) {
+    for (node_ptr n : small) {
+      if (std::find(big.begin(), big.end(), n) == big.end()) return false;
+    }
+    return true;
+  };
+  std::vector<std::vector<node_ptr>> minimal;
+  for (size_t i = 0; i < product.size(); ++i) {
+    bool absorbed = false;
+    for (size_t j = 0; j < product.size() && !absorbed; ++j) {
+      if (i == j || !contains(product[i], product[j])) continue;
+      // equal cubes: the first one stays
+      absorbed = product[i].size() > product[j].size() || j < i;
+    }
+    if (!absorbed) minimal.push_back(product[i]);
+  }
+  node_ptr out = ExprMgr_false(x);
+  for (const auto& cube : minimal) {
+    node_ptr c = ExprMgr_true(x);
+    for (node_ptr n : cube) c = ExprMgr_and(x, c, n);
+    out = ExprMgr_or(x, out, c);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -373,9 +446,9 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
   node_ptr parent = CompileFlatten_pop_context(env, s);
   node_ptr type_prefix = CompileFlatten_concat_contexts(env, parent, ZelkComponent_get_name(C));
   TarvoEnv_set_or_replace_value(env, kCurrentComponent, ZelkComponent_get_name(C));
-  auto engine = [&](node_ptr local_port, node_ptr po) -> node_ptr {
+  auto engine = [&](ZelkContract_ptr c, node_ptr local_port, node_ptr po) -> node_ptr {
     set_bmc_pb_length(OptsHandler_of(env), bound);
-    node_ptr key = qualified(env, type_prefix, local_port);
+    const std::pair<node_ptr, node_ptr> key(ZelkContract_get_id(c), qualified(env, type_prefix, local_port));
     auto hit = cache->find(key);
     if (hit != cache->end()) {
       if (verbose_ge(env, 0)) StreamMgr_print_output(streams, "[]\n");
@@ -386,6 +459,18 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
     return d;
   };
 
+  // The environment of a sub-contract that refines several contracts of C
+  // has one dependency per contract: the failure port gets their
+  // conjunction (each is a necessary condition of its failure; keeping only
+  // the last one would lose what the others' assumptions guarantee).
+  std::unordered_set<node_ptr> environment_keys;
+  auto store_environment = [&](node_ptr K, node_ptr V) {
+    auto old = results->values.find(K);
+    if (!environment_keys.insert(K).second && old != results->values.end()) {
+      V = conjoin_dependencies(env, old->second.second, V);
+    }
+    results->store(K, C, V);
+  };
   Olist_ptr contracts = ZelkComponent_get_contract_list(C);
   for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkContract_ptr)Oiter_element(it);
@@ -476,7 +561,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
             StreamMgr_nprint_output(streams, printer, "(%.2f%%) Local Faults Dependencies, component: %N ... ",
                                     percent(b, n), ZelkComponent_get_name(C));
           }
-          node_ptr D = engine(F, P);
+          node_ptr D = engine(c, F, P);
           node_ptr K = qualified(env, s, F);
           node_ptr V = ZelkFailuresUtil_expr_normalize(env, ZelkFailuresUtil_expr_add_prefix(env, D, s, false));
           if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n\n", K, V);
@@ -511,7 +596,7 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
               StreamMgr_nprint_output(streams, printer, truth ? "Result: %N := TRUE\n\n" : "Result: %N := FALSE\n\n", K);
             }
             ++b;
-            results->store(K, C, truth ? ExprMgr_true(x) : ExprMgr_false(x));
+            store_environment(K, truth ? ExprMgr_true(x) : ExprMgr_false(x));
             continue;
           }
           if (verbose_ge(env, 0)) {
@@ -519,10 +604,10 @@ int ZelkSpec_compute_fault_tree_int(ZelkSpec_ptr spec, ZelkComponent_ptr C, Zelk
                                     percent(b + 1, n), jid);
             ++b;
           }
-          node_ptr D = engine(local, P);
+          node_ptr D = engine(c, local, P);
           node_ptr V = ZelkFailuresUtil_expr_normalize(env, ZelkFailuresUtil_expr_add_prefix(env, D, s, false));
           if (verbose_ge(env, 1)) StreamMgr_nprint_output(streams, printer, "Result: %N := %N\n\n", K, V);
-          results->store(K, C, V);
+          store_environment(K, V);
         }
         StreamMgr_reset_indent_size(streams);
       }

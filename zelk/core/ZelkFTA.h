@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "zelk/core/utils/ZelkFailuresUtil.h"
 
@@ -18,9 +19,12 @@ typedef struct RefinementChecker_TAG* RefinementChecker_ptr;
 typedef struct CheckRefinementResult_TAG* CheckRefinementResult_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;
 
-// Obligation cache: local failure port qualified with the parent's path and
-// the component type name -> dependency formula.
-typedef std::map<node_ptr, node_ptr> ZelkFtaCache;
+// Obligation cache: (contract of the component, local failure port qualified
+// with the parent's path and the component type name) -> dependency formula.
+// The contract is part of the key because the environment obligation of a
+// sub-contract reads the assumption of the contract it refines: two contracts
+// refined by one sub-contract have two different obligations for it.
+typedef std::map<std::pair<node_ptr, node_ptr>, node_ptr> ZelkFtaCache;
 
 CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const char* contract, int algorithm,
                                                       int bound, int ignored, const char* out_dir,

@@ -99,6 +99,10 @@ const char* fragment_name(int fragment)
   Reqan_engine_not_available(env_of(self), self->type == REQAN_PROXY_TIMED ? "timed" : "hybrid");
 }
 
+// The layer of the inputs that booleanizing non-deterministic assignments
+// introduces.
+const char* const kDetermLayer = "determ";
+
 // Machines first: they hold BDDs and BEs of the encodings.
 void destroy_machines(TarvoEnv_ptr env)
 {
@@ -269,8 +273,20 @@ int ReqanProxy_set_up(ReqanProxy_ptr self, int layer)
     self->layers |= REQAN_PROXY_LAYER_SAT;
     commit_default_layers(env, st, ENV_BE_ENCODER);
     if (!self->empty_fsm) {
+      // Non-deterministic assignments (init(s) := {TRUE, FALSE}) are
+      // booleanized through fresh input variables of a determinization
+      // layer, which the encodings then take like the model's own.
+      SymbLayer_ptr determ = SymbTable_get_layer(st, kDetermLayer);
+      if (determ == nullptr) {
+        determ = SymbTable_create_layer(st, kDetermLayer, SYMB_LAYER_POS_BOTTOM);
+        SymbTable_layer_add_to_class(st, kDetermLayer, "Artifacts Class");
+      }
       BoolSexpFsm_ptr bool_fsm = FsmBuilder_create_boolean_sexp_fsm(builder, fh, FlatHierarchy_get_vars(fh), bdd_enc,
-                                                                    nullptr);
+                                                                    determ);
+      for (const char* key : {ENV_BOOL_ENCODER, ENV_BDD_ENCODER, ENV_BE_ENCODER}) {
+        auto enc = (BaseEnc_ptr)TarvoEnv_get_value(env, key);
+        if (enc != nullptr && !BaseEnc_layer_occurs(enc, kDetermLayer)) BaseEnc_commit_layer(enc, kDetermLayer);
+      }
       TarvoEnv_set_value(env, ENV_BOOL_FSM, bool_fsm);
       TarvoEnv_set_value(env, ENV_BE_FSM,
                          BeFsm_create_from_sexp_fsm((BeEnc_ptr)TarvoEnv_get_value(env, ENV_BE_ENCODER), bool_fsm));

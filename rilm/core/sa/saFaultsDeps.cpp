@@ -10,15 +10,18 @@
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/reqan/reqan.h"
+#include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saParam.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/bmc/bmcProp.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -541,7 +544,14 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
     TruxEnc_ptr trux = trux_bmc_new_encoder(bdd_enc_of(env));
     int refused = 0;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
+      // Past operators go to the incremental simple-path engine, which
+      // takes them (as the SMT bounded refinement checks do); the plain
+      // LTL engine refuses them.
+      if (Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop))) {
+        refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
+      } else {
+        Trux_Sbmc_zigzag_incr(env, trux, prop, bound, true, false);
+      }
     });
     TruxEnc_destroy(trux);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -627,7 +637,16 @@ node_ptr ComputeFaultsDeps_DBMC_BDD(TarvoEnv_ptr env, node_ptr event, int bound,
   // Cut sets found by bounded parameter synthesis seed the BDD loop; without
   // that engine the loop starts from no known cut set (same result).
   node_ptr seed = ExprMgr_false(exprs);
-  if (Reqan_param_region_is_available(false)) {
+  // The parameters of that search are the faults the event reads: an event
+  // that reads none (its faults sit in the model's transitions) would be
+  // searched with every fault free, whose cut sets are no seed.
+  node_ptr expanded = event;
+  if (proxy != nullptr) {
+    ErrorMgr_protect(ErrorMgr_of(env),
+                     [&] { expanded = Compile_FlattenSexpExpandDefine(ReqanProxy_get_symb_table(proxy), event, nullptr); });
+  }
+  const bool reads_faults = ComputeVariableListExpr(env, expanded, pred, nullptr) != nullptr;
+  if (reads_faults && Reqan_param_region_is_available(false)) {
     seed = ComputeFaultsDeps_DPARAM(env, event, bound, pred, proxy, REQAN_PROXY_ALG_SAT_BMC);
   }
   if (verbose_ge(env, 2)) StreamMgr_nprint_output(streams, printer_of(env), "BMC: Cut Sets: %N\n", seed);

@@ -12,6 +12,8 @@
 #include "rilm/core/sa/saFtParam.h"
 #include "rilm/core/sa/saUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -341,11 +343,18 @@ node_ptr ComputeFaultsDeps_DPARAM(TarvoEnv_ptr env, node_ptr event, int, SaFault
 {
   ExprMgr_ptr exprs = exprs_of(env);
   Prop_ptr prop = Prop_create_partial(env, event, Prop_Ltl);
-  node_ptr faults = ComputeVariableListExpr(env, event, pred, nullptr);
-  Olist_ptr params = nullptr;
-  hash_ptr map = nullptr;
   // The parameters belong to the problem the proxy sets up.
   SymbTable_ptr st = proxy != nullptr ? ReqanProxy_get_symb_table(proxy) : table_of(env);
+  // Faults read through defines are faults of the event too: one left
+  // without its parameter would be free, and the event would seem to happen
+  // with every fault disabled.
+  node_ptr expanded = event;
+  if (st != nullptr) {
+    ErrorMgr_protect(ErrorMgr_of(env), [&] { expanded = Compile_FlattenSexpExpandDefine(st, event, nullptr); });
+  }
+  node_ptr faults = ComputeVariableListExpr(env, expanded, pred, nullptr);
+  Olist_ptr params = nullptr;
+  hash_ptr map = nullptr;
   SymbLayer_ptr layer = create_param_list_in(env, st, faults, false, &params, &map);
   const bool smt = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_IC3;
   Prop_ptr tle = nullptr;

@@ -215,7 +215,9 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   const bool quiet = opt_verbose_level_eq(opts, 0);
   const int n = Olist_get_size(params);
   const int maxk = cfg.atmost > 0 ? cfg.atmost - 1 : n;
-  const bool layered = (cfg.check_each_layer || cfg.layering) && cfg.monotonicity != 0;
+  // Without parameters there is no layer to count: one plain search decides
+  // whether the single (empty) valuation is bad.
+  const bool layered = (cfg.check_each_layer || cfg.layering) && cfg.monotonicity != 0 && n > 0;
   const int layers = layered ? (maxk + 1 < n ? maxk + 1 : n) : 0;
   Olist_ptr sorted = sorting_network(env, params);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
