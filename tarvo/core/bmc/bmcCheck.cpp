@@ -217,6 +217,27 @@ int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, co
   return verdict;
 }
 
+int Bmc_Check_continuation_horizon(int bound) { return std::max(16, 2 * (bound + 1)); }
+
+void Bmc_Check_warn_continuation(StreamMgr_ptr streams, int verdict, int horizon) {
+  if (verdict > 0) return;
+  char text[400];
+  if (verdict == 0) {
+    snprintf(text, sizeof(text), "%s",
+             "The counterexample found is a finite path whose last state has no infinite\n"
+             "continuation (the model has deadlock states): it shows no violation on an\n"
+             "infinite execution of the model.\n");
+  } else {
+    snprintf(text, sizeof(text),
+             "The counterexample found is a finite path, and no infinite continuation of\n"
+             "its last state was found within %d steps: if the model has deadlock states\n"
+             "there, it shows no violation on an infinite execution of the model.\n",
+             horizon);
+  }
+  StreamMgr_flush_streams(streams);
+  StreamMgr_print_error(streams, "\n********   WARNING   ********\n%s******** END WARNING ********\n", text);
+}
+
 be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int time) {
   BeEnc_ptr enc = BeFsm_get_be_encoding(be_fsm);
   Be_Manager_ptr mgr = BeEnc_get_be_manager(enc);

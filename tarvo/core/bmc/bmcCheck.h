@@ -15,6 +15,7 @@ typedef struct NodeList_TAG* NodeList_ptr;
 typedef struct Trace_TAG* Trace_ptr;
 struct Slist_TAG;
 typedef struct Slist_TAG* Slist_ptr;
+typedef struct StreamMgr_TAG* StreamMgr_ptr;
 typedef struct lsLinkedList_TAG* lsList;
 
 enum BmcVerdict { BMC_VERDICT_UNKNOWN = 0, BMC_VERDICT_TRUE = 1, BMC_VERDICT_FALSE = 2 };
@@ -87,6 +88,14 @@ int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const
 // model deadlocks after it), -1 when neither is found within the horizon
 // (or no solver of that name exists).
 int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, const char* solver_name);
+// The steps a continuation search looks ahead from the last state of a
+// counterexample of the given bound.
+int Bmc_Check_continuation_horizon(int bound);
+// Warns (on the error stream, after flushing the others) that a
+// counterexample without loop may show no violation on an infinite
+// execution, given the verdict of a continuation search over `horizon`
+// steps; nothing when a continuation was found (verdict 1).
+void Bmc_Check_warn_continuation(StreamMgr_ptr streams, int verdict, int horizon);
 // The state at a time of a model of CNF literals, as an untimed
 // conjunction over the state bits the model fixes.
 be_ptr Bmc_Check_model_state(const BeFsm_ptr be_fsm, const Slist_ptr model, int time);

@@ -161,21 +161,8 @@ struct PropRun {
     be_ptr state = trace != nullptr
                        ? TraceUtils_fetch_as_be(trace, Trace_last_iter(trace), TRACE_ITER_SF_VARS, be_enc, bdd_enc)
                        : Bmc_Check_model_state(fsm, res->model, res->bound);
-    const int horizon = std::max(16, 2 * (res->bound + 1));
-    const int r = Bmc_Check_continuation(fsm, state, horizon, solver());
-    if (r == 0) {
-      warning("The counterexample found is a finite path whose last state has no infinite\n"
-              "continuation (the model has deadlock states): it shows no violation on an\n"
-              "infinite execution of the model.\n");
-    } else if (r < 0) {
-      char text[400];
-      snprintf(text, sizeof(text),
-               "The counterexample found is a finite path, and no infinite continuation of\n"
-               "its last state was found within %d steps: if the model has deadlock states\n"
-               "there, it shows no violation on an infinite execution of the model.\n",
-               horizon);
-      warning(text);
-    }
+    const int horizon = Bmc_Check_continuation_horizon(res->bound);
+    Bmc_Check_warn_continuation(streams, Bmc_Check_continuation(fsm, state, horizon, solver()), horizon);
   }
   // Assignments alone always give every state a successor; TRANS and
   // INVAR constraints (on states or inputs) may not.
