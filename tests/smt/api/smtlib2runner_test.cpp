@@ -266,6 +266,29 @@ TEST(SmtLib2Runner, FunctionTablesAgreeWithValuesOutsideThem)
     EXPECT_NE(o.find("(define-fun f ((x!0 Int)) Int (ite (= x!0 4) 7 0))"), std::string::npos) << o;
 }
 
+// to_int of a sum of reals with no integer summand keeps every summand
+// (the floor of r0 + r1 was once built as the floor of r0 alone).
+TEST(SmtLib2Runner, FloorOfARealSumKeepsEverySummand)
+{
+    const std::string decls = "(set-option :produce-models true)\n(declare-fun r0 () Real)\n"
+                              "(declare-fun r1 () Real)\n(declare-fun b () Bool)\n";
+    const struct {
+        const char *asserts;
+        const char *answer;
+    } cases[] = {
+        {"(assert (= r0 2.5))\n(assert (= r1 1.5))\n(assert (= (to_int (+ r0 r1)) 4))", "sat"},
+        {"(assert (<= r0 0.0))\n(assert (>= (to_int (+ r0 r1)) 4))", "sat"},
+        {"(assert (is_int (+ (ite b r0 0.5) 0.5)))\n(assert (not b))", "sat"},
+        {"(assert (= r0 2.5))\n(assert (not (is_int (+ r0 0.5))))", "unsat"},
+        {"(assert (= r0 2.5))\n(assert (= (to_int (+ r0 r1)) 3))\n(assert (= r1 1.5))", "unsat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + c.asserts + "\n(check-sat)\n"), std::string(c.answer) + "\n") << c.asserts;
+    }
+    EXPECT_EQ(run(decls + "(assert (= r0 2.5))\n(check-sat)\n(get-value ((to_int (+ r0 1.5))))\n"),
+              "sat\n(((to_int (+ r0 1.5)) 4))\n");
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
