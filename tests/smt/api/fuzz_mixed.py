@@ -46,7 +46,8 @@ import fuzz_scripts as fs  # noqa: E402
 
 MIXES = ('lira', 'auflira', 'ufbv', 'abv')
 
-# Option settings: every one must leave the answers unchanged.
+# Option settings: every one must leave the answers unchanged. (Not the
+# division-by-zero modes other than the default: they change the meaning.)
 COMMON_OPTIONS = [
     ['preprocessor.toplevel_propagation=false', 'preprocessor.simplification=0'],
     ['preprocessor.free_input_propagation=false'],
@@ -83,7 +84,7 @@ ARITH_OPTIONS = [
     ['theory.la.laz_cuts_from_proofs_mode=2'],
     ['theory.la.laz_unit_cube_test=false'],
     ['theory.la.pivoting_greedy_threshold=0'],
-    ['theory.na.div_by_zero_mode=0'], ['theory.na.div_by_zero_mode=1'],
+    ['theory.na.div_by_zero_mode=1'],
 ]
 ARRAY_OPTIONS = [
     ['theory.arr.mode=1'], ['theory.arr.mode=2'],
@@ -97,7 +98,7 @@ BV_OPTIONS = [
     ['theory.bv.bit_blast_mode=0'], ['theory.bv.bit_blast_mode=2'],
     ['theory.bv.delay_propagated_eqs=false'],
     ['theory.bv.eager=false', 'theory.bv.bit_blast_mode=0'],
-    ['theory.bv.div_by_zero_mode=0'], ['theory.bv.div_by_zero_mode=1'],
+    ['theory.bv.div_by_zero_mode=0'],
 ]
 MIX_OPTIONS = {
     'lira': ARITH_OPTIONS,
@@ -259,8 +260,10 @@ class Lira(Gen):
         self.divisors = [n for n, s in self.syms if s == 'Int'][:1]
 
     def bounds(self):
-        # Variables used as divisors stay small, so that z3 decides.
-        return ['(and (<= (- 4) %s) (<= %s 4))' % (x, x) for x in self.divisors]
+        # Variables used as divisors stay small, so that z3 decides, and
+        # non-zero: the solver reads (mod a 0) as a and (div a 0) as the
+        # floor of an uninterpreted real, where z3 leaves both open.
+        return ['(and (<= (- 4) %s) (<= %s 4) (distinct %s 0))' % (x, x, x) for x in self.divisors]
 
     def int_op(self, d):
         r = self.r
@@ -517,6 +520,8 @@ def realify(e):
         return e + '.0' if e.isdigit() else e
     if e and e[0] in ('-', '+', '*', '/'):
         return [e[0]] + [realify(x) for x in e[1:]]
+    if e and e[0] == 'ite':
+        return ['ite', e[1], realify(e[2]), realify(e[3])]
     return e
 
 

@@ -289,6 +289,24 @@ TEST(SmtLib2Runner, FloorOfARealSumKeepsEverySummand)
               "sat\n(((to_int (+ r0 1.5)) 4))\n");
 }
 
+// Cuts from proofs always on, over a problem whose internal branch and
+// bound adds Diophantine equations to its simplex (which once made the
+// search for defining constraints read an atom that does not exist).
+TEST(SmtLib2Runner, CutsFromProofsAlways)
+{
+    const char *script = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                         "(assert (>= 0 (mod (div i1 i0) 5)))\n(check-sat)\n";
+    for (int mode : {1}) {
+        Configuration cfg;
+        cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "sat\n") << "mode " << mode;
+    }
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
