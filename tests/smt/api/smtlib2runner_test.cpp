@@ -374,6 +374,11 @@ TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
     std::string core = out.substr(6);
     for (const char *h : {"h1", "h3", "h4"}) EXPECT_NE(core.find(h), std::string::npos) << core;
     EXPECT_EQ(core.find("h2"), std::string::npos) << core;
+    // The model of named assertions holds the script's symbols only, not
+    // the labels the reader tracks the names with.
+    out = run("(set-option :produce-models true)\n(set-option :produce-unsat-cores true)\n"
+              "(declare-fun p () Bool)\n(assert (! p :named h1))\n(check-sat)\n(get-model)\n");
+    EXPECT_EQ(out, "sat\n(\n  (define-fun p () Bool true)\n)\n");
 }
 
 // Interpolation groups in scripts: an annotation switches the current group
