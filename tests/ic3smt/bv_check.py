@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Random small bit-vector transition systems checked by the SMT IC3
-library, against an explicit search and z3's Horn engine.
+"""Random small bit-vector and mixed integer/real transition systems
+checked by the SMT IC3 library, against an explicit search and z3's Horn
+engine.
 
-    bv_check.py IC3SMT_RUN FIRST_SEED COUNT [-t SECONDS] [-m MODE[,MODE]...] [-b BOUND] [-k] [-o SEC.OPT=VAL]...
+    bv_check.py IC3SMT_RUN FIRST_SEED COUNT [-f bv|lira] [-t SECONDS] [-m MODE[,MODE]...] [-b BOUND] [-k] [-o SEC.OPT=VAL]...
 
-Each seed gives a system over 1 to 3 bit-vector state variables of widths
-1 to 6, sometimes a Boolean and an input of 1 to 3 bits, initial values
-(constants or unsigned ranges), two to four guarded commands whose
-updates use arithmetic (with division and remainder, by zero too),
-bitwise operations, shifts by variable amounts, rotations, extract,
-concat, extensions and if-then-else, and an invariant property of
-signed and unsigned comparisons. The answer comes from an explicit
+With -f bv (the default) each seed gives a system over 1 to 3 bit-vector
+state variables of widths 1 to 6, sometimes a Boolean and an input of 1
+to 3 bits, initial values (constants or unsigned ranges), two to four
+guarded commands whose updates use arithmetic (with division and
+remainder, by zero too), bitwise operations, shifts by variable amounts,
+rotations, extract, concat, extensions and if-then-else, and an invariant
+property of signed and unsigned comparisons. With -f lira the state is 1
+to 3 integers, each update taken modulo a small N, and sometimes a real
+computed from them, with div and mod by constants, to_int, to_real,
+is_int, abs and if-then-else in guards, updates and property, and an
+integer input from 0 to 2. The answer comes from an explicit
 breadth-first search with exact bit-vector semantics, and, independently,
 from z3's Horn engine on a Horn encoding written here (one relation over
 the state: the facts, the step and the query). Every verdict of each
@@ -26,6 +31,7 @@ counterexamples are replayed and must be as short as the search's, and a
 violation within the bound must be found. Exit 1 on any disagreement, 77
 without z3. Environment: IC3SMT_BV_COUNT overrides COUNT.
 """
+import math
 import os
 import random
 import re
@@ -34,6 +40,7 @@ import subprocess
 import sys
 import tempfile
 from collections import deque
+from fractions import Fraction
 
 
 # --- systems ---------------------------------------------------------------------------------
@@ -67,6 +74,25 @@ class Sys:
             self.cmds.append((guard, upd))
         atoms = [self.atom(1, prop=True) for _ in range(r.randint(1, 2))]
         self.prop = atoms[0] if len(atoms) == 1 else '(%s %s)' % (r.choice(['and', 'or']), ' '.join(atoms))
+
+    def sort_text(self, v):
+        return 'Bool' if v in self.bools else '(_ BitVec %d)' % self.width[v]
+
+    def num_text(self, v, x):
+        return '#b' + format(x, '0%db' % self.width[v])
+
+    def le(self):
+        return 'bvule'
+
+    def input_domain(self, v):
+        return range(1 << self.width[v])
+
+    def input_constraint(self):
+        return None
+
+    def ev(self, e, env):
+        x = ev(e, env, self.width)
+        return x[0] if isinstance(x, tuple) else x
 
     def lit(self, w):
         r = self.r
@@ -116,6 +142,183 @@ class Sys:
         w = r.choice([vw for _, vw in self.vars])
         op = r.choice(['bvult', 'bvule', 'bvslt', 'bvsle', '=', 'bvugt', 'bvsge', 'distinct'])
         return '(%s %s %s)' % (op, self.term(w, d, nxt, prop), self.term(w, d, nxt, prop))
+
+
+def fnum(x):
+    """SMT-LIB text of an integer or rational x."""
+    x = Fraction(x)
+    body = str(abs(x.numerator)) if x.denominator == 1 else '(/ %d %d)' % (abs(x.numerator), x.denominator)
+    return body if x >= 0 else '(- %s)' % body
+
+
+def rnum(x):
+    x = Fraction(x)
+    body = '%d.0' % abs(x.numerator) if x.denominator == 1 else '(/ %d.0 %d.0)' % (abs(x.numerator), x.denominator)
+    return body if x >= 0 else '(- %s)' % body
+
+
+class LiraSys:
+    """Integers kept in [0, N) by a final mod N, a real computed from them,
+    div, mod, to_int, to_real, is_int, abs and if-then-else."""
+
+    def __init__(self, seed):
+        r = random.Random('lira/%d' % seed)
+        self.r = r
+        self.n = r.randint(3, 8)
+        self.vars = [('x%d' % i, 'Int') for i in range(r.randint(1, 3))]
+        if r.random() < 0.6:
+            self.vars.append(('r0', 'Real'))
+        self.bools = ['b0'] if r.random() < 0.3 else []
+        self.inputs = [('in0', 'Int')] if r.random() < 0.5 else []
+        self.sorts = dict(self.vars + self.inputs)
+        self.init = {}
+        for v, srt in self.vars:
+            lo = r.randrange(self.n)
+            if srt == 'Real':
+                self.init[v] = ('=', Fraction(r.randint(-4, 4), r.choice([1, 2])))
+            elif r.random() < 0.6:
+                self.init[v] = ('=', lo)
+            else:
+                self.init[v] = ('range', lo, min(self.n - 1, lo + r.randint(1, 2)))
+        for b in self.bools:
+            self.init[b] = r.choice([True, False, None])
+        self.cmds = []
+        for _ in range(r.randint(2, 4)):
+            guard = self.atom(1) if r.random() < 0.7 else 'true'
+            upd = {}
+            for v, srt in self.vars:
+                if r.random() < 0.25:
+                    upd[v] = v
+                elif srt == 'Int':
+                    upd[v] = '(mod %s %d)' % (self.iterm(0), self.n)
+                else:
+                    upd[v] = self.rterm(0, derived=True)
+            for b in self.bools:
+                upd[b] = r.choice([b, '(not %s)' % b, self.atom(1)])
+            self.cmds.append((guard, upd))
+        atoms = [self.atom(1, prop=True) for _ in range(r.randint(1, 2))]
+        self.prop = atoms[0] if len(atoms) == 1 else '(%s %s)' % (r.choice(['and', 'or']), ' '.join(atoms))
+
+    def sort_text(self, v):
+        return 'Bool' if v in self.bools else self.sorts[v]
+
+    def num_text(self, v, x):
+        return rnum(x) if self.sorts[v] == 'Real' else fnum(x)
+
+    def le(self):
+        return '<='
+
+    def input_domain(self, v):
+        return range(3)
+
+    def input_constraint(self):
+        return '(and (<= 0 in0) (<= in0 2))' if self.inputs else None
+
+    def ints(self, prop):
+        return [v for v, srt in self.vars + ([] if prop else self.inputs) if srt == 'Int']
+
+    def iterm(self, d, prop=False):
+        r = self.r
+        if d >= 3 or r.random() < 0.3:
+            names = self.ints(prop)
+            return r.choice(names) if names and r.random() < 0.8 else fnum(r.randint(-3, 6))
+        c = r.random()
+        sub = lambda: self.iterm(d + 1, prop)
+        if c < 0.25:
+            return '(%s %s %s)' % (r.choice(['+', '-']), sub(), sub())
+        if c < 0.35:
+            return '(* %s %s)' % (fnum(r.choice([-2, 2, 3])), sub())
+        if c < 0.55:
+            return '(%s %s %s)' % (r.choice(['div', 'mod']), sub(), fnum(r.choice([2, 3, -2, -3, 4])))
+        if c < 0.7:
+            return '(to_int %s)' % self.rterm(d + 1, prop=prop)
+        if c < 0.78:
+            return '(abs %s)' % sub()
+        return '(ite %s %s %s)' % (self.atom(d + 1, prop), sub(), sub())
+
+    def rterm(self, d, derived=False, prop=False):
+        """A real term; derived ones do not read the real state variable,
+        so that it takes finitely many values."""
+        r = self.r
+        reals = [] if derived else [v for v, srt in self.vars if srt == 'Real']
+        if d >= 3 or r.random() < 0.25:
+            if reals and r.random() < 0.6:
+                return r.choice(reals)
+            return '(/ (to_real %s) %s)' % (self.iterm(d + 1, prop), rnum(r.choice([2, 3, -2])))
+        c = r.random()
+        sub = lambda: self.rterm(d + 1, derived, prop)
+        if c < 0.3:
+            return '(+ %s %s)' % (sub(), rnum(Fraction(r.randint(-3, 3), r.choice([1, 2]))))
+        if c < 0.45:
+            return '(* %s %s)' % (rnum(Fraction(r.choice([-1, 1, 3]), r.choice([1, 2]))), sub())
+        if c < 0.6:
+            return '(to_real %s)' % self.iterm(d + 1, prop)
+        if c < 0.75:
+            return '(- %s %s)' % (sub(), sub())
+        return '(ite %s %s %s)' % (self.atom(d + 1, prop), sub(), sub())
+
+    def atom(self, d, prop=False):
+        r = self.r
+        if self.bools and r.random() < 0.15:
+            b = r.choice(self.bools)
+            return b if r.random() < 0.5 else '(not %s)' % b
+        c = r.random()
+        has_real = any(srt == 'Real' for _, srt in self.vars)
+        if c < 0.3 and has_real:
+            return '(%s %s %s)' % (r.choice(['<', '<=', '=']), self.rterm(d, prop=prop), self.rterm(d, prop=prop))
+        if c < 0.4:
+            return '(is_int %s)' % self.rterm(d, prop=prop)
+        op = r.choice(['<=', '<', '=', 'distinct', '>='])
+        return '(%s %s %s)' % (op, self.iterm(d, prop), self.iterm(d, prop))
+
+    def ev(self, e, env):
+        return lev(e, env)
+
+
+def lev(e, env):
+    if isinstance(e, str):
+        if e in ('true', 'false'):
+            return e == 'true'
+        if re.fullmatch(r'\d+', e):
+            return int(e)
+        if re.fullmatch(r'\d+\.\d+', e):
+            return Fraction(e)
+        return env[e]
+    op = e[0]
+    if op == 'not':
+        return not lev(e[1], env)
+    if op == 'and':
+        return all(lev(x, env) for x in e[1:])
+    if op == 'or':
+        return any(lev(x, env) for x in e[1:])
+    if op == 'ite':
+        return lev(e[2], env) if lev(e[1], env) else lev(e[3], env)
+    a = [lev(x, env) for x in e[1:]]
+    if op == '-' and len(a) == 1:
+        return -a[0]
+    if op == '+':
+        return a[0] + a[1]
+    if op == '-':
+        return a[0] - a[1]
+    if op == '*':
+        return a[0] * a[1]
+    if op == '/':
+        return Fraction(a[0]) / a[1]
+    if op in ('div', 'mod'):
+        x, c = a
+        m = x % abs(c)
+        return m if op == 'mod' else (x - m) // c
+    if op == 'abs':
+        return abs(a[0])
+    if op == 'to_real':
+        return Fraction(a[0])
+    if op == 'to_int':
+        return math.floor(a[0])
+    if op == 'is_int':
+        return Fraction(a[0]).denominator == 1
+    cmp = {'<=': lambda: a[0] <= a[1], '<': lambda: a[0] < a[1], '>=': lambda: a[0] >= a[1],
+           '>': lambda: a[0] > a[1], '=': lambda: a[0] == a[1], 'distinct': lambda: a[0] != a[1]}
+    return cmp[op]()
 
 
 # --- exact semantics -------------------------------------------------------------------------
@@ -251,24 +454,20 @@ class Explicit:
 
     def input_vals(self):
         vals = [{}]
-        for v, w in self.s.inputs:
-            vals = [dict(d, **{v: x}) for d in vals for x in range(1 << w)]
+        for v, _ in self.s.inputs:
+            vals = [dict(d, **{v: x}) for d in vals for x in self.s.input_domain(v)]
         return vals
 
     def succ(self, st, inp):
         env = dict(st, **inp)
         out = []
         for g, upd in self.guards:
-            if ev(g, env, self.s.width):
-                t = {}
-                for v in self.names:
-                    x = ev(upd[v], env, self.s.width)
-                    t[v] = x if isinstance(x, bool) else x[0]
-                out.append(t)
+            if self.s.ev(g, env):
+                out.append({v: self.s.ev(upd[v], env) for v in self.names})
         return out
 
     def ok(self, st):
-        return ev(self.prop, st, self.s.width)
+        return self.s.ev(self.prop, st)
 
     def bfs(self, max_states=20000):
         key = lambda st: tuple(st[v] for v in self.names)
@@ -303,18 +502,18 @@ class Explicit:
 # --- files -----------------------------------------------------------------------------------
 
 def sort_of(s, v):
-    return 'Bool' if v in s.bools else '(_ BitVec %d)' % s.width[v]
+    return s.sort_text(v)
 
 
 def init_formula(s):
     parts = []
-    for v, w in s.vars:
+    for v, _ in s.vars:
         it = s.init[v]
         if it[0] == '=':
-            parts.append('(= %s #b%s)' % (v, format(it[1], '0%db' % w)))
+            parts.append('(= %s %s)' % (v, s.num_text(v, it[1])))
         else:
-            parts.append('(and (bvule #b%s %s) (bvule %s #b%s))' % (format(it[1], '0%db' % w), v, v,
-                                                                     format(it[2], '0%db' % w)))
+            parts.append('(and (%s %s %s) (%s %s %s))' % (s.le(), s.num_text(v, it[1]), v, s.le(), v,
+                                                           s.num_text(v, it[2])))
     for b in s.bools:
         if s.init[b] is not None:
             parts.append(b if s.init[b] else '(not %s)' % b)
@@ -326,7 +525,9 @@ def trans_formula(s, nxt):
     for g, upd in s.cmds:
         parts = [g] + ['(= %s %s)' % (nxt(v), upd[v]) for v in [v for v, _ in s.vars] + s.bools]
         cmds.append('(and %s)' % ' '.join(parts))
-    return '(or %s)' % ' '.join(cmds)
+    tr = '(or %s)' % ' '.join(cmds)
+    c = s.input_constraint()
+    return '(and %s %s)' % (tr, c) if c else tr
 
 
 def to_vmt(s):
@@ -334,8 +535,8 @@ def to_vmt(s):
     for v in [v for v, _ in s.vars] + s.bools:
         out.append('(declare-fun %s () %s)' % (v, sort_of(s, v)))
         out.append('(declare-fun %s.next () %s)' % (v, sort_of(s, v)))
-    for v, w in s.inputs:
-        out.append('(declare-fun %s () (_ BitVec %d))' % (v, w))
+    for v, _ in s.inputs:
+        out.append('(declare-fun %s () %s)' % (v, sort_of(s, v)))
     for v in [v for v, _ in s.vars] + s.bools:
         out.append('(define-fun .sv.%s () %s (! %s :next %s.next))' % (v, sort_of(s, v), v, v))
     out.append('(define-fun .init () Bool (! %s :init true))' % init_formula(s))
@@ -348,7 +549,7 @@ def to_horn(s):
     names = [v for v, _ in s.vars] + s.bools
     cur = ' '.join('(%s %s)' % (v, sort_of(s, v)) for v in names)
     nxt = ' '.join('(%s_n %s)' % (v, sort_of(s, v)) for v in names)
-    inp = ' '.join('(%s %s)' % (v, '(_ BitVec %d)' % w) for v, w in s.inputs)
+    inp = ' '.join('(%s %s)' % (v, sort_of(s, v)) for v, _ in s.inputs)
     app = '(Inv %s)' % ' '.join(names) if names else 'Inv'
     appn = '(Inv %s)' % ' '.join(v + '_n' for v in names)
     out = ['(set-logic HORN)',
@@ -371,8 +572,14 @@ def value(x):
             return int(x[2:], 16)
         if x in ('true', 'false'):
             return x == 'true'
+        if re.fullmatch(r'\d+(\.\d+)?', x):
+            return Fraction(x)
     if isinstance(x, list) and len(x) == 3 and x[0] == '_' and x[1].startswith('bv'):
         return int(x[1][2:])
+    if isinstance(x, list) and len(x) == 2 and x[0] in ('-', 'to_real'):
+        return -value(x[1]) if x[0] == '-' else value(x[1])
+    if isinstance(x, list) and len(x) == 3 and x[0] == '/':
+        return value(x[1]) / value(x[2])
     raise ValueError('not a value: %r' % (x,))
 
 
@@ -496,7 +703,7 @@ def check_bounded(runner, path, ex, truth, depth, bound, timeout, tally):
 
 def main():
     args = sys.argv[1:]
-    timeout, keep, opts, bound, modes = 20.0, False, [], 0, ['0', '1', '5']
+    timeout, keep, opts, bound, modes, family = 20.0, False, [], 0, ['0', '1', '5'], 'bv'
     pos = []
     i = 0
     while i < len(args):
@@ -508,6 +715,8 @@ def main():
             bound = int(args[i + 1]); i += 2
         elif args[i] == '-k':
             keep = True; i += 1
+        elif args[i] == '-f':
+            family = args[i + 1]; i += 2
         elif args[i] == '-o':
             opts += ['-o', args[i + 1]]; i += 2
         else:
@@ -526,7 +735,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix='ic3smt_bv_')
     try:
         for seed in range(first, first + count):
-            s = Sys(seed)
+            s = (LiraSys if family == 'lira' else Sys)(seed)
             ex = Explicit(s)
             truth, depth = ex.bfs()
             tally['oracle_' + truth] += 1
@@ -564,7 +773,7 @@ def main():
                 bad.append((seed, problem))
                 print('seed %d: %s' % (seed, problem), flush=True)
                 if keep:
-                    shutil.copy(path, 'ic3smt_bv_seed%d.vmt' % seed)
+                    shutil.copy(path, 'ic3smt_%s_seed%d.vmt' % (family, seed))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     for mode in modes:

@@ -307,6 +307,30 @@ TEST(SmtLib2Runner, CutsFromProofsAlways)
     }
 }
 
+// An array read whose value the non-linear solver decides (its index and
+// element take part in a division by a variable): the array in the model
+// holds the value that get-value gives the read.
+TEST(SmtLib2Runner, ArrayModelTakesNonLinearValues)
+{
+    std::string out = run("(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                          "(declare-fun a () (Array Int Int))\n"
+                          "(assert (and (distinct i0 0) (> i0 i1) (xor (< (+ (mod i1 i0) i0) i1) (= i1 (select a i0)))))\n"
+                          "(check-sat)\n(get-value (i0 (select a i0)))\n(get-model)\n");
+    ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+    std::istringstream lines(out.substr(4));
+    std::string values, model, line;
+    std::getline(lines, values);
+    while (std::getline(lines, line)) model += line + "\n";
+    // ((i0 V) ((select a i0) E)): the model's array writes E at V.
+    size_t p = values.find("((i0 ");
+    ASSERT_NE(p, std::string::npos) << values;
+    size_t q = values.find(") ((select a i0) ", p);
+    ASSERT_NE(q, std::string::npos) << values;
+    std::string idx = values.substr(p + 5, q - p - 5);
+    std::string elem = values.substr(q + 17, values.size() - q - 17 - 2);
+    EXPECT_NE(model.find(idx + " " + elem + ")"), std::string::npos) << values << "\n" << model;
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
