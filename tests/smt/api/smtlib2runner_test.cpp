@@ -331,6 +331,25 @@ TEST(SmtLib2Runner, ArrayModelTakesNonLinearValues)
     EXPECT_NE(model.find(idx + " " + elem + ")"), std::string::npos) << values << "\n" << model;
 }
 
+// Two constant arrays of different values in one class, met through a
+// term if-then-else whose condition is a theory atom: unsatisfiable in
+// every array mode.
+TEST(SmtLib2Runner, ConstantArraysOfDifferentValuesInOneClass)
+{
+    const char *script = "(declare-fun x () Int)\n(declare-fun a () (Array Int Int))\n"
+                         "(assert (= (ite (>= x 1) ((as const (Array Int Int)) 2) ((as const (Array Int Int)) 1)) a))\n"
+                         "(assert (>= x 1))\n(assert (= a ((as const (Array Int Int)) 1)))\n(check-sat)\n";
+    for (int mode = 0; mode <= 2; ++mode) {
+        Configuration cfg;
+        cfg.theory.arr.mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "unsat\n") << "mode " << mode;
+    }
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
