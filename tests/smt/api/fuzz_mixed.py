@@ -205,7 +205,7 @@ class Gen:
         for _ in range(r.randint(1, 2)):
             s = r.choice(self.sorts())
             # Sometimes the same name as an outer binding: shadowing.
-            outer = [n for n, bs in self.env if bs == s]
+            outer = [n for n, bs in self.env if bs == s and n not in [b[0] for b in binds]]
             name = r.choice(outer) if outer and r.random() < 0.3 else 'l%d' % self.nlet
             self.nlet += 1
             binds.append((name, s, self.term(s, d + 1)))
