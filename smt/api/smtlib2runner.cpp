@@ -15,6 +15,8 @@
 #include "smt/utils/terminationtest.h"
 #include "smt/utils/version.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -578,6 +580,11 @@ void SmtLib2Runner::get_model()
     }
     std::vector<std::pair<const Term_ *, const Term_ *>> entries;
     env_->get_model(entries);
+    // The labels of named assertions are the reader's own symbols, not the
+    // script's: they stay out of the model.
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const auto &e) { return std::strncmp(e.first->symbol->name, ".core.", 6) == 0; }),
+                  entries.end());
     SmtLib2TermPrinter printer(mgr_, nullptr, "", "", false, nullptr);
     std::ostringstream s;
     if (env_->get_config().printer.model_as_formula) {

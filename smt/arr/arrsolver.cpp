@@ -571,7 +571,9 @@ bool Solver::check_propagate_const(const Term_ *k)
         search_queue.pop_front();
         if (model_builder)
             model_builder->add_base_value(k, x);
-        if (x != rk) {
+        // The class of k itself too: two constant arrays with different
+        // values may meet there (through a term if-then-else, say).
+        {
             class_of(x, members);
             for (const Term_ *t : members) {
                 if (!const_arrays.count(t) || rep(t->children[0]) == rv)

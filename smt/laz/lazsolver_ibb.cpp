@@ -50,6 +50,7 @@ void Solver::internal_bb_push_cube_constraints(int constr, la::LinearTerm &term,
         term.constant = k;
         bb_constraints_.push_back(n);
         bb_cube_constrs_.push_back(n);
+        linear_terms_[n] = term;
         bb_constr_mapper_->tell_constraint(bb_la_, n, term, is_int, nullptr);
     };
     if (cmp == la::LinearTerm::EQ) {
@@ -221,6 +222,9 @@ lbool Solver::internal_bb_init(const LitSet &assumptions)
             }
             lt.eq.add_var(f.is_zero() ? QNumber(-1L) : -f.inv(), x);
             int n = take_constraint_index();
+            // Like the branch constraints it has no atom: the search over
+            // the B&B simplex reads its linear term from here.
+            linear_terms_[n] = lt;
             bb_constraints_.push_back(n);
             bb_constr_mapper_->tell_constraint(bb_la_, n, lt, true, nullptr);
             bb_pushed_.push_back(n);
@@ -544,6 +548,13 @@ void Solver::internal_bb_deinit()
     for (size_t i = bb_constraints_.size(); i-- > 0;) {
         int c = bb_constraints_[i];
         linear_terms_.erase(c);
+        // The index is taken again by later constraints: so is its cached
+        // equation.
+        auto e = equations_.find(c);
+        if (e != equations_.end()) {
+            delete e->second;
+            equations_.erase(e);
+        }
         bb_constr_mapper_->retract_constraint(nullptr, c, nullptr);
         term_mapper_->free_constraint(c);
         tightening_reasons_.erase(c);

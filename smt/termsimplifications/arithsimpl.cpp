@@ -91,7 +91,9 @@ const Term_ *FloorSimpl::operator()(TermManager *mgr, const Symbol *s, const Arg
             rest = rest ? mgr->make_plus(rest, t) : t;
         }
     }
-    if (!ipart) return mgr->do_make_term(s, args);
+    // The loop built sums through the manager's scratch list, which args
+    // may be: rebuild from x.
+    if (!ipart) return build1(mgr, s, x);
     // Every summand was an Int: the sum is integral and is its own floor.
     if (!rest) return ipart;
     const Term_ *fl = num_value(mgr, rest, &v) ? mgr->make_number(v.floor()) : build1(mgr, s, rest);

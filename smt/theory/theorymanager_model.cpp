@@ -150,6 +150,21 @@ const Term_ *TManagerModelComputer::operator()(const Term_ *t)
         if (owner->term_manager->get_tag(t->symbol) == SymbolTag::ARRAY_READ) {
             TheorySolver *s = pick_solver(t);
             result = s ? s->get_model_value(t) : nullptr;
+            // A later solver with a value of the read has the last word, as
+            // in the manager's own model values: the non-linear solver,
+            // whose model the linear solver's abstraction of the products
+            // only approximates.
+            for (int i = TheoryManager::NUM_SOLVERS; result && i-- > 0;) {
+                TheorySolver *o = owner->solvers[i];
+                if (o == s)
+                    break;
+                if (!owner->enabled[i] || o->is_euf_extension())
+                    continue;
+                if (const Term_ *v = o->get_model_value(t)) {
+                    result = v;
+                    break;
+                }
+            }
             // A read the owning theory does not know takes its value from
             // its congruence class.
             if (!result)

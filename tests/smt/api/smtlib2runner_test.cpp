@@ -266,6 +266,90 @@ TEST(SmtLib2Runner, FunctionTablesAgreeWithValuesOutsideThem)
     EXPECT_NE(o.find("(define-fun f ((x!0 Int)) Int (ite (= x!0 4) 7 0))"), std::string::npos) << o;
 }
 
+// to_int of a sum of reals with no integer summand keeps every summand
+// (the floor of r0 + r1 was once built as the floor of r0 alone).
+TEST(SmtLib2Runner, FloorOfARealSumKeepsEverySummand)
+{
+    const std::string decls = "(set-option :produce-models true)\n(declare-fun r0 () Real)\n"
+                              "(declare-fun r1 () Real)\n(declare-fun b () Bool)\n";
+    const struct {
+        const char *asserts;
+        const char *answer;
+    } cases[] = {
+        {"(assert (= r0 2.5))\n(assert (= r1 1.5))\n(assert (= (to_int (+ r0 r1)) 4))", "sat"},
+        {"(assert (<= r0 0.0))\n(assert (>= (to_int (+ r0 r1)) 4))", "sat"},
+        {"(assert (is_int (+ (ite b r0 0.5) 0.5)))\n(assert (not b))", "sat"},
+        {"(assert (= r0 2.5))\n(assert (not (is_int (+ r0 0.5))))", "unsat"},
+        {"(assert (= r0 2.5))\n(assert (= (to_int (+ r0 r1)) 3))\n(assert (= r1 1.5))", "unsat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + c.asserts + "\n(check-sat)\n"), std::string(c.answer) + "\n") << c.asserts;
+    }
+    EXPECT_EQ(run(decls + "(assert (= r0 2.5))\n(check-sat)\n(get-value ((to_int (+ r0 1.5))))\n"),
+              "sat\n(((to_int (+ r0 1.5)) 4))\n");
+}
+
+// Cuts from proofs always on, over a problem whose internal branch and
+// bound adds Diophantine equations to its simplex (which once made the
+// search for defining constraints read an atom that does not exist).
+TEST(SmtLib2Runner, CutsFromProofsAlways)
+{
+    const char *script = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                         "(assert (>= 0 (mod (div i1 i0) 5)))\n(check-sat)\n";
+    for (int mode : {1}) {
+        Configuration cfg;
+        cfg.theory.la.laz_cuts_from_proofs_mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "sat\n") << "mode " << mode;
+    }
+}
+
+// An array read whose value the non-linear solver decides (its index and
+// element take part in a division by a variable): the array in the model
+// holds the value that get-value gives the read.
+TEST(SmtLib2Runner, ArrayModelTakesNonLinearValues)
+{
+    std::string out = run("(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                          "(declare-fun a () (Array Int Int))\n"
+                          "(assert (and (distinct i0 0) (> i0 i1) (xor (< (+ (mod i1 i0) i0) i1) (= i1 (select a i0)))))\n"
+                          "(check-sat)\n(get-value (i0 (select a i0)))\n(get-model)\n");
+    ASSERT_EQ(out.substr(0, 4), "sat\n") << out;
+    std::istringstream lines(out.substr(4));
+    std::string values, model, line;
+    std::getline(lines, values);
+    while (std::getline(lines, line)) model += line + "\n";
+    // ((i0 V) ((select a i0) E)): the model's array writes E at V.
+    size_t p = values.find("((i0 ");
+    ASSERT_NE(p, std::string::npos) << values;
+    size_t q = values.find(") ((select a i0) ", p);
+    ASSERT_NE(q, std::string::npos) << values;
+    std::string idx = values.substr(p + 5, q - p - 5);
+    std::string elem = values.substr(q + 17, values.size() - q - 17 - 2);
+    EXPECT_NE(model.find(idx + " " + elem + ")"), std::string::npos) << values << "\n" << model;
+}
+
+// Two constant arrays of different values in one class, met through a
+// term if-then-else whose condition is a theory atom: unsatisfiable in
+// every array mode.
+TEST(SmtLib2Runner, ConstantArraysOfDifferentValuesInOneClass)
+{
+    const char *script = "(declare-fun x () Int)\n(declare-fun a () (Array Int Int))\n"
+                         "(assert (= (ite (>= x 1) ((as const (Array Int Int)) 2) ((as const (Array Int Int)) 1)) a))\n"
+                         "(assert (>= x 1))\n(assert (= a ((as const (Array Int Int)) 1)))\n(check-sat)\n";
+    for (int mode = 0; mode <= 2; ++mode) {
+        Configuration cfg;
+        cfg.theory.arr.mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "unsat\n") << "mode " << mode;
+    }
+}
+
 // Declarations belong to the level that made them, unless
 // :global-declarations is set.
 TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
@@ -333,6 +417,11 @@ TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
     std::string core = out.substr(6);
     for (const char *h : {"h1", "h3", "h4"}) EXPECT_NE(core.find(h), std::string::npos) << core;
     EXPECT_EQ(core.find("h2"), std::string::npos) << core;
+    // The model of named assertions holds the script's symbols only, not
+    // the labels the reader tracks the names with.
+    out = run("(set-option :produce-models true)\n(set-option :produce-unsat-cores true)\n"
+              "(declare-fun p () Bool)\n(assert (! p :named h1))\n(check-sat)\n(get-model)\n");
+    EXPECT_EQ(out, "sat\n(\n  (define-fun p () Bool true)\n)\n");
 }
 
 // Interpolation groups in scripts: an annotation switches the current group
