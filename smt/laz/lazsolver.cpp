@@ -102,10 +102,15 @@ void Solver::notify_pushed_constraint(int c)
 
 void Solver::pop_constraint(int c)
 {
-    if (dio_.get_last_added_equation() == c && dio_.has_equation(c)) {
-        dio_.pop_equation();
+    // Equations enter the system in the order checks find them, which need
+    // not be the order of the constraints they rest on (a lower and an upper
+    // bound that meet only after later constraints were pushed): popping one
+    // pops the equations added after it too, and the next check adds again
+    // those that still hold. An equation left behind would make later
+    // conflicts name a constraint that is no longer asserted.
+    while (dio_.has_equation(c) && dio_.get_last_added_equation() != 0) {
+        eq_partner_.erase(dio_.pop_equation());
         dio_popped_ = true;
-        eq_partner_.erase(c);
     }
     if (tightened_upto_ >= static_cast<int>(la_->constraint_stack_size())) --tightened_upto_;
     tightening_cache_.erase(c);
