@@ -204,6 +204,8 @@ struct IC3Smt::Impl : public LiveHost {
     // the model (replayed with every transition of a counterexample).
     std::unique_ptr<IC3SmtLiveHandler> live;
     std::vector<const Term_ *> extra_formulas;
+    const Term_ *trans_base = nullptr, *trans_full = nullptr;
+    size_t trans_extras = 0;
 
     // Parameter synthesis: the filter of real counterexamples and the
     // formulas it asserted for good (over current-state variables).
@@ -301,6 +303,19 @@ struct IC3Smt::Impl : public LiveHost {
         v.visit(f, false);
         add_atoms(atoms);
         return abstract_next(f);
+    }
+    // The transition relation as the solver holds it: the model's (the
+    // liveness encodings and monitors extend it) and the formulas asserted
+    // for good since.
+    const Term_ *solver_trans()
+    {
+        if (model->trans() != trans_base || extra_formulas.size() != trans_extras) {
+            trans_base = model->trans();
+            trans_extras = extra_formulas.size();
+            trans_full = trans_base;
+            for (const Term_ *f : extra_formulas) trans_full = tm->make_and(trans_full, f);
+        }
+        return trans_full;
     }
     void add_formula(const Term_ *f) override
     {
@@ -521,6 +536,7 @@ struct IC3Smt::Impl : public LiveHost {
             Cube cur;
             cur.reserve(target.size());
             for (const TheoryLit &l : target) cur.push_back(term_to_lit(tm, model->cur(lit_to_term(tm, l))));
+            preimage->set_trans(solver_trans());
             return (*preimage)(*solver, cur, out);
         };
         model_gen.split_equalities = [this](Cube &c) {

@@ -45,9 +45,17 @@ SmtPreimage::SmtPreimage(ModelManager *model, OptionsManager *opts) : model_(mod
     use_fm_ = !opts->ic3smt.preimage_use_vts && !(model->features() & FEAT_INT);
     diseq_mode_ = opts->ic3smt.preimage_diseq_mode;
     max_pivots_ = opts->ic3smt.preimage_qelim_maxpivots;
-    AtomCollector cb(model->term_manager(), &trans_atoms_);
+    set_trans(model->trans());
+}
+
+void SmtPreimage::set_trans(const Term_ *trans)
+{
+    if (trans == trans_) return;
+    trans_ = trans;
+    trans_atoms_.clear();
+    AtomCollector cb(model_->term_manager(), &trans_atoms_);
     TermVisitor<AtomCollector> v(&cb);
-    v.visit(model->trans(), true);
+    v.visit(trans, true);
 }
 
 // Keeps the cube small: a disequality becomes the strict inequality that
@@ -171,6 +179,10 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
             cons.push_back(lc);
             return true;
         }
+        // A Boolean input or next-state variable is an atom of its own: its
+        // literal fixes it and nothing else, and eliminating it drops the
+        // literal.
+        if (atom->arity() == 0 && (model_->is_inputvar(atom) || model_->is_nextstatevar(atom))) return true;
         if (!model_->is_state_predicate(atom, false)) return false;
         keep.push_back(TheoryLit(atom, negated));
         return true;

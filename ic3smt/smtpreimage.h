@@ -5,7 +5,8 @@
 // (any nonzero one for a real variable) eliminates its variable exactly;
 // a real variable without one is eliminated by model-based projection.
 // The result holds in the model and every state of it has a transition
-// into the target. When a literal is not linear arithmetic over model
+// into the target. A Boolean input or next-state variable is projected away
+// with its literal. When a literal is not linear arithmetic over model
 // variables, or an integer variable cannot be eliminated exactly, there is
 // no result and the caller keeps the model's point.
 //
@@ -42,6 +43,11 @@ public:
     // target is over current-state variables; the solver holds a model of
     // (state, input, next state) with the next state in the target.
     bool operator()(IC3TruxSolver &solver, const Cube &target, Cube &out);
+    // The transition relation the solver holds (the model's, with the
+    // formulas asserted for good since); its atoms make the implicant, so
+    // it must be complete: a Boolean next-state variable that it leaves
+    // out would be dropped without the constraints on it.
+    void set_trans(const Term_ *trans);
 
     unsigned long num_computed = 0, num_failed = 0;
 
@@ -57,6 +63,7 @@ private:
     bool use_fm_ = false;
     int diseq_mode_ = 0;
     int64_t max_pivots_ = 1000;
+    const Term_ *trans_ = nullptr;
     std::vector<const Term_ *> trans_atoms_;
 };
 
