@@ -449,6 +449,54 @@ TEST_F(IC3SmtTest, PreimageProjectsBooleanVariables)
     }
 }
 
+// A Boolean next-state variable is projected away with its literal: the
+// preimage of "x' <= 5 and b'" under x' = x + u, 0 <= u <= 1 and
+// b' = (x >= 1) is 1 <= x <= 5 (and that of "not b'" is x < 1), not the
+// model's point. The same holds when the transition relation grows after
+// the preimage computer was made (a liveness monitor added later).
+TEST_F(IC3SmtTest, PreimageBooleanNextState)
+{
+    struct Row {
+        const char *target, *point, *result;
+        bool late;  // the Boolean variable's constraint joins afterwards
+    } rows[] = {
+        {"(and (<= px 5.0) pb)", "(and (= px 1.0) (= pu 0.0))", "(and (<= 1.0 px) (<= px 5.0))", false},
+        {"(and (<= px 5.0) (not pb))", "(and (= px 0.0) (= pu 0.0))", "(< px 1.0)", false},
+        {"(and (<= px 5.0) pb)", "(and (= px 1.0) (= pu 0.0))", "(and (<= 1.0 px) (<= px 5.0))", true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.target) + (row.late ? " late" : ""));
+        const char *bool_trans = "(= pb.n (>= px 1.0))";
+        load(std::string("(declare-fun px () Real)(declare-fun px.n () Real)(define-fun .x () Real (! px :next px.n))"
+                         "(declare-fun pb () Bool)(declare-fun pb.n () Bool)(define-fun .b () Bool (! pb :next pb.n))"
+                         "(declare-fun pu () Real)(define-fun .i () Bool (! (= px 0.0) :init true))"
+                         "(define-fun .t () Bool (! (and (= px.n (+ px pu)) (<= 0.0 pu) (<= pu 1.0) ") +
+             (row.late ? "" : bool_trans) + ") :trans true))(define-fun .p () Bool (! (<= px 5.0) :invar-property 0))");
+        env->initialize(0);
+        ModelManager *m = &env->model();
+        OptionsManager o;
+        o.update_options(0);
+        SmtPreimage pre(m, &o);
+        if (row.late) {
+            m->add_trans_constraint(parse(bool_trans));
+        }
+        IC3TruxSolver s(tm);
+        s.add(m->trans());
+        s.add(parse(row.point));
+        const Term_ *target = parse(row.target);
+        Cube cube;
+        for (const Term_ *t : {target->children[0], target->children[1]}) cube.push_back(term_to_lit(tm, t));
+        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, m->next(target)))}), l_True);
+        Cube out;
+        ASSERT_TRUE(pre(s, cube, out));
+        const Term_ *got = tm->true_term;
+        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
+        IC3TruxSolver chk(tm);
+        chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
+        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+}
+
 // Options of the engines that change no verdict: their defaults,
 // the range of the disequality mode, and a value of each type accepted.
 TEST(IC3SmtOptions, ReadOnlyOptions)
