@@ -1383,14 +1383,6 @@ struct IC3Smt::Impl : public LiveHost {
                 // With implicit abstraction a spurious chain refines the
                 // abstraction and empties the queue.
                 if (cex_handler) {
-                    // A real lasso of the falsifier as long as the chain
-                    // makes the refinement of the chain needless.
-                    int length = 0;
-                    for (const ProofObligation *p = po; p; p = p->next) ++length;
-                    if (live && live->falsify(length)) {
-                        for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-                        return false;
-                    }
                     sync_refiner();
                     if (!(*cex_handler)(queue)) continue;
                 }

@@ -28,7 +28,6 @@ void IC3SmtLiveHandler::init(int prop_idx)
     live_prop_ = model_->properties().at(prop_idx).formula;
     encoder_.reset();
     bmc_.reset();
-    falsified_ = false;
     refiner_.reset();
     if (mode_ == 1) {
         encoder_.reset(new LiveEncoder(model_, opts_, live_prop_, host_->abstract_bool_vars()));
@@ -184,15 +183,12 @@ void IC3SmtLiveHandler::add_to_trans(const std::vector<const Term_ *> &ts)
     for (const Term_ *t : ts) host_->add_formula(t);
 }
 
-bool IC3SmtLiveHandler::falsify(int bound) { return mode_ == 2 && check_cex(bound); }
-
 bool IC3SmtLiveHandler::check_cex(int bound)
 {
     if (!opts_->live.klive_use_bmc || !bmc_) return false;
-    if (falsified_) return true;
     while (bmc_->reached_k() < bound) {
         lbool r = bmc_->step();
-        if (r == l_False) return falsified_ = true;
+        if (r == l_False) return true;
         if (r == l_True) return false;  // no path is that long
     }
     return false;

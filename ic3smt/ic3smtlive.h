@@ -92,14 +92,6 @@ public:
     virtual void add_to_trans(const std::vector<const Term_ *> &ts);
 
     int k() const { return k_; }
-    // k-liveness with the BMC falsifier: steps it up to the bound; true
-    // when it has found a real lasso (then every later judgement is
-    // l_False). The engine asks it before an abstraction refinement of a
-    // counterexample that long: the refinement's query over the abstract
-    // path can cost far more than the lasso search (integer arithmetic
-    // whose branch and bound does not close), and the falsifier would
-    // otherwise run only once that query has been answered.
-    bool falsify(int bound);
 
 protected:
     // One more step of k-liveness; returns the new bad-states formula.
@@ -124,7 +116,6 @@ protected:
     int k_ = 0;
     const Term_ *live_prop_ = nullptr;
     std::unique_ptr<BmcProver> bmc_;
-    bool falsified_ = false;
     std::unique_ptr<LiveEncoder> encoder_;
     ModelManager::KLiveData klive_data_;
     // k-zeno time-bound refinement state.
