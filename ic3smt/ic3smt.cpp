@@ -1204,16 +1204,9 @@ struct IC3Smt::Impl : public LiveHost {
     // that every state of a bad cube violates the property.
     Cube ctigar_bad_cube()
     {
-        Cube cur, inputs, out, conc;
+        Cube cur, inputs, out;
         full_state(cur, inputs);
-        (*cti_gen)(cur, inputs, nullptr, out, conc);
-        state.assumptions.clear();
-        state.assumptions.push_back(TheoryLit(prop_label, false));
-        add_cube_assumptions(out, false, nullptr);
-        if (solve() == l_True) {
-            out.insert(out.end(), cur.begin(), cur.end());
-            sort_cube(out);
-        }
+        cti_generalize(cur, inputs, nullptr, out);
         return out;
     }
 
