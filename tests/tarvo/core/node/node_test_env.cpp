@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "node_test_env.h"
 
 #include "tarvo/core/opt/opt.h"
@@ -16,8 +17,10 @@ std::string drain(FILE* f)
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  // Start over with an empty file.
-  f = freopen(nullptr, "w+", f);
+  // Start over on the same stream: truncating keeps the FILE the stream
+  // manager holds, where reopening the unnamed file could lose it.
+  rewind(f);
+  if (ftruncate(fileno(f), 0) != 0) clearerr(f);
   return text;
 }
 
