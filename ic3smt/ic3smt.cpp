@@ -1,8 +1,8 @@
-// IC3 modulo theories: frames of blocked cubes over theory atoms, proof
-// obligations served lowest level first, consecution by relative
-// induction, generalisation by unsat cores, interpolants and literal
-// dropping, clause propagation, and counterexamples replayed on an
-// unrolling of the model.
+// IC3 modulo theories: the strategy modules that the generic IC3 engine
+// drives over theory atoms (the solver encoding, bad cubes and
+// predecessors, generalisation of blocked cubes by unsat cores and
+// interpolants, semantic subsumption, abstraction refinement, CTIGAR,
+// liveness), and counterexamples replayed on an unrolling of the model.
 #include "ic3smt/ic3smt.h"
 
 #include "ic3smt/ctigar.h"
@@ -21,9 +21,7 @@
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
-#include <deque>
 #include <iostream>
-#include <queue>
 
 namespace trux::ic3 {
 
@@ -149,22 +147,11 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtInitializer initializer;
     std::vector<const Term_ *> &state_atoms = initializer.atoms;
     std::vector<const Term_ *> prop_atoms;
-    // The cubes and obligations of the current blocking call (stable
-    // addresses; emptied when the next call starts).
-    std::deque<Cube> obligation_cubes;
-    std::vector<std::unique_ptr<ProofObligation>> obligations;
-    int seq = 0;
-    Witness inv;
-    bool have_inv = false;
     // Interpolating generaliser: the transition relation in its own group.
     std::unique_ptr<Configuration> itp_config;
     std::unique_ptr<Environment> itp_env;
     int itp_trans_group = -1;
     std::unique_ptr<SmtPreimage> preimage;
-    // Statistics.
-    unsigned long num_obligations = 0, num_blocked = 0, num_ctis = 0,
-                  num_dropped = 0, num_propagated = 0;
-    double time_gen = 0;
     // The strategy modules of the search, bound to the state.
     IC3SmtModelExtractor extractor;
     IC3SmtModelGeneralizer model_gen;
@@ -205,9 +192,6 @@ struct IC3Smt::Impl : public LiveHost {
     // CTIGAR: cubes are valuations of the predicate set over the concrete
     // transition relation; see ctigar.h.
     bool ctigar = false;
-    // Whether the proof runs in the generic engine (every proof but those
-    // of liveness properties, which keep the search loop below).
-    bool on_core = false;
     std::unique_ptr<CTIGARInitializer> cti_init;
     std::unique_ptr<CTIGARModelGeneralizer> cti_gen;
     std::unique_ptr<CTIGARCexHandler> cti_cex;
@@ -255,17 +239,16 @@ struct IC3Smt::Impl : public LiveHost {
                &core_obligations, nullptr, &debugger),
           state(core.state)
     {
-        // The search loop below follows obligations up the frames, also
-        // those found blocked already, and pushes cubes up to the top
-        // frame; so does the generic engine for this prover (a search that
-        // drops such obligations, or stops pushing below the top, finds
-        // some counterexamples only frames later, after much blocking).
+        // The engine follows obligations up the frames, also those found
+        // blocked already, and pushes cubes up to the top frame (a search
+        // that drops such obligations, or stops pushing below the top,
+        // finds some counterexamples only frames later, after much
+        // blocking).
         core.requeue_blocked = true;
         core.push_to_top = true;
         initializer.init(&state);
         initializer.build = [this]() {
             setup();
-            if (!on_core) return;
             if (live) live->init(state.prop_idx);
             seed_initial_clauses();
         };
@@ -275,8 +258,8 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // The engine's generalization of a cube it has just blocked (cube, at
-    // level) starts over from the obligation's whole cube, as the search
-    // loop below does: the cube's own refutation core, the literals of the
+    // level) starts over from the obligation's whole cube: the cube's own
+    // refutation core, the literals of the
     // cube that keep it off the initial states added back in cube order,
     // interpolation; the result holds at the obligation's level, from
     // which the engine drops literals and pushes it. (Dropping literals
@@ -296,14 +279,13 @@ struct IC3Smt::Impl : public LiveHost {
             cube_gen(cube, level);
             return;
         }
-        cube = generalize(*whole, core, k - 1, false);
+        cube = generalize(*whole, core, k - 1);
         level = k;
     }
 
-    // A label of the run. The generic engine's are the adapter's, whose
-    // checks assume labels only positively and first; the search loop
-    // below assumes its labels as it lists them.
-    TheoryLit new_label() { return on_core ? state.solver->new_var() : TheoryLit(solver->new_var(), false); }
+    // A label of the run: the adapter's, whose checks assume labels only
+    // positively and first.
+    TheoryLit new_label() { return state.solver->new_var(); }
 
     // --- what the liveness handler asks of the engine ---
     void set_bad(const Term_ *bad) override
@@ -524,13 +506,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
     }
 
-    void new_frame()
-    {
-        state.frames.emplace_back();
-        state.frame_inactive.push_back(0);
-        state.frame_labels.push_back(TheoryLit(solver->new_var(), false));
-    }
-
     void setup()
     {
         delete state.solver;
@@ -543,7 +518,7 @@ struct IC3Smt::Impl : public LiveHost {
         cube_blocker.append_cube = [this](const Cube &c) { add_cube_assumptions(c, false, nullptr); };
         extractor.init(&state);
         extractor.atoms = &state_atoms;
-        extractor.skip_predecessors = on_core && !abstract;
+        extractor.skip_predecessors = !abstract;
         model_gen.init(&state);
         model_gen.abstract = abstract;
         model_gen.split_bad = [this](Cube &c) { split_equalities(c); };
@@ -598,16 +573,10 @@ struct IC3Smt::Impl : public LiveHost {
             solver->add_labelled(state.trans_label.atom(), model->trans());
         }
         solver->add_labelled(state.bad_label.atom(), tm->make_not(state.prop));
-        // The core makes its frames (frame 0 with a label of its own); the
-        // search loop below labels frame 0 by the initial label.
+        // The core makes its frames (frame 0 with a label of its own).
         state.frame_labels.clear();
         state.frames.clear();
         state.frame_inactive.clear();
-        if (!on_core) {
-            state.frame_labels.assign(1, state.init_label);
-            state.frames.assign(1, {});
-            state.frame_inactive.assign(1, 0);
-        }
         if (ctigar) {
             prop_label = solver->new_var();
             solver->add_labelled(prop_label, state.prop);
@@ -674,9 +643,8 @@ struct IC3Smt::Impl : public LiveHost {
         for (const Term_ *f : permanent) apply_permanent(f);
     }
 
-    // CTIGAR's figures (the lifting time too when the engine does not
-    // report generalize_model_time itself).
-    void ctigar_stats(Stats &out, bool lifting_time) const
+    // CTIGAR's figures.
+    void ctigar_stats(Stats &out) const
     {
         add_stat(out, "num_predicates", static_cast<unsigned long>(cti_init->num_predicates));
         add_stat(out, "num_refinements", static_cast<unsigned long>(cti_cex->num_refinements));
@@ -684,7 +652,6 @@ struct IC3Smt::Impl : public LiveHost {
         add_stat(out, "num_lifting_abstraction_successes", static_cast<unsigned long>(cti_gen->num_lift_successes));
         add_stat(out, "num_lifting_abstraction_failures", static_cast<unsigned long>(cti_gen->num_lift_failures));
         add_stat(out, "num_consecution_abstraction_failures", static_cast<unsigned long>(cti_pom->num_cafs));
-        if (lifting_time) add_stat(out, "generalize_model_time", cti_gen->time);
     }
 
     void abstraction_stats(Stats &out) const
@@ -697,15 +664,6 @@ struct IC3Smt::Impl : public LiveHost {
         add_stat(out, "num_minimization_checks", m ? m->num_checks : 0ul);
         add_stat(out, "num_minimization_candidates", m ? m->num_candidates : 0ul);
         add_stat(out, "num_minimized_predicates", m ? m->num_removed : 0ul);
-    }
-
-    // The cube of a bad state of the last model (see the modules).
-    Cube bad_cube()
-    {
-        Cube cur, inputs, c;
-        extractor(top(), cur, inputs);
-        model_gen(top(), cur, inputs, nullptr, c);
-        return c;
     }
 
     // CTIGAR: the chain of abstract cubes in state.cex, checked on the
@@ -909,20 +867,6 @@ struct IC3Smt::Impl : public LiveHost {
         return out;
     }
 
-    // The clauses of an earlier run join frame 1 when they are valid there
-    // for this model: every initial state and every successor of one
-    // satisfies them. The model may have changed since that run (a reset
-    // state, a simple property, strengthened constraints), and a clause that
-    // excludes an initial state would make a proof wrong. Clauses over
-    // anything but state predicates are dropped too.
-    void seed_first_frame()
-    {
-        num_given_clauses_kept = 0;
-        if (given_clauses.empty() || ctigar) return;
-        for (const Cube &g : valid_given_cubes())
-            if (!is_blocked(g, 1)) add_blocked(g, 1);
-    }
-
     // The clauses of an earlier run go to the core's frame 1 when they are
     // valid there for this model (see seed_first_frame).
     void seed_initial_clauses()
@@ -1048,145 +992,23 @@ struct IC3Smt::Impl : public LiveHost {
         return ok;
     }
 
-    // Generalises a cube c, known to be blocked relative to F_k, into one
-    // still blocked and disjoint from the initial states. Without drop the
-    // literals are not dropped one by one (the generic engine does that
-    // after its cube generaliser).
-    Cube generalize(const Cube &c, const Cube &core, int k, bool drop = true)
+    // Generalises a cube c, known to be blocked relative to F_k with the
+    // refutation core given, into one still blocked and disjoint from the
+    // initial states: the core, the literals of c that keep it off the
+    // initial states, interpolation. Literals are not dropped one by one
+    // here: the generic engine does that after its cube generaliser.
+    Cube generalize(const Cube &c, const Cube &core, int k)
     {
-        double t0 = get_cpu_time_sec();
         Cube g = core;
         sort_cube(g);
         fix_init(g, c);
         int level = k + 1;
         cube_gen(g, level);
-        int fails = 0, iters = 0;
-        int maxfail = opts->ic3core.indgen_down_maxfail, maxiter = opts->ic3core.indgen_maxiter;
-        for (size_t i = 0; drop && i < g.size() && g.size() > 1;) {
-            if (maxfail > 0 && fails >= maxfail) break;
-            if (maxiter > 0 && iters >= maxiter) break;
-            ++iters;
-            Cube cand = g;
-            cand.erase(cand.begin() + i);
-            Cube ccore;
-            if (!intersects_init(cand, true) && consecution(cand, k, &ccore, true)) {
-                Cube h = ccore;
-                sort_cube(h);
-                fix_init(h, cand);
-                g = h;
-                ++num_dropped;
-                fails = 0;
-                i = 0;
-            } else {
-                ++fails;
-                ++i;
-            }
-        }
-        time_gen += get_cpu_time_sec() - t0;
         return g;
-    }
-
-    // Frame j loses its inactive cubes: they leave the frame, and their
-    // clauses leave the solver at its next rebuild (until then they are
-    // implied there). No frame formula changes: an inactive cube is subsumed
-    // by an active cube stored in the same or a higher frame.
-    void gc_frame(int j)
-    {
-        double t0 = get_cpu_time_sec();
-        ++state.num_gc_frame;
-        std::vector<FrameCube> &frame = state.frames[j];
-        const Term_ *label = state.frame_labels[j].atom();
-        size_t kept = 0;
-        for (size_t i = 0; i < frame.size(); ++i) {
-            if (!frame[i].active) {
-                solver->forget(label, cube_term(frame[i].lits, true, false));
-            } else {
-                if (kept != i) frame[kept] = std::move(frame[i]);
-                ++kept;
-            }
-        }
-        frame.resize(kept);
-        state.frame_inactive[j] = 0;
-        state.gc_frame_time += get_cpu_time_sec() - t0;
-    }
-
-    // Stores g at the level; the cubes of frames 1..level it subsumes
-    // become inactive, and a frame at least half inactive is collected.
-    void add_blocked(const Cube &g, int level)
-    {
-        FrameCube fg(g);
-        for (int j = 1; j <= level; ++j) {
-            for (FrameCube &fc : state.frames[j]) {
-                if (fc.active && fg.subsumes(fc)) {
-                    fc.active = false;
-                    ++state.frame_inactive[j];
-                    ++state.num_subsumed_cubes;
-                }
-            }
-            if (state.frame_inactive[j] > 0 && 2 * state.frame_inactive[j] >= state.frames[j].size()) gc_frame(j);
-        }
-        state.frames[level].push_back(std::move(fg));
-        ++state.num_added_cubes;
-        solver->add_labelled(state.frame_labels[level].atom(), cube_term(g, true, false));
-    }
-
-    bool is_blocked(const Cube &c, int k)
-    {
-        FrameCube fcube(c);
-        for (int j = k; j <= top(); ++j) {
-            for (const FrameCube &fc : state.frames[j]) {
-                if (fc.active && fc.subsumes(fcube)) return true;
-            }
-        }
-        return cube_blocker(c, k);
-    }
-
-    // CTIGAR's obligations come from its manager.
-    ProofObligation *make_obligation(const Cube *c, int level, ProofObligation *next)
-    {
-        ProofObligation *o;
-        if (cti_pom) {
-            o = (*cti_pom)(c, level, seq++, next);
-        } else {
-            o = new ProofObligation(c, level, seq++);
-            o->next = next;
-        }
-        obligations.emplace_back(o);
-        ++num_obligations;
-        return o;
-    }
-    ProofObligation *make_obligation(const Cube &c, int level, ProofObligation *next)
-    {
-        obligation_cubes.push_back(c);
-        return make_obligation(&obligation_cubes.back(), level, next);
     }
     static const CTIGARProofObligation *cti(const ProofObligation *o)
     {
         return static_cast<const CTIGARProofObligation *>(o);
-    }
-
-    // The obligation again one level higher (CTIGAR: with its concrete
-    // cube and failure count, which a bad cube's obligation has not).
-    void requeue(ProofObligationQueue &queue, const ProofObligation *po, int level)
-    {
-        if (cti_pom) (*cti_pom)(po, level);
-        queue.push(make_obligation(po->cube, level, po->next));
-    }
-
-    // c is blocked relative to F_{k-1} (k the obligation's level), core the
-    // literals the refutation used: the generalised cube goes as high as it
-    // is inductive, and the obligation is queued again above it.
-    void block_at(ProofObligationQueue &queue, ProofObligation *po, const Cube &c, const Cube &core)
-    {
-        queue.pop();
-        Cube g = generalize(c, core, po->level - 1);
-        int level = po->level;
-        Cube gcore;
-        while (level < top() && consecution(g, level, &gcore, true)) ++level;
-        add_blocked(g, level);
-        ++num_blocked;
-        if (opts->verbosity >= 5) std::cerr << "[block:2] blocked at " << level << ":" << cube_str(g) << "\n";
-        if (level < top() && !opts->ic3core.short_cex) requeue(queue, po, level + 1);
     }
 
     // --- CTIGAR ---
@@ -1197,17 +1019,6 @@ struct IC3Smt::Impl : public LiveHost {
     {
         (*cti_extractor)(0, cur, inputs);
         if (next) cti_extractor->extract_next(*next);
-    }
-
-    // The abstract cube of a bad state. Should the predicates fail to
-    // decide the property on it, the lifted state's literals join it, so
-    // that every state of a bad cube violates the property.
-    Cube ctigar_bad_cube()
-    {
-        Cube cur, inputs, out;
-        full_state(cur, inputs);
-        cti_generalize(cur, inputs, nullptr, out);
-        return out;
     }
 
     // The formulas of F_{k-1} for the refinement of an obligation at k.
@@ -1250,29 +1061,6 @@ struct IC3Smt::Impl : public LiveHost {
         cti_init->add_predicates(preds);
         if (conj.empty()) return false;
         return consecution(out, po.level - 1, &core);
-    }
-
-    // The abstract cube of po has a predecessor (the last model). The
-    // obligation manager vets it: when it refined the abstract cube, the
-    // refined cube is blocked here; otherwise the predecessor it leaves
-    // (the concrete cube's when that one has a predecessor too) is lifted
-    // and queued one level lower, with the lifted concrete cube when the
-    // abstract cube does not force the successor.
-    void ctigar_cti(ProofObligationQueue &queue, ProofObligation *po)
-    {
-        Cube pred, inputs, succ;
-        full_state(pred, inputs, &succ);
-        if ((*cti_pom)(po, po->level, pred, inputs, succ) == l_True) {
-            Cube core = cti_pom->refined_core;
-            block_at(queue, po, pred, core);
-            return;
-        }
-        Cube out, conc;
-        (*cti_gen)(pred, inputs, &succ, out, conc);
-        cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
-        int level = po->level - 1;
-        if (level > 0 && intersects_init(out)) level = 0;
-        queue.push(make_obligation(out, level, po));
     }
 
     // An abstract counterexample reached the initial states: each drop of
@@ -1357,187 +1145,6 @@ struct IC3Smt::Impl : public LiveHost {
         }
         (*cti_gen)(cur, inputs, &cti_succ, out, conc);
         cti_pom->set_concrete_cube(conc.empty() ? nullptr : &conc);
-    }
-
-    // Blocks the bad cube at the top frame; false with a counterexample.
-    bool block(const Cube &bad)
-    {
-        ProofObligationQueue queue;
-        obligations.clear();
-        obligation_cubes.clear();
-        seq = 0;
-        queue.push(make_obligation(bad, top(), nullptr));
-        while (!queue.empty()) {
-            ProofObligation *po = queue.top();
-            if (opts->verbosity >= 5) {
-                std::cerr << "[block:1] level " << po->level << " cube " << cube_str(*po->cube) << "\n";
-            }
-            if (po->level == 0) {
-                // With implicit abstraction a spurious chain refines the
-                // abstraction and empties the queue.
-                if (cex_handler) {
-                    sync_refiner();
-                    if (!(*cex_handler)(queue)) continue;
-                }
-                for (const ProofObligation *p = po; p; p = p->next) state.cex.push_back(*p->cube);
-                if (cex_handler && !opts->vexil.refine_consider_trace) {
-                    // The concrete path need not follow the intermediate
-                    // cubes: the counterexample is the path to the last one.
-                    for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
-                }
-                if (ctigar && cti(po)->caf_count > 0) {
-                    // A chain with failures may still be real: the
-                    // concrete check is cheaper than a refinement.
-                    Witness w;
-                    if (replay(w) != -2) return false;
-                    // With new predicates the search starts again (the
-                    // queue is dropped); a refinement that found nothing
-                    // new leaves the chain to the sequence interpolants.
-                    int before = cti_init->num_predicates;
-                    if (refine_abstraction(cti(po)) && cti_init->num_predicates > before) {
-                        // The atoms of sequence interpolants of the
-                        // abstract chain join them: refinement at single
-                        // concrete states alone may go on for ever (a
-                        // separating half-space for each new point).
-                        if (check_and_refine(false)) return false;
-                        return true;
-                    }
-                }
-                return false;
-            }
-            if (is_blocked(*po->cube, po->level)) {
-                queue.pop();
-                if (po->level < top() && !opts->ic3core.short_cex) requeue(queue, po, po->level + 1);
-                continue;
-            }
-            Cube core;
-            if (consecution(*po->cube, po->level - 1, &core)) {
-                block_at(queue, po, *po->cube, core);
-            } else if (ctigar) {
-                ++num_ctis;
-                ctigar_cti(queue, po);
-            } else {
-                ++num_ctis;
-                // Only the abstract generalisation reads the extracted
-                // state; the preimage and the point read the solver's
-                // model themselves.
-                Cube cur, inputs, p;
-                if (abstract) extractor(po->level - 1, cur, inputs);
-                model_gen(po->level - 1, cur, inputs, po->cube, p);
-                int level = po->level - 1;
-                if (level > 0 && intersects_init(p)) level = 0;
-                queue.push(make_obligation(p, level, po));
-            }
-        }
-        return true;
-    }
-
-    // Pushes clauses forward; true when two frames became equal.
-    bool propagate()
-    {
-        for (int i = 1; i < top(); ++i) {
-            std::vector<Cube> todo;
-            for (const FrameCube &fc : state.frames[i]) {
-                if (fc.active) todo.push_back(fc.lits);
-            }
-            for (const Cube &c : todo) {
-                if (consecution(c, i, nullptr, true)) {
-                    add_blocked(c, i + 1);
-                    ++num_propagated;
-                }
-            }
-            bool empty = true;
-            for (const FrameCube &fc : state.frames[i]) empty &= !fc.active;
-            if (empty) {
-                inv.clear();
-                for (int j = i + 1; j <= top(); ++j) {
-                    for (const FrameCube &fc : state.frames[j]) {
-                        if (!fc.active) continue;
-                        Cube clause;
-                        for (const TheoryLit &l : fc.lits) clause.push_back(~l);
-                        inv.push_back(clause);
-                    }
-                }
-                have_inv = true;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // A real counterexample to the current safety question: for a liveness
-    // property the handler decides whether it stands (l_False) or the
-    // question was weakened or refined (l_True, the search goes on).
-    lbool judge()
-    {
-        if (!live) return l_False;
-        lbool r = live->judge(state.cex);
-        if (r == l_Undef) throw Prover::error("live refinement failure", -5);
-        if (r == l_True) state.cex.clear();
-        return r;
-    }
-
-    lbool run()
-    {
-        initializer();
-        if (live) {
-            live->init(state.prop_idx);
-            (*live)();
-        }
-        // Initial states that violate the property.
-        for (;;) {
-            state.assumptions.clear();
-            state.assumptions.push_back(state.init_label);
-            state.assumptions.push_back(state.bad_label);
-            if (solve() == l_False) break;
-            // Init and the property are over predicates: never spurious.
-            if (ctigar) {
-                Cube cur, inputs;
-                full_state(cur, inputs);
-                state.cex.push_back(cur);
-            } else {
-                state.cex.push_back(bad_cube());
-            }
-            if (!stands()) continue;
-            if (judge() == l_False) return l_False;
-        }
-        new_frame();
-        seed_first_frame();
-        for (;;) {
-            for (;;) {
-                state.assumptions.clear();
-                frame_assumptions(top());
-                state.assumptions.push_back(state.bad_label);
-                if (solve() == l_False) break;
-                Cube bad = ctigar ? ctigar_bad_cube() : bad_cube();
-                split_equalities(bad);
-                if (!block(bad)) {
-                    if (ctigar) {
-                        // Only a chain that the concrete model realises is
-                        // a counterexample. One that is not (its lifted
-                        // cubes hold states without the chain's step, as
-                        // in a relational model) is refined by the atoms
-                        // of sequence interpolants, as with implicit
-                        // abstraction.
-                        if (check_and_refine()) return l_False;
-                        continue;
-                    }
-                    if (stands() && judge() == l_False) return l_False;
-                }
-            }
-            new_frame();
-            if (opts->verbosity >= 3) {
-                std::cerr << "IC3: frames " << top() << ", obligations " << num_obligations << ", solver calls "
-                          << state.num_solve_calls;
-                // With abstraction: {predicates|refinements}.
-                if (cex_handler) std::cerr << " {" << predicates.size() << "|" << cex_handler->num_refinements << "}";
-                std::cerr << "\n";
-            }
-            if (propagate()) return l_True;
-            int max_frames = opts->ic3core.max_frames;
-            if (max_frames > 0 && top() > max_frames) return l_Undef;
-            if (*bound_cb && !(**bound_cb)(top())) return l_Undef;
-        }
     }
 
     // Replays the obligation chain on an unrolling and reads the values of
@@ -1852,31 +1459,25 @@ lbool IC3Smt::prove(int prop_idx)
     } else {
         s.live.reset();
     }
-    s.on_core = p.kind != Property::LIVENESS;
-    if (s.on_core) {
-        // The generic engine with the modules (it adds the time to
-        // prove_time itself).
-        s.core.live_handler = s.live.get();
-        s.core.search_bound_callback = *s.bound_cb;
-        s.last = l_Undef;
-        s.last = s.core.prove(prop_idx);
-        // A chain the liveness handler refined away leaves no
-        // counterexample behind.
-        if (s.last == l_True) s.state.cex.clear();
-        return s.last;
-    }
-    s.state.prop_idx = prop_idx;
-    s.state.prop = p.formula;
-    double t0 = get_cpu_time_sec();
-    lbool r;
-    try {
-        r = s.run();
-    } catch (...) {
-        s.state.prove_time += get_cpu_time_sec() - t0;
-        throw;
-    }
-    s.state.prove_time += get_cpu_time_sec() - t0;
-    return r;
+    // The generic engine with the modules (it adds the time to prove_time
+    // itself).
+    s.core.live_handler = s.live.get();
+    s.core.search_bound_callback = *s.bound_cb;
+    s.last = l_Undef;
+    // A liveness search may also work in the frame its bound names: the
+    // bound counts the frames above the initial one, as callers that give
+    // the same bound to the frames and to the k-liveness limit expect (the
+    // counter's last bound needs that frame).
+    struct FrameBound {
+        int &bound, saved;
+        ~FrameBound() { bound = saved; }
+    } frame_bound{s.opts->ic3core.max_frames, s.opts->ic3core.max_frames};
+    if (s.live && frame_bound.saved > 0) frame_bound.bound = frame_bound.saved + 1;
+    s.last = s.core.prove(prop_idx);
+    // A chain the liveness handler refined away leaves no counterexample
+    // behind.
+    if (s.last == l_True) s.state.cex.clear();
+    return s.last;
 }
 
 int IC3Smt::counterexample(Witness &trace)
@@ -1895,14 +1496,9 @@ void IC3Smt::get_counterexample_diverging_vars(std::vector<const Term_ *> &out)
 
 bool IC3Smt::invariant(Witness &clauses)
 {
-    if (impl_->on_core) {
-        if (impl_->last != l_True) return false;
-        clauses.clear();
-        impl_->core.get_final_invariant(clauses);
-    } else {
-        if (!impl_->have_inv) return false;
-        clauses = impl_->inv;
-    }
+    if (impl_->last != l_True) return false;
+    clauses.clear();
+    impl_->core.get_final_invariant(clauses);
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
     if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});
@@ -1912,46 +1508,16 @@ bool IC3Smt::invariant(Witness &clauses)
 void IC3Smt::get_stats(Stats &out) const
 {
     const Impl &s = *impl_;
-    if (s.on_core) {
-        Stats core = s.core.get_stats();
-        out.insert(out.end(), core.begin(), core.end());
-        add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
-        add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
-        add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
-        add_stat(out, "smt_generalization_time", s.cube_gen.time);
-        add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
-        add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
-        if (s.abstract) s.abstraction_stats(out);
-        if (s.ctigar) s.ctigar_stats(out, false);
-        return;
-    }
+    Stats core = s.core.get_stats();
+    out.insert(out.end(), core.begin(), core.end());
     add_stat(out, "num_frames", static_cast<unsigned long>(s.state.frames.size()));
-    add_stat(out, "num_proof_obligations", s.num_obligations);
-    add_stat(out, "num_blocked_cubes", s.num_blocked);
-    add_stat(out, "num_ctis", s.num_ctis);
-    add_stat(out, "num_dropped_literals", s.num_dropped);
-    add_stat(out, "num_propagated", s.num_propagated);
     add_stat(out, "num_smt_generalizations", s.cube_gen.num_generalizations);
     add_stat(out, "num_smt_generalization_tries", s.cube_gen.num_tries);
+    add_stat(out, "smt_generalization_time", s.cube_gen.time);
     add_stat(out, "num_smt_preimages", s.preimage ? s.preimage->num_computed : 0ul);
     add_stat(out, "num_smt_preimage_failures", s.preimage ? s.preimage->num_failed : 0ul);
     if (s.abstract) s.abstraction_stats(out);
-    if (s.ctigar) s.ctigar_stats(out, true);
-    const IC3State &st = s.state;
-    add_stat(out, "num_solve_calls", st.num_solve_calls);
-    add_stat(out, "num_solve_sat_calls", st.num_solve_sat_calls);
-    add_stat(out, "num_solve_unsat_calls", st.num_solve_unsat_calls);
-    add_stat(out, "num_added_cubes", st.num_added_cubes);
-    add_stat(out, "num_subsumed_cubes", st.num_subsumed_cubes);
-    add_stat(out, "num_gc_frame", st.num_gc_frame);
-    add_stat(out, "solve_time", st.solve_time);
-    add_stat(out, "solve_sat_time", st.solve_sat_time);
-    add_stat(out, "solve_unsat_time", st.solve_unsat_time);
-    add_stat(out, "gc_frame_time", st.gc_frame_time);
-    add_stat(out, "generalize_time", s.time_gen);
-    add_stat(out, "smt_generalization_time", s.cube_gen.time);
-    add_stat(out, "prove_time", st.prove_time);
-    if (s.live) s.live->get_stats(out);
+    if (s.ctigar) s.ctigar_stats(out);
 }
 
 IC3SolverFactory *IC3SmtDebugger::get_factory() { return IC3SolverFactory::get("parvend"); }

@@ -21,8 +21,8 @@
 // counterexample filter, the replay) and the debugger; CTIGAR's proofs run
 // there too, with CTIGAR's model extractor (full concrete states),
 // lifting model generaliser and obligation manager, and its
-// counterexample handling. Liveness proofs keep the engine's own search
-// loop over the same modules, with the liveness handler.
+// counterexample handling. Liveness proofs run there as well, with the
+// liveness handler judging the counterexamples of each safety question.
 #pragma once
 
 #include "ic3smt/ic3sat.h"

@@ -387,6 +387,24 @@ TEST_F(IC3LivenessTest, Failures)
     EXPECT_EQ(msg, "no kzeno bound for the property");
 }
 
+// The frame bound of a liveness proof counts the frames above the initial
+// one: the counter's property needs k = 5, and the bound 5 (also the
+// k-liveness limit, as callers give it) is enough; below it the search
+// gives up.
+TEST_F(IC3LivenessTest, FrameBoundCountsFramesAboveTheInitialOne)
+{
+    for (const char *bound : {"5", "4"}) {
+        start(counter, {{"ic3core.max_frames", bound}, {"live.klive_max_k", bound}});
+        std::string msg;
+        if (std::string(bound) == "5") {
+            EXPECT_TRUE(env->prove(0));
+        } else {
+            EXPECT_EQ(failing_prove(&msg), -4);
+            EXPECT_EQ(msg, "selected algorithm returned unknown");
+        }
+    }
+}
+
 TEST_F(IC3LivenessTest, KZenoWithFixedBound)
 {
     // p alternates while time advances by one per step: a non-Zeno
