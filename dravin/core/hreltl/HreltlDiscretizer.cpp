@@ -139,10 +139,10 @@ bool is_number(node_ptr n)
 }
 
 // The derivative of a sum, difference, negation, product by a number or
-// real quotient by a number: the same combination of the derivatives of its parts (`leaf` gives the
-// derivative of a name, a number has none); null for any other form.
-// (A number has the rate 0, which a sum, difference or product leaves out,
-// so that der(x + 1) gives the very term of der(x).)
+// real quotient by a number: the same combination of the derivatives of its
+// parts (`leaf` gives the derivative of a name); null for any other form. A
+// number has the rate 0, which a sum, difference or product leaves out, so
+// that der(x + 1) gives the very term of der(x).
 template <typename Leaf>
 node_ptr linear_rate(Self s, SymbTable_ptr st, node_ptr e, const Leaf& leaf)
 {
@@ -206,8 +206,9 @@ node_ptr der_at_discrete_step(Self s, node_ptr x, int depth = 0)
 }
 
 // The change of x over a timed step: next(x) - x, or for a sum, difference,
-// negation or product by a number the same combination of the changes of
-// its variables and defines (der(x + 1) reads next(x) - x, as der(x) does).
+// negation, product by a number or real quotient by a number the same
+// combination of the changes of its names (der(x + 1) reads next(x) - x,
+// as der(x) does).
 node_ptr der_over_step(Self s, node_ptr x)
 {
   SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
