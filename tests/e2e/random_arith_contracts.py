@@ -29,7 +29,13 @@ continuous ports), and checks:
 - entailment and possibility questions over the subcomponents' contracts,
   default engine and -a bmc, both time domains, traces replayed;
 - "async" rounds: the refinement written ASYNC, engines compared only;
-- "cont" rounds (hybrid time only): engines compared only.
+- "cont" rounds (hybrid time only): engines compared only;
+- "contexpr" rounds (hybrid time only, not in the default list): a "cont"
+  specification and its copy in which every continuous system output is
+  connected to an expression over its driver (o := p.v + 3, o := 2 - p.v)
+  and the system contracts read o back through the inverse expression
+  (o - 3, next(o) - 3, der(o); 2 - o, 2 - next(o), -1 * der(o)): both
+  have the same obligations, so every decided verdict must agree.
 
 Decided verdicts must agree exactly; BOUND OK is accepted only where the
 decided verdict is OK, or NOT OK with a counterexample longer than the bound.
@@ -37,7 +43,7 @@ Runs beyond the time limit are counted, not failed (a model whose values
 drift for ever has no lasso, so the default engine may not end).
 
 usage: random_arith_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
-       [--kinds range,real,realonly,cont,asyncrange,asyncreal] [-v] [--keep DIR]
+       [--kinds range,real,realonly,cont,asyncrange,asyncreal,contexpr] [-v] [--keep DIR]
 """
 
 import argparse
@@ -545,6 +551,44 @@ def bounded_copy(spec):
 TYPE_TEXT = {'int': 'integer', 'real': 'real', 'bool': 'boolean', 'cont': 'continuous'}
 
 
+def through_expressions(spec, rng):
+    """The copy of a specification in which every continuous system output
+    is connected to p.v + 3 or 2 - p.v (p.v its driver) and the system
+    contracts read the output back through the inverse expression, so that
+    the obligations are those of the original."""
+    out = Spec()
+    out.system = Comp(spec.system.name)
+    out.system.ports = list(spec.system.ports)
+    out.subs = list(spec.subs)
+    out.refinedby = dict(spec.refinedby)
+    kinds = dict((n, t) for n, d, t in spec.system.ports if d == 'out')
+    inverse = {}
+    for lhs, rhs in spec.connections:
+        if kinds.get(lhs) == 'cont':
+            if rng.random() < 0.5:
+                out.connections.append((lhs, '%s + 3' % rhs))
+                inverse[lhs] = (lambda t: ('sub', t, ('const', Fraction(3))), Fraction(1))
+            else:
+                out.connections.append((lhs, '2 - %s' % rhs))
+                inverse[lhs] = (lambda t: ('sub', ('const', Fraction(2)), t), Fraction(-1))
+        else:
+            out.connections.append((lhs, rhs))
+
+    def back(f):
+        if not isinstance(f, tuple):
+            return f
+        if f[0] in ('var', 'next') and f[1] in inverse:
+            return inverse[f[1]][0](f)
+        if f[0] == 'der' and f[1] in inverse:
+            sign = inverse[f[1]][1]
+            return f if sign == 1 else ('mul', sign, f)
+        if f[0] == 'mul':
+            return ('mul', f[1], back(f[2]))
+        return tuple(back(x) for x in f)
+    out.system.contracts = [(n, back(a), back(g)) for n, a, g in spec.system.contracts]
+    return out
+
+
 def write_spec(spec, ranged=False):
     def ty(t):
         return '%d..%d' % (LO, HI) if ranged and t == 'int' else TYPE_TEXT[t]
@@ -1019,7 +1063,7 @@ def main():
         for rnd in range(args.rounds):
             rng = random.Random(args.seed * 100003 + rnd)
             kind = kinds[rnd % len(kinds)]
-            spec = gen_spec(rng, kind[5:] if kind.startswith('async') else kind)
+            spec = gen_spec(rng, kind[5:] if kind.startswith('async') else 'cont' if kind == 'contexpr' else kind)
             if kind == 'range':
                 ispec = bounded_copy(spec)
                 r1, obls = camp.refine(rnd, work, ispec, False, ['', bmc], True)
@@ -1052,6 +1096,12 @@ def main():
                 r1, obls = camp.refine(rnd, work, spec, False, ['', '-a ic3', bmc], False,
                                        replay_traces=False)
                 camp.compare(rnd, r1, obls, write_spec(spec))
+            elif kind == 'contexpr':
+                copy = through_expressions(spec, rng)
+                r1, obls = camp.refine(rnd, work, spec, False, ['', bmc], False, replay_traces=False)
+                r2, _ = camp.refine(rnd, work, copy, False, ['', bmc], False, replay_traces=False)
+                r1.update(('%s through expressions' % t, rows) for t, rows in r2.items())
+                camp.compare(rnd, r1, obls, write_spec(copy))
             else:
                 r1, obls = camp.refine(rnd, work, spec, False,
                                        ['', bmc] + (['-a ic3'] if kind == 'realonly' else []), True)

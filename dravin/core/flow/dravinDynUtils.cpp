@@ -295,6 +295,11 @@ static Pair_ptr solve_for(ExprMgr_ptr x, SymbTable_ptr st, node_ptr eq, DravinTe
   Pair_ptr split = dravin_dyn_utils_split_constants(x, st, acc, test);
   if (split == nullptr) return nullptr;
   auto v = (node_ptr)Pair_get_first(split), c = (node_ptr)Pair_get_second(split);
+  // Derivatives that cancel (der(y) - der(y)) leave nothing to solve for.
+  if (is_zero(c) || c == dravin_utils_num_frac(x, "0", "1")) {
+    Pair_destroy(split);
+    return nullptr;
+  }
   node_ptr divisor = ExprMgr_times(x, c, frac_one(x));
   Pair_set_second(split, dravin_dyn_utils_apply_addends(x, st, DIVIDE, rest, divisor));
   (void)v;

@@ -138,48 +138,86 @@ bool is_number(node_ptr n)
   return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
 }
 
+// The derivative of a sum, difference, negation, product by a number or
+// real quotient by a number: the same combination of the derivatives of its
+// parts (`leaf` gives the derivative of a name); null for any other form. A
+// number has the rate 0, which a sum, difference or product leaves out, so
+// that der(x + 1) gives the very term of der(x).
+template <typename Leaf>
+node_ptr linear_rate(Self s, SymbTable_ptr st, node_ptr e, const Leaf& leaf)
+{
+  if (e == nullptr) return nullptr;
+  node_ptr zero = F(s, NUMBER, NODE_FROM_INT(0));
+  if (is_number(e)) return zero;
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case ARRAY: return leaf(e);
+    case PLUS: case MINUS: {
+      node_ptr a = linear_rate(s, st, car(e), leaf);
+      node_ptr b = a != nullptr ? linear_rate(s, st, cdr(e), leaf) : nullptr;
+      if (b == nullptr) return nullptr;
+      if (b == zero) return a;
+      if (a == zero) return node_get_type(e) == PLUS ? b : F(s, UMINUS, b);
+      return F(s, node_get_type(e), a, b);
+    }
+    case UMINUS: {
+      node_ptr a = linear_rate(s, st, car(e), leaf);
+      if (a == nullptr || a == zero) return a;
+      return F(s, UMINUS, a);
+    }
+    case TIMES: {
+      if (is_number(car(e))) {
+        node_ptr b = linear_rate(s, st, cdr(e), leaf);
+        return b == nullptr || b == zero ? b : F(s, TIMES, car(e), b);
+      }
+      if (is_number(cdr(e))) {
+        node_ptr a = linear_rate(s, st, car(e), leaf);
+        return a == nullptr || a == zero ? a : F(s, TIMES, a, cdr(e));
+      }
+      return nullptr;
+    }
+    case DIVIDE: {
+      // Only a real quotient: an integer one rounds, so next(n / 2) - n / 2
+      // is not (next(n) - n) / 2.
+      if (!is_number(cdr(e)) || st == nullptr) return nullptr;
+      SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), car(e), nullptr);
+      if (t == nullptr || !(SymbType_is_real(t) || SymbType_is_continuous(t))) return nullptr;
+      node_ptr a = linear_rate(s, st, car(e), leaf);
+      return a == nullptr || a == zero ? a : F(s, DIVIDE, a, cdr(e));
+    }
+    default: return nullptr;
+  }
+}
+
 // The derivative of x at a discrete step. A define is read through its body
-// (the derivative of a sum is the sum of the derivatives, a constant factor
-// stays, a number has none), so that der(y) of y := x reads the same free
-// value as der(x); a body of any other form reads a value of its own.
+// and a derivative of an expression through its parts (the derivative of a
+// sum is the sum of the derivatives, a constant factor stays, a number has
+// none), so that der(y) of y := x, and der(x + 1), read the same free value
+// as der(x); a body of any other form reads a value of its own.
 node_ptr der_at_discrete_step(Self s, node_ptr x, int depth = 0)
 {
   SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
-  if (x == nullptr || st == nullptr || depth > 64 || !SymbTable_is_symbol_define(st, x)) return der_value(s, x);
-  node_ptr body = SymbTable_get_define_flatten_body(st, x);
-  // The value of an expression that the rule covers, or null.
-  auto rate = [&](auto&& self, node_ptr e) -> node_ptr {
-    if (e == nullptr) return nullptr;
-    if (is_number(e)) return F(s, NUMBER, NODE_FROM_INT(0));
-    switch (node_get_type(e)) {
-      case ATOM: case DOT: case ARRAY:
-        return SymbTable_is_symbol_var(st, e) || SymbTable_is_symbol_define(st, e) ? der_at_discrete_step(s, e, depth + 1)
-                                                                                   : nullptr;
-      case PLUS: case MINUS: {
-        node_ptr a = self(self, car(e));
-        node_ptr b = a != nullptr ? self(self, cdr(e)) : nullptr;
-        return b != nullptr ? F(s, node_get_type(e), a, b) : nullptr;
-      }
-      case UMINUS: {
-        node_ptr a = self(self, car(e));
-        return a != nullptr ? F(s, UMINUS, a) : nullptr;
-      }
-      case TIMES: {
-        if (is_number(car(e))) {
-          node_ptr b = self(self, cdr(e));
-          return b != nullptr ? F(s, TIMES, car(e), b) : nullptr;
-        }
-        if (is_number(cdr(e))) {
-          node_ptr a = self(self, car(e));
-          return a != nullptr ? F(s, TIMES, a, cdr(e)) : nullptr;
-        }
-        return nullptr;
-      }
-      default: return nullptr;
-    }
-  };
-  node_ptr r = rate(rate, body);
+  if (x == nullptr || st == nullptr || depth > 64) return der_value(s, x);
+  const int k = node_get_type(x);
+  const bool symbol = k == ATOM || k == DOT || k == ARRAY;
+  if (symbol && !SymbTable_is_symbol_define(st, x)) return der_value(s, x);
+  node_ptr body = symbol ? SymbTable_get_define_flatten_body(st, x) : x;
+  node_ptr r = linear_rate(s, st, body, [&](node_ptr v) { return der_at_discrete_step(s, v, depth + 1); });
   return r != nullptr ? r : der_value(s, x);
+}
+
+// The change of x over a timed step: next(x) - x, or for a sum, difference,
+// negation, product by a number or real quotient by a number the same
+// combination of the changes of its names (der(x + 1) reads next(x) - x,
+// as der(x) does).
+node_ptr der_over_step(Self s, node_ptr x)
+{
+  SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
+  const int k = x != nullptr ? node_get_type(x) : 0;
+  if (x != nullptr && k != ATOM && k != DOT && k != ARRAY) {
+    node_ptr r = linear_rate(s, st, x, [&](node_ptr v) { return F(s, MINUS, F(s, NEXT, v), v); });
+    if (r != nullptr) return r;
+  }
+  return F(s, MINUS, F(s, NEXT, x), x);
 }
 
 // The predicate with every derivative replaced by its free value.
@@ -209,7 +247,7 @@ node_ptr flow(Self s, node_ptr n)
     // The failure branch closing an incomplete case stays as it is.
     case FAILURE: return n;
     case FALSEEXP: case TRUEEXP: no_rate(s, n); return nullptr;
-    case HRELTL_DER: case DRAVIN_DER: return F(s, MINUS, F(s, NEXT, car(n)), car(n));
+    case HRELTL_DER: case DRAVIN_DER: return der_over_step(s, car(n));
     // A conditional rate: the condition is read as it stands, only the
     // values it chooses between are rates.
     case COLON: return F(s, COLON, car(n), flow(s, cdr(n)));

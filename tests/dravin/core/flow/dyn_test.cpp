@@ -63,6 +63,10 @@ TEST(DravinDynUtils, SeparateSplitAndSolve)
   Pair_destroy(s);
   EXPECT_EQ(dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "der(x) + der(y) = 0")), nullptr);
   EXPECT_EQ(dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "der(x) = der(y)")), nullptr);
+  // Derivatives that cancel leave nothing to solve for (and no division by 0).
+  e.take_err();
+  EXPECT_EQ(dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "der(x) - der(x) = 1")), nullptr);
+  EXPECT_EQ(e.take_err().find("division by 0"), std::string::npos);
   // 2 * der(x) + y = 5: der(x) with the rate (5 - y) / 2.
   Pair_ptr ode = dravin_dyn_utils_build_ode(x, st, e.hformula(kDecls, "2 * der(x) + y = 5"));
   ASSERT_NE(ode, nullptr);

@@ -2,6 +2,7 @@
 // compilation of HRELTL text, the fragment decision, the rewriting of event
 // clocks, the operator check of expression positions, and the structure of
 // the discretised module.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -279,6 +280,57 @@ TEST(Hreltl, DiscretisedModule)
     HrcNode_destroy(r);
   }));
   EXPECT_NE(e.take_err().find("not allowed in predicate on derivative"), std::string::npos);
+  Hreltl_destroy(p);
+}
+
+// The derivative of a sum, a multiple or a real quotient is read through its
+// parts: der(x + 1) is der(x) on timed steps (the change next(x) - x) and on
+// discrete steps (the free value of der(x)), as for a port connected to such
+// an expression.
+TEST(Hreltl, DerivativeOfALinearExpression)
+{
+  HreltlEnv e;
+  node_ptr formula = nullptr;
+  // The reader takes derivatives of names only: the expressions replace
+  // the placeholders a, b, c, d in the property read.
+  Hreltl_ptr p = e.read(
+      "VAR x : continuous; n : integer; a : continuous; b : continuous; c : continuous; d : integer;\n"
+      "CONSTRAINT G der(x) = 1 & G der(a) = 1 & G der(b) = 2 & G der(c) = 1 & G der(d) = 0");
+  auto num = [&](int v) { return ExprMgr_number((ExprMgr_ptr)TarvoEnv_get_value(e.env, ENV_EXPR_MANAGER), v); };
+  std::function<node_ptr(node_ptr)> subst = [&](node_ptr n) -> node_ptr {
+    if (n == nullptr) return n;
+    const int k = node_get_type(n);
+    if (k == ATOM) {
+      const std::string name = e.print(n);
+      node_ptr x = sym_atom(e, "x");
+      if (name == "a") return T(e, PLUS, x, num(1));
+      if (name == "b") return T(e, MINUS, T(e, TIMES, num(2), x),
+                                  num(3));
+      if (name == "c") return T(e, DIVIDE, x, num(2));
+      if (name == "d") return T(e, DIVIDE, sym_atom(e, "n"), num(2));
+      return n;
+    }
+    if (k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP) return n;
+    return T(e, k, subst(car(n)), subst(cdr(n)));
+  };
+  Olist_ptr props = Hreltl_get_hreltl_properties(p);
+  ASSERT_EQ(Olist_get_size(props), 1);
+  node_ptr prop = (node_ptr)Oiter_element(Olist_first(props));
+  setcar(prop, subst(car(prop)));
+  HrcNode_ptr m = Hreltl_Sat_discretize(e.env, p, &formula);
+  auto var = [&](const char* name) { return HrcNode_find_var(m, sym_atom(e, name), VAR) != nullptr; };
+  auto ivar = [&](const char* name) { return HrcNode_find_var(m, sym_atom(e, name), IVAR) != nullptr; };
+  EXPECT_TRUE(var("\"next(x) - x = delta_time\"")) << e.print(formula);
+  EXPECT_TRUE(var("\"2 * (next(x) - x) = 2 * delta_time\"")) << e.print(formula);
+  EXPECT_TRUE(var("\"(next(x) - x) / 2 = delta_time\"")) << e.print(formula);
+  EXPECT_FALSE(var("\"next(x + 1) - (x + 1) = delta_time\""));
+  // An integer quotient rounds: its change is not read through n.
+  EXPECT_NE(e.print(formula).find("next(n / 2) - n / 2"), std::string::npos) << e.print(formula);
+  EXPECT_TRUE(ivar("\"der(x) \""));
+  EXPECT_FALSE(ivar("\"der(x + 1) \""));
+  EXPECT_FALSE(ivar("\"der(2 * x - 3) \""));
+  EXPECT_FALSE(ivar("\"der(x / 2) \""));
+  HrcNode_destroy(m);
   Hreltl_destroy(p);
 }
 
