@@ -95,9 +95,25 @@ class HybridSystem {
     if (!tableaux_.empty() && env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     for (const Pending& t : tableaux_) {
       node_ptr formula = ZelkImplementation_resolve_indices(t.c, plain(t.formula), true);
-      check_held(t.c, contextualize(t.c, t.q, formula));
-      tableau(t.c, t.q, formula);
+      // A conjunct always (f), f without temporal operators, over values
+      // that move with time is a constraint of every step; the others share
+      // the tableau.
+      node_ptr rest = nullptr;
+      bool moved = false;
+      for (node_ptr k : conjuncts(formula)) {
+        if (is_always_now(k) && !all_held(contextualize(t.c, t.q, k))) {
+          step_formulas_.push_back({t.c, t.q, always_body(k), false});
+          moved = true;
+          continue;
+        }
+        rest = rest == nullptr ? k : find(AND, rest, k);
+      }
+      if (!moved) rest = formula;
+      if (rest == nullptr) continue;
+      check_held(t.c, contextualize(t.c, t.q, rest));
+      tableau(t.c, t.q, rest);
     }
+    for (StepFormula& f : step_formulas_) prepare_step_formula(f);
     // The monitors of compassion pairs read their conditions at the
     // network's states, as the contracts read hybrid traces only for values
     // that stay still while time passes.
@@ -116,6 +132,7 @@ class HybridSystem {
       env_module_ = nullptr;
     }
     step_leaves_together();
+    write_step_formulas();
     // Processes were pushed in declaration order: the child list is a stack
     // whose top is the last declared, as the compiler builds it.
     DravinHrcNode_ptr result = main_;
@@ -557,21 +574,28 @@ class HybridSystem {
   // interval and next and previous states are those of discrete steps only.
   // The two readings agree on formulas without next and previous
   // operators over values that stay still while time passes: those are the
-  // constraints and temporal connections written here.
+  // constraints and temporal connections written as tableaux (those that
+  // read the next or the previous step are constraints of every step,
+  // below). An event holds at discrete steps only, which the network's
+  // states, where the event is a variable of main, do not tell: a
+  // constraint does not read events.
   [[noreturn]] void refuse_formula(ZelkComponent_ptr c, node_ptr what, const std::string& why)
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
-         ":\na hybrid system implementation writes constraints and temporal connections without next and "
-         "previous operators over values that do not change while time passes\n");
+         ":\na hybrid system implementation writes constraints and temporal connections without events, over "
+         "values that do not change while time passes, except relations over continuous values in always (f), f "
+         "without other temporal operators than next and previous ones\n");
   }
 
-  // No next(), X, Y or Z and no event in `e`, a formula over c's symbols.
-  void check_stepless(ZelkComponent_ptr c, node_ptr e)
+  // No next(), X, Y or Z (unless `steps`) and no event in `e`, a formula
+  // over c's symbols.
+  void check_stepless(ZelkComponent_ptr c, node_ptr e, bool steps = false)
   {
     if (e == nullptr || is_leaf_node(e)) return;
     switch (node_get_type(e)) {
       case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT:
+        if (steps) break;
         refuse_formula(c, plain(e), "which speaks of the next or previous step");
       case ATOM: case DOT: case ARRAY:
         if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) {
@@ -581,18 +605,337 @@ class HybridSystem {
         break;
       default: break;
     }
-    check_stepless(c, car(e));
-    check_stepless(c, cdr(e));
+    check_stepless(c, car(e), steps);
+    check_stepless(c, cdr(e), steps);
+  }
+  void check_eventless(ZelkComponent_ptr c, node_ptr e) { check_stepless(c, e, true); }
+
+  /* ------------------------------------ constraints of every step */
+  // A constraint always (f) whose f reads the next step (X, next()) or the
+  // previous one (Y, Z), but not both, of values that stay still while time
+  // passes, and no other temporal operator, is a constraint of every step
+  // of the network. On hybrid traces the next state is that of a discrete
+  // step only, as is the previous one: X g holds where the step from here is
+  // discrete and g holds after it, a relation over next values where the
+  // step is discrete and the relation holds over both states, Y g where
+  // the step to here was discrete and g held before it, Z g where it was
+  // timed or g held before it; every step of the network is a discrete
+  // step or a part of a timed one. So f over the next step is a TRANS over
+  // the step from each state, f over the previous step a TRANS over the
+  // step to each state after the first and an INIT for the first (where Y g
+  // is false and Z g true). The tableau of the other formulas cannot hold
+  // such values: its variables hold still while time passes.
+  struct StepFormula {
+    ZelkComponent_ptr c;
+    node_ptr q;
+    node_ptr body;  // f, in c's names, then in main's
+    bool past;
+  };
+  std::vector<StepFormula> step_formulas_;
+
+  static bool is_connective(node_ptr e)
+  {
+    switch (node_get_type(e)) {
+      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: return true;
+      default: return false;
+    }
+  }
+  static bool is_relation(node_ptr e)
+  {
+    switch (node_get_type(e)) {
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: return true;
+      default: return false;
+    }
+  }
+  static bool contains(node_ptr e, const std::function<bool(int)>& type)
+  {
+    if (e == nullptr || is_leaf_node(e)) return false;
+    if (type(node_get_type(e))) return true;
+    if (node_get_type(e) == ATOM) return false;
+    return contains(car(e), type) || contains(cdr(e), type);
+  }
+  static bool is_step_op(int t) { return t == NEXT || t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT; }
+  static bool is_time_op(int t)
+  {
+    switch (t) {
+      case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_FUTURE: case OP_ONCE:
+      case OP_HISTORICAL: case UNTIL: case SINCE: case RELEASES: case TRIGGERED: return true;
+      default: return false;
+    }
+  }
+  static bool reads_steps(node_ptr e) { return contains(e, is_step_op); }
+  std::vector<node_ptr> conjuncts(node_ptr e)
+  {
+    if (e != nullptr && node_get_type(e) == AND && car(e) != nullptr && cdr(e) != nullptr) {
+      std::vector<node_ptr> v = conjuncts(car(e));
+      for (node_ptr k : conjuncts(cdr(e))) v.push_back(k);
+      return v;
+    }
+    return {e};
+  }
+
+  [[noreturn]] void refuse_step(ZelkComponent_ptr c, node_ptr what, const std::string& why)
+  {
+    fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
+         " reads " + text(what) + ", " + why +
+         ":\na hybrid system implementation writes next and previous operators in constraints and temporal "
+         "connections always (f) only, where f reads either the next step (X, next) or the previous one (Y, Z), "
+         "of values that do not change while time passes, through no other temporal operator\n");
+  }
+
+  // Whether f reads the next step or the previous one; refuses any other
+  // shape.
+  void step_shape(ZelkComponent_ptr c, node_ptr e, bool& future, bool& past)
+  {
+    if (e == nullptr || is_leaf_node(e)) return;
+    if (is_connective(e)) {
+      step_shape(c, car(e), future, past);
+      step_shape(c, cdr(e), future, past);
+      return;
+    }
+    switch (node_get_type(e)) {
+      case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case NEXT:
+        if (contains(car(e), is_time_op)) refuse_step(c, plain(e), "a temporal operator under a next or previous one");
+        (node_get_type(e) == OP_NEXT || node_get_type(e) == NEXT ? future : past) = true;
+        return;
+      default: break;
+    }
+    if (contains(e, [](int t) { return is_time_op(t) && t != NEXT; })) {
+      refuse_step(c, plain(e), "a temporal operator beside a next or previous one");
+    }
+    if (!contains(e, [](int t) { return t == NEXT; })) return;
+    // next() of values inside a relation: the relation over both states.
+    if (!is_relation(e)) refuse_step(c, plain(e), "next() inside an expression that is not a relation");
+    std::function<void(node_ptr)> nested = [&](node_ptr n) {
+      if (n == nullptr || is_leaf_node(n) || node_get_type(n) == ATOM) return;
+      if (node_get_type(n) == NEXT && contains(car(n), is_time_op)) {
+        refuse_step(c, plain(n), "a temporal operator under a next or previous one");
+      }
+      nested(car(n));
+      nested(cdr(n));
+    };
+    nested(e);
+    future = true;
+  }
+
+  static node_ptr always_body(node_ptr k)
+  {
+    while (k != nullptr && node_get_type(k) == OP_GLOBAL) k = car(k);
+    return k;
+  }
+  // always (f), f without temporal operators.
+  static bool is_always_now(node_ptr k)
+  {
+    return k != nullptr && node_get_type(k) == OP_GLOBAL && !contains(always_body(k), is_time_op);
+  }
+  // Every value the formula (in main's names) reads outside its temporal
+  // operators and connectives stays still while time passes.
+  bool all_held(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return true;
+    if (is_connective(e) || is_time_op(node_get_type(e))) return all_held(car(e)) && all_held(cdr(e));
+    return held(e, nullptr, {});
+  }
+
+  // The conjunct k of the constraints of component c at q: always (f).
+  void step_formula(ZelkComponent_ptr c, node_ptr q, node_ptr k)
+  {
+    node_ptr body = k;
+    if (body == nullptr || node_get_type(body) != OP_GLOBAL) refuse_step(c, plain(k), "which is not always (f)");
+    body = always_body(body);
+    bool future = false, past = false;
+    step_shape(c, body, future, past);
+    if (future && past) refuse_step(c, plain(k), "which speaks of both the next and the previous step");
+    check_eventless(c, body);
+    step_formulas_.push_back({c, q, body, past});
+  }
+
+  // The names main defines, by their bodies (a formula then shows the
+  // relations it reads).
+  node_ptr expand(node_ptr e, int depth = 0)
+  {
+    if (e == nullptr || is_leaf_node(e) || depth > 1000) return e;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: {
+        if (main_defines_.empty()) {
+          each(HrcNode_get_defines_iter(HRC_NODE(main_)), [&](node_ptr d) { main_defines_[norm(car(d))] = cdr(d); });
+        }
+        auto it = main_defines_.find(norm(e));
+        return it != main_defines_.end() ? expand(it->second, depth + 1) : e;
+      }
+      default: break;
+    }
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), expand(car(e), depth + 1), expand(cdr(e), depth + 1),
+                                  node_get_lineno(e));
+  }
+  std::map<node_ptr, node_ptr> main_defines_;
+
+  // A constraint of every step in main's names, its defines shown. A
+  // relation over values that move with time reads them as the contracts
+  // read hybrid traces: at a point or over an open interval of a timed
+  // step, holding all along it; its continuity constraints (below) tie the
+  // interval to the points that bound it. A relation over next values
+  // holds over a discrete step, where nothing moves with time. Any other
+  // value must stay still while time passes.
+  void prepare_step_formula(StepFormula& f)
+  {
+    f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    std::function<void(node_ptr)> walk = [&](node_ptr e) {
+      if (e == nullptr || is_leaf_node(e)) return;
+      if (is_connective(e) || is_step_op(node_get_type(e))) {
+        walk(car(e));
+        walk(cdr(e));
+        return;
+      }
+      unreadable_ = false;
+      if (held(e, nullptr, {})) return;
+      if (unreadable_) {
+        refuse_formula(f.c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
+      }
+      if (!is_relation(e)) refuse_formula(f.c, e, "which changes while time passes and is not a relation");
+      if (contains(car(e), [](int t) { return t == NEXT; }) || contains(cdr(e), [](int t) { return t == NEXT; })) return;
+      auto boolean = [](int t) {
+        switch (t) {
+          case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL: case LT:
+          case GT: case LE: case GE: case TRUEEXP: case FALSEEXP: return true;
+          default: return false;
+        }
+      };
+      if (contains(car(e), boolean) || contains(cdr(e), boolean)) {
+        refuse_formula(f.c, e, "a relation over Boolean values that change while time passes");
+      }
+      const std::pair<node_ptr, node_ptr> key{norm(car(e)), norm(cdr(e))};
+      for (const auto& k : continuity_) {
+        if (k == key) return;
+      }
+      continuity_.push_back(key);
+    };
+    walk(f.body);
+    if (continuity_.empty() || time_point_ != nullptr) return;
+    // The time point: whether a state of the network is a point or an open
+    // interval of a timed step. It changes at every timed step, which no
+    // discrete variable does (they hold still while time passes): it is read
+    // from two continuous variables of the extra process that only grow
+    // while time passes, and at any rate.
+    if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
+    HrcNode_ptr e = HRC_NODE(env_module_);
+    node_ptr up = atom("__time_point_up"), down = atom("__time_point_down");
+    node_ptr continuous = find(CONTINUOUS, nullptr, nullptr);
+    HrcNode_add_state_variable(e, cons(up, continuous));
+    HrcNode_add_state_variable(e, cons(down, continuous));
+    node_ptr rising = find(AND, find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, up, nullptr, 0), number(0)),
+                           find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, down, nullptr, 0), number(0)));
+    DravinHrcNode_add_flow_expr(env_module_, rising);
+    time_point_ = find(GT, find(DOT, env_instance_, up), find(DOT, env_instance_, down));
+  }
+  std::vector<std::pair<node_ptr, node_ptr>> continuity_;  // (l, r) of relations over values that move with time
+  node_ptr time_point_ = nullptr;
+
+  // f with X g, next() and the relations over next values read at the
+  // step from a state, z telling that the step is discrete.
+  node_ptr over_next(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), over_next(car(e), z), over_next(cdr(e), z),
+                                    node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_NEXT) return find(AND, z, find(NEXT, car(e), nullptr));
+    if (node_get_type(e) == NEXT || contains(e, [](int t) { return t == NEXT; })) return find(AND, z, e);
+    return e;
+  }
+  // f with Y g and Z g read at the step to a state (z telling that it is
+  // discrete), its other values after that step.
+  node_ptr over_previous(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), over_previous(car(e), z), over_previous(cdr(e), z),
+                                    node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_PREC) return find(AND, z, car(e));
+    if (node_get_type(e) == OP_NOTPRECNOT) return find(OR, find(NOT, z, nullptr), car(e));
+    return find(NEXT, e, nullptr);
+  }
+  // f at the first state: nothing before it.
+  node_ptr at_start(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), at_start(car(e)), at_start(cdr(e)), node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_PREC) return find(FALSEEXP, nullptr, nullptr);
+    if (node_get_type(e) == OP_NOTPRECNOT) return find(TRUEEXP, nullptr, nullptr);
+    return e;
+  }
+
+  // The constraints of every step in main: a step is discrete where a
+  // process with events takes none of time (all of them let time pass
+  // together).
+  void write_step_formulas()
+  {
+    if (step_formulas_.empty()) return;
+    node_ptr process = nullptr;
+    for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
+      if (DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(child)) != nullptr) process = norm(HrcNode_get_instance_name(child));
+    }
+    if (process == nullptr) {
+      fail("Error: the network of the system implementation has no process with events, which a constraint over "
+           "the next or previous step reads\n");
+    }
+    node_ptr timed = norm(dravin_utils_get_time_event_value(env_));
+    node_ptr z = find(NOT, find(EQUAL, find(DOT, process, dravin_utils_get_event_symbol(env_)), timed), nullptr);
+    HrcNode_ptr m = HRC_NODE(main_);
+    for (const StepFormula& f : step_formulas_) {
+      // (f over the present state is a TRANS too: an invariant of main is
+      // read as one of the network's flows, which asks for a convex one.)
+      if (!f.past) {
+        HrcNode_add_trans_expr(m, over_next(f.body, z));
+      } else {
+        HrcNode_add_init_expr(m, at_start(f.body));
+        HrcNode_add_trans_expr(m, over_previous(f.body, z));
+      }
+    }
+    HrcNode_add_constants(m, cons(timed, nullptr));
+    if (time_point_ == nullptr) return;
+    // The network starts at a point; a discrete step goes from a point to a
+    // point, a timed step from a point to an interval or back (a timed step
+    // of no length is then no step of a run: it cannot change the time
+    // point).
+    node_ptr t = time_point_, d = find(NOT, z, nullptr);
+    auto nx = [&](node_ptr e) { return find(NEXT, e, nullptr); };
+    HrcNode_add_init_expr(m, t);
+    HrcNode_add_trans_expr(m, find(IMPLIES, z, find(AND, t, nx(t))));
+    HrcNode_add_trans_expr(m, find(IMPLIES, d, find(IFF, nx(t), find(NOT, t, nullptr))));
+    // A relation that holds over an interval holds at the points that bound
+    // it; one that is below (above) over an interval is at most (least) at
+    // the point that ends it.
+    for (const auto& [l, r] : continuity_) {
+      node_ptr eq = find(EQUAL, l, r);
+      HrcNode_add_trans_expr(m, find(IMPLIES, find(AND, find(NOT, t, nullptr), d), find(IMPLIES, eq, nx(eq))));
+      HrcNode_add_trans_expr(m, find(IMPLIES, find(AND, t, d), find(IMPLIES, nx(eq), eq)));
+      HrcNode_add_trans_expr(m, find(IMPLIES, d, find(AND, find(IMPLIES, find(LT, l, r), nx(find(LE, l, r))),
+                                                    find(IMPLIES, find(GT, l, r), nx(find(GE, l, r))))));
+    }
   }
 
   // Whether the value of expression e (in the names of module m, main when
   // m is null; `actuals` the values of m's formal parameters) stays still
   // while time passes: it reads discrete variables of main or discrete
   // variables of a process only, directly or through defines.
+  // A value that is not held and is not a variable of continuous type
+  // either (an input variable, which changes at every step, a derivative,
+  // an event clock, or a symbol deeper in a process) sets `unreadable_`.
+  bool unreadable_ = false;
+  bool unreadable()
+  {
+    unreadable_ = true;
+    return false;
+  }
   bool held(node_ptr e, HrcNode_ptr m, const std::map<node_ptr, node_ptr>& actuals, int depth = 0)
   {
     if (e == nullptr || is_leaf_node(e)) return true;
-    if (depth > 1000) return false;
+    if (depth > 1000) return unreadable();
     switch (node_get_type(e)) {
       case ATOM: case DOT: case ARRAY: {
         node_ptr n = norm(e);
@@ -627,7 +970,7 @@ class HybridSystem {
             declared(HrcNode_get_frozen_variables_iter(module), continuous)) {
           return !continuous;
         }
-        if (declared(HrcNode_get_input_variables_iter(module), continuous)) return false;
+        if (declared(HrcNode_get_input_variables_iter(module), continuous)) return unreadable();
         if (m == nullptr && node_get_type(e) == DOT) {
           // A symbol of a process: its module, the process's actuals.
           for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
@@ -654,12 +997,13 @@ class HybridSystem {
         // A name declared nowhere is a constant (the compiler refuses any
         // other); a dotted one is a symbol deeper in a process, which is not
         // looked into.
-        return node_get_type(e) == ATOM && (m != nullptr || !is_process_name(n));
+        if (node_get_type(e) == ATOM && (m != nullptr || !is_process_name(n))) return true;
+        return unreadable();
       }
-      case DRAVIN_DER: return false;
+      case DRAVIN_DER: return unreadable();
       default:
         // The HRELTL range (derivatives, event clocks): values of time.
-        if (node_get_type(e) >= 7000 && node_get_type(e) <= 7016) return false;
+        if (node_get_type(e) >= 7000 && node_get_type(e) <= 7016) return unreadable();
         return held(car(e), m, actuals, depth + 1) && held(cdr(e), m, actuals, depth + 1);
     }
   }
@@ -823,8 +1167,21 @@ class HybridSystem {
       kept = kept == nullptr ? constraint : find(AND, kept, constraint);
     }
     if (kept != nullptr) {
-      check_stepless(c, kept);
-      tableaux_.push_back({c, q, kept});
+      // Conjuncts that read the next or the previous step are written as
+      // constraints of every step; the others share one tableau.
+      node_ptr rest = nullptr;
+      bool moved = false;
+      for (node_ptr k : conjuncts(kept)) {
+        if (reads_steps(k)) {
+          step_formula(c, q, k);
+          moved = true;
+          continue;
+        }
+        check_stepless(c, k);
+        rest = rest == nullptr ? k : find(AND, rest, k);
+      }
+      if (!moved) rest = kept;
+      if (rest != nullptr) tableaux_.push_back({c, q, rest});
     }
     add_properties(c, q, main_);
     Olist_ptr subs = ZelkComponent_get_sub_list(c);

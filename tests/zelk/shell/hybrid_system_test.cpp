@@ -713,6 +713,15 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       {"always (in the future (not cmd))", "FALSE", "OK", "OK"},
       {"always (in the future (not cmd)) or always cmd", "FALSE", "OK", "NOT OK"},
       {"TRUE", "FALSE", "OK", "NOT OK"},
+      // The command holds only where a discrete step takes it back: never
+      // while time passes.
+      {"always (cmd -> next(cmd) = FALSE)", "cmd", "OK", "OK"},
+      {"always (Y cmd -> not cmd) and always (cmd -> X cmd)", "cmd", "OK", "OK"},
+      // Relations over the level: it cannot pass 2 on its way up, and it
+      // is at most 3 after any discrete step from a state of the command
+      // (and never while time passes with it).
+      {"always (level != 2)", "cmd", "OK", "OK"},
+      {"always (cmd -> X (level <= 3))", "cmd", "OK", "OK"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -747,15 +756,18 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  for (const char* refused : {"always (cmd -> next(cmd) = FALSE)", "always (go -> cmd)", "always (not alarm)",
-                              "always (cmd -> level <= 4)"}) {
+  // Refused: an event; values that move with time under other temporal
+  // operators than next and previous ones, or a derivative; next and
+  // previous operators under or beside other temporal operators, or both
+  // at once.
+  for (const char* refused : {"always (go -> cmd)", "always (go -> X cmd)", "always (in the future (level > 2))",
+                              "always (der(level) <= 1)", "in the future (X cmd)", "always (X (X cmd))",
+                              "always (X cmd -> Y cmd)", "cmd -> X cmd"}) {
     SCOPED_TRACE(refused);
     std::ofstream(dir.path + "/plant.jov") << plant(refused);
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
-    EXPECT_NE(out.find("a hybrid system implementation writes constraints and temporal connections without next"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("a hybrid system implementation writes"), std::string::npos) << out;
     EXPECT_NE(access((dir.path + "/refused.lumo").c_str(), F_OK), 0);
   }
 }
@@ -1596,6 +1608,150 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     }
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
+}
+
+
+// Random constraints always (f) whose f reads the next step (X, next()) or
+// the previous one (Y) of discrete inputs, or relations over the tank's
+// level, which moves with time, alone or in a composite one level down,
+// beside a tank filled by the command. A constraint restricts the runs
+// of the network exactly as the same formula assumed by a contract does on
+// the network without it: each contract k is checked once under the
+// constraint and once as "assume the constraint, guarantee k" without it,
+// and no two decided verdicts may differ. The constraint itself must not
+// fail under itself, and every counterexample found under the constraint
+// keeps it on each step it shows (the next state is that of a discrete
+// step only, as is the previous one).
+TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261223);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  // A formula over cmd and b (x and z one level down) and its value on a
+  // run: state i, the step lengths into each state.
+  struct F {
+    std::string op;  // "atom", "rel", "X", "Y", "nexteq", "not", "and", "or", "->", "<->"
+    std::string atom, other;
+    std::vector<F> kids;
+  };
+  bool inside = false;
+  auto name = [&](const std::string& a) { return inside ? (a == "cmd" ? std::string("x") : std::string("z")) : a; };
+  std::function<std::string(const F&)> print = [&](const F& f) -> std::string {
+    if (f.op == "atom") return name(f.atom);
+    if (f.op == "rel") return "(level " + f.atom + " " + f.other + ")";
+    if (f.op == "X" || f.op == "Y") return f.op + " (" + print(f.kids[0]) + ")";
+    if (f.op == "nexteq") return "(next(" + name(f.atom) + ") = " + name(f.other) + ")";
+    if (f.op == "not") return "not (" + print(f.kids[0]) + ")";
+    return "(" + print(f.kids[0]) + " " + f.op + " " + print(f.kids[1]) + ")";
+  };
+  std::function<F(int, bool)> random = [&](int depth, bool past) -> F {
+    const char* atoms[] = {"cmd", "b"};
+    const char* relations[] = {"<=", ">", "!=", ">="};
+    auto relation = [&] { return F{"rel", relations[pick(0, 3)], std::to_string(pick(1, 2)), {}}; };
+    const int op = depth == 0 ? pick(0, 2) : pick(0, 7);
+    if (op == 0 || (op == 2 && past)) return pick(0, 3) == 0 ? relation() : F{"atom", atoms[pick(0, 1)], "", {}};
+    if (op == 1) {
+      F inner = pick(0, 2) == 0 ? F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}}
+                : pick(0, 2) == 0 ? relation()
+                                  : F{"atom", atoms[pick(0, 1)], "", {}};
+      return F{past ? "Y" : "X", "", "", {inner}};
+    }
+    if (op == 2) return F{"nexteq", atoms[pick(0, 1)], atoms[pick(0, 1)], {}};
+    if (op == 3) return F{"not", "", "", {random(depth - 1, past)}};
+    const char* ops[] = {"and", "or", "->", "<->"};
+    return F{ops[op - 4], "", "", {random(depth - 1, past), random(depth - 1, past)}};
+  };
+  std::function<bool(const F&, const TraceRun&, size_t)> holds = [&](const F& f, const TraceRun& r, size_t i) {
+    auto v = [&](const std::string& a, size_t k) { return r.states[k].at(a) != 0; };
+    if (f.op == "atom") return v(f.atom, i);
+    if (f.op == "rel") {
+      double l = 0;
+      for (const auto& [n, x] : r.states[i]) {
+        if (n.size() >= 7 && n.compare(n.size() - 7, 7, "c.level") == 0) l = x;
+      }
+      const double k = std::stod(f.other);
+      if (f.atom == "<=") return l <= k + 1e-9;
+      if (f.atom == ">") return l > k + 1e-9;
+      if (f.atom == ">=") return l >= k - 1e-9;
+      return !near(l, k);
+    }
+    if (f.op == "X") return near(r.deltas[i + 1], 0) && holds(f.kids[0], r, i + 1);
+    if (f.op == "Y") return i > 0 && near(r.deltas[i], 0) && holds(f.kids[0], r, i - 1);
+    if (f.op == "nexteq") return near(r.deltas[i + 1], 0) && v(f.atom, i + 1) == v(f.other, i);
+    if (f.op == "not") return !holds(f.kids[0], r, i);
+    const bool a = holds(f.kids[0], r, i), b = holds(f.kids[1], r, i);
+    if (f.op == "and") return a && b;
+    if (f.op == "or") return a || b;
+    if (f.op == "->") return !a || b;
+    return a == b;
+  };
+  auto spec = [](const std::string& constraint, const std::vector<std::pair<std::string, std::string>>& contracts,
+                 bool nested) {
+    std::string t = "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT b : boolean;\n"
+                    "  OUTPUT PORT level : continuous;\n";
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : " + contracts[k].first +
+           "; guarantee : " + contracts[k].second + ";\n";
+    }
+    if (nested) {
+      t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.x := cmd;\n  CONNECTION m.z := b;\n"
+           "  CONNECTION level := m.level;\n"
+           "COMPONENT Mid\n INTERFACE\n  INPUT PORT x : boolean;\n  INPUT PORT z : boolean;\n"
+           "  OUTPUT PORT level : continuous;\n"
+           " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := x;\n  CONNECTION level := t.level;\n"
+           "  CONSTRAINT " + constraint + ";\n";
+    } else {
+      t += " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+           "  CONSTRAINT " + constraint + ";\n";
+    }
+    return t + "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  };
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/s.map") << "Tank tank.lumo\n";
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  int decided = 0, replayed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const bool nested = round % 2 == 1, past = pick(0, 2) == 0;
+    const F c = random(pick(1, 3), past);
+    inside = nested;
+    const std::string constraint = "always " + print(c);
+    inside = false;
+    const std::string assumed = "always " + print(c);
+    std::vector<std::string> contracts = {assumed, "always (level <= 3)", "always (in the future (not cmd))",
+                                          "always " + print(random(pick(1, 2), pick(0, 1) == 0))};
+    SCOPED_TRACE(constraint + (nested ? ", nested" : ""));
+    std::vector<std::pair<std::string, std::string>> under, assuming;
+    for (const std::string& k : contracts) {
+      under.emplace_back("TRUE", k);
+      assuming.emplace_back(assumed, k);
+    }
+    std::ofstream(dir.path + "/c.jov") << spec(constraint, under, nested);
+    std::ofstream(dir.path + "/a.jov") << spec("TRUE", assuming, nested);
+    const std::string cout = run_script(dir.path, "zelk_check_composite_impl -i c.jov -m s.map -R -M -s c.lumo\nquit\n");
+    const std::string aout = run_script(dir.path, "zelk_check_composite_impl -i a.jov -m s.map -R -M -s a.lumo\nquit\n");
+    const std::vector<Check> cr = checks(cout), ar = checks(aout);
+    ASSERT_EQ(cr.size(), contracts.size()) << cout;
+    ASSERT_EQ(ar.size(), contracts.size()) << aout;
+    EXPECT_NE(cr[0].verdict, "NOT OK") << cout;
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      const bool both = cr[k].verdict != "BOUNDED OK" && ar[k].verdict != "BOUNDED OK";
+      if (both) {
+        EXPECT_EQ(cr[k].verdict, ar[k].verdict) << contracts[k] << "\n" << cout << "\n" << aout;
+        ++decided;
+      }
+      if (cr[k].verdict != "NOT OK") continue;
+      const TraceRun run = parse(cr[k].text);
+      ASSERT_FALSE(run.states.empty()) << cout;
+      const size_t last = past ? run.states.size() : run.states.size() - 1;
+      for (size_t i = 0; i < last; ++i) EXPECT_TRUE(holds(c, run, i)) << "state " << i + 1 << "\n" << cout;
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d verdicts compared, %d counterexamples replayed\n", rounds, decided, replayed);
+  EXPECT_GT(decided, rounds);
 }
 
 }  // namespace
