@@ -428,9 +428,9 @@ class HybridSystem {
   /* ------------------------------------------------------- declarations */
   // A symbol that nothing drives: a variable of main, or for a continuous
   // one a variable of the extra process shown in main through a define.
-  // Inputs and events are state variables of main: they change at its
-  // discrete steps.
-  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
+  // Inputs are state variables of main: they change at its discrete steps.
+  // Events are its input variables.
+  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen, bool event = false)
   {
     HrcNode_ptr m = HRC_NODE(main_);
     if (continuous_elements(type)) {
@@ -442,6 +442,10 @@ class HybridSystem {
       node_ptr decl = cons(name, type);
       if (frozen) {
         HrcNode_add_frozen_variable(m, decl);
+      } else if (event) {
+        // An event holds at a discrete step only: an input variable, which
+        // the contracts read where the step from a state is discrete.
+        HrcNode_add_input_variable(m, decl);
       } else {
         HrcNode_add_state_variable(m, decl);
       }
@@ -485,7 +489,8 @@ class HybridSystem {
         add_define(under(p, f), it->second);
         return;
       }
-      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s));
+      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s),
+                   ZelkEvent_is_symbol_event(t, s));
     });
   }
 
@@ -576,9 +581,8 @@ class HybridSystem {
   // operators over values that stay still while time passes: those are the
   // constraints and temporal connections written as tableaux (those that
   // read the next or the previous step are constraints of every step,
-  // below). An event holds at discrete steps only, which the network's
-  // states, where the event is a variable of main, do not tell: a
-  // constraint does not read events.
+  // below, as are those that read events, which hold at discrete steps
+  // only).
   [[noreturn]] void refuse_formula(ZelkComponent_ptr c, node_ptr what, const std::string& why)
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
@@ -608,7 +612,19 @@ class HybridSystem {
     check_stepless(c, car(e), steps);
     check_stepless(c, cdr(e), steps);
   }
-  void check_eventless(ZelkComponent_ptr c, node_ptr e) { check_stepless(c, e, true); }
+  // Whether `e`, a formula over c's symbols, reads an event.
+  bool reads_event(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return false;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY:
+        if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) return true;
+        if (node_get_type(e) != ARRAY) return false;
+        break;
+      default: break;
+    }
+    return reads_event(c, car(e)) || reads_event(c, cdr(e));
+  }
 
   /* ------------------------------------ constraints of every step */
   // A constraint always (f) whose f reads the next step (X, next()) or the
@@ -623,8 +639,13 @@ class HybridSystem {
   // step or a part of a timed one. So f over the next step is a TRANS over
   // the step from each state, f over the previous step a TRANS over the
   // step to each state after the first and an INIT for the first (where Y g
-  // is false and Z g true). The tableau of the other formulas cannot hold
-  // such values: its variables hold still while time passes.
+  // is false and Z g true). An event holds where the step from the state is
+  // discrete (an input variable of main, it is read at that step only: in
+  // the present state, or under Y and Z). Relations over values that move
+  // with time are read as below (prepare_step_formula), with the other
+  // values, in always (f) without next and previous operators too. The
+  // tableau of the other formulas cannot hold such values: its variables
+  // hold still while time passes.
   struct StepFormula {
     ZelkComponent_ptr c;
     node_ptr q;
@@ -678,9 +699,11 @@ class HybridSystem {
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
-         ":\na hybrid system implementation writes next and previous operators in constraints and temporal "
-         "connections always (f) only, where f reads either the next step (X, next) or the previous one (Y, Z), "
-         "of values that do not change while time passes, through no other temporal operator\n");
+         ":\na hybrid system implementation writes next and previous operators and events in constraints and "
+         "temporal connections always (f) only, where f reads either the next step (X, next) or the previous one "
+         "(Y, Z), through no other temporal operator, of values that do not change while time passes or "
+         "relations over continuous values, and events of the present step only (under Y or Z when f reads the "
+         "previous step)\n");
   }
 
   // Whether f reads the next step or the previous one; refuses any other
@@ -701,7 +724,7 @@ class HybridSystem {
       default: break;
     }
     if (contains(e, [](int t) { return is_time_op(t) && t != NEXT; })) {
-      refuse_step(c, plain(e), "a temporal operator beside a next or previous one");
+      refuse_step(c, plain(e), "a temporal operator other than next and previous ones");
     }
     if (!contains(e, [](int t) { return t == NEXT; })) return;
     // next() of values inside a relation: the relation over both states.
@@ -746,7 +769,6 @@ class HybridSystem {
     bool future = false, past = false;
     step_shape(c, body, future, past);
     if (future && past) refuse_step(c, plain(k), "which speaks of both the next and the previous step");
-    check_eventless(c, body);
     step_formulas_.push_back({c, q, body, past});
   }
 
@@ -780,11 +802,25 @@ class HybridSystem {
   void prepare_step_formula(StepFormula& f)
   {
     f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    // Depth under X and next(), and under Y and Z.
+    int next_depth = 0, previous_depth = 0;
     std::function<void(node_ptr)> walk = [&](node_ptr e) {
       if (e == nullptr || is_leaf_node(e)) return;
       if (is_connective(e) || is_step_op(node_get_type(e))) {
+        const int t = node_get_type(e);
+        int& depth = t == OP_NEXT || t == NEXT ? next_depth : previous_depth;
+        if (is_step_op(t)) ++depth;
         walk(car(e));
         walk(cdr(e));
+        if (is_step_op(t)) --depth;
+        return;
+      }
+      if (is_main_input(e)) {
+        // An event of the present step: read where the step from the
+        // state is discrete, which the network shows at that step only.
+        if (f.past ? previous_depth == 0 : next_depth > 0) {
+          refuse_step(f.c, e, f.past ? "an event outside the previous step" : "an event of the next step");
+        }
         return;
       }
       unreadable_ = false;
@@ -831,6 +867,29 @@ class HybridSystem {
   std::vector<std::pair<node_ptr, node_ptr>> continuity_;  // (l, r) of relations over values that move with time
   node_ptr time_point_ = nullptr;
 
+  // The input variables of main (events, and inputs of behaviours).
+  bool is_main_input(node_ptr e)
+  {
+    if (e == nullptr || (node_get_type(e) != ATOM && node_get_type(e) != DOT && node_get_type(e) != ARRAY)) {
+      return false;
+    }
+    if (main_inputs_.empty()) {
+      each(HrcNode_get_input_variables_iter(HRC_NODE(main_)), [&](node_ptr d) { main_inputs_.insert(norm(car(d))); });
+    }
+    return main_inputs_.count(norm(e)) > 0;
+  }
+  std::set<node_ptr> main_inputs_;
+  // e with each event v read as z & v: it holds where the step from the
+  // state is discrete only.
+  node_ptr events_at(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_main_input(e)) return find(AND, z, e);
+    if (!is_connective(e)) return e;
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), events_at(car(e), z), events_at(cdr(e), z),
+                                  node_get_lineno(e));
+  }
+
   // f with X g, next() and the relations over next values read at the
   // step from a state, z telling that the step is discrete.
   node_ptr over_next(node_ptr e, node_ptr z)
@@ -842,7 +901,7 @@ class HybridSystem {
     }
     if (node_get_type(e) == OP_NEXT) return find(AND, z, find(NEXT, car(e), nullptr));
     if (node_get_type(e) == NEXT || contains(e, [](int t) { return t == NEXT; })) return find(AND, z, e);
-    return e;
+    return events_at(e, z);
   }
   // f with Y g and Z g read at the step to a state (z telling that it is
   // discrete), its other values after that step.
@@ -853,8 +912,8 @@ class HybridSystem {
       return NodeMgr_new_lined_node(nodes_, node_get_type(e), over_previous(car(e), z), over_previous(cdr(e), z),
                                     node_get_lineno(e));
     }
-    if (node_get_type(e) == OP_PREC) return find(AND, z, car(e));
-    if (node_get_type(e) == OP_NOTPRECNOT) return find(OR, find(NOT, z, nullptr), car(e));
+    if (node_get_type(e) == OP_PREC) return find(AND, z, events_at(car(e), z));
+    if (node_get_type(e) == OP_NOTPRECNOT) return find(OR, find(NOT, z, nullptr), events_at(car(e), z));
     return find(NEXT, e, nullptr);
   }
   // f at the first state: nothing before it.
@@ -1142,7 +1201,8 @@ class HybridSystem {
       if (ZelkComponent_is_input_symbol(c, s)) return;
       auto it = outputs.find(name);
       if (it == outputs.end()) {
-        declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
+        declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s),
+                     ZelkEvent_is_symbol_event(c, s));
       } else if (is_array(c, s)) {
         add_define(under(q, name), array_value(c, s, it->second, prefixed("_", q, name)));
       } else if (it->second.whole != nullptr) {
@@ -1172,7 +1232,7 @@ class HybridSystem {
       node_ptr rest = nullptr;
       bool moved = false;
       for (node_ptr k : conjuncts(kept)) {
-        if (reads_steps(k)) {
+        if (reads_steps(k) || reads_event(c, k)) {
           step_formula(c, q, k);
           moved = true;
           continue;
@@ -1294,7 +1354,8 @@ class HybridSystem {
       if (p == nullptr) {
         dangling = f;  // the system's own inputs, declared in main
       } else {
-        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s));
+        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s),
+                     ZelkEvent_is_symbol_event(t, s));
       }
       Olist_append(actuals, cons(dangling, nullptr));
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -722,6 +723,10 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       // (and never while time passes with it).
       {"always (level != 2)", "cmd", "OK", "OK"},
       {"always (cmd -> X (level <= 3))", "cmd", "OK", "OK"},
+      // An event holds at discrete steps only: the command with it, or
+      // after it, does not keep time from passing.
+      {"always (go -> cmd)", "cmd", "NOT OK", nullptr},
+      {"always (Y go -> not cmd)", "cmd", "NOT OK", nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -732,7 +737,9 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     const std::vector<Check> r = checks(out);
     ASSERT_EQ(r.size(), 2u) << out;
     EXPECT_EQ(r[0].verdict, k.capped) << out;
-    EXPECT_EQ(r[1].verdict, k.live) << out;
+    if (k.live != nullptr) {
+      EXPECT_EQ(r[1].verdict, k.live) << out;  // null: no lasso shows the answer
+    }
     std::ifstream in(dir.path + "/plant.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool fair = std::string(k.constraint).find("future") != std::string::npos;
@@ -756,14 +763,15 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  // Refused: an event; values that move with time under other temporal
-  // operators than next and previous ones, or a derivative; next and
-  // previous operators under or beside other temporal operators, or both
-  // at once.
-  for (const char* refused : {"always (go -> cmd)", "always (go -> X cmd)", "always (in the future (level > 2))",
+  // Refused: an event of the next step, or in a relation; values that
+  // move with time under other temporal operators than next and previous
+  // ones, or a derivative; next and previous operators under or beside
+  // other temporal operators, or both at once.
+  for (const char* refused : {"always (X go)", "always (cmd -> (go = cmd))", "always (in the future (level > 2))",
                               "always (der(level) <= 1)", "in the future (X cmd)", "always (X (X cmd))",
                               "always (X cmd -> Y cmd)", "cmd -> X cmd"}) {
     SCOPED_TRACE(refused);
+    std::remove((dir.path + "/refused.lumo").c_str());
     std::ofstream(dir.path + "/plant.jov") << plant(refused);
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
@@ -1612,9 +1620,10 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 
 
 // Random constraints always (f) whose f reads the next step (X, next()) or
-// the previous one (Y) of discrete inputs, or relations over the tank's
-// level, which moves with time, alone or in a composite one level down,
-// beside a tank filled by the command. A constraint restricts the runs
+// the previous one (Y) of discrete inputs, an event (of the present step,
+// or under Y), or relations over the tank's level, which moves with time,
+// alone or in a composite one level down, beside a tank filled by the
+// command. A constraint restricts the runs
 // of the network exactly as the same formula assumed by a contract does on
 // the network without it: each contract k is checked once under the
 // constraint and once as "assume the constraint, guarantee k" without it,
@@ -1637,7 +1646,10 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     std::vector<F> kids;
   };
   bool inside = false;
-  auto name = [&](const std::string& a) { return inside ? (a == "cmd" ? std::string("x") : std::string("z")) : a; };
+  auto name = [&](const std::string& a) {
+    if (!inside) return a;
+    return a == "cmd" ? std::string("x") : a == "b" ? std::string("z") : std::string("e");
+  };
   std::function<std::string(const F&)> print = [&](const F& f) -> std::string {
     if (f.op == "atom") return name(f.atom);
     if (f.op == "rel") return "(level " + f.atom + " " + f.other + ")";
@@ -1651,11 +1663,14 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     const char* relations[] = {"<=", ">", "!=", ">="};
     auto relation = [&] { return F{"rel", relations[pick(0, 3)], std::to_string(pick(1, 2)), {}}; };
     const int op = depth == 0 ? pick(0, 2) : pick(0, 7);
-    if (op == 0 || (op == 2 && past)) return pick(0, 3) == 0 ? relation() : F{"atom", atoms[pick(0, 1)], "", {}};
+    // The event is read at the present step, or under Y.
+    if (op == 0 || (op == 2 && past)) {
+      return pick(0, 3) == 0 ? relation() : F{"atom", !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+    }
     if (op == 1) {
       F inner = pick(0, 2) == 0 ? F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}}
                 : pick(0, 2) == 0 ? relation()
-                                  : F{"atom", atoms[pick(0, 1)], "", {}};
+                                  : F{"atom", past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
       return F{past ? "Y" : "X", "", "", {inner}};
     }
     if (op == 2) return F{"nexteq", atoms[pick(0, 1)], atoms[pick(0, 1)], {}};
@@ -1665,6 +1680,11 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   };
   std::function<bool(const F&, const TraceRun&, size_t)> holds = [&](const F& f, const TraceRun& r, size_t i) {
     auto v = [&](const std::string& a, size_t k) { return r.states[k].at(a) != 0; };
+    // The event of the step from state i, printed with that step.
+    if (f.op == "atom" && f.atom == "go") {
+      return i + 1 < r.states.size() && near(r.deltas[i + 1], 0) && r.states[i + 1].count("go") > 0 &&
+             r.states[i + 1].at("go") != 0;
+    }
     if (f.op == "atom") return v(f.atom, i);
     if (f.op == "rel") {
       double l = 0;
@@ -1690,16 +1710,16 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   auto spec = [](const std::string& constraint, const std::vector<std::pair<std::string, std::string>>& contracts,
                  bool nested) {
     std::string t = "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT b : boolean;\n"
-                    "  OUTPUT PORT level : continuous;\n";
+                    "  INPUT PORT go : event;\n  OUTPUT PORT level : continuous;\n";
     for (size_t k = 0; k < contracts.size(); ++k) {
       t += "  CONTRACT k" + std::to_string(k) + " assume : " + contracts[k].first +
            "; guarantee : " + contracts[k].second + ";\n";
     }
     if (nested) {
-      t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.x := cmd;\n  CONNECTION m.z := b;\n"
+      t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.x := cmd;\n  CONNECTION m.z := b;\n  CONNECTION m.e := go;\n"
            "  CONNECTION level := m.level;\n"
            "COMPONENT Mid\n INTERFACE\n  INPUT PORT x : boolean;\n  INPUT PORT z : boolean;\n"
-           "  OUTPUT PORT level : continuous;\n"
+           "  INPUT PORT e : event;\n  OUTPUT PORT level : continuous;\n"
            " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := x;\n  CONNECTION level := t.level;\n"
            "  CONSTRAINT " + constraint + ";\n";
     } else {
@@ -1721,7 +1741,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     inside = false;
     const std::string assumed = "always " + print(c);
     std::vector<std::string> contracts = {assumed, "always (level <= 3)", "always (in the future (not cmd))",
-                                          "always " + print(random(pick(1, 2), pick(0, 1) == 0))};
+                                          "always " + print(random(pick(1, 2), pick(0, 1) == 0)),
+                                          "always (go -> X TRUE)"};
     SCOPED_TRACE(constraint + (nested ? ", nested" : ""));
     std::vector<std::pair<std::string, std::string>> under, assuming;
     for (const std::string& k : contracts) {
@@ -1736,6 +1757,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     ASSERT_EQ(cr.size(), contracts.size()) << cout;
     ASSERT_EQ(ar.size(), contracts.size()) << aout;
     EXPECT_NE(cr[0].verdict, "NOT OK") << cout;
+    // An event holds at discrete steps only.
+    EXPECT_NE(cr.back().verdict, "NOT OK") << cout;
     for (size_t k = 0; k < contracts.size(); ++k) {
       const bool both = cr[k].verdict != "BOUNDED OK" && ar[k].verdict != "BOUNDED OK";
       if (both) {
