@@ -592,26 +592,6 @@ class HybridSystem {
          "without other temporal operators than next and previous ones\n");
   }
 
-  // No next(), X, Y or Z (unless `steps`) and no event in `e`, a formula
-  // over c's symbols.
-  void check_stepless(ZelkComponent_ptr c, node_ptr e, bool steps = false)
-  {
-    if (e == nullptr || is_leaf_node(e)) return;
-    switch (node_get_type(e)) {
-      case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT:
-        if (steps) break;
-        refuse_formula(c, plain(e), "which speaks of the next or previous step");
-      case ATOM: case DOT: case ARRAY:
-        if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) {
-          refuse_formula(c, plain(e), "an event, which holds at discrete steps only");
-        }
-        if (node_get_type(e) != ARRAY) return;
-        break;
-      default: break;
-    }
-    check_stepless(c, car(e), steps);
-    check_stepless(c, cdr(e), steps);
-  }
   // Whether `e`, a formula over c's symbols, reads an event.
   bool reads_event(ZelkComponent_ptr c, node_ptr e)
   {
@@ -1237,7 +1217,6 @@ class HybridSystem {
           moved = true;
           continue;
         }
-        check_stepless(c, k);
         rest = rest == nullptr ? k : find(AND, rest, k);
       }
       if (!moved) rest = kept;

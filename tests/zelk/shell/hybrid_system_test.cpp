@@ -1777,4 +1777,39 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   EXPECT_GT(decided, rounds);
 }
 
+
+// Without continuous values the architecture is a discrete one in hybrid
+// time too: constraints with next and previous operators and events get the
+// verdicts of discrete time (the next state is that of any step there).
+TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT go : event;\n"
+         "  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT k0 assume : TRUE; guarantee : always (a -> X (not a));\n"
+         "  CONTRACT k1 assume : TRUE; guarantee : always (o -> Y (not o));\n"
+         "  CONTRACT k2 assume : TRUE; guarantee : always (go -> a);\n"
+         "  CONTRACT k3 assume : TRUE; guarantee : always (in the future (not a));\n"
+         "  CONTRACT k4 assume : TRUE; guarantee : always (X TRUE);\n"
+         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
+         "  CONSTRAINT always (a -> X (not a)) and always (go -> a);\n"
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+  std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nEVENT e;\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leaf.lumo\n";
+  const std::string dout = run_script(
+      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m d.map -R -M -s h.smv\nquit\n");
+  const std::vector<Check> d = checks(dout), h = checks(hout);
+  ASSERT_EQ(d.size(), 5u) << dout;
+  ASSERT_EQ(h.size(), 5u) << hout;
+  const char* known[] = {"OK", "NOT OK", "OK", "OK", "OK"};
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(d[k].verdict, known[k]) << k << "\n" << dout;
+    EXPECT_EQ(h[k].verdict, known[k]) << k << "\n" << hout;
+  }
+}
+
 }  // namespace
