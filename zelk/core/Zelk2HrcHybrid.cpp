@@ -110,10 +110,34 @@ class HybridSystem {
       }
       if (!moved) rest = formula;
       if (rest == nullptr) continue;
-      check_held(t.c, contextualize(t.c, t.q, rest));
+      if (!all_held(contextualize(t.c, t.q, rest))) {
+        moving_.push_back({t.c, t.q, rest});
+        continue;
+      }
       tableau(t.c, t.q, rest);
     }
-    for (StepFormula& f : step_formulas_) prepare_step_formula(f);
+    for (const Pending& t : moving_) moving_main_.emplace_back(t.c, expand(contextualize(t.c, t.q, plain(t.formula))));
+    {
+      std::vector<StepFormula> steps;
+      for (StepFormula& f : step_formulas_) {
+        try {
+          prepare_step_formula(f);
+          steps.push_back(f);
+        } catch (NotAStep&) {
+          moving_main_.emplace_back(f.c, find(OP_GLOBAL, f.body, nullptr));  // f.body is in main's names
+        }
+      }
+      step_formulas_ = steps;
+    }
+    for (const auto& [c, f] : moving_main_) moving_tableau(c, f);
+    if (!rising_.empty()) {
+      node_ptr flow = nullptr;
+      for (node_ptr v : rising_) {
+        node_ptr r = find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, v, nullptr, 0), number(0));
+        flow = flow == nullptr ? r : find(AND, flow, r);
+      }
+      DravinHrcNode_add_flow_expr(env_module_, flow);
+    }
     // The monitors of compassion pairs read their conditions at the
     // network's states, as the contracts read hybrid traces only for values
     // that stay still while time passes.
@@ -587,9 +611,9 @@ class HybridSystem {
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
-         ":\na hybrid system implementation writes constraints and temporal connections without events, over "
-         "values that do not change while time passes, except relations over continuous values in always (f), f "
-         "without other temporal operators than next and previous ones\n");
+         ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
+         "events (not inside relations) and relations between values that move with time (not between Boolean "
+         "ones), without derivatives and event clocks\n");
   }
 
   // Whether `e`, a formula over c's symbols, reads an event.
@@ -675,19 +699,13 @@ class HybridSystem {
     return {e};
   }
 
-  [[noreturn]] void refuse_step(ZelkComponent_ptr c, node_ptr what, const std::string& why)
-  {
-    fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
-         " reads " + text(what) + ", " + why +
-         ":\na hybrid system implementation writes next and previous operators and events in constraints and "
-         "temporal connections always (f) only, where f reads either the next step (X, next) or the previous one "
-         "(Y, Z), through no other temporal operator, of values that do not change while time passes or "
-         "relations over continuous values, and events of the present step only (under Y or Z when f reads the "
-         "previous step)\n");
-  }
+  // Thrown by refuse_step when a conjunct tried as a constraint of every
+  // step is none: it then gets a tableau of its own (moving_tableau).
+  struct NotAStep {};
+  [[noreturn]] void refuse_step(ZelkComponent_ptr, node_ptr, const char*) { throw NotAStep{}; }
 
-  // Whether f reads the next step or the previous one; refuses any other
-  // shape.
+  // Whether f reads the next step or the previous one; refuse_step for any
+  // other shape (the reason is kept for the reader).
   void step_shape(ZelkComponent_ptr c, node_ptr e, bool& future, bool& past)
   {
     if (e == nullptr || is_leaf_node(e)) return;
@@ -743,13 +761,17 @@ class HybridSystem {
   // The conjunct k of the constraints of component c at q: always (f).
   void step_formula(ZelkComponent_ptr c, node_ptr q, node_ptr k)
   {
-    node_ptr body = k;
-    if (body == nullptr || node_get_type(body) != OP_GLOBAL) refuse_step(c, plain(k), "which is not always (f)");
-    body = always_body(body);
-    bool future = false, past = false;
-    step_shape(c, body, future, past);
-    if (future && past) refuse_step(c, plain(k), "which speaks of both the next and the previous step");
-    step_formulas_.push_back({c, q, body, past});
+    try {
+      node_ptr body = k;
+      if (body == nullptr || node_get_type(body) != OP_GLOBAL) refuse_step(c, plain(k), "which is not always (f)");
+      body = always_body(body);
+      bool future = false, past = false;
+      step_shape(c, body, future, past);
+      if (future && past) refuse_step(c, plain(k), "which speaks of both the next and the previous step");
+      step_formulas_.push_back({c, q, body, past});
+    } catch (NotAStep&) {
+      moving_.push_back({c, q, k});
+    }
   }
 
   // The names main defines, by their bodies (a formula then shows the
@@ -782,6 +804,7 @@ class HybridSystem {
   void prepare_step_formula(StepFormula& f)
   {
     f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    f.q = nullptr;
     // Depth under X and next(), and under Y and Z.
     int next_depth = 0, previous_depth = 0;
     std::function<void(node_ptr)> walk = [&](node_ptr e) {
@@ -798,54 +821,191 @@ class HybridSystem {
       if (is_main_input(e)) {
         // An event of the present step: read where the step from the
         // state is discrete, which the network shows at that step only.
-        if (f.past ? previous_depth == 0 : next_depth > 0) {
-          refuse_step(f.c, e, f.past ? "an event outside the previous step" : "an event of the next step");
+        if (f.past ? previous_depth == 0 : next_depth > 0) refuse_step(f.c, e, "an event");
+        return;
+      }
+      if (contains(e, [](int t) { return t == NEXT; })) {
+        unreadable_ = false;
+        if (!held(e, nullptr, {}) && unreadable_) {
+          refuse_formula(f.c, e,
+                         "which reads an input variable, a derivative, an event clock or a value inside a process");
         }
         return;
       }
-      unreadable_ = false;
-      if (held(e, nullptr, {})) return;
-      if (unreadable_) {
-        refuse_formula(f.c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
-      }
-      if (!is_relation(e)) refuse_formula(f.c, e, "which changes while time passes and is not a relation");
-      if (contains(car(e), [](int t) { return t == NEXT; }) || contains(cdr(e), [](int t) { return t == NEXT; })) return;
-      auto boolean = [](int t) {
-        switch (t) {
-          case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL: case LT:
-          case GT: case LE: case GE: case TRUEEXP: case FALSEEXP: return true;
-          default: return false;
-        }
-      };
-      if (contains(car(e), boolean) || contains(cdr(e), boolean)) {
-        refuse_formula(f.c, e, "a relation over Boolean values that change while time passes");
-      }
-      const std::pair<node_ptr, node_ptr> key{norm(car(e)), norm(cdr(e))};
-      for (const auto& k : continuity_) {
-        if (k == key) return;
-      }
-      continuity_.push_back(key);
+      continuity(f.c, e);
     };
     walk(f.body);
-    if (continuity_.empty() || time_point_ != nullptr) return;
-    // The time point: whether a state of the network is a point or an open
-    // interval of a timed step. It changes at every timed step, which no
-    // discrete variable does (they hold still while time passes): it is read
-    // from two continuous variables of the extra process that only grow
-    // while time passes, and at any rate.
+  }
+  // A Boolean value that may change at any step (the time point, made
+  // with the first continuity constraint, tells whether a state of the
+  // network is a point or an open interval of a timed step: it changes at
+  // every timed step, which no discrete variable does, as they hold still
+  // while time passes): u > d over two continuous
+  // variables of the extra process that grow while time passes, at any
+  // rate (and change freely at its discrete steps). It is read in main's
+  // constraints only, never through a define (the contracts would read a
+  // define's relation as one over values that move with time).
+  std::vector<node_ptr> rising_;
+  node_ptr rising_bit(const std::string& name)
+  {
     if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     HrcNode_ptr e = HRC_NODE(env_module_);
-    node_ptr up = atom("__time_point_up"), down = atom("__time_point_down");
+    node_ptr up = atom((name + "_up").c_str()), down = atom((name + "_down").c_str());
     node_ptr continuous = find(CONTINUOUS, nullptr, nullptr);
     HrcNode_add_state_variable(e, cons(up, continuous));
     HrcNode_add_state_variable(e, cons(down, continuous));
-    node_ptr rising = find(AND, find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, up, nullptr, 0), number(0)),
-                           find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, down, nullptr, 0), number(0)));
-    DravinHrcNode_add_flow_expr(env_module_, rising);
-    time_point_ = find(GT, find(DOT, env_instance_, up), find(DOT, env_instance_, down));
+    rising_.push_back(up);
+    rising_.push_back(down);
+    return find(GT, find(DOT, env_instance_, up), find(DOT, env_instance_, down));
   }
   std::vector<std::pair<node_ptr, node_ptr>> continuity_;  // (l, r) of relations over values that move with time
   node_ptr time_point_ = nullptr;
+
+  /* ------------------------------------------------ moving tableaux */
+  // A constraint or temporal connection that reads next or previous steps,
+  // events or values that move with time under other temporal operators
+  // gets a tableau whose variables may change at every step of the network
+  // (rising_bit), timed ones too, as the formula's values do on hybrid
+  // traces: X g is read where the step from a state is discrete, Y g where
+  // the step to it was, an event where the step from the state is discrete,
+  // and the other operators over every state of the network (points and
+  // intervals of timed steps). Its constraints read whether a step is
+  // discrete through `discrete_` (a placeholder, replaced once the network's
+  // processes are known), the present state and the next one; its
+  // fairness conditions are its variables. The extra process then steps at
+  // every discrete step, so that these variables may change there.
+  struct Encoded {
+    node_ptr e;
+    bool steps;  // reads whether the step is discrete, or an event: TRANS only
+  };
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> moving_main_;  // in main's names
+  std::vector<node_ptr> moving_init_, moving_trans_;
+  node_ptr discrete_ = nullptr;
+  int moving_bits_ = 0;
+
+  node_ptr fresh_bit() { return rising_bit("__tableau_" + std::to_string(moving_bits_++)); }
+  // A variable that holds x at every state.
+  node_ptr as_bit(const Encoded& x)
+  {
+    node_ptr b = fresh_bit();
+    moving_trans_.push_back(find(IFF, b, x.e));
+    return b;
+  }
+  // The value of a formula over the next state: of a variable when it reads
+  // the step.
+  node_ptr next_of(const Encoded& x) { return find(NEXT, x.steps ? as_bit(x) : x.e, nullptr); }
+
+  // `aU` until `b`: u, with u at a state iff b there, or a and u at the next;
+  // fairness: u only finitely often without b.
+  node_ptr until(const Encoded& a, const Encoded& b)
+  {
+    node_ptr u = fresh_bit();
+    moving_trans_.push_back(find(IFF, u, find(OR, b.e, find(AND, a.e, find(NEXT, u, nullptr)))));
+    fairness_.push_back(as_bit({find(OR, find(NOT, u, nullptr), b.e), b.steps}));
+    return u;
+  }
+  // `a` since `b`: s, with s iff b, or a and s at the state before.
+  node_ptr since(const Encoded& a, const Encoded& b)
+  {
+    node_ptr s = fresh_bit(), before = fresh_bit();
+    moving_init_.push_back(find(NOT, before, nullptr));
+    moving_trans_.push_back(find(IFF, find(NEXT, before, nullptr), s));
+    moving_trans_.push_back(find(IFF, s, find(OR, b.e, find(AND, a.e, before))));
+    return s;
+  }
+
+  Encoded encode(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return {e, false};
+    const int t = node_get_type(e);
+    auto neg = [&](const Encoded& x) { return Encoded{find(NOT, x.e, nullptr), x.steps}; };
+    if (is_connective(e)) {
+      const Encoded a = encode(c, car(e)), b = encode(c, cdr(e));
+      return {NodeMgr_new_lined_node(nodes_, t, a.e, b.e, node_get_lineno(e)), a.steps || b.steps};
+    }
+    const Encoded top{find(TRUEEXP, nullptr, nullptr), false};
+    switch (t) {
+      case OP_NEXT: case NEXT: return {find(AND, discrete_, next_of(encode(c, car(e)))), true};
+      case OP_PREC: case OP_NOTPRECNOT: {
+        const Encoded a = encode(c, car(e));
+        node_ptr y = fresh_bit();
+        const bool weak = t == OP_NOTPRECNOT;
+        moving_init_.push_back(weak ? y : find(NOT, y, nullptr));
+        node_ptr now = weak ? find(OR, find(NOT, discrete_, nullptr), a.e) : find(AND, discrete_, a.e);
+        moving_trans_.push_back(find(IFF, find(NEXT, y, nullptr), now));
+        return {y, false};
+      }
+      case UNTIL: return {until(encode(c, car(e)), encode(c, cdr(e))), false};
+      case RELEASES: return {find(NOT, until(neg(encode(c, car(e))), neg(encode(c, cdr(e)))), nullptr), false};
+      case OP_FUTURE: return {until(top, encode(c, car(e))), false};
+      case OP_GLOBAL: return {find(NOT, until(top, neg(encode(c, car(e)))), nullptr), false};
+      case SINCE: return {since(encode(c, car(e)), encode(c, cdr(e))), false};
+      case TRIGGERED: return {find(NOT, since(neg(encode(c, car(e))), neg(encode(c, cdr(e)))), nullptr), false};
+      case OP_ONCE: return {since(top, encode(c, car(e))), false};
+      case OP_HISTORICAL: return {find(NOT, since(top, neg(encode(c, car(e)))), nullptr), false};
+      default: break;
+    }
+    if (is_main_input(e)) return {find(AND, discrete_, e), true};
+    if (contains(e, [](int k) { return is_time_op(k) && k != NEXT; })) {
+      refuse_formula(c, e, "a temporal operator inside a value");
+    }
+    if (contains(e, [](int k) { return k == NEXT; })) {
+      // A relation over next values: over a discrete step.
+      if (!is_relation(e) || contains(car(e), is_time_op) != contains(car(e), [](int k) { return k == NEXT; })) {
+        refuse_formula(c, e, "next() inside an expression that is not a relation");
+      }
+      unreadable_ = false;
+      if (!held(e, nullptr, {}) && unreadable_) {
+        refuse_formula(c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
+      }
+      return {find(AND, discrete_, e), true};
+    }
+    continuity(c, e);
+    return {e, false};
+  }
+
+  // A value of a formula: held, or a relation over values that move with
+  // time, which gets its continuity constraints.
+  void continuity(ZelkComponent_ptr c, node_ptr e)
+  {
+    unreadable_ = false;
+    if (held(e, nullptr, {})) return;
+    if (unreadable_) {
+      refuse_formula(c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
+    }
+    if (!is_relation(e)) refuse_formula(c, e, "which changes while time passes and is not a relation");
+    auto boolean = [](int t) {
+      switch (t) {
+        case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL: case LT:
+        case GT: case LE: case GE: case TRUEEXP: case FALSEEXP: return true;
+        default: return false;
+      }
+    };
+    if (contains(car(e), boolean) || contains(cdr(e), boolean)) {
+      refuse_formula(c, e, "a relation over Boolean values that change while time passes");
+    }
+    const std::pair<node_ptr, node_ptr> key{norm(car(e)), norm(cdr(e))};
+    for (const auto& k : continuity_) {
+      if (k == key) return;
+    }
+    continuity_.push_back(key);
+    if (time_point_ == nullptr) time_point_ = rising_bit("__time_point");
+  }
+
+  void moving_tableau(ZelkComponent_ptr c, node_ptr f)
+  {
+    if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
+    const Encoded top = encode(c, f);
+    moving_init_.push_back(top.steps ? as_bit(top) : top.e);
+  }
+  node_ptr substitute(node_ptr e, node_ptr from, node_ptr to)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (e == from) return to;
+    if (node_get_type(e) == ATOM) return e;
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), substitute(car(e), from, to),
+                                  substitute(cdr(e), from, to), node_get_lineno(e));
+  }
 
   // The input variables of main (events, and inputs of behaviours).
   bool is_main_input(node_ptr e)
@@ -913,7 +1073,7 @@ class HybridSystem {
   // together).
   void write_step_formulas()
   {
-    if (step_formulas_.empty()) return;
+    if (step_formulas_.empty() && moving_init_.empty() && moving_trans_.empty() && time_point_ == nullptr) return;
     node_ptr process = nullptr;
     for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
       if (DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(child)) != nullptr) process = norm(HrcNode_get_instance_name(child));
@@ -936,6 +1096,8 @@ class HybridSystem {
       }
     }
     HrcNode_add_constants(m, cons(timed, nullptr));
+    for (node_ptr e : moving_init_) HrcNode_add_init_expr(m, substitute(e, discrete_, z));
+    for (node_ptr e : moving_trans_) HrcNode_add_trans_expr(m, substitute(e, discrete_, z));
     if (time_point_ == nullptr) return;
     // The network starts at a point; a discrete step goes from a point to a
     // point, a timed step from a point to an interval or back (a timed step
@@ -1069,21 +1231,6 @@ class HybridSystem {
       if (norm(HrcNode_get_instance_name(child)) == n) return true;
     }
     return false;
-  }
-
-  // Every atom of the formula (in main's names) stays still with time.
-  void check_held(ZelkComponent_ptr c, node_ptr e)
-  {
-    if (e == nullptr || is_leaf_node(e)) return;
-    switch (node_get_type(e)) {
-      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case OP_GLOBAL: case OP_FUTURE:
-      case OP_ONCE: case OP_HISTORICAL: case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
-        check_held(c, car(e));
-        check_held(c, cdr(e));
-        return;
-      default:
-        if (!held(e, nullptr, {})) refuse_formula(c, e, "which changes while time passes");
-    }
   }
 
   // The tableau of `formula` over the symbols of composite c, written under
@@ -1606,6 +1753,9 @@ class HybridSystem {
     }
     if (stepping.size() < 2) return;
     std::vector<node_ptr> steps;  // the constraints of every discrete step
+    // The variables of a moving tableau change at discrete steps of the
+    // extra process: it takes every one.
+    if (moving_bits_ > 0 && processes.count(env_instance_) > 0) steps.push_back(find(NOT, is(env_instance_, stutter), nullptr));
     for (const Leaf& leaf : leaves_) {
       for (node_ptr p : leaf.synchronous) {
         if (!events(p).empty()) steps.push_back(find(NOT, is(p, stutter), nullptr));
@@ -1702,6 +1852,7 @@ class HybridSystem {
     node_ptr formula;
   };
   std::vector<Pending> tableaux_;  // constraints and temporal connections, in c's names
+  std::vector<Pending> moving_;    // those that get a moving tableau, in c's names
   std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
   int compassion_count_ = 0;         // compassion monitors written
   // The conditions of compassion pairs (in main's names) with their

@@ -727,6 +727,11 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       // after it, does not keep time from passing.
       {"always (go -> cmd)", "cmd", "NOT OK", nullptr},
       {"always (Y go -> not cmd)", "cmd", "NOT OK", nullptr},
+      // Under other temporal operators (a tableau whose variables change
+      // with every step): the level gets past 2 again and again, or the
+      // command holds at most up to 1.
+      {"always (in the future (level > 2))", "cmd", "NOT OK", nullptr},
+      {"always (cmd -> in the future (level <= 1))", "cmd", "OK", "OK"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -763,13 +768,9 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  // Refused: an event of the next step, or in a relation; values that
-  // move with time under other temporal operators than next and previous
-  // ones, or a derivative; next and previous operators under or beside
-  // other temporal operators, or both at once.
-  for (const char* refused : {"always (X go)", "always (cmd -> (go = cmd))", "always (in the future (level > 2))",
-                              "always (der(level) <= 1)", "in the future (X cmd)", "always (X (X cmd))",
-                              "always (X cmd -> Y cmd)", "cmd -> X cmd"}) {
+  // Refused: an event in a relation; a derivative.
+  for (const char* refused : {"always (cmd -> (go = cmd))", "always (der(level) <= 1)",
+                              "in the future (der(level) = 0)"}) {
     SCOPED_TRACE(refused);
     std::remove((dir.path + "/refused.lumo").c_str());
     std::ofstream(dir.path + "/plant.jov") << plant(refused);
@@ -1623,7 +1624,9 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 // the previous one (Y) of discrete inputs, an event (of the present step,
 // or under Y), or relations over the tank's level, which moves with time,
 // alone or in a composite one level down, beside a tank filled by the
-// command. A constraint restricts the runs
+// command; every third round any formula over these (next and previous
+// operators, events and the level under other temporal operators too,
+// which get a tableau of their own). A constraint restricts the runs
 // of the network exactly as the same formula assumed by a contract does on
 // the network without it: each contract k is checked once under the
 // constraint and once as "assume the constraint, guarantee k" without it,
@@ -1735,11 +1738,40 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   int decided = 0, replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1, past = pick(0, 2) == 0;
+    // Every third round, any formula: X, Y, events and the level under
+    // other temporal operators too (not replayed).
+    const bool wild = round % 3 == 2;
     const F c = random(pick(1, 3), past);
+    const int wild_seed = pick(0, 1 << 20), wild_depth = pick(1, 3);
     inside = nested;
-    const std::string constraint = "always " + print(c);
+    std::mt19937 wild_rng(wild_seed);
+    std::function<std::string(int)> any = [&](int depth) -> std::string {
+      auto p = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(wild_rng); };
+      if (depth == 0) {
+        const char* atoms[] = {"cmd", "b", "go", "(level <= 2)", "(level > 1)"};
+        const std::string a = atoms[p(0, 4)];
+        return a[0] == '(' ? a : name(a);
+      }
+      const std::string x = any(depth - 1);
+      switch (p(0, 11)) {
+        case 0: return "not (" + x + ")";
+        case 1: return "(" + x + ") and (" + any(depth - 1) + ")";
+        case 2: return "(" + x + ") or (" + any(depth - 1) + ")";
+        case 3: return "(" + x + ") -> (" + any(depth - 1) + ")";
+        case 4: return "X (" + x + ")";
+        case 5: return "Y (" + x + ")";
+        case 6: return "in the future (" + x + ")";
+        case 7: return "always (" + x + ")";
+        case 8: return "(" + x + ") until (" + any(depth - 1) + ")";
+        case 9: return "(" + x + ") since (" + any(depth - 1) + ")";
+        case 10: return "in the past (" + x + ")";
+        default: return "historically (" + x + ")";
+      }
+    };
+    const std::string constraint = wild ? "always (" + any(wild_depth) + ")" : "always " + print(c);
     inside = false;
-    const std::string assumed = "always " + print(c);
+    wild_rng.seed(wild_seed);
+    const std::string assumed = wild ? "always (" + any(wild_depth) + ")" : "always " + print(c);
     std::vector<std::string> contracts = {assumed, "always (level <= 3)", "always (in the future (not cmd))",
                                           "always " + print(random(pick(1, 2), pick(0, 1) == 0)),
                                           "always (go -> X TRUE)"};
@@ -1765,7 +1797,7 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
         EXPECT_EQ(cr[k].verdict, ar[k].verdict) << contracts[k] << "\n" << cout << "\n" << aout;
         ++decided;
       }
-      if (cr[k].verdict != "NOT OK") continue;
+      if (cr[k].verdict != "NOT OK" || wild) continue;
       const TraceRun run = parse(cr[k].text);
       ASSERT_FALSE(run.states.empty()) << cout;
       const size_t last = past ? run.states.size() : run.states.size() - 1;
