@@ -603,10 +603,10 @@ class HybridSystem {
   // interval and next and previous states are those of discrete steps only.
   // The two readings agree on formulas without next and previous
   // operators over values that stay still while time passes: those are the
-  // constraints and temporal connections written as tableaux (those that
-  // read the next or the previous step are constraints of every step,
-  // below, as are those that read events, which hold at discrete steps
-  // only).
+  // constraints and temporal connections written as tableaux. The others
+  // are read as the contracts read them: constraints of every step
+  // (always (f) with f over one step, below) or moving tableaux (after
+  // those).
   [[noreturn]] void refuse_formula(ZelkComponent_ptr c, node_ptr what, const std::string& why)
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
