@@ -95,8 +95,48 @@ class HybridSystem {
     if (!tableaux_.empty() && env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
     for (const Pending& t : tableaux_) {
       node_ptr formula = ZelkImplementation_resolve_indices(t.c, plain(t.formula), true);
-      check_held(t.c, contextualize(t.c, t.q, formula));
-      tableau(t.c, t.q, formula);
+      // A conjunct always (f), f without temporal operators, over values
+      // that move with time is a constraint of every step; the others share
+      // the tableau.
+      node_ptr rest = nullptr;
+      bool moved = false;
+      for (node_ptr k : conjuncts(formula)) {
+        if (is_always_now(k) && !all_held(contextualize(t.c, t.q, k))) {
+          step_formulas_.push_back({t.c, t.q, always_body(k), false});
+          moved = true;
+          continue;
+        }
+        rest = rest == nullptr ? k : find(AND, rest, k);
+      }
+      if (!moved) rest = formula;
+      if (rest == nullptr) continue;
+      if (!all_held(contextualize(t.c, t.q, rest))) {
+        moving_.push_back({t.c, t.q, rest});
+        continue;
+      }
+      tableau(t.c, t.q, rest);
+    }
+    for (const Pending& t : moving_) moving_main_.emplace_back(t.c, expand(contextualize(t.c, t.q, plain(t.formula))));
+    {
+      std::vector<StepFormula> steps;
+      for (StepFormula& f : step_formulas_) {
+        try {
+          prepare_step_formula(f);
+          steps.push_back(f);
+        } catch (NotAStep&) {
+          moving_main_.emplace_back(f.c, find(OP_GLOBAL, f.body, nullptr));  // f.body is in main's names
+        }
+      }
+      step_formulas_ = steps;
+    }
+    for (const auto& [c, f] : moving_main_) moving_tableau(c, f);
+    if (!rising_.empty()) {
+      node_ptr flow = nullptr;
+      for (node_ptr v : rising_) {
+        node_ptr r = find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, v, nullptr, 0), number(0));
+        flow = flow == nullptr ? r : find(AND, flow, r);
+      }
+      DravinHrcNode_add_flow_expr(env_module_, flow);
     }
     // The monitors of compassion pairs read their conditions at the
     // network's states, as the contracts read hybrid traces only for values
@@ -116,6 +156,7 @@ class HybridSystem {
       env_module_ = nullptr;
     }
     step_leaves_together();
+    write_step_formulas();
     // Processes were pushed in declaration order: the child list is a stack
     // whose top is the last declared, as the compiler builds it.
     DravinHrcNode_ptr result = main_;
@@ -411,9 +452,9 @@ class HybridSystem {
   /* ------------------------------------------------------- declarations */
   // A symbol that nothing drives: a variable of main, or for a continuous
   // one a variable of the extra process shown in main through a define.
-  // Inputs and events are state variables of main: they change at its
-  // discrete steps.
-  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen)
+  // Inputs are state variables of main: they change at its discrete steps.
+  // Events are its input variables.
+  void declare_free(node_ptr name, node_ptr type, bool continuous, bool frozen, bool event = false)
   {
     HrcNode_ptr m = HRC_NODE(main_);
     if (continuous_elements(type)) {
@@ -425,6 +466,10 @@ class HybridSystem {
       node_ptr decl = cons(name, type);
       if (frozen) {
         HrcNode_add_frozen_variable(m, decl);
+      } else if (event) {
+        // An event holds at a discrete step only: an input variable, which
+        // the contracts read where the step from a state is discrete.
+        HrcNode_add_input_variable(m, decl);
       } else {
         HrcNode_add_state_variable(m, decl);
       }
@@ -468,7 +513,8 @@ class HybridSystem {
         add_define(under(p, f), it->second);
         return;
       }
-      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s));
+      declare_free(under(p, f), type_node(t, s), continuous, ZelkComponent_is_symbol_parameter(t, s),
+                   ZelkEvent_is_symbol_event(t, s));
     });
   }
 
@@ -557,42 +603,540 @@ class HybridSystem {
   // interval and next and previous states are those of discrete steps only.
   // The two readings agree on formulas without next and previous
   // operators over values that stay still while time passes: those are the
-  // constraints and temporal connections written here.
+  // constraints and temporal connections written as tableaux. The others
+  // are read as the contracts read them: constraints of every step
+  // (always (f) with f over one step, below) or moving tableaux (after
+  // those).
   [[noreturn]] void refuse_formula(ZelkComponent_ptr c, node_ptr what, const std::string& why)
   {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
-         ":\na hybrid system implementation writes constraints and temporal connections without next and "
-         "previous operators over values that do not change while time passes\n");
+         ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
+         "events (not inside relations) and relations between values that move with time (not between Boolean "
+         "ones), without derivatives and event clocks\n");
   }
 
-  // No next(), X, Y or Z and no event in `e`, a formula over c's symbols.
-  void check_stepless(ZelkComponent_ptr c, node_ptr e)
+  // Whether `e`, a formula over c's symbols, reads an event.
+  bool reads_event(ZelkComponent_ptr c, node_ptr e)
   {
-    if (e == nullptr || is_leaf_node(e)) return;
+    if (e == nullptr || is_leaf_node(e)) return false;
     switch (node_get_type(e)) {
-      case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT:
-        refuse_formula(c, plain(e), "which speaks of the next or previous step");
       case ATOM: case DOT: case ARRAY:
-        if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) {
-          refuse_formula(c, plain(e), "an event, which holds at discrete steps only");
-        }
-        if (node_get_type(e) != ARRAY) return;
+        if (!ZelkComponent_is_symbol_constant(c, e) && ZelkEvent_is_symbol_event(c, plain(e))) return true;
+        if (node_get_type(e) != ARRAY) return false;
         break;
       default: break;
     }
-    check_stepless(c, car(e));
-    check_stepless(c, cdr(e));
+    return reads_event(c, car(e)) || reads_event(c, cdr(e));
+  }
+
+  /* ------------------------------------ constraints of every step */
+  // A constraint always (f) whose f reads the next step (X, next()) or the
+  // previous one (Y, Z), but not both, of values that stay still while time
+  // passes, and no other temporal operator, is a constraint of every step
+  // of the network. On hybrid traces the next state is that of a discrete
+  // step only, as is the previous one: X g holds where the step from here is
+  // discrete and g holds after it, a relation over next values where the
+  // step is discrete and the relation holds over both states, Y g where
+  // the step to here was discrete and g held before it, Z g where it was
+  // timed or g held before it; every step of the network is a discrete
+  // step or a part of a timed one. So f over the next step is a TRANS over
+  // the step from each state, f over the previous step a TRANS over the
+  // step to each state after the first and an INIT for the first (where Y g
+  // is false and Z g true). An event holds where the step from the state is
+  // discrete (an input variable of main, it is read at that step only: in
+  // the present state, or under Y and Z). Relations over values that move
+  // with time are read as below (prepare_step_formula), with the other
+  // values, in always (f) without next and previous operators too. The
+  // tableau of the other formulas cannot hold such values: its variables
+  // hold still while time passes.
+  struct StepFormula {
+    ZelkComponent_ptr c;
+    node_ptr q;
+    node_ptr body;  // f, in c's names, then in main's
+    bool past;
+  };
+  std::vector<StepFormula> step_formulas_;
+
+  static bool is_connective(node_ptr e)
+  {
+    switch (node_get_type(e)) {
+      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: return true;
+      default: return false;
+    }
+  }
+  static bool is_relation(node_ptr e)
+  {
+    switch (node_get_type(e)) {
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: return true;
+      default: return false;
+    }
+  }
+  static bool contains(node_ptr e, const std::function<bool(int)>& type)
+  {
+    if (e == nullptr || is_leaf_node(e)) return false;
+    if (type(node_get_type(e))) return true;
+    if (node_get_type(e) == ATOM) return false;
+    return contains(car(e), type) || contains(cdr(e), type);
+  }
+  static bool is_step_op(int t) { return t == NEXT || t == OP_NEXT || t == OP_PREC || t == OP_NOTPRECNOT; }
+  static bool is_time_op(int t)
+  {
+    switch (t) {
+      case NEXT: case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_FUTURE: case OP_ONCE:
+      case OP_HISTORICAL: case UNTIL: case SINCE: case RELEASES: case TRIGGERED: return true;
+      default: return false;
+    }
+  }
+  static bool reads_steps(node_ptr e) { return contains(e, is_step_op); }
+  std::vector<node_ptr> conjuncts(node_ptr e)
+  {
+    if (e != nullptr && node_get_type(e) == AND && car(e) != nullptr && cdr(e) != nullptr) {
+      std::vector<node_ptr> v = conjuncts(car(e));
+      for (node_ptr k : conjuncts(cdr(e))) v.push_back(k);
+      return v;
+    }
+    return {e};
+  }
+
+  // Thrown by refuse_step when a conjunct tried as a constraint of every
+  // step is none: it then gets a tableau of its own (moving_tableau).
+  struct NotAStep {};
+  [[noreturn]] void refuse_step(ZelkComponent_ptr, node_ptr, const char*) { throw NotAStep{}; }
+
+  // Whether f reads the next step or the previous one; refuse_step for any
+  // other shape (the reason is kept for the reader).
+  void step_shape(ZelkComponent_ptr c, node_ptr e, bool& future, bool& past)
+  {
+    if (e == nullptr || is_leaf_node(e)) return;
+    if (is_connective(e)) {
+      step_shape(c, car(e), future, past);
+      step_shape(c, cdr(e), future, past);
+      return;
+    }
+    switch (node_get_type(e)) {
+      case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case NEXT:
+        if (contains(car(e), is_time_op)) refuse_step(c, plain(e), "a temporal operator under a next or previous one");
+        (node_get_type(e) == OP_NEXT || node_get_type(e) == NEXT ? future : past) = true;
+        return;
+      default: break;
+    }
+    if (contains(e, [](int t) { return is_time_op(t) && t != NEXT; })) {
+      refuse_step(c, plain(e), "a temporal operator other than next and previous ones");
+    }
+    if (!contains(e, [](int t) { return t == NEXT; })) return;
+    // next() of values inside a relation: the relation over both states.
+    if (!is_relation(e)) refuse_step(c, plain(e), "next() inside an expression that is not a relation");
+    std::function<void(node_ptr)> nested = [&](node_ptr n) {
+      if (n == nullptr || is_leaf_node(n) || node_get_type(n) == ATOM) return;
+      if (node_get_type(n) == NEXT && contains(car(n), is_time_op)) {
+        refuse_step(c, plain(n), "a temporal operator under a next or previous one");
+      }
+      nested(car(n));
+      nested(cdr(n));
+    };
+    nested(e);
+    future = true;
+  }
+
+  static node_ptr always_body(node_ptr k)
+  {
+    while (k != nullptr && node_get_type(k) == OP_GLOBAL) k = car(k);
+    return k;
+  }
+  // always (f), f without temporal operators.
+  static bool is_always_now(node_ptr k)
+  {
+    return k != nullptr && node_get_type(k) == OP_GLOBAL && !contains(always_body(k), is_time_op);
+  }
+  // Every value the formula (in main's names) reads outside its temporal
+  // operators and connectives stays still while time passes.
+  bool all_held(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return true;
+    if (is_connective(e) || is_time_op(node_get_type(e))) return all_held(car(e)) && all_held(cdr(e));
+    return held(e, nullptr, {});
+  }
+
+  // The conjunct k of the constraints of component c at q: always (f).
+  void step_formula(ZelkComponent_ptr c, node_ptr q, node_ptr k)
+  {
+    try {
+      node_ptr body = k;
+      if (body == nullptr || node_get_type(body) != OP_GLOBAL) refuse_step(c, plain(k), "which is not always (f)");
+      body = always_body(body);
+      bool future = false, past = false;
+      step_shape(c, body, future, past);
+      if (future && past) refuse_step(c, plain(k), "which speaks of both the next and the previous step");
+      step_formulas_.push_back({c, q, body, past});
+    } catch (NotAStep&) {
+      moving_.push_back({c, q, k});
+    }
+  }
+
+  // The names main defines, by their bodies (a formula then shows the
+  // relations it reads).
+  node_ptr expand(node_ptr e, int depth = 0)
+  {
+    if (e == nullptr || is_leaf_node(e) || depth > 1000) return e;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: {
+        if (main_defines_.empty()) {
+          each(HrcNode_get_defines_iter(HRC_NODE(main_)), [&](node_ptr d) { main_defines_[norm(car(d))] = cdr(d); });
+        }
+        auto it = main_defines_.find(norm(e));
+        return it != main_defines_.end() ? expand(it->second, depth + 1) : e;
+      }
+      default: break;
+    }
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), expand(car(e), depth + 1), expand(cdr(e), depth + 1),
+                                  node_get_lineno(e));
+  }
+  std::map<node_ptr, node_ptr> main_defines_;
+
+  // A constraint of every step in main's names, its defines shown. A
+  // relation over values that move with time reads them as the contracts
+  // read hybrid traces: at a point or over an open interval of a timed
+  // step, holding all along it; its continuity constraints (below) tie the
+  // interval to the points that bound it. A relation over next values
+  // holds over a discrete step, where nothing moves with time. Any other
+  // value must stay still while time passes.
+  void prepare_step_formula(StepFormula& f)
+  {
+    f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    f.q = nullptr;
+    // Depth under X and next(), and under Y and Z.
+    int next_depth = 0, previous_depth = 0;
+    std::function<void(node_ptr)> walk = [&](node_ptr e) {
+      if (e == nullptr || is_leaf_node(e)) return;
+      if (is_connective(e) || is_step_op(node_get_type(e))) {
+        const int t = node_get_type(e);
+        int& depth = t == OP_NEXT || t == NEXT ? next_depth : previous_depth;
+        if (is_step_op(t)) ++depth;
+        walk(car(e));
+        walk(cdr(e));
+        if (is_step_op(t)) --depth;
+        return;
+      }
+      if (is_main_input(e)) {
+        // An event of the present step: read where the step from the
+        // state is discrete, which the network shows at that step only.
+        if (f.past ? previous_depth == 0 : next_depth > 0) refuse_step(f.c, e, "an event");
+        return;
+      }
+      if (contains(e, [](int t) { return t == NEXT; })) {
+        unreadable_ = false;
+        if (!held(e, nullptr, {}) && unreadable_) {
+          refuse_formula(f.c, e,
+                         "which reads an input variable, a derivative, an event clock or a value inside a process");
+        }
+        return;
+      }
+      continuity(f.c, e);
+    };
+    walk(f.body);
+  }
+  // A Boolean value that may change at any step (the time point, made
+  // with the first continuity constraint, tells whether a state of the
+  // network is a point or an open interval of a timed step: it changes at
+  // every timed step, which no discrete variable does, as they hold still
+  // while time passes): u > d over two continuous
+  // variables of the extra process that grow while time passes, at any
+  // rate (and change freely at its discrete steps). It is read in main's
+  // constraints only, never through a define (the contracts would read a
+  // define's relation as one over values that move with time).
+  std::vector<node_ptr> rising_;
+  node_ptr rising_bit(const std::string& name)
+  {
+    if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
+    HrcNode_ptr e = HRC_NODE(env_module_);
+    node_ptr up = atom((name + "_up").c_str()), down = atom((name + "_down").c_str());
+    node_ptr continuous = find(CONTINUOUS, nullptr, nullptr);
+    HrcNode_add_state_variable(e, cons(up, continuous));
+    HrcNode_add_state_variable(e, cons(down, continuous));
+    rising_.push_back(up);
+    rising_.push_back(down);
+    return find(GT, find(DOT, env_instance_, up), find(DOT, env_instance_, down));
+  }
+  std::vector<std::pair<node_ptr, node_ptr>> continuity_;  // (l, r) of relations over values that move with time
+  node_ptr time_point_ = nullptr;
+
+  /* ------------------------------------------------ moving tableaux */
+  // A constraint or temporal connection that reads next or previous steps,
+  // events or values that move with time under other temporal operators
+  // gets a tableau whose variables may change at every step of the network
+  // (rising_bit), timed ones too, as the formula's values do on hybrid
+  // traces: X g is read where the step from a state is discrete, Y g where
+  // the step to it was, an event where the step from the state is discrete,
+  // and the other operators over every state of the network (points and
+  // intervals of timed steps). Its constraints read whether a step is
+  // discrete through `discrete_` (a placeholder, replaced once the network's
+  // processes are known), the present state and the next one; its
+  // fairness conditions are its variables. The extra process then steps at
+  // every discrete step, so that these variables may change there.
+  struct Encoded {
+    node_ptr e;
+    bool steps;  // reads whether the step is discrete, or an event: TRANS only
+  };
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> moving_main_;  // in main's names
+  std::vector<node_ptr> moving_init_, moving_trans_;
+  node_ptr discrete_ = nullptr;
+  int moving_bits_ = 0;
+
+  node_ptr fresh_bit() { return rising_bit("__tableau_" + std::to_string(moving_bits_++)); }
+  // A variable that holds x at every state.
+  node_ptr as_bit(const Encoded& x)
+  {
+    node_ptr b = fresh_bit();
+    moving_trans_.push_back(find(IFF, b, x.e));
+    return b;
+  }
+  // The value of a formula over the next state: of a variable when it reads
+  // the step.
+  node_ptr next_of(const Encoded& x) { return find(NEXT, x.steps ? as_bit(x) : x.e, nullptr); }
+
+  // `aU` until `b`: u, with u at a state iff b there, or a and u at the next;
+  // fairness: u only finitely often without b.
+  node_ptr until(const Encoded& a, const Encoded& b)
+  {
+    node_ptr u = fresh_bit();
+    moving_trans_.push_back(find(IFF, u, find(OR, b.e, find(AND, a.e, find(NEXT, u, nullptr)))));
+    fairness_.push_back(as_bit({find(OR, find(NOT, u, nullptr), b.e), b.steps}));
+    return u;
+  }
+  // `a` since `b`: s, with s iff b, or a and s at the state before.
+  node_ptr since(const Encoded& a, const Encoded& b)
+  {
+    node_ptr s = fresh_bit(), before = fresh_bit();
+    moving_init_.push_back(find(NOT, before, nullptr));
+    moving_trans_.push_back(find(IFF, find(NEXT, before, nullptr), s));
+    moving_trans_.push_back(find(IFF, s, find(OR, b.e, find(AND, a.e, before))));
+    return s;
+  }
+
+  Encoded encode(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return {e, false};
+    const int t = node_get_type(e);
+    auto neg = [&](const Encoded& x) { return Encoded{find(NOT, x.e, nullptr), x.steps}; };
+    if (is_connective(e)) {
+      const Encoded a = encode(c, car(e)), b = encode(c, cdr(e));
+      return {NodeMgr_new_lined_node(nodes_, t, a.e, b.e, node_get_lineno(e)), a.steps || b.steps};
+    }
+    const Encoded top{find(TRUEEXP, nullptr, nullptr), false};
+    switch (t) {
+      case OP_NEXT: case NEXT: return {find(AND, discrete_, next_of(encode(c, car(e)))), true};
+      case OP_PREC: case OP_NOTPRECNOT: {
+        const Encoded a = encode(c, car(e));
+        node_ptr y = fresh_bit();
+        const bool weak = t == OP_NOTPRECNOT;
+        moving_init_.push_back(weak ? y : find(NOT, y, nullptr));
+        node_ptr now = weak ? find(OR, find(NOT, discrete_, nullptr), a.e) : find(AND, discrete_, a.e);
+        moving_trans_.push_back(find(IFF, find(NEXT, y, nullptr), now));
+        return {y, false};
+      }
+      case UNTIL: return {until(encode(c, car(e)), encode(c, cdr(e))), false};
+      case RELEASES: return {find(NOT, until(neg(encode(c, car(e))), neg(encode(c, cdr(e)))), nullptr), false};
+      case OP_FUTURE: return {until(top, encode(c, car(e))), false};
+      case OP_GLOBAL: return {find(NOT, until(top, neg(encode(c, car(e)))), nullptr), false};
+      case SINCE: return {since(encode(c, car(e)), encode(c, cdr(e))), false};
+      case TRIGGERED: return {find(NOT, since(neg(encode(c, car(e))), neg(encode(c, cdr(e)))), nullptr), false};
+      case OP_ONCE: return {since(top, encode(c, car(e))), false};
+      case OP_HISTORICAL: return {find(NOT, since(top, neg(encode(c, car(e)))), nullptr), false};
+      default: break;
+    }
+    if (is_main_input(e)) return {find(AND, discrete_, e), true};
+    if (contains(e, [](int k) { return is_time_op(k) && k != NEXT; })) {
+      refuse_formula(c, e, "a temporal operator inside a value");
+    }
+    if (contains(e, [](int k) { return k == NEXT; })) {
+      // A relation over next values: over a discrete step.
+      if (!is_relation(e) || contains(car(e), is_time_op) != contains(car(e), [](int k) { return k == NEXT; })) {
+        refuse_formula(c, e, "next() inside an expression that is not a relation");
+      }
+      unreadable_ = false;
+      if (!held(e, nullptr, {}) && unreadable_) {
+        refuse_formula(c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
+      }
+      return {find(AND, discrete_, e), true};
+    }
+    continuity(c, e);
+    return {e, false};
+  }
+
+  // A value of a formula: held, or a relation over values that move with
+  // time, which gets its continuity constraints.
+  void continuity(ZelkComponent_ptr c, node_ptr e)
+  {
+    unreadable_ = false;
+    if (held(e, nullptr, {})) return;
+    if (unreadable_) {
+      refuse_formula(c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
+    }
+    if (!is_relation(e)) refuse_formula(c, e, "which changes while time passes and is not a relation");
+    auto boolean = [](int t) {
+      switch (t) {
+        case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case EQUAL: case NOTEQUAL: case LT:
+        case GT: case LE: case GE: case TRUEEXP: case FALSEEXP: return true;
+        default: return false;
+      }
+    };
+    if (contains(car(e), boolean) || contains(cdr(e), boolean)) {
+      refuse_formula(c, e, "a relation over Boolean values that change while time passes");
+    }
+    const std::pair<node_ptr, node_ptr> key{norm(car(e)), norm(cdr(e))};
+    for (const auto& k : continuity_) {
+      if (k == key) return;
+    }
+    continuity_.push_back(key);
+    if (time_point_ == nullptr) time_point_ = rising_bit("__time_point");
+  }
+
+  void moving_tableau(ZelkComponent_ptr c, node_ptr f)
+  {
+    if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
+    const Encoded top = encode(c, f);
+    moving_init_.push_back(top.steps ? as_bit(top) : top.e);
+  }
+  node_ptr substitute(node_ptr e, node_ptr from, node_ptr to)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (e == from) return to;
+    if (node_get_type(e) == ATOM) return e;
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), substitute(car(e), from, to),
+                                  substitute(cdr(e), from, to), node_get_lineno(e));
+  }
+
+  // The input variables of main (events, and inputs of behaviours).
+  bool is_main_input(node_ptr e)
+  {
+    if (e == nullptr || (node_get_type(e) != ATOM && node_get_type(e) != DOT && node_get_type(e) != ARRAY)) {
+      return false;
+    }
+    if (main_inputs_.empty()) {
+      each(HrcNode_get_input_variables_iter(HRC_NODE(main_)), [&](node_ptr d) { main_inputs_.insert(norm(car(d))); });
+    }
+    return main_inputs_.count(norm(e)) > 0;
+  }
+  std::set<node_ptr> main_inputs_;
+  // e with each event v read as z & v: it holds where the step from the
+  // state is discrete only.
+  node_ptr events_at(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_main_input(e)) return find(AND, z, e);
+    if (!is_connective(e)) return e;
+    return NodeMgr_new_lined_node(nodes_, node_get_type(e), events_at(car(e), z), events_at(cdr(e), z),
+                                  node_get_lineno(e));
+  }
+
+  // f with X g, next() and the relations over next values read at the
+  // step from a state, z telling that the step is discrete.
+  node_ptr over_next(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), over_next(car(e), z), over_next(cdr(e), z),
+                                    node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_NEXT) return find(AND, z, find(NEXT, car(e), nullptr));
+    if (node_get_type(e) == NEXT || contains(e, [](int t) { return t == NEXT; })) return find(AND, z, e);
+    return events_at(e, z);
+  }
+  // f with Y g and Z g read at the step to a state (z telling that it is
+  // discrete), its other values after that step.
+  node_ptr over_previous(node_ptr e, node_ptr z)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), over_previous(car(e), z), over_previous(cdr(e), z),
+                                    node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_PREC) return find(AND, z, events_at(car(e), z));
+    if (node_get_type(e) == OP_NOTPRECNOT) return find(OR, find(NOT, z, nullptr), events_at(car(e), z));
+    return find(NEXT, e, nullptr);
+  }
+  // f at the first state: nothing before it.
+  node_ptr at_start(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    if (is_connective(e)) {
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), at_start(car(e)), at_start(cdr(e)), node_get_lineno(e));
+    }
+    if (node_get_type(e) == OP_PREC) return find(FALSEEXP, nullptr, nullptr);
+    if (node_get_type(e) == OP_NOTPRECNOT) return find(TRUEEXP, nullptr, nullptr);
+    return e;
+  }
+
+  // The constraints of every step in main: a step is discrete where a
+  // process with events takes none of time (all of them let time pass
+  // together).
+  void write_step_formulas()
+  {
+    if (step_formulas_.empty() && moving_init_.empty() && moving_trans_.empty() && time_point_ == nullptr) return;
+    node_ptr process = nullptr;
+    for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
+      if (DravinHrcNode_get_event_var(DRAVIN_HRC_NODE(child)) != nullptr) process = norm(HrcNode_get_instance_name(child));
+    }
+    if (process == nullptr) {
+      fail("Error: the network of the system implementation has no process with events, which a constraint over "
+           "the next or previous step reads\n");
+    }
+    node_ptr timed = norm(dravin_utils_get_time_event_value(env_));
+    node_ptr z = find(NOT, find(EQUAL, find(DOT, process, dravin_utils_get_event_symbol(env_)), timed), nullptr);
+    HrcNode_ptr m = HRC_NODE(main_);
+    for (const StepFormula& f : step_formulas_) {
+      // (f over the present state is a TRANS too: an invariant of main is
+      // read as one of the network's flows, which asks for a convex one.)
+      if (!f.past) {
+        HrcNode_add_trans_expr(m, over_next(f.body, z));
+      } else {
+        HrcNode_add_init_expr(m, at_start(f.body));
+        HrcNode_add_trans_expr(m, over_previous(f.body, z));
+      }
+    }
+    HrcNode_add_constants(m, cons(timed, nullptr));
+    for (node_ptr e : moving_init_) HrcNode_add_init_expr(m, substitute(e, discrete_, z));
+    for (node_ptr e : moving_trans_) HrcNode_add_trans_expr(m, substitute(e, discrete_, z));
+    if (time_point_ == nullptr) return;
+    // The network starts at a point; a discrete step goes from a point to a
+    // point, a timed step from a point to an interval or back (a timed step
+    // of no length is then no step of a run: it cannot change the time
+    // point).
+    node_ptr t = time_point_, d = find(NOT, z, nullptr);
+    auto nx = [&](node_ptr e) { return find(NEXT, e, nullptr); };
+    HrcNode_add_init_expr(m, t);
+    HrcNode_add_trans_expr(m, find(IMPLIES, z, find(AND, t, nx(t))));
+    HrcNode_add_trans_expr(m, find(IMPLIES, d, find(IFF, nx(t), find(NOT, t, nullptr))));
+    // A relation that holds over an interval holds at the points that bound
+    // it; one that is below (above) over an interval is at most (least) at
+    // the point that ends it.
+    for (const auto& [l, r] : continuity_) {
+      node_ptr eq = find(EQUAL, l, r);
+      HrcNode_add_trans_expr(m, find(IMPLIES, find(AND, find(NOT, t, nullptr), d), find(IMPLIES, eq, nx(eq))));
+      HrcNode_add_trans_expr(m, find(IMPLIES, find(AND, t, d), find(IMPLIES, nx(eq), eq)));
+      HrcNode_add_trans_expr(m, find(IMPLIES, d, find(AND, find(IMPLIES, find(LT, l, r), nx(find(LE, l, r))),
+                                                    find(IMPLIES, find(GT, l, r), nx(find(GE, l, r))))));
+    }
   }
 
   // Whether the value of expression e (in the names of module m, main when
   // m is null; `actuals` the values of m's formal parameters) stays still
   // while time passes: it reads discrete variables of main or discrete
   // variables of a process only, directly or through defines.
+  // A value that is not held and is not a variable of continuous type
+  // either (an input variable, which changes at every step, a derivative,
+  // an event clock, or a symbol deeper in a process) sets `unreadable_`.
+  bool unreadable_ = false;
+  bool unreadable()
+  {
+    unreadable_ = true;
+    return false;
+  }
   bool held(node_ptr e, HrcNode_ptr m, const std::map<node_ptr, node_ptr>& actuals, int depth = 0)
   {
     if (e == nullptr || is_leaf_node(e)) return true;
-    if (depth > 1000) return false;
+    if (depth > 1000) return unreadable();
     switch (node_get_type(e)) {
       case ATOM: case DOT: case ARRAY: {
         node_ptr n = norm(e);
@@ -627,7 +1171,7 @@ class HybridSystem {
             declared(HrcNode_get_frozen_variables_iter(module), continuous)) {
           return !continuous;
         }
-        if (declared(HrcNode_get_input_variables_iter(module), continuous)) return false;
+        if (declared(HrcNode_get_input_variables_iter(module), continuous)) return unreadable();
         if (m == nullptr && node_get_type(e) == DOT) {
           // A symbol of a process: its module, the process's actuals.
           for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
@@ -654,12 +1198,13 @@ class HybridSystem {
         // A name declared nowhere is a constant (the compiler refuses any
         // other); a dotted one is a symbol deeper in a process, which is not
         // looked into.
-        return node_get_type(e) == ATOM && (m != nullptr || !is_process_name(n));
+        if (node_get_type(e) == ATOM && (m != nullptr || !is_process_name(n))) return true;
+        return unreadable();
       }
-      case DRAVIN_DER: return false;
+      case DRAVIN_DER: return unreadable();
       default:
         // The HRELTL range (derivatives, event clocks): values of time.
-        if (node_get_type(e) >= 7000 && node_get_type(e) <= 7016) return false;
+        if (node_get_type(e) >= 7000 && node_get_type(e) <= 7016) return unreadable();
         return held(car(e), m, actuals, depth + 1) && held(cdr(e), m, actuals, depth + 1);
     }
   }
@@ -686,21 +1231,6 @@ class HybridSystem {
       if (norm(HrcNode_get_instance_name(child)) == n) return true;
     }
     return false;
-  }
-
-  // Every atom of the formula (in main's names) stays still with time.
-  void check_held(ZelkComponent_ptr c, node_ptr e)
-  {
-    if (e == nullptr || is_leaf_node(e)) return;
-    switch (node_get_type(e)) {
-      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR: case OP_GLOBAL: case OP_FUTURE:
-      case OP_ONCE: case OP_HISTORICAL: case UNTIL: case SINCE: case RELEASES: case TRIGGERED:
-        check_held(c, car(e));
-        check_held(c, cdr(e));
-        return;
-      default:
-        if (!held(e, nullptr, {})) refuse_formula(c, e, "which changes while time passes");
-    }
   }
 
   // The tableau of `formula` over the symbols of composite c, written under
@@ -798,7 +1328,8 @@ class HybridSystem {
       if (ZelkComponent_is_input_symbol(c, s)) return;
       auto it = outputs.find(name);
       if (it == outputs.end()) {
-        declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s));
+        declare_free(under(q, name), type_node(c, s), is_continuous(c, s), ZelkComponent_is_symbol_parameter(c, s),
+                     ZelkEvent_is_symbol_event(c, s));
       } else if (is_array(c, s)) {
         add_define(under(q, name), array_value(c, s, it->second, prefixed("_", q, name)));
       } else if (it->second.whole != nullptr) {
@@ -823,8 +1354,20 @@ class HybridSystem {
       kept = kept == nullptr ? constraint : find(AND, kept, constraint);
     }
     if (kept != nullptr) {
-      check_stepless(c, kept);
-      tableaux_.push_back({c, q, kept});
+      // Conjuncts that read the next or the previous step are written as
+      // constraints of every step; the others share one tableau.
+      node_ptr rest = nullptr;
+      bool moved = false;
+      for (node_ptr k : conjuncts(kept)) {
+        if (reads_steps(k) || reads_event(c, k)) {
+          step_formula(c, q, k);
+          moved = true;
+          continue;
+        }
+        rest = rest == nullptr ? k : find(AND, rest, k);
+      }
+      if (!moved) rest = kept;
+      if (rest != nullptr) tableaux_.push_back({c, q, rest});
     }
     add_properties(c, q, main_);
     Olist_ptr subs = ZelkComponent_get_sub_list(c);
@@ -937,7 +1480,8 @@ class HybridSystem {
       if (p == nullptr) {
         dangling = f;  // the system's own inputs, declared in main
       } else {
-        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s));
+        declare_free(dangling, type_node(t, s), is_continuous(t, s), ZelkComponent_is_symbol_parameter(t, s),
+                     ZelkEvent_is_symbol_event(t, s));
       }
       Olist_append(actuals, cons(dangling, nullptr));
     }
@@ -1209,6 +1753,9 @@ class HybridSystem {
     }
     if (stepping.size() < 2) return;
     std::vector<node_ptr> steps;  // the constraints of every discrete step
+    // The variables of a moving tableau change at discrete steps of the
+    // extra process: it takes every one.
+    if (moving_bits_ > 0 && processes.count(env_instance_) > 0) steps.push_back(find(NOT, is(env_instance_, stutter), nullptr));
     for (const Leaf& leaf : leaves_) {
       for (node_ptr p : leaf.synchronous) {
         if (!events(p).empty()) steps.push_back(find(NOT, is(p, stutter), nullptr));
@@ -1305,6 +1852,7 @@ class HybridSystem {
     node_ptr formula;
   };
   std::vector<Pending> tableaux_;  // constraints and temporal connections, in c's names
+  std::vector<Pending> moving_;    // those that get a moving tableau, in c's names
   std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
   int compassion_count_ = 0;         // compassion monitors written
   // The conditions of compassion pairs (in main's names) with their

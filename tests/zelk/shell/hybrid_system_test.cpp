@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -713,6 +714,24 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       {"always (in the future (not cmd))", "FALSE", "OK", "OK"},
       {"always (in the future (not cmd)) or always cmd", "FALSE", "OK", "NOT OK"},
       {"TRUE", "FALSE", "OK", "NOT OK"},
+      // The command holds only where a discrete step takes it back: never
+      // while time passes.
+      {"always (cmd -> next(cmd) = FALSE)", "cmd", "OK", "OK"},
+      {"always (Y cmd -> not cmd) and always (cmd -> X cmd)", "cmd", "OK", "OK"},
+      // Relations over the level: it cannot pass 2 on its way up, and it
+      // is at most 3 after any discrete step from a state of the command
+      // (and never while time passes with it).
+      {"always (level != 2)", "cmd", "OK", "OK"},
+      {"always (cmd -> X (level <= 3))", "cmd", "OK", "OK"},
+      // An event holds at discrete steps only: the command with it, or
+      // after it, does not keep time from passing.
+      {"always (go -> cmd)", "cmd", "NOT OK", nullptr},
+      {"always (Y go -> not cmd)", "cmd", "NOT OK", nullptr},
+      // Under other temporal operators (a tableau whose variables change
+      // with every step): the level gets past 2 again and again, or the
+      // command holds at most up to 1.
+      {"always (in the future (level > 2))", "cmd", "NOT OK", nullptr},
+      {"always (cmd -> in the future (level <= 1))", "cmd", "OK", "OK"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -723,7 +742,9 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     const std::vector<Check> r = checks(out);
     ASSERT_EQ(r.size(), 2u) << out;
     EXPECT_EQ(r[0].verdict, k.capped) << out;
-    EXPECT_EQ(r[1].verdict, k.live) << out;
+    if (k.live != nullptr) {
+      EXPECT_EQ(r[1].verdict, k.live) << out;  // null: no lasso shows the answer
+    }
     std::ifstream in(dir.path + "/plant.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool fair = std::string(k.constraint).find("future") != std::string::npos;
@@ -747,15 +768,15 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  for (const char* refused : {"always (cmd -> next(cmd) = FALSE)", "always (go -> cmd)", "always (not alarm)",
-                              "always (cmd -> level <= 4)"}) {
+  // Refused: an event in a relation; a derivative.
+  for (const char* refused : {"always (cmd -> (go = cmd))", "always (der(level) <= 1)",
+                              "in the future (der(level) = 0)"}) {
     SCOPED_TRACE(refused);
+    std::remove((dir.path + "/refused.lumo").c_str());
     std::ofstream(dir.path + "/plant.jov") << plant(refused);
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
-    EXPECT_NE(out.find("a hybrid system implementation writes constraints and temporal connections without next"),
-              std::string::npos)
-        << out;
+    EXPECT_NE(out.find("a hybrid system implementation writes"), std::string::npos) << out;
     EXPECT_NE(access((dir.path + "/refused.lumo").c_str(), F_OK), 0);
   }
 }
@@ -1596,6 +1617,231 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     }
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
+}
+
+
+// Random constraints always (f) whose f reads the next step (X, next()) or
+// the previous one (Y) of discrete inputs, an event (of the present step,
+// or under Y), or relations over the tank's level, which moves with time,
+// alone or in a composite one level down, beside a tank filled by the
+// command; every third round any formula over these (next and previous
+// operators, events and the level under other temporal operators too,
+// which get a tableau of their own). A constraint restricts the runs
+// of the network exactly as the same formula assumed by a contract does on
+// the network without it: each contract k is checked once under the
+// constraint and once as "assume the constraint, guarantee k" without it,
+// and no two decided verdicts may differ. The constraint itself must not
+// fail under itself, and every counterexample found under the constraint
+// keeps it on each step it shows (the next state is that of a discrete
+// step only, as is the previous one).
+TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261223);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  // A formula over cmd and b (x and z one level down) and its value on a
+  // run: state i, the step lengths into each state.
+  struct F {
+    std::string op;  // "atom", "rel", "X", "Y", "nexteq", "not", "and", "or", "->", "<->"
+    std::string atom, other;
+    std::vector<F> kids;
+  };
+  bool inside = false;
+  auto name = [&](const std::string& a) {
+    if (!inside) return a;
+    return a == "cmd" ? std::string("x") : a == "b" ? std::string("z") : std::string("e");
+  };
+  std::function<std::string(const F&)> print = [&](const F& f) -> std::string {
+    if (f.op == "atom") return name(f.atom);
+    if (f.op == "rel") return "(level " + f.atom + " " + f.other + ")";
+    if (f.op == "X" || f.op == "Y") return f.op + " (" + print(f.kids[0]) + ")";
+    if (f.op == "nexteq") return "(next(" + name(f.atom) + ") = " + name(f.other) + ")";
+    if (f.op == "not") return "not (" + print(f.kids[0]) + ")";
+    return "(" + print(f.kids[0]) + " " + f.op + " " + print(f.kids[1]) + ")";
+  };
+  std::function<F(int, bool)> random = [&](int depth, bool past) -> F {
+    const char* atoms[] = {"cmd", "b"};
+    const char* relations[] = {"<=", ">", "!=", ">="};
+    auto relation = [&] { return F{"rel", relations[pick(0, 3)], std::to_string(pick(1, 2)), {}}; };
+    const int op = depth == 0 ? pick(0, 2) : pick(0, 7);
+    // The event is read at the present step, or under Y.
+    if (op == 0 || (op == 2 && past)) {
+      return pick(0, 3) == 0 ? relation() : F{"atom", !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+    }
+    if (op == 1) {
+      F inner = pick(0, 2) == 0 ? F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}}
+                : pick(0, 2) == 0 ? relation()
+                                  : F{"atom", past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+      return F{past ? "Y" : "X", "", "", {inner}};
+    }
+    if (op == 2) return F{"nexteq", atoms[pick(0, 1)], atoms[pick(0, 1)], {}};
+    if (op == 3) return F{"not", "", "", {random(depth - 1, past)}};
+    const char* ops[] = {"and", "or", "->", "<->"};
+    return F{ops[op - 4], "", "", {random(depth - 1, past), random(depth - 1, past)}};
+  };
+  std::function<bool(const F&, const TraceRun&, size_t)> holds = [&](const F& f, const TraceRun& r, size_t i) {
+    auto v = [&](const std::string& a, size_t k) { return r.states[k].at(a) != 0; };
+    // The event of the step from state i, printed with that step.
+    if (f.op == "atom" && f.atom == "go") {
+      return i + 1 < r.states.size() && near(r.deltas[i + 1], 0) && r.states[i + 1].count("go") > 0 &&
+             r.states[i + 1].at("go") != 0;
+    }
+    if (f.op == "atom") return v(f.atom, i);
+    if (f.op == "rel") {
+      double l = 0;
+      for (const auto& [n, x] : r.states[i]) {
+        if (n.size() >= 7 && n.compare(n.size() - 7, 7, "c.level") == 0) l = x;
+      }
+      const double k = std::stod(f.other);
+      if (f.atom == "<=") return l <= k + 1e-9;
+      if (f.atom == ">") return l > k + 1e-9;
+      if (f.atom == ">=") return l >= k - 1e-9;
+      return !near(l, k);
+    }
+    if (f.op == "X") return near(r.deltas[i + 1], 0) && holds(f.kids[0], r, i + 1);
+    if (f.op == "Y") return i > 0 && near(r.deltas[i], 0) && holds(f.kids[0], r, i - 1);
+    if (f.op == "nexteq") return near(r.deltas[i + 1], 0) && v(f.atom, i + 1) == v(f.other, i);
+    if (f.op == "not") return !holds(f.kids[0], r, i);
+    const bool a = holds(f.kids[0], r, i), b = holds(f.kids[1], r, i);
+    if (f.op == "and") return a && b;
+    if (f.op == "or") return a || b;
+    if (f.op == "->") return !a || b;
+    return a == b;
+  };
+  auto spec = [](const std::string& constraint, const std::vector<std::pair<std::string, std::string>>& contracts,
+                 bool nested) {
+    std::string t = "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT b : boolean;\n"
+                    "  INPUT PORT go : event;\n  OUTPUT PORT level : continuous;\n";
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : " + contracts[k].first +
+           "; guarantee : " + contracts[k].second + ";\n";
+    }
+    if (nested) {
+      t += " REFINEMENT\n  SUB m : Mid;\n  CONNECTION m.x := cmd;\n  CONNECTION m.z := b;\n  CONNECTION m.e := go;\n"
+           "  CONNECTION level := m.level;\n"
+           "COMPONENT Mid\n INTERFACE\n  INPUT PORT x : boolean;\n  INPUT PORT z : boolean;\n"
+           "  INPUT PORT e : event;\n  OUTPUT PORT level : continuous;\n"
+           " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := x;\n  CONNECTION level := t.level;\n"
+           "  CONSTRAINT " + constraint + ";\n";
+    } else {
+      t += " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+           "  CONSTRAINT " + constraint + ";\n";
+    }
+    return t + "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
+  };
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/s.map") << "Tank tank.lumo\n";
+  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  int decided = 0, replayed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const bool nested = round % 2 == 1, past = pick(0, 2) == 0;
+    // Every third round, any formula: X, Y, events and the level under
+    // other temporal operators too (not replayed).
+    const bool wild = round % 3 == 2;
+    const F c = random(pick(1, 3), past);
+    const int wild_seed = pick(0, 1 << 20), wild_depth = pick(1, 3);
+    inside = nested;
+    std::mt19937 wild_rng(wild_seed);
+    std::function<std::string(int)> any = [&](int depth) -> std::string {
+      auto p = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(wild_rng); };
+      if (depth == 0) {
+        const char* atoms[] = {"cmd", "b", "go", "(level <= 2)", "(level > 1)"};
+        const std::string a = atoms[p(0, 4)];
+        return a[0] == '(' ? a : name(a);
+      }
+      const std::string x = any(depth - 1);
+      switch (p(0, 11)) {
+        case 0: return "not (" + x + ")";
+        case 1: return "(" + x + ") and (" + any(depth - 1) + ")";
+        case 2: return "(" + x + ") or (" + any(depth - 1) + ")";
+        case 3: return "(" + x + ") -> (" + any(depth - 1) + ")";
+        case 4: return "X (" + x + ")";
+        case 5: return "Y (" + x + ")";
+        case 6: return "in the future (" + x + ")";
+        case 7: return "always (" + x + ")";
+        case 8: return "(" + x + ") until (" + any(depth - 1) + ")";
+        case 9: return "(" + x + ") since (" + any(depth - 1) + ")";
+        case 10: return "in the past (" + x + ")";
+        default: return "historically (" + x + ")";
+      }
+    };
+    const std::string constraint = wild ? "always (" + any(wild_depth) + ")" : "always " + print(c);
+    inside = false;
+    wild_rng.seed(wild_seed);
+    const std::string assumed = wild ? "always (" + any(wild_depth) + ")" : "always " + print(c);
+    std::vector<std::string> contracts = {assumed, "always (level <= 3)", "always (in the future (not cmd))",
+                                          "always " + print(random(pick(1, 2), pick(0, 1) == 0)),
+                                          "always (go -> X TRUE)"};
+    SCOPED_TRACE(constraint + (nested ? ", nested" : ""));
+    std::vector<std::pair<std::string, std::string>> under, assuming;
+    for (const std::string& k : contracts) {
+      under.emplace_back("TRUE", k);
+      assuming.emplace_back(assumed, k);
+    }
+    std::ofstream(dir.path + "/c.jov") << spec(constraint, under, nested);
+    std::ofstream(dir.path + "/a.jov") << spec("TRUE", assuming, nested);
+    const std::string cout = run_script(dir.path, "zelk_check_composite_impl -i c.jov -m s.map -R -M -s c.lumo\nquit\n");
+    const std::string aout = run_script(dir.path, "zelk_check_composite_impl -i a.jov -m s.map -R -M -s a.lumo\nquit\n");
+    const std::vector<Check> cr = checks(cout), ar = checks(aout);
+    ASSERT_EQ(cr.size(), contracts.size()) << cout;
+    ASSERT_EQ(ar.size(), contracts.size()) << aout;
+    EXPECT_NE(cr[0].verdict, "NOT OK") << cout;
+    // An event holds at discrete steps only.
+    EXPECT_NE(cr.back().verdict, "NOT OK") << cout;
+    for (size_t k = 0; k < contracts.size(); ++k) {
+      const bool both = cr[k].verdict != "BOUNDED OK" && ar[k].verdict != "BOUNDED OK";
+      if (both) {
+        EXPECT_EQ(cr[k].verdict, ar[k].verdict) << contracts[k] << "\n" << cout << "\n" << aout;
+        ++decided;
+      }
+      if (cr[k].verdict != "NOT OK" || wild) continue;
+      const TraceRun run = parse(cr[k].text);
+      ASSERT_FALSE(run.states.empty()) << cout;
+      const size_t last = past ? run.states.size() : run.states.size() - 1;
+      for (size_t i = 0; i < last; ++i) EXPECT_TRUE(holds(c, run, i)) << "state " << i + 1 << "\n" << cout;
+      ++replayed;
+    }
+  }
+  std::printf("%d rounds, %d verdicts compared, %d counterexamples replayed\n", rounds, decided, replayed);
+  EXPECT_GT(decided, rounds);
+}
+
+
+// Without continuous values the architecture is a discrete one in hybrid
+// time too: constraints with next and previous operators and events get the
+// verdicts of discrete time (the next state is that of any step there).
+TEST(HybridSystemImplementation, StepConstraintsWithoutContinuousValuesGetDiscreteVerdicts)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/d.jov")
+      << "COMPONENT Sys system\n INTERFACE\n  INPUT PORT a : boolean;\n  INPUT PORT go : event;\n"
+         "  OUTPUT PORT o : boolean;\n"
+         "  CONTRACT k0 assume : TRUE; guarantee : always (a -> X (not a));\n"
+         "  CONTRACT k1 assume : TRUE; guarantee : always (o -> Y (not o));\n"
+         "  CONTRACT k2 assume : TRUE; guarantee : always (go -> a);\n"
+         "  CONTRACT k3 assume : TRUE; guarantee : always (in the future (not a));\n"
+         "  CONTRACT k4 assume : TRUE; guarantee : always (X TRUE);\n"
+         " REFINEMENT\n  SUB l : Leaf;\n  CONNECTION l.i := a;\n  CONNECTION o := l.o;\n"
+         "  CONSTRAINT always (a -> X (not a)) and always (go -> a);\n"
+         "COMPONENT Leaf\n INTERFACE\n  INPUT PORT i : boolean;\n  OUTPUT PORT o : boolean;\n";
+  std::ofstream(dir.path + "/leaf.lumo") << "MODULE main\nVAR i : boolean; l : Leaf(i);\nDEFINE o := l.o;\n"
+                                            "MODULE Leaf(i)\nEVENT e;\nVAR o : boolean;\nINVAR o = i\n";
+  std::ofstream(dir.path + "/d.map") << "Leaf leaf.lumo\n";
+  const std::string dout = run_script(
+      dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i d.jov -m d.map -R -M -s h.smv\nquit\n");
+  const std::vector<Check> d = checks(dout), h = checks(hout);
+  ASSERT_EQ(d.size(), 5u) << dout;
+  ASSERT_EQ(h.size(), 5u) << hout;
+  const char* known[] = {"OK", "NOT OK", "OK", "OK", "OK"};
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(d[k].verdict, known[k]) << k << "\n" << dout;
+    EXPECT_EQ(h[k].verdict, known[k]) << k << "\n" << hout;
+  }
 }
 
 }  // namespace
