@@ -307,6 +307,31 @@ TEST(SmtLib2Runner, CutsFromProofsAlways)
     }
 }
 
+// Integer division and modulo by a non-zero variable, under a modulo by a
+// constant: the linearized problem of the non-linear satisfiability check
+// can be a hard integer problem (it once ran without end and the check
+// ended unknown at its time limit); every case decides within seconds.
+TEST(SmtLib2Runner, DivisionByAVariableDecides)
+{
+    const std::string decls = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n(declare-fun i2 () Int)\n"
+                              "(assert (distinct i0 0))\n";
+    const struct {
+        const char *assertion;
+        const char *answer;
+    } cases[] = {
+        {"(>= 0 (mod (div i1 i0) 5))", "sat"},
+        {"(= 3 (mod (div i1 i0) 5))", "sat"},
+        {"(and (= (mod (div i1 i0) 5) 3) (> i1 10))", "sat"},
+        {"(and (= (div i1 i0) (div i2 i0)) (distinct i1 i2) (> (mod i1 i0) 0))", "sat"},
+        {"(> (mod i1 i0) (abs i0))", "unsat"},
+        {"(= (* 2 (div i1 i0)) (+ 1 (* 2 i2)))", "unsat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + "(assert " + c.assertion + ")\n(check-sat)\n", 20), std::string(c.answer) + "\n")
+            << c.assertion;
+    }
+}
+
 // An array read whose value the non-linear solver decides (its index and
 // element take part in a division by a variable): the array in the model
 // holds the value that get-value gives the read.
