@@ -295,6 +295,14 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
 {
     if (!config->pairwise_interface_eq)
         return true;
+    // With interface equalities off the pairs are only scanned for a
+    // disagreement that leaves the answer unknown. Sharing an argument
+    // position of an uninterpreted function is not the only way a
+    // disagreement matters (two reads of one array at indices the
+    // arithmetic makes equal), and nothing here settles the others: every
+    // pair counts.
+    if (config->interface_eq_policy == 3)
+        return true;
     if (arg_positions.empty())
         return false;
     EufSolverInterface *euf = get_euf_solver();

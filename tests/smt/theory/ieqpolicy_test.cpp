@@ -72,5 +72,40 @@ TEST(InterfaceEqPolicy, OffGivesValuesOfTermsOneTheoryKnows)
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
 
+// A script of the campaign: at its second check the linear model gives two
+// reads at extensionality witnesses one value that the closure keeps
+// apart, and the reads share no argument of an uninterpreted function.
+// The answer was sat with a model in which a read of a1 had lost its
+// value; it must be unknown.
+TEST(InterfaceEqPolicy, OffCountsDisagreementsOutsideSharedArguments)
+{
+    const std::string script =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun x0 () Int)\n"
+        "(declare-fun x1 () Int)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun a0 () (Array Int Int))\n"
+        "(declare-fun a1 () (Array Int Int))\n"
+        "(declare-fun a2 () (Array Int Int))\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g (Int Int) Int)\n"
+        "(declare-fun h (Int) Bool)\n"
+        "(declare-fun s0 () Bool)\n"
+        "(declare-fun s1 () Bool)\n"
+        "(assert (= (ite (<= (+ (select a2 x2) (* 2 x1)) (+ (- 2) (select a2 x1))) x2 (+ (select a2 x2) (select a0 x0))) (+ (select a2 (ite (= x2 x2) x1 x1)) (ite (= (select a0 x1) (select a1 x2)) (* 1 x1) (- x2 x2)))))\n"
+        "(assert (and (= (select a1 (select (store a0 x0 x1) x2)) (ite (distinct x0 (select (store a1 x0 x2) x2)) (select a2 (ite (= x2 x0) x2 x0)) (g (f x1) x0))) (xor (distinct (f (+ x2 (- 2))) (select a0 3)) (= (store (store (store a2 x1 x1) (ite (< x1 x1) x1 x1) x1) (f (select a2 x2)) (+ (ite (= x0 x1) x2 x2) 5)) (ite (< x0 2) (ite (= x2 x1) a0 a1) (ite (<= x0 x0) a0 (store a2 x1 x0)))))))\n"
+        "(push 1)\n"
+        "(assert (xor (<= x1 x2) (or (< (+ x0 x0) (select (ite (< x1 (g x2 x2)) (store a2 x1 x2) a0) (- 2))) (h (select a0 (+ x0 x2))))))\n"
+        "(pop 1)\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(assert (=> s0 (distinct (- 3) (g (ite (h (ite (h x2) x2 x0)) (- 2) 2) x0))))\n"
+        "(check-sat-assuming ((not s1) s0))\n";
+    const std::string out = run(script, 3);
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "unknown\n") << out;
+    EXPECT_EQ(run(script, 2).substr(0, 4), "sat\n");
+}
+
 } // namespace
 } // namespace trux
