@@ -324,6 +324,9 @@ private:
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> const_eq_index;
     hsh::HashSet<int> interface_eq_vars;
     bool creating_interface_eqs = false;
+    // check_same_args accepts every pair (set while interface equalities
+    // are off and arrays take part; see generate_interface_equalities).
+    bool scan_all_pairs = false;
     bool interface_terms_changed = true;
     uint64_t interface_eq_batch_limit;
     std::vector<TCombUndoFrame> tcomb_trail;

@@ -295,13 +295,7 @@ bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
 {
     if (!config->pairwise_interface_eq)
         return true;
-    // With interface equalities off the pairs are only scanned for a
-    // disagreement that leaves the answer unknown. Sharing an argument
-    // position of an uninterpreted function is not the only way a
-    // disagreement matters (two reads of one array at indices the
-    // arithmetic makes equal), and nothing here settles the others: every
-    // pair counts.
-    if (config->interface_eq_policy == 3)
+    if (scan_all_pairs)
         return true;
     if (arg_positions.empty())
         return false;
@@ -436,6 +430,27 @@ int TheoryManager::generate_interface_equalities(bool *added)
     const bool off = config->interface_eq_policy == 3;
     if (off)
         log(2) << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
+    // With interface equalities off the pairs are only scanned for a
+    // disagreement that leaves the answer unknown. Once arrays take part,
+    // sharing an argument of an uninterpreted function is not the only way
+    // a disagreement matters (two reads at extensionality witnesses with
+    // one linear value, which the model then merges), and nothing here
+    // settles the others: every pair counts.
+    scan_all_pairs = false;
+    if (off) {
+        for (const Term_ *t : interface_terms) {
+            const Type *ty = t->symbol->get_output_type();
+            if (term_manager->is_array_read(t->symbol) ||
+                (ty->components.size() == 3 && ty->components[0] == term_manager->array_ctor_type)) {
+                scan_all_pairs = true;
+                break;
+            }
+        }
+    }
+    struct ResetScan {
+        bool &flag;
+        ~ResetScan() { flag = false; }
+    } reset_scan{scan_all_pairs};
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled[i])
             solvers[i]->build_abstract_model();
