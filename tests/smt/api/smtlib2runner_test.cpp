@@ -332,6 +332,31 @@ TEST(SmtLib2Runner, DivisionByAVariableDecides)
     }
 }
 
+// A rational variable tied to an integer one that equality elimination
+// defines (is_int r0 in a case split): the model took the definition's
+// value for the integer variable and the simplex's for r0, broke the
+// assertions and gave an integer term a fractional value, on which
+// get-value failed with a type error.
+TEST(SmtLib2Runner, EliminatedIntegersAgreeWithRationalsInTheModel)
+{
+    const std::string out = run(
+        "(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+        "(declare-fun i2 () Int)\n(declare-fun r0 () Real)\n(declare-fun r1 () Real)\n(declare-fun p0 () Bool)\n"
+        "(declare-fun s0 () Bool)\n"
+        "(assert (=> (<= (to_int (+ r1 r0)) (mod (ite (= i0 i2) i0 (- 1)) 3)) (xor (distinct i1 i1 i1 i1) (is_int (/ r0 2.0)))))\n"
+        "(assert (= r1 (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0))))))\n"
+        "(assert (xor (= (+ (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0)))) (- r1 r0)) (to_real (- i1))) "
+        "(= (ite p0 (/ r1 3.0) (to_real i0)) (to_real (- i1)))))\n"
+        "(assert (=> s0 (= (distinct (- r1 r0) (ite (is_int r0) r1 (- (/ 5.0 2.0))) (/ r0 2.0)) "
+        "(distinct (abs i2) (- i1) (- i0) (ite p0 i0 i2)))))\n"
+        "(assert (=> (is_int (+ (- (/ 3.0 3.0) r0) (+ r1 1.0))) (or p0 p0)))\n(check-sat)\n"
+        "(get-value ((xor (= (+ (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0)))) (- r1 r0)) (to_real (- i1))) "
+        "(= (ite p0 (/ r1 3.0) (to_real i0)) (to_real (- i1))))))\n");
+    EXPECT_EQ(out.substr(0, 4), "sat\n") << out;
+    EXPECT_NE(out.find(" true))"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+}
+
 // An array read whose value the non-linear solver decides (its index and
 // element take part in a division by a variable): the array in the model
 // holds the value that get-value gives the read.
