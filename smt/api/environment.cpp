@@ -806,6 +806,10 @@ int Environment::check()
         // unknown, and the engine is rebuilt before the next check.
         interrupted_ = true;
         return -1;
+    } catch (TheoryManager::incomplete &) {
+        // A Boolean model that the theories could not combine.
+        interrupted_ = true;
+        return -1;
     } catch (...) {
         // A failure inside the search leaves the engine anywhere in it.
         interrupted_ = true;
@@ -880,6 +884,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         interrupted_ = true;
         throw;
     } catch (NaSolverInterface::error &) {
+        interrupted_ = true;
+        return -1;
+    } catch (TheoryManager::incomplete &) {
         interrupted_ = true;
         return -1;
     } catch (...) {

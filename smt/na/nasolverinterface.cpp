@@ -572,7 +572,16 @@ bool NaSolverInterface::check_sat()
         satenv->assert_formula(apply(m->make_equal(e->lhs, e->rhs)));
     for (const Term_ *f : extra)
         satenv->assert_formula(apply(f));
-    int r = satenv->check();
+    // The linearized problem keeps the divisions and floors of the
+    // original one over free proxies, and its integer part can be as hard
+    // as any integer problem (an unbounded branch and bound over a
+    // divisor): the check runs within a decision budget, and a check that
+    // exhausts it counts as failed and doubles the budget of the next one,
+    // so that the refinement goes on meanwhile.
+    satenv->set_decision_budget(sat_check_budget);
+    int r = satenv->check_with_assumptions({});
+    if (r == -1 && sat_check_budget < (uint64_t(1) << 40))
+        sat_check_budget *= 2;
     log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
     return r == 1;
 }

@@ -198,6 +198,8 @@ private:
     bool keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
     bool satenv_model = false;
     bool sat_check_allowed = true;
+    // Decisions a satisfiability check may make (see check_sat).
+    uint64_t sat_check_budget = 500;
     // Memo of get_value, one per mode: a product's exact value (the product
     // of its factors' values) and its abstract value in the LA model differ
     // exactly when the product is in conflict.

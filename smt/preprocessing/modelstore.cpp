@@ -202,7 +202,9 @@ void ModelStore::compute()
         return;
     for (const Term_ *t : theory_terminals) {
         const Term_ *val = theory_manager->get_model_value(t);
-        solver_values.push_back(ModelData{t, val, true});
+        // No value: the term stays unassigned (an entry without value would
+        // read as an atom of the Boolean model).
+        solver_values.push_back(ModelData{t, val ? val : t, true});
         if (manager->is_constant(t->symbol) && val && is_good_model_value(val))
             model_values[t] = val;
     }

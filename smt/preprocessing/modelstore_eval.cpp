@@ -141,6 +141,12 @@ void ModelStore::add_model_constraint(const Term_ *atom, bool polarity)
 {
     if (atom == manager->true_term && polarity)
         return;
+    // Two different values given to one term (an equality of two numerals,
+    // folded to false) or a constraint that folded to its opposite.
+    if ((atom == manager->false_term && polarity) || (atom == manager->true_term && !polarity)) {
+        log(2) << "model conflict: " << atom->to_str() << endlog;
+        throw error("Invalid model");
+    }
     tell(atom);
     model_solver->push_constraint(atom, polarity);
     if (model_solver->check())

@@ -87,6 +87,14 @@ public:
     public:
         explicit error(const std::string &msg) : Exception(msg, false) {}
     };
+    // Thrown by the search when it has a Boolean model that the theories'
+    // models do not extend to a model of their combination and it may not
+    // add the interface equalities that would settle it: the answer is
+    // unknown.
+    class incomplete : public error {
+    public:
+        explicit incomplete(const std::string &msg) : error(msg) {}
+    };
 
     static constexpr int NUM_SOLVERS = 6;
     enum { EUF = 0, LA = 1, BV = 2, FP = 3, ARR = 4, NA = 5 };
@@ -316,6 +324,9 @@ private:
     hsh::HashMap<const Term_ *, hsh::HashSet<const Term_ *>> const_eq_index;
     hsh::HashSet<int> interface_eq_vars;
     bool creating_interface_eqs = false;
+    // check_same_args accepts every pair (set while interface equalities
+    // are off and arrays take part; see generate_interface_equalities).
+    bool scan_all_pairs = false;
     bool interface_terms_changed = true;
     uint64_t interface_eq_batch_limit;
     std::vector<TCombUndoFrame> tcomb_trail;

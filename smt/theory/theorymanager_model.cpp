@@ -86,7 +86,10 @@ const Term_ *TheoryManager::get_model_value(const Term_ *t)
     if (config->interface_eq_policy == 3) {
         if (const Term_ *v = do_get_model_value(t))
             return v;
-        return euf->get_model_value(t);
+        // A term the closure never saw (an integer that only the linear
+        // solver knows) is its own class, as below.
+        const Term_ *r = euf->get_model_value(t);
+        return r ? r : t;
     }
     const Term_ *r = euf->get_model_value(t);
     if (!r) {

@@ -277,6 +277,13 @@ std::pair<const Term_ *, const Term_ *> TheoryManager::do_create_interface_equal
     const Type *ta = a->symbol->get_output_type(), *tb = b->symbol->get_output_type();
     if (!term_manager->is_subtype(ta, tb) && !term_manager->is_subtype(tb, ta))
         return {nullptr, nullptr};
+    // Compound sorts are subtypes component by component (an array from
+    // integers to integers is one of the arrays from integers to reals), but
+    // only numbers of the two arithmetic sorts can be equated: the equality
+    // of two arrays is typed by the sort of its first argument.
+    if (ta != tb && !(term_manager->is_subtype(ta, term_manager->real_type) &&
+                      term_manager->is_subtype(tb, term_manager->real_type)))
+        return {nullptr, nullptr};
     if (term_manager->is_number(a->symbol) && term_manager->is_number(b->symbol))
         return {nullptr, nullptr};
     log(3) << "creating interface equality: " << "[" << a->id << ":" << b->id << "] " << a->to_shallow_str()
@@ -287,6 +294,8 @@ std::pair<const Term_ *, const Term_ *> TheoryManager::do_create_interface_equal
 bool TheoryManager::check_same_args(const Term_ *a, const Term_ *b)
 {
     if (!config->pairwise_interface_eq)
+        return true;
+    if (scan_all_pairs)
         return true;
     if (arg_positions.empty())
         return false;
@@ -418,10 +427,30 @@ int TheoryManager::generate_interface_equalities(bool *added)
         log(2) << "not generating interface equalities because the EUF solver" << " is not enabled" << endlog;
         return -1;
     }
-    if (config->interface_eq_policy == 3) {
+    const bool off = config->interface_eq_policy == 3;
+    if (off)
         log(2) << "not generating interface equalities because policy is OFF " << "in the configuration" << endlog;
-        return -1;
+    // With interface equalities off the pairs are only scanned for a
+    // disagreement that leaves the answer unknown. Once arrays take part,
+    // sharing an argument of an uninterpreted function is not the only way
+    // a disagreement matters (two reads at extensionality witnesses with
+    // one linear value, which the model then merges), and nothing here
+    // settles the others: every pair counts.
+    scan_all_pairs = false;
+    if (off) {
+        for (const Term_ *t : interface_terms) {
+            const Type *ty = t->symbol->get_output_type();
+            if (term_manager->is_array_read(t->symbol) ||
+                (ty->components.size() == 3 && ty->components[0] == term_manager->array_ctor_type)) {
+                scan_all_pairs = true;
+                break;
+            }
+        }
     }
+    struct ResetScan {
+        bool &flag;
+        ~ResetScan() { flag = false; }
+    } reset_scan{scan_all_pairs};
     for (int i = 0; i < NUM_SOLVERS; ++i)
         if (enabled[i])
             solvers[i]->build_abstract_model();
@@ -479,6 +508,22 @@ int TheoryManager::generate_interface_equalities(bool *added)
         if (found_new || relax)
             break;
         relax = true;
+    }
+    if (off) {
+        // Without interface equalities the search cannot settle an equality
+        // on which the theories' models disagree: the Boolean model is then
+        // no model of the combined theories, and "sat" would be unfounded.
+        for (const Term_ *e : collected) {
+            if (e == term_manager->true_term || e == term_manager->false_term)
+                continue;
+            int v = dpll->proxy_for_term(e);
+            if (v == -1 || dpll->value(v) == l_Undef) {
+                log(2) << "the theories disagree on " << outterm{term_manager, e}
+                       << " and interface equalities are off: unknown" << endlog;
+                throw incomplete("unknown (the theories' models disagree on an interface equality)");
+            }
+        }
+        return -1;
     }
     bool saved_creating = creating_interface_eqs;
     creating_interface_eqs = true;

@@ -28,7 +28,8 @@ the model's definitions); every unsat core must name active assertions
 only, and those assertions with the assumptions must be unsatisfiable for
 z3.
 
-usage: fuzz_mixed.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q]
+usage: fuzz_mixed.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]...
+(-o forces an option setting: every drawn setting of a script gets it too)
 Counts per mix: scripts, runs, checks, agreeing, unknown, disputed (z3
 decided against the solver and cvc5 could not tell: not a fault, kept
 with -k as note_*.smt2), wrong, bad models, bad cores, errors. Exit 1 on any fault, 77 when z3 is missing.
@@ -650,7 +651,7 @@ def z3_unsat(decls, formulas):
     return (out or '').strip()
 
 
-def one(smt_run, mix, seed, index, limit, nvariants):
+def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
     rnd = random.Random('mixed/%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
     pool = COMMON_OPTIONS + MIX_OPTIONS[mix]
@@ -659,6 +660,10 @@ def one(smt_run, mix, seed, index, limit, nvariants):
         # answer).
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
     variants = [[]] + [rnd.choice(pool) for _ in range(nvariants)]
+    if forced:
+        # The default run stays; every drawn setting runs with the forced
+        # options on top (one run with the forced options alone first).
+        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
     res = {'runs': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0,
            'badmodel': 0, 'badcore': 0, 'cores': 0, 'error': 0, 'disputed': 0, 'faults': [], 'notes': []}
     # The peers are not asked for cores: z3 refuses them after a "sat".
@@ -756,6 +761,7 @@ def one(smt_run, mix, seed, index, limit, nvariants):
 def main():
     args = sys.argv[1:]
     jobs, limit, keep, quiet, nvariants = 3, 10, None, False, 2
+    forced = []
     rest = []
     i = 0
     while i < len(args):
@@ -769,6 +775,8 @@ def main():
             keep = args[i + 1]; i += 2
         elif args[i] == '-q':
             quiet = True; i += 1
+        elif args[i] == '-o':
+            forced.append(args[i + 1]); i += 2
         else:
             rest.append(args[i]); i += 1
     if len(rest) < 2:
@@ -789,7 +797,7 @@ def main():
     for mix in mixes:
         tot = dict.fromkeys(keys, 0)
         with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit, nvariants) for n in range(count)]
+            futs = [ex.submit(one, smt_run, mix, seed, n, limit, nvariants, forced) for n in range(count)]
             for n, fu in enumerate(futs):
                 r = fu.result()
                 for k in keys:

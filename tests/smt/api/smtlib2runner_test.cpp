@@ -307,6 +307,56 @@ TEST(SmtLib2Runner, CutsFromProofsAlways)
     }
 }
 
+// Integer division and modulo by a non-zero variable, under a modulo by a
+// constant: the linearized problem of the non-linear satisfiability check
+// can be a hard integer problem (it once ran without end and the check
+// ended unknown at its time limit); every case decides within seconds.
+TEST(SmtLib2Runner, DivisionByAVariableDecides)
+{
+    const std::string decls = "(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n(declare-fun i2 () Int)\n"
+                              "(assert (distinct i0 0))\n";
+    const struct {
+        const char *assertion;
+        const char *answer;
+    } cases[] = {
+        {"(>= 0 (mod (div i1 i0) 5))", "sat"},
+        {"(= 3 (mod (div i1 i0) 5))", "sat"},
+        {"(and (= (mod (div i1 i0) 5) 3) (> i1 10))", "sat"},
+        {"(and (= (div i1 i0) (div i2 i0)) (distinct i1 i2) (> (mod i1 i0) 0))", "sat"},
+        {"(> (mod i1 i0) (abs i0))", "unsat"},
+        {"(= (* 2 (div i1 i0)) (+ 1 (* 2 i2)))", "unsat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + "(assert " + c.assertion + ")\n(check-sat)\n", 20), std::string(c.answer) + "\n")
+            << c.assertion;
+    }
+}
+
+// A rational variable tied to an integer one that equality elimination
+// defines (is_int r0 in a case split): the model took the definition's
+// value for the integer variable and the simplex's for r0, broke the
+// assertions and gave an integer term a fractional value, on which
+// get-value failed with a type error.
+TEST(SmtLib2Runner, EliminatedIntegersAgreeWithRationalsInTheModel)
+{
+    const std::string out = run(
+        "(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+        "(declare-fun i2 () Int)\n(declare-fun r0 () Real)\n(declare-fun r1 () Real)\n(declare-fun p0 () Bool)\n"
+        "(declare-fun s0 () Bool)\n"
+        "(assert (=> (<= (to_int (+ r1 r0)) (mod (ite (= i0 i2) i0 (- 1)) 3)) (xor (distinct i1 i1 i1 i1) (is_int (/ r0 2.0)))))\n"
+        "(assert (= r1 (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0))))))\n"
+        "(assert (xor (= (+ (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0)))) (- r1 r0)) (to_real (- i1))) "
+        "(= (ite p0 (/ r1 3.0) (to_real i0)) (to_real (- i1)))))\n"
+        "(assert (=> s0 (= (distinct (- r1 r0) (ite (is_int r0) r1 (- (/ 5.0 2.0))) (/ r0 2.0)) "
+        "(distinct (abs i2) (- i1) (- i0) (ite p0 i0 i2)))))\n"
+        "(assert (=> (is_int (+ (- (/ 3.0 3.0) r0) (+ r1 1.0))) (or p0 p0)))\n(check-sat)\n"
+        "(get-value ((xor (= (+ (* (- (/ 3.0 2.0)) (* 3.0 (+ r0 (+ r1 r0)))) (- r1 r0)) (to_real (- i1))) "
+        "(= (ite p0 (/ r1 3.0) (to_real i0)) (to_real (- i1))))))\n");
+    EXPECT_EQ(out.substr(0, 4), "sat\n") << out;
+    EXPECT_NE(out.find(" true))"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+}
+
 // An array read whose value the non-linear solver decides (its index and
 // element take part in a division by a variable): the array in the model
 // holds the value that get-value gives the read.

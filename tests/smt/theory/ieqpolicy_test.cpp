@@ -1,0 +1,111 @@
+// Scripts under the interface-equality policies other than the default:
+// eager equalities between candidates of different array sorts, policy
+// "off" (no equalities, so a Boolean model the theories do not agree on
+// has to end unknown), and model values of terms that only one theory
+// knows under that policy.
+#include "smt/api/smtlib2runner.h"
+#include "smt/utils/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace trux {
+namespace {
+
+std::string run(const std::string &script, int policy)
+{
+    Configuration cfg;
+    cfg.theory.interface_eq_policy = policy;
+    std::ostringstream out;
+    SmtLib2Runner r(out, 0, &cfg);
+    std::istringstream in(script);
+    r.run_script(in);
+    return out.str();
+}
+
+// Arrays from integers to integers and to reals are both candidates: the
+// eager policy pairs only candidates of one sort (an array equality across
+// the two sorts is ill-typed; it once ended the check with a type error).
+TEST(InterfaceEqPolicy, EagerPairsOnlyCandidatesOfOneSort)
+{
+    const std::string script = "(declare-fun i0 () Int)\n(declare-fun ai () (Array Int Int))\n"
+                               "(declare-fun ar () (Array Int Real))\n"
+                               "(assert (= (ite (= i0 0) ai ai) (store ai 0 1)))\n"
+                               "(assert (= (ite (= i0 1) ar ar) (store ar 1 2.0)))\n"
+                               "(assert (> (select ar i0) (to_real (select ai i0))))\n(check-sat)\n";
+    for (int policy : {0, 1, 2})
+        EXPECT_EQ(run(script, policy), "sat\n") << "policy " << policy;
+}
+
+// x = y follows from the arithmetic, f(x) != f(y) needs it: without
+// interface equalities the theories cannot find the conflict, and the
+// answer must be unknown, not sat.
+TEST(InterfaceEqPolicy, OffAnswersUnknownWhereTheTheoriesDisagree)
+{
+    const std::string script = "(set-option :produce-models true)\n(declare-fun x () Int)\n"
+                               "(declare-fun y () Int)\n(declare-fun f (Int) Int)\n"
+                               "(assert (distinct (f x) (f y)))\n(assert (= (+ x y) 2))\n"
+                               "(assert (<= x y))\n(assert (<= y x))\n(check-sat)\n";
+    for (int policy : {0, 1, 2})
+        EXPECT_EQ(run(script, policy), "unsat\n") << "policy " << policy;
+    EXPECT_EQ(run(script, 3), "unknown\n");
+    // Where the theories share nothing the policy still answers.
+    EXPECT_EQ(run("(declare-fun x () Int)\n(declare-fun f (Int) Int)\n(assert (distinct (f x) x))\n"
+                  "(assert (> x 2))\n(check-sat)\n",
+                  3),
+              "sat\n");
+}
+
+// i1 occurs only under a modulo the arithmetic owns: its value comes from
+// the linear solver alone (a missing value once read as a Boolean atom of
+// the model and crashed the model's completion).
+TEST(InterfaceEqPolicy, OffGivesValuesOfTermsOneTheoryKnows)
+{
+    const std::string out =
+        run("(set-option :produce-models true)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+            "(declare-fun r0 () Real)\n(declare-fun p0 () Bool)\n"
+            "(assert (= (to_real (ite p0 i0 (mod i1 (- 1)))) r0))\n(check-sat)\n(get-value ((mod i1 i0) i0))\n",
+            3);
+    EXPECT_EQ(out.substr(0, 4), "sat\n") << out;
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+}
+
+// A script of the campaign: at its second check the linear model gives two
+// reads at extensionality witnesses one value that the closure keeps
+// apart, and the reads share no argument of an uninterpreted function.
+// The answer was sat with a model in which a read of a1 had lost its
+// value; it must be unknown.
+TEST(InterfaceEqPolicy, OffCountsDisagreementsOutsideSharedArguments)
+{
+    const std::string script =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_AUFLIA)\n"
+        "(declare-fun x0 () Int)\n"
+        "(declare-fun x1 () Int)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun a0 () (Array Int Int))\n"
+        "(declare-fun a1 () (Array Int Int))\n"
+        "(declare-fun a2 () (Array Int Int))\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g (Int Int) Int)\n"
+        "(declare-fun h (Int) Bool)\n"
+        "(declare-fun s0 () Bool)\n"
+        "(declare-fun s1 () Bool)\n"
+        "(assert (= (ite (<= (+ (select a2 x2) (* 2 x1)) (+ (- 2) (select a2 x1))) x2 (+ (select a2 x2) (select a0 x0))) (+ (select a2 (ite (= x2 x2) x1 x1)) (ite (= (select a0 x1) (select a1 x2)) (* 1 x1) (- x2 x2)))))\n"
+        "(assert (and (= (select a1 (select (store a0 x0 x1) x2)) (ite (distinct x0 (select (store a1 x0 x2) x2)) (select a2 (ite (= x2 x0) x2 x0)) (g (f x1) x0))) (xor (distinct (f (+ x2 (- 2))) (select a0 3)) (= (store (store (store a2 x1 x1) (ite (< x1 x1) x1 x1) x1) (f (select a2 x2)) (+ (ite (= x0 x1) x2 x2) 5)) (ite (< x0 2) (ite (= x2 x1) a0 a1) (ite (<= x0 x0) a0 (store a2 x1 x0)))))))\n"
+        "(push 1)\n"
+        "(assert (xor (<= x1 x2) (or (< (+ x0 x0) (select (ite (< x1 (g x2 x2)) (store a2 x1 x2) a0) (- 2))) (h (select a0 (+ x0 x2))))))\n"
+        "(pop 1)\n"
+        "(push 1)\n"
+        "(check-sat)\n"
+        "(assert (=> s0 (distinct (- 3) (g (ite (h (ite (h x2) x2 x0)) (- 2) 2) x0))))\n"
+        "(check-sat-assuming ((not s1) s0))\n";
+    const std::string out = run(script, 3);
+    EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "unknown\n") << out;
+    EXPECT_EQ(run(script, 2).substr(0, 4), "sat\n");
+}
+
+} // namespace
+} // namespace trux
