@@ -317,11 +317,12 @@ void add_index_names(TermManager *m, LemmaOracle &o, const std::vector<const Ter
 }
 
 // For the arrays of the pool and each name of their index sort k, the
-// arrays u, v equal but at k: u = write(v, k, read(u, k)).
-std::vector<const Term_ *> weak_equalities_at(TermManager *m, const std::vector<const Term_ *> &pool,
-                                              const std::vector<const Term_ *> &names)
+// arrays u, v equal but at k, u = write(v, k, read(u, k)), and equal at k,
+// read(u, k) = read(v, k).
+std::vector<const Term_ *> atoms_at_names(TermManager *m, const std::vector<const Term_ *> &pool,
+                                          const std::vector<const Term_ *> &names)
 {
-    const size_t limit = 96;
+    const size_t limit = 128;
     std::vector<const Term_ *> out;
     SimplificationOff off(m);
     for (const Term_ *u : pool) {
@@ -331,9 +332,13 @@ std::vector<const Term_ *> weak_equalities_at(TermManager *m, const std::vector<
         for (const Term_ *v : pool) {
             if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
                 continue;
-            for (const Term_ *k : names)
-                if (k->symbol->get_output_type() == ix && out.size() < limit)
-                    out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
+            for (const Term_ *k : names) {
+                if (k->symbol->get_output_type() != ix || out.size() >= limit)
+                    continue;
+                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
+                if (u->id < v->id)
+                    out.push_back(m->make_equal(m->make_array_read(u, k), m->make_array_read(v, k)));
+            }
         }
     }
     return out;
@@ -381,7 +386,7 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
         add_index_names(m, o, side == 0 ? A : B, x, pool, names, deadline);
     if (!context && names.empty())
         return nullptr;
-    std::vector<const Term_ *> all = weak_equalities_at(m, pool, names);
+    std::vector<const Term_ *> all = atoms_at_names(m, pool, names);
     std::vector<const Term_ *> rest = candidate_atoms(m, pool);
     all.insert(all.end(), rest.begin(), rest.end());
     return search(m, o, A, B, all, deadline);

@@ -270,8 +270,9 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
 // which its arithmetic ties to common terms, against the other side that
 // makes them differ elsewhere: the interpolant names the index by those
 // terms, as the arrays equal but at an offset of a common index, or at one
-// of a few values (before, the lemma proving the mixed index equality was
-// refused: "can't split an Array lemma that proves a mixed equality").
+// of a few values, or equal at such an index (before, the lemma proving
+// the mixed index equality was refused: "can't split an Array lemma that
+// proves a mixed equality").
 TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
 {
     const char *const differ_twice =
@@ -302,6 +303,12 @@ TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
          ints,
          {split("(not (= (select M0 a0) (select M1 a0)))|(> a0 (+ s0 3))"),
           split("(<= (+ s0 -1) b0)|(<= b0 (+ s0 3))|(= M1 (store M0 b0 0))")}},
+        {"B's two indices at offsets of a common one, A's free",
+         {},
+         ints,
+         {split("(= M1 (store M0 a0 a1))|(<= s0 (+ a1 9))"),
+          split("(not (= (select M0 b0) (select M1 b0)))|(not (= (select M0 b1) (select M1 b1)))|(= b0 (+ s0 1))|"
+                "(= b1 (+ s0 2))")}},
         {"B's index among five numerals, inverse McMillan",
          {{"dpll.interpolation_mode", "2"}},
          ints,
