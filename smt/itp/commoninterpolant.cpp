@@ -3,8 +3,10 @@
 
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/lemmaoracle.h"
+#include "smt/numbers/qnumber.h"
 #include "smt/terms/termmanager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_set>
 
@@ -222,6 +224,128 @@ const Term_ *search(TermManager *m, LemmaOracle &o, const std::vector<const Term
 
 } // namespace
 
+namespace {
+
+// The integer indices of reads and writes that are over the symbols of
+// one side's groups only, with that side (0 A, 1 B): those of the
+// conflict's atoms first, then those of the formulas.
+std::vector<std::pair<const Term_ *, int>> local_indices(TermManager *m, C *c, const std::vector<const Term_ *> &atoms,
+                                                         const std::vector<const Term_ *> &formulas)
+{
+    const size_t limit = 4;
+    std::vector<std::pair<const Term_ *, int>> out;
+    std::unordered_set<const Term_ *> seen, taken;
+    for (const auto *fs : {&atoms, &formulas}) {
+        std::vector<const Term_ *> stack(fs->rbegin(), fs->rend());
+        while (!stack.empty() && out.size() < limit) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second)
+                continue;
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                stack.push_back(t->children[i]);
+            if (!m->is_array_read(t->symbol) && !m->is_array_write(t->symbol))
+                continue;
+            const Term_ *x = t->children[1];
+            if (x->symbol->get_output_type() != m->int_type || c->group_common(x) || !taken.insert(x).second)
+                continue;
+            int side = c->group_status(x);
+            if (side == 0 || side == 1)
+                out.emplace_back(x, side);
+        }
+    }
+    return out;
+}
+
+// Terms over the common vocabulary that name a local integer index x as
+// far as its side's formulas go: the values x can take, when the side
+// allows only a few, and for a common integer term t the terms t + d for
+// the offsets d that x - t can take, when only a few. Each value comes
+// from a model of the side with the values found so far excluded; the
+// list counts only once no further model exists. Where two common arrays
+// differ at x, the arrays equal but at one of these terms are then among
+// the candidate literals.
+void add_index_names(TermManager *m, LemmaOracle &o, const std::vector<const Term_ *> &side, const Term_ *x,
+                     const std::vector<const Term_ *> &common, std::vector<const Term_ *> &names,
+                     std::chrono::steady_clock::time_point deadline)
+{
+    const int most = 6;
+    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    // Whether the side allows only the values found (then they are names).
+    auto enumerate = [&](const Term_ *base) {
+        std::vector<const Term_ *> q = side, found, watch{x};
+        if (base)
+            watch.push_back(base);
+        for (int n = 0; n <= most && !late(); ++n) {
+            std::vector<const Term_ *> vals;
+            int r = o.model_values(q, watch, vals);
+            if (r == 0) {
+                for (const Term_ *t : found)
+                    if (std::find(names.begin(), names.end(), t) == names.end())
+                        names.push_back(t);
+                return n > 0;
+            }
+            QNumber vx, vb;
+            if (r != 1 || n == most || !vals[0] || !m->is_number(vals[0]->symbol, &vx))
+                return false;
+            if (base && (!vals[1] || !m->is_number(vals[1]->symbol, &vb)))
+                return false;
+            const Term_ *t = nullptr;
+            if (!base)
+                t = m->make_number(vx);
+            else if (vx == vb)
+                t = base;
+            else
+                t = m->make_plus(base, m->make_number(vx - vb));
+            found.push_back(t);
+            q.push_back(m->make_not(m->make_equal(x, t)));
+        }
+        return false;
+    };
+    if (enumerate(nullptr))
+        return;
+    // Common constants first, then other common terms.
+    std::vector<const Term_ *> bases;
+    for (int constants = 1; constants >= 0; --constants)
+        for (const Term_ *t : common)
+            if (t->symbol->get_output_type() == m->int_type && !m->is_number(t->symbol) &&
+                (t->arity() == 0) == (constants == 1) && bases.size() < 4)
+                bases.push_back(t);
+    for (const Term_ *t : bases)
+        if (enumerate(t))
+            return;
+}
+
+// For the arrays of the pool and each name of their index sort k, the
+// arrays u, v equal but at k, u = write(v, k, read(u, k)), and equal at k,
+// read(u, k) = read(v, k).
+std::vector<const Term_ *> atoms_at_names(TermManager *m, const std::vector<const Term_ *> &pool,
+                                          const std::vector<const Term_ *> &names)
+{
+    const size_t limit = 128;
+    std::vector<const Term_ *> out;
+    SimplificationOff off(m);
+    for (const Term_ *u : pool) {
+        if (!is_array(m, u))
+            continue;
+        const Type *ix = u->symbol->get_output_type()->components[1];
+        for (const Term_ *v : pool) {
+            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
+                continue;
+            for (const Term_ *k : names) {
+                if (k->symbol->get_output_type() != ix || out.size() >= limit)
+                    continue;
+                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
+                if (u->id < v->id)
+                    out.push_back(m->make_equal(m->make_array_read(u, k), m->make_array_read(v, k)));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 // The conflict alone first (small questions); failing that, with the
 // asserted formulas of each side added to its part, since a partial
 // interpolant of a clause may use all of A and all of B: a conflict
@@ -248,15 +372,24 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
     LemmaOracle o(m);
     if (const Term_ *I = search(m, o, A, B, cands, deadline))
         return I;
-    if (c->A_context().empty() && c->B_context().empty())
-        return nullptr;
+    bool context = !c->A_context().empty() || !c->B_context().empty();
     A.insert(A.end(), c->A_context().begin(), c->A_context().end());
     B.insert(B.end(), c->B_context().begin(), c->B_context().end());
-    // The vocabulary grows by the common terms of the formulas.
+    // The vocabulary grows by the common terms of the formulas, and by the
+    // names that each side's formulas give its local indices.
     std::vector<const Term_ *> formulas = atoms;
     formulas.insert(formulas.end(), c->A_context().begin(), c->A_context().end());
     formulas.insert(formulas.end(), c->B_context().begin(), c->B_context().end());
-    return search(m, o, A, B, candidate_atoms(m, common_terms(m, c, formulas, true)), deadline);
+    std::vector<const Term_ *> pool = context ? common_terms(m, c, formulas, true) : common_terms(m, c, atoms);
+    std::vector<const Term_ *> names;
+    for (const auto &[x, side] : local_indices(m, c, atoms, formulas))
+        add_index_names(m, o, side == 0 ? A : B, x, pool, names, deadline);
+    if (!context && names.empty())
+        return nullptr;
+    std::vector<const Term_ *> all = atoms_at_names(m, pool, names);
+    std::vector<const Term_ *> rest = candidate_atoms(m, pool);
+    all.insert(all.end(), rest.begin(), rest.end());
+    return search(m, o, A, B, all, deadline);
 }
 
 } // namespace itp

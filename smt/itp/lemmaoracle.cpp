@@ -67,7 +67,18 @@ LemmaOracle::~LemmaOracle() = default;
 int LemmaOracle::check(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
                        std::vector<int> &values)
 {
+    std::vector<const Term_ *> terms;
+    int r = model_values(fs, watch, terms);
     values.assign(watch.size(), -1);
+    for (size_t i = 0; i < terms.size(); ++i)
+        values[i] = terms[i] == mgr->true_term ? 1 : terms[i] == mgr->false_term ? 0 : -1;
+    return r;
+}
+
+int LemmaOracle::model_values(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
+                              std::vector<const Term_ *> &values)
+{
+    values.assign(watch.size(), nullptr);
     budget->start();
     env->push_backtrack_point();
     int r = -1;
@@ -76,10 +87,8 @@ int LemmaOracle::check(const std::vector<const Term_ *> &fs, const std::vector<c
             env->assert_formula(f);
         r = env->check();
         if (r == 1) {
-            for (size_t i = 0; i < watch.size(); ++i) {
-                const Term_ *v = env->get_model_value(watch[i]);
-                values[i] = v == mgr->true_term ? 1 : v == mgr->false_term ? 0 : -1;
-            }
+            for (size_t i = 0; i < watch.size(); ++i)
+                values[i] = env->get_model_value(watch[i]);
         }
     } catch (const Exception &) {
         if (r != 1)

@@ -34,6 +34,11 @@ public:
     // no answer.
     int check(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
               std::vector<int> &values);
+    // The same question; when the conjunction is satisfiable, values gets
+    // the value that the model found gives each term of watch (null when
+    // it gives none).
+    int model_values(const std::vector<const Term_ *> &fs, const std::vector<const Term_ *> &watch,
+                     std::vector<const Term_ *> &values);
     // An interpolant of the conjunction a against the conjunction b, made
     // by an interpolating environment of its own and checked (a and not I,
     // I and b unsatisfiable, I over symbols of both); null when there is

@@ -127,6 +127,39 @@ const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(dec
                          "(declare-fun M0 () (Array Int Int))\n(declare-fun M1 () (Array Int Int))\n"
                          "(declare-fun P () (Array Int Int))\n(declare-fun Q () (Array Int Int))\n";
 
+// Every cut of every fixture gets an interpolant over common symbols that
+// z3 confirms (when it is installed).
+void expect_interpolants(const std::vector<Fixture> &fixtures)
+{
+    bool z3 = std::system("z3 -version > /dev/null 2>&1") == 0;
+    for (const Fixture &f : fixtures) {
+        std::vector<std::string> out = run(f);
+        ASSERT_FALSE(out.empty()) << f.what;
+        ASSERT_EQ(out[0], "unsat") << f.what;
+        ASSERT_EQ(out.size(), f.groups.size()) << f.what;
+        for (size_t j = 1; j < f.groups.size(); ++j) {
+            const std::string &I = out[j];
+            if (I.rfind("(error", 0) == 0) {
+                ADD_FAILURE() << f.what << ", cut " << j << ": " << I;
+                continue;
+            }
+            std::vector<std::string> A, B;
+            for (size_t g = 0; g < f.groups.size(); ++g)
+                (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
+            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = words(f.decls);
+            for (const std::string &w : words(I))
+                EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
+                    << f.what << ", cut " << j << ": " << w << " in " << I;
+            if (!z3)
+                continue;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + conj(A) + " (not " + I + "))"), "unsat")
+                << f.what << ", cut " << j << ": A does not imply " << I;
+            EXPECT_EQ(z3_answer(f.decls, "(and " + I + " " + conj(B) + ")"), "unsat")
+                << f.what << ", cut " << j << ": " << I << " does not refute B";
+        }
+    }
+}
+
 TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
 {
     const std::vector<Fixture> fixtures = {
@@ -230,33 +263,77 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
            "(or (not (= (select (store Q s1 b1) b1) s1)) (= (select Q s1) b0))", "(not (= (select M1 s1) b1))",
            "(= M1 (store Q b0 s1))", "(or (not (= (select (store Q b1 b1) s0) b1)) (= (select M0 b0) s0))"}}},
     };
-    bool z3 = std::system("z3 -version > /dev/null 2>&1") == 0;
-    for (const Fixture &f : fixtures) {
-        std::vector<std::string> out = run(f);
-        ASSERT_FALSE(out.empty()) << f.what;
-        ASSERT_EQ(out[0], "unsat") << f.what;
-        ASSERT_EQ(out.size(), f.groups.size()) << f.what;
-        for (size_t j = 1; j < f.groups.size(); ++j) {
-            const std::string &I = out[j];
-            if (I.rfind("(error", 0) == 0) {
-                ADD_FAILURE() << f.what << ", cut " << j << ": " << I;
-                continue;
-            }
-            std::vector<std::string> A, B;
-            for (size_t g = 0; g < f.groups.size(); ++g)
-                (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
-            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = words(f.decls);
-            for (const std::string &w : words(I))
-                EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
-                    << f.what << ", cut " << j << ": " << w << " in " << I;
-            if (!z3)
-                continue;
-            EXPECT_EQ(z3_answer(f.decls, "(and " + conj(A) + " (not " + I + "))"), "unsat")
-                << f.what << ", cut " << j << ": A does not imply " << I;
-            EXPECT_EQ(z3_answer(f.decls, "(and " + I + " " + conj(B) + ")"), "unsat")
-                << f.what << ", cut " << j << ": " << I << " does not refute B";
-        }
-    }
+    expect_interpolants(fixtures);
+}
+
+// Two common arrays that one side makes differ at most at a local index,
+// which its arithmetic ties to common terms, against the other side that
+// makes them differ elsewhere: the interpolant names the index by those
+// terms, as the arrays equal but at an offset of a common index, or at one
+// of a few values, or equal at such an index (before, the lemma proving
+// the mixed index equality was refused: "can't split an Array lemma that
+// proves a mixed equality").
+TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
+{
+    const char *const differ_twice =
+        "(not (= (select M0 b0) (select M1 b0)))|(not (= (select M0 b1) (select M1 b1)))|(not (= b0 b1))";
+    auto split = [](const std::string &fs) {
+        std::vector<std::string> out;
+        std::istringstream in(fs);
+        for (std::string f; std::getline(in, f, '|');)
+            out.push_back(f);
+        return out;
+    };
+    const std::vector<Fixture> fixtures = {
+        {"A's index at an offset of a common one",
+         {},
+         ints,
+         {split("(= M1 (store M0 a0 a1))|(= a0 (+ s0 1))"), split(std::string(differ_twice) + "|(<= s0 (+ b0 9))")}},
+        {"A's index among three numerals",
+         {},
+         ints,
+         {split("(= M1 (store M0 a0 a1))|(<= 0 a0)|(<= a0 2)"), split(differ_twice)}},
+        {"A's index in a range from a common one, B's beyond it",
+         {},
+         ints,
+         {split("(<= s0 a0)|(<= a0 (+ s0 3))|(= M0 (store M1 a0 a1))"),
+          split("(not (= (select M0 b0) (select M1 b0)))|(> b0 (+ s0 3))")}},
+        {"B's index among five offsets of a common one",
+         {{"dpll.proof_simplification", "true"}},
+         ints,
+         {split("(not (= (select M0 a0) (select M1 a0)))|(> a0 (+ s0 3))"),
+          split("(<= (+ s0 -1) b0)|(<= b0 (+ s0 3))|(= M1 (store M0 b0 0))")}},
+        {"B's two indices at offsets of a common one, A's free",
+         {},
+         ints,
+         {split("(= M1 (store M0 a0 a1))|(<= s0 (+ a1 9))"),
+          split("(not (= (select M0 b0) (select M1 b0)))|(not (= (select M0 b1) (select M1 b1)))|(= b0 (+ s0 1))|"
+                "(= b1 (+ s0 2))")}},
+        {"B's index among five numerals, inverse McMillan",
+         {{"dpll.interpolation_mode", "2"}},
+         ints,
+         {split("(not (= (select M0 a0) (select M1 a0)))|(not (= (select M0 a1) (select M1 a1)))|(not (= a0 a1))"),
+          split("(<= (- 1) b0)|(<= b0 3)|(= M1 (store M0 b0 s1))")}},
+    };
+    expect_interpolants(fixtures);
+}
+
+// Where the index at which two common arrays differ is free on its side,
+// no quantifier-free interpolant over the common symbols exists (one would
+// need a function naming the index where two arrays differ): refused,
+// never answered with a formula that is no interpolant.
+TEST(ArrayInterpolation, AFreeIndexWhereCommonArraysDifferIsRefused)
+{
+    Fixture f{"a free index",
+              {},
+              ints,
+              {{"(= M1 (store M0 a0 a1))"},
+               {"(not (= (select M0 b0) (select M1 b0)))", "(not (= (select M0 b1) (select M1 b1)))",
+                "(not (= b0 b1))"}}};
+    std::vector<std::string> out = run(f);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "unsat");
+    EXPECT_EQ(out[1].rfind("(error", 0), 0u) << out[1];
 }
 
 } // namespace

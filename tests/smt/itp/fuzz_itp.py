@@ -2,7 +2,8 @@
 """Random interpolation campaign through smt_run, with z3 as the oracle.
 
 Each problem is a random partition A, B over shared and local symbols in one
-family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers, a
+family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers,
+common arrays that differ at an index the sides tie to common terms, a
 parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas, pairs
 tied by sums on both sides), asserted
 in two interpolation groups. A satisfiable answer is checked by z3. For
@@ -29,7 +30,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied", "tiedeuf", "tiedvia", "ufeqint"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx"]
 
 
 class Gen:
@@ -161,6 +162,71 @@ class Gen:
 
             A = self.side_formulas(lambda: atom(SM + aM, S + a), 6)
             B = self.side_formulas(lambda: atom(SM + bM, S + b), 6)
+        elif f == "arridx":
+            # Two common arrays that one side makes differ at most at a
+            # local index (or two), which that side ties to common terms by
+            # arithmetic (an offset of a common index, a range from one, a
+            # range of numerals) or leaves free; the other side makes them
+            # differ where the first cannot: at two indices, or at one
+            # outside the range. Only an index free of such ties needs an
+            # array-difference function to be named.
+            S = [self.var("s%d" % i, "Int", "s") for i in range(2)]
+            a = [self.var("a%d" % i, "Int", "a") for i in range(3)]
+            b = [self.var("b%d" % i, "Int", "b") for i in range(3)]
+            AR = "(Array Int Int)"
+            M0, M1 = self.var("M0", AR, "s"), self.var("M1", AR, "s")
+            W, O = ([], a, "a"), ([], b, "b")
+            if r.random() < 0.5:
+                W, O = O, W
+            wf, wl, _ = W
+            of, ol, _ = O
+            x, v = wl[0], self.pick([wl[1], S[1], "0"])
+            lo, hi = None, None
+            tie = r.randrange(5)
+            base = self.pick([S[0], S[0], "0"])
+            if tie == 0:
+                d = r.randint(0, 2)
+                wf.append("(= %s (+ %s %s))" % (x, base, self.num(d, False)))
+                lo = hi = (base, d)
+            elif tie == 1:
+                d1, d2 = r.randint(-1, 1), r.randint(1, 3)
+                d2 = max(d1 + 1, d2)
+                wf.append("(<= (+ %s %s) %s)" % (base, self.num(d1, False), x))
+                wf.append("(<= %s (+ %s %s))" % (x, base, self.num(d2, False)))
+                lo, hi = (base, d1), (base, d2)
+            elif tie == 2:
+                d = r.randint(1, 2)
+                wf.append("(< %s %s)" % (base, x))
+                wf.append("(< %s (+ %s %s))" % (x, base, self.num(d + 1, False)))
+                lo, hi = (base, 1), (base, d)
+            elif tie == 3:
+                wf.append("(= (+ %s %s) %s)" % (x, wl[2], base))
+                wf.append("(= %s %s)" % (wl[2], self.num(r.randint(-1, 1), False)))
+            if r.random() < 0.5:
+                wf.append("(= %s (store %s %s %s))" % (M1, M0, x, v))
+            else:
+                wf.append("(= %s (store %s %s %s))" % (M0, M1, x, v))
+            y, z = ol[0], ol[1]
+            of.append("(not (= (select %s %s) (select %s %s)))" % (M0, y, M1, y))
+            if lo is None or r.random() < 0.4:
+                of.append("(not (= (select %s %s) (select %s %s)))" % (M0, z, M1, z))
+                of.append("(not (= %s %s))" % (y, z))
+            else:
+                # Outside the writing side's range.
+                k = r.randrange(2)
+                if k == 0:
+                    of.append("(< %s (+ %s %s))" % (y, lo[0], self.num(lo[1], False)))
+                else:
+                    of.append("(> %s (+ %s %s))" % (y, hi[0], self.num(hi[1], False)))
+            # Noise over the shared terms, and the shared index on both
+            # sides.
+            for fs, ls in ((wf, wl), (of, ol)):
+                fs.append("(<= %s (+ %s %d))" % (S[0], self.pick(ls), r.randint(3, 9)))
+                for _ in range(r.randint(0, 2)):
+                    fs.append("(or (= (select %s %s) %s) (not (= %s %s)))" % (
+                        self.pick([M0, M1]), self.pick(S + ls), self.pick(S + ls), self.pick(S + ls),
+                        self.pick(S + ls)))
+            A, B = (wf, of) if W[2] == "a" else (of, wf)
         elif f == "ufderiv":
             # Equalities that congruence derives across the sides (g(a) =
             # g(b) from a = s = b) and that arithmetic then uses, in
