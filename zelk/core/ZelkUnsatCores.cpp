@@ -239,7 +239,18 @@ class SkeletonRegion {
         bdd_free(dd_, live);
         break;
       }
-      bdd_handle v = bdd_pick_one_minterm(dd_, undecided, pvars.data(), n);
+      // The undecided valuation that keeps the most guards, the first
+      // parameters first: a satisfiable one decides the weaker ones with it,
+      // an unsatisfiable one gives a large conjunction to reduce.
+      bdd_handle v = bdd_true(dd_);
+      for (int i = 0; i < n; ++i) {
+        bdd_handle with = bdd_and(dd_, undecided, pvars[(size_t)i]);
+        bdd_handle lit = bdd_is_false(dd_, with) ? bdd_not(dd_, pvars[(size_t)i]) : bdd_dup(pvars[(size_t)i]);
+        bdd_free(dd_, with);
+        bdd_and_accumulate(dd_, &undecided, lit);
+        bdd_and_accumulate(dd_, &v, lit);
+        bdd_free(dd_, lit);
+      }
       bdd_free(dd_, undecided);
       // B(v, .) within L, and one conjunction on which it holds, as short
       // as the prime implicants make it, that is not all undecided.
