@@ -40,6 +40,8 @@ Kinds of rounds (taken in turn):
   time are confirmed by possibility checks in their own time domain.
 - "clockcores": the same over a clock, an event and Boolean ports in timed
   time, the cores confirmed by timed possibility checks.
+- "intcores": the "cores" questions over unbounded integer ports in
+  discrete time (SMT checks), the cores confirmed by possibility checks.
 - "impl": a leaf component with a random SMV implementation (a small
   machine over its ports, with non-deterministic assignments) in discrete
   time; `zelk_check_implementation` with -a bdd, -a bmc, -a ic3 and the
@@ -64,7 +66,7 @@ Kinds of rounds (taken in turn):
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
        [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,
-                timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores]
+                timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores,intcores]
        [-v] [--keep DIR]
 """
 
@@ -511,11 +513,12 @@ class Campaign(rac.Campaign):
                 what = 'not contradictory' if dropped is None else 'not minimal (without %s)' % dropped
                 self.fault(rnd, 'validation %s (%s): the core %s is %s' % (q, setup or 'hybrid time', parts, what), text)
 
-    def timed_cores(self, rnd, work, spec, rng, clocks):
+    def timed_cores(self, rnd, work, spec, rng, clocks, integers=False):
         """Unsat cores in timed time (and, without clocks, in hybrid time):
         rechecked there; without clocks, with stutter-invariant formulas,
-        they must also be the cores of discrete time."""
-        text = rac.write_spec(spec, True)
+        they must also be the cores of discrete time. With `integers`: in
+        discrete time over unbounded integers (SMT checks), rechecked."""
+        text = rac.write_spec(spec, not integers)
         with open(os.path.join(work, 'spec.jov'), 'w') as f:
             f.write(text)
         comp = spec.system
@@ -527,7 +530,8 @@ class Campaign(rac.Campaign):
             r = rng.sample(ids, rng.randint(2, len(ids)))
             questions.append('-T consistency -c C -r "%s"' % ', '.join(r))
             questions.append('-T entailment -c C -r "%s" -p "%s"' % (', '.join(r), rac.pform(draw())))
-        setups = ['set zelk_timed'] if clocks else ['set zelk_timed', 'set zelk_discrete_time', '']
+        setups = (['set zelk_discrete_time'] if integers else ['set zelk_timed'] if clocks else
+                  ['set zelk_timed', 'set zelk_discrete_time', ''])
         found = {}
         for setup in setups:
             cmds = ([setup] if setup else []) + ['set bmc_length %d' % self.args.bound, 'go_zelk -i spec.jov'] + [
@@ -550,7 +554,7 @@ class Campaign(rac.Campaign):
             found[tag] = [[ln for ln in b.split('Computing unsat cores:')[-1].splitlines()
                            if ln.startswith(('Unsat core', 'Subformula'))] if 'Computing unsat cores:' in b else
                           b.splitlines()[0] for b in blocks]
-            if 'Computing unsat cores:' in out and setup != 'set zelk_discrete_time':
+            if 'Computing unsat cores:' in out and (integers or setup != 'set zelk_discrete_time'):
                 self.check_cores(rnd, work, text, questions, dict(enumerate(blocks)), setup)
         if len(found) > 1:
             ref = found.get('set zelk_discrete_time')
@@ -1305,7 +1309,7 @@ def main():
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
     ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,'
-                    'timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores')
+                    'timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores,intcores')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
@@ -1336,6 +1340,8 @@ def main():
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
             elif kind == 'timedcores':
                 camp.timed_cores(rnd, work, gen_core_spec(rng, True), rng, False)
+            elif kind == 'intcores':
+                camp.timed_cores(rnd, work, gen_core_spec(rng), rng, False, integers=True)
             elif kind == 'clockcores':
                 camp.timed_cores(rnd, work, gen_clock_core_spec(rng), rng, True)
             elif kind == 'timedimpl':

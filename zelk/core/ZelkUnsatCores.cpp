@@ -164,7 +164,8 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
 }
 
 // The region of a guarded question in timed and hybrid time, where the
-// free machine of decision diagrams does not give the semantics. The guards
+// free machine of decision diagrams does not give the semantics, and over
+// variables of infinite types, which it cannot encode. The guards
 // sit in the question's boolean skeleton only (every temporal formula,
 // comparison and variable is guarded as a whole), so the question is a
 // boolean function B(v, l) of the parameters v and of the truth values l,
@@ -529,8 +530,10 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
   node_ptr n = ExprMgr_not(exprs, q);
   if (has_text(dumper)) StreamMgr_print_output(StreamMgr_of(env), "\nComputing unsat cores: \n\n");
   // In timed and hybrid time the region comes from the time domain's own
-  // checks (the decision diagrams of the free machine read discrete time).
-  const bool timed = ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE;
+  // checks (the decision diagrams of the free machine read discrete time),
+  // and so it does in discrete time over variables of infinite types.
+  const bool by_checks =
+      ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE || ZelkSpec_is_parvend_required(spec);
   if (algorithm < 0) algorithm = ZELK_ALG_AUTO;
   if (contexts != nullptr) {
     // Architecture context: one region per instance where the property
@@ -543,7 +546,7 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
                                   "\nUnsat cores for context '%N':\n\n",
                                   x != nullptr ? x : ZelkComponent_get_name(component));
         }
-        node_ptr region = timed ? skeleton_region(spec, component, x, true, q, params, algorithm)
+        node_ptr region = by_checks ? skeleton_region(spec, component, x, true, q, params, algorithm)
                                 : ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
         print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
       }
@@ -552,7 +555,7 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
     if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     return 0;
   }
-  if (timed) {
+  if (by_checks) {
     const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       node_ptr region = skeleton_region(spec, component, nullptr, false, q, params, algorithm);
       print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
