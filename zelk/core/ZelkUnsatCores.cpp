@@ -2,7 +2,6 @@
 // implicants of the unsatisfiability region.
 #include "zelk/core/ZelkUnsatCores.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -165,8 +164,8 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
 
 // The region of a guarded question in timed and hybrid time, where the
 // free machine of decision diagrams does not give the semantics, and over
-// variables of infinite types, which it cannot encode. The guards
-// sit in the question's boolean skeleton only (every temporal formula,
+// variables of infinite types, which it cannot encode. The guards sit in
+// the question's boolean skeleton only (every temporal formula,
 // comparison and variable is guarded as a whole), so the question is a
 // boolean function B(v, l) of the parameters v and of the truth values l,
 // at the start of a behaviour, of its leaves (the maximal sub-formulas
@@ -547,7 +546,7 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
                                   x != nullptr ? x : ZelkComponent_get_name(component));
         }
         node_ptr region = by_checks ? skeleton_region(spec, component, x, true, q, params, algorithm)
-                                : ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
+                                    : ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
         print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
       }
     });
