@@ -34,6 +34,14 @@ Kinds of rounds (taken in turn):
   (BDDs), also answered by -a ic3 and -a bmc; every unsat core must be
   contradictory and must not be without any one of its parts (both
   confirmed by possibility checks).
+- "timedcores": the "cores" questions over stutter-invariant formulas
+  (no X, Y or next) in timed, discrete and hybrid time: the cores (and
+  verdicts) of the three must be the same, and those of timed and hybrid
+  time are confirmed by possibility checks in their own time domain.
+- "clockcores": the same over a clock, an event and Boolean ports in timed
+  time, the cores confirmed by timed possibility checks.
+- "intcores": the "cores" questions over unbounded integer ports in
+  discrete time (SMT checks), the cores confirmed by possibility checks.
 - "impl": a leaf component with a random SMV implementation (a small
   machine over its ports, with non-deterministic assignments) in discrete
   time; `zelk_check_implementation` with -a bdd, -a bmc, -a ic3 and the
@@ -58,7 +66,7 @@ Kinds of rounds (taken in turn):
 
 usage: random_timed_contracts.py ZELK ROUNDS SEED [-k BOUND] [-t SECONDS]
        [--kinds ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,
-                timedcomposite,ftasync,ftleaf,implint]
+                timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores,intcores]
        [-v] [--keep DIR]
 """
 
@@ -465,8 +473,12 @@ class Campaign(rac.Campaign):
             bound_only = d.get('-a bmc') == 'BOUND OK'
             if len(decided) > 1 or (bound_only and 'NOT OK' in decided and questions[i].startswith('-T entail')):
                 self.fault(rnd, 'validation %s: answers differ: %s' % (questions[i], d), text)
-        # every unsat core: its parts together are contradictory, without
-        # any one of them they are not
+        self.check_cores(rnd, work, text, questions, blocks_of, 'set zelk_discrete_time')
+
+    def check_cores(self, rnd, work, text, questions, blocks_of, setup):
+        """Every unsat core: its parts together are contradictory, without
+        any one of them they are not (possibility checks in the time domain
+        that `setup` selects)."""
         checks = []
         for i, b in blocks_of.items():
             for core in re.split(r'(?m)^Unsat core \d+: ', b)[1:]:
@@ -484,7 +496,7 @@ class Campaign(rac.Campaign):
                         checks.append((questions[i], parts, parts[j], ' & '.join('(%s)' % p for p in rest), True))
         if not checks:
             return
-        cmds = ['set zelk_discrete_time', 'go_zelk -i spec.jov'] + [
+        cmds = ([setup] if setup else []) + ['go_zelk -i spec.jov'] + [
             'zelk_check_validation_prop -T possibility -c C -r triv.GUARANTEE -p "%s" -s' % f for _, _, _, f, _ in checks]
         out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
         if out is None:
@@ -499,7 +511,60 @@ class Campaign(rac.Campaign):
             self.count('core checks')
             if (v == 'OK') != want_sat:
                 what = 'not contradictory' if dropped is None else 'not minimal (without %s)' % dropped
-                self.fault(rnd, 'validation %s: the core %s is %s' % (q, parts, what), text)
+                self.fault(rnd, 'validation %s (%s): the core %s is %s' % (q, setup or 'hybrid time', parts, what), text)
+
+    def timed_cores(self, rnd, work, spec, rng, clocks, integers=False):
+        """Unsat cores in timed time (and, without clocks, in hybrid time):
+        rechecked there; without clocks, with stutter-invariant formulas,
+        they must also be the cores of discrete time. With `integers`: in
+        discrete time over unbounded integers (SMT checks), rechecked."""
+        text = rac.write_spec(spec, not integers)
+        with open(os.path.join(work, 'spec.jov'), 'w') as f:
+            f.write(text)
+        comp = spec.system
+        ids = ['%s.%s' % (n, w) for n, _, _ in comp.contracts if n != 'triv' for w in ('ASSUMPTION', 'GUARANTEE')]
+        draw = (lambda: gen_clock_formula(rng, comp)) if clocks else (
+            lambda: stutter_invariant(rng, comp, lambda: rac.gen_temporal(rng, comp, False)))
+        questions = []
+        for _ in range(2):
+            r = rng.sample(ids, rng.randint(2, len(ids)))
+            questions.append('-T consistency -c C -r "%s"' % ', '.join(r))
+            questions.append('-T entailment -c C -r "%s" -p "%s"' % (', '.join(r), rac.pform(draw())))
+        setups = (['set zelk_discrete_time'] if integers else ['set zelk_timed'] if clocks else
+                  ['set zelk_timed', 'set zelk_discrete_time', ''])
+        found = {}
+        for setup in setups:
+            cmds = ([setup] if setup else []) + ['set bmc_length %d' % self.args.bound, 'go_zelk -i spec.jov'] + [
+                'zelk_check_validation_prop %s -u' % q for q in questions]
+            out, err = run_zelk(self.args.zelk, work, cmds, self.args.timeout)
+            tag = setup or 'hybrid time'
+            if out is None:
+                self.count('timeouts')
+                continue
+            if 'not available' in err or 'Error' in err:
+                self.fault(rnd, 'cores (%s): %s' % (tag, err[-1500:]), text)
+                continue
+            blocks = re.split(r'(?m)^(?=(?:Consistency|Entailment) \S+: |Unknown result found for )', out)[1:]
+            if len(blocks) != len(questions):
+                self.fault(rnd, 'cores (%s): %d answers for %d questions\n%s' % (tag, len(blocks), len(questions),
+                                                                               out[-1500:]), text)
+                continue
+            self.count('timed core runs')
+            # the verdict line and the cores, without the witnesses' traces
+            found[tag] = [[ln for ln in b.split('Computing unsat cores:')[-1].splitlines()
+                           if ln.startswith(('Unsat core', 'Subformula'))] if 'Computing unsat cores:' in b else
+                          b.splitlines()[0] for b in blocks]
+            if 'Computing unsat cores:' in out and (integers or setup != 'set zelk_discrete_time'):
+                self.check_cores(rnd, work, text, questions, dict(enumerate(blocks)), setup)
+        if len(found) > 1:
+            ref = found.get('set zelk_discrete_time')
+            for tag, got in found.items():
+                if ref is None or got == ref:
+                    continue
+                for q, a, b in zip(questions, ref, got):
+                    if a != b:
+                        self.count('core disagreements')
+                        self.fault(rnd, 'cores of %s: discrete time %s, %s %s' % (q, a, tag, b), text)
 
     # -- leaf implementations ------------------------------------------------
 
@@ -941,7 +1006,7 @@ def matching(text, i):
     return -1
 
 
-def gen_core_spec(rng):
+def gen_core_spec(rng, stutter=False):
     """One component, no refinement, a few contracts over Boolean and 0..3
     ports, and a contract whose formulas are TRUE (the reference of the
     possibility checks that confirm the cores)."""
@@ -949,17 +1014,38 @@ def gen_core_spec(rng):
     comp = rac.Comp('C')
     comp.ports = [('a', 'in', 'bool'), ('x', 'in', 'int'), ('b', 'out', 'bool'), ('y', 'out', 'int')]
     for c in range(rng.randint(2, 3)):
-        a = ('true',) if rng.random() < 0.2 else conj_of(rng, comp)
-        comp.contracts.append(('k%d' % c, a, conj_of(rng, comp)))
+        a = ('true',) if rng.random() < 0.2 else conj_of(rng, comp, stutter)
+        comp.contracts.append(('k%d' % c, a, conj_of(rng, comp, stutter)))
     comp.contracts.append(('triv', ('true',), ('true',)))
     spec.system = comp
     return spec
 
 
-def conj_of(rng, comp):
-    f = rac.gen_temporal(rng, comp, False)
+def gen_clock_core_spec(rng):
+    """gen_core_spec over a clock, an event and Boolean ports."""
+    spec = rac.Spec()
+    comp = rac.Comp('C')
+    comp.ports = [('a', 'in', 'bool'), ('e', 'in', 'event'), ('b', 'out', 'bool'), ('c', 'out', 'clock')]
+    draw = lambda: gen_clock_formula(rng, comp)
+    for c in range(rng.randint(2, 3)):
+        a = ('true',) if rng.random() < 0.3 else draw()
+        g = draw()
+        for _ in range(rng.randint(0, 2)):
+            g = ('and', g, draw())
+        comp.contracts.append(('k%d' % c, a, g))
+    comp.contracts.append(('triv', ('true',), ('true',)))
+    spec.system = comp
+    return spec
+
+
+def conj_of(rng, comp, stutter=False):
+    """A conjunction of temporal formulas (without X, Y and next when
+    `stutter`)."""
+    draw = (lambda: stutter_invariant(rng, comp, lambda: rac.gen_temporal(rng, comp, False))) if stutter else (
+        lambda: rac.gen_temporal(rng, comp, False))
+    f = draw()
     for _ in range(rng.randint(0, 2)):
-        f = ('and', f, rac.gen_temporal(rng, comp, False))
+        f = ('and', f, draw())
     return f
 
 
@@ -1223,7 +1309,7 @@ def main():
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
     ap.add_argument('--kinds', default='ftbool,ftrange,ftint,timed,clock,cores,impl,composite,timedimpl,'
-                    'timedcomposite,ftasync,ftleaf,implint')
+                    'timedcomposite,ftasync,ftleaf,implint,timedcores,clockcores,intcores')
     args = ap.parse_args()
     args.zelk = os.path.abspath(args.zelk)
     sys.stdout.reconfigure(line_buffering=True)
@@ -1252,6 +1338,12 @@ def main():
                 camp.composite(rnd, work, *gen_timed_composite(rng), timed=True)
             elif kind == 'cores':
                 camp.cores(rnd, work, gen_core_spec(rng), rng)
+            elif kind == 'timedcores':
+                camp.timed_cores(rnd, work, gen_core_spec(rng, True), rng, False)
+            elif kind == 'intcores':
+                camp.timed_cores(rnd, work, gen_core_spec(rng), rng, False, integers=True)
+            elif kind == 'clockcores':
+                camp.timed_cores(rnd, work, gen_clock_core_spec(rng), rng, True)
             elif kind == 'timedimpl':
                 camp.timed_implementation(rnd, work, *gen_timed_impl(rng))
             elif kind == 'clock':

@@ -433,7 +433,7 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
       Olist_ptr one = Olist_create();
       Olist_append(one, x);
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, one, vprop, dumper);
+        ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, one, vprop, dumper, algorithm);
       });
       Olist_destroy(one);
       if (!done) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -450,7 +450,7 @@ int check_one(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidationP
   const int r = check_validation_comp_context(spec, component, algorithm, vprop, summary, dumper);
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   const bool failed = kind == ZELK_VALIDATION_CONSISTENCY ? r == 1 : r == 0;
-  if (summary.unsat_cores && failed) ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, nullptr, vprop, dumper);
+  if (summary.unsat_cores && failed) ZelkComputeUnsatCore_on_validation_prop(spec, component, nullptr, nullptr, vprop, dumper, algorithm);
   return r;
 }
 

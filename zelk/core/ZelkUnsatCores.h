@@ -25,11 +25,14 @@ typedef struct CheckValidationPropDumper_TAG* CheckValidationPropDumper_ptr;
 // component's context; with them (instance paths below the system, none
 // for the system itself), in the whole architecture, once per instance,
 // each with its heading and its own numbering.
-// Errors (variables of infinite types, whose regions need the SMT solver)
-// leave through the error manager.
+// In discrete time the region is computed with decision diagrams (errors
+// leave through the error manager); in timed and hybrid time, and for
+// specifications that need the SMT solver, by the satisfiability checks of
+// the time domain with the engine of `algorithm` (an algorithm code of the
+// contract checks, negative for the specification's default).
 int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr component, HrcNode_ptr hrc,
                                             Olist_ptr contexts, ZelkValidationProp_ptr vprop,
-                                            CheckValidationPropDumper_ptr dumper);
+                                            CheckValidationPropDumper_ptr dumper, int algorithm = -1);
 // The guarding of a formula in positive and in negative position; new
 // parameters are appended to the list.
 node_ptr get_parameterized_formula(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula, Olist_ptr* params);

@@ -171,6 +171,17 @@ void TraceMgr_replace_trace_at_index(TraceMgr_ptr self, int index, Trace_ptr tra
 
 int TraceMgr_get_size(const TraceMgr_ptr self) { return (int)self->traces.size(); }
 
+void TraceMgr_discard_traces_from(TraceMgr_ptr self, int size) {
+  if (size < 0) size = 0;
+  while ((int)self->traces.size() > size) {
+    Trace_ptr t = self->traces.back();
+    self->traces.pop_back();
+    Trace_unregister(t);
+    Trace_destroy(t);
+  }
+  if (self->current_trace_number > size) self->current_trace_number = -1;
+}
+
 Trace_ptr TraceMgr_get_trace_at_index(const TraceMgr_ptr self, int index) {
   if (index < 0 || index >= (int)self->traces.size()) return nullptr;
   return self->traces[(size_t)index];

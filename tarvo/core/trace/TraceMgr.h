@@ -53,6 +53,10 @@ int TraceMgr_register_trace(TraceMgr_ptr self, Trace_ptr trace);
 // under the same number.
 void TraceMgr_replace_trace_at_index(TraceMgr_ptr self, int index, Trace_ptr trace);
 int TraceMgr_get_size(const TraceMgr_ptr self);
+// Unregisters and destroys every trace from position `size` on (the
+// traces of internal checks that no user sees); the current trace number
+// falls back to none when it named one of them.
+void TraceMgr_discard_traces_from(TraceMgr_ptr self, int size);
 Trace_ptr TraceMgr_get_trace_at_index(const TraceMgr_ptr self, int index);
 void TraceMgr_set_current_trace_number(TraceMgr_ptr self, int number);
 int TraceMgr_get_current_trace_number(const TraceMgr_ptr self);

@@ -580,7 +580,8 @@ node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr f, Olist_ptr
     }
     default: {
       node_ptr a = rec(car(f));
-      if (cdr(f) == nullptr) return a;
+      // A unary operator keeps its operator (der(x) stays der(x)).
+      if (cdr(f) == nullptr) return a == nullptr ? nullptr : NodeMgr_find_node(nodes, type, a, nullptr);
       node_ptr b = rec(cdr(f));
       if (a != nullptr && b != nullptr) return NodeMgr_find_node(nodes, type, a, b);
       return a != nullptr ? a : b;
