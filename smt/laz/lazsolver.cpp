@@ -228,7 +228,12 @@ bool Solver::model_is_integral(bool full)
     }
     bool artificial_fractional = false;
     for (int v : V) {
-        if (dio_.has_substitution(v)) continue;
+        // A defined variable gets its value from its definition, except with
+        // proofs: then neither internal branch and bound nor the lemmas use
+        // the definitions, and a defined variable whose value is fractional
+        // (in a mixed constraint with bounded rational variables, say) must
+        // be branched on itself; its parameters may be unbounded.
+        if (dio_.has_substitution(v) && !proof_generation_) continue;
         if (!qualifies(v) || integral()) continue;
         if (dio_.is_artificial_var(v, false)) {
             artificial_fractional = true;
@@ -242,7 +247,7 @@ bool Solver::model_is_integral(bool full)
         }
     }
     if (!fractional_vars_.empty()) return false;
-    if (!artificial_fractional) {
+    if (!artificial_fractional && definitions_agree()) {
         integral_state_ = 1;
         return true;
     }
@@ -254,6 +259,31 @@ bool Solver::model_is_integral(bool full)
     if (fractional_vars_.empty()) return true;
     integral_state_ = 0;
     return false;
+}
+
+// The model of the quick test gives the variables the Diophantine system
+// defines the values of their definitions over the simplex's values of the
+// parameters. That is a model only where those are the simplex's own values:
+// the parameters' values need not follow the equalities (the system's
+// equations are not in the simplex), and rational variables tied to a
+// defined variable by a constraint follow its simplex value.
+bool Solver::definitions_agree()
+{
+    dio_.build_model();
+    for (int v : constr_mapper_->get_all_vars()) {
+        if (!dio_.has_substitution(v)) continue;
+        Equation e;
+        la::DNumber own;
+        if (!dio_.get_model_value(v, &e) || !la_->get_abstract_value(v, &own)) continue;
+        la::DNumber sum(e.get_const(), 0);
+        for (const la::Equation::VarCoeff &vc : e) {
+            la::DNumber val;
+            if (!la_->get_abstract_value(vc.var, &val)) return false;
+            sum += val * vc.coeff;
+        }
+        if (la::cmp(sum, own) != 0) return false;
+    }
+    return true;
 }
 
 bool Solver::get_conflict(std::vector<int> *out)

@@ -105,6 +105,7 @@ public:
     bool constr_is_int(int c);
     bool model_is_integral();
     bool model_is_integral(bool full);
+    bool definitions_agree();
     bool get_conflict(std::vector<int> *out);
     proof::Proof *get_conflict_proof();
     void get_stats(std::vector<std::pair<std::string, std::string>> &out) const;
@@ -153,6 +154,11 @@ public:
     bool is_true_in_model(int constr);
 
     int integral_state() const { return integral_state_; }
+    // Whether model values of the variables the Diophantine system defines
+    // are computed from their definitions. An internal branch and bound run
+    // with proofs holds the integer equalities themselves and none of the
+    // system's equations, so its own values are the model.
+    bool model_from_definitions() const { return integral_state_ == 1 || (integral_state_ >= 3 && ibb_with_definitions_); }
     DiophantineSystem &dio() { return dio_; }
 
 private:
@@ -173,6 +179,9 @@ private:
     const TerminationTest *termination_test_ = nullptr;
     const InterfaceTermChecker *interface_term_checker_ = nullptr;
     bool proof_generation_;
+    // Whether the internal branch and bound that found the model used the
+    // Diophantine system's definitions.
+    bool ibb_with_definitions_ = true;
     proof::Proof *conflict_proof_ = nullptr;
     bool conflict_proof_set_ = false;
     std::vector<int> fractional_vars_;
