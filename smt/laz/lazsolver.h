@@ -119,6 +119,7 @@ public:
     void build_branch_and_bound_clause_from_var();
     void build_branch_and_bound_clause_from_unsat_proof();
     void build_branch_and_bound_clause_from_defining_constraint();
+    bool build_branch_and_bound_clause_from_mixed_equality();
     void identify_defining_constraints(la::Solver *s);
     bool defining_constraints_infeasible();
     bool good_unsat_proof();

@@ -18,10 +18,13 @@ answers unknown where cvc5 answers within its limit is a stall; with
 --keep DIR such problems (and every wrong answer) are written there.
 
 With --proofs smt_run runs with the options of the refiner of implicit
-abstraction (proofs on, no top-level propagation).
+abstraction (proofs on, no top-level propagation); with --itp interpolation
+is on, every assertion in the group of the latest step it mentions, and the
+interpolant at the middle step of every unsatisfiable problem is checked
+by z3 (A implies it, it contradicts B).
 
 usage: fuzz_bmc_lira.py SMT_RUN ROUNDS SEED [-t SECONDS] [--keep DIR]
-       [--oracle-timeout SECONDS] [--proofs] [--strict] [-q]
+       [--oracle-timeout SECONDS] [--proofs | --itp] [--strict] [-q]
 Exit 1 on a wrong answer or a bad model; stalls are counted and printed,
 and make the exit status 1 only with --strict."""
 
@@ -229,15 +232,35 @@ class Gen:
                 disj.append('(and %s)' % ' '.join(re.sub(r'_%d\b' % self.k, '_%d' % s, b) for b in bad))
             self.asserts.append('(or %s)' % ' '.join(disj))
 
-    def text(self, models):
+    def group(self, a):
+        # The latest step an assertion mentions: the partition of a
+        # refinement query into the steps of the unrolling.
+        return max(int(m) for m in re.findall(r'_(\d+)\b', a))
+
+    def text(self, models, itp=False):
         out = ['(set-logic QF_LIRA)']
         if models:
             out.append('(set-option :produce-models true)')
         out += self.decls
-        out += ['(assert %s)' % a for a in self.asserts]
+        if itp:
+            out += ['(assert (! %s :interpolation-group g%d))' % (a, self.group(a)) for a in self.asserts]
+        else:
+            out += ['(assert %s)' % a for a in self.asserts]
         out.append('(check-sat)')
         if models:
             out.append('(get-model)')
+        if itp:
+            out.append('(get-interpolant (%s))' % ' '.join('g%d' % j for j in range(self.cut() + 1)))
+        return '\n'.join(out) + '\n'
+
+    def cut(self):
+        return self.k // 2
+
+    def part_text(self, a_side, extra):
+        # The assertions of one side of the cut, and one more formula.
+        out = ['(set-logic QF_LIRA)'] + self.decls
+        out += ['(assert %s)' % a for a in self.asserts if (self.group(a) <= self.cut()) == a_side]
+        out += ['(assert %s)' % extra, '(check-sat)']
         return '\n'.join(out) + '\n'
 
 
@@ -291,6 +314,27 @@ def check_model_z3(problem_text, model_out, tmp):
     return ans == 'sat', out.strip()[:200]
 
 
+def check_interpolant(g, out, tmp):
+    # A implies the interpolant and the interpolant contradicts B (z3).
+    lines = [ln for ln in out.strip().split('\n') if ln.strip() and ln.strip() != 'unsat']
+    if not lines or lines[-1].startswith('(error'):
+        return False, lines[-1] if lines else 'no interpolant'
+    itp = lines[-1]
+    for a_side, f in ((True, '(not %s)' % itp), (False, itp)):
+        path = os.path.join(tmp, 'itp.smt2')
+        with open(path, 'w') as fh:
+            fh.write(g.part_text(a_side, f))
+        ans, zout, _ = run(['z3', '-T:20', path], 30)
+        if ans not in ('sat', 'unsat'):
+            # (z3 may give up on mixed problems; cvc5 then decides)
+            ans, zout, _ = run(['cvc5', '--lang', 'smt2', '--tlimit=20000', path], 30)
+        if ans not in ('sat', 'unsat'):
+            return None, 'no oracle answer'
+        if ans != 'unsat':
+            return False, '%s side: %s %s' % ('A' if a_side else 'B', ans, zout.strip()[:200])
+    return True, ''
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('smt_run')
@@ -301,6 +345,9 @@ def main():
     ap.add_argument('--keep')
     ap.add_argument('--strict', action='store_true')
     ap.add_argument('-q', '--quiet', action='store_true')
+    ap.add_argument('--itp', action='store_true',
+                    help='interpolation on, the assertions grouped by step; the interpolant at the '
+                    'middle of every unsatisfiable problem is checked by z3')
     ap.add_argument('--proofs', action='store_true',
                     help='run smt_run as the refiner of implicit abstraction does: proofs on, '
                     'no top-level propagation')
@@ -311,18 +358,20 @@ def main():
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
     tmp = tempfile.mkdtemp()
-    counts = {'sat': 0, 'unsat': 0, 'stall': 0, 'wrong': 0, 'badmodel': 0, 'oracle-unknown': 0}
+    counts = {'sat': 0, 'unsat': 0, 'stall': 0, 'wrong': 0, 'badmodel': 0, 'baditp': 0, 'oracle-unknown': 0}
     slow = []
     try:
         for i in range(args.rounds):
             rnd = random.Random(args.seed * 1000003 + i)
             g = Gen(rnd)
             g.build()
-            text = g.text(True)
+            text = g.text(True, args.itp)
             path = os.path.join(tmp, 'p.smt2')
             with open(path, 'w') as f:
                 f.write(text)
             opts = ['-o', 'proof_generation=true', '-o', 'preprocessor.toplevel_propagation=false'] if args.proofs else []
+            if args.itp:
+                opts = ['-o', 'interpolation=true']
             ours, out, secs = run([args.smt_run, '-t', str(args.timeout)] + opts + [path], args.timeout + 5)
             ref, _, rsecs = run(['cvc5', '--lang', 'smt2', '--tlimit=%d' % int(args.oracle_timeout * 1000),
                                  path], args.oracle_timeout + 5)
@@ -334,7 +383,9 @@ def main():
                     counts['wrong'] += 1
                     tag = 'wrong'
                 elif ours == 'sat':
-                    ok, why = check_model_z3(text, out, tmp)
+                    # (without the groups, and without what follows the model)
+                    model = out.split('\n(error')[0]
+                    ok, why = check_model_z3(g.text(True), model, tmp)
                     if not ok:
                         counts['badmodel'] += 1
                         tag = 'badmodel'
@@ -344,6 +395,15 @@ def main():
                         counts['sat'] += 1
                 else:
                     counts['unsat'] += 1
+                    if args.itp and ref == 'unsat':
+                        ok, why = check_interpolant(g, out, tmp)
+                        if ok is None:
+                            counts['oracle-unknown'] += 1
+                        elif not ok:
+                            counts['baditp'] += 1
+                            tag = 'baditp'
+                            if not args.quiet:
+                                print('  interpolant: %s' % why)
                 if secs > 1 and ref in ('sat', 'unsat') and rsecs < secs / 5:
                     slow.append((i, secs, rsecs))
             elif ref in ('sat', 'unsat'):
@@ -361,7 +421,7 @@ def main():
     for i, s, rs in slow:
         print('slow: round %d ours %.2fs cvc5 %.2fs' % (i, s, rs))
     print(' '.join('%s=%d' % kv for kv in counts.items()))
-    bad = counts['wrong'] + counts['badmodel'] + (counts['stall'] if args.strict else 0)
+    bad = counts['wrong'] + counts['badmodel'] + counts['baditp'] + (counts['stall'] if args.strict else 0)
     return 1 if bad else 0
 
 
