@@ -204,6 +204,8 @@ private:
     // Atoms of normal and extended branch-and-bound lemmas.
     hsh::HashSet<const Term_ *> bb_atoms_;
     hsh::HashSet<const Term_ *> ext_bb_atoms_;
+    // Integer parts of mixed equalities already split.
+    hsh::HashSet<const Term_ *> mixed_split_terms_;
     std::vector<int> conflict_;
     std::vector<QNumber> conflict_coeffs_;
     hsh::HashMap<QNumber, const Term_ *> number_terms_;

@@ -71,7 +71,7 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
 // equalities, say) no integer point exists, and both sides fail in the
 // relaxation, where splits of single variables can drift for ever along
 // unbounded integer variables. The split is a valid integer lemma over the
-// variables of one atom.
+// variables of one atom; each integer part is split once.
 bool Solver::build_branch_and_bound_clause_from_mixed_equality()
 {
     bb_clause_.clear();
@@ -116,6 +116,10 @@ bool Solver::build_branch_and_bound_clause_from_mixed_equality()
         }
         if (!known || !T) continue;
         if (value.delta_part().is_zero() && value.value_part().is_integer()) continue;
+        // One split per integer part: where the rational part is fixed the
+        // first one refutes it; where it is not, splitting again would only
+        // follow the drift, which the splits of single variables handle.
+        if (!mixed_split_terms_.insert(T).second) continue;
         QNumber k = value.floor();
         bb_clause_.push_back(mgr_->make_leq(T, get_term(k)));
         bb_clause_.push_back(mgr_->make_leq(get_term(k + 1L), T));
