@@ -228,7 +228,12 @@ bool Solver::model_is_integral(bool full)
     }
     bool artificial_fractional = false;
     for (int v : V) {
-        if (dio_.has_substitution(v)) continue;
+        // A defined variable gets its value from its definition, except with
+        // proofs: then neither internal branch and bound nor the lemmas use
+        // the definitions, and a defined variable whose value is fractional
+        // (in a mixed constraint with bounded rational variables, say) must
+        // be branched on itself; its parameters may be unbounded.
+        if (dio_.has_substitution(v) && !proof_generation_) continue;
         if (!qualifies(v) || integral()) continue;
         if (dio_.is_artificial_var(v, false)) {
             artificial_fractional = true;
@@ -248,7 +253,8 @@ bool Solver::model_is_integral(bool full)
         // a mixed constraint (r = to_int(r)) keeps r at the simplex's value
         // of the eliminated variable, which its definition need not give.
         // With rational variables the simplex's own model is taken, when it
-        // is integral (else the variables with fractional values branch).
+        // is integral and the definitions agree with it (else the variables
+        // with fractional values branch, or the full check decides).
         bool rational = false;
         for (int v : V)
             rational = rational || (!is_int_var(v) && !dio_.is_artificial_var(v, false));
@@ -272,8 +278,8 @@ bool Solver::model_is_integral(bool full)
 }
 
 // Whether every eliminated variable has in the main simplex the value of
-// its definition, an integer for an integer variable: the simplex's model
-// is then integral as it is.
+// its definition over the simplex's values of its parameters, an integer
+// for an integer variable.
 bool Solver::definitions_agree_with_simplex(const std::vector<int> &vars)
 {
     dio_.build_model();

@@ -119,6 +119,7 @@ public:
     void build_branch_and_bound_clause_from_var();
     void build_branch_and_bound_clause_from_unsat_proof();
     void build_branch_and_bound_clause_from_defining_constraint();
+    bool build_branch_and_bound_clause_from_mixed_equality();
     void identify_defining_constraints(la::Solver *s);
     bool defining_constraints_infeasible();
     bool good_unsat_proof();
@@ -154,6 +155,11 @@ public:
     bool is_true_in_model(int constr);
 
     int integral_state() const { return integral_state_; }
+    // Whether model values of the variables the Diophantine system defines
+    // are computed from their definitions. An internal branch and bound run
+    // with proofs holds the integer equalities themselves and none of the
+    // system's equations, so its own values are the model.
+    bool model_from_definitions() const { return integral_state_ == 1 || (integral_state_ >= 3 && ibb_with_definitions_); }
     DiophantineSystem &dio() { return dio_; }
 
 private:
@@ -174,6 +180,9 @@ private:
     const TerminationTest *termination_test_ = nullptr;
     const InterfaceTermChecker *interface_term_checker_ = nullptr;
     bool proof_generation_;
+    // Whether the internal branch and bound that found the model used the
+    // Diophantine system's definitions.
+    bool ibb_with_definitions_ = true;
     proof::Proof *conflict_proof_ = nullptr;
     bool conflict_proof_set_ = false;
     std::vector<int> fractional_vars_;
@@ -195,6 +204,8 @@ private:
     // Atoms of normal and extended branch-and-bound lemmas.
     hsh::HashSet<const Term_ *> bb_atoms_;
     hsh::HashSet<const Term_ *> ext_bb_atoms_;
+    // Integer parts of mixed equalities already split.
+    hsh::HashSet<const Term_ *> mixed_split_terms_;
     std::vector<int> conflict_;
     std::vector<QNumber> conflict_coeffs_;
     hsh::HashMap<QNumber, const Term_ *> number_terms_;

@@ -54,9 +54,84 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         if (!bb_clause_.empty()) return true;
         --num_ext_bb_lemmas_;
     }
+    if (proof_generation_ && build_branch_and_bound_clause_from_mixed_equality()) {
+        ++num_ext_bb_lemmas_;
+        return true;
+    }
     build_branch_and_bound_clause_from_var();
     ++num_bb_lemmas_;
     return true;
+}
+
+// With proofs no integer equality is derived from the equalities over
+// integer and rational variables (its refutation would have to follow the
+// elimination of the rational ones). An asserted such equality whose integer
+// part, scaled to coprime integer coefficients, has a fractional value is
+// split there instead: when the rational part is fixed (through other
+// equalities, say) no integer point exists, and both sides fail in the
+// relaxation, where splits of single variables can drift for ever along
+// unbounded integer variables. The split is a valid integer lemma over the
+// variables of one atom; each integer part is split once.
+bool Solver::build_branch_and_bound_clause_from_mixed_equality()
+{
+    bb_clause_.clear();
+    for (auto it = la_->constraint_stack_begin(); it != la_->constraint_stack_end(); ++it) {
+        int c = it->first;
+        if (c <= 0 || !term_mapper_->constraint_to_lit(c).atom()) continue;
+        const la::LinearTerm &lt = get_linear_term(c);
+        if (lt.cmp != la::LinearTerm::EQ) continue;
+        bool has_real = false;
+        QNumber L(1L);
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (!is_int_var(vc.var)) {
+                has_real = true;
+            } else if (!vc.coeff.is_integer()) {
+                L = lcm(L, vc.coeff.get_den());
+            }
+        }
+        if (!has_real) continue;
+        QNumber g(0L);
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (!is_int_var(vc.var)) continue;
+            QNumber b = abs(vc.coeff * L);
+            g = g.is_zero() ? b : gcd(g, b);
+        }
+        if (g.is_zero()) continue;
+        QNumber f = L / g;
+        la::DNumber value;
+        const Term_ *T = nullptr;
+        bool known = true;
+        for (const la::Equation::VarCoeff &vc : lt.eq) {
+            if (!is_int_var(vc.var)) continue;
+            la::DNumber v;
+            const Term_ *x = term_mapper_->term(vc.var);
+            if (!x || !la_->get_abstract_value(vc.var, &v)) {
+                known = false;
+                break;
+            }
+            QNumber a = vc.coeff * f;
+            value += v * a;
+            const Term_ *p = mgr_->make_times(get_term(a), x);
+            T = T ? mgr_->make_plus(T, p) : p;
+        }
+        if (!known || !T) continue;
+        if (value.delta_part().is_zero() && value.value_part().is_integer()) continue;
+        // One split per integer part: where the rational part is fixed the
+        // first one refutes it; where it is not, splitting again would only
+        // follow the drift, which the splits of single variables handle.
+        if (!mixed_split_terms_.insert(T).second) continue;
+        QNumber k = value.floor();
+        bb_clause_.push_back(mgr_->make_leq(T, get_term(k)));
+        bb_clause_.push_back(mgr_->make_leq(get_term(k + 1L), T));
+        if (log_on(4))
+            log(4) << "B&B clause from mixed equality " << c << " is: " << lit_text(bb_clause_[0]) << " | "
+                   << lit_text(bb_clause_[1]) << endlog;
+        bb_clause_extended_ = true;
+        mark_extended_bb_constraint(bb_clause_[0]);
+        mark_extended_bb_constraint(bb_clause_[1]);
+        return true;
+    }
+    return false;
 }
 
 bool Solver::get_branch_and_bound_clause(std::vector<const Term_ *> *out, bool *extended)

@@ -515,7 +515,29 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
             int n = static_cast<int>(constr_mapper_->get_all_vars().size());
             limit = std::min(1000, std::max(100, n));
         }
-        int r = internal_bb(skip, static_cast<unsigned>(limit));
+        int r = 0;
+        if (proof_generation_) {
+            // A model needs no proof: the search first runs as without
+            // proofs, over the Diophantine system's definitions (which a
+            // proof of its conflicts would have to follow), and only when it
+            // finds no model again with proofs, for a conflict that has one.
+            proof_generation_ = false;
+            try {
+                r = internal_bb(skip, static_cast<unsigned>(limit));
+            } catch (...) {
+                proof_generation_ = true;
+                throw;
+            }
+            proof_generation_ = true;
+            ibb_with_definitions_ = r > 0;
+            if (r <= 0) {
+                conflict_.clear();
+                r = internal_bb(skip, static_cast<unsigned>(limit));
+            }
+        } else {
+            ibb_with_definitions_ = true;
+            r = internal_bb(skip, static_cast<unsigned>(limit));
+        }
         if (r == 1) {
             result = l_True;
             integral_state_ = 3;

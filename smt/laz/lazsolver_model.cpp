@@ -21,7 +21,7 @@ public:
     IntVarTest(Solver *s) : s_(s) {}
     bool operator()(int v) const override
     {
-        if (s_->integral_state() != 2 && s_->dio().has_substitution(v)) return false;
+        if (s_->model_from_definitions() && s_->dio().has_substitution(v)) return false;
         if (s_->dio().is_artificial_var(v, false)) return true;
         return s_->is_int_var(v);
     }
@@ -94,14 +94,18 @@ void Solver::build_model(const std::vector<la::Equation> &eqs)
         la_->build_model(eqs);
         return;
     }
-    dio_.build_model();
-    if (integral_state_ == 1) {
-        la_->build_model(eqs);
-        return;
+    if (!model_from_definitions()) {
+        bb_la_->build_model(eqs);
+    } else {
+        dio_.build_model();
+        if (integral_state_ == 1) {
+            la_->build_model(eqs);
+            return;
+        }
+        std::vector<la::Equation> copies(eqs);
+        for (la::Equation &e : copies) dio_.apply_model(e);
+        bb_la_->build_model(copies);
     }
-    std::vector<la::Equation> copies(eqs);
-    for (la::Equation &e : copies) dio_.apply_model(e);
-    bb_la_->build_model(copies);
     abstract_values_.clear();
     model_values_.clear();
     assign_redundant_groups(false);
@@ -110,11 +114,12 @@ void Solver::build_model(const std::vector<la::Equation> &eqs)
 void Solver::build_abstract_model(const hsh::HashSet<const Term_ *> &terms)
 {
     if (integral_state_ == 0) throw Exception("unexpected call to laz::Solver::build_abstract_model()", false);
-    if (integral_state_ != 2) dio_.build_model();
+    bool defs = model_from_definitions();
+    if (defs) dio_.build_model();
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         int x = term_mapper_->variable(*it, true);
         if (x == 0) continue;
-        if (integral_state_ != 2 && dio_.has_substitution(x)) {
+        if (defs && dio_.has_substitution(x)) {
             la_->interface_vars_.erase(x);
             Equation e;
             if (dio_.get_model_value(x, &e)) {
@@ -145,7 +150,7 @@ bool Solver::get_model_value(int var, QNumber *out)
     if (integral_state_ == 0) throw Exception("unexpected call to laz::Solver::get_model_value()", false);
     if (integral_state_ == 2) return la_->get_value(var, out);
     Equation e;
-    if (dio_.get_model_value(var, &e)) {
+    if (model_from_definitions() && dio_.get_model_value(var, &e)) {
         QNumber v = e.get_const();
         for (const la::Equation::VarCoeff &vc : e) {
             QNumber val;
@@ -188,7 +193,7 @@ bool Solver::get_abstract_model_value(int var, la::DNumber *out)
 {
     if (integral_state_ == 2) return la_->get_abstract_value(var, out);
     Equation e;
-    if (dio_.get_model_value(var, &e)) {
+    if (model_from_definitions() && dio_.get_model_value(var, &e)) {
         la::DNumber v(e.get_const(), 0);
         for (const la::Equation::VarCoeff &vc : e) {
             la::DNumber val;
