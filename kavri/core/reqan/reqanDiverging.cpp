@@ -31,6 +31,9 @@ namespace {
 // which reads a candidate.
 struct Linear {
   std::map<node_ptr, mpq_class> coef;
+  // Coefficients of candidates that are terms of values that come back (k
+  // in k * t): the sum of their terms, by candidate (or next candidate).
+  std::map<node_ptr, node_ptr> symbolic;
   mpq_class constant = 0;
   bool opaque = false;       // some subterm is not linear
   bool opaque_time = false;  // one of them reads the time
@@ -70,6 +73,9 @@ using Combination = std::vector<std::pair<node_ptr, mpz_class>>;
 struct General {
   node_ptr atom;
   bool rises;  // lambda > 0: the atom's left side minus its right grows with the combination
+  // Or, for one candidate read through a coefficient that is a term (k * t),
+  // that coefficient: the atom moves with its sign at each state.
+  node_ptr coefficient = nullptr;
 };
 
 struct Reading {
@@ -81,7 +87,10 @@ struct Reading {
 class Analysis {
  public:
   Analysis(TarvoEnv_ptr env, SymbTable_ptr st, const std::vector<node_ptr>& candidates, node_ptr time_var)
-      : nodes_((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)), st_(st), time_var_(time_var)
+      : nodes_((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
+        exprs_((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
+        st_(st),
+        time_var_(time_var)
   {
     for (node_ptr v : candidates) order_.emplace(v, order_.size());
   }
@@ -228,6 +237,33 @@ class Analysis {
         mpq_class c;
         if (constant(car(e), c, next)) return linear(cdr(e), factor * c, out, next);
         if (constant(cdr(e), c, next)) return linear(car(e), factor * c, out, next);
+        // A term linear in the candidates times one that reads none: the
+        // second is a coefficient that comes back with its variables.
+        for (node_ptr k : {car(e), cdr(e)}) {
+          node_ptr term = k == car(e) ? cdr(e) : car(e);
+          if (mentions(k, false) || !mentions(term, false)) continue;
+          Linear inner;
+          if (!linear(term, 1, inner, next)) return false;
+          if (inner.opaque || !inner.symbolic.empty()) return opaque(e, out);
+          out.opaque_time = out.opaque_time || mentions(k, true);
+          for (const auto& [w, c2] : inner.coef) {
+            const mpq_class scaled = factor * c2;
+            node_ptr base = node_get_type(w) == NEXT ? car(w) : w;
+            if (scaled == 0) continue;
+            if (order_.count(base) == 0) {
+              // Another variable times the coefficient: a term that comes back.
+              out.opaque = true;
+              out.opaque_time = out.opaque_time || base == time_var_;
+              continue;
+            }
+            if (scaled.get_den() != 1 || !scaled.get_num().fits_sint_p()) return opaque(e, out);
+            node_ptr t = ExprMgr_times(exprs_, ExprMgr_number(exprs_, (int)scaled.get_num().get_si()), k);
+            node_ptr& sum = out.symbolic[w];
+            sum = sum == nullptr ? t : ExprMgr_plus(exprs_, sum, t);
+          }
+          if (inner.constant != 0) out.opaque = true;
+          return true;
+        }
         return opaque(e, out);
       }
       case DIVIDE: {
@@ -248,7 +284,7 @@ class Analysis {
   bool constant(node_ptr e, mpq_class& out, bool next)
   {
     Linear l;
-    if (!linear(e, 1, l, next) || l.opaque) return false;
+    if (!linear(e, 1, l, next) || l.opaque || !l.symbolic.empty()) return false;
     for (const auto& t : l.coef) {
       if (t.second != 0) return false;
     }
@@ -294,6 +330,10 @@ class Analysis {
     }
     for (auto it = shifted.begin(); it != shifted.end();) {
       it = it->second == 0 ? shifted.erase(it) : std::next(it);
+    }
+    if (!l.symbolic.empty()) {
+      symbolic(e, l, shifted, reads_time);
+      return;
     }
     if (shifted.empty()) return;
     if (reads_time) {
@@ -350,7 +390,45 @@ class Analysis {
     r.compared = true;
   }
 
+  // An atom that reads candidates through coefficients that are terms: one
+  // candidate x, whose shift moves the atom by its whole coefficient C (the
+  // terms and the number, of x and next(x)) at each state; several, or the
+  // time beside them, are not read linearly.
+  void symbolic(node_ptr e, const Linear& l, const std::map<node_ptr, mpq_class>& shifted, bool reads_time)
+  {
+    std::set<node_ptr> read;
+    for (const auto& t : shifted) read.insert(t.first);
+    for (const auto& t : l.symbolic) read.insert(node_get_type(t.first) == NEXT ? car(t.first) : t.first);
+    if (reads_time) {
+      lost_.insert(read.begin(), read.end());
+      return;
+    }
+    if (read.size() > 1) {
+      nonlinear_.insert(read.begin(), read.end());
+      return;
+    }
+    node_ptr v = *read.begin();
+    node_ptr c = nullptr;
+    auto it = shifted.find(v);
+    if (it != shifted.end()) {
+      if (it->second.get_den() != 1 || !it->second.get_num().fits_sint_p()) {
+        nonlinear_.insert(v);
+        return;
+      }
+      c = ExprMgr_number(exprs_, (int)it->second.get_num().get_si());
+    }
+    for (const auto& t : l.symbolic) c = c == nullptr ? t.second : ExprMgr_plus(exprs_, c, t.second);
+    const Combination comb{{v, 1}};
+    size_t i = std::find(combinations_.begin(), combinations_.end(), comb) - combinations_.begin();
+    if (i == combinations_.size()) {
+      combinations_.push_back(comb);
+      readings_.emplace_back();
+    }
+    readings_[i].general.push_back({e, true, c});
+  }
+
   NodeMgr_ptr nodes_;
+  ExprMgr_ptr exprs_;
   SymbTable_ptr st_;
   node_ptr time_var_;
   std::map<node_ptr, size_t> order_;  // candidate -> position among the declarations
@@ -418,11 +496,19 @@ hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr proper
   // (the combination rising and lambda > 0, or both falling) keeps the
   // atom's truth from D >= 0 on for >= and <, from D > 0 on otherwise;
   // falling, up to D <= 0 for > and <=, below D < 0 otherwise.
+  // With a coefficient that is a term, D moves with the sign it has at the
+  // state: settled on the side that sign gives, or not moving at all.
   auto settled = [&](const General& g, bool rising) {
     node_ptr a = car(g.atom), b = cdr(g.atom);
     const int op = node_get_type(g.atom);
-    return g.rises == rising ? (op == GE || op == LT ? ExprMgr_ge(x, a, b, st) : ExprMgr_gt(x, a, b))
-                             : (op == GT || op == LE ? ExprMgr_le(x, a, b, st) : ExprMgr_lt(x, a, b));
+    node_ptr up = op == GE || op == LT ? ExprMgr_ge(x, a, b, st) : ExprMgr_gt(x, a, b);
+    node_ptr down = op == GT || op == LE ? ExprMgr_le(x, a, b, st) : ExprMgr_lt(x, a, b);
+    if (g.coefficient == nullptr) return g.rises == rising ? up : down;
+    node_ptr zero = ExprMgr_number(x, 0);
+    node_ptr positive = ExprMgr_gt(x, g.coefficient, zero), negative = ExprMgr_lt(x, g.coefficient, zero);
+    node_ptr moved = ExprMgr_or(x, ExprMgr_and(x, positive, rising ? up : down),
+                                ExprMgr_and(x, negative, rising ? down : up));
+    return ExprMgr_or(x, moved, ExprMgr_equal(x, g.coefficient, zero, st));
   };
   // Beyond every constant on one side: above the largest and not lowered
   // in the loop, or below the smallest and not raised (0 for both when the

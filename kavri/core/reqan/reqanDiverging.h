@@ -13,9 +13,11 @@
 //     cancel (t1 <= t2 + 5 with next(t1) - t1 = next(t2) - t2 along the
 //     loop): the witness keeps that combination constant in the loop, or
 //   - through comparisons with terms of values that come back (integers,
-//     Booleans, inputs, products of them, as t >= k): the witness keeps x
-//     beyond a constant, moving away from it, with every such comparison
-//     on the side where moving x further does not change it.
+//     Booleans, inputs, products of them, as t >= k), or through such a
+//     term times x alone (k * t <= 0): the witness keeps x beyond a
+//     constant, moving away from it, with every such comparison on the
+//     side where moving x further does not change it (by the sign the
+//     term has at the state).
 // Differences may sit beside any terms of values that come back (a rate
 // next(x) - x = k * r * delta). A real read not linearly (inside a product
 // of variables or a condition) comes back itself. The time, which the

@@ -283,7 +283,8 @@ TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
 }
 
 // Hybrid-time checks over values whose rate or bound reads an integer, a
-// Boolean, an input or a product of values that come back: verdicts, every
+// Boolean, an input, a product of values that come back, or the value
+// times one of them: verdicts, every
 // witness replayed as the run its lasso stands for (each rate read from the
 // state before the step), and questions that hold only by reading such a
 // value wrongly never answered as possible.
@@ -309,7 +310,9 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
          "  CONTRACT pair assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0 and u = 5\n"
          "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 10);\n"
          "  CONTRACT modes assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
-         "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n";
+         "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n"
+         "  CONTRACT scaled assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n";
   const auto T = "Reads.t", U = "Reads.u", K = "Reads.k", B = "Reads.b", R = "Reads.r";
   auto constant = [](double c) { return [c](const State&) { return c; }; };
   auto by = [](const char* name, double c) { return [=](const State& s) { return c * s.at(name); }; };
@@ -343,12 +346,17 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
       {"-T possibility -r modes.GUARANTEE -p \"in the future (b and t > 100)\"", ": OK, and trace 1 is a witness",
        {{T, {0, [&](const State& s) { return s.at(B) != 0 ? 2.0 : 1.0; }}}}, true,
        [&](const State& s) { return s.at(B) == 0 || s.at(T) >= 10; }},
+      {"-T possibility -r scaled.GUARANTEE -p \"in the future (k * t < -100)\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(K) * s.at(T) < -100; }},
+      {"-T consistency -r scaled.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
+       [&](const State& s) { return near(s.at(K), -2) && s.at(K) * s.at(T) <= 0; }},
       // Time diverges, so each of these values passes 100: staying below
       // it is not possible (the rates are not linear, so no proof comes
       // within the time either).
       {"-T possibility -r kint.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
       {"-T possibility -r inrate.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
       {"-T possibility -r kneg.GUARANTEE -p \"always t > -100\" -s", nullptr, {}, false, nullptr},
+      {"-T possibility -r scaled.GUARANTEE -p \"always (k * t > -100)\" -s", nullptr, {}, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

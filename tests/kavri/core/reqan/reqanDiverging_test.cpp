@@ -203,6 +203,18 @@ TEST(ReqanDiverging, ReadingsBesideOtherTerms)
       {"G (up != d * d)", "up", {"(((up > 0 & next(up) >= up) & up > d * d) | ((up < 0 & next(up) <= up) & up < d * d))"}},
       // Read at the next state: the loop's predicates hold at every state.
       {"G (X (up <= k))", "up", {"(((up > 0 & next(up) >= up) & up > k) | ((up < 0 & next(up) <= up) & up <= k))"}},
+      // A coefficient that is a term: its sign at the state says where the
+      // atom moves.
+      {"G (up * k > 1)", "up",
+       {"(((up > 0 & next(up) >= up) & (((k > 0 & up * k > 1) | (k < 0 & up * k <= 1)) | k = 0)) | "
+        "((up < 0 & next(up) <= up) & (((k > 0 & up * k <= 1) | (k < 0 & up * k > 1)) | k = 0)))"}},
+      // 1/2 is an integer division, 0: the coefficient is the model's own
+      // term, never read as a fraction.
+      {"G ((1/2) * up + (1/2) * up > up)", "up",
+       {"(((up > 0 & next(up) >= up) & (((-1 + (1 / 2 + 1 / 2) > 0 & (1 / 2) * up + (1 / 2) * up > up) | "
+        "(-1 + (1 / 2 + 1 / 2) < 0 & (1 / 2) * up + (1 / 2) * up <= up)) | -1 + (1 / 2 + 1 / 2) = 0)) | "
+        "((up < 0 & next(up) <= up) & (((-1 + (1 / 2 + 1 / 2) > 0 & (1 / 2) * up + (1 / 2) * up <= up) | "
+        "(-1 + (1 / 2 + 1 / 2) < 0 & (1 / 2) * up + (1 / 2) * up > up)) | -1 + (1 / 2 + 1 / 2) = 0)))"}},
       // w is read not linearly and comes back: up beside w * w.
       {"G (up > w * w)", "up", {"(((up > 0 & next(up) >= up) & up > w * w) | ((up < 0 & next(up) <= up) & up <= w * w))"}},
   };
@@ -229,12 +241,11 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
   const Case cases[] = {
       {"G (y - q <= t)", {"y", "q"}},          // a combination beside the time, which moves too
       {"G (up * down > 1)", {"up", "down"}},   // not linear
-      {"G (up * k > 1)", {"up"}},              // not linear beside a variable that comes back
+      {"G (y * k <= z)", {"y", "z"}},          // a coefficient that is a term, beside another real
       {"G (y + z * z > 1)", {"z"}},            // z is read not linearly; y beside z * z diverges
       {"G (y - q <= t * k)", {"y", "q"}},      // a product that reads the time
       {"G (up > 0 -> F (up < 0))", {}},        // comparisons alone in any formula
       {"G (y / 2 + z / 3 >= 1)", {}},          // fractions scaled to integers
-      {"G ((1/2) * up + (1/2) * up > up)", {"up"}},  // 1/2 is an integer division: 0 * up
       {"G ((4/2) * up + (4/2) * up > up)", {}},      // an exact one
   };
   for (const Case& c : cases) {
@@ -399,7 +410,7 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
             bool reads = false;
             for (const auto& p : preds) {
               auto c = [&](const std::string& term) { return a.coef.count(term) > 0 ? a.coef.at(term) : 0; };
-              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0;
+              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0 || c(p.first + " * k") != 0;
             }
             if (!reads) continue;
             ASSERT_EQ(holds(a, s), holds(a, moved)) << "step " << i << " of a loop of " << len << ", shift " << shift;
