@@ -130,6 +130,14 @@ class Analysis {
   // The combinations the atoms read, each with how it is read.
   const std::vector<Combination>& combinations() const { return combinations_; }
   const std::vector<Reading>& readings() const { return readings_; }
+  // Combinations of several candidates through coefficients that are terms
+  // (level - 2 * r * clk): each candidate with its coefficient, and the
+  // state variables the coefficients read.
+  struct Tied {
+    std::vector<std::pair<node_ptr, node_ptr>> terms;
+    std::set<node_ptr> symbols;
+  };
+  const std::vector<Tied>& tied() const { return tied_; }
  private:
   // Every candidate in e (as a variable or under NEXT) loses eligibility.
   void touch(node_ptr e)
@@ -263,6 +271,22 @@ class Analysis {
           }
           if (inner.constant != 0) out.opaque = true;
           return true;
+        }
+        if (mentions(car(e), false) && mentions(cdr(e), false)) {
+          // A product of candidates: those of one factor come back, so
+          // that the other may be read through it as a coefficient (2 * r
+          // * clk with a parameter r), the factor of fewer candidates, the
+          // first one of as many.
+          std::set<node_ptr> left, right;
+          std::swap(left, nonlinear_);
+          collect(car(e));
+          std::swap(left, nonlinear_);
+          std::swap(right, nonlinear_);
+          collect(cdr(e));
+          std::swap(right, nonlinear_);
+          const std::set<node_ptr>& drop = right.size() < left.size() ? right : left;
+          nonlinear_.insert(drop.begin(), drop.end());
+          return false;
         }
         return opaque(e, out);
       }
@@ -404,7 +428,7 @@ class Analysis {
       return;
     }
     if (read.size() > 1) {
-      nonlinear_.insert(read.begin(), read.end());
+      tie(l, shifted, read);
       return;
     }
     node_ptr v = *read.begin();
@@ -427,6 +451,63 @@ class Analysis {
     readings_[i].general.push_back({e, true, c});
   }
 
+  // Collects the symbols of a coefficient: state variables that are not
+  // candidates, read at the state (no next value, no input, no time).
+  bool state_symbols(node_ptr e, std::set<node_ptr>& out) const
+  {
+    if (e == nullptr) return true;
+    switch (node_get_type(e)) {
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
+      case NEXT: return false;
+      case ATOM: case DOT: case ARRAY:
+        if (SymbTable_is_symbol_declared(st_, e)) {
+          if (SymbTable_is_symbol_constant(st_, e)) return true;
+          if (!SymbTable_is_symbol_state_var(st_, e) || order_.count(e) > 0 || e == time_var_) return false;
+          out.insert(e);
+          return true;
+        }
+        if (node_get_type(e) == ATOM) return false;
+        break;
+      default: break;
+    }
+    return state_symbols(car(e), out) && state_symbols(cdr(e), out);
+  }
+
+  // Several candidates read through coefficients that are terms: the atom
+  // moves at a state by the sum of each candidate's shift times its
+  // coefficient there. A loop that keeps the coefficients' variables and
+  // the combination (at the coefficients of the state) constant moves none
+  // of its atoms: the changes of the combination over the loop's steps add
+  // up to that sum, the same at every state. Coefficients that read inputs,
+  // next values or the time are not read linearly.
+  void tie(const Linear& l, const std::map<node_ptr, mpq_class>& shifted, const std::set<node_ptr>& read)
+  {
+    Tied t;
+    std::vector<node_ptr> ordered(read.begin(), read.end());
+    std::sort(ordered.begin(), ordered.end(), [&](node_ptr a, node_ptr b) { return order_.at(a) < order_.at(b); });
+    for (node_ptr v : ordered) {
+      node_ptr c = nullptr;
+      auto it = shifted.find(v);
+      if (it != shifted.end()) {
+        if (it->second.get_den() != 1 || !it->second.get_num().fits_sint_p()) {
+          nonlinear_.insert(read.begin(), read.end());
+          return;
+        }
+        c = ExprMgr_number(exprs_, (int)it->second.get_num().get_si());
+      }
+      for (const auto& [w, k] : l.symbolic) {
+        if ((node_get_type(w) == NEXT ? car(w) : w) != v) continue;
+        if (!state_symbols(k, t.symbols)) {
+          nonlinear_.insert(read.begin(), read.end());
+          return;
+        }
+        c = c == nullptr ? k : ExprMgr_plus(exprs_, c, k);
+      }
+      t.terms.emplace_back(v, c);
+    }
+    tied_.push_back(std::move(t));
+  }
+
   NodeMgr_ptr nodes_;
   ExprMgr_ptr exprs_;
   SymbTable_ptr st_;
@@ -436,6 +517,7 @@ class Analysis {
   std::set<node_ptr> nonlinear_;
   std::vector<Combination> combinations_;
   std::vector<Reading> readings_;
+  std::vector<Tied> tied_;
 };
 
 assoc_retval destroy_entry(void*, void* value, void*)
@@ -570,6 +652,20 @@ hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr proper
       if (kept != nullptr) pred = pred == nullptr ? kept : ExprMgr_or(x, pred, kept);
       if (pred == nullptr) keep = false;
       else NodeList_append(preds, pred);
+    }
+    for (const Analysis::Tied& t : a.tied()) {
+      bool reads = false;
+      for (const auto& term : t.terms) reads = reads || term.first == v;
+      if (!reads || !keep) continue;
+      node_ptr now = nullptr, then = nullptr;
+      for (const auto& [w, c] : t.terms) {
+        node_ptr n = ExprMgr_times(x, c, w), m = ExprMgr_times(x, c, next(w));
+        now = now == nullptr ? n : ExprMgr_plus(x, now, n);
+        then = then == nullptr ? m : ExprMgr_plus(x, then, m);
+      }
+      node_ptr pred = ExprMgr_equal(x, then, now, st);
+      for (node_ptr sym : t.symbols) pred = ExprMgr_and(x, pred, ExprMgr_equal(x, next(sym), sym, st));
+      NodeList_append(preds, pred);
     }
     if (!keep) {
       NodeList_destroy(preds);

@@ -17,7 +17,10 @@
 //     term times x alone (k * t <= 0): the witness keeps x beyond a
 //     constant, moving away from it, with every such comparison on the
 //     side where moving x further does not change it (by the sign the
-//     term has at the state).
+//     term has at the state), or
+//   - through such terms of state variables times several of them (u <= k
+//     * t): the witness keeps those variables and the combination (at the
+//     coefficients of each state) constant in the loop.
 // Differences may sit beside any terms of values that come back (a rate
 // next(x) - x = k * r * delta). A real read not linearly (inside a product
 // of variables or a condition) comes back itself. The time, which the
@@ -40,6 +43,8 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 // (x < K2 and next(x) <= x and them settled below) when it is compared,
 // and the same of each combination S of several variables that reads it,
 // or next(S) = S (between K2 and K1 when S is compared beside other
-// terms); null when no variable is eligible. `property` is the flattened core formula.
+// terms), and next(S) = S with next(s) = s for each variable s of the
+// coefficients of a combination through terms; null when no variable is
+// eligible. `property` is the flattened core formula.
 hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr property, node_ptr time_var);
 void Reqan_diverging_vars_destroy(hash_ptr table);

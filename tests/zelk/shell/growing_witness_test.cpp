@@ -312,7 +312,9 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
          "  CONTRACT modes assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
          "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n"
          "  CONTRACT scaled assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n";
+         "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n"
+         "  CONTRACT tied assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0 and u = 0\n"
+         "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 20 and u <= k * t);\n";
   const auto T = "Reads.t", U = "Reads.u", K = "Reads.k", B = "Reads.b", R = "Reads.r";
   auto constant = [](double c) { return [c](const State&) { return c; }; };
   auto by = [](const char* name, double c) { return [=](const State& s) { return c * s.at(name); }; };
@@ -350,6 +352,11 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
        {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(K) * s.at(T) < -100; }},
       {"-T consistency -r scaled.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
        [&](const State& s) { return near(s.at(K), -2) && s.at(K) * s.at(T) <= 0; }},
+      {"-T consistency -r tied.GUARANTEE", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, true,
+       [&](const State& s) { return near(s.at(K), 2) && s.at(U) <= s.at(K) * s.at(T) + 1e-9; }},
+      {"-T possibility -r tied.GUARANTEE -p \"in the future u > 100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, false, [&](const State& s) { return s.at(U) > 100; }},
       // Time diverges, so each of these values passes 100: staying below
       // it is not possible (the rates are not linear, so no proof comes
       // within the time either).
@@ -357,6 +364,8 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
       {"-T possibility -r inrate.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
       {"-T possibility -r kneg.GUARANTEE -p \"always t > -100\" -s", nullptr, {}, false, nullptr},
       {"-T possibility -r scaled.GUARANTEE -p \"always (k * t > -100)\" -s", nullptr, {}, false, nullptr},
+      // u = k * t at every state.
+      {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

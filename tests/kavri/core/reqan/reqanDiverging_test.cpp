@@ -223,6 +223,11 @@ TEST(ReqanDiverging, ReadingsBesideOtherTerms)
     ASSERT_EQ(d.count(c.var), 1u) << c.ltl;
     EXPECT_EQ(d.at(c.var), c.preds) << c.ltl;
   }
+  // Several reals through coefficients that are terms of state variables:
+  // the loop keeps those variables and the combination constant.
+  const auto tied = m.diverging("G (up <= 2 * k * z)");
+  EXPECT_EQ(tied.at("up"), Preds({"(next(up) + (-1 * (2 * k)) * next(z) = up + (-1 * (2 * k)) * z & next(k) = k)"}));
+  EXPECT_EQ(tied.at("z"), tied.at("up"));
   // A difference reads any term beside it: a rate that reads an integer or
   // a product of values that come back.
   EXPECT_EQ(m.diverging("G (next(y) - y = k * d)").at("y"), Preds{});
@@ -240,8 +245,8 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
   };
   const Case cases[] = {
       {"G (y - q <= t)", {"y", "q"}},          // a combination beside the time, which moves too
-      {"G (up * down > 1)", {"up", "down"}},   // not linear
-      {"G (y * k <= z)", {"y", "z"}},          // a coefficient that is a term, beside another real
+      {"G (up * down > 1)", {"up"}},           // a product of reals: up comes back, down is read through it
+      {"G (y * d <= z)", {"y", "z"}},          // a coefficient that reads an input, beside another real
       {"G (y + z * z > 1)", {"z"}},            // z is read not linearly; y beside z * z diverges
       {"G (y - q <= t * k)", {"y", "q"}},      // a product that reads the time
       {"G (up > 0 -> F (up < 0))", {}},        // comparisons alone in any formula
@@ -293,6 +298,34 @@ double value(const Model& m, node_ptr e, const Step& s, bool at_next = false)
     case EQUAL: return value(m, car(e), s, at_next) == value(m, cdr(e), s, at_next);
     default: ADD_FAILURE() << "unexpected predicate " << m.printed(e); return 0;
   }
+}
+
+// Two reals tied through a coefficient that is an integer variable: a loop
+// that keeps the combination at the coefficient of each state but changes
+// the coefficient (k = 1 then 2) moves the atom up - k * z = -1 at its second
+// state when repeated, and must not meet the predicates; one that keeps k
+// meets them and keeps the atom.
+TEST(ReqanDiverging, TiedRealsKeepTheirCoefficients)
+{
+  Model m;
+  ASSERT_TRUE(m.ok);
+  hash_ptr table = m.table_of("G (up - k * z = -1 | up - k * z = 0)");
+  ASSERT_NE(table, nullptr);
+  auto preds = (NodeList_ptr)find_assoc(table, m.var("up"));
+  ASSERT_NE(preds, nullptr);
+  auto meets = [&](const std::vector<std::map<std::string, double>>& loop) {
+    bool all = true;
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+      NODE_LIST_FOREACH(preds, it) all = all && value(m, (node_ptr)NodeList_get_elem_at(preds, it), {loop[i], loop[i + 1]}) != 0;
+    }
+    return all;
+  };
+  // up - k * z: 0 at the first state (k = 1), -1 at the second (k = 2); the
+  // loop adds 1 to up and to z, which moves the second state's term by -1.
+  EXPECT_FALSE(meets({{{"up", 0}, {"z", 0}, {"k", 1}}, {{"up", 1}, {"z", 1}, {"k", 2}}, {{"up", 1}, {"z", 1}, {"k", 1}}}));
+  // With k = 2 throughout, up grows by twice z's change: the term stays -1.
+  EXPECT_TRUE(meets({{{"up", 1}, {"z", 1}, {"k", 2}}, {{"up", 3}, {"z", 2}, {"k", 2}}, {{"up", 5}, {"z", 3}, {"k", 2}}}));
+  Reqan_diverging_vars_destroy(table);
 }
 
 // Random atoms linear in the reals x, y and z (now and next) over the
