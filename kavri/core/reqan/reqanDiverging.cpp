@@ -458,7 +458,7 @@ class Analysis {
     if (e == nullptr) return true;
     switch (node_get_type(e)) {
       case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return true;
-      case NEXT: return false;
+      case NEXT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case BIT: case FAILURE: return false;
       case ATOM: case DOT: case ARRAY:
         if (SymbTable_is_symbol_declared(st_, e)) {
           if (SymbTable_is_symbol_constant(st_, e)) return true;
