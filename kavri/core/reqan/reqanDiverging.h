@@ -11,7 +11,20 @@
 //     smallest and never raises it, so the shifted copies stay there, or
 //   - through linear relations of several such variables whose changes
 //     cancel (t1 <= t2 + 5 with next(t1) - t1 = next(t2) - t2 along the
-//     loop): the witness keeps that combination constant in the loop.
+//     loop): the witness keeps that combination constant in the loop, or
+//   - through comparisons with terms of values that come back (integers,
+//     Booleans, inputs, products of them, as t >= k), or through such a
+//     term times x alone (k * t <= 0): the witness keeps x beyond a
+//     constant, moving away from it, with every such comparison on the
+//     side where moving x further does not change it (by the sign the
+//     term has at the state), or
+//   - through such terms of state variables times several of them (u <= k
+//     * t): the witness keeps those variables and the combination (at the
+//     coefficients of each state) constant in the loop.
+// Differences may sit beside any terms of values that come back (a rate
+// next(x) - x = k * r * delta). A real read not linearly (inside a product
+// of variables or a condition) comes back itself. The time, which the
+// loop may shift too, is read beside no diverging variable.
 // Constraints are the model's invariant, transition relation and justice
 // conditions and the property; the initial condition is read once.
 #pragma once
@@ -26,8 +39,12 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 
 // New table from each eligible real state variable of `fsm` (but
 // `time_var`) to a NodeList of the predicates its loop keeps: (x > K1 and
-// next(x) >= x) or (x < K2 and next(x) <= x) when it is compared with
-// constants, and next(S) = S for each combination S of several variables
-// that reads it; null when no variable is eligible. `property` is the flattened core formula.
+// next(x) >= x and the comparisons beside other terms settled above) or
+// (x < K2 and next(x) <= x and them settled below) when it is compared,
+// and the same of each combination S of several variables that reads it,
+// or next(S) = S (between K2 and K1 when S is compared beside other
+// terms), and next(S) = S with next(s) = s for each variable s of the
+// coefficients of a combination through terms; null when no variable is
+// eligible. `property` is the flattened core formula.
 hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr property, node_ptr time_var);
 void Reqan_diverging_vars_destroy(hash_ptr table);

@@ -1,7 +1,8 @@
 // Hybrid-time checks whose witnesses (or counterexamples) need a value that
 // grows or falls for ever: the k-zeno check repeats the witness's loop with
 // that value shifted, which is a run only when the constraints read the
-// value through differences, through comparisons with constants it stays
+// value through differences (beside any terms of values that come back),
+// through comparisons with constants or with such terms that it stays
 // beyond, and through combinations with other such values that the loop
 // keeps constant or beyond their constants. The verdicts are the known
 // ones, every witness is replayed as the run its shifted loop stands for
@@ -156,11 +157,19 @@ struct Clause {
   Pred holds;
 };
 
-// The first trace of `out` stands for a run of the timers (each starts at
-// its value and moves at its rate while time passes, without jumps) on
-// which every clause holds: checked on the trace with its loop repeated
-// three more times, shifted as the notes say.
-void expect_witness(const std::string& out, const Timers& timers, const std::vector<Clause>& clauses)
+// A value that starts at `start` and moves while time passes at the rate
+// the state before the step gives it (the values it reads keep still while
+// time passes), without jumps.
+struct Flow {
+  double start;
+  std::function<double(const State&)> rate;
+};
+using Flows = std::map<std::string, Flow>;
+
+// The first trace of `out` stands for a run of the flows on which every
+// clause holds: checked on the trace with its loop repeated three more
+// times, shifted as the notes say.
+void expect_flow_witness(const std::string& out, const Flows& flows, const std::vector<Clause>& clauses)
 {
   const std::string text = trace_after(out, "Trace Type");
   const TraceRun r = parse(text);
@@ -171,12 +180,12 @@ void expect_witness(const std::string& out, const Timers& timers, const std::vec
   const std::vector<State> run = repeated(r, l, noted_shifted(out), 3, deltas);
   std::vector<bool> somewhere(clauses.size(), false);
   for (size_t i = 0; i < run.size(); ++i) {
-    for (const auto& [name, timer] : timers) {
+    for (const auto& [name, flow] : flows) {
       if (i == 0) {
-        EXPECT_TRUE(near(run[0].at(name), timer.first)) << name << "\n" << out;
+        EXPECT_TRUE(near(run[0].at(name), flow.start)) << name << "\n" << out;
       } else {
         const double d = deltas[i] < 0 ? 0 : deltas[i];
-        EXPECT_TRUE(near(run[i].at(name) - run[i - 1].at(name), timer.second * d))
+        EXPECT_TRUE(near(run[i].at(name) - run[i - 1].at(name), flow.rate(run[i - 1]) * d))
             << name << " at state " << i + 1 << "\n" << out;
       }
     }
@@ -189,6 +198,17 @@ void expect_witness(const std::string& out, const Timers& timers, const std::vec
     }
   }
   for (size_t c = 0; c < clauses.size(); ++c) EXPECT_TRUE(somewhere[c]) << "clause " << c + 1 << "\n" << out;
+}
+
+// The same for timers, each with a start and a constant rate.
+void expect_witness(const std::string& out, const Timers& timers, const std::vector<Clause>& clauses)
+{
+  Flows flows;
+  for (const auto& [name, timer] : timers) {
+    const double rate = timer.second;
+    flows[name] = Flow{timer.first, [rate](const State&) { return rate; }};
+  }
+  expect_flow_witness(out, flows, clauses);
 }
 
 void expect_witness(const std::string& out, const Timers& timers, bool always, const Pred& formula)
@@ -259,6 +279,107 @@ TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
         run_script_within(dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", 60);
     ASSERT_NE(out.find(c.verdict), std::string::npos) << out;
     if (c.formula != nullptr) expect_witness(out, c.timers, c.always, c.formula);
+  }
+}
+
+// Hybrid-time checks over values whose rate or bound reads an integer, a
+// Boolean, an input, a product of values that come back, or the value
+// times one of them: verdicts, every
+// witness replayed as the run its lasso stands for (each rate read from the
+// state before the step), and questions that hold only by reading such a
+// value wrongly never answered as possible.
+TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/m.jov")
+      << "COMPONENT Reads system\n"
+         " INTERFACE\n"
+         "  OUTPUT PORT t : continuous;\n  OUTPUT PORT u : continuous;\n  OUTPUT PORT k : integer;\n"
+         "  OUTPUT PORT b : boolean;\n  INPUT PORT r : real;\n"
+         "  CONTRACT kint assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = k);\n"
+         "  CONTRACT kneg assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = k);\n"
+         "  CONTRACT inrate assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
+         "   and always (der(t) = r and r >= 1 and r <= 2);\n"
+         "  CONTRACT prodrate assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = k * r and r >= 1 and r <= 2);\n"
+         "  CONTRACT boundk assume : TRUE; guarantee : k = -5 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = 10 and t >= k);\n"
+         "  CONTRACT pair assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0 and u = 5\n"
+         "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 10);\n"
+         "  CONTRACT modes assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
+         "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n"
+         "  CONTRACT scaled assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
+         "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n"
+         "  CONTRACT tied assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0 and u = 0\n"
+         "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 20 and u <= k * t);\n";
+  const auto T = "Reads.t", U = "Reads.u", K = "Reads.k", B = "Reads.b", R = "Reads.r";
+  auto constant = [](double c) { return [c](const State&) { return c; }; };
+  auto by = [](const char* name, double c) { return [=](const State& s) { return c * s.at(name); }; };
+  struct Case {
+    const char* command;
+    const char* verdict;  // null: no answer within the time, but never "possible"
+    Flows flows;
+    bool always;
+    Pred formula;
+  };
+  const Case cases[] = {
+      {"-T possibility -r kint.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, by(K, 1)}}}, false, [&](const State& s) { return s.at(T) > 100 && near(s.at(K), 3); }},
+      {"-T entailment -r kint.GUARANTEE -p \"always t >= 0\" -s", "always t >= 0: OK", {}, false, nullptr},
+      {"-T possibility -r kneg.GUARANTEE -p \"in the future t < -100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, by(K, 1)}}}, false, [&](const State& s) { return s.at(T) < -100; }},
+      {"-T possibility -r inrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, by(R, 1)}}}, true, [&](const State& s) { return s.at(R) >= 1 && s.at(R) <= 2; }},
+      {"-T possibility -r prodrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, [&](const State& s) { return s.at(K) * s.at(R); }}}}, false,
+       [&](const State& s) { return s.at(T) > 100; }},
+      {"-T consistency -r boundk.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
+       [&](const State& s) { return s.at(T) >= s.at(K) && near(s.at(K), -5); }},
+      {"-T possibility -r boundk.GUARANTEE -p \"in the future t >= k + 50\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(T) >= s.at(K) + 50; }},
+      {"-T possibility -r boundk.GUARANTEE -p \"always t < k + 50\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T possibility -r pair.GUARANTEE -p \"always (t - u <= k)\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}, {U, {5, constant(10)}}}, true,
+       [&](const State& s) { return s.at(T) - s.at(U) <= s.at(K); }},
+      {"-T possibility -r pair.GUARANTEE -p \"in the future (t - u > k)\" -s", ": NOT OK", {}, false, nullptr},
+      {"-T possibility -r modes.GUARANTEE -p \"in the future (b and t > 100)\"", ": OK, and trace 1 is a witness",
+       {{T, {0, [&](const State& s) { return s.at(B) != 0 ? 2.0 : 1.0; }}}}, true,
+       [&](const State& s) { return s.at(B) == 0 || s.at(T) >= 10; }},
+      {"-T possibility -r scaled.GUARANTEE -p \"in the future (k * t < -100)\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(K) * s.at(T) < -100; }},
+      {"-T consistency -r scaled.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
+       [&](const State& s) { return near(s.at(K), -2) && s.at(K) * s.at(T) <= 0; }},
+      {"-T consistency -r tied.GUARANTEE", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, true,
+       [&](const State& s) { return near(s.at(K), 2) && s.at(U) <= s.at(K) * s.at(T) + 1e-9; }},
+      {"-T possibility -r tied.GUARANTEE -p \"in the future u > 100\"", ": OK, and trace 1 is a witness",
+       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, false, [&](const State& s) { return s.at(U) > 100; }},
+      // Time diverges, so each of these values passes 100: staying below
+      // it is not possible (the rates are not linear, so no proof comes
+      // within the time either).
+      {"-T possibility -r kint.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
+      {"-T possibility -r inrate.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
+      {"-T possibility -r kneg.GUARANTEE -p \"always t > -100\" -s", nullptr, {}, false, nullptr},
+      {"-T possibility -r scaled.GUARANTEE -p \"always (k * t > -100)\" -s", nullptr, {}, false, nullptr},
+      // u = k * t at every state.
+      {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string out = run_script_within(
+        dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", c.verdict ? 60 : 10);
+    if (c.verdict == nullptr) {
+      EXPECT_EQ(out.find(": OK"), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_NE(out.find(c.verdict), std::string::npos) << out;
+    if (c.formula != nullptr) {
+      expect_flow_witness(out, c.flows, {Clause{c.always, c.formula}});
+      EXPECT_NE(out.find("Note: the loop of the trace repeats with Reads.t"), std::string::npos) << out;
+    }
   }
 }
 
@@ -366,6 +487,48 @@ TEST(GrowingWitness, RefinementCounterexampleOfAFloorTheTimerFallsThrough)
   EXPECT_NE(ctx.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << out;
   expect_witness(ctx, {{"Sys.c.d", {0, -10}}}, false, [](const State& s) { return s.at("Sys.c.d") < -1000; });
   EXPECT_NE(out.find("[OK]", nonpos), std::string::npos) << out;
+}
+
+// A bound that a timer passes at a rate that multiplies an integer by an
+// input in a range the environment keeps: not refined, with a counterexample
+// whose loop repeats with the timer shifted, replayed at the rate the state
+// gives; the floor it keeps is refined.
+TEST(GrowingWitness, RefinementCounterexampleOfATimerWhoseRateReadsAnInput)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/r.jov")
+      << "COMPONENT Sys system\n"
+         " INTERFACE\n"
+         "  OUTPUT PORT t : continuous;\n"
+         "  INPUT PORT r : real;\n"
+         "  CONTRACT bounded assume : always (r >= 1 and r <= 2); guarantee : always (t <= 1000);\n"
+         "  CONTRACT nonneg assume : always (r >= 1 and r <= 2); guarantee : always (t >= 0);\n"
+         " REFINEMENT\n"
+         "  SUB c : Timer;\n"
+         "  CONNECTION t := c.t;\n"
+         "  CONNECTION c.r := r;\n"
+         "  CONTRACT bounded REFINEDBY c.runs;\n"
+         "  CONTRACT nonneg REFINEDBY c.runs;\n"
+         "COMPONENT Timer\n"
+         " INTERFACE\n"
+         "  OUTPUT PORT t : continuous;\n"
+         "  OUTPUT PORT k : integer;\n"
+         "  INPUT PORT r : real;\n"
+         "  CONTRACT runs assume : always (r >= 1 and r <= 2);\n"
+         "   guarantee : k = 3 and never (next(k) != k) and t = 0 and never (next(t) != t) and always (der(t) = k * r);\n";
+  const std::string out = run_script_within(dir.path, "zelk_check_refinement -i r.jov\nquit\n", 120);
+  const size_t bounded = out.find("Checking the correct implementation of \"bounded\"");
+  const size_t nonneg = out.find("Checking the correct implementation of \"nonneg\"");
+  ASSERT_NE(bounded, std::string::npos) << out;
+  ASSERT_NE(nonneg, std::string::npos) << out;
+  const std::string ctx = out.substr(bounded, nonneg - bounded);
+  EXPECT_NE(ctx.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << out;
+  EXPECT_NE(ctx.find("Note: the loop of the trace repeats with Sys.c.t"), std::string::npos) << out;
+  expect_flow_witness(ctx, {{"Sys.c.t", {0, [](const State& s) { return s.at("Sys.c.k") * s.at("Sys.r"); }}}},
+                      {Clause{false, [](const State& s) { return s.at("Sys.c.t") > 1000; }},
+                       Clause{true, [](const State& s) { return s.at("Sys.r") >= 1 && s.at("Sys.r") <= 2; }}});
+  EXPECT_NE(out.find("[OK]", nonneg), std::string::npos) << out;
 }
 
 // Random rates and marks: reaching the mark is possible (a witness that

@@ -149,8 +149,11 @@ TEST(ReqanDiverging, SidesOfTheConstantsAVariableIsComparedWith)
   // Read by differences only: free to diverge.
   EXPECT_EQ(d.at("y"), Preds{});
   EXPECT_EQ(d.at("q"), Preds{});
-  // Neither the time nor a doubling real nor an integer.
-  EXPECT_EQ(d.count("t") + d.count("w") + d.count("k"), 0u) << d.size();
+  // Neither the time nor an integer.
+  EXPECT_EQ(d.count("t") + d.count("k"), 0u) << d.size();
+  // A doubling real reads its shift at both states: it may diverge only
+  // where its doubling is no equality (nowhere).
+  EXPECT_EQ(d.at("w"), Preds({"(((w > 0 & next(w) >= w) & next(w) < w + w) | ((w < 0 & next(w) <= w) & next(w) > w + w))"}));
 }
 
 TEST(ReqanDiverging, CombinationsOfSeveralVariables)
@@ -165,11 +168,70 @@ TEST(ReqanDiverging, CombinationsOfSeveralVariables)
       "next(y) + -next(z) = y + -z)";
   EXPECT_EQ(d.at("y"), Preds({side}));
   EXPECT_EQ(d.at("z"), d.at("y"));
-  // A combination read beside a variable that comes back keeps only a
-  // constant value.
+  // A combination read beside a variable that comes back: on a side of 0
+  // (no constant), with the atom settled there, or constant at 0.
   const auto c = m.diverging("G (y - 2 * q <= k)");
-  EXPECT_EQ(c.at("y"), Preds({"next(y) + -2 * next(q) = y + -2 * q"}));
+  EXPECT_EQ(c.at("y"), Preds({"((((y + -2 * q > 0 & next(y) + -2 * next(q) >= y + -2 * q) & y - 2 * q > k) | "
+                              "((y + -2 * q < 0 & next(y) + -2 * next(q) <= y + -2 * q) & y - 2 * q <= k)) | "
+                              "((next(y) + -2 * next(q) = y + -2 * q & y + -2 * q <= 0) & y + -2 * q >= 0))"}));
   EXPECT_EQ(c.at("q"), c.at("y"));
+}
+
+// A real read beside other terms: an integer, an input, a product of
+// values that come back, a real read not linearly (which comes back
+// itself). The atom, read at the state or at the next, must lie where
+// moving the real further no longer changes its truth.
+TEST(ReqanDiverging, ReadingsBesideOtherTerms)
+{
+  Model m;
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    const char* ltl;
+    const char* var;
+    Preds preds;
+  };
+  const Case cases[] = {
+      // Rising: up >= k from up >= k on; falling: up >= k false for good
+      // below up < k.
+      {"G (up >= k)", "up", {"(((up > 0 & next(up) >= up) & up >= k) | ((up < 0 & next(up) <= up) & up < k))"}},
+      // The constants of other atoms set the sides.
+      {"G (up >= k) & F (up > 7)", "up",
+       {"(((up > 7 & next(up) >= up) & up >= k) | ((up < 7 & next(up) <= up) & up < k))"}},
+      // -up rises as up falls: the relation's sides swap.
+      {"G (k - up < 3)", "up", {"(((up > 0 & next(up) >= up) & k - up < 3) | ((up < 0 & next(up) <= up) & k - up >= 3))"}},
+      // An equality holds at one value only: strictly beyond it.
+      {"G (up != d * d)", "up", {"(((up > 0 & next(up) >= up) & up > d * d) | ((up < 0 & next(up) <= up) & up < d * d))"}},
+      // Read at the next state: the loop's predicates hold at every state.
+      {"G (X (up <= k))", "up", {"(((up > 0 & next(up) >= up) & up > k) | ((up < 0 & next(up) <= up) & up <= k))"}},
+      // A coefficient that is a term: its sign at the state says where the
+      // atom moves.
+      {"G (up * k > 1)", "up",
+       {"(((up > 0 & next(up) >= up) & (((k > 0 & up * k > 1) | (k < 0 & up * k <= 1)) | k = 0)) | "
+        "((up < 0 & next(up) <= up) & (((k > 0 & up * k <= 1) | (k < 0 & up * k > 1)) | k = 0)))"}},
+      // 1/2 is an integer division, 0: the coefficient is the model's own
+      // term, never read as a fraction.
+      {"G ((1/2) * up + (1/2) * up > up)", "up",
+       {"(((up > 0 & next(up) >= up) & (((-1 + (1 / 2 + 1 / 2) > 0 & (1 / 2) * up + (1 / 2) * up > up) | "
+        "(-1 + (1 / 2 + 1 / 2) < 0 & (1 / 2) * up + (1 / 2) * up <= up)) | -1 + (1 / 2 + 1 / 2) = 0)) | "
+        "((up < 0 & next(up) <= up) & (((-1 + (1 / 2 + 1 / 2) > 0 & (1 / 2) * up + (1 / 2) * up <= up) | "
+        "(-1 + (1 / 2 + 1 / 2) < 0 & (1 / 2) * up + (1 / 2) * up > up)) | -1 + (1 / 2 + 1 / 2) = 0)))"}},
+      // w is read not linearly and comes back: up beside w * w.
+      {"G (up > w * w)", "up", {"(((up > 0 & next(up) >= up) & up > w * w) | ((up < 0 & next(up) <= up) & up <= w * w))"}},
+  };
+  for (const Case& c : cases) {
+    const auto d = m.diverging(c.ltl);
+    ASSERT_EQ(d.count(c.var), 1u) << c.ltl;
+    EXPECT_EQ(d.at(c.var), c.preds) << c.ltl;
+  }
+  // Several reals through coefficients that are terms of state variables:
+  // the loop keeps those variables and the combination constant.
+  const auto tied = m.diverging("G (up <= 2 * k * z)");
+  EXPECT_EQ(tied.at("up"), Preds({"(next(up) + (-1 * (2 * k)) * next(z) = up + (-1 * (2 * k)) * z & next(k) = k)"}));
+  EXPECT_EQ(tied.at("z"), tied.at("up"));
+  // A difference reads any term beside it: a rate that reads an integer or
+  // a product of values that come back.
+  EXPECT_EQ(m.diverging("G (next(y) - y = k * d)").at("y"), Preds{});
+  EXPECT_EQ(m.diverging("G (next(z) - z = (k * k) * d)").at("z"), Preds{});
 }
 
 // Readings a shift would not keep: the variable does not diverge.
@@ -182,12 +244,13 @@ TEST(ReqanDiverging, ReadingsThatAShiftChanges)
     std::vector<const char*> lost;
   };
   const Case cases[] = {
-      {"G (up <= k)", {"up"}},                 // one real beside another variable
       {"G (y - q <= t)", {"y", "q"}},          // a combination beside the time, which moves too
-      {"G (up * down > 1)", {"up", "down"}},   // not linear
+      {"G (up * down > 1)", {"up"}},           // a product of reals: up comes back, down is read through it
+      {"G (y * d <= z)", {"y", "z"}},          // a coefficient that reads an input, beside another real
+      {"G (y + z * z > 1)", {"z"}},            // z is read not linearly; y beside z * z diverges
+      {"G (y - q <= t * k)", {"y", "q"}},      // a product that reads the time
       {"G (up > 0 -> F (up < 0))", {}},        // comparisons alone in any formula
       {"G (y / 2 + z / 3 >= 1)", {}},          // fractions scaled to integers
-      {"G ((1/2) * up + (1/2) * up > up)", {"up"}},  // 1/2 is an integer division: 0 * up
       {"G ((4/2) * up + (4/2) * up > up)", {}},      // an exact one
   };
   for (const Case& c : cases) {
@@ -237,8 +300,37 @@ double value(const Model& m, node_ptr e, const Step& s, bool at_next = false)
   }
 }
 
-// Random linear atoms over the reals x, y and z (now and next), the
-// integer k and the time t, in the transition relation of a model: for
+// Two reals tied through a coefficient that is an integer variable: a loop
+// that keeps the combination at the coefficient of each state but changes
+// the coefficient (k = 1 then 2) moves the atom up - k * z = -1 at its second
+// state when repeated, and must not meet the predicates; one that keeps k
+// meets them and keeps the atom.
+TEST(ReqanDiverging, TiedRealsKeepTheirCoefficients)
+{
+  Model m;
+  ASSERT_TRUE(m.ok);
+  hash_ptr table = m.table_of("G (up - k * z = -1 | up - k * z = 0)");
+  ASSERT_NE(table, nullptr);
+  auto preds = (NodeList_ptr)find_assoc(table, m.var("up"));
+  ASSERT_NE(preds, nullptr);
+  auto meets = [&](const std::vector<std::map<std::string, double>>& loop) {
+    bool all = true;
+    for (size_t i = 0; i + 1 < loop.size(); ++i) {
+      NODE_LIST_FOREACH(preds, it) all = all && value(m, (node_ptr)NodeList_get_elem_at(preds, it), {loop[i], loop[i + 1]}) != 0;
+    }
+    return all;
+  };
+  // up - k * z: 0 at the first state (k = 1), -1 at the second (k = 2); the
+  // loop adds 1 to up and to z, which moves the second state's term by -1.
+  EXPECT_FALSE(meets({{{"up", 0}, {"z", 0}, {"k", 1}}, {{"up", 1}, {"z", 1}, {"k", 2}}, {{"up", 1}, {"z", 1}, {"k", 1}}}));
+  // With k = 2 throughout, up grows by twice z's change: the term stays -1.
+  EXPECT_TRUE(meets({{{"up", 1}, {"z", 1}, {"k", 2}}, {{"up", 3}, {"z", 2}, {"k", 2}}, {{"up", 5}, {"z", 3}, {"k", 2}}}));
+  Reqan_diverging_vars_destroy(table);
+}
+
+// Random atoms linear in the reals x, y and z (now and next) over the
+// integer k, the time t and products (k * k, x * k, k * t), in the
+// transition relation of a model: for
 // every loop whose states meet the predicates of the diverging variables
 // (every other variable but the time coming back at its end), each atom
 // that reads a diverging variable keeps its truth on the copies of the loop
@@ -249,7 +341,8 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const std::vector<std::string> reals = {"x", "y", "z"};
-  const std::vector<std::string> terms = {"x", "y", "z", "next(x)", "next(y)", "next(z)", "k", "t"};
+  const std::vector<std::string> terms = {"x",     "y",     "z",    "next(x)", "next(y)", "next(z)",
+                                          "k",     "t",     "k * k", "x * k",  "k * t"};
   struct Atom {
     std::map<std::string, int> coef;  // term -> coefficient
     int constant;
@@ -259,6 +352,11 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
     double v = a.constant;
     for (const auto& [term, c] : a.coef) {
       const bool nx = term.rfind("next(", 0) == 0;
+      const size_t times = term.find(" * ");
+      if (times != std::string::npos) {
+        v += c * s.now.at(term.substr(0, times)) * s.now.at(term.substr(times + 3));
+        continue;
+      }
       v += c * (nx ? s.next.at(term.substr(5, 1)) : s.now.at(term));
     }
     if (a.op == "<") return v < 0;
@@ -278,7 +376,10 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
     for (int i = 0; i < n; ++i) {
       Atom a{{}, pick(-8, 8), ops[pick(0, 5)]};
       const int width = pick(1, 3);
-      for (int j = 0; j < width; ++j) a.coef[terms[pick(0, pick(0, 1) == 0 ? 5 : 7)]] += pick(-2, 2);
+      for (int j = 0; j < width; ++j) {
+        const int kind = pick(0, 3);
+        a.coef[terms[pick(0, kind < 2 ? 5 : kind == 2 ? 7 : 10)]] += pick(-2, 2);
+      }
       if (pick(0, 2) == 0) {  // a difference, which a shift keeps
         const std::string v = reals[pick(0, 2)];
         const int c = pick(1, 2);
@@ -290,7 +391,7 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
     std::string trans;
     for (const Atom& a : atoms) {
       std::string text = std::to_string(a.constant);
-      for (const auto& [term, c] : a.coef) text += " + " + std::to_string(c) + " * " + term;
+      for (const auto& [term, c] : a.coef) text += " + " + std::to_string(c) + " * (" + term + ")";
       trans += (trans.empty() ? "" : pick(0, 1) == 0 ? " & " : " | ") + ("(" + text + " " + a.op + " 0)");
     }
     const std::string model = "MODULE main\nVAR t : real; x : real; y : real; z : real; k : integer;\nTRANS " + trans + "\n";
@@ -342,7 +443,7 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
             bool reads = false;
             for (const auto& p : preds) {
               auto c = [&](const std::string& term) { return a.coef.count(term) > 0 ? a.coef.at(term) : 0; };
-              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0;
+              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0 || c(p.first + " * k") != 0;
             }
             if (!reads) continue;
             ASSERT_EQ(holds(a, s), holds(a, moved)) << "step " << i << " of a loop of " << len << ", shift " << shift;
