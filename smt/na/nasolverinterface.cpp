@@ -577,10 +577,14 @@ bool NaSolverInterface::check_sat()
     // as any integer problem (an unbounded branch and bound over a
     // divisor): the check runs within a decision budget, and a check that
     // exhausts it counts as failed and doubles the budget of the next one,
-    // so that the refinement goes on meanwhile.
-    satenv->set_decision_budget(sat_check_budget);
+    // so that the refinement goes on meanwhile. Without divisions the
+    // check runs to its end: a budget there made products of reals (a rate
+    // times a step length) fail the check again and again, so the
+    // refinement never confirmed a model.
+    const bool budgeted = !div_terms.empty();
+    satenv->set_decision_budget(budgeted ? sat_check_budget : 0);
     int r = satenv->check_with_assumptions({});
-    if (r == -1 && sat_check_budget < (uint64_t(1) << 40))
+    if (budgeted && r == -1 && sat_check_budget < (uint64_t(1) << 40))
         sat_check_budget *= 2;
     log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
     return r == 1;
