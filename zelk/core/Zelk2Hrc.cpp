@@ -1,6 +1,7 @@
 // Contract specifications as module hierarchies.
 #include "zelk/core/Zelk2Hrc.h"
 
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 
 #include <unistd.h>
@@ -747,17 +748,19 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   FILE* dup_out = fdopen(dup(fileno(out)), "w");
   // Timed models: clock types and the time domain annotation, the dumper
   // reading the symbols through a table of their own during the dump.
+  // Otherwise the extended dumper, which also writes integer, real,
+  // function and integer-indexed array types.
   SymbTable_ptr st = nullptr;
-  HrcDumperSmv_ptr dumper = nullptr;
+  HrcDumper_ptr dumper = nullptr;
   if (time == ZELK_TIME_TIMED) {
     st = ZelkSymbTable_create(env);
     HrcNode_set_symbol_table(main, st);
-    dumper = TimedHrcDumperSmv_create(env, dup_out);
+    dumper = (HrcDumper_ptr)TimedHrcDumperSmv_create(env, dup_out);
   } else {
-    dumper = HrcDumperSmv_create(env, dup_out);
+    dumper = KavriHrcDumperSmv_create(env, dup_out);
   }
-  Hrc_DumpModel(main, (HrcDumper_ptr)dumper);
-  HrcDumper_destroy((HrcDumper_ptr)dumper);
+  Hrc_DumpModel(main, dumper);
+  HrcDumper_destroy(dumper);
   if (st != nullptr) HrcNode_set_symbol_table(main, nullptr);
   HrcNode_destroy_recur(main);
   if (st != nullptr) ZelkSymbTable_destroy(st);

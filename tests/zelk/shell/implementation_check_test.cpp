@@ -512,6 +512,37 @@ namespace {
 // In timed time the template is a timed SMV model (its time domain line,
 // clock ports): it passes the interface check of the timed implementation
 // check, where it stopped as an invalid case before.
+// Integer and real ports in discrete time: the template is written with
+// their types (the plain model dumper stopped with an internal error on
+// them), and read back it passes the interface check; its outputs left
+// free violate the contract.
+TEST(ImplementationTemplate, InfiniteTypesAreWritten)
+{
+  char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::ofstream(dir + "/acc.jov") << "COMPONENT Acc system\n"
+                                     " INTERFACE\n"
+                                     "  INPUT PORT i : integer;\n"
+                                     "  OUTPUT PORT o : integer;\n"
+                                     "  OUTPUT PORT r : real;\n"
+                                     "  CONTRACT c assume : TRUE; guarantee : always (o = i + 1 and r >= 0);\n";
+  const std::string out = run_script(dir,
+                                     "set zelk_discrete_time\n"
+                                     "zelk_print_implementation_template -i acc.jov\n"
+                                     "zelk_check_implementation -I Acc.smv\n"
+                                     "quit\n");
+  EXPECT_EQ(out.find("internal error"), std::string::npos) << out;
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 1u) << out;
+  EXPECT_EQ(r[0].verdict, "NOT OK");
+  std::ifstream in(dir + "/Acc.smv");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("o : integer;"), std::string::npos) << text;
+  EXPECT_NE(text.find("r : real;"), std::string::npos) << text;
+  std::system(("rm -rf " + dir).c_str());
+}
+
 TEST(ImplementationTemplate, TimedTemplatePassesTheInterfaceCheck)
 {
   char tmpl[] = "/tmp/zelk_tpl_XXXXXX";
