@@ -28,6 +28,8 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "tarvo/core/compile/compileContexts.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/reqan/ZelkSat.h"
@@ -275,13 +277,17 @@ class SkeletonRegion {
       }
       bdd_free(dd_, c);
       // A minimal contradictory conjunction by deletion.
-      for (size_t i = 0; i < lits.size() && budget > 0;) {
+      // A sub-check without an answer keeps its literal: the conjunction
+      // stays contradictory, but may not be minimal (ask notes it).
+      size_t i = 0;
+      while (i < lits.size() && budget > 0) {
         std::vector<int> fewer = lits;
         fewer.erase(fewer.begin() + (long)i);
         budget--;
         if (ask(fewer) == kUnsat) lits = fewer;
         else ++i;
       }
+      if (i < lits.size()) incomplete_ = true;
       bdd_handle refuted = conjunction(lits, n);
       bdd_handle not_refuted = bdd_not(dd_, refuted);
       bdd_and_accumulate(dd_, &open, not_refuted);
@@ -405,20 +411,27 @@ class SkeletonRegion {
     TraceMgr_ptr traces = TraceMgr_of(env_);
     const int mark = TraceMgr_get_size(traces);
     const int current = TraceMgr_get_current_trace_number(traces);
+    // The whole question was decided, but a smaller part of it may have
+    // only models that no engine finds (a value that grows for ever has no
+    // lasso): each check is bounded, and one that reaches its limit ends
+    // without an answer, as the bounded engines do.
+    const int bound = get_bmc_pb_length(OptsHandler_of(env_));
+    const ZelkSatLimits limits{bound, bound};
     int v = 0;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env_), [&] {
       if (system_ == nullptr) {
-        v = ZelkSat_check_satisfiability(spec_, component_, f, algorithm_, ZELK_SAT_REFINEMENT_PROBLEM);
+        v = ZelkSat_check_satisfiability_limited(spec_, component_, f, algorithm_, ZELK_SAT_REFINEMENT_PROBLEM, limits);
       } else {
         node_ptr g = ZelkComponent_apply_connection(component_, f);
         if (instance_ != nullptr) g = ZelkComponent_prefix_comp_vars(g, system_, instance_, ZelkComponent_get_symb_table(system_));
-        v = ZelkSat_check_satisfiability(spec_, system_, g, algorithm_, ZELK_SAT_ARCHITECTURE_PROBLEM);
+        v = ZelkSat_check_satisfiability_limited(spec_, system_, g, algorithm_, ZELK_SAT_ARCHITECTURE_PROBLEM, limits);
       }
     });
     TraceMgr_discard_traces_from(traces, mark);
     TraceMgr_set_current_trace_number(traces, current);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
     const int answer = v == 4 ? kUnsat : v == 3 ? kSat : kUnknown;
+    if (answer == kUnknown) incomplete_ = true;
     answers_.emplace(lits, answer);
     return answer;
   }

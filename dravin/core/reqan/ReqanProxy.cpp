@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavri/core/ic3/ic3Smt.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -60,6 +61,8 @@ struct ReqanProxy_TAG : EnvObject_TAG {
   bool empty_fsm;
 
   int built_layers;  // engine layers fully set up (the flags also mark 16 for every layer)
+  int max_frames;    // limits of the SMT IC3 engine, 0 for none (ReqanProxy_set_ic3_limits)
+  int max_k;
   std::vector<std::pair<const char*, void*>>* saved_values;
   node_ptr saved_parse_tree;
 };
@@ -213,6 +216,8 @@ ReqanProxy_ptr ReqanProxy_create(TarvoEnv_ptr env, void* language, int type, int
   self->fragment = fragment;
   self->empty_fsm = empty_fsm;
   self->built_layers = 0;
+  self->max_frames = 0;
+  self->max_k = 0;
   self->saved_values = nullptr;
   self->saved_parse_tree = nullptr;
   if (type == REQAN_PROXY_HYBRID && language != nullptr && empty_fsm) {
@@ -401,10 +406,22 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
   const bool consistency = q == Question::kConsistency, assertion = q == Question::kAssertion;
   switch (algorithm) {
     case REQAN_PROXY_ALG_DEFAULT:
-    case REQAN_PROXY_ALG_SMT_IC3:
-      if (consistency) return Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, nullptr);
-      if (assertion) return Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, nullptr);
-      return Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, nullptr);
+    case REQAN_PROXY_ALG_SMT_IC3: {
+      // Without limits, the defaults of the property's kind; with them, the
+      // LTL defaults (the invariant check reads only the frames of them).
+      Ic3TruxOpts limited;
+      Ic3TruxOpts* o = nullptr;
+      if (self->max_frames > 0 || self->max_k > 0) {
+        Ic3_truxic3_opts_init_ltl(&limited, env);
+        limited.max_frames = self->max_frames;
+        limited.klive_max_k = self->max_k;
+        limited.bmc_max_k = self->max_k;
+        o = &limited;
+      }
+      if (consistency) return Reqan_check_consistency_ic3_smt(env, nullptr, formulas, e, o);
+      if (assertion) return Reqan_check_assertion_ic3_smt(env, nullptr, formulas, p, e, o);
+      return Reqan_check_possibility_ic3_smt(env, nullptr, formulas, p, e, o);
+    }
     case REQAN_PROXY_ALG_SMT_BMC:
     case REQAN_PROXY_ALG_SMT_SBMC: {
       ReqanOptTrux o;
@@ -432,6 +449,12 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
 }
 
 }  // namespace
+
+void ReqanProxy_set_ic3_limits(ReqanProxy_ptr self, int max_frames, int max_k)
+{
+  self->max_frames = max_frames > 0 ? max_frames : 0;
+  self->max_k = max_k > 0 ? max_k : 0;
+}
 
 Prop_ptr ReqanProxy_check_consistency(ReqanProxy_ptr self, Set_t formulas, int algorithm,
                                       const PrenvoZenoOpts* kzeno_opts)

@@ -95,6 +95,11 @@ Prop_ptr ReqanProxy_check_possibility(ReqanProxy_ptr self, Set_t formulas, Prop_
                                       const PrenvoZenoOpts* kzeno_opts);
 Prop_ptr ReqanProxy_check_assertion(ReqanProxy_ptr self, Set_t formulas, Prop_ptr assertion, int algorithm,
                                     const PrenvoZenoOpts* kzeno_opts);
+// Limits of the SMT IC3 engine for the discrete checks that follow: at most
+// `max_frames` frames, and k-liveness and the bounded search for lassos up
+// to `max_k`; 0 is no limit (the default). A check that reaches a limit
+// ends Unchecked.
+void ReqanProxy_set_ic3_limits(ReqanProxy_ptr self, int max_frames, int max_k);
 // The parameter region of the formulas; null (after a message on the
 // output stream) for requests that are not served.
 node_ptr ReqanProxy_get_param_region(ReqanProxy_ptr self, Set_t formulas, Olist_ptr params, int algorithm);

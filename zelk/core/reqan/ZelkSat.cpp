@@ -330,6 +330,12 @@ node_ptr ZelkSat_weaken_around_goal(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind)
 {
+  return ZelkSat_check_satisfiability_limited(spec, component, formula, algorithm, kind, ZelkSatLimits{0, 0});
+}
+
+int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula,
+                                         int algorithm, int kind, const ZelkSatLimits& limits)
+{
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -384,6 +390,7 @@ int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component,
       proxy = ReqanProxy_create(env, fh, time == ZELK_TIME_TIMED ? REQAN_PROXY_TIMED : REQAN_PROXY_DISCRETE,
                                 REQAN_LANGUAGE_DEFAULT, false);
     }
+    ReqanProxy_set_ic3_limits(proxy, limits.max_frames, limits.max_k);
     // The weakening around the goal first, without traces: when it has no
     // model (or none up to the bound), neither has the formula. Otherwise
     // the whole formula is checked, and its witness is the one kept.

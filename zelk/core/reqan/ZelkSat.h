@@ -27,6 +27,18 @@ enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, 
 // are not available leave through the error manager with status 1.
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind);
+// Limits of the engines for checks that must end, whatever their answer:
+// the SMT IC3 engine stops after `max_frames` frames and its k-liveness and
+// bounded search for lassos at `max_k` (0: no limit). The other engines
+// are bounded already (BMC and k-zeno by bmc_length) or complete (BDD).
+struct ZelkSatLimits {
+  int max_frames;
+  int max_k;
+};
+// The same check under limits: a check that reaches one answers 2, as one
+// without a model up to the bound (never 3 or 4).
+int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula,
+                                         int algorithm, int kind, const ZelkSatLimits& limits);
 // Whether the problem of `kind` and `formula` compiles: its module
 // hierarchy is built and flattened and the formula flattened in it, as
 // ZelkSat_check_satisfiability would before running an engine. Errors are
