@@ -585,6 +585,37 @@ void SmtLib2Runner::get_model()
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const auto &e) { return std::strncmp(e.first->symbol->name, ".core.", 6) == 0; }),
                   entries.end());
+    // The store lists the symbols of the asserted formulas only; a declared
+    // symbol that no formula mentions (or that simplification removed, as
+    // in (= (f x) (f x))) is still part of the model: a constant gets the
+    // value get-value gives it, a function an empty table whose default is
+    // the value of applications outside every table.
+    std::unordered_set<const Symbol *> listed;
+    for (const auto &e : entries) {
+        listed.insert(e.first->symbol);
+    }
+    std::vector<const Symbol *> bare_functions;
+    auto add_declared = [&](const std::vector<ScopedDecl> &decls) {
+        for (const ScopedDecl &d : decls) {
+            const Symbol *sym = d.kind == ScopedDecl::FUNCTION ? mgr_->signature->get_symbol(d.name.c_str()) : nullptr;
+            if (!sym || !listed.insert(sym).second) {
+                continue;
+            }
+            if (sym->arity == 0) {
+                const Term_ *c = mgr_->make_constant(sym);
+                const Term_ *v = env_->get_model_value(c);
+                if (v != c) {
+                    entries.emplace_back(c, v);
+                }
+            } else {
+                bare_functions.push_back(sym);
+            }
+        }
+    };
+    add_declared(global_decls_);
+    for (const auto &level : decl_scopes_) {
+        add_declared(level);
+    }
     SmtLib2TermPrinter printer(mgr_, nullptr, "", "", false, nullptr);
     std::ostringstream s;
     if (env_->get_config().printer.model_as_formula) {
@@ -602,33 +633,42 @@ void SmtLib2Runner::get_model()
     }
     s << "(" << "\n";
     // Constants first; applications grouped by function into one table.
-    std::map<uint64_t, std::vector<std::pair<const Term_ *, const Term_ *>>> tables;
+    std::map<uint64_t, std::pair<const Symbol *, std::vector<std::pair<const Term_ *, const Term_ *>>>> tables;
     for (const auto &e : entries) {
         const Symbol *sym = e.first->symbol;
         if (sym->arity == 0) {
             s << "  (define-fun " << printer.to_smtlib(sym) << " () "
               << printer.type_to_smtlib(sym->get_output_type()) << " " << print_term(e.second) << ")\n";
         } else {
-            tables[sym->id].push_back(e);
+            auto &tab = tables[sym->id];
+            tab.first = sym;
+            tab.second.push_back(e);
         }
     }
-    for (const auto &tab : tables) {
-        const Symbol *sym = tab.second[0].first->symbol;
+    for (const Symbol *sym : bare_functions) {
+        tables[sym->id].first = sym;
+    }
+    for (const auto &entry : tables) {
+        const Symbol *sym = entry.second.first;
+        const auto &rows_of = entry.second.second;
         std::vector<const Type *> args;
         const Type *result = nullptr;
         mgr_->is_function_type(sym->type, &args, &result);
+        // The default is the value that get-value gives an application to
+        // arguments outside the table, so that the two answers agree.
+        const Term_ *unseen = env_->get_model_store()->get_unseen_application_value(result);
+        if (!unseen && rows_of.empty()) {
+            continue;
+        }
         s << "  (define-fun " << printer.to_smtlib(sym) << " (";
         for (size_t i = 0; i < args.size(); ++i) {
             s << (i ? " " : "") << "(x!" << i << " " << printer.type_to_smtlib(args[i]) << ")";
         }
         s << ") " << printer.type_to_smtlib(result) << " ";
-        // The default is the value that get-value gives an application to
-        // arguments outside the table, so that the two answers agree.
-        const Term_ *unseen = env_->get_model_store()->get_unseen_application_value(result);
-        size_t rows = unseen ? tab.second.size() : tab.second.size() - 1;
-        std::string body = print_term(unseen ? unseen : tab.second.back().second);
+        size_t rows = unseen ? rows_of.size() : rows_of.size() - 1;
+        std::string body = print_term(unseen ? unseen : rows_of.back().second);
         for (size_t k = rows; k-- > 0;) {
-            const Term_ *app = tab.second[k].first;
+            const Term_ *app = rows_of[k].first;
             std::string cond;
             for (uint64_t i = 0; i < sym->arity; ++i) {
                 std::string eq = "(= x!" + std::to_string(i) + " " + print_term(env_->get_model_value(app->children[i])) + ")";
@@ -637,7 +677,7 @@ void SmtLib2Runner::get_model()
             if (sym->arity > 1) {
                 cond = "(and " + cond + ")";
             }
-            body = "(ite " + cond + " " + print_term(tab.second[k].second) + " " + body + ")";
+            body = "(ite " + cond + " " + print_term(rows_of[k].second) + " " + body + ")";
         }
         s << body << ")\n";
     }

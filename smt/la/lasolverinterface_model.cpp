@@ -116,6 +116,17 @@ lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
     int va = mapper_.variable(a, true), vb = mapper_.variable(b, true);
     if (va && vb) {
         if (dl_solver_) return la::cmp(dl_solver_->potential(va), dl_solver_->potential(vb), true) == 0 ? l_True : l_False;
+        // A variable that the assignment does not cover (one that occurs
+        // only under uninterpreted functions) takes the value 0 in the
+        // concrete model (get_model_value): compare it as 0 here too, or
+        // two such terms, or one and a term at 0, would end up equal in
+        // the model while EUF keeps their classes, and their applications,
+        // apart.
+        la::DNumber x, y;
+        bool hx = abstract_value(va, &x), hy = abstract_value(vb, &y);
+        if (!hx || !hy) {
+            return la::cmp(hx ? x : la::DNumber(), hy ? y : la::DNumber(), true) == 0 ? l_True : l_False;
+        }
         bool eq = laz_solver_ ? laz_solver_->equal_in_model(va, vb) : la_solver_->are_equal(va, vb);
         return eq ? l_True : l_False;
     }

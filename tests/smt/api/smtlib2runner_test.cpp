@@ -266,6 +266,27 @@ TEST(SmtLib2Runner, FunctionTablesAgreeWithValuesOutsideThem)
     EXPECT_NE(o.find("(define-fun f ((x!0 Int)) Int (ite (= x!0 4) 7 0))"), std::string::npos) << o;
 }
 
+// Every declared symbol in scope is in the model, also one that no
+// assertion mentions or that simplification removed ((= (f x0) (f x0))
+// is true when it is built): constants with the values get-value gives,
+// functions with the default table. A popped declaration is gone.
+TEST(SmtLib2Runner, ModelListsDeclaredSymbolsNoAssertionMentions)
+{
+    const std::string s = "(set-option :produce-models true)\n(set-logic QF_UFLIA)\n(declare-fun x0 () Int)\n"
+                          "(declare-fun x1 () Int)\n(declare-fun f (Int) Int)\n(declare-fun g (Int Int) Int)\n"
+                          "(assert (or (= (f x0) (f x0)) (= (* (- 1) x1) (- 1))))\n(check-sat)\n(get-model)\n"
+                          "(get-value (x0 x1))\n(push 1)\n(declare-fun b () Bool)\n(assert (= (g x1 x1) 2))\n"
+                          "(check-sat)\n(get-model)\n(pop 1)\n(check-sat)\n(get-model)\n";
+    EXPECT_EQ(run(s), "sat\n(\n  (define-fun x0 () Int 0)\n  (define-fun x1 () Int 0)\n"
+                      "  (define-fun f ((x!0 Int)) Int 0)\n  (define-fun g ((x!0 Int) (x!1 Int)) Int 0)\n)\n"
+                      "((x0 0) (x1 0))\n"
+                      "sat\n(\n  (define-fun x1 () Int 0)\n  (define-fun x0 () Int 0)\n  (define-fun b () Bool false)\n"
+                      "  (define-fun f ((x!0 Int)) Int 0)\n"
+                      "  (define-fun g ((x!0 Int) (x!1 Int)) Int (ite (and (= x!0 0) (= x!1 0)) 2 0))\n)\n"
+                      "sat\n(\n  (define-fun x0 () Int 0)\n  (define-fun x1 () Int 0)\n"
+                      "  (define-fun f ((x!0 Int)) Int 0)\n  (define-fun g ((x!0 Int) (x!1 Int)) Int 0)\n)\n");
+}
+
 // to_int of a sum of reals with no integer summand keeps every summand
 // (the floor of r0 + r1 was once built as the floor of r0 alone).
 TEST(SmtLib2Runner, FloorOfARealSumKeepsEverySummand)
