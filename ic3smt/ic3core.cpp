@@ -398,12 +398,15 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     as.insert(as.end(), r.begin(), r.end());
     if (state.solve(as, true)) {
         // r meets the initial states: from the whole cube, drop each
-        // literal the core did not use while the rest stays disjoint.
-        std::vector<bool> kept(s.size(), true);
+        // literal the core did not use while the rest stays disjoint. The
+        // scan starts over after each drop; a literal found needed stays
+        // needed (the cube without it only grows as more literals go, and
+        // keeps meeting the initial states), so it is not asked again.
+        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
                 init_assumptions();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) as.push_back(s[j]);
@@ -413,6 +416,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
+                needed[i] = true;
             }
         }
         out->clear();

@@ -223,6 +223,48 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
     }
 }
 
+// A blocked cube whose core meets the initial states is repaired from the
+// whole cube: c' is never true, so the core is {c}, which an initial state
+// (a false) meets. Only a keeps the cube off the initial states: b0 and b1
+// go, a stays, and each literal outside the core is asked about once
+// (a needed literal stays needed as others go).
+TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
+{
+    std::string text;
+    for (const char *v : {"ra", "rb0", "rb1", "rc"}) {
+        text += std::string("(declare-fun ") + v + " () Bool)(declare-fun " + v + "n () Bool)(define-fun ." + v +
+                " () Bool (! " + v + " :next " + v + "n))";
+    }
+    text += "(define-fun .i () Bool (! (not ra) :init true))"
+            "(define-fun .t () Bool (! (not rcn) :trans true))"
+            "(define-fun .p () Bool (! (not (and ra rc)) :invar-property 0))";
+    load(text);
+    env->initialize(0);
+    model = &env->model();
+    auto c = core();
+    c->initialize(0);
+    c->new_frame();
+    c->new_frame();
+    Cube cube, expected;
+    for (const Term_ *v : model->statevars()) {
+        cube.push_back(TheoryLit(v, false));
+        const std::string name(v->symbol->name);
+        if (name == "ra" || name == "rc") expected.push_back(TheoryLit(v, false));
+    }
+    ASSERT_EQ(cube.size(), 4u);
+    std::sort(expected.begin(), expected.end(), cube_lt);
+    int before = c->state.num_solve_calls;
+    Cube out;
+    int level = 0;
+    EXPECT_EQ(c->try_blocking(cube, 1, &out, &level, false, nullptr), l_Undef);
+    std::sort(out.begin(), out.end(), cube_lt);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(level, 1);
+    // Consecution, the core's initial-state check, and one query for each
+    // of ra, rb0 and rb1.
+    EXPECT_EQ(c->state.num_solve_calls - before, 5);
+}
+
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
 {
     opts.set_option("ic3core", "short_cex", "true");
