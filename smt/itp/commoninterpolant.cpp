@@ -35,6 +35,31 @@ bool is_array(TermManager *m, const Term_ *t)
     return ty->components.size() == 3 && ty->components[0] == m->array_ctor_type;
 }
 
+// For arrays u, v of the pool and each index k of `indices`, the weak
+// equality u = write(v, k, read(u, k)) (u and v agree everywhere but at k)
+// and, with `reads`, the equality read(u, k) = read(v, k), until `out`
+// holds `limit` atoms.
+void append_atoms_at(TermManager *m, const std::vector<const Term_ *> &pool, const std::vector<const Term_ *> &indices,
+                     size_t limit, bool reads, std::vector<const Term_ *> &out)
+{
+    for (const Term_ *u : pool) {
+        if (!is_array(m, u))
+            continue;
+        const Type *ix = u->symbol->get_output_type()->components[1];
+        for (const Term_ *v : pool) {
+            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
+                continue;
+            for (const Term_ *k : indices) {
+                if (k->symbol->get_output_type() != ix || out.size() >= limit)
+                    continue;
+                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
+                if (reads && u->id < v->id)
+                    out.push_back(m->make_equal(m->make_array_read(u, k), m->make_array_read(v, k)));
+            }
+        }
+    }
+}
+
 // Atoms over the vocabulary: equalities of terms of one type; for an
 // array u and an element e, u = const(e) (u holds e everywhere); and for
 // arrays u, v and an index k the weak equality u = write(v, k, read(u, k))
@@ -57,20 +82,7 @@ std::vector<const Term_ *> candidate_atoms(TermManager *m, const std::vector<con
             if (e->symbol->get_output_type() == ty->components[2] && out.size() < 2 * limit)
                 out.push_back(m->make_equal(u, m->make_array_const(ty, e)));
     }
-    for (const Term_ *u : pool) {
-        if (!is_array(m, u))
-            continue;
-        const Type *ix = u->symbol->get_output_type()->components[1];
-        for (const Term_ *v : pool) {
-            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
-                continue;
-            for (const Term_ *k : pool) {
-                if (k->symbol->get_output_type() != ix || out.size() >= 2 * limit)
-                    continue;
-                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
-            }
-        }
-    }
+    append_atoms_at(m, pool, pool, 2 * limit, false, out);
     return out;
 }
 
@@ -325,22 +337,7 @@ std::vector<const Term_ *> atoms_at_names(TermManager *m, const std::vector<cons
     const size_t limit = 128;
     std::vector<const Term_ *> out;
     SimplificationOff off(m);
-    for (const Term_ *u : pool) {
-        if (!is_array(m, u))
-            continue;
-        const Type *ix = u->symbol->get_output_type()->components[1];
-        for (const Term_ *v : pool) {
-            if (v == u || v->symbol->get_output_type() != u->symbol->get_output_type())
-                continue;
-            for (const Term_ *k : names) {
-                if (k->symbol->get_output_type() != ix || out.size() >= limit)
-                    continue;
-                out.push_back(m->make_equal(u, m->make_array_write(v, k, m->make_array_read(u, k))));
-                if (u->id < v->id)
-                    out.push_back(m->make_equal(m->make_array_read(u, k), m->make_array_read(v, k)));
-            }
-        }
-    }
+    append_atoms_at(m, pool, names, limit, true, out);
     return out;
 }
 
