@@ -57,6 +57,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from campaign_common import parse_sexp, z3_unsat
 
 # Expressions: ('v', name) ('c', bool) ('not', a) ('and', a, b) ('or', a, b)
 # ('xor', a, b) ('ite', c, a, b); next-state variables are named 'n_' + name.
@@ -352,27 +353,6 @@ def truths(sysd, invs, lives):
     return out
 
 
-def parse_sexp(text):
-    toks = re.findall(r'\(|\)|[^\s()]+', text)
-    pos = 0
-
-    def rd():
-        nonlocal pos
-        t = toks[pos]
-        pos += 1
-        if t == '(':
-            l = []
-            while toks[pos] != ')':
-                l.append(rd())
-            pos += 1
-            return l
-        return t
-    out = []
-    while pos < len(toks):
-        out.append(rd())
-    return out
-
-
 def parse_trace(lines):
     steps, loop = [], -1
     for line in lines:
@@ -427,11 +407,6 @@ def replay(sysd, steps, prop, loop):
     if all(ev(prop, steps[i]) for i in range(loop, len(steps))):
         return 'the property holds along the loop'
     return None
-
-
-def z3_unsat(path):
-    out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
-    return out == 'unsat'
 
 
 ENGINES = {

@@ -41,6 +41,7 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
+from campaign_common import parse_sexp as parse
 
 
 # --- systems ---------------------------------------------------------------------------------
@@ -322,27 +323,6 @@ def lev(e, env):
 
 
 # --- exact semantics -------------------------------------------------------------------------
-
-def parse(text):
-    toks = re.findall(r'\(|\)|[^\s()]+', text)
-    pos = 0
-
-    def rd():
-        nonlocal pos
-        t = toks[pos]
-        pos += 1
-        if t == '(':
-            l = []
-            while toks[pos] != ')':
-                l.append(rd())
-            pos += 1
-            return l
-        return t
-    out = []
-    while pos < len(toks):
-        out.append(rd())
-    return out
-
 
 def signed(v, w):
     return v - (1 << w) if v >> (w - 1) & 1 else v

@@ -46,6 +46,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from campaign_common import parse_sexp
 
 ENGINES = {
     'klive': ['-m', '0', '-o', 'live.klive_use_bmc=true'],
@@ -315,27 +316,6 @@ def explore(sd, max_states=3000):
 
 
 # --- counterexamples ------------------------------------------------------------------------------
-
-def parse_sexp(text):
-    toks = re.findall(r'\(|\)|[^\s()]+', text)
-    pos = 0
-
-    def rd():
-        nonlocal pos
-        t = toks[pos]
-        pos += 1
-        if t == '(':
-            lst = []
-            while toks[pos] != ')':
-                lst.append(rd())
-            pos += 1
-            return lst
-        return t
-    out = []
-    while pos < len(toks):
-        out.append(rd())
-    return out
-
 
 def value_of(x):
     if isinstance(x, str):

@@ -39,6 +39,7 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
+from campaign_common import parse_sexp, z3_unsat
 
 OPS = ['<=', '<', '>=', '>', '=']
 
@@ -264,27 +265,6 @@ def to_vmt(sysd):
 
 # --- reading the driver's trace -----------------------------------------------------------------
 
-def parse_sexp(text):
-    toks = re.findall(r'\(|\)|[^\s()]+', text)
-    pos = 0
-
-    def rd():
-        nonlocal pos
-        t = toks[pos]
-        pos += 1
-        if t == '(':
-            l = []
-            while toks[pos] != ')':
-                l.append(rd())
-            pos += 1
-            return l
-        return t
-    out = []
-    while pos < len(toks):
-        out.append(rd())
-    return out
-
-
 def value_of(x):
     if isinstance(x, str):
         return Fraction(x)
@@ -383,11 +363,6 @@ def check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, ta
         elif not v.startswith('error: error retrieving witness'):
             return '%s: %s' % (name, v)
     return None
-
-
-def z3_unsat(path):
-    out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
-    return out == 'unsat'
 
 
 ENGINES = {'0': 'IC3', '1': 'IC3 with implicit abstraction', '5': 'CTIGAR'}
