@@ -57,6 +57,9 @@ TEST(Interactive, PromptCompletionAndHistoryOnATerminal) {
     done = waitpid(pid, &status, WNOHANG);
     if (done < 0 && errno == EINTR) done = 0;
     read_until(master, &text, "\x01", 10);  // keep the terminal drained
+    // Once the child has closed its side the read returns at once: wait
+    // here instead, or the loop ends before the child has exited.
+    if (done == 0) usleep(10000);
   }
   close(master);
   ASSERT_EQ(done, pid) << text;
