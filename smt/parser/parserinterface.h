@@ -111,6 +111,10 @@ public:
     [[noreturn]] virtual void handle_error(const char *msg) = 0;
     virtual void push_let_namespace(bool params) = 0;
     virtual void pop_let_namespace(bool params) = 0;
+    // The bindings list of the innermost let starts / ends (its bindings
+    // are made in parallel); readers without such lists ignore them.
+    virtual void begin_let_bindings() {}
+    virtual void end_let_bindings() {}
     virtual void push_bound_variable(const std::string &name, const Term_ *var) = 0;
     virtual void pop_bound_variables(unsigned n) = 0;
     virtual const Term_ *make_term(const std::string &name, const Type *sort) = 0;

@@ -229,7 +229,7 @@ a_term: annotated_term { $$ = $1; } | plain_term { $$ = $1; } ;
 
 annotated_term: '(' "!" a_term term_attribute_list ')' { parser->annotate_term($3, $4); $$ = $3; } ;
 
-plain_term: '(' begin_define_namespace '(' let_bindings ')' a_term ')' { parser->pop_let_namespace(false); $$ = $6; }
+plain_term: '(' begin_define_namespace '(' let_bindings ')' { parser->end_let_bindings(); } a_term ')' { parser->pop_let_namespace(false); $$ = $7; }
   | '(' "forall" '(' quantifier_bound_var_list ')' a_term ')' { $$ = parser->make_forall_term($4, $6); }
   | '(' "exists" '(' quantifier_bound_var_list ')' a_term ')' { $$ = parser->make_exists_term($4, $6); }
   | term_num_constant { $$ = $1; }
@@ -253,7 +253,7 @@ term_num_constant: NUMERAL { $$ = parser->make_number_term($1); }
 term_list: a_term { $$ = std::vector<const trux::Term_ *>{$1}; }
   | term_list a_term { $$ = std::move($1); $$.push_back($2); } ;
 
-begin_define_namespace: "let" { parser->push_let_namespace(false); } ;
+begin_define_namespace: "let" { parser->push_let_namespace(false); parser->begin_let_bindings(); } ;
 
 let_bindings: let_binding | let_binding let_bindings ;
 

@@ -211,6 +211,16 @@ void SmtLib2Parser::pop_let_namespace(bool params)
     builder_->pop_let_namespace(params);
 }
 
+void SmtLib2Parser::begin_let_bindings()
+{
+    builder_->begin_let_bindings();
+}
+
+void SmtLib2Parser::end_let_bindings()
+{
+    builder_->end_let_bindings();
+}
+
 void SmtLib2Parser::push_bound_variable(const std::string &name, const Term_ *var)
 {
     builder_->push_bound_variable(name, var);

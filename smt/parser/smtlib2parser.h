@@ -76,6 +76,8 @@ public:
     [[noreturn]] void handle_error(const char *msg) override;
     void push_let_namespace(bool params) override;
     void pop_let_namespace(bool params) override;
+    void begin_let_bindings() override;
+    void end_let_bindings() override;
     void push_bound_variable(const std::string &name, const Term_ *var) override;
     void pop_bound_variables(unsigned n) override;
     const Term_ *make_term(const std::string &name, const Type *sort) override;

@@ -95,13 +95,23 @@ const Term_ *SmtLibTermParser::do_get_binding(const std::string &name,
     if (params) {
         *params = nullptr;
     }
+    const Term_ *pending = nullptr;
     auto l = let_bindings_.find(name);
     if (l != let_bindings_.end()) {
-        return l->second.back();
+        for (size_t i = l->second.size(); i-- > 0;) {
+            if (!l->second[i].second) {
+                return l->second[i].first;
+            }
+            if (!pending) {
+                pending = l->second[i].first;
+            }
+        }
     }
     auto d = definitions_.find(name);
     if (d == definitions_.end()) {
-        return nullptr;
+        // A binding of a let list still open is seen only where the name
+        // has no meaning outside the list.
+        return pending && !get_bound_variable(name) ? pending : nullptr;
     }
     if (params) {
         auto p = definition_params_.find(name);
@@ -131,14 +141,33 @@ void SmtLibTermParser::define_let_binding(const std::string &name, const Term_ *
         }
     }
     let_names_.emplace_back(true, name);
-    let_bindings_[name].push_back(t);
+    const bool open = !params && !open_let_lists_.empty() && open_let_lists_.back() <= let_names_.size() - 1;
+    let_bindings_[name].emplace_back(t, open);
+}
+
+void SmtLibTermParser::begin_let_bindings()
+{
+    open_let_lists_.push_back(let_names_.size());
+}
+
+void SmtLibTermParser::end_let_bindings()
+{
+    if (open_let_lists_.empty()) {
+        return;
+    }
+    for (size_t i = open_let_lists_.back(); i < let_names_.size(); ++i) {
+        if (let_names_[i].first) {
+            let_bindings_[let_names_[i].second].back().second = false;
+        }
+    }
+    open_let_lists_.pop_back();
 }
 
 void SmtLibTermParser::pop_let_namespace(bool params)
 {
     while (!let_names_.empty() && let_names_.back().first) {
         auto it = let_bindings_.find(let_names_.back().second);
-        const Term_ *t = it->second.back();
+        const Term_ *t = it->second.back().first;
         it->second.pop_back();
         if (it->second.empty()) {
             let_bindings_.erase(it);
@@ -150,6 +179,9 @@ void SmtLibTermParser::pop_let_namespace(bool params)
     }
     if (!let_names_.empty()) {
         let_names_.pop_back();
+    }
+    while (!open_let_lists_.empty() && open_let_lists_.back() > let_names_.size()) {
+        open_let_lists_.pop_back();
     }
 }
 
@@ -315,7 +347,9 @@ void SmtLibTermParser::collect_terms_to_keep(std::vector<const Term_ *> &out) co
     out.insert(out.end(), fresh_vars_.begin(), fresh_vars_.end());
     out.insert(out.end(), free_fresh_vars_.begin(), free_fresh_vars_.end());
     for (const auto &l : let_bindings_) {
-        out.insert(out.end(), l.second.begin(), l.second.end());
+        for (const auto &b : l.second) {
+            out.push_back(b.first);
+        }
     }
     for (const auto &d : definitions_) {
         out.push_back(d.second);

@@ -52,6 +52,13 @@ public:
     void push_let_namespace(bool params);
     void define_let_binding(const std::string &name, const Term_ *t, bool params);
     void pop_let_namespace(bool params);
+    // Marks the bindings list of the innermost let as open / closed. While
+    // it is open, its bindings are read as SMT-LIB binds them, in parallel:
+    // a name bound earlier in the same list that also has a meaning outside
+    // it (an outer binding, a bound variable) keeps that meaning; one with
+    // no meaning outside refers to the earlier binding.
+    void begin_let_bindings();
+    void end_let_bindings();
     const Term_ *make_fresh_variable(const Type *sort);
     const Term_ *make_named_variable(const std::string &name, const Type *sort);
     void push_bound_variable(const std::string &name, const Term_ *var);
@@ -78,7 +85,11 @@ private:
 
     TermManager *mgr_;
     std::unordered_map<std::string, SymbolHandler *> handlers_;
-    std::unordered_map<std::string, std::vector<const Term_ *>> let_bindings_;
+    // Each name's bindings, innermost last; the flag is set while the
+    // binding's let list is still open.
+    std::unordered_map<std::string, std::vector<std::pair<const Term_ *, bool>>> let_bindings_;
+    // Positions in let_names_ where the open let lists start.
+    std::vector<size_t> open_let_lists_;
     // Names bound in the open scopes; an empty optional-like marker ("\0"
     // flag false) starts each scope.
     std::vector<std::pair<bool, std::string>> let_names_;

@@ -77,6 +77,12 @@ TEST_F(ReaderFixture, SymbolsBuildTheirTerms)
         {"#b00000101", "#x05"},
         {"(let ((v 1)) (let ((v 2)) v))", "2"},
         {"(let ((c 1) (d c)) d)", "1"},
+        // Bindings of one let are made in parallel: a name the same list
+        // binds again keeps its outer meaning in the later bindings.
+        {"(let ((v 1)) (let ((v 2) (w v)) w))", "1"},
+        {"(let ((v 1)) (let ((v 2) (w v)) v))", "2"},
+        {"(let ((v 1)) (let ((v 2) (w (let ((v 3)) v))) w))", "3"},
+        {"(let ((v 1)) (let ((v 2) (w (let ((c v)) c))) w))", "1"},
         {"2.0", "2"},
         {"(fp.gt fa fb)", "(fp.lt fb fa)"},
         {"(fp #b0 #b01111111 #b00000000000000000000000)", "((_ to_fp 8 24) RNE 1.0)"},
