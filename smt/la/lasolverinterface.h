@@ -110,6 +110,8 @@ public:
     bool optimization_store_optimum() override;
 
     bool has_nonlinear_constraints() const { return !mapper_.nonlinear_vars_.empty(); }
+    // The arithmetic terms shared with the other theories.
+    const hsh::HashSet<const Term_ *> &interface_terms() const { return interface_terms_; }
     bool should_handle(const Term_ *atom) const;
     void ensure_mapped(const Term_ *t);
     bool check_int(const la::LinearTerm &t) const;
