@@ -35,6 +35,10 @@ import check_smt_model as cm  # noqa: E402
 
 FAMILIES = ('nra', 'nia', 'nira', 'pnra', 'pnia')
 
+# Refined models may hold numerals of thousands of digits.
+if hasattr(sys, 'set_int_max_str_digits'):
+    sys.set_int_max_str_digits(0)
+
 
 def lit(v, real):
     """The numeral of the rational v."""
