@@ -106,6 +106,50 @@ const Term_ *project_cube(TermManager *m, const std::vector<const Term_ *> &atom
     return cube;
 }
 
+// Replaces every arithmetic if-then-else term of f by a fresh constant k
+// (of the term's sort), conjoined with its definition (c -> k = a) and
+// (not c -> k = b); the fresh constants go to the end of fresh. Every cube
+// of the result makes one definition an equality, so eliminating k over
+// the reals is exact whatever its sort.
+const Term_ *lift_ites(TermManager *m, const Term_ *f, std::vector<const Term_ *> &fresh)
+{
+    hsh::HashMap<const Term_ *, const Term_ *> done;
+    const Term_ *defs = m->true_term;
+    std::vector<std::pair<const Term_ *, bool>> stack{{f, false}};
+    while (!stack.empty()) {
+        auto [t, expanded] = stack.back();
+        if (done.count(t)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!expanded) {
+            stack.back().second = true;
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                if (!done.count(t->children[i]))
+                    stack.emplace_back(t->children[i], false);
+            continue;
+        }
+        stack.pop_back();
+        std::vector<const Term_ *> args;
+        bool changed = false;
+        for (uint64_t i = 0; i < t->arity(); ++i) {
+            args.push_back(done[t->children[i]]);
+            changed = changed || args.back() != t->children[i];
+        }
+        const Term_ *u = changed ? m->make_term(t->symbol, args) : t;
+        if (u->arity() == 3 && m->is_term_ite(u->symbol) && is_arith_type(m, u->symbol->get_output_type())) {
+            const Term_ *k = m->make_constant(m->make_unique_symbol(".qe_ite", u->symbol->get_output_type()));
+            const Term_ *c = u->children[0];
+            defs = m->make_and(defs, m->make_and(m->make_or(m->make_not(c), m->make_equal(k, u->children[1])),
+                                                 m->make_or(c, m->make_equal(k, u->children[2]))));
+            fresh.push_back(k);
+            u = k;
+        }
+        done[t] = u;
+    }
+    return fresh.empty() ? f : m->make_and(done[f], defs);
+}
+
 void check_vars(const TermManager *m, const std::vector<const Term_ *> &vars)
 {
     for (const Term_ *v : vars) {
@@ -124,6 +168,10 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
     check_vars(m, vars);
     if (phi == m->true_term || phi == m->false_term)
         return phi;
+    // If-then-else terms become constants that are eliminated too.
+    std::vector<const Term_ *> fresh;
+    phi = lift_ites(m, phi, fresh);
+    vars.insert(vars.end(), fresh.begin(), fresh.end());
     hsh::HashSet<const Term_ *> varset;
     for (const Term_ *v : vars)
         varset.insert(v);
@@ -193,10 +241,45 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
     return result;
 }
 
-const Term_ *exist_elim_model(TermManager *m, Logger *, const Term_ *phi, const std::vector<const Term_ *> &vars,
+namespace {
+const Term_ *project_model(TermManager *m, const Term_ *phi, const std::vector<const Term_ *> &vars,
+                           const hsh::HashMap<const Term_ *, const Term_ *> &model);
+} // namespace
+
+const Term_ *exist_elim_model(TermManager *m, Logger *, const Term_ *phi,
+                              const std::vector<const Term_ *> &vars,
                               const hsh::HashMap<const Term_ *, const Term_ *> &model)
 {
     check_vars(m, vars);
+    std::vector<const Term_ *> fresh;
+    const Term_ *lifted = lift_ites(m, phi, fresh);
+    if (!fresh.empty()) {
+        // The constants of the if-then-else terms take their values from a
+        // check of the formula at the model; they are eliminated too.
+        std::unique_ptr<Environment> env = make_env(m);
+        env->assert_formula(lifted);
+        for (const auto &[c, v] : model) {
+            if (!m->is_constant(c->symbol) || m->is_number(c->symbol))
+                continue;
+            env->assert_formula(c->symbol->get_output_type() == m->bool_type ? m->make_iff(c, v) : m->make_equal(c, v));
+        }
+        if (env->check() != 1)
+            throw Exception("bad model for formula");
+        hsh::HashMap<const Term_ *, const Term_ *> extended = model;
+        for (const Term_ *k : fresh)
+            extended[k] = env->get_model_value(k);
+        std::vector<const Term_ *> all = vars;
+        all.insert(all.end(), fresh.begin(), fresh.end());
+        return project_model(m, lifted, all, extended);
+    }
+    return project_model(m, phi, vars, model);
+}
+
+namespace {
+
+const Term_ *project_model(TermManager *m, const Term_ *phi, const std::vector<const Term_ *> &vars,
+                           const hsh::HashMap<const Term_ *, const Term_ *> &model)
+{
     hsh::HashSet<const Term_ *> varset;
     for (const Term_ *v : vars)
         varset.insert(v);
@@ -265,6 +348,8 @@ const Term_ *exist_elim_model(TermManager *m, Logger *, const Term_ *phi, const 
         throw Exception("bad model for formula");
     return project_cube(m, atoms, vals, vars, varset, &values);
 }
+
+} // namespace
 
 // --- redundancy removal ---------------------------------------------------------
 

@@ -110,9 +110,14 @@ public:
     bool optimization_store_optimum() override;
 
     bool has_nonlinear_constraints() const { return !mapper_.nonlinear_vars_.empty(); }
+    // The arithmetic terms shared with the other theories.
+    const hsh::HashSet<const Term_ *> &interface_terms() const { return interface_terms_; }
     bool should_handle(const Term_ *atom) const;
     void ensure_mapped(const Term_ *t);
     bool check_int(const la::LinearTerm &t) const;
+    // Whether every integer variable has an integral value in the simplex
+    // assignment (checked when the integer layer is off).
+    bool relaxation_is_integral();
     void create_laz_solver_if_needed();
     void print_extra_stats(std::ostream &out) const;
     bool check_nonlinear_model();

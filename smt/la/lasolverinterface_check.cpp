@@ -9,6 +9,7 @@
 #include "smt/laz/lazproof.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/theory/theoryeqpropagator.h"
+#include "smt/theory/theorymanager.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
@@ -286,8 +287,14 @@ bool LaSolverInterface::check(bool approx)
         }
         r = v;
     };
+    // With the integer layer switched off, a full check of integer
+    // constraints stands on the rational relaxation alone: its model is no
+    // model of the input when an integer variable has a fractional value,
+    // and the answer is unknown then.
+    bool fractional = false;
     if (!laz_solver_) {
         finish(ok);
+        fractional = !approx && ok && has_int_ && !config_->laz_enabled && !relaxation_is_integral();
     } else if (!ok) {
         ++rat_conflicts_;
         finish(false);
@@ -342,7 +349,22 @@ bool LaSolverInterface::check(bool approx)
         if (laz_solver_) laz_solver_->pop_constraint(c);
         if (dl_solver_) dl_solver_->pop_constraint(c);
     }
+    if (fractional) {
+        throw TheoryManager::incomplete("unknown (integer reasoning is off and an integer variable is fractional)");
+    }
     return r;
+}
+
+bool LaSolverInterface::relaxation_is_integral()
+{
+    la::DNumber val;
+    for (int v : cmapper_.get_all_vars()) {
+        const Term_ *t = mapper_.term(v);
+        if (!t || t->symbol->get_output_type() != term_manager->int_type) continue;
+        if (!la_solver_->get_abstract_value(v, &val)) continue;
+        if (!val.delta_part().is_zero() || !val.value_part().is_integer()) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- results

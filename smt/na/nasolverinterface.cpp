@@ -391,6 +391,8 @@ bool NaSolverInterface::check(bool approx)
             conflicts.push_back(e.first);
         }
     }
+    if (conflicts.empty())
+        add_interface_conflicts();
     bool no_conflict = conflicts.empty();
     if (no_conflict && trans) {
         // The products agree with the model; the transcendental terms
@@ -450,6 +452,36 @@ bool NaSolverInterface::check(bool approx)
     if (lemmas.empty())
         throw error("unknown (no new lemma discovered)");
     return true;
+}
+
+void NaSolverInterface::add_interface_conflicts()
+{
+    // A product below a term shared with another theory (an array index, a
+    // function argument) reaches that theory through the linear value of
+    // the shared term, which is computed from the product's abstract value:
+    // the atoms, evaluated exactly, do not see the difference. Every shared
+    // term whose exact value differs from its linear one puts its
+    // disagreeing products in conflict.
+    std::vector<const Term_ *> stack;
+    hsh::HashSet<const Term_ *> seen;
+    for (const Term_ *t : la->interface_terms()) {
+        QNumber exact, abstract;
+        if (!get_value(t, exact, true) || !get_value(t, abstract, false) || exact == abstract)
+            continue;
+        stack.push_back(t);
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!seen.insert(u).second || !(is_times(u) || is_plus(u)))
+                continue;
+            if (term_info.count(u) && get_value(u, exact, true) && get_value(u, abstract, false) && exact != abstract) {
+                log(3, "NA") << "NA -  conflict below a shared term on [" << u->id << "] " << u->to_str() << endlog;
+                conflicts.push_back(u);
+            }
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                stack.push_back(u->children[i]);
+        }
+    }
 }
 
 const Term_ *NaSolverInterface::make_proxy(const Term_ *t, const char *prefix)

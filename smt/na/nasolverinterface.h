@@ -109,6 +109,7 @@ private:
     void update_var2monomial(const Term_ *u, bool adding);
     const Term_ *make_proxy(const Term_ *t, const char *prefix);
     bool is_times(const Term_ *t) const;
+    void add_interface_conflicts();
     bool is_plus(const Term_ *t) const;
     bool is_num(const Term_ *t, QNumber *q = nullptr) const;
     bool add_lemmas(int mode);

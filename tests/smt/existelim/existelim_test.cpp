@@ -51,6 +51,11 @@ TEST(ExistElim, KnownProjections)
         {"(and (< x y) (or b (< y 0.0)))", {"x", "y"}, "true"},
         {"(and (< x y) (or b (< y 0.0)) (< 1.0 x) (< y 2.0))", {"x", "y"}, "b"},
         {"(and (< y x) (< x z) (< z 0.0) (not b))", {"x", "z"}, "(and (< y 0.0) (not b))"},
+        // If-then-else terms, over V and beside it (they were refused).
+        {"(< (ite (< x y) y x) z)", {"x"}, "(< y z)"},
+        {"(= (ite (< 0.0 x) 1.0 2.0) y)", {"x"}, "(or (= y 1.0) (= y 2.0))"},
+        {"(and (< x y) (< (ite b y z) 0.0))", {"x"}, "(< (ite b y z) 0.0)"},
+        {"(= (to_real (ite (< x y) n 2)) z)", {"x"}, "(or (= (to_real n) z) (= z 2.0))"},
     };
     for (const QeCase &k : cases) {
         for (int alg : {0, 1}) {
@@ -58,7 +63,7 @@ TEST(ExistElim, KnownProjections)
                 SCOPED_TRACE(std::string(k.formula) + " alg " + std::to_string(alg));
                 Fixture f;
                 std::istringstream decls("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)"
-                                         "(declare-fun w () Real)(declare-fun b () Bool)");
+                                         "(declare-fun w () Real)(declare-fun b () Bool)(declare-fun n () Int)");
                 f.env.from_smt2_script(decls);
                 std::vector<const Term_ *> vs;
                 for (const char *n : k.vars)
@@ -106,6 +111,11 @@ TEST(ExistElim, ModelBasedProjection)
     const Term_ *xi = f.parse("(and (< y x) (not (= x z)) (< x 10.0))");
     q = existelim::exist_elim_model(f.m, nullptr, xi, {f.var("x")}, model2(f, 5, 1, 3));
     EXPECT_TRUE(f.equivalent(q, f.parse("(and (< z 10.0) (<= y z))"))) << q->to_str();
+    // An if-then-else term over x: its constant takes the value of the
+    // branch the model picks.
+    const Term_ *ite = f.parse("(and (< (ite (< x y) y x) z) (< 0.0 x))");
+    q = existelim::exist_elim_model(f.m, nullptr, ite, {f.var("x")}, model2(f, 2, 3, 5));
+    EXPECT_TRUE(f.equivalent(q, f.parse("(and (< y z) (< 0.0 y))"))) << q->to_str();
     model[f.var("x")] = f.m->make_number(0);
     EXPECT_THROW(existelim::exist_elim_model(f.m, nullptr, phi, {f.var("x")}, model), Exception);
 }

@@ -9,7 +9,10 @@ directions, that the result R is equivalent to (exists V. phi): R and not
 not mention V. Model-based projection (-m) must hold in the model and
 imply (exists V. phi).
 
-usage: fuzz_qe.py QE_RUN ROUNDS [SEED]
+The family rich draws the formulas of gen_rich (rational coefficients,
+if-then-else terms, let, Boolean and integer constants kept free).
+
+usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich]
 Prints the counts and every failure; exit 1 on any."""
 
 import os
@@ -53,6 +56,68 @@ def gen(rnd):
     return vs, phi, elim
 
 
+def gen_rich(rnd):
+    """A richer formula: rational coefficients, linear terms on both sides,
+    if-then-else terms, let bindings, Boolean constants, implications,
+    equivalences and n-ary distinct, and integer constants (never
+    eliminated, seen through to_real) next to the real ones."""
+    n = rnd.randint(2, 4)
+    vs = ['x%d' % i for i in range(n)]
+    ints = ['n%d' % i for i in range(rnd.randint(0, 2))]
+    bools = ['b0'] if rnd.random() < 0.5 else []
+
+    def num():
+        v = rnd.randint(-6, 6)
+        d = rnd.choice((1, 1, 1, 2, 3))
+        t = '%d.0' % abs(v) if d == 1 else '(/ %d.0 %d.0)' % (abs(v), d)
+        return t if v >= 0 else '(- %s)' % t
+
+    def leaf():
+        if ints and rnd.random() < 0.2:
+            return '(to_real %s)' % rnd.choice(ints)
+        return rnd.choice(vs)
+
+    def lin(d=0):
+        c = rnd.random()
+        if d == 0 and c < 0.1:
+            return '(ite %s %s %s)' % (atom(1), lin(1), lin(1))
+        terms = []
+        for _ in range(rnd.randint(1, 3)):
+            k = rnd.random()
+            terms.append(leaf() if k < 0.5 else '(* %s %s)' % (num(), leaf()))
+        if rnd.random() < 0.4:
+            terms.append(num())
+        if rnd.random() < 0.15:
+            return '(- %s %s)' % (terms[0], lin(1)) if d == 0 else terms[0]
+        return terms[0] if len(terms) == 1 else '(+ %s)' % ' '.join(terms)
+
+    def atom(d=0):
+        if bools and rnd.random() < 0.1:
+            return rnd.choice(bools)
+        op = rnd.choice(('<=', '<', '>=', '>', '=', '=', 'distinct'))
+        rhs = lin(d + 1) if rnd.random() < 0.4 else num()
+        if op == 'distinct' and rnd.random() < 0.3:
+            return '(distinct %s %s %s)' % (lin(d + 1), rhs, num())
+        return '(%s %s %s)' % (op, lin(d), rhs)
+
+    def formula(d=0):
+        if d >= 2 or rnd.random() < 0.4:
+            return atom()
+        c = rnd.random()
+        if c < 0.1:
+            nm = 'l%d' % rnd.randint(0, 99)
+            return '(let ((%s %s)) (or (< %s %s) %s))' % (nm, lin(1), nm, num(), formula(d + 1))
+        op = rnd.choice(('and', 'and', 'or', 'or', 'not', '=>', '='))
+        if op == 'not':
+            return '(not %s)' % formula(d + 1)
+        return '(%s %s %s)' % (op, formula(d + 1), formula(d + 1))
+
+    phi = '(and %s)' % ' '.join(formula() for _ in range(rnd.randint(1, 3)))
+    elim = rnd.sample(vs, rnd.randint(1, n))
+    sorts = [(v, 'Real') for v in vs] + [(v, 'Int') for v in ints] + [(v, 'Bool') for v in bools]
+    return sorts, phi, elim
+
+
 def z3(text):
     p = subprocess.run(['z3', '-in', '-T:30'], input=text, capture_output=True, text=True)
     return p.stdout.strip()
@@ -62,16 +127,21 @@ def main():
     qe_run = sys.argv[1]
     rounds = int(sys.argv[2])
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    family = sys.argv[4] if len(sys.argv) > 4 else 'plain'
     if not shutil.which('z3'):
         print('z3 not installed: skipped')
         return 77
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
-    bad = checks = 0
+    bad = checks = undecided = 0
     modes = (['-a', 'fm'], ['-a', 'vts'], ['-a', 'fm', '-r'], ['-a', 'vts', '-r'], ['-m'])
     for rd in range(rounds):
-        vs, phi, elim = gen(rnd)
-        decls = ''.join('(declare-fun %s () Real)\n' % v for v in vs)
+        if family == 'rich':
+            sorts, phi, elim = gen_rich(rnd)
+        else:
+            vs, phi, elim = gen(rnd)
+            sorts = [(v, 'Real') for v in vs]
+        decls = ''.join('(declare-fun %s () %s)\n' % vs for vs in sorts)
         path = os.path.join(tmp, 'q%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(decls + '(assert %s)\n' % phi)
@@ -88,24 +158,33 @@ def main():
         used = set(re.findall(r'x\d+', res))
         if used & set(elim):
             problems.append('result mentions eliminated %s' % sorted(used & set(elim)))
+
+        def expect(query, want, why):
+            got = z3(decls + query + '(check-sat)\n')
+            if got == want:
+                return
+            if got not in ('sat', 'unsat'):
+                nonlocal undecided
+                undecided += 1
+                return
+            problems.append(why)
+
         if res == 'unsat':
-            if z3(decls + '(assert %s)\n(check-sat)\n' % phi) != 'unsat':
-                problems.append('qe_run found no model of a satisfiable formula')
+            expect('(assert %s)\n' % phi, 'unsat', 'qe_run found no model of a satisfiable formula')
         else:
-            if z3(decls + '(assert %s)\n(assert (not %s))\n(check-sat)\n' % (res, ex)) != 'unsat':
-                problems.append('result does not imply exists V. phi')
+            expect('(assert %s)\n(assert (not %s))\n' % (res, ex), 'unsat', 'result does not imply exists V. phi')
             if mode == ['-m']:
-                if z3(decls + '(assert %s)\n(assert %s)\n(check-sat)\n' % (res, lines[1])) != 'sat':
-                    problems.append('projection false in the model')
-            elif z3(decls + '(assert %s)\n(assert (not %s))\n(check-sat)\n' % (ex, res)) != 'unsat':
-                problems.append('exists V. phi does not imply the result')
+                expect('(assert %s)\n(assert %s)\n' % (res, lines[1]), 'sat', 'projection false in the model')
+            else:
+                expect('(assert %s)\n(assert (not %s))\n' % (ex, res), 'unsat', 'exists V. phi does not imply the result')
         checks += 1
         for pr in problems:
             print('round %d %s: %s (%s, eliminating %s)' % (rd, ' '.join(mode), pr, path, ' '.join(elim)))
             bad += 1
         if not problems:
             os.remove(path)
-    print('%d eliminations checked with z3 in both directions; failures: %d' % (checks, bad))
+    print('%s: %d eliminations checked with z3 in both directions (%d queries z3 could not decide); failures: %d' % (
+        family, checks, undecided, bad))
     return 1 if bad else 0
 
 

@@ -224,6 +224,32 @@ TEST(NaSolver, ProductsWithACommonFactorInOneAtom)
     }
 }
 
+// A product below an array index: the atoms hold when the product is
+// evaluated exactly, but the array solver reads the index at its linear
+// value, computed from the product's abstract value (mod by a variable is
+// a product with a quotient). The model once gave the index two values and
+// get-value failed with "Invalid model"; now the disagreement is a conflict
+// of the product, refined like any other.
+TEST(NaSolver, ProductBelowAnArrayIndexHasOneValue)
+{
+    const char *scripts[] = {
+        "(declare-fun i0 () Int)(declare-fun ai () (Array Int Int))(assert (< i0 (- 1)))"
+        "(assert (>= i0 (select ai (mod (- 4) i0))))(check-sat)(get-value ((mod (- 4) i0) i0 ai))",
+        "(declare-fun i0 () Int)(declare-fun i1 () Int)(declare-fun ai () (Array Int Int))(assert (< i0 (- 1)))"
+        "(assert (< (- (div (+ i1 i0) (- 2))) (- i1)))(assert (>= i0 (select ai (mod (- 4) i0))))(check-sat)"
+        "(get-value ((mod (- i1) 1) (mod (- 4) i0)))",
+    };
+    for (const char *script : scripts) {
+        SCOPED_TRACE(script);
+        std::ostringstream out;
+        SmtLib2Runner runner(out, 20.0);
+        std::istringstream in(std::string("(set-option :produce-models true)") + script);
+        runner.run_script(in);
+        EXPECT_EQ(out.str().substr(0, 4), "sat\n");
+        EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
+    }
+}
+
 // The model search along the multiplication lines leaves out literals of
 // atoms that only lemmas brought in; the equalities among them still
 // decide which terms the final model makes equal (a true x1 = -39 there
