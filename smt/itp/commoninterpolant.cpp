@@ -507,6 +507,84 @@ void add_index_names(TermManager *m, C *c, LemmaOracle &o, const std::vector<con
         });
 }
 
+// The atoms under the connectives of the formulas that are over symbols
+// both sides' groups have (a bound of a common term that one side states),
+// and the other atoms with the local constants that a linear equality of
+// the formulas defines by common terms alone replaced by those (with
+// x = s0 + 2 * pi, sin(x) > 1/2 gives sin(s0 + 2 * pi) > 1/2): literals of
+// the vocabulary.
+std::vector<const Term_ *> common_atoms(TermManager *m, C *c, const std::vector<const Term_ *> &formulas)
+{
+    const size_t limit = 32;
+    std::vector<const Term_ *> out, local, stack(formulas.rbegin(), formulas.rend());
+    std::vector<const Term_ *> from, to;
+    std::unordered_set<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second || t->symbol->get_output_type() != m->bool_type || t->arity() == 0)
+            continue;
+        SymbolTag::tag tag = m->get_tag(t->symbol);
+        if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF) {
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                stack.push_back(t->children[i]);
+            continue;
+        }
+        if (c->group_common(t)) {
+            if (out.size() < limit)
+                out.push_back(t);
+            continue;
+        }
+        local.push_back(t);
+        const Type *ty = tag == SymbolTag::EQ && t->arity() == 2 ? t->children[0]->symbol->get_output_type() : nullptr;
+        if (ty != m->int_type && ty != m->real_type)
+            continue;
+        std::vector<std::pair<const Term_ *, QNumber>> coef;
+        QNumber constant(0);
+        add_linear(m, t->children[0], QNumber(1), coef, constant);
+        add_linear(m, t->children[1], QNumber(-1), coef, constant);
+        const Term_ *x = nullptr;
+        QNumber cx(0);
+        for (const auto &[u, k] : coef)
+            if (!k.is_zero() && !c->group_common(u)) {
+                if (x || u->arity() != 0 || std::find(from.begin(), from.end(), u) != from.end()) {
+                    x = nullptr;
+                    break;
+                }
+                x = u;
+                cx = k;
+            }
+        if (!x)
+            continue;
+        bool integer = x->symbol->get_output_type() == m->int_type;
+        QNumber d = -constant / cx;
+        if (integer && !d.is_integer())
+            continue;
+        const Term_ *sum = d.is_zero() ? nullptr : m->make_number(d);
+        bool ok = true;
+        for (const auto &[u, k] : coef) {
+            if (u == x || k.is_zero())
+                continue;
+            QNumber q = -k / cx;
+            ok = ok && (!integer || q.is_integer());
+            const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
+            sum = sum ? m->make_plus(sum, y) : y;
+        }
+        if (ok && sum) {
+            from.push_back(x);
+            to.push_back(sum);
+        }
+    }
+    if (!from.empty())
+        for (const Term_ *t : local) {
+            const Term_ *u = m->substitute(t, from, to);
+            if (u != t && out.size() < limit && c->group_common(u) &&
+                std::find(out.begin(), out.end(), u) == out.end())
+                out.push_back(u);
+        }
+    return out;
+}
+
 // For the arrays of the pool and each name of their index sort k, the
 // arrays u, v equal but at k, u = write(v, k, read(u, k)), and equal at k,
 // read(u, k) = read(v, k).
@@ -575,8 +653,12 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
     if (!context && (names.empty() || names == names0))
         return nullptr;
     std::vector<const Term_ *> all = atoms_at_names(m, pool, names);
+    std::vector<const Term_ *> stated = common_atoms(m, c, formulas);
     std::vector<const Term_ *> rest = candidate_atoms(m, pool);
-    all.insert(all.end(), rest.begin(), rest.end());
+    for (const std::vector<const Term_ *> *more : {&stated, &rest})
+        for (const Term_ *t : *more)
+            if (std::find(all.begin(), all.end(), t) == all.end())
+                all.push_back(t);
     return search(m, o, A, B, all, deadline);
 }
 

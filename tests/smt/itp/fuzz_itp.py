@@ -12,7 +12,8 @@ in two interpolation groups. A satisfiable answer is checked by z3. For
 every unsatisfiable problem the interpolant I must satisfy: A and not I
 unsat, I and B unsat (both by z3), and I names shared symbols only. A
 refusal (an error of get-interpolant) is counted by its message; a wrong
-interpolant or verdict is a failure.
+interpolant or verdict is a failure. Checks that z3 leaves open over sines
+go to cvc5 when it is installed.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
               [--families f,g] [--jobs J] [--keep DIR] [-v]
@@ -624,7 +625,23 @@ def z3_unsat(decls, formula, timeout):
         return "timeout"
     if "(error" in p.stdout or not p.stdout.strip():
         return "error: " + (p.stdout + p.stderr).strip()
-    return p.stdout.strip().splitlines()[-1]
+    answer = p.stdout.strip().splitlines()[-1]
+    if answer not in ("sat", "unsat") and re.search(r"\b(sin|pi)\b", formula) and shutil.which("cvc5"):
+        # z3 gives up on most sines; cvc5 decides many.
+        return cvc5_unsat(decls, formula, timeout) or answer
+    return answer
+
+
+def cvc5_unsat(decls, formula, timeout):
+    text = "(set-logic ALL)\n" + "\n".join(decls) + "\n(assert %s)\n(check-sat)\n" % formula
+    text = re.sub(r"\bpi\b", "real.pi", text)
+    try:
+        p = subprocess.run(["cvc5", "--tlimit=%d" % (timeout * 1000)], input=text, capture_output=True, text=True,
+                           timeout=timeout + 5)
+    except subprocess.TimeoutExpired:
+        return None
+    out = p.stdout.strip().splitlines()
+    return out[-1] if out and out[-1] in ("sat", "unsat") else None
 
 
 OPTION_SETS = [
