@@ -286,11 +286,13 @@ std::vector<std::pair<const Term_ *, int>> local_indices(TermManager *m, C *c, c
     return out;
 }
 
+// A linear form: the summands with their coefficients.
+using LinearForm = std::vector<std::pair<const Term_ *, QNumber>>;
+
 // The linear form of an arithmetic term, k times it added to `coef` (per
 // summand that is not a sum, a product by a number or a number) and to
 // `constant`.
-void add_linear(TermManager *m, const Term_ *t, const QNumber &k, std::vector<std::pair<const Term_ *, QNumber>> &coef,
-                QNumber &constant)
+void add_linear(TermManager *m, const Term_ *t, const QNumber &k, LinearForm &coef, QNumber &constant)
 {
     QNumber v;
     SymbolTag::tag tag = m->get_tag(t->symbol);
@@ -313,6 +315,68 @@ void add_linear(TermManager *m, const Term_ *t, const QNumber &k, std::vector<st
     }
 }
 
+// The linear form lhs - rhs of an arithmetic comparison, in coef and
+// constant; false for another atom.
+bool comparison_form(TermManager *m, const Term_ *t, LinearForm &coef, QNumber &constant)
+{
+    SymbolTag::tag tag = m->get_tag(t->symbol);
+    if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || t->arity() != 2)
+        return false;
+    const Type *ty = t->children[0]->symbol->get_output_type();
+    if (ty != m->int_type && ty != m->real_type)
+        return false;
+    constant = QNumber(0);
+    add_linear(m, t->children[0], QNumber(1), coef, constant);
+    add_linear(m, t->children[1], QNumber(-1), coef, constant);
+    return true;
+}
+
+// x solved from the linear form sum(k_u * u) + constant of an atom in
+// which x has the coefficient cx: the sum of (-k_u / cx) * u over the
+// other summands, plus -constant / cx. With `partial`, the summands over
+// symbols of one side only are left out (the offsets that the models give
+// stand for them), a fractional constant of an integer x too, and the
+// result needs a common summand; without it, such a summand or constant
+// leaves x unsolved. For an integer x a fractional coefficient does. Null
+// when unsolved.
+const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNumber &constant, const Term_ *x,
+                        bool partial)
+{
+    QNumber cx(0);
+    for (const auto &[u, k] : coef)
+        if (u == x)
+            cx = k;
+    if (cx.is_zero())
+        return nullptr;
+    bool integer = x->symbol->get_output_type() == m->int_type;
+    const Term_ *sum = nullptr;
+    for (const auto &[u, k] : coef) {
+        if (u == x || k.is_zero())
+            continue;
+        if (!c->group_common(u)) {
+            if (partial)
+                continue;
+            return nullptr;
+        }
+        QNumber q = -k / cx;
+        if (integer && !q.is_integer())
+            return nullptr;
+        const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
+        sum = sum ? m->make_plus(sum, y) : y;
+    }
+    if (partial && !sum)
+        return nullptr;
+    QNumber d = -constant / cx;
+    if (integer && !d.is_integer()) {
+        if (!partial)
+            return nullptr;
+        d = QNumber(0);
+    }
+    if (d.is_zero())
+        return sum ? sum : m->make_number(d);
+    return sum ? m->make_plus(sum, m->make_number(d)) : m->make_number(d);
+}
+
 // The common part of x as the arithmetic atoms of the side's formulas
 // define it: for an atom sum(c_y * y) + k op 0 with a coefficient c_x of
 // x, the sum of (-c_y / c_x) * y over its common summands y, plus -k / c_x
@@ -324,7 +388,6 @@ std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector
 {
     const size_t limit = 4;
     std::vector<const Term_ *> out;
-    bool integer = x->symbol->get_output_type() == m->int_type;
     std::unordered_set<const Term_ *> seen;
     std::vector<const Term_ *> stack(side.rbegin(), side.rend());
     while (!stack.empty() && out.size() < limit) {
@@ -338,40 +401,12 @@ std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector
                 stack.push_back(t->children[i]);
             continue;
         }
-        if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || t->arity() != 2)
+        LinearForm coef;
+        QNumber constant;
+        if (!comparison_form(m, t, coef, constant))
             continue;
-        const Type *ty = t->children[0]->symbol->get_output_type();
-        if (ty != m->int_type && ty != m->real_type)
-            continue;
-        std::vector<std::pair<const Term_ *, QNumber>> coef;
-        QNumber constant(0);
-        add_linear(m, t->children[0], QNumber(1), coef, constant);
-        add_linear(m, t->children[1], QNumber(-1), coef, constant);
-        QNumber cx(0);
-        for (const auto &[u, k] : coef)
-            if (u == x)
-                cx = k;
-        if (cx == QNumber(0))
-            continue;
-        const Term_ *sum = nullptr;
-        bool ok = true;
-        for (const auto &[u, k] : coef) {
-            if (u == x || k == QNumber(0) || !c->group_common(u))
-                continue;
-            QNumber q = -k / cx;
-            if (integer && !q.is_integer()) {
-                ok = false;
-                break;
-            }
-            const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
-            sum = sum ? m->make_plus(sum, y) : y;
-        }
-        if (!ok || !sum)
-            continue;
-        QNumber d = -constant / cx;
-        if (!d.is_zero() && (!integer || d.is_integer()))
-            sum = m->make_plus(sum, m->make_number(d));
-        if (std::find(out.begin(), out.end(), sum) == out.end())
+        const Term_ *sum = solved_for(m, c, coef, constant, x, true);
+        if (sum && std::find(out.begin(), out.end(), sum) == out.end())
             out.push_back(sum);
     }
     return out;
@@ -536,41 +571,20 @@ std::vector<const Term_ *> common_atoms(TermManager *m, C *c, const std::vector<
             continue;
         }
         local.push_back(t);
-        const Type *ty = tag == SymbolTag::EQ && t->arity() == 2 ? t->children[0]->symbol->get_output_type() : nullptr;
-        if (ty != m->int_type && ty != m->real_type)
+        LinearForm coef;
+        QNumber constant;
+        if (tag != SymbolTag::EQ || !comparison_form(m, t, coef, constant))
             continue;
-        std::vector<std::pair<const Term_ *, QNumber>> coef;
-        QNumber constant(0);
-        add_linear(m, t->children[0], QNumber(1), coef, constant);
-        add_linear(m, t->children[1], QNumber(-1), coef, constant);
+        // The one local summand, a constant not defined before.
         const Term_ *x = nullptr;
-        QNumber cx(0);
         for (const auto &[u, k] : coef)
             if (!k.is_zero() && !c->group_common(u)) {
-                if (x || u->arity() != 0 || std::find(from.begin(), from.end(), u) != from.end()) {
-                    x = nullptr;
+                bool first = !x && u->arity() == 0 && std::find(from.begin(), from.end(), u) == from.end();
+                x = first ? u : nullptr;
+                if (!first)
                     break;
-                }
-                x = u;
-                cx = k;
             }
-        if (!x)
-            continue;
-        bool integer = x->symbol->get_output_type() == m->int_type;
-        QNumber d = -constant / cx;
-        if (integer && !d.is_integer())
-            continue;
-        const Term_ *sum = d.is_zero() ? nullptr : m->make_number(d);
-        bool ok = true;
-        for (const auto &[u, k] : coef) {
-            if (u == x || k.is_zero())
-                continue;
-            QNumber q = -k / cx;
-            ok = ok && (!integer || q.is_integer());
-            const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
-            sum = sum ? m->make_plus(sum, y) : y;
-        }
-        if (ok && sum) {
+        if (const Term_ *sum = x ? solved_for(m, c, coef, constant, x, false) : nullptr) {
             from.push_back(x);
             to.push_back(sum);
         }
