@@ -335,10 +335,9 @@ bool comparison_form(TermManager *m, const Term_ *t, LinearForm &coef, QNumber &
 // which x has the coefficient cx: the sum of (-k_u / cx) * u over the
 // other summands, plus -constant / cx. With `partial`, the summands over
 // symbols of one side only are left out (the offsets that the models give
-// stand for them), a fractional constant of an integer x too, and the
-// result needs a common summand; without it, such a summand or constant
-// leaves x unsolved. For an integer x a fractional coefficient does. Null
-// when unsolved.
+// stand for them), the result needs a common summand, and for an integer
+// x a fractional sum is rounded down; without it, such a summand or
+// fraction leaves x unsolved. Null when unsolved.
 const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNumber &constant, const Term_ *x,
                         bool partial)
 {
@@ -348,7 +347,7 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
             cx = k;
     if (cx.is_zero())
         return nullptr;
-    bool integer = x->symbol->get_output_type() == m->int_type;
+    bool integer = x->symbol->get_output_type() == m->int_type, fractional = false;
     const Term_ *sum = nullptr;
     for (const auto &[u, k] : coef) {
         if (u == x || k.is_zero())
@@ -359,31 +358,31 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
             return nullptr;
         }
         QNumber q = -k / cx;
-        if (integer && !q.is_integer())
-            return nullptr;
+        fractional = fractional || !q.is_integer();
         const Term_ *y = q == QNumber(1) ? u : m->make_times(m->make_number(q), u);
         sum = sum ? m->make_plus(sum, y) : y;
     }
     if (partial && !sum)
         return nullptr;
     QNumber d = -constant / cx;
-    if (integer && !d.is_integer()) {
-        if (!partial)
-            return nullptr;
-        d = QNumber(0);
-    }
-    if (d.is_zero())
-        return sum ? sum : m->make_number(d);
-    return sum ? m->make_plus(sum, m->make_number(d)) : m->make_number(d);
+    fractional = fractional || !d.is_integer();
+    if (!d.is_zero())
+        sum = sum ? m->make_plus(sum, m->make_number(d)) : m->make_number(d);
+    else if (!sum)
+        sum = m->make_number(d);
+    if (!integer || !fractional)
+        return sum;
+    // An integer x at a fraction of common terms (2 * x = s0): the floor
+    // of the fraction, which the offsets then correct.
+    return partial ? m->make_floor(sum) : nullptr;
 }
 
 // The common part of x as the arithmetic atoms of the side's formulas
 // define it: for an atom sum(c_y * y) + k op 0 with a coefficient c_x of
 // x, the sum of (-c_y / c_x) * y over its common summands y, plus -k / c_x
-// (x = 2 * s0 + 1 gives 2 * s0 + 1, x + a = s0 + s1 gives s0 + s1). The
-// other summands are left to the offsets that the enumeration finds. For
-// an integer x only sums with integer coefficients count, and the
-// constant only when it is an integer.
+// (x = 2 * s0 + 1 gives 2 * s0 + 1, x + a = s0 + s1 gives s0 + s1, and
+// 2 * x = s0 + 1 for an integer x the floor of (s0 + 1) / 2). The other
+// summands are left to the offsets that the enumeration finds.
 std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector<const Term_ *> &side, const Term_ *x)
 {
     const size_t limit = 4;

@@ -328,11 +328,11 @@ TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
     expect_interpolants(fixtures);
 }
 
-// As above, with ties that are no offset of one common term: a multiple
-// or a sum of common terms, one of several common terms, an offset
-// through a local term of two values; and real and bit-vector indices
-// (before, all refused: "can't split an Array lemma that proves a mixed
-// equality").
+// As above, with ties that are no offset of one common term: a multiple,
+// a fraction or a sum of common terms, one of several common terms, an
+// offset through a local term of two values; and real and bit-vector
+// indices (before, all refused: "can't split an Array lemma that proves a
+// mixed equality").
 TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
 {
     const std::string decls = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
@@ -365,6 +365,10 @@ TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
          ints.c_str(),
          {{"(or (= a0 s0) (= a0 s1) (= a0 (+ s0 1)))", "(= M1 (store M0 a0 0))"},
           with(differ_twice, {"(<= s0 (+ b0 9))", "(<= s1 (+ b0 9))"})}},
+        {"A's index at half a common one",
+         {},
+         ints.c_str(),
+         {{"(= M1 (store M0 a0 a1))", "(= (* 2 a0) s0)"}, with(differ_twice, {"(<= s0 (+ b0 9))"})}},
         {"A's index through a local term of two values",
          {},
          ints.c_str(),

@@ -237,7 +237,8 @@ class Gen:
         elif f in ("arridxlin", "arridxbv", "arridxreal"):
             # As "arridx", with ties that are no offset of one common term:
             # linear combinations of common terms, several common terms
-            # (x = s0 or x = s1), ranges from a multiple, and integer,
+            # (x = s0 or x = s1), ranges from a multiple, fractions of
+            # common terms (2 x = s0), and integer,
             # real or bit-vector indices. The other side makes the arrays
             # differ at two indices, or at one that the tie excludes.
             bv, real = f == "arridxbv", f == "arridxreal"
@@ -259,7 +260,7 @@ class Gen:
             add = (lambda u, v: "(bvadd %s %s)" % (u, v)) if bv else (lambda u, v: "(+ %s %s)" % (u, v))
             mul = (lambda c, u: "(bvmul %s %s)" % (N(c), u)) if bv else (lambda c, u: "(* %s %s)" % (self.num(c, real), u))
             leq = (lambda u, v: "(bvule %s %s)" % (u, v)) if bv else (lambda u, v: "(<= %s %s)" % (u, v))
-            tie = r.randrange(6)
+            tie = r.randrange(7)
             ts = None  # the terms x is one of, when the tie has them
             if tie == 0:
                 t = add(mul(self.pick([2, 3, -1]), S[0]), N(r.randint(0, 2)))
@@ -288,7 +289,11 @@ class Gen:
                 t = mul(2, S[0])
                 wf.append("(= %s %s)" % (x, t))
                 ts = [t]
-            # tie 5: free, refused.
+            elif tie == 5 and not bv:
+                # A fraction of common terms: 2 x = s0 + 1.
+                wf.append("(= (* %s %s) %s)" % (self.num(self.pick([2, 3]), real), x,
+                                                self.pick([S[0], add(S[0], N(1)), add(S[0], S[1])])))
+            # tie 6 (and 5 over bit-vectors): free, refused.
             if r.random() < 0.5:
                 wf.append("(= %s (store %s %s %s))" % (M1, M0, x, self.pick(["0", "1"])))
             else:
