@@ -4,8 +4,9 @@
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers,
 common arrays that differ at an index the sides tie to common terms (by
-offsets, linear combinations or disjunctions of equalities; integer, real
-and bit-vector indices), sines of arguments whole periods apart, a
+offsets, linear combinations, fractions or disjunctions of equalities;
+integer, real and bit-vector indices), sines of arguments whole periods
+apart, a
 parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas, pairs
 tied by sums on both sides), asserted
 in two interpolation groups. A satisfiable answer is checked by z3. For
@@ -238,9 +239,9 @@ class Gen:
             # As "arridx", with ties that are no offset of one common term:
             # linear combinations of common terms, several common terms
             # (x = s0 or x = s1), ranges from a multiple, fractions of
-            # common terms (2 x = s0), and integer,
-            # real or bit-vector indices. The other side makes the arrays
-            # differ at two indices, or at one that the tie excludes.
+            # common terms (2 x = s0); integer, real or bit-vector indices.
+            # The other side makes the arrays differ at two indices, or at
+            # one that the tie excludes.
             bv, real = f == "arridxbv", f == "arridxreal"
             srt = "(_ BitVec 8)" if bv else "Real" if real else "Int"
             N = (lambda k: "(_ bv%d 8)" % (k % 256)) if bv else (lambda k: self.num(k, real))
