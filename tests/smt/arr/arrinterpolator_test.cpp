@@ -89,6 +89,16 @@ std::set<std::string> words(const std::string &text)
     return out;
 }
 
+// The names that the declarations declare.
+std::set<std::string> declared(const std::string &decls)
+{
+    std::set<std::string> out;
+    std::regex d("declare-fun ([A-Za-z_][A-Za-z0-9_]*)");
+    for (auto it = std::sregex_iterator(decls.begin(), decls.end(), d); it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1].str());
+    return out;
+}
+
 // z3's answer to the declarations and one assertion.
 std::string z3_answer(const std::string &decls, const std::string &formula)
 {
@@ -146,7 +156,7 @@ void expect_interpolants(const std::vector<Fixture> &fixtures)
             std::vector<std::string> A, B;
             for (size_t g = 0; g < f.groups.size(); ++g)
                 (g < j ? A : B).insert((g < j ? A : B).end(), f.groups[g].begin(), f.groups[g].end());
-            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = words(f.decls);
+            std::set<std::string> wa = words(conj(A)), wb = words(conj(B)), names = declared(f.decls);
             for (const std::string &w : words(I))
                 EXPECT_TRUE(!names.count(w) || (wa.count(w) && wb.count(w)))
                     << f.what << ", cut " << j << ": " << w << " in " << I;
@@ -314,6 +324,71 @@ TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
          ints,
          {split("(not (= (select M0 a0) (select M1 a0)))|(not (= (select M0 a1) (select M1 a1)))|(not (= a0 a1))"),
           split("(<= (- 1) b0)|(<= b0 3)|(= M1 (store M0 b0 s1))")}},
+    };
+    expect_interpolants(fixtures);
+}
+
+// As above, with ties that are no offset of one common term: a multiple,
+// a fraction or a sum of common terms, one of several common terms, an
+// offset through a local term of two values; and real and bit-vector
+// indices (before, all refused: "can't split an Array lemma that proves a
+// mixed equality").
+TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
+{
+    const std::string decls = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
+                              "(declare-fun a1 () Int)\n(declare-fun a2 () Int)\n(declare-fun b0 () Int)\n"
+                              "(declare-fun b1 () Int)\n(declare-fun M0 () (Array Int Int))\n"
+                              "(declare-fun M1 () (Array Int Int))\n";
+    auto sort = [&](const std::string &s) {
+        std::string out = std::regex_replace(decls, std::regex("\\(\\) Int\\)"), "() " + s + ")");
+        return std::regex_replace(out, std::regex("\\(Array Int Int\\)"), "(Array " + s + " Int)");
+    };
+    const std::string ints = decls, reals = sort("Real"), bvs = sort("(_ BitVec 8)");
+    const std::vector<std::string> differ_twice = {"(not (= (select M0 b0) (select M1 b0)))",
+                                                   "(not (= (select M0 b1) (select M1 b1)))", "(not (= b0 b1))"};
+    auto with = [](std::vector<std::string> fs, std::initializer_list<std::string> more) {
+        fs.insert(fs.end(), more);
+        return fs;
+    };
+    const std::vector<Fixture> fixtures = {
+        {"A's index at twice a common one",
+         {},
+         ints.c_str(),
+         {{"(= M1 (store M0 a0 a1))", "(= a0 (* 2 s0))"}, with(differ_twice, {"(<= s0 (+ b0 9))"})}},
+        {"B's index at a sum of common ones plus one, A's elsewhere",
+         {},
+         ints.c_str(),
+         {{"(not (= (select M0 a0) (select M1 a0)))", "(not (= a0 (+ s0 s1 1)))"},
+          {"(= b0 (+ s0 s1 1))", "(= M1 (store M0 b0 0))"}}},
+        {"A's index one of two common ones or an offset",
+         {},
+         ints.c_str(),
+         {{"(or (= a0 s0) (= a0 s1) (= a0 (+ s0 1)))", "(= M1 (store M0 a0 0))"},
+          with(differ_twice, {"(<= s0 (+ b0 9))", "(<= s1 (+ b0 9))"})}},
+        {"A's index at half a common one",
+         {},
+         ints.c_str(),
+         {{"(= M1 (store M0 a0 a1))", "(= (* 2 a0) s0)"}, with(differ_twice, {"(<= s0 (+ b0 9))"})}},
+        {"A's index through a local term of two values",
+         {},
+         ints.c_str(),
+         {{"(= (+ a0 (* 2 a2)) (+ (* 2 s0) s1))", "(or (= a2 0) (= a2 1))", "(= M1 (store M0 a0 0))"},
+          with(differ_twice, {"(<= s0 (+ b0 9))", "(<= s1 (+ b0 9))"})}},
+        {"A's real index at a common one plus a half",
+         {},
+         reals.c_str(),
+         {{"(= M1 (store M0 a0 1))", "(= a0 (+ s0 1.5))"}, with(differ_twice, {"(<= s0 (+ b0 9.0))"})}},
+        {"B's real index one of two common ones or an offset",
+         {},
+         reals.c_str(),
+         {{"(not (= (select M0 a0) (select M1 a0)))", "(not (= (select M0 a1) (select M1 a1)))", "(not (= a0 a1))",
+           "(<= s0 (+ a0 9.0))", "(<= s1 (+ a0 9.0))"},
+          {"(or (= b0 s0) (= b0 s1) (= b0 (+ s0 1.5)))", "(= M1 (store M0 b0 0))"}}},
+        {"A's bit-vector index in a range from a common one",
+         {{"theory.bv.eager", "false"}},
+         bvs.c_str(),
+         {{"(bvule s0 a0)", "(bvule a0 (bvadd s0 #x02))", "(bvule s0 #x10)", "(= M1 (store M0 a0 1))"},
+          with(differ_twice, {"(bvule s0 b0)"})}},
     };
     expect_interpolants(fixtures);
 }

@@ -3,14 +3,18 @@
 
 Each problem is a random partition A, B over shared and local symbols in one
 family (LRA, LIA, EUF, EUF with arithmetic, arrays, arrays with integers,
-common arrays that differ at an index the sides tie to common terms, a
+common arrays that differ at an index the sides tie to common terms (by
+offsets, linear combinations, fractions or disjunctions of equalities;
+integer, real and bit-vector indices), sines of arguments whole periods
+apart, a
 parameter-rate unrolling x' = x + f(r, d) with linearisation lemmas, pairs
 tied by sums on both sides), asserted
 in two interpolation groups. A satisfiable answer is checked by z3. For
 every unsatisfiable problem the interpolant I must satisfy: A and not I
 unsat, I and B unsat (both by z3), and I names shared symbols only. A
 refusal (an error of get-interpolant) is counted by its message; a wrong
-interpolant or verdict is a failure.
+interpolant or verdict is a failure. Checks that z3 leaves open over sines
+go to cvc5 when it is installed.
 
   fuzz_itp.py [--smt-run PATH] [--count N] [--seed S | --seeds S,T,...]
               [--families f,g] [--jobs J] [--keep DIR] [-v]
@@ -30,7 +34,11 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
-            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx"]
+            "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper"]
+
+# Options every problem of a family gets (the bit-vector solver gives
+# proofs only when lazy).
+FAMILY_OPTIONS = {"arridxbv": ["-o", "theory.bv.eager=false"]}
 
 
 class Gen:
@@ -227,6 +235,96 @@ class Gen:
                         self.pick([M0, M1]), self.pick(S + ls), self.pick(S + ls), self.pick(S + ls),
                         self.pick(S + ls)))
             A, B = (wf, of) if W[2] == "a" else (of, wf)
+        elif f in ("arridxlin", "arridxbv", "arridxreal"):
+            # As "arridx", with ties that are no offset of one common term:
+            # linear combinations of common terms, several common terms
+            # (x = s0 or x = s1), ranges from a multiple, fractions of
+            # common terms (2 x = s0); integer, real or bit-vector indices.
+            # The other side makes the arrays differ at two indices, or at
+            # one that the tie excludes.
+            bv, real = f == "arridxbv", f == "arridxreal"
+            srt = "(_ BitVec 8)" if bv else "Real" if real else "Int"
+            N = (lambda k: "(_ bv%d 8)" % (k % 256)) if bv else (lambda k: self.num(k, real))
+            if real:
+                N = lambda k: self.pick(["%d.5" % k if k >= 0 else "(- %d.5)" % -k, self.num(k, True)])
+            S = [self.var("s%d" % i, srt, "s") for i in range(2)]
+            a = [self.var("a%d" % i, srt, "a") for i in range(3)]
+            b = [self.var("b%d" % i, srt, "b") for i in range(3)]
+            AR = "(Array %s Int)" % srt
+            M0, M1 = self.var("M0", AR, "s"), self.var("M1", AR, "s")
+            W, O = ([], a, "a"), ([], b, "b")
+            if r.random() < 0.5:
+                W, O = O, W
+            wf, wl, _ = W
+            of, ol, _ = O
+            x = wl[0]
+            add = (lambda u, v: "(bvadd %s %s)" % (u, v)) if bv else (lambda u, v: "(+ %s %s)" % (u, v))
+            mul = (lambda c, u: "(bvmul %s %s)" % (N(c), u)) if bv else (lambda c, u: "(* %s %s)" % (self.num(c, real), u))
+            leq = (lambda u, v: "(bvule %s %s)" % (u, v)) if bv else (lambda u, v: "(<= %s %s)" % (u, v))
+            tie = r.randrange(7)
+            ts = None  # the terms x is one of, when the tie has them
+            if tie == 0:
+                t = add(mul(self.pick([2, 3, -1]), S[0]), N(r.randint(0, 2)))
+                wf.append("(= %s %s)" % (x, t))
+                ts = [t]
+            elif tie == 1:
+                t = add(S[0], S[1]) if r.random() < 0.5 else add(add(S[0], S[1]), N(1))
+                wf.append("(= %s %s)" % (x, t))
+                ts = [t]
+            elif tie == 2:
+                ts = [S[0], S[1]] + ([add(S[0], N(1))] if r.random() < 0.5 else [])
+                wf.append("(or %s)" % " ".join("(= %s %s)" % (x, t) for t in ts))
+            elif tie == 3 and not real:
+                # A range from a multiple of a common term.
+                base = mul(2, S[0])
+                wf.append(leq(base, x))
+                wf.append(leq(x, add(base, N(r.randint(0, 2)))))
+            elif tie == 3:
+                ts = [N(r.randint(-1, 1)), N(r.randint(2, 3))]
+                wf.append("(or %s)" % " ".join("(= %s %s)" % (x, t) for t in ts))
+            elif tie == 4 and not bv:
+                # Through a local term of a few values: x + 2 a2 = 2 s0 + s1.
+                wf.append("(= (+ %s (* 2 %s)) (+ (* 2 %s) %s))" % (x, wl[2], S[0], S[1]))
+                wf.append("(or (= %s %s) (= %s %s))" % (wl[2], N(0), wl[2], N(1)))
+            elif tie == 4:
+                t = mul(2, S[0])
+                wf.append("(= %s %s)" % (x, t))
+                ts = [t]
+            elif tie == 5 and not bv:
+                # A fraction of common terms: 2 x = s0 + 1.
+                wf.append("(= (* %s %s) %s)" % (self.num(self.pick([2, 3]), real), x,
+                                                self.pick([S[0], add(S[0], N(1)), add(S[0], S[1])])))
+            # tie 6 (and 5 over bit-vectors): free, refused.
+            if r.random() < 0.5:
+                wf.append("(= %s (store %s %s %s))" % (M1, M0, x, self.pick(["0", "1"])))
+            else:
+                wf.append("(= %s (store %s %s %s))" % (M0, M1, x, self.pick(["0", "1"])))
+            y, z = ol[0], ol[1]
+            of.append("(not (= (select %s %s) (select %s %s)))" % (M0, y, M1, y))
+            if ts is None or r.random() < 0.4:
+                of.append("(not (= (select %s %s) (select %s %s)))" % (M0, z, M1, z))
+                of.append("(not (= %s %s))" % (y, z))
+            else:
+                of.extend("(not (= %s %s))" % (y, t) for t in ts)
+            # Both sides name the shared terms.
+            for fs, ls in ((wf, wl), (of, ol)):
+                for sv in S:
+                    fs.append("(or (= (select %s %s) %s) (not (= %s %s)))" % (
+                        self.pick([M0, M1]), sv, self.pick(["0", "1", "2"]), sv, self.pick(ls)))
+            A, B = (wf, of) if W[2] == "a" else (of, wf)
+        elif f == "sinper":
+            # Sines of arguments a whole number of periods apart, each side
+            # bounding the sine of its own argument, the shared argument
+            # bounded on both sides.
+            S = [self.var("s0", "Real", "s")]
+            a = self.var("a0", "Real", "a")
+            b = self.var("b0", "Real", "b")
+            ka, kb = r.randint(-1, 2), r.randint(-1, 1)
+            per = lambda k: "(* %s pi)" % self.num(2 * k, True)
+            A = ["(= %s (+ %s %s))" % (a, S[0], per(ka)) if ka else "(= %s %s)" % (a, S[0]),
+                 "(> (sin %s) 0.5)" % a, "(<= 0.0 %s)" % S[0]]
+            B = ["(= %s (+ %s %s))" % (b, S[0], per(kb)) if kb else "(= %s %s)" % (b, S[0]),
+                 "(< (sin %s) %s)" % (b, self.pick(["0.25", "0.5", "0.0"])), "(<= %s 1.0)" % S[0]]
         elif f == "ufderiv":
             # Equalities that congruence derives across the sides (g(a) =
             # g(b) from a = s = b) and that arithmetic then uses, in
@@ -533,7 +631,23 @@ def z3_unsat(decls, formula, timeout):
         return "timeout"
     if "(error" in p.stdout or not p.stdout.strip():
         return "error: " + (p.stdout + p.stderr).strip()
-    return p.stdout.strip().splitlines()[-1]
+    answer = p.stdout.strip().splitlines()[-1]
+    if answer not in ("sat", "unsat") and re.search(r"\b(sin|pi)\b", formula) and shutil.which("cvc5"):
+        # z3 gives up on most sines; cvc5 decides many.
+        return cvc5_unsat(decls, formula, timeout) or answer
+    return answer
+
+
+def cvc5_unsat(decls, formula, timeout):
+    text = "(set-logic ALL)\n" + "\n".join(decls) + "\n(assert %s)\n(check-sat)\n" % formula
+    text = re.sub(r"\bpi\b", "real.pi", text)
+    try:
+        p = subprocess.run(["cvc5", "--tlimit=%d" % (timeout * 1000)], input=text, capture_output=True, text=True,
+                           timeout=timeout + 5)
+    except subprocess.TimeoutExpired:
+        return None
+    out = p.stdout.strip().splitlines()
+    return out[-1] if out and out[-1] in ("sat", "unsat") else None
 
 
 OPTION_SETS = [
@@ -562,7 +676,7 @@ def run_one(args, idx):
         fs = groups[side]
         k = rng.randint(1, max(1, len(fs) - 1))
         groups[side:side + 1] = [fs[:k], fs[k:]] if len(fs) > 1 else [fs]
-    opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))]
+    opts = OPTION_SETS[rng.randrange(len(OPTION_SETS))] + FAMILY_OPTIONS.get(family, [])
     text = script(gen, groups)
     res = {"family": family, "seed": seed, "opts": " ".join(opts), "text": text, "itps": 0}
     with tempfile.NamedTemporaryFile("w", suffix=".smt2", delete=False) as fh:
