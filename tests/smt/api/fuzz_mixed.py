@@ -203,14 +203,10 @@ class Gen:
     def let(self, body, d):
         r = self.r
         binds = []
-        count = r.randint(1, 2)
-        for k in range(count):
+        for _ in range(r.randint(1, 2)):
             s = r.choice(self.sorts())
-            # Sometimes the same name as an outer binding: shadowing. Only
-            # by the last binding: the reader makes each binding visible to
-            # the later ones of the same let, where SMT-LIB binds in
-            # parallel (the peers read the outer one).
-            outer = [n for n, bs in self.env if bs == s and n not in [b[0] for b in binds]] if k == count - 1 else []
+            # Sometimes the same name as an outer binding: shadowing.
+            outer = [n for n, bs in self.env if bs == s and n not in [b[0] for b in binds]]
             name = r.choice(outer) if outer and r.random() < 0.3 else 'l%d' % self.nlet
             self.nlet += 1
             binds.append((name, s, self.term(s, d + 1)))
