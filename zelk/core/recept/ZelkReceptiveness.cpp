@@ -96,6 +96,7 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkImplementation_read_model_file(env, file);
+  ZelkInputFileScope named(env, file);
   node_ptr tree = parsed_tree;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   ZelkSat_keep_table(env, st);  // its traces name its symbols
