@@ -462,6 +462,11 @@ node_ptr next_of_inputs_as_x(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr f) {
 
 }  // namespace
 
+node_ptr Wff_next_of_inputs_as_x(SymbTable_ptr st, node_ptr f) {
+  return next_of_inputs_as_x(st, (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR),
+                             f);
+}
+
 int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, int method, SymbLayer_ptr layer,
                                         FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
                                         NodeList_ptr new_vars) {
