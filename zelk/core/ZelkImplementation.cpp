@@ -380,37 +380,32 @@ void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
     ErrorMgr_tarvo_exit(errors, 1);
   }
   // The reader reports its errors against the input file option and the
-  // parser's line: the option names the implementation while it is read and
-  // is given back afterwards (also when a report unwinds through the read);
-  // no line of an earlier read is shown.
-  OptsHandler_ptr opts = OptsHandler_of(env);
-  struct InputFileScope {
-    OptsHandler_ptr opts;
-    bool had;
-    std::string saved;
-    InputFileScope(OptsHandler_ptr o, const char* name) : opts(o)
-    {
-      const char* previous = get_input_file(opts);
-      had = previous != nullptr;
-      if (had) saved = previous;
-      set_input_file(opts, name);
-    }
-    ~InputFileScope()
-    {
-      if (had) set_input_file(opts, saved.c_str());
-      else reset_input_file(opts);
-    }
-  };
+  // parser's line: the option names the implementation while it is read.
   int read = 1;
   {
-    InputFileScope scope(opts, file);
-    tarvo_yylineno = 0;
+    ZelkInputFileScope scope(env, file);
     read = Parser_ReadSMVFromFile(env, file);
   }
   if (read != 0) {
     StreamMgr_print_error(streams, "Error: the implementation file %s could not be read\n", file);
     ErrorMgr_tarvo_exit(errors, 1);
   }
+}
+
+ZelkInputFileScope::ZelkInputFileScope(TarvoEnv_ptr env, const char* file) : opts_(OptsHandler_of(env))
+{
+  const char* previous = get_input_file(opts_);
+  had_ = previous != nullptr;
+  if (had_) saved_ = previous;
+  set_input_file(opts_, file);
+  tarvo_yylineno = 0;
+}
+
+ZelkInputFileScope::~ZelkInputFileScope()
+{
+  if (had_) set_input_file(opts_, saved_.c_str());
+  else reset_input_file(opts_);
+  tarvo_yylineno = 0;
 }
 
 bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component)
@@ -454,6 +449,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   // A hybrid-language model is first translated into an SMV implementation.
   ZelkSmvModelFile smv_model(env, component, file);
   ZelkImplementation_read_model_file(env, smv_model.path());
+  ZelkInputFileScope named(env, file);
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;
   SymbTable_ptr st = ZelkSymbTable_create(env);

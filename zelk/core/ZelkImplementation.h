@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -18,6 +19,7 @@ typedef struct ZelkContract_TAG* ZelkContract_ptr;
 typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct OptsHandler_TAG* OptsHandler_ptr;
 
 // Checks the main module of an implementation (its hierarchy and the
 // table of its flattened symbols) against the component's interface.
@@ -30,6 +32,24 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
 // that is missing, a directory or unreadable, and a syntax error, are
 // reported with the file's name and end through the error manager.
 void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file);
+
+// While one lives, error reports name `file` as their input (option
+// input_file) and show no line of an earlier read; the option is given back
+// when it ends, also when a report unwinds through it. The checks of an
+// implementation hold one from its read to their end, so that an error in
+// its compilation or its checks names the implementation, not the standard
+// input.
+struct ZelkInputFileScope {
+  ZelkInputFileScope(TarvoEnv_ptr env, const char* file);
+  ~ZelkInputFileScope();
+  ZelkInputFileScope(const ZelkInputFileScope&) = delete;
+  ZelkInputFileScope& operator=(const ZelkInputFileScope&) = delete;
+
+ private:
+  OptsHandler_ptr opts_;
+  bool had_;
+  std::string saved_;
+};
 
 // Reads the model in `file`, checks it against the component's interface
 // and checks the contract (every contract of the component when null) on

@@ -14,6 +14,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
@@ -263,7 +264,11 @@ FILE* open_new_file(TarvoEnv_ptr env, const std::string& name, char** path)
   struct stat info;
   if (stat(name.c_str(), &info) == 0) ErrorMgr_error_file_clobbering(ErrorMgr_of(env), name.c_str());
   FILE* f = fopen(name.c_str(), "w");
-  if (f == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (f == nullptr) {
+    // Without a word the command would only say that it failed.
+    StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.c_str());
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   if (path != nullptr) *path = strdup(name.c_str());
   return f;
 }

@@ -8,6 +8,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/prop/ZelkProp.h"
@@ -75,7 +76,14 @@ int ZelkSpec_add_trace_property(ZelkSpec_ptr self, const char* text, ZelkCompone
   Prop_destroy(parsed);
   if (formula != nullptr && node_get_type(formula) == CONTEXT) formula = cdr(formula);
   TypeChecker_ptr tc = SymbTable_get_type_checker(ZelkComponent_get_symb_table(comp));
-  if (!TypeChecker_check_property_formula(tc, Prop_Ltl, formula)) return -1;
+  // Its type errors are about the text given on the command line, not
+  // about the file (or line) read last.
+  bool typed = false;
+  {
+    ZelkInputFileScope named(env, "<command-line>");
+    typed = TypeChecker_check_property_formula(tc, Prop_Ltl, formula);
+  }
+  if (!typed) return -1;
   int index;
   add_prop(self, formula, nullptr, comp, ZELK_PROP_TRACE, &index);
   return index;

@@ -92,6 +92,14 @@ struct Porter {
         break;
       }
       case NUMBER: r = NodeMgr_find_node(nodes, NUMBER, car(n), nullptr); break;
+      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: {
+        // Rational and real constants hold their text.
+        auto strings = (UStringMgr_ptr)TarvoEnv_get_value(to, ENV_STRING_MGR);
+        r = NodeMgr_find_node(nodes, node_get_type(n),
+                              (node_ptr)UStringMgr_find_string(strings, UStringMgr_get_string_text((string_ptr)car(n))),
+                              cdr(n));
+        break;
+      }
       case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: {
         auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(to, ENV_WORD_NUMBER_MGR);
         auto w = (WordNumber_ptr)car(n);
@@ -214,6 +222,12 @@ Trace_ptr port_trace(TarvoEnv_ptr fresh, TarvoEnv_ptr env, Trace_ptr trace)
     to->loopback = frozen && Trace_step_is_loopback(trace, step);
   }
   ZelkSat_keep_table(env, st);
+  // A value that could not be brought over would be missing from the copy:
+  // no copy rather than one that shows less than the check found.
+  if (p.failed) {
+    Trace_destroy(copy);
+    return nullptr;
+  }
   return copy;
 }
 

@@ -3,6 +3,7 @@
 // abstract-problem writer.
 #include "kavri/core/qe/qe.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -621,6 +622,20 @@ void qe_output_allsmt(TarvoEnv_ptr env, Set_t keep, node_ptr formula)
 {
   open_and_write(env, qe_allsmt_to_qformula(env, keep, formula));
 }
+
+void Qe_error(TarvoEnv_ptr env, const char* fmt, ...)
+{
+  ErrorMgr_ptr errors = ErrorMgr_of(env);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  fflush(StreamMgr_get_output_stream(streams));
+  va_list args;
+  va_start(args, fmt);
+  vfprintf(StreamMgr_get_error_stream(streams), fmt, args);
+  va_end(args);
+  ErrorMgr_tarvo_exit(errors, 1);
+}
+
+void Qe_pass_on_error(TarvoEnv_ptr env) { ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1); }
 
 void Qe_Trux_print_benchmark(TarvoEnv_ptr env, FILE* out) { Qe_utils_print_mtimer(env, QE_TRUX_MTIMER_CUBES, out); }
 

@@ -108,6 +108,15 @@ bool qe_is_quantifier_free_formula(TarvoEnv_ptr env, node_ptr formula);
 array_t* qe_get_layer_names(TarvoEnv_ptr env);
 void qe_commit_language(TarvoEnv_ptr env, BaseEnc_ptr enc);
 
+// Failures of the engines. An elimination works on formulas, not on a
+// place in an input file: its errors are printed without the file and line
+// of a model error (they would name whatever was read last), and then end
+// the innermost protected region of the error manager.
+[[noreturn]] void Qe_error(TarvoEnv_ptr env, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Passes an error already reported inside an engine on to the enclosing
+// protected region, after the caller has released what it holds.
+[[noreturn]] void Qe_pass_on_error(TarvoEnv_ptr env);
+
 /* Abstract-problem files. */
 // Reads an abstract-problem file (variables and one formula) and
 // eliminates its quantifiers; null, after a message on the error stream,

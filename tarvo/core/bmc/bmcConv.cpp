@@ -4,6 +4,7 @@
 #include "tarvo/core/bmc/bmcConv.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bool/BitValues.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
@@ -66,8 +69,20 @@ be_ptr variable(ConvCtx& c, node_ptr n, int time) {
 be_ptr next_variable(ConvCtx& c, node_ptr n) {
   // next(frozen) is the frozen variable itself.
   be_ptr v = BeEnc_name_to_untimed(c.enc, car(n));
-  if (BeEnc_is_index_untimed_frozen(c.enc, BeEnc_var_to_index(c.enc, v))) return v;
-  return BeEnc_name_to_untimed(c.enc, n);
+  if (v != nullptr && BeEnc_is_index_untimed_frozen(c.enc, BeEnc_var_to_index(c.enc, v))) return v;
+  be_ptr next = BeEnc_name_to_untimed(c.enc, n);
+  // The encoding has next-state copies of state variables only: the next
+  // value of an input belongs to the following step, which this one-step
+  // relation does not see.
+  if (next == nullptr) {
+    char* name = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(c.env, ENV_WFF_PRINTER), car(n));
+    StreamMgr_print_error(StreamMgr_of(c.env),
+                          "Error: the next value of the input variable %s cannot be encoded by SAT-based BMC\n",
+                          name != nullptr ? name : "");
+    free(name);
+    ErrorMgr_tarvo_exit(c.err, 1);
+  }
+  return next;
 }
 
 // Children to convert before `n`, in conversion order (right first).

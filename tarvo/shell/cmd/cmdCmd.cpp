@@ -203,12 +203,14 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
         code = 0;
         break;
       }
-      clearerr(fp);
-      ERR(env, "\nUse \"quit\" to leave %s.\n", get_pgm_name(opts));
+      // The sixth end of input in a row ends the loop; the five before it
+      // only remind the user of quit.
       if (++eofs >= 6) {
         code = -1;
         break;
       }
+      clearerr(fp);
+      ERR(env, "\nUse \"quit\" to leave %s.\n", get_pgm_name(opts));
       continue;
     }
     // A line longer than the buffer arrives in pieces: join them, so that

@@ -182,7 +182,7 @@ node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formu
     opts.structural.inline_num = 0;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = Qe_quantifier_elimination(env, q, opts); });
     for (const std::string& l : layers) SymbTable_layer_remove_from_class(st, l.c_str(), QE_LAYER_CLASS);
-    if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: quantifier elimination failed.\n");
+    if (!ok) Qe_pass_on_error(env);  // the engine has reported the failure
     return result;
   }
   StreamMgr_print_output(streams, "QE using truxexistelim...\n");
@@ -193,8 +193,9 @@ node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formu
     if (t != nullptr && !SymbType_is_boolean(t) && SymbType_is_enum(t)) {
       Set_ReleaseSet(e);
       StreamMgr_print_output(streams, "TRUX Quantifier Elimination does not support enum in the model");
+      StreamMgr_print_output(streams, "\n");
       // Without the elimination the blocked conditions would be wrong.
-      ErrorMgr_rpterr(ErrorMgr_of(env), "\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     }
   }
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc_of(env));
@@ -202,7 +203,7 @@ node_ptr recept_run_qe(TarvoEnv_ptr env, Recept_problem_ptr self, node_ptr formu
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = Qe_Trux_untimed_exist_elim(enc, formula, e, topts); });
   TruxEnc_destroy(enc);
   Set_ReleaseSet(e);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return result;
 }
 
@@ -277,7 +278,11 @@ SexpFsm_ptr symbolic_total_fsm(TarvoEnv_ptr env, Recept_problem_ptr self, node_p
   });
   Set_ReleaseSet(w_init);
   Set_ReleaseSet(w_step);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Receptiveness: the total machine could not be built.\n");
+  if (!ok) {
+    // Not a place in a file: no location (it would name whatever was read last).
+    StreamMgr_print_error(StreamMgr_of(env), "Receptiveness: the total machine could not be built.\n");
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   node_ptr Bi = ExprMgr_not(em, init_q);
   node_ptr Bt = ExprMgr_not(em, step_q);
   node_ptr s = self->sink;

@@ -22,7 +22,9 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
+#include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
@@ -87,6 +89,45 @@ Slist_ptr input_variables(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr s
   return inputs;
 }
 
+// The counterexample of a refusal up to the refusal: the steps before the
+// total machine enters its sink, and of the step that enters it only the
+// values of the uncontrollables (the input that the implementation refuses;
+// the other values of the sink's states are arbitrary). None when the
+// trace never enters the sink.
+Trace_ptr cut_at_refusal(TarvoEnv_ptr env, Trace_ptr trace, node_ptr sink, Slist_ptr inputs)
+{
+  node_ptr yes = ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
+  unsigned refused = 0;
+  unsigned k = 0;
+  TraceIter step;
+  TRACE_FOREACH(trace, step)
+  {
+    ++k;
+    if (Trace_step_get_value(trace, step, sink) == yes) {
+      refused = k;
+      break;
+    }
+  }
+  if (refused == 0) return nullptr;
+  Trace_ptr cut = Trace_create(Trace_get_symb_table(trace), Trace_get_desc(trace), Trace_get_type(trace),
+                               Trace_get_symbols(trace), false);
+  k = 0;
+  TRACE_FOREACH(trace, step)
+  {
+    ++k;
+    TraceIter to = k == 1 ? Trace_first_iter(cut) : Trace_append_step(cut);
+    TraceStepIter iter;
+    node_ptr symb;
+    node_ptr value;
+    TRACE_STEP_FOREACH(trace, step, TRACE_ITER_ALL, iter, symb, value)
+    {
+      if (k < refused || Slist_contains(inputs, symb)) Trace_step_put_value(cut, to, symb, value);
+    }
+    if (k == refused) break;
+  }
+  return cut;
+}
+
 }  // namespace
 
 void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
@@ -96,6 +137,7 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkImplementation_read_model_file(env, file);
+  ZelkInputFileScope named(env, file);
   node_ptr tree = parsed_tree;
   SymbTable_ptr st = ZelkSymbTable_create(env);
   ZelkSat_keep_table(env, st);  // its traces name its symbols
@@ -154,8 +196,14 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
         case 2: StreamMgr_print_output(streams, "[OK]\n"); break;
         case 3:
           StreamMgr_print_output(streams, "[NOT OK]\n");
-          if (TraceMgr_get_size(traces) > before)
-            ZelkSpec_add_rel_trace_comp(spec, TraceMgr_get_size(traces) - 1, component, kImplementationCheck);
+          if (TraceMgr_get_size(traces) > before) {
+            // The trace kept for the user ends at the refusal.
+            int index = TraceMgr_get_size(traces) - 1;
+            Trace_ptr cut = cut_at_refusal(env, TraceMgr_get_trace_at_index(traces, index),
+                                           Recept_problem_get_sink(problem), inputs);
+            if (cut != nullptr) index = TraceMgr_register_trace(traces, cut);
+            ZelkSpec_add_rel_trace_comp(spec, index, component, kImplementationCheck);
+          }
           break;
         default:
           StreamMgr_print_output(streams, "Unexpected property status");

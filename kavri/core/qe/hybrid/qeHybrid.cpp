@@ -82,7 +82,7 @@ void check_no_kept(Call& c, node_ptr pred)
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     if (Set_IsMember(c.keep, Set_GetMember(vars, it))) {
       Set_ReleaseSet(vars);
-      ErrorMgr_rpterr(ErrorMgr_of(c.env),
+      Qe_error(c.env,
                       "Quantifier elimination: the hybrid engine cannot keep a variable that occurs in a theory "
                       "predicate\n");
     }
@@ -95,7 +95,7 @@ node_ptr predicate_to_bool(Call& c, node_ptr p)
   if (Compile_is_expr_booleanizable(st_of(c.env), p, false, c.cache)) return p;
   check_no_kept(c, p);
   trux_term t = TruxEnc_expr_to_term(c.enc, p);
-  if (TRUX_ERROR_TERM(t)) ErrorMgr_rpterr(ErrorMgr_of(c.env), "Quantifier elimination: cannot encode a predicate\n");
+  if (TRUX_ERROR_TERM(t)) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
   return abs_var(c, t);
 }
 
@@ -171,7 +171,7 @@ node_ptr abstract(Call& c, node_ptr f, bool next)
     case ARRAY:
     case BIT:
       if (SymbTable_is_symbol_define(st, f)) return abstract(c, SymbTable_get_define_flatten_body(st, f), next);
-      if (!qe_is_formula(c.env, f)) ErrorMgr_rpterr(ErrorMgr_of(c.env), "Quantifier elimination: a non-boolean formula\n");
+      if (!qe_is_formula(c.env, f)) Qe_error(c.env, "Quantifier elimination: a non-boolean formula\n");
       return predicate(c, f, next);
     case FALSEEXP:
     case TRUEEXP:
@@ -465,7 +465,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   free_assoc(c.cache);
   if (!ok) {
     if (result != nullptr) bdd_free(dd, result);
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+    Qe_pass_on_error(env);
   }
   return result;
 }

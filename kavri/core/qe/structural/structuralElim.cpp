@@ -105,7 +105,7 @@ node_ptr eliminate_exists(StructuralContext_ptr c, node_ptr f)
   Set_ReleaseSet(kept);
   StructuralElimEnv_destroy(e);
   if (owned != nullptr) release(c, owned);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return r;
 }
 
@@ -220,7 +220,7 @@ node_ptr compute_abstraction(StructuralContext_ptr c, StructuralElimEnv_ptr e, S
                                                          : Qe_Trux_timed_exist_elim(enc, f, vars, o->trux);
     });
     Set_ReleaseSet(vars);
-    if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+    if (!ok) Qe_pass_on_error(env);
     return r;
   }
   node_ptr r = StructuralContext_get_option_assume_time_01(c) ? Qe_Trux_untimed_allsmt(enc, kept)
@@ -296,7 +296,7 @@ node_ptr Qe_Structural_quantifier_elimination(TarvoEnv_ptr env, node_ptr formula
     Structural_expr_free(BddEnc_get_dd_manager(StructuralContext_get_bdd_encoder(ctx)), raw);
   });
   StructuralContext_destroy(ctx);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return r;
 }
 
@@ -319,6 +319,6 @@ bdd_handle Qe_Structural_allsmt(TarvoEnv_ptr env, Set_t keep, node_ptr formula, 
     Structural_expr_free(BddEnc_get_dd_manager(StructuralContext_get_bdd_encoder(ctx)), raw);
   });
   StructuralContext_destroy(ctx);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return r;
 }

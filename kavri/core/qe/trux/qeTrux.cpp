@@ -103,7 +103,7 @@ std::vector<trux_term> terms_of(TruxEnc_ptr enc, Set_t vars)
 [[noreturn]] void solver_failure(TarvoEnv_ptr env, trux_env s, const char* what)
 {
   const char* msg = trux_last_error_message(s);
-  ErrorMgr_rpterr(ErrorMgr_of(env), "%s: %s\n", what, msg != nullptr ? msg : "solver failure");
+  Qe_error(env, "%s: %s\n", what, msg != nullptr ? msg : "solver failure");
 }
 
 node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars, QeTruxOptions opts, bool timed)
@@ -128,7 +128,7 @@ node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars, QeTruxOptions
     } else if (trux_is_rational_type(s, ty)) {
       reals.push_back(v);
     } else {
-      ErrorMgr_rpterr(ErrorMgr_of(env),
+      Qe_error(env,
                       "Quantifier elimination: only boolean and real variables can be eliminated by the SMT engine\n");
     }
     if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
@@ -177,7 +177,7 @@ node_ptr allsmt(TruxEnc_ptr enc, Set_t keep, bool timed)
   // variable would silently be wrong, so it is refused.
   for (trux_term t : important)
     if (!trux_is_bool_type(s, trux_term_get_type(t)))
-      ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination: all-SMT projection needs boolean kept variables\n");
+      Qe_error(env, "Quantifier elimination: all-SMT projection needs boolean kept variables\n");
   TruxEnc_push_backtrack_point(enc);
   Qe_utils_start_mtimer(env, QE_TRUX_MTIMER_CUBES);
   AllSmtAcc acc{enc, em, ExprMgr_false(em), timed};
@@ -299,7 +299,7 @@ node_ptr term_to_expr_uncached(TruxEnc_ptr enc, trux_term t, bool timed, TermMem
   char* repr = trux_term_repr(t);
   std::string text = repr != nullptr ? repr : "?";
   trux_free(repr);
-  ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination: cannot translate the solver term %s back\n", text.c_str());
+  Qe_error(env, "Quantifier elimination: cannot translate the solver term %s back\n", text.c_str());
 }
 
 node_ptr term_to_expr(TruxEnc_ptr enc, trux_term t, bool timed, TermMemo& memo)
@@ -336,7 +336,7 @@ node_ptr Qe_Trux_quantifier_elimination_extended(QeTruxOptions opts, TarvoEnv_pt
                                                  node_ptr formula)
 {
   if (formula == nullptr || node_get_type(formula) != EXISTS)
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination: the SMT engine expects one quantifier at the top\n");
+    Qe_error(env, "Quantifier elimination: the SMT engine expects one quantifier at the top\n");
   const bool timed = has_attime(formula);
   TruxEnc_ptr enc = given;
   if (enc == nullptr) enc = TruxEnc_create((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), true);
@@ -361,7 +361,7 @@ node_ptr Qe_Trux_quantifier_elimination_extended(QeTruxOptions opts, TarvoEnv_pt
   });
   Set_ReleaseSet(set);
   if (given == nullptr) TruxEnc_destroy(enc);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return result;
 }
 
@@ -390,7 +390,7 @@ bdd_handle Qe_Trux_allsmt(QeTruxOptions opts, TarvoEnv_ptr env, Set_t keep, node
   });
   if (set != nullptr) Set_ReleaseSet(set);
   TruxEnc_destroy(enc);
-  if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Quantifier elimination failed.\n");
+  if (!ok) Qe_pass_on_error(env);
   return BddEnc_expr_to_bdd(bdd_enc, result, nullptr);
 }
 

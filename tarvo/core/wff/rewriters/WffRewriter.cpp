@@ -391,7 +391,81 @@ namespace {
   ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
+// In an LTL formula next(p), for a predicate p, is X p. A next() over a
+// predicate that reads input variables would become a monitor tied to the
+// input of the following step, which a transition relation over one step
+// (the BDD and SAT encodings, the IC3 systems) does not have: such a next()
+// is written as X, so that its monitor reads the input of its own step.
+// The boolean and temporal structure is walked, and a comparison whose
+// variables are all read under next() is taken as X of the comparison; any
+// other next() inside a predicate stays as it is.
+// p with every next() taken off, when every variable of p is read under a
+// next() (p at the following step); none otherwise.
+node_ptr strip_next(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr p, bool* under) {
+  if (p == nullptr) return p;
+  switch (node_get_type(p)) {
+    case NEXT: {
+      Set_t nexts = Formula_GetDependenciesByType(st, car(p), nullptr, VFT_NEXT, false);
+      const bool nested = !Set_IsEmpty(nexts);
+      Set_ReleaseSet(nexts);
+      if (nested) return nullptr;
+      *under = true;
+      return car(p);
+    }
+    case ATOM: case DOT: case ARRAY: case BIT:
+      return SymbTable_is_symbol_constant(st, p) ? p : nullptr;
+    case TRUEEXP: case FALSEEXP: case NUMBER: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case NUMBER_FRAC:
+    case NUMBER_REAL: case NUMBER_EXP:
+      return p;
+    case EQUAL: case NOTEQUAL: case LT: case LE: case GT: case GE: case PLUS: case MINUS: case TIMES: case DIVIDE:
+    case MOD: case UMINUS: case NOT: case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: {
+      node_ptr l = strip_next(st, nodes, car(p), under);
+      if (car(p) != nullptr && l == nullptr) return nullptr;
+      node_ptr r = strip_next(st, nodes, cdr(p), under);
+      if (cdr(p) != nullptr && r == nullptr) return nullptr;
+      return NodeMgr_find_node(nodes, node_get_type(p), l, r);
+    }
+    default: return nullptr;
+  }
+}
+
+bool reads_inputs(SymbTable_ptr st, node_ptr p) {
+  Set_t inputs = Formula_GetDependenciesByType(st, p, nullptr, VFT_INPUT, false);
+  const bool yes = !Set_IsEmpty(inputs);
+  Set_ReleaseSet(inputs);
+  return yes;
+}
+
+node_ptr next_of_inputs_as_x(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr f) {
+  if (f == nullptr) return f;
+  switch (node_get_type(f)) {
+    case EQUAL: case NOTEQUAL: case LT: case LE: case GT: case GE: {
+      // A comparison of next values only, such as next(i) = FALSE.
+      bool under = false;
+      node_ptr p = strip_next(st, nodes, f, &under);
+      if (p != nullptr && under && reads_inputs(st, p)) return NodeMgr_find_node(nodes, OP_NEXT, p, nullptr);
+      return f;
+    }
+    case NEXT: return reads_inputs(st, car(f)) ? NodeMgr_find_node(nodes, OP_NEXT, car(f), nullptr) : f;
+    case CONTEXT:
+      return NodeMgr_find_node(nodes, CONTEXT, car(f), next_of_inputs_as_x(st, nodes, cdr(f)));
+    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL:
+    case OP_ONCE:
+      return NodeMgr_find_node(nodes, node_get_type(f), next_of_inputs_as_x(st, nodes, car(f)), cdr(f));
+    case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: case UNTIL: case RELEASES: case SINCE:
+    case TRIGGERED:
+      return NodeMgr_find_node(nodes, node_get_type(f), next_of_inputs_as_x(st, nodes, car(f)),
+                               next_of_inputs_as_x(st, nodes, cdr(f)));
+    default: return f;
+  }
+}
+
 }  // namespace
+
+node_ptr Wff_next_of_inputs_as_x(SymbTable_ptr st, node_ptr f) {
+  return next_of_inputs_as_x(st, (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR),
+                             f);
+}
 
 int master_wff_rewriter_rewrite_formula(MasterWffRewriter_ptr self, int method, SymbLayer_ptr layer,
                                         FlatHierarchy_ptr outfh, node_ptr* expr, int spec_type,
@@ -451,6 +525,11 @@ Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int metho
   ExprMgr_ptr exprs = expr_of(env);
   if (!MasterWffRewriter_is_rewriting_needed(self, st, kind, f, nullptr))
     return Pair_create(f, (void*)(intptr_t)type);
+  if (type == LTLSPEC) {
+    node_ptr expanded = Compile_FlattenSexpExpandDefine(st, f, nullptr);
+    node_ptr x = next_of_inputs_as_x(st, nodes_of(env), expanded);
+    if (x != expanded) f = x;
+  }
 
   if (kind == WFF_REWRITER_LTL_2_INVAR && type != INVARSPEC) {
     const int s = shape(st, f, nullptr, false);

@@ -74,6 +74,12 @@ bool MasterWffRewriter_is_rewriting_needed(MasterWffRewriter_ptr self, SymbTable
                                            node_ptr expr, node_ptr context);
 // A new Pair (rewritten expression, specification type as an integer), owned
 // by the caller; NULL for a NULL expression.
+// An LTL formula (flattened, defines expanded) with next(p) written X p for
+// every predicate p over input variables whose variables are all read
+// under next(): the next value of an input is the input of the following
+// step, which one-step encodings reach only through X.
+node_ptr Wff_next_of_inputs_as_x(SymbTable_ptr st, node_ptr f);
+
 Pair_ptr MasterWffRewriter_rewrite_formula(MasterWffRewriter_ptr self, int method, int kind,
                                            SymbLayer_ptr layer, FlatHierarchy_ptr outfh,
                                            node_ptr expr, int spec_type, bool init_value,

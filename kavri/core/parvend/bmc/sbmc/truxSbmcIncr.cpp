@@ -210,6 +210,23 @@ struct Run {
                               &map);
     trux_sbmc_find_relevant_vars(env, vars, fsm, formula);
     const bool next_atoms = trux_sbmc_info_map_reads_next(map);
+    // The step after the last one, at L, is the step the loop returns to:
+    // so is its input, for a formula that reads an input's next value
+    // (next(i) = FALSE at the last step is about the input at the loop's
+    // start, not a free value).
+    NodeList_ptr loop_vars = NodeList_copy(trans);
+    struct ListGuard {
+      NodeList_ptr list;
+      ~ListGuard() { NodeList_destroy(list); }
+    } loop_vars_guard{loop_vars};
+    if (next_atoms) {
+      NodeList_ptr inputs = trux_sbmc_state_vars_get_formula_input_vars(vars);
+      NODE_LIST_FOREACH(inputs, it)
+      {
+        void* v = NodeList_get_elem_at(inputs, it);
+        if (!NodeList_belongs_to(loop_vars, v)) NodeList_append(loop_vars, v);
+      }
+    }
     if (vb(5)) trux_sbmc_state_vars_print(vars, Logger_get_stream(logger));
     node_ptr LE = at(trux_sbmc_state_vars_get_LoopExists_var(vars), trux_sbmc_L_state());
     node_ptr LS = trux_sbmc_state_vars_get_LastState_var(vars);
@@ -251,7 +268,7 @@ struct Run {
         // Atoms over the next state read the state after step k at L, the
         // step the loop returns to.
         for (int j = first_new > 0 ? first_new : 1; j <= k; ++j) {
-          force(ExprMgr_implies(x, l(j), trux_sbmc_equal_vectors_formula(enc, trans, trux_sbmc_L_state(),
+          force(ExprMgr_implies(x, l(j), trux_sbmc_equal_vectors_formula(enc, loop_vars, trux_sbmc_L_state(),
                                                                          trux_sbmc_real_k((unsigned)j))));
         }
       }

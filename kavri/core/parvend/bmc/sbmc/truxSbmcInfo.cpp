@@ -27,6 +27,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -181,6 +182,13 @@ node_ptr trux_sbmc_make_boolean_formula(TarvoEnv_ptr env, Prop_ptr prop)
   node_ptr core = Prop_get_expr_core(prop);
   node_ptr flat = core != nullptr && node_get_type(core) == CONTEXT ? Compile_FlattenSexp(st, cdr(core), car(core))
                                                                     : Compile_FlattenSexp(st, core, nullptr);
+  // next() of an input predicate as X: the encoding's next-state atoms
+  // cover state variables only.
+  {
+    node_ptr expanded = Compile_FlattenSexpExpandDefine(st, flat, nullptr);
+    node_ptr x = Wff_next_of_inputs_as_x(st, expanded);
+    if (x != expanded) flat = x;
+  }
   node_ptr f = Wff_make_not(nodes, flat);
   node_ptr kept = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm));
   for (node_ptr j = kept; j != nullptr; j = cdr(j)) {
