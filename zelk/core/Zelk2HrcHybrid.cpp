@@ -117,7 +117,9 @@ class HybridSystem {
       }
       tableau(t.c, t.q, rest);
     }
-    for (const Pending& t : moving_) moving_main_.emplace_back(t.c, expand(contextualize(t.c, t.q, plain(t.formula))));
+    for (const Pending& t : moving_) {
+      moving_main_.emplace_back(t.c, event_clocks(t.c, expand(contextualize(t.c, t.q, plain(t.formula)))));
+    }
     {
       std::vector<StepFormula> steps;
       for (StepFormula& f : step_formulas_) {
@@ -126,6 +128,16 @@ class HybridSystem {
           steps.push_back(f);
         } catch (NotAStep&) {
           moving_main_.emplace_back(f.c, find(OP_GLOBAL, f.body, nullptr));  // f.body is in main's names
+        }
+      }
+      // The meanings of the event clocks, constraints of every step too.
+      for (const auto& [c, body] : clock_meanings_) {
+        StepFormula m{c, nullptr, body, false, true};
+        try {
+          prepare_step_formula(m);
+          steps.push_back(m);
+        } catch (NotAStep&) {
+          moving_main_.emplace_back(c, find(OP_GLOBAL, body, nullptr));
         }
       }
       step_formulas_ = steps;
@@ -143,7 +155,7 @@ class HybridSystem {
       }
       DravinHrcNode_add_flow_expr(env_module_, flow);
     }
-    if (!rates_.empty()) refuse_contracts_over_derivatives(ZelkSpec_get_system_component(spec_));
+    refuse_contracts_reading_apart(ZelkSpec_get_system_component(spec_));
     // Compassion pairs, once the network is known: their conditions are
     // read at the network's states as the contracts read them.
     for (const Compassion& k : compassion_) compassion(k);
@@ -599,9 +611,9 @@ class HybridSystem {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
          ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
-         "events and inputs, relations between values that move with time (not between Boolean ones) and "
-         "relations over derivatives of sums of variables (beside numbers and values held while time passes), "
-         "without event clocks\n");
+         "events and inputs, relations between values that move with time (not between Boolean ones), "
+         "relations over derivatives of sums of variables (beside numbers and values held while time passes) "
+         "and comparisons of event clocks over formulas without temporal operators\n");
   }
 
   // Whether `e`, a formula over c's symbols, reads an event.
@@ -643,6 +655,7 @@ class HybridSystem {
     node_ptr q;
     node_ptr body;  // f, in c's names, then in main's
     bool past;
+    bool in_main = false;  // body given in main's names
   };
   std::vector<StepFormula> step_formulas_;
 
@@ -791,7 +804,7 @@ class HybridSystem {
   // value must stay still while time passes.
   void prepare_step_formula(StepFormula& f)
   {
-    f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    if (!f.in_main) f.body = event_clocks(f.c, expand(contextualize(f.c, f.q, plain(f.body))));
     f.q = nullptr;
     // Depth under X and next(), and under Y and Z.
     int next_depth = 0, previous_depth = 0;
@@ -1073,21 +1086,79 @@ class HybridSystem {
     look(HrcNode_get_defines_iter(m));
     return found;
   }
-  // The contracts of the system read their own derivatives at discrete
-  // steps, which the flows bind but the network does not share with the
-  // constraints: refused beside derivatives of constraints.
-  void refuse_contracts_over_derivatives(ZelkComponent_ptr top)
+  // The contracts of the system read derivatives at discrete steps, and
+  // event clocks, of their own, which the network does not share with those
+  // of the constraints (the flows bind the derivatives, the meanings the
+  // clocks, but neither alone fixes them): refused beside derivatives or
+  // event clocks of constraints.
+  void refuse_contracts_reading_apart(ZelkComponent_ptr top)
   {
+    std::set<node_ptr> clocks;
+    for (const auto& [key, x] : clocks_) clocks.insert(norm(x));
+    bool rates = false;
+    for (const auto& [v, r] : rates_) rates = rates || clocks.count(v) == 0;
+    if (!rates && clocks.empty()) return;
     Olist_ptr contracts = ZelkComponent_get_contract_list(top);
     for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ZelkContract_ptr)Oiter_element(it);
-      if (!reads_der(ZelkContract_get_norm_guarantee(k))) continue;
-      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads derivatives, and so does "
-           "a constraint or temporal connection: a hybrid system implementation writes derivatives of constraints "
-           "only beside contracts of the system without derivatives (at a discrete step the contract would read "
-           "derivatives of its own, apart from those of the constraint)\n");
+      node_ptr g = ZelkContract_get_norm_guarantee(k);
+      const char* what = rates && reads_der(g) ? "derivatives" : !clocks.empty() && reads_clock(g) ? "event clocks" : nullptr;
+      if (what == nullptr) continue;
+      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads " + what +
+           ", and so does a constraint or temporal connection: a hybrid system implementation writes derivatives "
+           "and event clocks of constraints only beside contracts of the system without them (the contract would "
+           "read values of its own, apart from those of the constraint)\n");
     }
   }
+
+  /* ------------------------------------------------ event clocks */
+  // An event clock is read as the checks read it: one clock per event
+  // formula f (in main's names) and operator, a variable of the extra
+  // process without dynamics; every comparison time_until(f) op k becomes
+  // (x op k) & x >= 0, and the clock is held to its meaning by a constraint
+  // of every step: a value below 0 stands for none and is -1; time_until's
+  // clock falls at rate 1 where defined, is 0 where f holds and jumps only
+  // where f holds; time_since's clock starts undefined, rises at rate 1
+  // where defined, restarts at 0 after f and jumps only where f holds.
+  static bool is_clock(int t) { return t == HRELTL_TIME_UNTIL || t == HRELTL_TIME_SINCE; }
+  static bool reads_clock(node_ptr e) { return contains(e, is_clock); }
+  std::map<std::pair<int, node_ptr>, node_ptr> clocks_;  // (operator, f) -> env.x
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> clock_meanings_;  // always bodies, in main's names
+  node_ptr event_clocks(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || !reads_clock(e)) return e;
+    const int k = node_get_type(e);
+    if (is_relation(e) && car(e) != nullptr && is_clock(node_get_type(car(e)))) {
+      if (reads_clock(cdr(e))) refuse_formula(c, e, "a comparison between event clocks");
+      node_ptr x = clock_of(c, node_get_type(car(e)), car(car(e)));
+      return find(AND, find(k, x, cdr(e)), find(GE, x, number(0)));
+    }
+    if (is_clock(k) || is_relation(e)) refuse_formula(c, e, "an event clock that is not the left side of a comparison");
+    return NodeMgr_new_lined_node(nodes_, k, event_clocks(c, car(e)), event_clocks(c, cdr(e)), node_get_lineno(e));
+  }
+  node_ptr clock_of(ZelkComponent_ptr c, int kind, node_ptr f)
+  {
+    if (contains(f, [](int t) { return is_time_op(t) && t != NEXT; }) || reads_der(f) || reads_clock(f)) {
+      refuse_formula(c, f, "an event clock over a formula with temporal operators, derivatives or event clocks");
+    }
+    const auto key = std::make_pair(kind, norm(f));
+    auto it = clocks_.find(key);
+    if (it != clocks_.end()) return it->second;
+    const bool until = kind == HRELTL_TIME_UNTIL;
+    node_ptr x = env_continuous((until ? "__until_" : "__since_") + std::to_string(clocks_.size()));
+    clocks_[key] = x;
+    node_ptr none = number(-1), zero = number(0);
+    auto imp = [&](node_ptr a, node_ptr b) { return find(IMPLIES, a, b); };
+    node_ptr der = find(HRELTL_DER, x, nullptr);
+    node_ptr undefined = imp(find(LT, x, zero), find(EQUAL, x, none));
+    node_ptr rate = imp(find(GE, x, zero), find(EQUAL, der, number(until ? -1 : 1)));
+    node_ptr at = until ? imp(f, find(EQUAL, x, zero)) : imp(f, find(EQUAL, find(NEXT, x, nullptr), zero));
+    node_ptr jumps = imp(find(NOTEQUAL, find(NEXT, x, nullptr), x), f);
+    clock_meanings_.emplace_back(c, find(AND, undefined, find(AND, rate, find(AND, at, jumps))));
+    if (!until) HrcNode_add_init_expr(HRC_NODE(main_), find(EQUAL, x, none));
+    return x;
+  }
+
   static bool is_number_node(node_ptr n)
   {
     if (n == nullptr) return false;

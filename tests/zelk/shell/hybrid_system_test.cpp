@@ -788,9 +788,9 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     EXPECT_TRUE(over) << out;
   }
   // Refused: a rate bounded by a value that moves with time, a derivative
-  // beside next(), a product of derivatives; a derivative beside a
-  // contract of the system that reads derivatives, which would read its
-  // own at discrete steps.
+  // beside next(), a product of derivatives; a derivative or an event
+  // clock beside a contract of the system that reads them, which would
+  // read its own.
   struct Refused {
     const char* constraint;
     const char* contract;
@@ -801,6 +801,9 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       {"always (der(level) * der(level) <= 1)", "", "a product of derivatives"},
       {"always (der(level) <= 1)", "  CONTRACT rate assume : TRUE; guarantee : always (der(level) >= 0);\n",
        "the contract rate of the system reads derivatives"},
+      {"always (cmd -> time_since(go) <= 2)",
+       "  CONTRACT stamp assume : TRUE; guarantee : always (cmd or time_since(go) <= 3);\n",
+       "the contract stamp of the system reads event clocks"},
   };
   for (const Refused& k : refusals) {
     SCOPED_TRACE(k.constraint);
