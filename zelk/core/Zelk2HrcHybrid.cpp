@@ -118,7 +118,8 @@ class HybridSystem {
       tableau(t.c, t.q, rest);
     }
     for (const Pending& t : moving_) {
-      moving_main_.emplace_back(t.c, event_clocks(t.c, expand(contextualize(t.c, t.q, plain(t.formula)))));
+      node_ptr f = boolean_relations(expand(contextualize(t.c, t.q, plain(t.formula))));
+      moving_main_.emplace_back(t.c, event_clocks(t.c, f));
     }
     {
       std::vector<StepFormula> steps;
@@ -611,7 +612,8 @@ class HybridSystem {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
          ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
-         "events and inputs, relations between values that move with time (not between Boolean ones), "
+         "events and inputs, relations between values that move with time (between Boolean ones, = and != of "
+         "relations and connectives), "
          "relations over derivatives of sums of variables (beside numbers and values held while time passes) "
          "and comparisons of event clocks over formulas without temporal operators\n");
   }
@@ -804,7 +806,7 @@ class HybridSystem {
   // value must stay still while time passes.
   void prepare_step_formula(StepFormula& f)
   {
-    if (!f.in_main) f.body = event_clocks(f.c, expand(contextualize(f.c, f.q, plain(f.body))));
+    if (!f.in_main) f.body = event_clocks(f.c, boolean_relations(expand(contextualize(f.c, f.q, plain(f.body)))));
     f.q = nullptr;
     // Depth under X and next(), and under Y and Z.
     int next_depth = 0, previous_depth = 0;
@@ -1111,6 +1113,36 @@ class HybridSystem {
     }
   }
 
+  // On Boolean values a relation = or != is <-> or xor: a relation between
+  // Boolean values that move with time then reads each of them as the
+  // contracts do (a relation over values that move with time, with its
+  // continuity constraints), as the checks read the defines behind such
+  // values. Other relations over Boolean values (between conditional
+  // expressions, say) are left as they are.
+  static bool is_boolean_term(node_ptr e)
+  {
+    if (e == nullptr) return false;
+    switch (node_get_type(e)) {
+      case TRUEEXP: case FALSEEXP: return true;
+      default: return is_connective(e) || is_relation(e);
+    }
+  }
+  node_ptr boolean_relations(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    const int k = node_get_type(e);
+    if (k == ATOM || k == DOT || k == ARRAY) return e;
+    node_ptr a = boolean_relations(car(e)), b = boolean_relations(cdr(e));
+    // (A relation over next values or inputs holds at discrete steps only,
+    // as a whole: it stays.)
+    if ((k == EQUAL || k == NOTEQUAL) && (is_boolean_term(a) || is_boolean_term(b)) &&
+        !contains(e, [](int t) { return t == NEXT; }) && !reads_main_input(e) && !reads_der(e)) {
+      return find(k == EQUAL ? IFF : XOR, a, b);
+    }
+    if (a == car(e) && b == cdr(e)) return e;
+    return NodeMgr_new_lined_node(nodes_, k, a, b, node_get_lineno(e));
+  }
+
   /* ------------------------------------------------ event clocks */
   // An event clock is read as the checks read it: one clock per event
   // formula f (in main's names) and operator, a variable of the extra
@@ -1310,7 +1342,7 @@ class HybridSystem {
       return;
     }
     if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
-    const Encoded p = encode(k.c, expand(k.p)), r = encode(k.c, expand(k.r));
+    const Encoded p = encode(k.c, boolean_relations(expand(k.p))), r = encode(k.c, boolean_relations(expand(k.r)));
     node_ptr w = fresh_bit();
     moving_trans_.push_back(find(IMPLIES, w, find(NEXT, w, nullptr)));
     moving_trans_.push_back(find(IMPLIES, w, find(NOT, p.e, nullptr)));

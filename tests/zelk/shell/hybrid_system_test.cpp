@@ -818,6 +818,50 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   }
 }
 
+// A relation between Boolean values that move with time (the gauge's alarm
+// above 5 and a define of the level above 2) reads each of them as the
+// contracts do: the level never lies in (2, 5], so it stops at 2 at the
+// latest, and the command is released again and again; the counterexample
+// of the bound below 2 keeps the relation and the tank's rate.
+TEST(HybridSystemImplementation, RelationsBetweenBooleanValuesThatMoveWithTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/plant.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT upto2 assume : TRUE; guarantee : always (level <= 2);\n"
+         "  CONTRACT below2 assume : TRUE; guarantee : always (level < 2);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
+         " REFINEMENT\n  DEFINE high := level > 2;\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := cmd;\n"
+         "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
+         "  CONSTRAINT always (alarm = high);\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  const std::string out =
+      run_script(dir.path, "zelk_check_composite_impl -i plant.jov -m plant.map -R -M -s plant.lumo\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 3u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[2].verdict, "OK") << out;
+  ASSERT_EQ(r[1].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[1].text);
+  ASSERT_FALSE(run.states.empty()) << out;
+  bool reached = false;
+  for (size_t i = 0; i < run.states.size(); ++i) {
+    const double l = run.states[i].at("t.c.level");
+    EXPECT_FALSE(l > 2 + 1e-9 && l <= 5 + 1e-9) << "state " << i + 1 << "\n" << out;
+    reached = reached || l >= 2 - 1e-9;
+    if (i == 0) continue;
+    const auto& b = run.states[i - 1];
+    EXPECT_TRUE(near(l - b.at("t.c.level"), b.at("cmd") != 0 ? run.deltas[i] : 0)) << "rate at state " << i + 1;
+  }
+  EXPECT_TRUE(reached) << out;
+}
+
 // A composite behaviour joins main: its variable follows the command one
 // step late (main's transitions constrain every step of the network), and
 // the valve reads it. The level cannot rise before the command was given;
