@@ -862,6 +862,74 @@ TEST(HybridSystemImplementation, RelationsBetweenBooleanValuesThatMoveWithTime)
   EXPECT_TRUE(reached) << out;
 }
 
+// Constraints over rates, events (inside relations) and event clocks, drawn
+// at random, on the tank: wherever the monolithic check of the written
+// network gives a verdict, it is that of the refinement by the tank's exact
+// contract (its level starts at 0, moves at the rate of its flow and jumps
+// at no discrete step).
+TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheRefinement)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  auto atom = [&]() -> std::string {
+    const std::string n = std::to_string(pick(1, 3));
+    const char* relations[] = {"<=", ">=", "<", ">", "="};
+    switch (pick(0, 5)) {
+      case 0: return "der(level) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(0, 1));
+      case 1: return "level " + std::string(relations[pick(0, 3)]) + " " + n;
+      case 2: return "cmd";
+      case 3: return pick(0, 1) == 0 ? "(go = cmd)" : "(go != cmd)";
+      case 4: return "time_since(go) <= " + n;
+      default: return "time_until(go) <= " + n;
+    }
+  };
+  auto literal = [&]() { return pick(0, 2) == 0 ? "not (" + atom() + ")" : atom(); };
+  const char* contracts[] = {"always (level <= 2)", "always (level > 0 -> in the past cmd)", "always (not cmd)"};
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
+  int decided = 0;
+  for (int round = 0; round < 6; ++round) {
+    const char* joins[] = {" -> ", " or ", " and "};
+    const std::string body = "(" + literal() + joins[pick(0, 2)] + literal() + ")";
+    const std::string shapes[] = {"always " + body, "always (in the future " + body + ")", "always (cmd -> " + body + ")"};
+    const std::string constraint = shapes[pick(0, 2)];
+    SCOPED_TRACE(constraint);
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
+                    "  OUTPUT PORT level : continuous;\n";
+    for (int k = 0; k < 3; ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+         "  CONSTRAINT " + constraint + ";\n";
+    for (int k = 0; k < 3; ++k) t += "  CONTRACT k" + std::to_string(k) + " REFINEDBY t.exact;\n";
+    t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> der(level) = 1) and "
+         "(not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
+    std::ofstream(dir.path + "/s.jov") << t;
+    const std::string refinement = run_script(dir.path, "zelk_check_refinement -i s.jov\nquit\n");
+    std::vector<std::string> expected;
+    for (size_t pos = 0; (pos = refinement.find("Checking the correct implementation of", pos)) != std::string::npos;) {
+      const size_t open = refinement.find("[", pos);
+      ASSERT_NE(open, std::string::npos) << refinement;
+      expected.push_back(refinement.compare(open, 7, "[NOT OK") == 0 ? "NOT OK" : "OK");
+      pos = open;
+    }
+    ASSERT_EQ(expected.size(), 3u) << refinement;
+    const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 3u) << out;
+    for (int k = 0; k < 3; ++k) {
+      if (r[k].verdict == "BOUNDED OK") continue;  // no verdict: no lasso shows the answer
+      EXPECT_EQ(r[k].verdict, expected[k]) << contracts[k] << "\n" << out << refinement;
+      ++decided;
+    }
+  }
+  EXPECT_GE(decided, 12);
+}
+
 // A composite behaviour joins main: its variable follows the command one
 // step late (main's transitions constrain every step of the network), and
 // the valve reads it. The level cannot rise before the command was given;
