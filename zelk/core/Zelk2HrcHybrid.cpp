@@ -1035,7 +1035,8 @@ class HybridSystem {
     if (it != rates_.end()) return it->second;
     node_ptr r = env_continuous("__rate_" + std::to_string(rates_.size()));
     rates_[norm(v)] = r;
-    if (node_get_type(v) == DOT) bind_by_flow(norm(car(v)));
+    node_ptr name = head_name(v);  // an element: its array
+    if (name != nullptr && node_get_type(name) == DOT) bind_by_flow(norm(car(name)));
     return r;
   }
   // The flow of process p at discrete steps, over the derivatives read
