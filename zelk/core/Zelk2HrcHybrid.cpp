@@ -1535,19 +1535,21 @@ class HybridSystem {
           return !continuous;
         }
         if (declared(HrcNode_get_input_variables_iter(module), continuous)) return unreadable();
-        if (m == nullptr && node_get_type(e) == DOT) {
-          // A symbol of a process: its module, the process's actuals.
+        node_ptr h = head_name(e);
+        if (m == nullptr && node_get_type(h) == DOT) {
+          // A symbol of a process (or an element of one): its module, the
+          // process's actuals.
           for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
-            if (norm(HrcNode_get_instance_name(child)) != norm(car(e))) continue;
+            if (norm(HrcNode_get_instance_name(child)) != norm(car(h))) continue;
             std::map<node_ptr, node_ptr> values;
             Oiter f = HrcNode_get_formal_parameters_iter(child);
             Oiter a = HrcNode_get_actual_parameters_iter(child);
             for (; !Oiter_is_end(f) && !Oiter_is_end(a); f = Oiter_next(f), a = Oiter_next(a)) {
               values[norm(car((node_ptr)Oiter_element(f)))] = car((node_ptr)Oiter_element(a));
             }
-            return held(cdr(e), child, values, depth + 1);
+            return held(h == e ? cdr(e) : with_head(e, cdr(h)), child, values, depth + 1);
           }
-          if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
+          if (env_module_ != nullptr && norm(car(h)) == env_instance_) return false;
         }
         // An array shown element by element: every element.
         bool elements = false, all_held = true;
