@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/hreltl/hreltlSymbols.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
 #include "dravin/core/network/DravinNetworkMatrix.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -116,7 +117,10 @@ class HybridSystem {
       }
       tableau(t.c, t.q, rest);
     }
-    for (const Pending& t : moving_) moving_main_.emplace_back(t.c, expand(contextualize(t.c, t.q, plain(t.formula))));
+    for (const Pending& t : moving_) {
+      node_ptr f = boolean_relations(expand(contextualize(t.c, t.q, plain(t.formula))));
+      moving_main_.emplace_back(t.c, event_clocks(t.c, f));
+    }
     {
       std::vector<StepFormula> steps;
       for (StepFormula& f : step_formulas_) {
@@ -127,27 +131,35 @@ class HybridSystem {
           moving_main_.emplace_back(f.c, find(OP_GLOBAL, f.body, nullptr));  // f.body is in main's names
         }
       }
+      // The meanings of the event clocks, constraints of every step too.
+      for (const auto& [c, body] : clock_meanings_) {
+        StepFormula m{c, nullptr, body, false, true};
+        try {
+          prepare_step_formula(m);
+          steps.push_back(m);
+        } catch (NotAStep&) {
+          moving_main_.emplace_back(c, find(OP_GLOBAL, body, nullptr));
+        }
+      }
       step_formulas_ = steps;
     }
     for (const auto& [c, f] : moving_main_) moving_tableau(c, f);
-    if (!rising_.empty()) {
+    if (!rising_.empty() || clock_ != nullptr) {
       node_ptr flow = nullptr;
       for (node_ptr v : rising_) {
         node_ptr r = find(GE, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, v, nullptr, 0), number(0));
         flow = flow == nullptr ? r : find(AND, flow, r);
       }
+      if (clock_ != nullptr) {
+        node_ptr r = find(EQUAL, NodeMgr_new_lined_node(nodes_, DRAVIN_DER, cdr(clock_), nullptr, 0), number(1));
+        flow = flow == nullptr ? r : find(AND, flow, r);
+      }
       DravinHrcNode_add_flow_expr(env_module_, flow);
     }
-    // The monitors of compassion pairs read their conditions at the
-    // network's states, as the contracts read hybrid traces only for values
-    // that stay still while time passes.
-    for (const auto& [c, e] : compassion_conditions_) {
-      if (!held(e, nullptr, {})) {
-        fail("Error: the compassion condition " + text(e) + " of component " + text(ZelkComponent_get_name(c)) +
-             " changes while time passes: a hybrid system implementation writes compassion over values that do "
-             "not change while time passes\n");
-      }
-    }
+    refuse_contracts_reading_apart(ZelkSpec_get_system_component(spec_));
+    // Compassion pairs, once the network is known: their conditions are
+    // read at the network's states as the contracts read them.
+    for (const Compassion& k : compassion_) compassion(k);
     add_fairness();
     if (env_module_ != nullptr) {
       HrcNode_set_instance_name(HRC_NODE(env_module_), env_instance_);
@@ -577,23 +589,11 @@ class HybridSystem {
     each(HrcNode_get_invar_exprs_iter(b), [&](node_ptr e) { HrcNode_add_invar_expr(m, cx(e)); });
     each(HrcNode_get_trans_exprs_iter(b), [&](node_ptr e) { HrcNode_add_trans_expr(m, cx(e)); });
     each(HrcNode_get_justice_exprs_iter(b), [&](node_ptr e) { fairness_.push_back(cx(e)); });
-    // A compassion pair (p, r), infinitely many p only with infinitely
-    // many r, is read through a monitor w of main that, once set, stays set
-    // and keeps p false: the justice condition w | r then holds exactly on
-    // the runs on which p stops for ever (w set from then on) or r recurs.
-    // The network has no compassion of its own.
     each(HrcNode_get_compassion_exprs_iter(b), [&](node_ptr pair) {
       if (pair == nullptr || node_get_type(pair) != CONS || car(pair) == nullptr || cdr(pair) == nullptr) {
         fail("Error: the behaviour of component " + cname + " has a compassion constraint that is not a pair\n");
       }
-      node_ptr p = cx(car(pair)), r = cx(cdr(pair));
-      node_ptr w = under(q, atom(("__compassion_" + std::to_string(compassion_count_++)).c_str()));
-      HrcNode_add_state_variable(m, cons(w, find(BOOLEAN, nullptr, nullptr)));
-      HrcNode_add_trans_expr(m, find(IMPLIES, w, find(NEXT, w, nullptr)));
-      HrcNode_add_invar_expr(m, find(IMPLIES, w, find(NOT, p, nullptr)));
-      fairness_.push_back(find(OR, w, r));
-      compassion_conditions_.emplace_back(c, p);
-      compassion_conditions_.emplace_back(c, r);
+      compassion_.push_back({c, q, cx(car(pair)), cx(cdr(pair))});
     });
   }
 
@@ -612,8 +612,10 @@ class HybridSystem {
     fail("Error: the constraint or temporal connection of component " + text(ZelkComponent_get_name(c)) +
          " reads " + text(what) + ", " + why +
          ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
-         "events (not inside relations) and relations between values that move with time (not between Boolean "
-         "ones), without derivatives and event clocks\n");
+         "events and inputs, relations between values that move with time (between Boolean ones, = and != of "
+         "relations and connectives), "
+         "relations over derivatives of sums of variables (beside numbers and values held while time passes) "
+         "and comparisons of event clocks over formulas without temporal operators\n");
   }
 
   // Whether `e`, a formula over c's symbols, reads an event.
@@ -655,6 +657,7 @@ class HybridSystem {
     node_ptr q;
     node_ptr body;  // f, in c's names, then in main's
     bool past;
+    bool in_main = false;  // body given in main's names
   };
   std::vector<StepFormula> step_formulas_;
 
@@ -803,7 +806,7 @@ class HybridSystem {
   // value must stay still while time passes.
   void prepare_step_formula(StepFormula& f)
   {
-    f.body = expand(contextualize(f.c, f.q, plain(f.body)));
+    if (!f.in_main) f.body = event_clocks(f.c, boolean_relations(expand(contextualize(f.c, f.q, plain(f.body)))));
     f.q = nullptr;
     // Depth under X and next(), and under Y and Z.
     int next_depth = 0, previous_depth = 0;
@@ -824,11 +827,17 @@ class HybridSystem {
         if (f.past ? previous_depth == 0 : next_depth > 0) refuse_step(f.c, e, "an event");
         return;
       }
+      if (reads_der(e) || (is_relation(e) && reads_main_input(e) && !contains(e, [](int t) { return t == NEXT; }))) {
+        // A relation over derivatives or inputs: read at the step from the
+        // state, as an event.
+        if (f.past ? previous_depth == 0 : next_depth > 0) refuse_step(f.c, e, "a value of the step");
+        node_ptr z = find(TRUEEXP, nullptr, nullptr);
+        (void)(reads_der(e) ? rate_relation(f.c, e, z) : input_relation(f.c, e, z));
+        return;
+      }
       if (contains(e, [](int t) { return t == NEXT; })) {
-        unreadable_ = false;
-        if (!held(e, nullptr, {}) && unreadable_) {
-          refuse_formula(f.c, e,
-                         "which reads an input variable, a derivative, an event clock or a value inside a process");
+        if (!readable(e)) {
+          refuse_formula(f.c, e, "which reads a derivative, an event clock or a value inside a process");
         }
         return;
       }
@@ -949,17 +958,16 @@ class HybridSystem {
     if (contains(e, [](int k) { return is_time_op(k) && k != NEXT; })) {
       refuse_formula(c, e, "a temporal operator inside a value");
     }
+    if (reads_der(e)) return {rate_relation(c, e, discrete_), true};
     if (contains(e, [](int k) { return k == NEXT; })) {
       // A relation over next values: over a discrete step.
       if (!is_relation(e) || contains(car(e), is_time_op) != contains(car(e), [](int k) { return k == NEXT; })) {
         refuse_formula(c, e, "next() inside an expression that is not a relation");
       }
-      unreadable_ = false;
-      if (!held(e, nullptr, {}) && unreadable_) {
-        refuse_formula(c, e, "which reads an input variable, a derivative, an event clock or a value inside a process");
-      }
-      return {find(AND, discrete_, e), true};
+      return {input_relation(c, e, discrete_), true};
     }
+    // A relation over an input: over a discrete step too.
+    if (is_relation(e) && reads_main_input(e)) return {input_relation(c, e, discrete_), true};
     continuity(c, e);
     return {e, false};
   }
@@ -992,6 +1000,356 @@ class HybridSystem {
     if (time_point_ == nullptr) time_point_ = rising_bit("__time_point");
   }
 
+  /* ------------------------------------------------ derivatives */
+  // A relation over derivatives is read as the contracts read it on the
+  // network's steps. Over a timed step each der(x) is the change of x over
+  // the step and every term without derivative is multiplied by the step's
+  // length, which a clock of the extra process measures (rate 1 while time
+  // passes, reset at will at its discrete steps); the terms without
+  // derivative must stay still while time passes, so that the change over
+  // the step is the integral of a rate that the relation bounds all along
+  // it. At a discrete step der(x) is a value that the flow of x's process
+  // allows there, one per variable and step (a variable of the extra
+  // process without dynamics, free at every step: the extra process takes
+  // every discrete step), shared by the relations of that step.
+  static bool is_der(int t) { return t == DRAVIN_DER || t == HRELTL_DER; }
+  static bool reads_der(node_ptr e) { return contains(e, is_der); }
+  node_ptr clock_ = nullptr;                  // env.__clock
+  std::map<node_ptr, node_ptr> rates_;       // variable -> its derivative at discrete steps
+  std::set<node_ptr> flows_written_;          // processes whose flow binds those
+  node_ptr env_continuous(const std::string& name)
+  {
+    if (env_module_ == nullptr) env_module_ = DravinHrcNode_create(env_);
+    node_ptr v = atom(name.c_str());
+    HrcNode_add_state_variable(HRC_NODE(env_module_), cons(v, find(CONTINUOUS, nullptr, nullptr)));
+    return find(DOT, env_instance_, v);
+  }
+  node_ptr step_length()
+  {
+    if (clock_ == nullptr) clock_ = env_continuous("__clock");
+    return find(MINUS, find(NEXT, clock_, nullptr), clock_);
+  }
+  node_ptr rate_value(node_ptr v)
+  {
+    auto it = rates_.find(norm(v));
+    if (it != rates_.end()) return it->second;
+    node_ptr r = env_continuous("__rate_" + std::to_string(rates_.size()));
+    rates_[norm(v)] = r;
+    node_ptr name = head_name(v);  // an element: its array
+    if (name != nullptr && node_get_type(name) == DOT) bind_by_flow(norm(car(name)));
+    return r;
+  }
+  // The flow of process p at discrete steps, over the derivatives read
+  // there.
+  void bind_by_flow(node_ptr p)
+  {
+    if (!flows_written_.insert(p).second) return;
+    HrcNode_ptr proc = nullptr;
+    for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
+      if (norm(HrcNode_get_instance_name(child)) == p) proc = child;
+    }
+    if (proc == nullptr) return;
+    std::map<node_ptr, node_ptr> actuals;
+    Oiter f = HrcNode_get_formal_parameters_iter(proc);
+    Oiter a = HrcNode_get_actual_parameters_iter(proc);
+    for (; !Oiter_is_end(f) && !Oiter_is_end(a); f = Oiter_next(f), a = Oiter_next(a)) {
+      actuals[norm(car((node_ptr)Oiter_element(f)))] = car((node_ptr)Oiter_element(a));
+    }
+    std::function<node_ptr(node_ptr)> in_main = [&](node_ptr e) -> node_ptr {
+      if (e == nullptr || is_leaf_node(e)) return e;
+      switch (node_get_type(e)) {
+        case ATOM: {
+          auto it = actuals.find(norm(e));
+          if (it != actuals.end()) return it->second;
+          return declares(proc, norm(e)) ? find(DOT, p, norm(e)) : e;
+        }
+        case DOT: return find(DOT, in_main(car(e)), cdr(e));
+        case DRAVIN_DER: case HRELTL_DER: return rate_value(in_main(car(e)));
+        default: break;
+      }
+      return NodeMgr_new_lined_node(nodes_, node_get_type(e), in_main(car(e)), in_main(cdr(e)), node_get_lineno(e));
+    };
+    if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
+    each(DravinHrcNode_get_flow_exprs_iter(DRAVIN_HRC_NODE(proc)),
+         [&](node_ptr e) { moving_trans_.push_back(find(IMPLIES, discrete_, in_main(e))); });
+  }
+  bool declares(HrcNode_ptr m, node_ptr name)
+  {
+    bool found = false;
+    auto look = [&](Oiter it) {
+      for (; !found && !Oiter_is_end(it); it = Oiter_next(it)) {
+        node_ptr d = car((node_ptr)Oiter_element(it));
+        while (d != nullptr && node_get_type(d) == ARRAY) d = car(d);
+        found = norm(d) == name;
+      }
+    };
+    look(HrcNode_get_state_variables_iter(m));
+    look(HrcNode_get_input_variables_iter(m));
+    look(HrcNode_get_frozen_variables_iter(m));
+    look(HrcNode_get_defines_iter(m));
+    return found;
+  }
+  // The contracts of the system read derivatives at discrete steps, and
+  // event clocks, of their own, which the network does not share with those
+  // of the constraints (the flows bind the derivatives, the meanings the
+  // clocks, but neither alone fixes them): refused beside derivatives or
+  // event clocks of constraints.
+  void refuse_contracts_reading_apart(ZelkComponent_ptr top)
+  {
+    std::set<node_ptr> clocks;
+    for (const auto& [key, x] : clocks_) clocks.insert(norm(x));
+    bool rates = false;
+    for (const auto& [v, r] : rates_) rates = rates || clocks.count(v) == 0;
+    if (!rates && clocks.empty()) return;
+    Olist_ptr contracts = ZelkComponent_get_contract_list(top);
+    for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
+      auto k = (ZelkContract_ptr)Oiter_element(it);
+      node_ptr g = ZelkContract_get_norm_guarantee(k);
+      const char* what = rates && reads_der(g) ? "derivatives" : !clocks.empty() && reads_clock(g) ? "event clocks" : nullptr;
+      if (what == nullptr) continue;
+      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads " + what +
+           ", and so does a constraint or temporal connection: a hybrid system implementation writes derivatives "
+           "and event clocks of constraints only beside contracts of the system without them (the contract would "
+           "read values of its own, apart from those of the constraint)\n");
+    }
+  }
+
+  // On Boolean values a relation = or != is <-> or xor: a relation between
+  // Boolean values that move with time then reads each of them as the
+  // contracts do (a relation over values that move with time, with its
+  // continuity constraints), as the checks read the defines behind such
+  // values. Other relations over Boolean values (between conditional
+  // expressions, say) are left as they are.
+  static bool is_boolean_term(node_ptr e)
+  {
+    if (e == nullptr) return false;
+    switch (node_get_type(e)) {
+      case TRUEEXP: case FALSEEXP: return true;
+      default: return is_connective(e) || is_relation(e);
+    }
+  }
+  node_ptr boolean_relations(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return e;
+    const int k = node_get_type(e);
+    if (k == ATOM || k == DOT || k == ARRAY) return e;
+    node_ptr a = boolean_relations(car(e)), b = boolean_relations(cdr(e));
+    // (A relation over next values or inputs holds at discrete steps only,
+    // as a whole: it stays.)
+    if ((k == EQUAL || k == NOTEQUAL) && (is_boolean_term(a) || is_boolean_term(b)) &&
+        !contains(e, [](int t) { return t == NEXT; }) && !reads_main_input(e) && !reads_der(e)) {
+      return find(k == EQUAL ? IFF : XOR, a, b);
+    }
+    if (a == car(e) && b == cdr(e)) return e;
+    return NodeMgr_new_lined_node(nodes_, k, a, b, node_get_lineno(e));
+  }
+
+  /* ------------------------------------------------ event clocks */
+  // An event clock is read as the checks read it: one clock per event
+  // formula f (in main's names) and operator, a variable of the extra
+  // process without dynamics; every comparison time_until(f) op k becomes
+  // (x op k) & x >= 0, and the clock is held to its meaning by a constraint
+  // of every step: a value below 0 stands for none and is -1; time_until's
+  // clock falls at rate 1 where defined, is 0 where f holds and jumps only
+  // where f holds; time_since's clock starts undefined, rises at rate 1
+  // where defined, restarts at 0 after f and jumps only where f holds.
+  static bool is_clock(int t) { return t == HRELTL_TIME_UNTIL || t == HRELTL_TIME_SINCE; }
+  static bool reads_clock(node_ptr e) { return contains(e, is_clock); }
+  std::map<std::pair<int, node_ptr>, node_ptr> clocks_;  // (operator, f) -> env.x
+  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> clock_meanings_;  // always bodies, in main's names
+  node_ptr event_clocks(ZelkComponent_ptr c, node_ptr e)
+  {
+    if (e == nullptr || !reads_clock(e)) return e;
+    const int k = node_get_type(e);
+    if (is_relation(e) && car(e) != nullptr && is_clock(node_get_type(car(e)))) {
+      if (reads_clock(cdr(e))) refuse_formula(c, e, "a comparison between event clocks");
+      node_ptr x = clock_of(c, node_get_type(car(e)), car(car(e)));
+      return find(AND, find(k, x, cdr(e)), find(GE, x, number(0)));
+    }
+    if (is_clock(k) || is_relation(e)) refuse_formula(c, e, "an event clock that is not the left side of a comparison");
+    return NodeMgr_new_lined_node(nodes_, k, event_clocks(c, car(e)), event_clocks(c, cdr(e)), node_get_lineno(e));
+  }
+  node_ptr clock_of(ZelkComponent_ptr c, int kind, node_ptr f)
+  {
+    if (contains(f, [](int t) { return is_time_op(t) && t != NEXT; }) || reads_der(f) || reads_clock(f)) {
+      refuse_formula(c, f, "an event clock over a formula with temporal operators, derivatives or event clocks");
+    }
+    const auto key = std::make_pair(kind, norm(f));
+    auto it = clocks_.find(key);
+    if (it != clocks_.end()) return it->second;
+    const bool until = kind == HRELTL_TIME_UNTIL;
+    node_ptr x = env_continuous((until ? "__until_" : "__since_") + std::to_string(clocks_.size()));
+    clocks_[key] = x;
+    node_ptr none = number(-1), zero = number(0);
+    auto imp = [&](node_ptr a, node_ptr b) { return find(IMPLIES, a, b); };
+    node_ptr der = find(HRELTL_DER, x, nullptr);
+    node_ptr undefined = imp(find(LT, x, zero), find(EQUAL, x, none));
+    node_ptr rate = imp(find(GE, x, zero), find(EQUAL, der, number(until ? -1 : 1)));
+    node_ptr at = until ? imp(f, find(EQUAL, x, zero)) : imp(f, find(EQUAL, find(NEXT, x, nullptr), zero));
+    node_ptr jumps = imp(find(NOTEQUAL, find(NEXT, x, nullptr), x), f);
+    clock_meanings_.emplace_back(c, find(AND, undefined, find(AND, rate, find(AND, at, jumps))));
+    if (!until) HrcNode_add_init_expr(HRC_NODE(main_), find(EQUAL, x, none));
+    return x;
+  }
+
+  static bool is_number_node(node_ptr n)
+  {
+    if (n == nullptr) return false;
+    const int k = node_get_type(n);
+    if (k == UMINUS) return is_number_node(car(n));
+    return k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP;
+  }
+  // The derivative of a sum of names times numbers, `leaf` giving that of
+  // a name; null for any other form.
+  node_ptr linear_rate(node_ptr e, const std::function<node_ptr(node_ptr)>& leaf)
+  {
+    if (e == nullptr) return nullptr;
+    if (is_number_node(e)) return number(0);
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: return is_main_input(e) ? nullptr : leaf(e);
+      case PLUS: case MINUS: {
+        node_ptr a = linear_rate(car(e), leaf), b = a != nullptr ? linear_rate(cdr(e), leaf) : nullptr;
+        return b == nullptr ? nullptr : find(node_get_type(e), a, b);
+      }
+      case UMINUS: {
+        node_ptr a = linear_rate(car(e), leaf);
+        return a == nullptr ? nullptr : find(UMINUS, a, nullptr);
+      }
+      case TIMES: {
+        if (is_number_node(car(e))) {
+          node_ptr b = linear_rate(cdr(e), leaf);
+          return b == nullptr ? nullptr : find(TIMES, car(e), b);
+        }
+        if (is_number_node(cdr(e))) {
+          node_ptr a = linear_rate(car(e), leaf);
+          return a == nullptr ? nullptr : find(TIMES, a, cdr(e));
+        }
+        return nullptr;
+      }
+      default: return nullptr;
+    }
+  }
+  node_ptr derivative(ZelkComponent_ptr c, node_ptr d, const std::function<node_ptr(node_ptr)>& leaf)
+  {
+    node_ptr r = linear_rate(car(d), leaf);
+    if (r == nullptr) refuse_formula(c, d, "the derivative of a value that is not a sum of variables times numbers");
+    return r;
+  }
+  // Term n of a relation over derivatives over a timed step of length
+  // `delta`.
+  node_ptr over_timed_step(ZelkComponent_ptr c, node_ptr n, node_ptr delta)
+  {
+    const int k = node_get_type(n);
+    if (is_der(k)) return derivative(c, n, [&](node_ptr v) { return find(MINUS, find(NEXT, v, nullptr), v); });
+    auto still = [&](node_ptr t) {
+      if (!held(t, nullptr, {}) || is_relation(t) || is_connective(t)) {
+        refuse_formula(c, t, "a term beside a derivative that is not a number or a value held while time passes");
+      }
+      return t;
+    };
+    if (!reads_der(n)) return find(TIMES, still(n), delta);
+    switch (k) {
+      case PLUS: case MINUS: return find(k, over_timed_step(c, car(n), delta), over_timed_step(c, cdr(n), delta));
+      case UMINUS: return find(UMINUS, over_timed_step(c, car(n), delta), nullptr);
+      case TIMES:
+        if (reads_der(car(n)) && reads_der(cdr(n))) break;
+        return reads_der(car(n)) ? find(TIMES, over_timed_step(c, car(n), delta), still(cdr(n)))
+                                 : find(TIMES, still(car(n)), over_timed_step(c, cdr(n), delta));
+      case DIVIDE:
+        if (reads_der(cdr(n))) break;
+        return find(DIVIDE, over_timed_step(c, car(n), delta), still(cdr(n)));
+      default: break;
+    }
+    refuse_formula(c, n, "a product of derivatives, a division by one, or another operator over one");
+  }
+  // Relation e over derivatives at a state whose next step is discrete
+  // where z holds.
+  node_ptr rate_relation(ZelkComponent_ptr c, node_ptr e, node_ptr z)
+  {
+    if (!is_relation(e)) refuse_formula(c, e, "a derivative outside a relation between numbers");
+    if (contains(e, [](int t) { return t == NEXT; }) || reads_main_input(e)) {
+      refuse_formula(c, e, "a derivative beside next() or an input");
+    }
+    node_ptr delta = step_length();
+    node_ptr timed = find(node_get_type(e), over_timed_step(c, car(e), delta), over_timed_step(c, cdr(e), delta));
+    std::function<node_ptr(node_ptr)> discrete = [&](node_ptr n) -> node_ptr {
+      if (n == nullptr || is_leaf_node(n) || !reads_der(n)) return n;
+      if (is_der(node_get_type(n))) return derivative(c, n, [&](node_ptr v) { return rate_value(v); });
+      return NodeMgr_new_lined_node(nodes_, node_get_type(n), discrete(car(n)), discrete(cdr(n)), node_get_lineno(n));
+    };
+    return find(OR, find(AND, z, discrete(e)), find(AND, find(NOT, z, nullptr), timed));
+  }
+
+  // Whether relation e reads an input variable of main (an event, or an
+  // input of a behaviour): it then holds at discrete steps only, over the
+  // values of the step.
+  bool reads_main_input(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e)) return false;
+    if (is_main_input(e)) return true;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: return false;
+      case ARRAY: return reads_main_input(cdr(e));
+      default: return reads_main_input(car(e)) || reads_main_input(cdr(e));
+    }
+  }
+  // Whether every value of e is one a discrete step of the network shows:
+  // held, moving with time (a variable of a process), or an input of main.
+  bool readable(node_ptr e)
+  {
+    if (e == nullptr || is_leaf_node(e) || is_main_input(e)) return true;
+    const int k = node_get_type(e);
+    if (k == ATOM || k == DOT || k == ARRAY) {
+      unreadable_ = false;
+      held(e, nullptr, {});
+      return !unreadable_;
+    }
+    if (is_der(k) || (k >= 7000 && k <= 7016)) return false;  // derivatives, event clocks
+    return readable(car(e)) && readable(cdr(e));
+  }
+  // The relation e, which reads an input of main, at a state whose next
+  // step is discrete where z holds.
+  node_ptr input_relation(ZelkComponent_ptr c, node_ptr e, node_ptr z)
+  {
+    if (!readable(e)) {
+      refuse_formula(c, e, "which reads a derivative, an event clock or a value inside a process");
+    }
+    return find(AND, z, e);
+  }
+
+  // A compassion pair (p, r), infinitely many p only with infinitely many
+  // r, is read through a monitor w of main that, once set, stays set and
+  // keeps p false: the justice condition w | r then holds exactly on the
+  // runs on which p stops for ever (w set from then on) or r recurs. The
+  // network has no compassion of its own. Over values that stay still while
+  // time passes the monitor is a variable of main; otherwise it is a
+  // tableau variable, which may change at every step, and the conditions
+  // are read as those of moving tableaux.
+  struct Compassion {
+    ZelkComponent_ptr c;
+    node_ptr q;
+    node_ptr p, r;  // in main's names
+  };
+  std::vector<Compassion> compassion_;
+  void compassion(const Compassion& k)
+  {
+    if (all_held(k.p) && all_held(k.r)) {
+      HrcNode_ptr m = HRC_NODE(main_);
+      node_ptr w = under(k.q, atom(("__compassion_" + std::to_string(compassion_count_++)).c_str()));
+      HrcNode_add_state_variable(m, cons(w, find(BOOLEAN, nullptr, nullptr)));
+      HrcNode_add_trans_expr(m, find(IMPLIES, w, find(NEXT, w, nullptr)));
+      HrcNode_add_invar_expr(m, find(IMPLIES, w, find(NOT, k.p, nullptr)));
+      fairness_.push_back(find(OR, w, k.r));
+      return;
+    }
+    if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
+    const Encoded p = encode(k.c, boolean_relations(expand(k.p))), r = encode(k.c, boolean_relations(expand(k.r)));
+    node_ptr w = fresh_bit();
+    moving_trans_.push_back(find(IMPLIES, w, find(NEXT, w, nullptr)));
+    moving_trans_.push_back(find(IMPLIES, w, find(NOT, p.e, nullptr)));
+    fairness_.push_back(as_bit({find(OR, w, r.e), r.steps}));
+  }
+
   void moving_tableau(ZelkComponent_ptr c, node_ptr f)
   {
     if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
@@ -1019,13 +1377,17 @@ class HybridSystem {
     return main_inputs_.count(norm(e)) > 0;
   }
   std::set<node_ptr> main_inputs_;
+  ZelkComponent_ptr step_component_ = nullptr;  // of the constraint of every step being written
   // e with each event v read as z & v: it holds where the step from the
   // state is discrete only.
   node_ptr events_at(node_ptr e, node_ptr z)
   {
     if (e == nullptr || is_leaf_node(e)) return e;
     if (is_main_input(e)) return find(AND, z, e);
-    if (!is_connective(e)) return e;
+    if (!is_connective(e)) {
+      if (reads_der(e)) return rate_relation(step_component_, e, z);
+      return is_relation(e) && reads_main_input(e) ? find(AND, z, e) : e;
+    }
     return NodeMgr_new_lined_node(nodes_, node_get_type(e), events_at(car(e), z), events_at(cdr(e), z),
                                   node_get_lineno(e));
   }
@@ -1086,6 +1448,7 @@ class HybridSystem {
     node_ptr z = find(NOT, find(EQUAL, find(DOT, process, dravin_utils_get_event_symbol(env_)), timed), nullptr);
     HrcNode_ptr m = HRC_NODE(main_);
     for (const StepFormula& f : step_formulas_) {
+      step_component_ = f.c;
       // (f over the present state is a TRANS too: an invariant of main is
       // read as one of the network's flows, which asks for a convex one.)
       if (!f.past) {
@@ -1172,19 +1535,21 @@ class HybridSystem {
           return !continuous;
         }
         if (declared(HrcNode_get_input_variables_iter(module), continuous)) return unreadable();
-        if (m == nullptr && node_get_type(e) == DOT) {
-          // A symbol of a process: its module, the process's actuals.
+        node_ptr h = head_name(e);
+        if (m == nullptr && node_get_type(h) == DOT) {
+          // A symbol of a process (or an element of one): its module, the
+          // process's actuals.
           for (HrcNode_ptr child : children_of(HRC_NODE(main_))) {
-            if (norm(HrcNode_get_instance_name(child)) != norm(car(e))) continue;
+            if (norm(HrcNode_get_instance_name(child)) != norm(car(h))) continue;
             std::map<node_ptr, node_ptr> values;
             Oiter f = HrcNode_get_formal_parameters_iter(child);
             Oiter a = HrcNode_get_actual_parameters_iter(child);
             for (; !Oiter_is_end(f) && !Oiter_is_end(a); f = Oiter_next(f), a = Oiter_next(a)) {
               values[norm(car((node_ptr)Oiter_element(f)))] = car((node_ptr)Oiter_element(a));
             }
-            return held(cdr(e), child, values, depth + 1);
+            return held(h == e ? cdr(e) : with_head(e, cdr(h)), child, values, depth + 1);
           }
-          if (env_module_ != nullptr && norm(car(e)) == env_instance_) return false;
+          if (env_module_ != nullptr && norm(car(h)) == env_instance_) return false;
         }
         // An array shown element by element: every element.
         bool elements = false, all_held = true;
@@ -1755,7 +2120,7 @@ class HybridSystem {
     std::vector<node_ptr> steps;  // the constraints of every discrete step
     // The variables of a moving tableau change at discrete steps of the
     // extra process: it takes every one.
-    if (moving_bits_ > 0 && processes.count(env_instance_) > 0) steps.push_back(find(NOT, is(env_instance_, stutter), nullptr));
+    if ((moving_bits_ > 0 || !rates_.empty()) && processes.count(env_instance_) > 0) steps.push_back(find(NOT, is(env_instance_, stutter), nullptr));
     for (const Leaf& leaf : leaves_) {
       for (node_ptr p : leaf.synchronous) {
         if (!events(p).empty()) steps.push_back(find(NOT, is(p, stutter), nullptr));
@@ -1855,9 +2220,6 @@ class HybridSystem {
   std::vector<Pending> moving_;    // those that get a moving tableau, in c's names
   std::vector<node_ptr> fairness_;  // justice of main's constraints, in main's names
   int compassion_count_ = 0;         // compassion monitors written
-  // The conditions of compassion pairs (in main's names) with their
-  // components, checked once the network is complete.
-  std::vector<std::pair<ZelkComponent_ptr, node_ptr>> compassion_conditions_;
   std::set<node_ptr> top_names_;
   std::set<std::string> used_modules_;
   std::map<std::pair<std::string, node_ptr>, node_ptr> module_names_;

@@ -20,6 +20,7 @@
 #include "hybrid_trace.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
@@ -679,10 +680,10 @@ TEST(HybridSystemImplementation, TemporalConnections)
 // infinitely often (a fairness condition, carried by the extra process) the
 // level still passes its cap while the command comes back to false; with
 // the valve shut, the fairness condition alone makes the command return to
-// false, and a constraint that allows a command given for ever does not. A
-// constraint or temporal connection whose reading on the network's states
-// differs from its reading on hybrid traces is refused: one with next or an
-// event, and one over values that move with time.
+// false, and a constraint that allows a command given for ever does not.
+// Next and previous steps, events (also inside relations), values that move
+// with time and derivatives are read as the contracts read them on hybrid
+// traces; derivatives that the network cannot read so are refused.
 TEST(HybridSystemImplementation, CompositeConstraints)
 {
   Dir dir;
@@ -732,6 +733,21 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       // command holds at most up to 1.
       {"always (in the future (level > 2))", "cmd", "NOT OK", nullptr},
       {"always (cmd -> in the future (level <= 1))", "cmd", "OK", "OK"},
+      // A relation over an event holds at discrete steps only (over the
+      // values of the step), as the event does: the command then holds
+      // only where a discrete step follows, under X too.
+      {"always (cmd -> (go = cmd))", "cmd", "OK", "OK"},
+      {"always (cmd -> (go != cmd))", "cmd", "OK", "OK"},
+      {"always (cmd -> X (go = cmd))", "cmd", "OK", "OK"},
+      {"always (Y (go = cmd) -> not cmd)", "cmd", "NOT OK", nullptr},
+      // Derivatives: over a timed step the change of the level against the
+      // step's length, at a discrete step the rate the tank's flow gives
+      // (1 while the valve is open): the level stops below 2, and the rate
+      // is 0 again and again only with the command released again and
+      // again. A bound the tank keeps anyway restricts nothing.
+      {"always (der(level) <= 0 or level < 2)", "cmd", "OK", "OK"},
+      {"always (in the future (der(level) = 0))", "cmd", "NOT OK", "OK"},
+      {"always (der(level) <= 1)", "cmd", "NOT OK", nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -747,7 +763,10 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     std::ifstream in(dir.path + "/plant.lumo");
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool fair = std::string(k.constraint).find("future") != std::string::npos;
+    // (an event read under X makes the tableau of always a moving one,
+    // with a fairness condition of its own)
+    const bool fair = std::string(k.constraint).find("future") != std::string::npos ||
+                      std::string(k.constraint).find("X (go") != std::string::npos;
     if (r[1].verdict == "NOT OK") {
       // The command stays given from some state on.
       const TraceRun run = parse(r[1].text);
@@ -768,17 +787,147 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  // Refused: an event in a relation; a derivative.
-  for (const char* refused : {"always (cmd -> (go = cmd))", "always (der(level) <= 1)",
-                              "in the future (der(level) = 0)"}) {
-    SCOPED_TRACE(refused);
+  // Refused: a rate bounded by a value that moves with time, a derivative
+  // beside next(), a product of derivatives; a derivative or an event
+  // clock beside a contract of the system that reads them, which would
+  // read its own.
+  struct Refused {
+    const char* constraint;
+    const char* contract;
+    const char* message;
+  } refusals[] = {
+      {"always (der(level) <= level)", "", "a term beside a derivative"},
+      {"always (next(level) = der(level))", "", "a derivative beside next()"},
+      {"always (der(level) * der(level) <= 1)", "", "a product of derivatives"},
+      {"always (der(level) <= 1)", "  CONTRACT rate assume : TRUE; guarantee : always (der(level) >= 0);\n",
+       "the contract rate of the system reads derivatives"},
+      {"always (cmd -> time_since(go) <= 2)",
+       "  CONTRACT stamp assume : TRUE; guarantee : always (cmd or time_since(go) <= 3);\n",
+       "the contract stamp of the system reads event clocks"},
+  };
+  for (const Refused& k : refusals) {
+    SCOPED_TRACE(k.constraint);
     std::remove((dir.path + "/refused.lumo").c_str());
-    std::ofstream(dir.path + "/plant.jov") << plant(refused);
+    std::string spec = plant(k.constraint);
+    spec.insert(spec.find(" REFINEMENT"), k.contract);
+    std::ofstream(dir.path + "/plant.jov") << spec;
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
-    EXPECT_NE(out.find("a hybrid system implementation writes"), std::string::npos) << out;
+    EXPECT_NE(out.find(k.message), std::string::npos) << out;
     EXPECT_NE(access((dir.path + "/refused.lumo").c_str(), F_OK), 0);
   }
+}
+
+// A relation between Boolean values that move with time (the gauge's alarm
+// above 5 and a define of the level above 2) reads each of them as the
+// contracts do: the level never lies in (2, 5], so it stops at 2 at the
+// latest, and the command is released again and again; the counterexample
+// of the bound below 2 keeps the relation and the tank's rate.
+TEST(HybridSystemImplementation, RelationsBetweenBooleanValuesThatMoveWithTime)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::ofstream(dir.path + "/plant.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT upto2 assume : TRUE; guarantee : always (level <= 2);\n"
+         "  CONTRACT below2 assume : TRUE; guarantee : always (level < 2);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
+         " REFINEMENT\n  DEFINE high := level > 2;\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := cmd;\n"
+         "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
+         "  CONSTRAINT always (alarm = high);\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+  const std::string out =
+      run_script(dir.path, "zelk_check_composite_impl -i plant.jov -m plant.map -R -M -s plant.lumo\nquit\n");
+  const std::vector<Check> r = checks(out);
+  ASSERT_EQ(r.size(), 3u) << out;
+  EXPECT_EQ(r[0].verdict, "OK") << out;
+  EXPECT_EQ(r[2].verdict, "OK") << out;
+  ASSERT_EQ(r[1].verdict, "NOT OK") << out;
+  const TraceRun run = parse(r[1].text);
+  ASSERT_FALSE(run.states.empty()) << out;
+  bool reached = false;
+  for (size_t i = 0; i < run.states.size(); ++i) {
+    const double l = run.states[i].at("t.c.level");
+    EXPECT_FALSE(l > 2 + 1e-9 && l <= 5 + 1e-9) << "state " << i + 1 << "\n" << out;
+    reached = reached || l >= 2 - 1e-9;
+    if (i == 0) continue;
+    const auto& b = run.states[i - 1];
+    EXPECT_TRUE(near(l - b.at("t.c.level"), b.at("cmd") != 0 ? run.deltas[i] : 0)) << "rate at state " << i + 1;
+  }
+  EXPECT_TRUE(reached) << out;
+}
+
+// Constraints over rates, events (inside relations) and event clocks, drawn
+// at random, on the tank: wherever the monolithic check of the written
+// network gives a verdict, it is that of the refinement by the tank's exact
+// contract (its level starts at 0, moves at the rate of its flow and jumps
+// at no discrete step).
+TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheRefinement)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  auto atom = [&]() -> std::string {
+    const std::string n = std::to_string(pick(1, 3));
+    const char* relations[] = {"<=", ">=", "<", ">", "="};
+    switch (pick(0, 5)) {
+      case 0: return "der(level) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(0, 1));
+      case 1: return "level " + std::string(relations[pick(0, 3)]) + " " + n;
+      case 2: return "cmd";
+      case 3: return pick(0, 1) == 0 ? "(go = cmd)" : "(go != cmd)";
+      case 4: return "time_since(go) <= " + n;
+      default: return "time_until(go) <= " + n;
+    }
+  };
+  auto literal = [&]() { return pick(0, 2) == 0 ? "not (" + atom() + ")" : atom(); };
+  const char* contracts[] = {"always (level <= 2)", "always (level > 0 -> in the past cmd)", "always (not cmd)"};
+  std::ofstream(dir.path + "/tank.lumo") << kTank;
+  std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
+  int decided = 0;
+  for (int round = 0; round < 6; ++round) {
+    const char* joins[] = {" -> ", " or ", " and "};
+    const std::string body = "(" + literal() + joins[pick(0, 2)] + literal() + ")";
+    const std::string shapes[] = {"always " + body, "always (in the future " + body + ")", "always (cmd -> " + body + ")"};
+    const std::string constraint = shapes[pick(0, 2)];
+    SCOPED_TRACE(constraint);
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
+                    "  OUTPUT PORT level : continuous;\n";
+    for (int k = 0; k < 3; ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n"
+         "  CONSTRAINT " + constraint + ";\n";
+    for (int k = 0; k < 3; ++k) t += "  CONTRACT k" + std::to_string(k) + " REFINEDBY t.exact;\n";
+    t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> der(level) = 1) and "
+         "(not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
+    std::ofstream(dir.path + "/s.jov") << t;
+    const std::string refinement = run_script(dir.path, "zelk_check_refinement -i s.jov\nquit\n");
+    std::vector<std::string> expected;
+    for (size_t pos = 0; (pos = refinement.find("Checking the correct implementation of", pos)) != std::string::npos;) {
+      const size_t open = refinement.find("[", pos);
+      ASSERT_NE(open, std::string::npos) << refinement;
+      expected.push_back(refinement.compare(open, 7, "[NOT OK") == 0 ? "NOT OK" : "OK");
+      pos = open;
+    }
+    ASSERT_EQ(expected.size(), 3u) << refinement;
+    const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 3u) << out;
+    for (int k = 0; k < 3; ++k) {
+      if (r[k].verdict == "BOUNDED OK") continue;  // no verdict: no lasso shows the answer
+      EXPECT_EQ(r[k].verdict, expected[k]) << contracts[k] << "\n" << out << refinement;
+      ++decided;
+    }
+  }
+  EXPECT_GE(decided, 12);
 }
 
 // A composite behaviour joins main: its variable follows the command one
@@ -823,7 +972,9 @@ TEST(HybridSystemImplementation, CompositeBehaviour)
 // condition": with the pair (a, b) the valve's command recurring makes b
 // recur, while b alone need not recur: the violation of the second
 // contract ends with both conditions false. Without the pair the first
-// contract fails too.
+// contract fails too. A condition over a value that moves with time (the
+// level above 1) gets a monitor that may change at every step, and the
+// level passing 1 again and again makes b recur.
 TEST(HybridSystemImplementation, CompassionOfBehaviours)
 {
   Dir dir;
@@ -833,21 +984,27 @@ TEST(HybridSystemImplementation, CompassionOfBehaviours)
          "  OUTPUT PORT level : continuous;\n"
          "  CONTRACT kept assume : TRUE; guarantee : always (in the future a) -> always (in the future b);\n"
          "  CONTRACT live assume : TRUE; guarantee : always (in the future b);\n"
+         "  CONTRACT moved assume : TRUE; guarantee : always (in the future (level > 1)) -> always (in the future b);\n"
          " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := a;\n  CONNECTION level := t.level;\n"
          "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n";
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/fair.map") << "Tank " + dir.path + "/tank.lumo\n";
-  for (bool pair : {true, false}) {
-    SCOPED_TRACE(pair ? "with the pair" : "without the pair");
+  enum Pair { kNone, kHeld, kMoving };
+  for (Pair pair : {kHeld, kNone, kMoving}) {
+    SCOPED_TRACE(pair == kHeld ? "with the pair" : pair == kNone ? "without the pair" : "over the level");
     Tool tool;
     ASSERT_EQ(tool.run("go_zelk -i " + dir.path + "/fair.jov"), 0) << tool.take(tool.err);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
     ZelkComponent_ptr plant = ZelkSpec_get_system_component(ZelkCmdState_get_zelk(state));
     auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(tool.env, ENV_NODE_MGR);
-    if (pair) {
-      ZelkComponent_add_compassion(plant, NodeMgr_cons(nodes, Zelk_atom(tool.env, "a"), Zelk_atom(tool.env, "b")));
+    node_ptr b = Zelk_atom(tool.env, "b");
+    if (pair == kHeld) ZelkComponent_add_compassion(plant, NodeMgr_cons(nodes, Zelk_atom(tool.env, "a"), b));
+    if (pair == kMoving) {
+      node_ptr one = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(1), nullptr);
+      node_ptr above = NodeMgr_find_node(nodes, GT, Zelk_atom(tool.env, "level"), one);
+      ZelkComponent_add_compassion(plant, NodeMgr_cons(nodes, above, b));
     }
-    const std::string model_file = dir.path + "/fair" + (pair ? "1" : "0") + ".lumo";
+    const std::string model_file = dir.path + "/fair" + std::to_string((int)pair) + ".lumo";
     // The leaf check reads the specification again, without the pair: the
     // pair is in the written model only.
     tool.run("zelk_check_composite_impl -m " + dir.path + "/fair.map -R -M -s " + model_file);
@@ -855,17 +1012,18 @@ TEST(HybridSystemImplementation, CompassionOfBehaviours)
     std::ifstream in(model_file);
     const std::string model((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(model.find("COMPASSION"), std::string::npos) << model;
-    if (pair) {
+    if (pair == kHeld) {
       for (const char* part : {"__compassion_0 : boolean;", "TRANS (__compassion_0 -> next(__compassion_0));",
                                "INVAR (__compassion_0 -> !a);", "JUSTICE __fair_0;", "(__compassion_0 | b)"}) {
         EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
       }
     }
     const std::vector<Check> r = checks(out);
-    ASSERT_EQ(r.size(), 2u) << out;
-    EXPECT_EQ(r[0].verdict, pair ? "OK" : "NOT OK") << out;
+    ASSERT_EQ(r.size(), 3u) << out;
+    EXPECT_EQ(r[0].verdict, pair == kHeld ? "OK" : "NOT OK") << out;
     ASSERT_EQ(r[1].verdict, "NOT OK") << out;
-    if (!pair) continue;
+    EXPECT_EQ(r[2].verdict, pair == kMoving ? "OK" : "NOT OK") << out;
+    if (pair != kHeld) continue;
     // The monitor is not shown; the run ends in its loop, where b is false
     // (the contract fails) and so is a (the pair holds); the tank fills
     // exactly while a holds.
