@@ -450,7 +450,25 @@ bool IC3Core::is_blocked(const Cube &c, int level)
 bool IC3Core::is_initial(const Cube &c)
 {
     if (disjoint_known(c)) return false;
-    if (state.is_initial(c)) return true;
+    bool meets;
+    if (options->ic3core.solve_approx_limit == 0) {
+        // The query of the state's is_initial, whose model nobody reads:
+        // without a decision limit an approximate query is that precise
+        // query, run without building a model.
+        std::vector<TheoryLit> &as = state.assumptions;
+        as.clear();
+        as.push_back(state.init_label);
+        as.push_back(~state.trans_label);
+        as.push_back(~state.bad_label);
+        for (const TheoryLit &l : state.frame_labels) {
+            if (l != state.init_label) as.push_back(~l);
+        }
+        as.insert(as.end(), c.begin(), c.end());
+        meets = state.solve(as, true);
+    } else {
+        meets = state.is_initial(c);
+    }
+    if (meets) return true;
     note_disjoint(c);
     return false;
 }
