@@ -67,6 +67,9 @@ void IC3Core::initialize(int p)
 {
     state.prop_idx = p;
     state.prop = nullptr;
+    // The encoding is built anew (its labels may be the same terms as the
+    // last one's).
+    disjoint_.clear();
     initializer->init(&state);
     model_extractor->init(&state);
     model_generalizer->init(&state);
@@ -385,33 +388,23 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
         if (core_.count(~p[i])) r.push_back(s[i]);
     }
     // The initial-state check of r.
-    auto init_assumptions = [&]() {
-        as.clear();
-        as.push_back(~state.trans_label);
-        as.push_back(~state.bad_label);
-        for (const TheoryLit &l : state.frame_labels) {
-            if (l != state.init_label) as.push_back(~l);
-        }
-        as.push_back(state.init_label);
-    };
-    init_assumptions();
-    as.insert(as.end(), r.begin(), r.end());
-    if (state.solve(as, true)) {
+    if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
         // literal the core did not use while the rest stays disjoint. The
         // scan starts over after each drop; a literal found needed stays
         // needed (the cube without it only grows as more literals go, and
         // keeps meeting the initial states), so it is not asked again.
         std::vector<bool> kept(s.size(), true), needed(s.size(), false);
+        Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
                 if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
-                init_assumptions();
+                rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
-                    if (kept[j] && j != i) as.push_back(s[j]);
+                    if (kept[j] && j != i) rest.push_back(s[j]);
                 }
-                if (!state.solve(as, true)) {
+                if (!meets_initial(rest)) {
                     kept[i] = false;
                     again = true;
                     break;
@@ -452,6 +445,100 @@ bool IC3Core::is_blocked(const Cube &c, int level)
         }
     }
     return (*cube_blocker)(c, level);
+}
+
+bool IC3Core::is_initial(const Cube &c)
+{
+    if (disjoint_known(c)) return false;
+    bool meets;
+    if (options->ic3core.solve_approx_limit == 0) {
+        // The query of the state's is_initial, whose model nobody reads:
+        // without a decision limit an approximate query is that precise
+        // query, run without building a model.
+        std::vector<TheoryLit> &as = state.assumptions;
+        as.clear();
+        as.push_back(state.init_label);
+        as.push_back(~state.trans_label);
+        as.push_back(~state.bad_label);
+        for (const TheoryLit &l : state.frame_labels) {
+            if (l != state.init_label) as.push_back(~l);
+        }
+        as.insert(as.end(), c.begin(), c.end());
+        meets = state.solve(as, true);
+    } else {
+        meets = state.is_initial(c);
+    }
+    if (meets) return true;
+    note_disjoint(c);
+    return false;
+}
+
+bool IC3Core::meets_initial(const Cube &lits)
+{
+    if (disjoint_known(lits)) return false;
+    std::vector<TheoryLit> &as = state.assumptions;
+    as.clear();
+    as.push_back(~state.trans_label);
+    as.push_back(~state.bad_label);
+    for (const TheoryLit &l : state.frame_labels) {
+        if (l != state.init_label) as.push_back(~l);
+    }
+    as.push_back(state.init_label);
+    as.insert(as.end(), lits.begin(), lits.end());
+    if (state.solve(as, true)) return true;
+    note_disjoint(lits);
+    return false;
+}
+
+bool IC3Core::disjoint_known(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    if (disjoint_.empty()) return false;
+    FrameCube fc;
+    fc.lits.assign(c.begin(), c.end());
+    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return true;
+    }
+    return false;
+}
+
+void IC3Core::note_disjoint(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    state.solver->get_unsat_core(disjoint_core_);
+    Cube &part = disjoint_scratch_;
+    part.clear();
+    for (const TheoryLit &l : disjoint_core_) {
+        if (l == ~state.init_label) continue;
+        // Only a refutation by the initial formula and literals of c is
+        // recorded.
+        if (!contains(c, ~l)) return;
+        part.push_back(~l);
+    }
+    FrameCube fc(part);
+    std::sort(fc.lits.begin(), fc.lits.end(), cube_lt);
+    fc.lits.erase(std::unique(fc.lits.begin(), fc.lits.end()), fc.lits.end());
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return;
+    }
+    // Records that the new one subsumes go.
+    size_t kept = 0;
+    for (size_t i = 0; i < disjoint_.size(); ++i) {
+        if (fc.subsumes(disjoint_[i])) continue;
+        if (kept != i) disjoint_[kept] = std::move(disjoint_[i]);
+        ++kept;
+    }
+    disjoint_.resize(kept);
+    disjoint_.push_back(std::move(fc));
 }
 
 // --- generalisation ---

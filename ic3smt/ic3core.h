@@ -176,7 +176,17 @@ public:
     // states, in out when out is given, and the highest level it is known
     // blocked at in out_level), or the obligation manager's verdict.
     lbool try_blocking(const Cube &c, int k, Cube *out, int *out_level, bool compute_model, ProofObligation *o);
-    bool is_initial(const Cube &c) { return state.is_initial(c); }
+    bool is_initial(const Cube &c);
+    // Initial-state queries are answered from what earlier ones refuted
+    // where they can: a cube that holds every literal of a cube found
+    // disjoint from the initial states is disjoint too. disjoint_known
+    // tells whether that settles c; note_disjoint records c (assumed, in
+    // a query with the initial label and no other label switched on, that
+    // was just found unsatisfiable) by the part of it the refutation used.
+    // The initial formula only gains conjuncts during a proof, so a record
+    // stays true until the next proof builds its encoding anew.
+    bool disjoint_known(const Cube &c);
+    void note_disjoint(const Cube &c);
     bool is_blocked(const Cube &c, int level);
 
     void generalize_and_push_forward(Cube &cube, int &level);
@@ -238,6 +248,15 @@ private:
     // once they have grown).
     Cube tb_sorted_, tb_primed_, tb_kept_;
     hsh::HashSet<TheoryLit> core_;
+    // The initial-state query of try_blocking on lits (approximate).
+    bool meets_initial(const Cube &lits);
+    // Cubes known disjoint from the initial states (see disjoint_known),
+    // of the encoding whose initial label is disjoint_label_ (emptied when
+    // a proof starts or that label changes).
+    std::vector<FrameCube> disjoint_;
+    TheoryLit disjoint_label_;
+    Cube disjoint_scratch_;
+    hsh::HashSet<TheoryLit> disjoint_core_;
 };
 
 } // namespace trux::ic3

@@ -1328,7 +1328,9 @@ bool IC3SmtCubeBlocker::operator()(const Cube &cube, int level)
     } else {
         st.assumptions.insert(st.assumptions.end(), cube.begin(), cube.end());
     }
-    return !st.solve(st.assumptions, false);
+    // No model is read: without a decision limit an approximate query is
+    // the same precise query, run without building a model.
+    return !st.solve(st.assumptions, st.options && st.options->ic3core.solve_approx_limit == 0);
 }
 
 IC3Smt::IC3Smt(ModelManager *model, OptionsManager *opts, bool abstract) : impl_(new Impl(model, opts))

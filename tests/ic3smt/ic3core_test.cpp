@@ -226,8 +226,9 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // A blocked cube whose core meets the initial states is repaired from the
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
-// go, a stays, and each literal outside the core is asked about once
-// (a needed literal stays needed as others go).
+// go, a stays, and each literal outside the core is asked about at most
+// once (a needed literal stays needed as others go); the refutation that
+// lets b0 go (a alone) settles b1 without a query.
 TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
 {
     std::string text;
@@ -261,8 +262,48 @@ TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
     // Consecution, the core's initial-state check, and one query for each
-    // of ra, rb0 and rb1.
-    EXPECT_EQ(c->state.num_solve_calls - before, 5);
+    // of ra and rb0.
+    EXPECT_EQ(c->state.num_solve_calls - before, 4);
+}
+
+// Initial-state queries are answered from earlier refutations: a cube that
+// holds the refuted part of an earlier cube needs no query, one that meets
+// the initial states is still found to, and a new proof starts with no
+// records (its encoding is new).
+TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
+{
+    auto c = core();
+    c->initialize(0);
+    c->new_frame();
+    const std::vector<const Term_ *> &v = model->statevars();
+    ASSERT_EQ(v.size(), 3u);
+    auto cube = [](std::vector<TheoryLit> lits) {
+        std::sort(lits.begin(), lits.end(), cube_lt);
+        return lits;
+    };
+    const TheoryLit b0(v[0], false), b1(v[1], false), b2(v[2], false);
+    struct Query {
+        Cube c;
+        bool initial;
+        int queries;
+    } queries[] = {
+        {cube({b0, ~b1}), false, 1},       // refuted by b0 alone (every bit starts false)
+        {cube({b0, b2}), false, 0},        // holds b0
+        {cube({~b0, ~b1, ~b2}), true, 1},  // the initial state itself
+        {cube({~b0, b1}), false, 1},       // b1 is new
+        {cube({b1, b2}), false, 0},
+        {cube({~b2}), true, 1},
+    };
+    for (const Query &q : queries) {
+        int before = c->state.num_solve_calls;
+        EXPECT_EQ(c->is_initial(q.c), q.initial) << c->cube2str(q.c);
+        EXPECT_EQ(c->state.num_solve_calls - before, q.queries) << c->cube2str(q.c);
+    }
+    c->initialize(0);
+    c->new_frame();
+    int before = c->state.num_solve_calls;
+    EXPECT_FALSE(c->is_initial(cube({b0, b2})));
+    EXPECT_EQ(c->state.num_solve_calls - before, 1);
 }
 
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
