@@ -136,6 +136,11 @@ class Analysis {
   struct Tied {
     std::vector<std::pair<node_ptr, node_ptr>> terms;
     std::set<node_ptr> symbols;
+    // The relation, when it reads nothing but the combination and a number,
+    // all at one state (at the state itself, or all at the next one, then
+    // read as the same relation at the state after): the loop may then
+    // also move the combination on a side where that no longer changes it.
+    node_ptr atom = nullptr;
   };
   const std::vector<Tied>& tied() const { return tied_; }
  private:
@@ -356,7 +361,7 @@ class Analysis {
       it = it->second == 0 ? shifted.erase(it) : std::next(it);
     }
     if (!l.symbolic.empty()) {
-      symbolic(e, l, shifted, reads_time);
+      symbolic(e, next, l, shifted, reads_time);
       return;
     }
     if (shifted.empty()) return;
@@ -418,7 +423,7 @@ class Analysis {
   // candidate x, whose shift moves the atom by its whole coefficient C (the
   // terms and the number, of x and next(x)) at each state; several, or the
   // time beside them, are not read linearly.
-  void symbolic(node_ptr e, const Linear& l, const std::map<node_ptr, mpq_class>& shifted, bool reads_time)
+  void symbolic(node_ptr e, bool next, const Linear& l, const std::map<node_ptr, mpq_class>& shifted, bool reads_time)
   {
     std::set<node_ptr> read;
     for (const auto& t : shifted) read.insert(t.first);
@@ -428,7 +433,7 @@ class Analysis {
       return;
     }
     if (read.size() > 1) {
-      tie(l, shifted, read);
+      tie(e, next, l, shifted, read);
       return;
     }
     node_ptr v = *read.begin();
@@ -480,9 +485,18 @@ class Analysis {
   // of its atoms: the changes of the combination over the loop's steps add
   // up to that sum, the same at every state. Coefficients that read inputs,
   // next values or the time are not read linearly.
-  void tie(const Linear& l, const std::map<node_ptr, mpq_class>& shifted, const std::set<node_ptr>& read)
+  void tie(node_ptr e, bool next, const Linear& l, const std::map<node_ptr, mpq_class>& shifted,
+           const std::set<node_ptr>& read)
   {
     Tied t;
+    bool plain = !l.opaque;
+    for (const auto& [w, k] : l.coef) {
+      if (k == 0) continue;
+      const bool is_next = node_get_type(w) == NEXT;
+      plain = plain && (next || !is_next) && order_.count(is_next ? car(w) : w) > 0;
+    }
+    for (const auto& entry : l.symbolic) plain = plain && (next || node_get_type(entry.first) != NEXT);
+    if (plain) t.atom = e;
     std::vector<node_ptr> ordered(read.begin(), read.end());
     std::sort(ordered.begin(), ordered.end(), [&](node_ptr a, node_ptr b) { return order_.at(a) < order_.at(b); });
     for (node_ptr v : ordered) {
@@ -664,6 +678,20 @@ hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr proper
         then = then == nullptr ? m : ExprMgr_plus(x, then, m);
       }
       node_ptr pred = ExprMgr_equal(x, then, now, st);
+      if (t.atom != nullptr) {
+        // Or moving on the side where the relation no longer changes (its
+        // left side minus its right, D, is the combination plus a number):
+        // a step from a state where D is settled upwards does not lower
+        // the combination, so the next state's D (the same coefficients)
+        // is settled upwards too, and so on round the loop, whose change
+        // then keeps every copy of every state there; downwards alike. A
+        // state settled on neither side (D = 0 for = and !=) keeps the
+        // combination, and so do the states after it.
+        const General g{t.atom, true, nullptr};
+        pred = ExprMgr_or(x, pred,
+                          ExprMgr_or(x, ExprMgr_and(x, ExprMgr_ge(x, then, now, st), settled(g, true)),
+                                     ExprMgr_and(x, ExprMgr_le(x, then, now, st), settled(g, false))));
+      }
       for (node_ptr sym : t.symbols) pred = ExprMgr_and(x, pred, ExprMgr_equal(x, next(sym), sym, st));
       NodeList_append(preds, pred);
     }

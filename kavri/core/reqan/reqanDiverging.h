@@ -20,7 +20,9 @@
 //     term has at the state), or
 //   - through such terms of state variables times several of them (u <= k
 //     * t): the witness keeps those variables and the combination (at the
-//     coefficients of each state) constant in the loop.
+//     coefficients of each state) constant in the loop, or, when the
+//     relation reads nothing else but a number (all at one state), moving
+//     on a side where it no longer changes the relation.
 // Differences may sit beside any terms of values that come back (a rate
 // next(x) - x = k * r * delta). A real read not linearly (inside a product
 // of variables or a condition) comes back itself. The time, which the
