@@ -340,8 +340,90 @@ class Analysis {
   // are inputs that the repeated loop repeats, but the time, which a k-zeno
   // loop may shift too: an atom that reads it beside a changed combination
   // of candidates is not kept.
+  // A polynomial in one candidate with number coefficients (by degree, at
+  // most kMaxDegree), every reading of the candidate at the same state:
+  // `var` the candidate, `at` its state (-1 none yet, 0 this one, 1 the
+  // next).
+  static constexpr size_t kMaxDegree = 8;
+  bool poly(node_ptr e, bool next, node_ptr& var, int& at, std::vector<mpq_class>& out)
+  {
+    if (e == nullptr) return false;
+    mpq_class k;
+    if (number(e, k)) {
+      out.assign(1, k);
+      return true;
+    }
+    auto reading = [&](node_ptr v, int state) {
+      if (order_.count(v) == 0 || (var != nullptr && var != v) || (at >= 0 && at != state)) return false;
+      var = v;
+      at = state;
+      out.assign({mpq_class(0), mpq_class(1)});
+      return true;
+    };
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: return reading(e, next ? 1 : 0);
+      case NEXT: return !next && car(e) != nullptr && reading(car(e), 1);
+      case UMINUS:
+        if (!poly(car(e), next, var, at, out)) return false;
+        for (mpq_class& c : out) c = -c;
+        return true;
+      case PLUS: case MINUS: {
+        std::vector<mpq_class> a, b;
+        if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b)) return false;
+        out.assign(std::max(a.size(), b.size()), mpq_class(0));
+        for (size_t i = 0; i < a.size(); ++i) out[i] += a[i];
+        for (size_t i = 0; i < b.size(); ++i) out[i] += node_get_type(e) == PLUS ? b[i] : mpq_class(-b[i]);
+        return true;
+      }
+      case TIMES: {
+        std::vector<mpq_class> a, b;
+        if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b)) return false;
+        if (a.size() + b.size() - 1 > kMaxDegree + 1) return false;
+        out.assign(a.size() + b.size() - 1, mpq_class(0));
+        for (size_t i = 0; i < a.size(); ++i) {
+          for (size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
+        }
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // An atom p(x) ~ 0 with p a polynomial of degree 2 or more in one
+  // candidate x (t * t >= 4): every root of p lies strictly within
+  // 1 + max |c_i / c_n| of 0 (Cauchy's bound), so beyond that bound, on
+  // either side, p keeps one sign and the atom its truth. It is read as a
+  // comparison of x with the bound and its opposite.
+  bool polynomial(node_ptr e, bool next)
+  {
+    node_ptr var = nullptr;
+    int at = -1;
+    std::vector<mpq_class> a, b;
+    if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b) || var == nullptr) return false;
+    std::vector<mpq_class> p(std::max(a.size(), b.size()), mpq_class(0));
+    for (size_t i = 0; i < a.size(); ++i) p[i] += a[i];
+    for (size_t i = 0; i < b.size(); ++i) p[i] -= b[i];
+    while (!p.empty() && p.back() == 0) p.pop_back();
+    if (p.size() < 3) return false;  // linear: read as such
+    mpq_class bound = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) bound = std::max(bound, mpq_class(abs(p[i] / p.back())));
+    bound += 1;
+    const Combination comb{{var, 1}};
+    size_t i = std::find(combinations_.begin(), combinations_.end(), comb) - combinations_.begin();
+    if (i == combinations_.size()) {
+      combinations_.push_back(comb);
+      readings_.emplace_back();
+    }
+    Reading& r = readings_[i];
+    if (!r.compared || bound > r.highest) r.highest = bound;
+    if (!r.compared || -bound < r.lowest) r.lowest = -bound;
+    r.compared = true;
+    return true;
+  }
+
   void atom(node_ptr e, bool next)
   {
+    if (polynomial(e, next)) return;
     Linear l;
     if (!linear(car(e), 1, l, next) || !linear(cdr(e), -1, l, next)) {
       // Booleans compared, or a term that is not linear: its candidates

@@ -146,6 +146,14 @@ TEST(ReqanDiverging, SidesOfTheConstantsAVariableIsComparedWith)
   // not raised; a fraction rounded away from the constants.
   EXPECT_EQ(d.at("up"), Preds({"((up > 100 & next(up) >= up) | (up < 100 & next(up) <= up))"}));
   EXPECT_EQ(d.at("down"), Preds({"((down > 4 & next(down) >= down) | (down < -1 & next(down) <= down))"}));
+  // A polynomial of one real is decided beyond its roots' bound: 1 plus
+  // the largest coefficient's size over the leading one's.
+  EXPECT_EQ(m.diverging("G (up * up >= 4)").at("up"),
+            Preds({"((up > 5 & next(up) >= up) | (up < -5 & next(up) <= up))"}));
+  EXPECT_EQ(m.diverging("G (2 * up * up - 3 * up < 7) & F up > 100").at("up"),
+            Preds({"((up > 100 & next(up) >= up) | (up < -5 & next(up) <= up))"}));
+  EXPECT_EQ(m.diverging("G (X (up * up * up != up))").at("up"),
+            Preds({"((up > 2 & next(up) >= up) | (up < -2 & next(up) <= up))"}));
   // Read by differences only: free to diverge.
   EXPECT_EQ(d.at("y"), Preds{});
   EXPECT_EQ(d.at("q"), Preds{});
@@ -384,7 +392,11 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
     const int n = pick(1, 3);
     for (int i = 0; i < n; ++i) {
       Atom a{{}, pick(-8, 8), ops[pick(0, 5)]};
-      if (pick(0, 3) == 0) {
+      if (pick(0, 5) == 0) {
+        // a polynomial of x
+        a.coef["x * x"] += pick(1, 2) * (pick(0, 1) == 0 ? -1 : 1);
+        a.coef["x"] += pick(-3, 3);
+      } else if (pick(0, 3) == 0) {
         // x through the coefficient k beside y or z alone (tied reals), at
         // the state or at the next one
         const bool nx = pick(0, 1) == 1;
@@ -461,7 +473,7 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
             for (const auto& p : preds) {
               auto c = [&](const std::string& term) { return a.coef.count(term) > 0 ? a.coef.at(term) : 0; };
               reads = reads || c(p.first) + c("next(" + p.first + ")") != 0 || c(p.first + " * k") != 0 ||
-                      c("next(" + p.first + ") * k") != 0;
+                      c("next(" + p.first + ") * k") != 0 || c(p.first + " * " + p.first) != 0;
             }
             if (!reads) continue;
             ASSERT_EQ(holds(a, s), holds(a, moved)) << "step " << i << " of a loop of " << len << ", shift " << shift;
