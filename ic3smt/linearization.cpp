@@ -298,7 +298,11 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
     };
     for (const Term_ *p : firsts) {
         if (out.size() >= max_lemmas) break;
-        if (!of_states(p)) continue;
+        // (integer products stand for their own variables, tied to their
+        // application where they were made)
+        const bool integer = p->children[0]->symbol->get_output_type() == tm->int_type &&
+                             p->children[1]->symbol->get_output_type() == tm->int_type;
+        if (integer || !of_states(p)) continue;
         // The copy the engine makes (the arguments in the same places), and
         // the one the abstraction made of a next-state product (arguments
         // by term id): one product.
