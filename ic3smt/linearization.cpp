@@ -4,6 +4,7 @@
 // life of the abstractor, so one product always maps to one application.
 #include "ic3smt/linearization.h"
 
+#include "ic3smt/linutils.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
@@ -215,6 +216,126 @@ void add_state_products(TermManager *tm, TransitionSystem *ts,
 }
 } // namespace
 
+namespace {
+// A factor as a rational multiple c * t of a term t (c = 1 unless the
+// factor is a product by a number).
+std::pair<QNumber, const Term_ *> scaled(TermManager *tm, const Term_ *f)
+{
+    QNumber c;
+    if (is_times(tm, f->symbol) && f->arity() == 2) {
+        if (tm->is_number(f->children[0]->symbol, &c) && c != 0) return {c, f->children[1]};
+        if (tm->is_number(f->children[1]->symbol, &c) && c != 0) return {c, f->children[0]};
+    }
+    return {QNumber(1), f};
+}
+
+// Lemmas that relate a product at the two ends of a step: for a product
+// P = x * (c * t) over current-state variables (of the transition, the
+// initial formula or a property), its next-state copy P' = x' * (c * t'),
+// and another product
+// Q = u * (d * t) of the transition (c, d numbers, 1 by default),
+//   (x' = x and t' = t) -> P' = P
+//   (t' = t and x' = x + u) -> P' = P + (c / d) * Q
+// (and with the two factors of P, or of Q, taking the other part), all
+// valid for real multiplication, so the abstract system still
+// over-approximates the concrete one. Tangent and monotonicity lemmas are
+// taken at points, so a value that stays a multiple of a product of a
+// frozen factor and a growing one (level = 2 * r * clk while they move by
+// 2 * r * delta and delta) had no inductive invariant for any finite set
+// of them. At most max_lemmas are made.
+std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *abs, const TransitionSystem &ts,
+                                               const TermManager::TermMap &next, size_t max_lemmas)
+{
+    std::vector<const Term_ *> out;
+    const std::vector<const Term_ *> prods = abs->get_fmuls(ts.trans);
+    if (prods.empty()) return out;
+    hsh::HashSet<const Term_ *> present;
+    for (const Term_ *p : prods) present.insert(p);
+    // The products of the current state: those of the transition, of the
+    // initial formula and of the properties (whose next-state copies the
+    // engine makes when it primes a predicate).
+    std::vector<const Term_ *> firsts = prods;
+    std::vector<const Term_ *> others = abs->get_fmuls(ts.init);
+    for (const Property &p : ts.properties) {
+        for (const Term_ *f : abs->get_fmuls(p.formula)) others.push_back(f);
+    }
+    for (const Term_ *f : others) {
+        if (present.insert(f).second) firsts.push_back(f);
+    }
+    hsh::HashSet<const Term_ *> nexts;
+    for (const auto &pr : next) nexts.insert(pr.second);
+    auto vars_of = [&](const Term_ *t) {
+        std::vector<const Term_ *> vars;
+        UninterpretedConstantCollector cb(tm, vars);
+        TermVisitor<UninterpretedConstantCollector> v(&cb);
+        v.visit(t, true);
+        return vars;
+    };
+    // True when t reads no next-state variable.
+    auto current_only = [&](const Term_ *t) {
+        for (const Term_ *x : vars_of(t)) {
+            if (nexts.count(x)) return false;
+        }
+        return true;
+    };
+    // True when t reads current-state variables only.
+    auto of_states = [&](const Term_ *t) {
+        for (const Term_ *x : vars_of(t)) {
+            if (!next.count(x)) return false;
+        }
+        return true;
+    };
+    auto shifted = [&](const Term_ *t) {
+        TermManager::TermMap m(next);
+        std::vector<bool> marks;
+        return tm->substitute(t, m, marks, false);
+    };
+    const Term_ *minus_one = tm->make_number(-1);
+    auto sum_step = [&](const Term_ *xn, const Term_ *x, const Term_ *u) {
+        // xn = x + u, written xn - x - u = 0
+        return tm->make_equal(tm->make_plus(xn, tm->make_plus(tm->make_times(minus_one, x), tm->make_times(minus_one, u))),
+                              tm->make_number(0));
+    };
+    for (const Term_ *p : firsts) {
+        if (out.size() >= max_lemmas) break;
+        // (integer products stand for their own variables, tied to their
+        // application where they were made)
+        const bool integer = p->children[0]->symbol->get_output_type() == tm->int_type &&
+                             p->children[1]->symbol->get_output_type() == tm->int_type;
+        if (integer || !of_states(p)) continue;
+        // The copy the engine makes (the arguments in the same places), and
+        // the one the abstraction made of a next-state product (arguments
+        // by term id): one product.
+        const Term_ *pn = shifted(p);
+        if (pn == p) continue;
+        const Term_ *sorted = abs->abstract(shifted(abs->conc(p)));
+        if (sorted != pn && present.count(sorted)) out.push_back(tm->make_equal(pn, sorted));
+        const Term_ *x = p->children[0], *y = p->children[1];
+        out.push_back(tm->make_or(tm->make_not(tm->make_and(tm->make_equal(shifted(x), x), tm->make_equal(shifted(y), y))),
+                                  tm->make_equal(pn, p)));
+        for (const Term_ *q : prods) {
+            if (q == p || q == pn || q == sorted || !current_only(q)) continue;
+            for (int side = 0; side < 2 && out.size() < max_lemmas; ++side) {
+                // grows: the factor that moves; keeps = c * t: the one kept.
+                const Term_ *grows = side == 0 ? x : y;
+                const auto [c, t] = scaled(tm, side == 0 ? y : x);
+                for (int qs = 0; qs < 2 && out.size() < max_lemmas; ++qs) {
+                    const Term_ *u = q->children[qs];
+                    const auto [d, w] = scaled(tm, q->children[1 - qs]);
+                    if (w != t) continue;
+                    const Term_ *cond = tm->make_and(tm->make_equal(shifted(t), t), sum_step(shifted(grows), grows, u));
+                    if (cond == tm->false_term) continue;
+                    QNumber k = c / d;
+                    const Term_ *inc = k == 1 ? q : tm->make_times(tm->make_number(k), q);
+                    out.push_back(tm->make_or(tm->make_not(cond), tm->make_equal(pn, tm->make_plus(p, inc))));
+                }
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
 void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
 {
     delete abstract_ts;
@@ -244,6 +365,7 @@ void NraAbstractor::init(const TransitionSystem &ts, ModelManager *model)
     int_products.clear();
     abstract_ts->add_trans(abstract(tm->make_and(ts.trans, get_div_axioms(ts.trans))));
     for (const auto &pr : int_products) abstract_ts->add_trans(tm->make_equal(pr.first, pr.second));
+    for (const Term_ *l : step_product_lemmas(tm, this, *abstract_ts, subst, 256)) abstract_ts->add_trans(l);
     for (const Term_ *p : ts.predicates) abstract_ts->add_predicate(abstract(p));
     for (const auto &kb : ts.kzeno_bounds) abstract_ts->add_kzeno_bound(kb.first, abstract(kb.second));
     int_products.clear();

@@ -173,6 +173,35 @@ std::string nl_sys(const std::string &name, const char *sort, const char *init, 
     return out;
 }
 
+// A tank filling at a multiple of a frozen rate R over steps of length D
+// (an input), with a clock C beside it; the property bounds the level L by
+// a multiple of R * C. L stays 2 * R * C, which only lemmas relating R * C
+// at the two ends of a step carry (tangent lemmas at points never did: the
+// engine refined for ever).
+std::string tank_sys(const std::string &name, const char *prop)
+{
+    std::string s;
+    for (const char *v : {"$L", "$C", "$R"}) {
+        s += std::string("(declare-fun ") + v + " () Real)\n(declare-fun " + v + ".n () Real)\n";
+        s += std::string("(define-fun .") + v + " () Real (! " + v + " :next " + v + ".n))\n";
+    }
+    s += "(declare-fun $D () Real)\n";
+    s += "(define-fun .i () Bool (! (and (= $L 0.0) (= $C 0.0) (>= $R 1.0)) :init true))\n";
+    s += "(define-fun .t () Bool (! (and (>= $D 0.0) (= $R.n $R) (= $C.n (+ $C $D)) (= $L.n (+ $L (* (* 2.0 $R) $D))))"
+         " :trans true))\n";
+    s += std::string("(define-fun .p () Bool (! ") + prop + " :invar-property 0))\n";
+    // $X is the name's variable x.
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '$') {
+            out += name + static_cast<char>(s[++i] - 'A' + 'a');
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 TEST_F(LinearizationTest, EngineKnownAnswers)
 {
     struct Row {
@@ -212,6 +241,9 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         {"sine of zero is not positive",
          nl_sys("j", "Real", "(and (= X 0.0) (= Y 0.0))", "(and (= X.n (+ X 1.0)) (= Y.n Y))", "(> (sin X) 0.0)"),
          false, 1},
+        {"level a multiple of rate times clock", tank_sys("k", "(<= $L (* (* 3.0 $R) $C))"), true, 0},
+        {"level at rate times clock", tank_sys("m", "(= $L (* 2.0 (* $R $C)))"), true, 0},
+        {"level above rate times clock", tank_sys("n", "(<= $L (* $R $C))"), false, 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -136,6 +136,11 @@ class Analysis {
   struct Tied {
     std::vector<std::pair<node_ptr, node_ptr>> terms;
     std::set<node_ptr> symbols;
+    // The relation, when it reads nothing but the combination and a number,
+    // all at one state (at the state itself, or all at the next one, then
+    // read as the same relation at the state after): the loop may then
+    // also move the combination on a side where that no longer changes it.
+    node_ptr atom = nullptr;
   };
   const std::vector<Tied>& tied() const { return tied_; }
  private:
@@ -335,8 +340,90 @@ class Analysis {
   // are inputs that the repeated loop repeats, but the time, which a k-zeno
   // loop may shift too: an atom that reads it beside a changed combination
   // of candidates is not kept.
+  // A polynomial in one candidate with number coefficients (by degree, at
+  // most kMaxDegree), every reading of the candidate at the same state:
+  // `var` the candidate, `at` its state (-1 none yet, 0 this one, 1 the
+  // next).
+  static constexpr size_t kMaxDegree = 8;
+  bool poly(node_ptr e, bool next, node_ptr& var, int& at, std::vector<mpq_class>& out)
+  {
+    if (e == nullptr) return false;
+    mpq_class k;
+    if (number(e, k)) {
+      out.assign(1, k);
+      return true;
+    }
+    auto reading = [&](node_ptr v, int state) {
+      if (order_.count(v) == 0 || (var != nullptr && var != v) || (at >= 0 && at != state)) return false;
+      var = v;
+      at = state;
+      out.assign({mpq_class(0), mpq_class(1)});
+      return true;
+    };
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: return reading(e, next ? 1 : 0);
+      case NEXT: return !next && car(e) != nullptr && reading(car(e), 1);
+      case UMINUS:
+        if (!poly(car(e), next, var, at, out)) return false;
+        for (mpq_class& c : out) c = -c;
+        return true;
+      case PLUS: case MINUS: {
+        std::vector<mpq_class> a, b;
+        if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b)) return false;
+        out.assign(std::max(a.size(), b.size()), mpq_class(0));
+        for (size_t i = 0; i < a.size(); ++i) out[i] += a[i];
+        for (size_t i = 0; i < b.size(); ++i) out[i] += node_get_type(e) == PLUS ? b[i] : mpq_class(-b[i]);
+        return true;
+      }
+      case TIMES: {
+        std::vector<mpq_class> a, b;
+        if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b)) return false;
+        if (a.size() + b.size() - 1 > kMaxDegree + 1) return false;
+        out.assign(a.size() + b.size() - 1, mpq_class(0));
+        for (size_t i = 0; i < a.size(); ++i) {
+          for (size_t j = 0; j < b.size(); ++j) out[i + j] += a[i] * b[j];
+        }
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // An atom p(x) ~ 0 with p a polynomial of degree 2 or more in one
+  // candidate x (t * t >= 4): every root of p lies strictly within
+  // 1 + max |c_i / c_n| of 0 (Cauchy's bound), so beyond that bound, on
+  // either side, p keeps one sign and the atom its truth. It is read as a
+  // comparison of x with the bound and its opposite.
+  bool polynomial(node_ptr e, bool next)
+  {
+    node_ptr var = nullptr;
+    int at = -1;
+    std::vector<mpq_class> a, b;
+    if (!poly(car(e), next, var, at, a) || !poly(cdr(e), next, var, at, b) || var == nullptr) return false;
+    std::vector<mpq_class> p(std::max(a.size(), b.size()), mpq_class(0));
+    for (size_t i = 0; i < a.size(); ++i) p[i] += a[i];
+    for (size_t i = 0; i < b.size(); ++i) p[i] -= b[i];
+    while (!p.empty() && p.back() == 0) p.pop_back();
+    if (p.size() < 3) return false;  // linear: read as such
+    mpq_class bound = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) bound = std::max(bound, mpq_class(abs(p[i] / p.back())));
+    bound += 1;
+    const Combination comb{{var, 1}};
+    size_t i = std::find(combinations_.begin(), combinations_.end(), comb) - combinations_.begin();
+    if (i == combinations_.size()) {
+      combinations_.push_back(comb);
+      readings_.emplace_back();
+    }
+    Reading& r = readings_[i];
+    if (!r.compared || bound > r.highest) r.highest = bound;
+    if (!r.compared || -bound < r.lowest) r.lowest = -bound;
+    r.compared = true;
+    return true;
+  }
+
   void atom(node_ptr e, bool next)
   {
+    if (polynomial(e, next)) return;
     Linear l;
     if (!linear(car(e), 1, l, next) || !linear(cdr(e), -1, l, next)) {
       // Booleans compared, or a term that is not linear: its candidates
@@ -356,7 +443,7 @@ class Analysis {
       it = it->second == 0 ? shifted.erase(it) : std::next(it);
     }
     if (!l.symbolic.empty()) {
-      symbolic(e, l, shifted, reads_time);
+      symbolic(e, next, l, shifted, reads_time);
       return;
     }
     if (shifted.empty()) return;
@@ -418,7 +505,7 @@ class Analysis {
   // candidate x, whose shift moves the atom by its whole coefficient C (the
   // terms and the number, of x and next(x)) at each state; several, or the
   // time beside them, are not read linearly.
-  void symbolic(node_ptr e, const Linear& l, const std::map<node_ptr, mpq_class>& shifted, bool reads_time)
+  void symbolic(node_ptr e, bool next, const Linear& l, const std::map<node_ptr, mpq_class>& shifted, bool reads_time)
   {
     std::set<node_ptr> read;
     for (const auto& t : shifted) read.insert(t.first);
@@ -428,7 +515,7 @@ class Analysis {
       return;
     }
     if (read.size() > 1) {
-      tie(l, shifted, read);
+      tie(e, next, l, shifted, read);
       return;
     }
     node_ptr v = *read.begin();
@@ -480,9 +567,18 @@ class Analysis {
   // of its atoms: the changes of the combination over the loop's steps add
   // up to that sum, the same at every state. Coefficients that read inputs,
   // next values or the time are not read linearly.
-  void tie(const Linear& l, const std::map<node_ptr, mpq_class>& shifted, const std::set<node_ptr>& read)
+  void tie(node_ptr e, bool next, const Linear& l, const std::map<node_ptr, mpq_class>& shifted,
+           const std::set<node_ptr>& read)
   {
     Tied t;
+    bool plain = !l.opaque;
+    for (const auto& [w, k] : l.coef) {
+      if (k == 0) continue;
+      const bool is_next = node_get_type(w) == NEXT;
+      plain = plain && (next || !is_next) && order_.count(is_next ? car(w) : w) > 0;
+    }
+    for (const auto& entry : l.symbolic) plain = plain && (next || node_get_type(entry.first) != NEXT);
+    if (plain) t.atom = e;
     std::vector<node_ptr> ordered(read.begin(), read.end());
     std::sort(ordered.begin(), ordered.end(), [&](node_ptr a, node_ptr b) { return order_.at(a) < order_.at(b); });
     for (node_ptr v : ordered) {
@@ -664,6 +760,20 @@ hash_ptr Reqan_diverging_vars(TarvoEnv_ptr env, SexpFsm_ptr fsm, node_ptr proper
         then = then == nullptr ? m : ExprMgr_plus(x, then, m);
       }
       node_ptr pred = ExprMgr_equal(x, then, now, st);
+      if (t.atom != nullptr) {
+        // Or moving on the side where the relation no longer changes (its
+        // left side minus its right, D, is the combination plus a number):
+        // a step from a state where D is settled upwards does not lower
+        // the combination, so the next state's D (the same coefficients)
+        // is settled upwards too, and so on round the loop, whose change
+        // then keeps every copy of every state there; downwards alike. A
+        // state settled on neither side (D = 0 for = and !=) keeps the
+        // combination, and so do the states after it.
+        const General g{t.atom, true, nullptr};
+        pred = ExprMgr_or(x, pred,
+                          ExprMgr_or(x, ExprMgr_and(x, ExprMgr_ge(x, then, now, st), settled(g, true)),
+                                     ExprMgr_and(x, ExprMgr_le(x, then, now, st), settled(g, false))));
+      }
       for (node_ptr sym : t.symbols) pred = ExprMgr_and(x, pred, ExprMgr_equal(x, next(sym), sym, st));
       NodeList_append(preds, pred);
     }

@@ -8,7 +8,9 @@
 //   - through comparisons of x (or next(x)) alone with constants, all
 //     decided once x is beyond them on one side: the witness then keeps x
 //     above the largest and never lowers it inside the loop, or below the
-//     smallest and never raises it, so the shifted copies stay there, or
+//     smallest and never raises it, so the shifted copies stay there (a
+//     polynomial of x alone, x * x > 4, is such a comparison with the
+//     bound of its roots and its opposite), or
 //   - through linear relations of several such variables whose changes
 //     cancel (t1 <= t2 + 5 with next(t1) - t1 = next(t2) - t2 along the
 //     loop): the witness keeps that combination constant in the loop, or
@@ -20,7 +22,9 @@
 //     term has at the state), or
 //   - through such terms of state variables times several of them (u <= k
 //     * t): the witness keeps those variables and the combination (at the
-//     coefficients of each state) constant in the loop.
+//     coefficients of each state) constant in the loop, or, when the
+//     relation reads nothing else but a number (all at one state), moving
+//     on a side where it no longer changes the relation.
 // Differences may sit beside any terms of values that come back (a rate
 // next(x) - x = k * r * delta). A real read not linearly (inside a product
 // of variables or a condition) comes back itself. The time, which the

@@ -146,6 +146,14 @@ TEST(ReqanDiverging, SidesOfTheConstantsAVariableIsComparedWith)
   // not raised; a fraction rounded away from the constants.
   EXPECT_EQ(d.at("up"), Preds({"((up > 100 & next(up) >= up) | (up < 100 & next(up) <= up))"}));
   EXPECT_EQ(d.at("down"), Preds({"((down > 4 & next(down) >= down) | (down < -1 & next(down) <= down))"}));
+  // A polynomial of one real is decided beyond its roots' bound: 1 plus
+  // the largest coefficient's size over the leading one's.
+  EXPECT_EQ(m.diverging("G (up * up >= 4)").at("up"),
+            Preds({"((up > 5 & next(up) >= up) | (up < -5 & next(up) <= up))"}));
+  EXPECT_EQ(m.diverging("G (2 * up * up - 3 * up < 7) & F up > 100").at("up"),
+            Preds({"((up > 100 & next(up) >= up) | (up < -5 & next(up) <= up))"}));
+  EXPECT_EQ(m.diverging("G (X (up * up * up != up))").at("up"),
+            Preds({"((up > 2 & next(up) >= up) | (up < -2 & next(up) <= up))"}));
   // Read by differences only: free to diverge.
   EXPECT_EQ(d.at("y"), Preds{});
   EXPECT_EQ(d.at("q"), Preds{});
@@ -224,10 +232,17 @@ TEST(ReqanDiverging, ReadingsBesideOtherTerms)
     EXPECT_EQ(d.at(c.var), c.preds) << c.ltl;
   }
   // Several reals through coefficients that are terms of state variables:
-  // the loop keeps those variables and the combination constant.
+  // the loop keeps those variables, and the combination constant or moving
+  // on a side where the relation (the combination and a number) is settled.
   const auto tied = m.diverging("G (up <= 2 * k * z)");
-  EXPECT_EQ(tied.at("up"), Preds({"(next(up) + (-1 * (2 * k)) * next(z) = up + (-1 * (2 * k)) * z & next(k) = k)"}));
+  EXPECT_EQ(tied.at("up"), Preds({"((next(up) + (-1 * (2 * k)) * next(z) = up + (-1 * (2 * k)) * z | "
+                                  "((next(up) + (-1 * (2 * k)) * next(z) >= up + (-1 * (2 * k)) * z & up > (2 * k) * z) | "
+                                  "(next(up) + (-1 * (2 * k)) * next(z) <= up + (-1 * (2 * k)) * z & up <= (2 * k) * z))) "
+                                  "& next(k) = k)"}));
   EXPECT_EQ(tied.at("z"), tied.at("up"));
+  // Beside another term (an input) the combination stays constant.
+  EXPECT_EQ(m.diverging("G (up <= 2 * k * z + d)").at("up"),
+            Preds({"(next(up) + (-1 * (2 * k)) * next(z) = up + (-1 * (2 * k)) * z & next(k) = k)"}));
   // A difference reads any term beside it: a rate that reads an integer or
   // a product of values that come back.
   EXPECT_EQ(m.diverging("G (next(y) - y = k * d)").at("y"), Preds{});
@@ -354,7 +369,9 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
       const bool nx = term.rfind("next(", 0) == 0;
       const size_t times = term.find(" * ");
       if (times != std::string::npos) {
-        v += c * s.now.at(term.substr(0, times)) * s.now.at(term.substr(times + 3));
+        const std::string f = term.substr(0, times);
+        const double x = f.rfind("next(", 0) == 0 ? s.next.at(f.substr(5, 1)) : s.now.at(f);
+        v += c * x * s.now.at(term.substr(times + 3));
         continue;
       }
       v += c * (nx ? s.next.at(term.substr(5, 1)) : s.now.at(term));
@@ -375,10 +392,22 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
     const int n = pick(1, 3);
     for (int i = 0; i < n; ++i) {
       Atom a{{}, pick(-8, 8), ops[pick(0, 5)]};
-      const int width = pick(1, 3);
-      for (int j = 0; j < width; ++j) {
-        const int kind = pick(0, 3);
-        a.coef[terms[pick(0, kind < 2 ? 5 : kind == 2 ? 7 : 10)]] += pick(-2, 2);
+      if (pick(0, 5) == 0) {
+        // a polynomial of x
+        a.coef["x * x"] += pick(1, 2) * (pick(0, 1) == 0 ? -1 : 1);
+        a.coef["x"] += pick(-3, 3);
+      } else if (pick(0, 3) == 0) {
+        // x through the coefficient k beside y or z alone (tied reals), at
+        // the state or at the next one
+        const bool nx = pick(0, 1) == 1;
+        a.coef[nx ? "next(x) * k" : "x * k"] += pick(1, 2) * (pick(0, 1) == 0 ? -1 : 1);
+        a.coef[nx ? "next(" + reals[pick(1, 2)] + ")" : reals[pick(1, 2)]] += pick(1, 2) * (pick(0, 1) == 0 ? -1 : 1);
+      } else {
+        const int width = pick(1, 3);
+        for (int j = 0; j < width; ++j) {
+          const int kind = pick(0, 3);
+          a.coef[terms[pick(0, kind < 2 ? 5 : kind == 2 ? 7 : 10)]] += pick(-2, 2);
+        }
       }
       if (pick(0, 2) == 0) {  // a difference, which a shift keeps
         const std::string v = reals[pick(0, 2)];
@@ -443,7 +472,8 @@ TEST(ReqanDiverging, RandomAtomsKeepTheirTruthOnShiftedLoops)
             bool reads = false;
             for (const auto& p : preds) {
               auto c = [&](const std::string& term) { return a.coef.count(term) > 0 ? a.coef.at(term) : 0; };
-              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0 || c(p.first + " * k") != 0;
+              reads = reads || c(p.first) + c("next(" + p.first + ")") != 0 || c(p.first + " * k") != 0 ||
+                      c("next(" + p.first + ") * k") != 0 || c(p.first + " * " + p.first) != 0;
             }
             if (!reads) continue;
             ASSERT_EQ(holds(a, s), holds(a, moved)) << "step " << i << " of a loop of " << len << ", shift " << shift;
