@@ -377,6 +377,29 @@ const Term_ *solved_for(TermManager *m, C *c, const LinearForm &coef, const QNum
     return partial ? m->make_floor(sum) : nullptr;
 }
 
+// The atoms of formulas: their Boolean subterms reached through and, or,
+// not and iff that are none of these, each once, in the order a walk from
+// the first formula meets them.
+std::vector<const Term_ *> boolean_atoms(TermManager *m, const std::vector<const Term_ *> &formulas)
+{
+    std::vector<const Term_ *> atoms, stack(formulas.rbegin(), formulas.rend());
+    std::unordered_set<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second || t->symbol->get_output_type() != m->bool_type)
+            continue;
+        const SymbolTag::tag tag = m->get_tag(t->symbol);
+        if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF) {
+            for (uint64_t i = 0; i < t->arity(); ++i)
+                stack.push_back(t->children[i]);
+            continue;
+        }
+        atoms.push_back(t);
+    }
+    return atoms;
+}
+
 // The common part of x as the arithmetic atoms of the side's formulas
 // define it: for an atom sum(c_y * y) + k op 0 with a coefficient c_x of
 // x, the sum of (-c_y / c_x) * y over its common summands y, plus -k / c_x
@@ -387,19 +410,9 @@ std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector
 {
     const size_t limit = 4;
     std::vector<const Term_ *> out;
-    std::unordered_set<const Term_ *> seen;
-    std::vector<const Term_ *> stack(side.rbegin(), side.rend());
-    while (!stack.empty() && out.size() < limit) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second || t->symbol->get_output_type() != m->bool_type)
-            continue;
-        SymbolTag::tag tag = m->get_tag(t->symbol);
-        if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF) {
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                stack.push_back(t->children[i]);
-            continue;
-        }
+    for (const Term_ *t : boolean_atoms(m, side)) {
+        if (out.size() >= limit)
+            break;
         LinearForm coef;
         QNumber constant;
         if (!comparison_form(m, t, coef, constant))
@@ -550,20 +563,12 @@ void add_index_names(TermManager *m, C *c, LemmaOracle &o, const std::vector<con
 std::vector<const Term_ *> common_atoms(TermManager *m, C *c, const std::vector<const Term_ *> &formulas)
 {
     const size_t limit = 32;
-    std::vector<const Term_ *> out, local, stack(formulas.rbegin(), formulas.rend());
+    std::vector<const Term_ *> out, local;
     std::vector<const Term_ *> from, to;
-    std::unordered_set<const Term_ *> seen;
-    while (!stack.empty()) {
-        const Term_ *t = stack.back();
-        stack.pop_back();
-        if (!seen.insert(t).second || t->symbol->get_output_type() != m->bool_type || t->arity() == 0)
+    for (const Term_ *t : boolean_atoms(m, formulas)) {
+        if (t->arity() == 0)
             continue;
-        SymbolTag::tag tag = m->get_tag(t->symbol);
-        if (tag == SymbolTag::AND || tag == SymbolTag::OR || tag == SymbolTag::NOT || tag == SymbolTag::IFF) {
-            for (uint64_t i = 0; i < t->arity(); ++i)
-                stack.push_back(t->children[i]);
-            continue;
-        }
+        const SymbolTag::tag tag = m->get_tag(t->symbol);
         if (c->group_common(t)) {
             if (out.size() < limit)
                 out.push_back(t);
