@@ -16,6 +16,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -399,6 +400,12 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
       Set_t single = Set_MakeSingleton(question);
       const bool had_cex = opt_counter_examples(opts);
       unset_counter_examples(opts);
+      // The timed engines register their witnesses whatever the option says:
+      // whatever this check left in the trace manager is dropped, so that the
+      // trace numbers the user sees stay consecutive.
+      TraceMgr_ptr traces = TraceMgr_of(env);
+      const int mark = TraceMgr_get_size(traces);
+      const int current = TraceMgr_get_current_trace_number(traces);
       Prop_ptr answer = nullptr;
       const bool asked = ErrorMgr_protect(errors, [&] {
         answer = ZelkReqan_check_consistency(proxy, single, algorithm, nullptr, spec, component);
@@ -407,6 +414,8 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
       const PropStatus status = answer != nullptr ? Prop_get_status(answer) : Prop_NoStatus;
       if (answer != nullptr && answer != question) Prop_destroy(answer);
       Prop_destroy(question);
+      TraceMgr_discard_traces_from(traces, mark);
+      TraceMgr_set_current_trace_number(traces, current);
       Set_ReleaseSet(single);
       if (!asked) ErrorMgr_tarvo_exit(errors, 1);
       if (status == Prop_True || status == Prop_Unchecked) {
