@@ -1,5 +1,5 @@
 # next() of a continuous port in hybrid time: the verdict of each row
-# follows from the comments of the specification.
+# follows from the comments in hybrid_next_continuous.jov.
 zelk_check_syntax -i hybrid_next_continuous.jov
 echo "r01_next_eq"
 zelk_check_validation_prop -T consistency -r r01_next_eq.GUARANTEE
