@@ -47,6 +47,9 @@ constexpr const char* kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
 struct Hreltl2Ltl : DravinTranslateBase_TAG {
   DravinTranslateBase_ptr composite;
   bool translated;
+  // The formula's discretisation read a linear flow through its
+  // relational abstraction: the destination then over-approximates.
+  bool abstracts = false;
 };
 
 bool reads_derivatives(node_ptr e)
@@ -216,6 +219,7 @@ Prop_ptr h2l_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   HrcNode_ptr module = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(src), [&] { module = Hreltl_Sat_discretize(src, problem, &formula); });
   Hreltl_destroy(problem);
+  if (ok && Hreltl_Sat_last_discretization_abstracts(src)) self->abstracts = true;
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(src), 1);
   SymbTable_ptr tmp = nullptr;
   FlatHierarchy_ptr fh = flat_problem(src, module, &formula, &tmp);
@@ -301,7 +305,8 @@ void h2l_translate(DravinTranslateBase_ptr) {}
 
 bool h2l_is_dst_abstract(DravinTranslateBase_ptr base)
 {
-  return DravinTranslateBase_is_dst_abstract(((Hreltl2Ltl*)base)->composite);
+  auto self = (Hreltl2Ltl*)base;
+  return self->abstracts || DravinTranslateBase_is_dst_abstract(self->composite);
 }
 
 // The step's destination model is its own; the environment only shows it.

@@ -566,6 +566,13 @@ void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self)
 }
 
 void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbol) { self->delta = symbol; }
+bool HreltlDiscretizer_abstracts_flows(HreltlDiscretizer_ptr self)
+{
+  for (const auto& d : self->der_preds) {
+    if (d.abstraction) return true;
+  }
+  return false;
+}
 void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbol) { self->time_point = symbol; }
 
 HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self)

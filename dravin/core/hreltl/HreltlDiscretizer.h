@@ -22,3 +22,7 @@ void HreltlDiscretizer_set_time_point(HreltlDiscretizer_ptr self, node_ptr symbo
 // A new module (owned by the caller, no symbol table) whose LTL properties
 // are satisfiable exactly over the discretised traces of the problem.
 HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self);
+// True when the discretised module over-approximates the problem: some
+// predicate on derivatives was read through the relational abstraction of
+// a linear flow, so a path of the module need not be a run of the problem.
+bool HreltlDiscretizer_abstracts_flows(HreltlDiscretizer_ptr self);

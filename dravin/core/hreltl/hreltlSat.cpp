@@ -47,6 +47,8 @@ namespace {
 const char* const kProblemLayer = "___HE_RELTL_LAYER_PROBLEM__";
 const char* const kTablesKey = "ehreltlsattables";
 const char* const kWorkingCopyKey = "ehreltlduringchecksatisfiability";
+// Set while the last discretisation read a flow through an abstraction.
+const char* const kAbstractedKey = "ehreltldiscretizationabstracts";
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
@@ -83,6 +85,8 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
   return Hreltl_Sat_discretize_over(env, problem, nullptr, nullptr, formula);
 }
 
+bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env) { return TarvoEnv_has_value(env, kAbstractedKey); }
+
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula)
 {
@@ -96,6 +100,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   HrcNode_ptr module = nullptr;
   HreltlDiscretizer_ptr disc = nullptr;
   TarvoEnv_set_value(env, kWorkingCopyKey, copy);
+  if (TarvoEnv_has_value(env, kAbstractedKey)) TarvoEnv_remove_value(env, kAbstractedKey);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
@@ -106,6 +111,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
     module = HreltlDiscretizer_discretize(disc);
+    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, (void*)1);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
   });
   TarvoEnv_remove_value(env, kWorkingCopyKey);

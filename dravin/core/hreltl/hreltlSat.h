@@ -39,6 +39,10 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
 // the caller (null keeps "delta_time" or "time_point").
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula);
+// Whether the last discretisation made in the environment over-approximates
+// its problem (a linear flow read through its relational abstraction): a
+// fair path of its module is then no witness of the problem.
+bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env);
 
 // Adds to a module a real state variable counting time from 0: each step
 // lasts delta_time (a discretised problem) or 1. Returns its name, the

@@ -693,6 +693,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   }
   node_ptr formula = nullptr;
   HrcNode_ptr module = nullptr;
+  bool abstracts = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (plain_ltl) {
       module = Hreltl_ltl_hreltl_to_hrc_node(problem);
@@ -704,6 +705,7 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
       HrcNode_set_symbol_table(module, nullptr);
     } else {
       module = Hreltl_Sat_discretize(env, problem, &formula);
+      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
     }
   });
   Hreltl_destroy(problem);
@@ -731,7 +733,14 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   Prop_destroy(sat);
   // Consistency of the question: True (no model) is inconsistency,
   // impossibility or entailment alike.
-  Prop_ptr result = answer_of(env, q, formulas, p, question, Prop_get_status(answer), Prop_get_trace(answer), st,
+  // A run of a module that reads a linear flow through its relational
+  // abstraction need not be a run of the question: no witness then.
+  const bool candidate = abstracts && Prop_get_status(answer) == Prop_False;
+  if (candidate) {
+    StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
+  }
+  Prop_ptr result = answer_of(env, q, formulas, p, question, candidate ? Prop_Unchecked : Prop_get_status(answer),
+                              candidate ? 0 : Prop_get_trace(answer), st,
                               time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
                               plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
   Prop_destroy(answer);

@@ -1,6 +1,9 @@
-echo "exponential decay in hybrid time: 'positive' holds, 'warm' fails"
+echo "exponential decay in hybrid time: 'positive' holds; the runs that break 'warm' are found on the relational abstraction of the flow: no verdict"
 zelk_check_refinement -i specs/decay.jov
 reset
 echo "a rate -1/2 * t is the integer rate 0: 'warm' holds"
 zelk_check_refinement -i specs/decay_int.jov
+reset
+echo "with a clock: 'warm' holds until time 1; the abstraction's runs are no counterexamples"
+zelk_check_refinement -i specs/decay_clock.jov
 quit

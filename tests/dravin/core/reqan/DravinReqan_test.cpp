@@ -146,7 +146,9 @@ const Case kCases[] = {
     {"x : continuous;", "G (!STEP -> der(x) = 1) & F der(x) < 0", Prop_False},
     {"x : continuous; y : continuous;", "G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", Prop_True},
     {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = 1)", Prop_True},
-    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_False},
+    // A run of the relational abstraction of der(x) = -x need not be a
+    // run of the flow: its witnesses give no verdict.
+    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_Unchecked},
     {"x : continuous;", "TRUE", Prop_False},
 };
 
