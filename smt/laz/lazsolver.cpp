@@ -98,6 +98,7 @@ void Solver::notify_pushed_constraint(int c)
     } else if (integral_state_ != 0 && !is_true_in_model(c)) {
         integral_state_ = 0;
     }
+    if (integral_state_ == 0) pop_deferred_equations();
 }
 
 void Solver::pop_constraint(int c)
@@ -108,16 +109,46 @@ void Solver::pop_constraint(int c)
     // pops the equations added after it too, and the next check adds again
     // those that still hold. An equation left behind would make later
     // conflicts name a constraint that is no longer asserted.
-    while (dio_.has_equation(c) && dio_.get_last_added_equation() != 0) {
-        eq_partner_.erase(dio_.pop_equation());
-        dio_popped_ = true;
+    //
+    // While the model is read through the system's definitions, taking
+    // equations out would change the values of the variables they define
+    // and leave the model of the internal simplex without the definitions
+    // it was found with. The model stays a model of what is still asserted
+    // (it satisfies a superset), so the equations leave the system only
+    // when the next integer reasoning starts.
+    if (dio_.has_equation(c) && (model_from_definitions() || !deferred_equation_pops_.empty())) {
+        deferred_equation_pops_.push_back(c);
+    } else {
+        pop_equations_of(c);
     }
     if (tightened_upto_ >= static_cast<int>(la_->constraint_stack_size())) --tightened_upto_;
     tightening_cache_.erase(c);
 }
 
+void Solver::pop_equations_of(int c)
+{
+    while (dio_.has_equation(c) && dio_.get_last_added_equation() != 0) {
+        eq_partner_.erase(dio_.pop_equation());
+        dio_popped_ = true;
+    }
+}
+
+void Solver::pop_deferred_equations()
+{
+    if (deferred_equation_pops_.empty()) return;
+    bool removed = false;
+    for (int c : deferred_equation_pops_) {
+        removed = removed || dio_.has_equation(c);
+        pop_equations_of(c);
+    }
+    deferred_equation_pops_.clear();
+    // The model was built over the equations just removed.
+    if (removed && model_from_definitions()) integral_state_ = 0;
+}
+
 void Solver::retract_constraint(int c)
 {
+    pop_deferred_equations();
     auto it = equations_.find(c);
     if (it != equations_.end()) {
         delete it->second;
@@ -193,6 +224,7 @@ bool Solver::constr_is_int(int c)
 
 bool Solver::model_is_integral()
 {
+    pop_deferred_equations();
     if (la_->beta_integral_ && la_->tableau().elim_integral()) {
         integral_state_ = 2;
         return true;
@@ -208,6 +240,7 @@ bool Solver::model_is_integral()
 
 bool Solver::model_is_integral(bool full)
 {
+    pop_deferred_equations();
     if (!full && integral_state_ != 0) return true;
     fractional_vars_.clear();
     integral_state_ = 0;

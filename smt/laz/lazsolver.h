@@ -98,6 +98,8 @@ public:
     // ---- constraint tracking and integrality (lazsolver.cpp)
     void notify_pushed_constraint(int c);
     void pop_constraint(int c);
+    void pop_equations_of(int c);
+    void pop_deferred_equations();
     void retract_constraint(int c);
     void retract_vars_upto(int n);
     void set_linear_term(int c, const la::LinearTerm &lt);
@@ -192,6 +194,9 @@ private:
     DiophantineSystem dio_;
     int integral_state_ = 0;
     bool dio_popped_ = false;
+    // Constraints popped while the model rested on the definitions of their
+    // equations: the equations leave the system before the next reasoning.
+    std::vector<int> deferred_equation_pops_;
     int tightened_upto_ = -1;
     int cfp_countdown_ = 1;
     int cfp_period_ = 2;

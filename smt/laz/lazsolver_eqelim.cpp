@@ -229,6 +229,7 @@ bool Solver::summable_partners(const std::vector<int> &ids, const std::vector<QN
 
 bool Solver::check_equalities()
 {
+    pop_deferred_equations();
     if (integral_state_ != 0 || !config_->laz_equality_elimination) return true;
     bool result = true;
     if (!dio_.check()) {
@@ -353,6 +354,7 @@ bool Solver::check_equalities()
 
 lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_internal_bb)
 {
+    pop_deferred_equations();
     if (integral_state_ != 0) return l_True;
     std::vector<int> P;
     std::vector<int> ids;

@@ -2,8 +2,9 @@
 """Independent check of an arithmetic model: evaluates every assertion of an
 SMT-LIB 2 script under the model a solver printed for it, with exact
 rationals (fractions.Fraction). Knows the core theory, integer and real
-arithmetic, uninterpreted functions (model entries with parameters), let,
-named terms and define-fun.
+arithmetic, arrays over an infinite index sort (constant arrays, select,
+store), uninterpreted functions (model entries with parameters), let, named
+terms and define-fun.
 
 usage: check_smt_model.py SCRIPT.smt2 MODEL_OUTPUT
 Exit 0 when every assertion holds, 1 otherwise (the failing ones are
@@ -78,6 +79,33 @@ def number(tok):
     return None
 
 
+class Array:
+    """An array value: a default and the indices where it differs, kept
+    without entries equal to the default so that equal arrays compare equal
+    (the index sorts are infinite)."""
+
+    def __init__(self, default, entries=None):
+        self.default = default
+        self.entries = {k: v for k, v in (entries or {}).items() if v != default}
+
+    def select(self, i):
+        return self.entries.get(i, self.default)
+
+    def store(self, i, v):
+        e = dict(self.entries)
+        e[i] = v
+        return Array(self.default, e)
+
+    def key(self):
+        return (self.default, frozenset(self.entries.items()))
+
+    def __eq__(self, other):
+        return isinstance(other, Array) and self.key() == other.key()
+
+    def __hash__(self):
+        return hash(self.key())
+
+
 class Evaluator:
     def __init__(self):
         self.consts = {}   # name -> value
@@ -107,7 +135,8 @@ class Evaluator:
             raise KeyError('no value for ' + n)
         head = t[0]
         if isinstance(head, list):
-            # ((_ ...) args) forms are not used by these logics
+            if head[:2] == ['as', 'const'] and len(t) == 2:
+                return Array(self.ev(t[1], env))
             raise KeyError('unsupported term ' + str(head))
         if head == 'let':
             inner = dict(env)
@@ -170,6 +199,10 @@ class Evaluator:
             op = {'<': lambda x, y: x < y, '<=': lambda x, y: x <= y,
                   '>': lambda x, y: x > y, '>=': lambda x, y: x >= y}[head]
             return all(op(a[i], a[i + 1]) for i in range(len(a) - 1))
+        if head == 'select':
+            return a[0].select(a[1])
+        if head == 'store':
+            return a[0].store(a[1], a[2])
         if head == 'to_real':
             return a[0]
         if head == 'to_int':

@@ -1,0 +1,35 @@
+; Equalities between alien terms wait for full checks, which assert them
+; for their own duration only. The model mutation that separates the values
+; of interface terms afterwards must still keep the terms of these
+; equalities equal (the third check's model broke one of them).
+; options: -o theory.la.delay_alien=true
+; expect: sat
+(set-option :produce-models true)
+(set-option :produce-unsat-cores true)
+(set-logic QF_AUFLIRA)
+(declare-fun i0 () Int)
+(declare-fun i1 () Int)
+(declare-fun r0 () Real)
+(declare-fun r1 () Real)
+(declare-fun r2 () Real)
+(declare-fun p0 () Bool)
+(declare-fun ai () (Array Int Int))
+(declare-fun ar () (Array Int Real))
+(declare-fun ai2 () (Array Int Int))
+(declare-fun f (Int) Real)
+(declare-fun g (Real) Int)
+(declare-fun q (Int Real) Bool)
+(assert (! (and (<= (- 4) i0) (<= i0 4) (distinct i0 0)) :named A0))
+(assert (! (= r2 (to_real (- (+ i1 i1) i0))) :named A1))
+(assert (! (let ((l0 (select ai2 (select ai2 i1)))) (> (mod (select ai2 (select ai2 i1)) i0) (+ (div l0 (- 1)) (ite (>= l0 (- 3)) i0 i0)))) :named A2))
+(assert (! (= (to_real (+ i1 i1)) (+ (select (ite p0 ar ar) i1) r0)) :named A3))
+(assert (! (<= (to_real (to_int (/ (/ 0.0 2.0) 3.0))) r2) :named A4))
+(check-sat)
+(assert (! (= (store (store ((as const (Array Int Real)) (- 6.0)) (ite (distinct 5 (select ai2 (select ai2 i1))) i0 i0) (/ r1 (- 4.0))) (mod (abs i0) 3) (to_real (ite p0 i1 (mod (abs i0) 3)))) ar) :named A5))
+(check-sat)
+(push 1)
+(assert (! (or (=> p0 (is_int (* (- 1.0) r0))) (> (ite (distinct r0 r1 r1) (ite (= ai ai2) 5.0 r1) (ite p0 r2 r0)) (to_real (select ai2 i1)))) :named A6))
+(assert (! p0 :named A7))
+(assert (! (is_int r1) :named A8))
+(check-sat)
+(get-model)
