@@ -270,7 +270,10 @@ TEST_F(SymbTypeTest, DeclarationNodes) {
   unset_expand_wordarrays(OptsHandler_of(t.env));
   // User errors unwind to the recovery point with their reports.
   EXPECT_TRUE(t.fails([&] { SymbType_from_node(t.env, t.find(UNSIGNED_WORD, t.atom("n"))); }));
-  EXPECT_NE(t.take_err().find("is not a constant"), std::string::npos);
+  // (the whole text on failure: this check has failed once in a while
+  // under a loaded parallel run, never alone)
+  const std::string width_error = t.take_err();
+  EXPECT_NE(width_error.find("is not a constant"), std::string::npos) << "error stream: [" << width_error << "]";
   EXPECT_TRUE(t.fails([&] { SymbType_from_node(t.env, t.find(INTARRAY_TYPE, scalar({t.atom("a")}))); }));
   EXPECT_NE(t.take_err().find("Enum/Range as element type for unbounded arrays not supported"), std::string::npos);
   EXPECT_TRUE(t.fails([&] { SymbType_from_node(t.env, nullptr); }));
