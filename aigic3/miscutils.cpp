@@ -21,8 +21,9 @@ double get_cpu_time_sec() {
 }
 
 int32_t read_mem_stat(int) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/statm", (int)getpid());
+    // /proc/self, not /proc/<pid>: inside a pid namespace whose /proc is the
+    // host's, getpid() names another process or none.
+    const char* path = "/proc/self/statm";
     int fd = open(path, O_RDONLY | O_NOATIME);
     if (fd < 0) fd = open(path, O_RDONLY);  // O_NOATIME needs ownership
     if (fd < 0) return 0;
@@ -42,7 +43,13 @@ int32_t read_mem_stat(int) {
 
 uint64_t get_mem_used_bytes() {
     static const long page = getpagesize();
-    return (uint64_t)read_mem_stat(1) * (uint64_t)page;
+    uint64_t v = (uint64_t)read_mem_stat(1) * (uint64_t)page;
+    if (v == 0) {  // no readable /proc: the peak resident size is the best left
+        struct rusage ru;
+        getrusage(RUSAGE_SELF, &ru);
+        v = (uint64_t)ru.ru_maxrss * 1024u;
+    }
+    return v;
 }
 
 std::string aiglist2str(const std::vector<Aig>& lits) {

@@ -138,7 +138,7 @@ TEST(AigMisc, StatsAndListText) {
     double counter = 2.0;
     { TimeKeeper t(counter); }
     EXPECT_GE(counter, 2.0);
-    EXPECT_LT(counter, 2.5);
+    EXPECT_LT(counter, 2.5);  // CPU time of an empty scope
     EXPECT_GT(get_mem_used_bytes(), 0u);
 }
 
