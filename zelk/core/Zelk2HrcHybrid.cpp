@@ -118,7 +118,7 @@ class HybridSystem {
       tableau(t.c, t.q, rest);
     }
     for (const Pending& t : moving_) {
-      node_ptr f = boolean_relations(expand(contextualize(t.c, t.q, plain(t.formula))));
+      node_ptr f = boolean_relations(t.c, expand(contextualize(t.c, t.q, plain(t.formula))));
       moving_main_.emplace_back(t.c, event_clocks(t.c, f));
     }
     {
@@ -157,6 +157,7 @@ class HybridSystem {
       DravinHrcNode_add_flow_expr(env_module_, flow);
     }
     refuse_contracts_reading_apart(ZelkSpec_get_system_component(spec_));
+    name_rates();
     // Compassion pairs, once the network is known: their conditions are
     // read at the network's states as the contracts read them.
     for (const Compassion& k : compassion_) compassion(k);
@@ -613,8 +614,9 @@ class HybridSystem {
          " reads " + text(what) + ", " + why +
          ":\na hybrid system implementation writes constraints and temporal connections over discrete values, "
          "events and inputs, relations between values that move with time (between Boolean ones, = and != of "
-         "relations and connectives), "
-         "relations over derivatives of sums of variables (beside numbers and values held while time passes) "
+         "relations, connectives and conditional expressions), "
+         "relations over derivatives of sums of variables (beside numbers and values held while time passes, or "
+         "beside next() and inputs at discrete steps) "
          "and comparisons of event clocks over formulas without temporal operators\n");
   }
 
@@ -806,7 +808,7 @@ class HybridSystem {
   // value must stay still while time passes.
   void prepare_step_formula(StepFormula& f)
   {
-    if (!f.in_main) f.body = event_clocks(f.c, boolean_relations(expand(contextualize(f.c, f.q, plain(f.body)))));
+    if (!f.in_main) f.body = event_clocks(f.c, boolean_relations(f.c, expand(contextualize(f.c, f.q, plain(f.body)))));
     f.q = nullptr;
     // Depth under X and next(), and under Y and Z.
     int next_depth = 0, previous_depth = 0;
@@ -1089,28 +1091,36 @@ class HybridSystem {
     look(HrcNode_get_defines_iter(m));
     return found;
   }
-  // The contracts of the system read derivatives at discrete steps, and
-  // event clocks, of their own, which the network does not share with those
-  // of the constraints (the flows bind the derivatives, the meanings the
-  // clocks, but neither alone fixes them): refused beside derivatives or
-  // event clocks of constraints.
+  // The contracts of the system read event clocks of their own, which the
+  // network does not share with those of the constraints (the meanings
+  // bind the clocks but do not fix them: a clock may stay undefined before
+  // its event): refused beside event clocks of constraints.
   void refuse_contracts_reading_apart(ZelkComponent_ptr top)
   {
-    std::set<node_ptr> clocks;
-    for (const auto& [key, x] : clocks_) clocks.insert(norm(x));
-    bool rates = false;
-    for (const auto& [v, r] : rates_) rates = rates || clocks.count(v) == 0;
-    if (!rates && clocks.empty()) return;
+    if (clocks_.empty()) return;
     Olist_ptr contracts = ZelkComponent_get_contract_list(top);
     for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ZelkContract_ptr)Oiter_element(it);
-      node_ptr g = ZelkContract_get_norm_guarantee(k);
-      const char* what = rates && reads_der(g) ? "derivatives" : !clocks.empty() && reads_clock(g) ? "event clocks" : nullptr;
-      if (what == nullptr) continue;
-      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads " + what +
-           ", and so does a constraint or temporal connection: a hybrid system implementation writes derivatives "
-           "and event clocks of constraints only beside contracts of the system without them (the contract would "
-           "read values of its own, apart from those of the constraint)\n");
+      if (!reads_clock(ZelkContract_get_norm_guarantee(k))) continue;
+      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads event clocks, and so does "
+           "a constraint or temporal connection: a hybrid system implementation writes event clocks of constraints "
+           "only beside contracts of the system without them (the contract would read clocks of its own, apart "
+           "from those of the constraint)\n");
+    }
+  }
+  // The derivatives the network reads at discrete steps are named in main
+  // (ZELK_HYBRID_RATE_PREFIX k := the variable, ... k_value := its rate),
+  // so that a check of the contracts reads the same values there as the
+  // constraints do (the flows bind them, but do not fix them).
+  void name_rates()
+  {
+    int k = 0;
+    for (const auto& [v, r] : rates_) {
+      node_ptr head = head_name(v);
+      if (head != nullptr && node_get_type(head) == DOT && norm(car(head)) == env_instance_) continue;  // a clock
+      const std::string name = ZELK_HYBRID_RATE_PREFIX + std::to_string(k++);
+      HrcNode_add_define(HRC_NODE(main_), cons(atom(name.c_str()), v));
+      HrcNode_add_define(HRC_NODE(main_), cons(atom((name + "_value").c_str()), r));
     }
   }
 
@@ -1118,26 +1128,67 @@ class HybridSystem {
   // Boolean values that move with time then reads each of them as the
   // contracts do (a relation over values that move with time, with its
   // continuity constraints), as the checks read the defines behind such
-  // values. Other relations over Boolean values (between conditional
-  // expressions, say) are left as they are.
+  // values. A relation over values that move with time whose side is a
+  // conditional expression (case, c ? a : b) is read branch by branch:
+  // r(c ? a : b, d) is (c & r(a, d)) | (!c & r(b, d)), so that conditions
+  // and values are relations and connectives again.
   static bool is_boolean_term(node_ptr e)
   {
     if (e == nullptr) return false;
     switch (node_get_type(e)) {
       case TRUEEXP: case FALSEEXP: return true;
+      case CASE: case IFTHENELSE:
+        return car(e) != nullptr && node_get_type(car(e)) == COLON &&
+               (is_boolean_term(cdr(car(e))) || is_boolean_term(cdr(e)));
       default: return is_connective(e) || is_relation(e);
     }
   }
-  node_ptr boolean_relations(node_ptr e)
+  static bool is_conditional(node_ptr e)
+  {
+    return e != nullptr && (node_get_type(e) == CASE || node_get_type(e) == IFTHENELSE) && car(e) != nullptr &&
+           node_get_type(car(e)) == COLON;
+  }
+  // Relation k between a and b, a conditional when `left`, else b.
+  node_ptr by_branches(ZelkComponent_ptr c, node_ptr whole, int k, node_ptr a, node_ptr b, bool left)
+  {
+    node_ptr e = left ? a : b;
+    node_ptr condition = car(car(e)), value = cdr(car(e)), rest = cdr(e);
+    auto relation = [&](node_ptr side) {
+      return boolean_relations(c, left ? find(k, side, b) : find(k, a, side), false);
+    };
+    node_ptr taken = relation(value);
+    if (condition != nullptr && node_get_type(condition) == TRUEEXP) return taken;
+    if (rest == nullptr || node_get_type(rest) == FAILURE) {
+      refuse_formula(c, whole, "a conditional expression whose conditions may all be false");
+    }
+    return find(OR, find(AND, condition, taken), find(AND, find(NOT, condition, nullptr), relation(rest)));
+  }
+  // `formula`: e stands where a formula does (not inside a relation or
+  // another value), so that a conditional there is a Boolean one.
+  node_ptr boolean_relations(ZelkComponent_ptr c, node_ptr e, bool formula = true)
   {
     if (e == nullptr || is_leaf_node(e)) return e;
     const int k = node_get_type(e);
     if (k == ATOM || k == DOT || k == ARRAY) return e;
-    node_ptr a = boolean_relations(car(e)), b = boolean_relations(cdr(e));
-    // (A relation over next values or inputs holds at discrete steps only,
-    // as a whole: it stays.)
-    if ((k == EQUAL || k == NOTEQUAL) && (is_boolean_term(a) || is_boolean_term(b)) &&
-        !contains(e, [](int t) { return t == NEXT; }) && !reads_main_input(e) && !reads_der(e)) {
+    // (A relation over next values, inputs or derivatives holds at
+    // discrete steps only, or is read over the step, as a whole: it stays.)
+    const bool whole = contains(e, [](int t) { return t == NEXT; }) || reads_main_input(e) || reads_der(e);
+    if (is_conditional(e) && (formula || is_boolean_term(e)) && !whole && !all_held(e)) {
+      // A Boolean conditional: (c & a) | (!c & b).
+      node_ptr condition = boolean_relations(c, car(car(e))), value = boolean_relations(c, cdr(car(e)));
+      if (condition != nullptr && node_get_type(condition) == TRUEEXP) return value;
+      if (cdr(e) == nullptr || node_get_type(cdr(e)) == FAILURE) {
+        refuse_formula(c, e, "a conditional expression whose conditions may all be false");
+      }
+      return find(OR, find(AND, condition, value),
+                  find(AND, find(NOT, condition, nullptr), boolean_relations(c, cdr(e))));
+    }
+    const bool inner = is_connective(e) || (is_time_op(k) && k != NEXT);
+    node_ptr a = boolean_relations(c, car(e), inner), b = boolean_relations(c, cdr(e), inner);
+    if (is_relation(e) && !whole && (is_conditional(a) || is_conditional(b)) && !all_held(e)) {
+      return by_branches(c, e, k, a, b, is_conditional(a));
+    }
+    if ((k == EQUAL || k == NOTEQUAL) && (is_boolean_term(a) || is_boolean_term(b)) && !whole) {
       return find(k == EQUAL ? IFF : XOR, a, b);
     }
     if (a == car(e) && b == cdr(e)) return e;
@@ -1242,8 +1293,12 @@ class HybridSystem {
     const int k = node_get_type(n);
     if (is_der(k)) return derivative(c, n, [&](node_ptr v) { return find(MINUS, find(NEXT, v, nullptr), v); });
     auto still = [&](node_ptr t) {
-      if (!held(t, nullptr, {}) || is_relation(t) || is_connective(t)) {
-        refuse_formula(c, t, "a term beside a derivative that is not a number or a value held while time passes");
+      if (is_relation(t) || is_connective(t)) refuse_formula(c, t, "a Boolean term beside a derivative");
+      if (!held(t, nullptr, {})) {
+        refuse_formula(c, t,
+                       "a value that moves with time beside a derivative (a rate bounded by a moving value is "
+                       "no linear constraint over a timed step, and a reading at the step's ends only would "
+                       "approximate it)");
       }
       return t;
     };
@@ -1252,31 +1307,43 @@ class HybridSystem {
       case PLUS: case MINUS: return find(k, over_timed_step(c, car(n), delta), over_timed_step(c, cdr(n), delta));
       case UMINUS: return find(UMINUS, over_timed_step(c, car(n), delta), nullptr);
       case TIMES:
-        if (reads_der(car(n)) && reads_der(cdr(n))) break;
+        if (reads_der(car(n)) && reads_der(cdr(n))) {
+          refuse_formula(c, n, "a product of derivatives, which has no linear reading over a timed step (nor do "
+                               "the checks read one)");
+        }
         return reads_der(car(n)) ? find(TIMES, over_timed_step(c, car(n), delta), still(cdr(n)))
                                  : find(TIMES, still(car(n)), over_timed_step(c, cdr(n), delta));
       case DIVIDE:
-        if (reads_der(cdr(n))) break;
+        if (reads_der(cdr(n))) {
+          refuse_formula(c, n, "a division by a derivative, which has no linear reading over a timed step (nor "
+                               "do the checks read one)");
+        }
         return find(DIVIDE, over_timed_step(c, car(n), delta), still(cdr(n)));
       default: break;
     }
-    refuse_formula(c, n, "a product of derivatives, a division by one, or another operator over one");
+    refuse_formula(c, n, "an operator over a derivative other than a sum, a difference, a negation, and a product "
+                         "or a division by a value held while time passes");
   }
   // Relation e over derivatives at a state whose next step is discrete
   // where z holds.
   node_ptr rate_relation(ZelkComponent_ptr c, node_ptr e, node_ptr z)
   {
     if (!is_relation(e)) refuse_formula(c, e, "a derivative outside a relation between numbers");
-    if (contains(e, [](int t) { return t == NEXT; }) || reads_main_input(e)) {
-      refuse_formula(c, e, "a derivative beside next() or an input");
-    }
-    node_ptr delta = step_length();
-    node_ptr timed = find(node_get_type(e), over_timed_step(c, car(e), delta), over_timed_step(c, cdr(e), delta));
     std::function<node_ptr(node_ptr)> discrete = [&](node_ptr n) -> node_ptr {
       if (n == nullptr || is_leaf_node(n) || !reads_der(n)) return n;
       if (is_der(node_get_type(n))) return derivative(c, n, [&](node_ptr v) { return rate_value(v); });
       return NodeMgr_new_lined_node(nodes_, node_get_type(n), discrete(car(n)), discrete(cdr(n)), node_get_lineno(n));
     };
+    // Beside next() or an input the relation holds at discrete steps only,
+    // over the rates and the values of the step.
+    if (contains(e, [](int t) { return t == NEXT; }) || reads_main_input(e)) {
+      if (!readable(discrete(e))) {
+        refuse_formula(c, e, "which reads an event clock or a value inside a process beside a derivative");
+      }
+      return find(AND, z, discrete(e));
+    }
+    node_ptr delta = step_length();
+    node_ptr timed = find(node_get_type(e), over_timed_step(c, car(e), delta), over_timed_step(c, cdr(e), delta));
     return find(OR, find(AND, z, discrete(e)), find(AND, find(NOT, z, nullptr), timed));
   }
 
@@ -1343,7 +1410,8 @@ class HybridSystem {
       return;
     }
     if (discrete_ == nullptr) discrete_ = atom("__discrete_step__");
-    const Encoded p = encode(k.c, boolean_relations(expand(k.p))), r = encode(k.c, boolean_relations(expand(k.r)));
+    const Encoded p = encode(k.c, boolean_relations(k.c, expand(k.p))),
+                  r = encode(k.c, boolean_relations(k.c, expand(k.r)));
     node_ptr w = fresh_bit();
     moving_trans_.push_back(find(IMPLIES, w, find(NEXT, w, nullptr)));
     moving_trans_.push_back(find(IMPLIES, w, find(NOT, p.e, nullptr)));
@@ -1402,7 +1470,9 @@ class HybridSystem {
                                     node_get_lineno(e));
     }
     if (node_get_type(e) == OP_NEXT) return find(AND, z, find(NEXT, car(e), nullptr));
-    if (node_get_type(e) == NEXT || contains(e, [](int t) { return t == NEXT; })) return find(AND, z, e);
+    if (node_get_type(e) == NEXT || contains(e, [](int t) { return t == NEXT; })) {
+      return reads_der(e) ? rate_relation(step_component_, e, z) : find(AND, z, e);
+    }
     return events_at(e, z);
   }
   // f with Y g and Z g read at the step to a state (z telling that it is

@@ -344,6 +344,44 @@ node_ptr expand_derivatives(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr h
 }
 
 
+bool reads_derivative(node_ptr e)
+{
+  if (e == nullptr) return false;
+  switch (node_get_type(e)) {
+    case HRELTL_DER: case DRAVIN_DER: return true;
+    case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return false;
+    default: return reads_derivative(car(e)) || reads_derivative(cdr(e));
+  }
+}
+
+// The formula read with the derivatives the model names at discrete steps
+// (ZELK_HYBRID_RATE_PREFIX): where a step is discrete, der(x) is the
+// model's value r, G(STEP -> (der(x) <= r & der(x) >= r)) -> formula (two
+// bounds, not an equality, which the check would take for a flow to
+// abstract). Over timed steps the formula reads der(x) as before.
+node_ptr with_named_rates(TarvoEnv_ptr henv, SymbTable_ptr hst, node_ptr formula)
+{
+  if (!reads_derivative(formula)) return formula;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
+  auto F = [&](int k, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(nodes, k, a, b); };
+  node_ptr ties = nullptr;
+  for (int k = 0;; ++k) {
+    const std::string name = ZELK_HYBRID_RATE_PREFIX + std::to_string(k);
+    node_ptr var = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, name.c_str()));
+    node_ptr value = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, (name + "_value").c_str()));
+    if (!SymbTable_is_symbol_define(hst, var) || !SymbTable_is_symbol_define(hst, value)) break;
+    node_ptr x = Compile_FlattenSexpExpandDefine(hst, var, nullptr);
+    node_ptr r = Compile_FlattenSexpExpandDefine(hst, value, nullptr);
+    if (!SymbTable_is_symbol_var(hst, x) || !SymbTable_is_symbol_var(hst, r)) continue;
+    node_ptr d = F(HRELTL_DER, x);
+    node_ptr tie = F(AND, F(LE, d, r), F(GE, d, r));
+    ties = ties == nullptr ? tie : F(AND, ties, tie);
+  }
+  if (ties == nullptr) return formula;
+  return F(IMPLIES, F(OP_GLOBAL, F(IMPLIES, F(HRELTL_STEP, nullptr), ties)), formula);
+}
+
 // The counterexample of the model's environment as a trace of the caller's:
 // the model's variables, the step lengths ("delta_time") and, when the
 // chain has it, the time ("hreltl_time"); the processes' events and their
@@ -661,6 +699,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
       node_ptr mine = Compile_FlattenSexpExpandDefine(hst, E2E_port_node(env, henv, formula), nullptr);
       mine = expand_derivatives(env, henv, hst, mine, file);
+      mine = with_named_rates(henv, hst, mine);
       Prop_ptr prop = Prop_create_partial(henv, mine, Prop_Ltl);
       CheckImplementationDumper_print_checking(dumper, k, component);
       auto wopts = new DravinHreltlWrapAlgOpts;

@@ -17,6 +17,13 @@ struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct node* node_ptr;
 
+// A hybrid model may name the value that the derivative of a variable takes
+// at discrete steps (which the flows bind but do not fix): the defines
+// <prefix>k := the variable and <prefix>k_value := a variable holding that
+// value there, for k = 0, 1, ... The contracts checked on the model then
+// read that value at discrete steps, as the model's own constraints do.
+#define ZELK_HYBRID_RATE_PREFIX "__derivative_"
+
 // The number that an index or a bound `e` (in the names of component c)
 // stands for: a number, or integer arithmetic over numbers and c's defines
 // of such expressions (division and remainder only of non-negative

@@ -748,6 +748,12 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       {"always (der(level) <= 0 or level < 2)", "cmd", "OK", "OK"},
       {"always (in the future (der(level) = 0))", "cmd", "NOT OK", "OK"},
       {"always (der(level) <= 1)", "cmd", "NOT OK", nullptr},
+      // Beside next() a rate holds at discrete steps only (there the tank's
+      // 1 would make the level jump to 1): the command never holds.
+      {"always (cmd -> der(level) = next(level))", "cmd", "OK", "OK"},
+      // A conditional expression of Booleans is read branch by branch:
+      // level > 2 or not cmd, so the level never rises.
+      {"always ((level > 2 ? cmd : FALSE) = cmd)", "cmd", "OK", "OK"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
@@ -787,20 +793,19 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
-  // Refused: a rate bounded by a value that moves with time, a derivative
-  // beside next(), a product of derivatives; a derivative or an event
-  // clock beside a contract of the system that reads them, which would
-  // read its own.
+  // Refused: a rate bounded by a value that moves with time, a product of
+  // derivatives, a division by one, a conditional that may match no
+  // branch; an event clock beside a contract of the system that reads
+  // event clocks, which would read its own.
   struct Refused {
     const char* constraint;
     const char* contract;
     const char* message;
   } refusals[] = {
-      {"always (der(level) <= level)", "", "a term beside a derivative"},
-      {"always (next(level) = der(level))", "", "a derivative beside next()"},
+      {"always (der(level) <= level)", "", "a value that moves with time beside a derivative"},
       {"always (der(level) * der(level) <= 1)", "", "a product of derivatives"},
-      {"always (der(level) <= 1)", "  CONTRACT rate assume : TRUE; guarantee : always (der(level) >= 0);\n",
-       "the contract rate of the system reads derivatives"},
+      {"always (level / der(level) <= 1)", "", "a division by a derivative"},
+      {"always ((case alarm : cmd; esac) = cmd)", "", "a conditional expression whose conditions may all be false"},
       {"always (cmd -> time_since(go) <= 2)",
        "  CONTRACT stamp assume : TRUE; guarantee : always (cmd or time_since(go) <= 3);\n",
        "the contract stamp of the system reads event clocks"},
@@ -928,6 +933,82 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
     }
   }
   EXPECT_GE(decided, 12);
+}
+
+// The same, on a tank whose rate, while the valve is open, is any value in
+// [-1, 1] (the flow binds it without fixing it): constraints over rates,
+// also beside next() and events, and relations between conditional
+// expressions of Booleans that move with time, against contracts of the
+// system that read the rate too. A contract reads at a discrete step the
+// rate the constraints read there.
+TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRefinement)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_HYBRID_SEED");
+  const int rounds = getenv("ZELK_HYBRID_ROUNDS") != nullptr ? atoi(getenv("ZELK_HYBRID_ROUNDS")) : 6;
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const char* relations[] = {"<=", ">=", "<", ">", "="};
+  auto atom = [&]() -> std::string {
+    const std::string n = std::to_string(pick(0, 2));
+    switch (pick(0, 7)) {
+      case 0: case 1: return "der(level) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(-1, 1));
+      case 2: return "level " + std::string(relations[pick(0, 3)]) + " " + n;
+      case 3: return pick(0, 1) == 0 ? "cmd" : "(go = cmd)";
+      case 4: return pick(0, 1) == 0 ? "next(level) " + std::string(relations[pick(0, 4)]) + " der(level)"
+                                     : "der(level) <= (go ? 0 : 1)";
+      case 5: return "((high ? cmd : FALSE) " + std::string(pick(0, 1) == 0 ? "=" : "!=") + " cmd)";
+      case 6: return "((case low : cmd; TRUE : high; esac) = cmd)";
+      default: return "(level > 1 ? cmd : TRUE)";
+    }
+  };
+  auto literal = [&]() { return pick(0, 2) == 0 ? "not (" + atom() + ")" : atom(); };
+  const char* contracts[] = {"always (der(level) <= 0)", "always (level <= 1)", "always (cmd -> der(level) >= 0)"};
+  std::ofstream(dir.path + "/tank.lumo")
+      << "MODULE main\nVAR open : boolean; c : Valve(open);\nDEFINE level := c.level;\nMODULE Valve(o)\nEVENT tick;\n"
+         "VAR level : continuous;\nINIT level = 0\n"
+         "FLOW (o -> (der(level) >= -1 & der(level) <= 1)) & (!o -> der(level) = 0)\nTRANS next(level) = level\n";
+  std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
+  int decided = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const char* joins[] = {" -> ", " or ", " and "};
+    const std::string body = "(" + literal() + joins[pick(0, 2)] + literal() + ")";
+    const std::string shapes[] = {"always " + body, "always (in the future " + body + ")", "always (cmd -> " + body + ")"};
+    const std::string constraint = shapes[pick(0, 2)];
+    SCOPED_TRACE(constraint);
+    std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
+                    "  OUTPUT PORT level : continuous;\n";
+    for (int k = 0; k < 3; ++k) {
+      t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
+    }
+    t += " REFINEMENT\n  DEFINE high := level > 1;\n  DEFINE low := level < 1;\n  SUB t : Tank;\n"
+         "  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n  CONSTRAINT " + constraint + ";\n";
+    for (int k = 0; k < 3; ++k) t += "  CONTRACT k" + std::to_string(k) + " REFINEDBY t.exact;\n";
+    t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> (der(level) >= -1 and "
+         "der(level) <= 1)) and (not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
+    std::ofstream(dir.path + "/s.jov") << t;
+    const std::string refinement = run_script(dir.path, "zelk_check_refinement -i s.jov\nquit\n");
+    std::vector<std::string> expected;
+    for (size_t pos = 0; (pos = refinement.find("Checking the correct implementation of", pos)) != std::string::npos;) {
+      const size_t open = refinement.find("[", pos);
+      ASSERT_NE(open, std::string::npos) << refinement;
+      expected.push_back(refinement.compare(open, 7, "[NOT OK") == 0 ? "NOT OK" : "OK");
+      pos = open;
+    }
+    ASSERT_EQ(expected.size(), 3u) << refinement;
+    const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
+    const std::vector<Check> r = checks(out);
+    ASSERT_EQ(r.size(), 3u) << out;
+    for (int k = 0; k < 3; ++k) {
+      if (r[k].verdict == "BOUNDED OK") continue;  // no verdict: no lasso shows the answer
+      EXPECT_EQ(r[k].verdict, expected[k]) << contracts[k] << "\n" << out << refinement;
+      ++decided;
+    }
+  }
+  if (rounds >= 6) EXPECT_GE(decided, 2 * rounds);
+  std::printf("decided %d of %d\n", decided, 3 * rounds);
 }
 
 // A composite behaviour joins main: its variable follows the command one
