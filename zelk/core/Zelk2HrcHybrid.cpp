@@ -156,7 +156,6 @@ class HybridSystem {
       }
       DravinHrcNode_add_flow_expr(env_module_, flow);
     }
-    refuse_contracts_reading_apart(ZelkSpec_get_system_component(spec_));
     name_rates();
     // Compassion pairs, once the network is known: their conditions are
     // read at the network's states as the contracts read them.
@@ -1018,6 +1017,7 @@ class HybridSystem {
   static bool reads_der(node_ptr e) { return contains(e, is_der); }
   node_ptr clock_ = nullptr;                  // env.__clock
   std::map<node_ptr, node_ptr> rates_;       // variable -> its derivative at discrete steps
+  std::vector<std::pair<node_ptr, node_ptr>> rate_order_;  // the same, in the order they were made
   std::set<node_ptr> flows_written_;          // processes whose flow binds those
   node_ptr env_continuous(const std::string& name)
   {
@@ -1037,6 +1037,7 @@ class HybridSystem {
     if (it != rates_.end()) return it->second;
     node_ptr r = env_continuous("__rate_" + std::to_string(rates_.size()));
     rates_[norm(v)] = r;
+    rate_order_.emplace_back(norm(v), r);
     node_ptr name = head_name(v);  // an element: its array
     if (name != nullptr && node_get_type(name) == DOT) bind_by_flow(norm(car(name)));
     return r;
@@ -1091,31 +1092,24 @@ class HybridSystem {
     look(HrcNode_get_defines_iter(m));
     return found;
   }
-  // The contracts of the system read event clocks of their own, which the
-  // network does not share with those of the constraints (the meanings
-  // bind the clocks but do not fix them: a clock may stay undefined before
-  // its event): refused beside event clocks of constraints.
-  void refuse_contracts_reading_apart(ZelkComponent_ptr top)
-  {
-    if (clocks_.empty()) return;
-    Olist_ptr contracts = ZelkComponent_get_contract_list(top);
-    for (Oiter it = Olist_first(contracts); !Oiter_is_end(it); it = Oiter_next(it)) {
-      auto k = (ZelkContract_ptr)Oiter_element(it);
-      if (!reads_clock(ZelkContract_get_norm_guarantee(k))) continue;
-      fail("Error: the contract " + text(ZelkContract_get_id(k)) + " of the system reads event clocks, and so does "
-           "a constraint or temporal connection: a hybrid system implementation writes event clocks of constraints "
-           "only beside contracts of the system without them (the contract would read clocks of its own, apart "
-           "from those of the constraint)\n");
-    }
-  }
   // The derivatives the network reads at discrete steps are named in main
   // (ZELK_HYBRID_RATE_PREFIX k := the variable, ... k_value := its rate),
-  // so that a check of the contracts reads the same values there as the
-  // constraints do (the flows bind them, but do not fix them).
+  // and so are its event clocks (ZELK_HYBRID_UNTIL_PREFIX or
+  // ZELK_HYBRID_SINCE_PREFIX k := the event formula, ... k_value := the
+  // clock), so that a check of the contracts reads the same values as the
+  // constraints do (the flows bind the rates and the meanings the clocks,
+  // but neither fixes them: a clock may stay undefined before its event).
   void name_rates()
   {
+    int until = 0, since = 0;
+    for (const auto& [key, x] : clock_order_) {
+      const bool u = key.first == HRELTL_TIME_UNTIL;
+      const std::string name = (u ? ZELK_HYBRID_UNTIL_PREFIX : ZELK_HYBRID_SINCE_PREFIX) + std::to_string(u ? until++ : since++);
+      HrcNode_add_define(HRC_NODE(main_), cons(atom(name.c_str()), key.second));
+      HrcNode_add_define(HRC_NODE(main_), cons(atom((name + "_value").c_str()), x));
+    }
     int k = 0;
-    for (const auto& [v, r] : rates_) {
+    for (const auto& [v, r] : rate_order_) {
       node_ptr head = head_name(v);
       if (head != nullptr && node_get_type(head) == DOT && norm(car(head)) == env_instance_) continue;  // a clock
       const std::string name = ZELK_HYBRID_RATE_PREFIX + std::to_string(k++);
@@ -1207,6 +1201,7 @@ class HybridSystem {
   static bool is_clock(int t) { return t == HRELTL_TIME_UNTIL || t == HRELTL_TIME_SINCE; }
   static bool reads_clock(node_ptr e) { return contains(e, is_clock); }
   std::map<std::pair<int, node_ptr>, node_ptr> clocks_;  // (operator, f) -> env.x
+  std::vector<std::pair<std::pair<int, node_ptr>, node_ptr>> clock_order_;  // the same, in the order they were made
   std::vector<std::pair<ZelkComponent_ptr, node_ptr>> clock_meanings_;  // always bodies, in main's names
   node_ptr event_clocks(ZelkComponent_ptr c, node_ptr e)
   {
@@ -1231,6 +1226,7 @@ class HybridSystem {
     const bool until = kind == HRELTL_TIME_UNTIL;
     node_ptr x = env_continuous((until ? "__until_" : "__since_") + std::to_string(clocks_.size()));
     clocks_[key] = x;
+    clock_order_.emplace_back(key, x);
     node_ptr none = number(-1), zero = number(0);
     auto imp = [&](node_ptr a, node_ptr b) { return find(IMPLIES, a, b); };
     node_ptr der = find(HRELTL_DER, x, nullptr);

@@ -344,42 +344,70 @@ node_ptr expand_derivatives(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr h
 }
 
 
-bool reads_derivative(node_ptr e)
+bool reads_node(node_ptr e, int a, int b)
 {
   if (e == nullptr) return false;
-  switch (node_get_type(e)) {
-    case HRELTL_DER: case DRAVIN_DER: return true;
+  const int k = node_get_type(e);
+  if (k == a || k == b) return true;
+  switch (k) {
     case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
     case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return false;
-    default: return reads_derivative(car(e)) || reads_derivative(cdr(e));
+    default: return reads_node(car(e), a, b) || reads_node(cdr(e), a, b);
   }
 }
+bool reads_derivative(node_ptr e) { return reads_node(e, HRELTL_DER, DRAVIN_DER); }
+bool reads_event_clock(node_ptr e) { return reads_node(e, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE); }
 
 // The formula read with the derivatives the model names at discrete steps
 // (ZELK_HYBRID_RATE_PREFIX): where a step is discrete, der(x) is the
 // model's value r, G(STEP -> (der(x) <= r & der(x) >= r)) -> formula (two
 // bounds, not an equality, which the check would take for a flow to
 // abstract). Over timed steps the formula reads der(x) as before.
+// Likewise an event clock the model names (ZELK_HYBRID_UNTIL_PREFIX,
+// ZELK_HYBRID_SINCE_PREFIX) is the formula's clock of that event formula:
+// G((c >= 0 <-> x >= 0) & (x >= 0 -> c = x)) -> formula, c the clock the
+// formula reads, x the model's (both are -1 where undefined).
 node_ptr with_named_rates(TarvoEnv_ptr henv, SymbTable_ptr hst, node_ptr formula)
 {
-  if (!reads_derivative(formula)) return formula;
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(henv, ENV_NODE_MGR);
   auto F = [&](int k, node_ptr a, node_ptr b = nullptr) { return NodeMgr_find_node(nodes, k, a, b); };
-  node_ptr ties = nullptr;
-  for (int k = 0;; ++k) {
-    const std::string name = ZELK_HYBRID_RATE_PREFIX + std::to_string(k);
-    node_ptr var = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, name.c_str()));
-    node_ptr value = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, (name + "_value").c_str()));
-    if (!SymbTable_is_symbol_define(hst, var) || !SymbTable_is_symbol_define(hst, value)) break;
-    node_ptr x = Compile_FlattenSexpExpandDefine(hst, var, nullptr);
-    node_ptr r = Compile_FlattenSexpExpandDefine(hst, value, nullptr);
-    if (!SymbTable_is_symbol_var(hst, x) || !SymbTable_is_symbol_var(hst, r)) continue;
-    node_ptr d = F(HRELTL_DER, x);
-    node_ptr tie = F(AND, F(LE, d, r), F(GE, d, r));
-    ties = ties == nullptr ? tie : F(AND, ties, tie);
+  // The pair of defines <name>k, <name>k_value, flattened; false past the
+  // last k.
+  auto named = [&](const char* prefix, int k, node_ptr& of, node_ptr& value) {
+    const std::string name = prefix + std::to_string(k);
+    node_ptr a = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, name.c_str()));
+    node_ptr b = CompileFlatten_concat_contexts(henv, nullptr, sym_intern(henv, (name + "_value").c_str()));
+    if (!SymbTable_is_symbol_define(hst, a) || !SymbTable_is_symbol_define(hst, b)) return false;
+    of = Compile_FlattenSexpExpandDefine(hst, a, nullptr);
+    value = Compile_FlattenSexpExpandDefine(hst, b, nullptr);
+    return true;
+  };
+  node_ptr result = formula;
+  node_ptr x = nullptr, r = nullptr;
+  if (reads_derivative(formula)) {
+    node_ptr ties = nullptr;
+    for (int k = 0; named(ZELK_HYBRID_RATE_PREFIX, k, x, r); ++k) {
+      if (!SymbTable_is_symbol_var(hst, x) || !SymbTable_is_symbol_var(hst, r)) continue;
+      node_ptr d = F(HRELTL_DER, x);
+      node_ptr tie = F(AND, F(LE, d, r), F(GE, d, r));
+      ties = ties == nullptr ? tie : F(AND, ties, tie);
+    }
+    if (ties != nullptr) result = F(IMPLIES, F(OP_GLOBAL, F(IMPLIES, F(HRELTL_STEP, nullptr), ties)), result);
   }
-  if (ties == nullptr) return formula;
-  return F(IMPLIES, F(OP_GLOBAL, F(IMPLIES, F(HRELTL_STEP, nullptr), ties)), formula);
+  if (reads_event_clock(formula)) {
+    node_ptr ties = nullptr;
+    node_ptr zero = F(NUMBER, NODE_FROM_INT(0));
+    for (const bool until : {true, false}) {
+      for (int k = 0; named(until ? ZELK_HYBRID_UNTIL_PREFIX : ZELK_HYBRID_SINCE_PREFIX, k, x, r); ++k) {
+        if (!SymbTable_is_symbol_var(hst, r)) continue;
+        node_ptr c = F(until ? HRELTL_TIME_UNTIL : HRELTL_TIME_SINCE, x);
+        node_ptr tie = F(AND, F(IFF, F(GE, c, zero), F(GE, r, zero)), F(IMPLIES, F(GE, r, zero), F(EQUAL, c, r)));
+        ties = ties == nullptr ? tie : F(AND, ties, tie);
+      }
+    }
+    if (ties != nullptr) result = F(IMPLIES, F(OP_GLOBAL, ties), result);
+  }
+  return result;
 }
 
 // The counterexample of the model's environment as a trace of the caller's:

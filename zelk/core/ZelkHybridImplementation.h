@@ -18,11 +18,17 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct node* node_ptr;
 
 // A hybrid model may name the value that the derivative of a variable takes
-// at discrete steps (which the flows bind but do not fix): the defines
+// at discrete steps (which the flows bind but do not fix), and event clocks
+// (which their meanings bind but do not fix): the defines
 // <prefix>k := the variable and <prefix>k_value := a variable holding that
 // value there, for k = 0, 1, ... The contracts checked on the model then
 // read that value at discrete steps, as the model's own constraints do.
 #define ZELK_HYBRID_RATE_PREFIX "__derivative_"
+// Likewise an event clock: <prefix>k := the event formula, <prefix>k_value :=
+// the clock (below 0 where it is undefined), for the clocks time_until and
+// time_since of that formula.
+#define ZELK_HYBRID_UNTIL_PREFIX "__time_until_"
+#define ZELK_HYBRID_SINCE_PREFIX "__time_since_"
 
 // The number that an index or a bound `e` (in the names of component c)
 // stands for: a number, or integer arithmetic over numbers and c's defines

@@ -795,27 +795,20 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   }
   // Refused: a rate bounded by a value that moves with time, a product of
   // derivatives, a division by one, a conditional that may match no
-  // branch; an event clock beside a contract of the system that reads
-  // event clocks, which would read its own.
+  // branch.
   struct Refused {
     const char* constraint;
-    const char* contract;
     const char* message;
   } refusals[] = {
-      {"always (der(level) <= level)", "", "a value that moves with time beside a derivative"},
-      {"always (der(level) * der(level) <= 1)", "", "a product of derivatives"},
-      {"always (level / der(level) <= 1)", "", "a division by a derivative"},
-      {"always ((case alarm : cmd; esac) = cmd)", "", "a conditional expression whose conditions may all be false"},
-      {"always (cmd -> time_since(go) <= 2)",
-       "  CONTRACT stamp assume : TRUE; guarantee : always (cmd or time_since(go) <= 3);\n",
-       "the contract stamp of the system reads event clocks"},
+      {"always (der(level) <= level)", "a value that moves with time beside a derivative"},
+      {"always (der(level) * der(level) <= 1)", "a product of derivatives"},
+      {"always (level / der(level) <= 1)", "a division by a derivative"},
+      {"always ((case alarm : cmd; esac) = cmd)", "a conditional expression whose conditions may all be false"},
   };
   for (const Refused& k : refusals) {
     SCOPED_TRACE(k.constraint);
     std::remove((dir.path + "/refused.lumo").c_str());
-    std::string spec = plant(k.constraint);
-    spec.insert(spec.find(" REFINEMENT"), k.contract);
-    std::ofstream(dir.path + "/plant.jov") << spec;
+    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint);
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
     EXPECT_NE(out.find(k.message), std::string::npos) << out;
@@ -937,10 +930,11 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
 
 // The same, on a tank whose rate, while the valve is open, is any value in
 // [-1, 1] (the flow binds it without fixing it): constraints over rates,
-// also beside next() and events, and relations between conditional
-// expressions of Booleans that move with time, against contracts of the
-// system that read the rate too. A contract reads at a discrete step the
-// rate the constraints read there.
+// also beside next() and events, event clocks, and relations between
+// conditional expressions of Booleans that move with time, against
+// contracts of the system that read rates and event clocks too. A contract
+// reads at a discrete step the rate the constraints read there, and the
+// clocks they read.
 TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRefinement)
 {
   Dir dir;
@@ -952,7 +946,7 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
   const char* relations[] = {"<=", ">=", "<", ">", "="};
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(0, 2));
-    switch (pick(0, 7)) {
+    switch (pick(0, 8)) {
       case 0: case 1: return "der(level) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(-1, 1));
       case 2: return "level " + std::string(relations[pick(0, 3)]) + " " + n;
       case 3: return pick(0, 1) == 0 ? "cmd" : "(go = cmd)";
@@ -960,11 +954,14 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
                                      : "der(level) <= (go ? 0 : 1)";
       case 5: return "((high ? cmd : FALSE) " + std::string(pick(0, 1) == 0 ? "=" : "!=") + " cmd)";
       case 6: return "((case low : cmd; TRUE : high; esac) = cmd)";
-      default: return "(level > 1 ? cmd : TRUE)";
+      case 7: return "(level > 1 ? cmd : TRUE)";
+      default: return pick(0, 1) == 0 ? "time_since(go) <= " + n : "time_until(go) < " + n;
     }
   };
   auto literal = [&]() { return pick(0, 2) == 0 ? "not (" + atom() + ")" : atom(); };
-  const char* contracts[] = {"always (der(level) <= 0)", "always (level <= 1)", "always (cmd -> der(level) >= 0)"};
+  const char* contracts[] = {"always (der(level) <= 0)", "always (level <= 1)", "always (cmd -> der(level) >= 0)",
+                             "always (time_since(go) <= 1 -> not cmd)"};
+  const int n = 4;
   std::ofstream(dir.path + "/tank.lumo")
       << "MODULE main\nVAR open : boolean; c : Valve(open);\nDEFINE level := c.level;\nMODULE Valve(o)\nEVENT tick;\n"
          "VAR level : continuous;\nINIT level = 0\n"
@@ -979,12 +976,12 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
     SCOPED_TRACE(constraint);
     std::string t = "COMPONENT Sys system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
                     "  OUTPUT PORT level : continuous;\n";
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < n; ++k) {
       t += "  CONTRACT k" + std::to_string(k) + " assume : TRUE; guarantee : " + contracts[k] + ";\n";
     }
     t += " REFINEMENT\n  DEFINE high := level > 1;\n  DEFINE low := level < 1;\n  SUB t : Tank;\n"
          "  CONNECTION t.open := cmd;\n  CONNECTION level := t.level;\n  CONSTRAINT " + constraint + ";\n";
-    for (int k = 0; k < 3; ++k) t += "  CONTRACT k" + std::to_string(k) + " REFINEDBY t.exact;\n";
+    for (int k = 0; k < n; ++k) t += "  CONTRACT k" + std::to_string(k) + " REFINEDBY t.exact;\n";
     t += "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
          "  CONTRACT exact assume : TRUE; guarantee : level = 0 and always ((open -> (der(level) >= -1 and "
          "der(level) <= 1)) and (not open -> der(level) = 0)) and always ((X TRUE) -> next(level) = level);\n";
@@ -997,18 +994,18 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
       expected.push_back(refinement.compare(open, 7, "[NOT OK") == 0 ? "NOT OK" : "OK");
       pos = open;
     }
-    ASSERT_EQ(expected.size(), 3u) << refinement;
+    ASSERT_EQ(expected.size(), size_t(n)) << refinement;
     const std::string out = run_script(dir.path, "zelk_check_composite_impl -i s.jov -m tank.map -R -M -s s.lumo\nquit\n");
     const std::vector<Check> r = checks(out);
-    ASSERT_EQ(r.size(), 3u) << out;
-    for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(r.size(), size_t(n)) << out;
+    for (int k = 0; k < n; ++k) {
       if (r[k].verdict == "BOUNDED OK") continue;  // no verdict: no lasso shows the answer
       EXPECT_EQ(r[k].verdict, expected[k]) << contracts[k] << "\n" << out << refinement;
       ++decided;
     }
   }
-  if (rounds >= 6) EXPECT_GE(decided, 2 * rounds);
-  std::printf("decided %d of %d\n", decided, 3 * rounds);
+  if (rounds >= 6) EXPECT_GE(decided, 3 * rounds);
+  std::printf("decided %d of %d\n", decided, n * rounds);
 }
 
 // A composite behaviour joins main: its variable follows the command one
