@@ -1004,7 +1004,9 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
       ++decided;
     }
   }
-  if (rounds >= 6) EXPECT_GE(decided, 3 * rounds);
+  if (rounds >= 6) {
+    EXPECT_GE(decided, 3 * rounds);
+  }
   std::printf("decided %d of %d\n", decided, n * rounds);
 }
 
