@@ -1180,6 +1180,26 @@ class HybridSystem {
     const bool inner = is_connective(e) || (is_time_op(k) && k != NEXT);
     node_ptr a = boolean_relations(c, car(e), inner), b = boolean_relations(c, cdr(e), inner);
     if (is_relation(e) && !whole && (is_conditional(a) || is_conditional(b)) && !all_held(e)) {
+      // Read as a whole, the relation is one over a value that jumps while
+      // time passes where a condition that moves with time chooses between
+      // values of which one moves too: the checks read its continuity
+      // as that of a continuous value, which it is not.
+      bool moving_condition = false, moving_value = false;
+      std::function<void(node_ptr)> sides = [&](node_ptr x) {
+        if (is_conditional(x)) {
+          moving_condition = moving_condition || !held(car(car(x)), nullptr, {});
+          sides(cdr(car(x)));
+          sides(cdr(x));
+          return;
+        }
+        if (x == nullptr || node_get_type(x) == FAILURE || is_boolean_term(x)) return;
+        moving_value = moving_value || !held(x, nullptr, {});
+      };
+      sides(a);
+      sides(b);
+      if (moving_condition && moving_value) {
+        refuse_formula(c, e, "a conditional expression whose condition and values both move with time");
+      }
       return by_branches(c, e, k, a, b, is_conditional(a));
     }
     if ((k == EQUAL || k == NOTEQUAL) && (is_boolean_term(a) || is_boolean_term(b)) && !whole) {

@@ -795,7 +795,8 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   }
   // Refused: a rate bounded by a value that moves with time, a product of
   // derivatives, a division by one, a conditional that may match no
-  // branch.
+  // branch, a relation over a conditional value that jumps while time
+  // passes.
   struct Refused {
     const char* constraint;
     const char* message;
@@ -804,6 +805,7 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       {"always (der(level) * der(level) <= 1)", "a product of derivatives"},
       {"always (level / der(level) <= 1)", "a division by a derivative"},
       {"always ((case alarm : cmd; esac) = cmd)", "a conditional expression whose conditions may all be false"},
+      {"always ((level > 2 ? 1 : 0) <= level)", "a conditional expression whose condition and values both move"},
   };
   for (const Refused& k : refusals) {
     SCOPED_TRACE(k.constraint);
