@@ -1097,8 +1097,9 @@ class HybridSystem {
   // and so are its event clocks (ZELK_HYBRID_UNTIL_PREFIX or
   // ZELK_HYBRID_SINCE_PREFIX k := the event formula, ... k_value := the
   // clock), so that a check of the contracts reads the same values as the
-  // constraints do (the flows bind the rates and the meanings the clocks,
-  // but neither fixes them: a clock may stay undefined before its event).
+  // constraints do: the flows bind the rates without fixing them, and a
+  // clock of the check is its meaning's own variable, which is then tied
+  // to the network's.
   void name_rates()
   {
     int until = 0, since = 0;

@@ -19,7 +19,7 @@ typedef struct node* node_ptr;
 
 // A hybrid model may name the value that the derivative of a variable takes
 // at discrete steps (which the flows bind but do not fix), and event clocks
-// (which their meanings bind but do not fix): the defines
+// (variables held to their meanings): the defines
 // <prefix>k := the variable and <prefix>k_value := a variable holding that
 // value there, for k = 0, 1, ... The contracts checked on the model then
 // read that value at discrete steps, as the model's own constraints do.
