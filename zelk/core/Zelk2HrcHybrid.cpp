@@ -1330,6 +1330,18 @@ class HybridSystem {
         }
         return reads_der(car(n)) ? find(TIMES, over_timed_step(c, car(n), delta), still(cdr(n)))
                                  : find(TIMES, still(car(n)), over_timed_step(c, cdr(n), delta));
+      case CASE: case IFTHENELSE: {
+        // A conditional rate: over a timed step a condition held while time
+        // passes chooses one rate all along it.
+        if (!is_conditional(n)) break;
+        node_ptr condition = car(car(n));
+        if (reads_der(condition) || !held(condition, nullptr, {})) {
+          refuse_formula(c, n, "a conditional rate whose condition moves with time");
+        }
+        node_ptr rest = cdr(n);
+        if (rest != nullptr && node_get_type(rest) != FAILURE) rest = over_timed_step(c, rest, delta);
+        return find(k, find(COLON, condition, over_timed_step(c, cdr(car(n)), delta)), rest);
+      }
       case DIVIDE:
         if (reads_der(cdr(n))) {
           refuse_formula(c, n, "a division by a derivative, which has no linear reading over a timed step (nor "

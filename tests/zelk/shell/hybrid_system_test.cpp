@@ -948,7 +948,7 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
   const char* relations[] = {"<=", ">=", "<", ">", "="};
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(0, 2));
-    switch (pick(0, 8)) {
+    switch (pick(0, 9)) {
       case 0: case 1: return "der(level) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(-1, 1));
       case 2: return "level " + std::string(relations[pick(0, 3)]) + " " + n;
       case 3: return pick(0, 1) == 0 ? "cmd" : "(go = cmd)";
@@ -957,7 +957,8 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
       case 5: return "((high ? cmd : FALSE) " + std::string(pick(0, 1) == 0 ? "=" : "!=") + " cmd)";
       case 6: return "((case low : cmd; TRUE : high; esac) = cmd)";
       case 7: return "(level > 1 ? cmd : TRUE)";
-      default: return pick(0, 1) == 0 ? "time_since(go) <= " + n : "time_until(go) < " + n;
+      case 8: return pick(0, 1) == 0 ? "time_since(go) <= " + n : "time_until(go) < " + n;
+      default: return "(cmd ? der(level) : 1) " + std::string(relations[pick(0, 4)]) + " " + std::to_string(pick(-1, 1));
     }
   };
   auto literal = [&]() { return pick(0, 2) == 0 ? "not (" + atom() + ")" : atom(); };
