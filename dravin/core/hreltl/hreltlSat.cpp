@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltlRunCheck.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
@@ -87,6 +88,14 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
 
 bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env) { return TarvoEnv_has_value(env, kAbstractedKey); }
 
+bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace, bool* rounded)
+{
+  *rounded = false;
+  if (!TarvoEnv_has_value(env, kAbstractedKey)) return false;
+  auto check = (HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey);
+  return HreltlRunCheck_confirm(*check, env, st, trace, rounded);
+}
+
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula)
 {
@@ -100,7 +109,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   HrcNode_ptr module = nullptr;
   HreltlDiscretizer_ptr disc = nullptr;
   TarvoEnv_set_value(env, kWorkingCopyKey, copy);
-  if (TarvoEnv_has_value(env, kAbstractedKey)) TarvoEnv_remove_value(env, kAbstractedKey);
+  if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
@@ -111,7 +120,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
     module = HreltlDiscretizer_discretize(disc);
-    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, (void*)1);
+    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, HreltlDiscretizer_run_check(disc));
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
   });
   TarvoEnv_remove_value(env, kWorkingCopyKey);
