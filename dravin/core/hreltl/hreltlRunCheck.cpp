@@ -14,6 +14,8 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/trace/Trace.h"
@@ -193,12 +195,22 @@ struct Replay {
         if (k == PLUS) return *a + *b;
         if (k == MINUS) return *a - *b;
         if (k == TIMES) return *a * *b;
+        // Only a real quotient by a constant: an integer one rounds.
         mpq_class d;
-        if (!b->as_rational(d) || sgn(d) == 0) return std::nullopt;
+        if (!b->as_rational(d) || sgn(d) == 0 || !real_typed(car(e))) return std::nullopt;
         return a->scaled(1 / d);
       }
       default: return std::nullopt;
     }
+  }
+
+  bool real_typed(node_ptr e)
+  {
+    SymbType_ptr t = nullptr;
+    if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { t = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr); })) {
+      return false;
+    }
+    return t != nullptr && (SymbType_is_real(t) || SymbType_is_continuous(t));
   }
 
   // The sign of l - r at state i, exact or as traced.

@@ -220,6 +220,15 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
     }
   }
   DravinReqan_destroy(a);
+  // n / 2 is an integer quotient (0 for n = 1): x would have to stay at or
+  // above 0.8, which the decay to e^-1 does not; read as 1/2 the predicate
+  // would be x >= 0.3 and the abstraction's runs would pass the replay.
+  const char* with_n = "x : continuous; k : continuous; n : 0..3;";
+  HrcNode_ptr model_n = e.problem(with_n);
+  DravinReqan_ptr b = DravinReqan_create(e.env, model_n, REQAN_LANGUAGE_HRELTL);
+  node_ptr f = e.formula(with_n, (std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)").c_str());
+  EXPECT_NE(e.consistency(b, f, KZENO, true), Prop_False);
+  DravinReqan_destroy(b);
 }
 
 // The problem's own constraints are read as HRELTL formulas: an invariant
