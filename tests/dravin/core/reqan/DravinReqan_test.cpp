@@ -204,6 +204,13 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
       {"F x < 0.36787944", kNone},
       {"F (k = 1 & x > 0.36787945)", kNone},
       {"F (k = 1 & x > 0.36787944)", kFound},
+      // over the open interval before k reaches 1: x passes 0.36787945
+      // inside it (the abstraction's runs need not), never 0.36787944
+      {"G (k < 1 -> x > 0.36787945)", kNone},
+      {"G (k < 1 -> x > 0.36787944)", kFound},
+      // x + k / 2 is least (1/2 + ln 2 / 2 = 0.8466) inside the interval,
+      // above 0.85 at both of its ends
+      {"G (x + k / 2 > 0.85)", kNone},
       {"F (k > 0 & x = 1)", kNone},
       {"F (k = 0 & x = 1)", kFound},
   };
