@@ -64,7 +64,8 @@ struct Flattener {
 
 }  // namespace
 
-node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate, node_ptr delta)
+node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate, node_ptr delta,
+                                         DravinHreltlLinearFlow* flow, bool strict)
 {
   if (predicate == nullptr || node_get_type(predicate) != EQUAL || st == nullptr) return nullptr;
   Flattener f{env, st, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), {}};
@@ -93,9 +94,31 @@ node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, nod
       const bool constant = dravin_utils_node_to_mpq(env, DravinDynSys_get_A_matrix(sys)[0][0], a) &&
                             dravin_utils_node_to_mpq(env, DravinDynSys_get_b_vector(sys)[0], b);
       if (constant && mpq_sgn(a) != 0) {
+        if (flow != nullptr) {
+          flow->var = v;
+          mpq_set(flow->a, a);
+          mpq_set(flow->b, b);
+        }
         DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(env, env, st, delta, 0, 0, 0, true);
         result = DravinTranslateFlowBase_discretize_sys(ra, sys);
         DravinTranslateFlowBase_destroy(ra);
+        // Over a step of positive length (the only steps the abstraction
+        // is read on) the exact solution moves strictly away from its fixed
+        // point c = -b/a (a > 0) or strictly towards it (a < 0), never
+        // reaching it: a value off c never stays where it is.
+        mpq_t c;
+        mpq_init(c);
+        mpq_div(c, b, a);
+        mpq_neg(c, c);
+        node_ptr fixed = dravin_utils_mpq_to_node(env, c);
+        mpq_clear(c);
+        node_ptr next_v = NodeMgr_find_node(f.nodes, NEXT, v, nullptr);
+        node_ptr above = ExprMgr_gt(x, v, fixed), below = ExprMgr_lt(x, v, fixed);
+        const bool grows = mpq_sgn(a) > 0;
+        node_ptr up = ExprMgr_gt(x, next_v, v), down = ExprMgr_lt(x, next_v, v);
+        node_ptr moves = ExprMgr_and(x, ExprMgr_implies(x, above, grows ? up : down),
+                                      ExprMgr_implies(x, below, grows ? down : up));
+        if (result != nullptr && strict) result = ExprMgr_and(x, result, moves);
       }
       mpq_clear(a);
       mpq_clear(b);
@@ -103,6 +126,7 @@ node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, nod
     DravinDynSys_destroy(sys);
   });
   if (result == nullptr) return nullptr;
+  if (flow != nullptr && f.back.count(flow->var) != 0) flow->var = f.back[flow->var];
   hash_ptr map = new_assoc();
   for (auto& [flat_name, name] : f.back) insert_assoc(map, flat_name, name);
   result = dravin_utils_replace_expr(env, result, map);

@@ -5,6 +5,8 @@
 // step of the exact flow satisfies it.
 #pragma once
 
+#include <gmp.h>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -15,4 +17,15 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 // over the predicate's own names (x and next(x)), or null when the
 // predicate is not such an ODE (rate bounds and constant rates included:
 // their discretisation is exact).
-node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate, node_ptr delta);
+// With `flow` given, an abstracted predicate also yields its variable (as
+// the predicate names it) and the exact coefficients a and b.
+struct DravinHreltlLinearFlow {
+  node_ptr var;
+  mpq_t a, b;  // initialised by the caller
+};
+// With `strict`, the abstraction also says that over a step of positive
+// length a value off the flow's fixed point moves strictly (towards it for
+// a < 0, away from it for a > 0): a tighter over-approximation, whose
+// searches for runs may take longer.
+node_ptr dravin_flow_hreltl_abstract_der(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr predicate, node_ptr delta,
+                                         DravinHreltlLinearFlow* flow = nullptr, bool strict = false);

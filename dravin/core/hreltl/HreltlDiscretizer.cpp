@@ -8,6 +8,7 @@
 
 #include "dravin/core/flow/dravinFlowHreltl.h"
 #include "dravin/core/hreltl/hreltl.h"
+#include "dravin/core/hreltl/hreltlRunCheck.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -43,6 +44,9 @@ struct HreltlDiscretizer_TAG {
     node_ptr timed;     // the change over the step, or the abstraction of a linear flow
     bool abstraction;   // `timed` over-approximates the flow: only atom -> timed
     node_ptr discrete;  // the predicate over the free derivative values
+    node_ptr relation;  // the predicate over derivatives
+    node_ptr var;       // of an abstracted flow der(var) = a var + b
+    mpq_class a, b;
   };
   std::vector<DerPred> der_preds;
   // At a discrete step no flow fixes the derivative of a variable: it reads
@@ -314,16 +318,24 @@ node_ptr translate_predicate(Self s, node_ptr p)
     // der(x) = a x + b: the plain translation would be an Euler step; the
     // relational abstraction of the exact solution keeps every real step.
     SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
-    node_ptr abs = next ? nullptr : dravin_flow_hreltl_abstract_der(s->env, st, q, s->delta);
+    DravinHreltlLinearFlow lf;
+    mpq_init(lf.a);
+    mpq_init(lf.b);
+    lf.var = nullptr;
+    const bool strict = TarvoEnv_has_value(s->env, HRELTL_STRICT_FLOWS_KEY);
+    node_ptr abs = next ? nullptr : dravin_flow_hreltl_abstract_der(s->env, st, q, s->delta, &lf, strict);
+    const mpq_class a(lf.a), b(lf.b);
+    mpq_clear(lf.a);
+    mpq_clear(lf.b);
     if (abs != nullptr) {
       node_ptr atom = find_pred(s, q);
-      s->der_preds.push_back({atom, abs, true, discrete});
+      s->der_preds.push_back({atom, abs, true, discrete, q, lf.var, a, b});
       vlog(s, "Abstracting the linear flow of\n%N\n", q);
       return atom;
     }
     node_ptr d = flow(s, q);
     node_ptr atom = find_pred(s, d);
-    s->der_preds.push_back({atom, d, false, discrete});
+    s->der_preds.push_back({atom, d, false, discrete, q, nullptr, 0, 0});
     return next ? ExprMgr_and(s->exprs, zero, atom) : atom;
   }
   if (next) {
@@ -566,6 +578,21 @@ void HreltlDiscretizer_destroy(HreltlDiscretizer_ptr self)
 }
 
 void HreltlDiscretizer_set_delta_time(HreltlDiscretizer_ptr self, node_ptr symbol) { self->delta = symbol; }
+HreltlRunCheck* HreltlDiscretizer_run_check(HreltlDiscretizer_ptr self)
+{
+  auto c = new HreltlRunCheck();
+  for (const auto& d : self->der_preds) {
+    if (d.abstraction && d.var != nullptr) c->flows.push_back({d.atom, d.var, d.a, d.b});
+    c->ders.push_back({d.atom, d.relation, d.discrete});
+  }
+  c->plain = self->plain_preds;
+  c->next = self->next_preds;
+  c->der_values = self->der_values;
+  c->delta = self->delta;
+  c->time_point = self->time_point;
+  return c;
+}
+
 bool HreltlDiscretizer_abstracts_flows(HreltlDiscretizer_ptr self)
 {
   for (const auto& d : self->der_preds) {

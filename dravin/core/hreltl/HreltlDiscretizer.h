@@ -26,3 +26,11 @@ HrcNode_ptr HreltlDiscretizer_discretize(HreltlDiscretizer_ptr self);
 // predicate on derivatives was read through the relational abstraction of
 // a linear flow, so a path of the module need not be a run of the problem.
 bool HreltlDiscretizer_abstracts_flows(HreltlDiscretizer_ptr self);
+// What a run of the discretised module must keep to be a run of the
+// problem (its flows, predicates and symbols), for the confirmation of
+// runs found through the abstraction; a new record owned by the caller.
+struct HreltlRunCheck;
+HreltlRunCheck* HreltlDiscretizer_run_check(HreltlDiscretizer_ptr self);
+// While the environment holds this key, linear flows are abstracted with
+// their strict movement over timed steps (see dravin_flow_hreltl_abstract_der).
+#define HRELTL_STRICT_FLOWS_KEY "ehreltlstrictflows"

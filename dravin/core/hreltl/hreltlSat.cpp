@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltlRunCheck.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
@@ -87,6 +88,14 @@ HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr
 
 bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env) { return TarvoEnv_has_value(env, kAbstractedKey); }
 
+bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace, bool* rounded)
+{
+  *rounded = false;
+  if (!TarvoEnv_has_value(env, kAbstractedKey)) return false;
+  auto check = (HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey);
+  return HreltlRunCheck_confirm(*check, env, st, trace, rounded);
+}
+
 HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr delta, node_ptr time_point,
                                        node_ptr* formula)
 {
@@ -100,7 +109,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   HrcNode_ptr module = nullptr;
   HreltlDiscretizer_ptr disc = nullptr;
   TarvoEnv_set_value(env, kWorkingCopyKey, copy);
-  if (TarvoEnv_has_value(env, kAbstractedKey)) TarvoEnv_remove_value(env, kAbstractedKey);
+  if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
@@ -111,7 +120,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
     if (time_point != nullptr) HreltlDiscretizer_set_time_point(disc, time_point);
     module = HreltlDiscretizer_discretize(disc);
-    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, (void*)1);
+    if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, HreltlDiscretizer_run_check(disc));
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
   });
   TarvoEnv_remove_value(env, kWorkingCopyKey);
@@ -180,6 +189,19 @@ void prefer_false(TarvoEnv_ptr env, TruxEnc_ptr enc, SymbTable_ptr st, Olist_ptr
   }
 }
 
+void warn_abstract_run(TarvoEnv_ptr env)
+{
+  StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
+}
+
+// Whether the registered trace (index from 0) is a run of the problem.
+bool confirms(TarvoEnv_ptr env, SymbTable_ptr st, int index)
+{
+  Trace_ptr t = index >= 0 ? TraceMgr_get_trace_at_index(TraceMgr_of(env), index) : nullptr;
+  bool rounded = false;
+  return t != nullptr && Hreltl_Sat_confirm_last_run(env, st, t, &rounded);
+}
+
 // BMC on the product: the fair paths of length k = 1 .. "bmc_length" (or
 // that length only). 3 a fair path of length k, its trace registered; 2
 // none up to the bound.
@@ -191,6 +213,7 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
   const int bound = get_bmc_pb_length(opts);
   const bool verbose = opt_verbose_level_gt(opts, 0);
   const bool talk = !how.quiet || verbose;
+  bool refuted = false;
   int k = 1;
   if (how.at_bound) {
     k = bound;
@@ -213,6 +236,16 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
       const int steps = std::min(k, TruxEnc_get_max_time(enc));
       const int index = Trux_Bmc_Utils_extract_register_trace(product, enc, TRACE_TYPE_CNTEXAMPLE,
                                                               "TRUX BMC Counterexample", steps);
+      // A path that reads a linear flow through its abstraction is a fair
+      // path of the problem only once replayed on the exact flow; the
+      // search goes on with longer paths otherwise.
+      if (Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, index)) {
+        TraceMgr_discard_traces_from(TraceMgr_of(env), index >= 0 ? index : TraceMgr_get_size(TraceMgr_of(env)));
+        refuted = true;
+        ++k;
+        if (how.at_bound || k > bound) break;
+        continue;
+      }
       if (talk) StreamMgr_print_output(streams, "-- the model has a fair path of length %d (over %d)\n", k, bound);
       if (index >= 0) Hreltl_Sat_print_trace(env, index, how.quiet);
       TruxEnc_reset_assertions(enc);
@@ -223,6 +256,7 @@ int bmc_fair_paths(TarvoEnv_ptr env, SexpFsm_ptr product, TruxEnc_ptr enc, SymbT
     if (how.at_bound || k > bound) break;
   }
   TruxEnc_reset_assertions(enc);
+  if (refuted) warn_abstract_run(env);
   return HRELTL_STATUS_BOUND;
 }
 
@@ -282,6 +316,11 @@ int product_search(TarvoEnv_ptr env, HrcNode_ptr module, node_ptr formula, SymbT
       const int found = TruxFair_GenSolve(env, product, enc, 1, get_bmc_pb_length(OptsHandler_of(env)), nullptr, 0,
                                           TRUX_FAIR_ENGINE_SMT);
       result = found == 1 ? HRELTL_STATUS_SAT : found == 0 ? HRELTL_STATUS_UNSAT : HRELTL_STATUS_UNDECIDED;
+      // (its path is not replayed: through an abstraction it is no witness)
+      if (result == HRELTL_STATUS_SAT && Hreltl_Sat_last_discretization_abstracts(env)) {
+        warn_abstract_run(env);
+        result = HRELTL_STATUS_UNDECIDED;
+      }
     } else {
       result = bmc_fair_paths(env, product, enc, st, how);
     }
@@ -406,7 +445,12 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   if (tag_was_on) ErrorMgr_enable_tag(errors, "fsm_init_empty");
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   // The engine answers the negation: no path violates "not formula" is
-  // unsatisfiability, a counterexample is a witness.
+  // unsatisfiability, a counterexample is a witness (one that reads a
+  // linear flow through its abstraction once replayed on the exact flow).
+  if (status == Prop_False && Hreltl_Sat_last_discretization_abstracts(env) && !confirms(env, st, trace - 1)) {
+    warn_abstract_run(env);
+    status = Prop_Unchecked;
+  }
   switch (status) {
     case Prop_True: Hreltl_set_status(env, HRELTL_STATUS_UNSAT); break;
     case Prop_False:

@@ -10,6 +10,8 @@ typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct Hreltl_TAG* Hreltl_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
+typedef struct Trace_TAG* Trace_ptr;
 struct node;
 typedef struct node* node_ptr;
 
@@ -43,6 +45,10 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
 // its problem (a linear flow read through its relational abstraction): a
 // fair path of its module is then no witness of the problem.
 bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env);
+// Replays a lasso of the last such discretisation (symbols of `st`) on the
+// exact solutions of its flows: true when it is a run of the problem, its
+// values then the exact ones (`rounded` where some had to be rounded).
+bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace, bool* rounded);
 
 // Adds to a module a real state variable counting time from 0: each step
 // lasts delta_time (a discretised problem) or 1. Returns its name, the

@@ -31,6 +31,7 @@
 #include "dravin/core/translate/DravinTranslateBase.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/hreltl/hreltlSat.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
@@ -626,6 +627,77 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, nod
   return result;
 }
 
+// One search of the direct route: the question discretised (linear flows
+// abstracted strictly with `strict`) and checked as the consistency of
+// its discretised formula. The problem stays with the caller.
+struct Direct {
+  Prop_ptr answer;
+  SymbTable_ptr dst;
+  node_ptr time;
+  bool abstracts;
+};
+
+Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool kzeno, Engine e, bool strict)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  bool abstracts = false;
+  if (strict) TarvoEnv_set_value(env, HRELTL_STRICT_FLOWS_KEY, (void*)1);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
+    }
+  });
+  if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
+  if (!ok) {
+    Hreltl_destroy(problem);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths (one per step of a plain LTL problem).
+  node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
+  SymbTable_ptr dst = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, dst);
+  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
+  HrcNode_destroy(module);
+  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
+  Set_t single = Set_MakeSingleton(sat);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (kzeno) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
+  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  Set_ReleaseSet(single);
+  Prop_destroy(sat);
+  return {answer, dst, time, abstracts};
+}
+
+// Whether the witness of a direct search that read linear flows through
+// their abstraction is a run of the question (its trace then holds the
+// exact values).
+bool confirmed(TarvoEnv_ptr env, const Direct& d)
+{
+  if (Prop_get_trace(d.answer) < 1) return false;
+  Trace_ptr run = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+  bool rounded = false;
+  return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
+}
+
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
@@ -691,58 +763,41 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     ErrorMgr_rpterr(ErrorMgr_of(env),
                     "BDD engines cannot check problems with continuous variables or event clocks in hybrid time.\n");
   }
-  node_ptr formula = nullptr;
-  HrcNode_ptr module = nullptr;
-  bool abstracts = false;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (plain_ltl) {
-      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
-      formula = ExprMgr_true(x);
-      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
-      }
-      HrcNode_replace_ltl_properties(module, Olist_create());
-      HrcNode_set_symbol_table(module, nullptr);
-    } else {
-      module = Hreltl_Sat_discretize(env, problem, &formula);
-      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
-    }
-  });
-  Hreltl_destroy(problem);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  // The k-zeno check counts only the paths on which time diverges: time is
-  // the sum of the step lengths (one per step of a plain LTL problem).
-  node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
-  SymbTable_ptr dst = KavriSymbTable_create(env);
-  Hreltl_Sat_keep_table(env, dst);
-  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
-  HrcNode_destroy(module);
-  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
-  Set_t single = Set_MakeSingleton(sat);
-  PrenvoZenoOpts opts;
-  PrenvoZenoOpts_init(&opts, env);
-  if (kzeno) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
-  // Bounded search in lockstep with the k-liveness proof: witnesses are
-  // found as well as proofs.
-  opts.callback_param.bmc_lockstep = true;
-  // (a witness only where the caller wants one: a question asked without
-  // leaves no trace behind)
-  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
-  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
-  Set_ReleaseSet(single);
-  Prop_destroy(sat);
+  Direct d = search_direct(env, problem, plain_ltl, kzeno, e, false);
   // Consistency of the question: True (no model) is inconsistency,
   // impossibility or entailment alike.
   // A run of a module that reads a linear flow through its relational
-  // abstraction need not be a run of the question: no witness then.
-  const bool candidate = abstracts && Prop_get_status(answer) == Prop_False;
+  // abstraction need not be a run of the question: no witness then,
+  // unless its replay on the exact solutions of the flows keeps every
+  // predicate and closes its loop.
+  bool candidate = d.abstracts && Prop_get_status(d.answer) == Prop_False;
+  if (candidate && confirmed(env, d)) candidate = false;
+  if (candidate && Prop_get_trace(d.answer) >= 1) {
+    // The runs of the plain abstraction may stand still where the flow
+    // moves. A bounded search on the abstraction that moves them strictly
+    // finds runs that come back only by jumps or at fixed points, which
+    // the replay confirms more often (and a search that finds nothing
+    // there within the bound changes nothing).
+    TraceMgr_discard_traces_from(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+    Direct again = search_direct(env, problem, plain_ltl, false, engine_of(DRAVIN_REQAN_SMT_BMC), true);
+    if (again.abstracts && Prop_get_status(again.answer) == Prop_False && confirmed(env, again)) {
+      Prop_destroy(d.answer);
+      d = again;
+      candidate = false;
+    } else {
+      Prop_destroy(again.answer);
+      Prop_set_trace(d.answer, 0);
+    }
+  }
+  Hreltl_destroy(problem);
   if (candidate) {
     StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
   }
+  Prop_ptr answer = d.answer;
   Prop_ptr result = answer_of(env, q, formulas, p, question, candidate ? Prop_Unchecked : Prop_get_status(answer),
                               candidate ? 0 : Prop_get_trace(answer), st,
-                              time != nullptr ? Compile_FlattenSexp(dst, time, nullptr) : nullptr,
-                              plain_ltl ? nullptr : Compile_FlattenSexp(dst, sym_intern(env, "delta_time"), nullptr));
+                              d.time != nullptr ? Compile_FlattenSexp(d.dst, d.time, nullptr) : nullptr,
+                              plain_ltl ? nullptr : Compile_FlattenSexp(d.dst, sym_intern(env, "delta_time"), nullptr));
   Prop_destroy(answer);
   return result;
 }

@@ -34,13 +34,16 @@ TEST(DravinHreltlFlow, ExponentialDecayAndGrowth)
       // x' = -x from 1: x(t) = e^-t, in (0, 1], never 0.
       {"G (der(x) = -x)", "F (x <= 0)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       {"G (der(x) = -x)", "F (x > 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
+      // Reached (x = 1/2 at t = ln 2), but x falls for ever after: no run
+      // loops back, and the loops of the abstraction, on which x stands
+      // still, are no runs of the flow: no verdict.
+      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
       // x' = 2 - x from 1: rises towards 2, never reaches it.
       {"G (der(x) = 2 - x)", "F (x >= 2)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      {"G (der(x) = 2 - x)", "F (x > 1.9)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
+      {"G (der(x) = 2 - x)", "F (x > 1.9)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
       // x' = x from 1: grows without bound, never falls.
       {"G (der(x) = x)", "F (x < 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      {"G (der(x) = x)", "F (x > 100)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
+      {"G (der(x) = x)", "F (x > 100)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
   };
   for (const Goal& g : goals) {
     const std::string text =

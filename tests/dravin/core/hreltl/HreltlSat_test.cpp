@@ -32,6 +32,7 @@ struct SatCase {
   int expected;          // HreltlStatus
   int kzeno = 0;         // status by the k-zeno check; 0: not asked
   int fair = 0;          // status by the fair-path search; 0: skipped
+  bool abstract_run = false;  // a run found on the abstraction of a linear flow is refuted
 };
 
 // Whether a status contradicts what is known of a case: a witness where
@@ -114,7 +115,14 @@ std::vector<SatCase> known_answers()
       {"VAR x : continuous; CONSTRAINT x = 0 & G (STEP -> next(x) = x) & G (der(x) = 0.5 * 2) & F x < 0", BMC, false, B, U, U},
       // A linear flow, abstracted on timed steps, read exactly at discrete ones.
       {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = 1)", BMC, false, B, U, U},
-      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, S, S, S},
+      // Satisfiable (x = 1 with der(x) = -1 at a point), but the runs found
+      // hold der(x) = -1 over timed steps, where the exact flow does not:
+      // no verdict (the fair-path search's runs are not replayed).
+      {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, B, B, D, true},
+      // A decay reset to 1: the run BMC finds is replayed on x = e^-s; the
+      // k-zeno check's run stands still on a timed step (no verdict).
+      {"VAR x : continuous; CONSTRAINT x = 1 & G der(x) = -x & G (STEP -> next(x) = 1) & F x < 1", BMC, false, S, B, D,
+       false},
   };
   return cases;
 }
@@ -126,7 +134,10 @@ TEST(HreltlSat, TableOfFormulasWithKnownAnswers)
   const std::vector<SatCase> cases = known_answers();
   for (const SatCase& c : cases) {
     EXPECT_EQ(check(e, c), c.expected) << c.text;
-    EXPECT_EQ(e.take_err(), "") << c.text;
+    EXPECT_EQ(e.take_err(), c.abstract_run ? "Warning: the run found relies on the relational abstraction of a linear "
+                                             "flow and may not be a run of the model: no verdict.\n"
+                                           : "")
+        << c.text;
   }
   // The k-zeno check decides the same problems: proofs where bounded model
   // checking finds no witness, and the same witnesses.

@@ -180,6 +180,64 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
   }
 }
 
+// Witnesses found on the relational abstraction of der(x) = -x stand only
+// once replayed on the exact solution x = x0 e^-s. With a clock k reset
+// with x, x is e^-1 = 0.36787944117... when k reaches 1: below 0.36787945 (a
+// genuine witness), never below 0.36787944 (whatever run the abstraction
+// offers, no witness). The chain, which reads the abstraction as such,
+// gives no verdict for witnesses; the direct route confirms them.
+TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
+  ReqEnv e;
+  e.set_bound(12);
+  const char* decls = "x : continuous; k : continuous;";
+  const char* cycle =
+      "x = 1 & k = 0 & G der(x) = -x & G der(k) = 1 & G k <= 1 & "
+      "G (STEP -> ((k = 1 & next(x) = 1 & next(k) = 0) | (next(x) = x & next(k) = k)))";
+  enum Expect { kNone, kFound, kGenuine };
+  struct Q {
+    const char* formula;
+    Expect witness;
+  } qs[] = {
+      // genuine, but only within 3e-8 time units before k reaches 1: the
+      // abstraction does not tie x to the time, its runs miss that slice
+      {"F x < 0.36787945", kGenuine},
+      {"F x < 0.36787944", kNone},
+      {"F (k = 1 & x > 0.36787945)", kNone},
+      {"F (k = 1 & x > 0.36787944)", kFound},
+      // over the open interval before k reaches 1: x passes 0.36787945
+      // inside it (the abstraction's runs need not), never 0.36787944
+      {"G (k < 1 -> x > 0.36787945)", kNone},
+      {"G (k < 1 -> x > 0.36787944)", kFound},
+      // x + k / 2 is least (1/2 + ln 2 / 2 = 0.8466) inside the interval,
+      // above 0.85 at both of its ends
+      {"G (x + k / 2 > 0.85)", kNone},
+      {"F (k > 0 & x = 1)", kNone},
+      {"F (k = 0 & x = 1)", kFound},
+  };
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    node_ptr f = e.formula(decls, (std::string(cycle) + " & " + q.formula).c_str());
+    for (int direct : {0, 1}) {
+      const PropStatus got = e.consistency(a, f, KZENO, direct != 0);
+      // Never a witness where none exists.
+      if (q.witness == kNone || !direct) EXPECT_NE(got, Prop_False) << direct;
+      if (q.witness == kFound && direct) EXPECT_EQ(got, Prop_False);
+    }
+  }
+  DravinReqan_destroy(a);
+  // n / 2 is an integer quotient (0 for n = 1): x would have to stay at or
+  // above 0.8, which the decay to e^-1 does not; read as 1/2 the predicate
+  // would be x >= 0.3 and the abstraction's runs would pass the replay.
+  const char* with_n = "x : continuous; k : continuous; n : 0..3;";
+  HrcNode_ptr model_n = e.problem(with_n);
+  DravinReqan_ptr b = DravinReqan_create(e.env, model_n, REQAN_LANGUAGE_HRELTL);
+  node_ptr f = e.formula(with_n, (std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)").c_str());
+  EXPECT_NE(e.consistency(b, f, KZENO, true), Prop_False);
+  DravinReqan_destroy(b);
+}
+
 // The problem's own constraints are read as HRELTL formulas: an invariant
 // holds over whole intervals (x cannot pass from above 1 to below 0 while
 // time elapses), a transition constraint at every point (above 5, x must
