@@ -234,6 +234,7 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     // budget; an undecided refinement only raises the bound, so the budget
     // is kept small.
     refiner_->max_iterations = 40;
+    refiner_->check_decisions = opts_->live.klive_refine_decisions;
     TransitionSystem ts(abs_model_.get());
     round_.reset(new ModelManager(tm));
     round_->init(ts);

@@ -236,7 +236,11 @@ std::pair<QNumber, const Term_ *> scaled(TermManager *tm, const Term_ *f)
 // Q = u * (d * t) of the transition (c, d numbers, 1 by default),
 //   (x' = x and t' = t) -> P' = P
 //   (t' = t and x' = x + u) -> P' = P + (c / d) * Q
-// (and with the two factors of P, or of Q, taking the other part), all
+//   (t' = t and E) -> P' = P + (e * c / (a * d)) * Q
+// where E is an equation of the transition that reads x' = x + e * v
+// (e a number) and Q = (a * v) * (d * t): a clock that moves at twice the
+// pace of the step length a rate multiplies (and with the two factors of
+// P, or of Q, taking the other part), all
 // valid for real multiplication, so the abstract system still
 // over-approximates the concrete one. Tangent and monotonicity lemmas are
 // taken at points, so a value that stays a multiple of a product of a
@@ -296,6 +300,51 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
         return tm->make_equal(tm->make_plus(xn, tm->make_plus(tm->make_times(minus_one, x), tm->make_times(minus_one, u))),
                               tm->make_number(0));
     };
+    // The equations of the transition that move one state variable x by a
+    // multiple of one term v of the current state: x' = x + e * v, kept by
+    // x with v and e.
+    struct Step {
+        const Term_ *equation, *v;
+        QNumber e;
+    };
+    hsh::HashMap<const Term_ *, std::vector<Step>> steps;
+    {
+        hsh::HashMap<const Term_ *, const Term_ *> current_of;
+        for (const auto &pr : next) current_of[pr.second] = pr.first;
+        std::vector<const Term_ *> atoms;
+        AtomCollector cb(tm, &atoms);
+        TermVisitor<AtomCollector> v(&cb);
+        v.visit(ts.trans, true);
+        std::sort(atoms.begin(), atoms.end(), term_id_lt);
+        atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+        for (const Term_ *a : atoms) {
+            if (a->arity() != 2 || !tm->is_equality(a->symbol)) continue;
+            const LinearForm f = linear_form(tm, a->children[0], a->children[1]);
+            if (f.terms.size() != 3 || f.constant != 0) continue;
+            // One next-state variable x' with coefficient k, x with -k, and
+            // a third term v of the current state with coefficient b:
+            // x' = x - (b / k) * v.
+            for (const auto &[xn, k] : f.terms) {
+                auto cur = current_of.find(xn);
+                if (cur == current_of.end()) continue;
+                const Term_ *x = cur->second;
+                const Term_ *vt = nullptr;
+                QNumber b;
+                bool has_x = false;
+                for (const auto &[t, c] : f.terms) {
+                    if (t == xn) continue;
+                    if (t == x && c == -k) {
+                        has_x = true;
+                    } else {
+                        vt = t;
+                        b = c;
+                    }
+                }
+                if (has_x && vt != nullptr && current_only(vt)) steps[x].push_back({a, vt, -b / k});
+                break;
+            }
+        }
+    }
     for (const Term_ *p : firsts) {
         if (out.size() >= max_lemmas) break;
         // (integer products stand for their own variables, tied to their
@@ -328,6 +377,22 @@ std::vector<const Term_ *> step_product_lemmas(TermManager *tm, NraAbstractor *a
                     QNumber k = c / d;
                     const Term_ *inc = k == 1 ? q : tm->make_times(tm->make_number(k), q);
                     out.push_back(tm->make_or(tm->make_not(cond), tm->make_equal(pn, tm->make_plus(p, inc))));
+                }
+                // x moved by a multiple of the other factor of Q, by an
+                // equation of the transition.
+                auto moves = steps.find(grows);
+                if (moves == steps.end()) continue;
+                for (const Step &st : moves->second) {
+                    for (int qs = 0; qs < 2 && out.size() < max_lemmas; ++qs) {
+                        const auto [a, v] = scaled(tm, q->children[qs]);
+                        const auto [d, w] = scaled(tm, q->children[1 - qs]);
+                        if (w != t || v != st.v) continue;
+                        const Term_ *cond = tm->make_and(tm->make_equal(shifted(t), t), st.equation);
+                        if (cond == tm->false_term) continue;
+                        QNumber k = st.e * c / (a * d);
+                        const Term_ *inc = k == 1 ? q : tm->make_times(tm->make_number(k), q);
+                        out.push_back(tm->make_or(tm->make_not(cond), tm->make_equal(pn, tm->make_plus(p, inc))));
+                    }
                 }
             }
         }

@@ -23,6 +23,7 @@
 #include "smt/na/rationalapproximator.h"
 #include "smt/utils/hashtable.h"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -332,6 +333,9 @@ public:
     const Term_ *bad_prop = nullptr;
     // The checks after which a refinement gives up (undecided).
     unsigned max_iterations = 400;
+    // Decision limit of each check of a refinement (0: none); a check that
+    // reaches it leaves the refinement undecided.
+    uint64_t check_decisions = 0;
     const Term_ *prop = nullptr;
     const Term_ *refine_formula = nullptr;
     std::vector<const Term_ *> bool_assignment;

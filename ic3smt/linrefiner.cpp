@@ -137,6 +137,7 @@ bool LinearizationRefiner::do_refine(unsigned long k)
     refine_config.reset(new Configuration());
     refine_config->model_generation = true;
     refine_env.reset(new Environment(refine_config.get(), term_manager, false));
+    refine_env->set_decision_budget(check_decisions);
     asserted_lemmas.clear();
     lemma_labels.clear();
     lemmas.clear();

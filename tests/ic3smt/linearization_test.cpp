@@ -177,8 +177,9 @@ std::string nl_sys(const std::string &name, const char *sort, const char *init, 
 // (an input), with a clock C beside it; the property bounds the level L by
 // a multiple of R * C. L stays 2 * R * C, which only lemmas relating R * C
 // at the two ends of a step carry (tangent lemmas at points never did: the
-// engine refined for ever).
-std::string tank_sys(const std::string &name, const char *prop)
+// engine refined for ever). The clock moves by `clock_step` (a multiple of
+// D).
+std::string tank_sys(const std::string &name, const char *prop, const char *clock_step = "$D")
 {
     std::string s;
     for (const char *v : {"$L", "$C", "$R"}) {
@@ -187,8 +188,8 @@ std::string tank_sys(const std::string &name, const char *prop)
     }
     s += "(declare-fun $D () Real)\n";
     s += "(define-fun .i () Bool (! (and (= $L 0.0) (= $C 0.0) (>= $R 1.0)) :init true))\n";
-    s += "(define-fun .t () Bool (! (and (>= $D 0.0) (= $R.n $R) (= $C.n (+ $C $D)) (= $L.n (+ $L (* (* 2.0 $R) $D))))"
-         " :trans true))\n";
+    s += "(define-fun .t () Bool (! (and (>= $D 0.0) (= $R.n $R) (= $C.n (+ $C " + std::string(clock_step) +
+         ")) (= $L.n (+ $L (* (* 2.0 $R) $D)))) :trans true))\n";
     s += std::string("(define-fun .p () Bool (! ") + prop + " :invar-property 0))\n";
     // $X is the name's variable x.
     std::string out;
@@ -244,6 +245,12 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         {"level a multiple of rate times clock", tank_sys("k", "(<= $L (* (* 3.0 $R) $C))"), true, 0},
         {"level at rate times clock", tank_sys("m", "(= $L (* 2.0 (* $R $C)))"), true, 0},
         {"level above rate times clock", tank_sys("n", "(<= $L (* $R $C))"), false, 2},
+        // The clock at twice the pace: L stays R * C.
+        {"level at rate times a fast clock", tank_sys("u", "(= $L (* $R $C))", "(* 2.0 $D)"), true, 0},
+        {"level below rate times a fast clock", tank_sys("v", "(<= $L (* (* 2.0 $R) $C))", "(* 2.0 $D)"), true, 0},
+        {"level above half rate times a fast clock", tank_sys("w", "(<= $L (* (* 0.5 $R) $C))", "(* 2.0 $D)"), false,
+         2},
+        {"level at rate times a slow clock", tank_sys("z", "(= $L (* 4.0 (* $R $C)))", "(* 0.5 $D)"), true, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -681,4 +681,64 @@ TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
   }
 }
 
+// Random tanks that fill at a * r (r a rate the environment keeps frozen, at
+// least 1) beside a clock at rate c, both from 0 without jumps, against a
+// bound m * r * clk: the level is (a / c) * r * clk at every time, so
+// "level <= m * r * clk" holds exactly when a / c <= m, ">=" when a / c >=
+// m and "=" when they are equal. A refinement that holds is answered OK; one
+// that fails is answered with a counterexample that replays (the level and
+// the clock at their rates, the rate kept, the bound broken at some state).
+TEST(GrowingWitness, RandomFrozenRatesTimesClocksAgainstKnownAnswers)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  const char* seed_text = getenv("ZELK_GROW_SEED");
+  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
+  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  for (int round = 0; round < rounds; ++round) {
+    const int a = pick(1, 4), c = pick(1, 3), m = pick(1, 3);
+    const std::string op = std::vector<std::string>{"<=", ">=", "="}[pick(0, 2)];
+    // sign of a / c - m
+    const int sign = (a > m * c) - (a < m * c);
+    const bool holds = op == "<=" ? sign <= 0 : op == ">=" ? sign >= 0 : sign == 0;
+    const std::string bound = "level " + op + " " + std::to_string(m) + " * r * clk";
+    SCOPED_TRACE("fills at " + std::to_string(a) + " * r, clock at " + std::to_string(c) + ": " + bound +
+                 (holds ? " holds" : " fails"));
+    std::ofstream(dir.path + "/f.jov")
+        << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT r : real;\n  OUTPUT PORT level : continuous;\n"
+           "  OUTPUT PORT clk : continuous;\n"
+           "  CONTRACT c assume : r >= 1 and never (next(r) != r); guarantee : always ("
+        << bound
+        << ");\n REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.r := r;\n  CONNECTION level := t.level;\n"
+           "  CONNECTION clk := t.clk;\n  CONTRACT c REFINEDBY t.fills;\n"
+           "COMPONENT Tank\n INTERFACE\n  INPUT PORT r : real;\n  OUTPUT PORT level : continuous;\n"
+           "  OUTPUT PORT clk : continuous;\n"
+           "  CONTRACT fills assume : TRUE; guarantee : level = 0 and clk = 0 and never (next(level) != level)\n"
+           "   and never (next(clk) != clk) and always (der(level) = "
+        << a << " * r and der(clk) = " << c << ");\n";
+    const std::string out = run_script_within(dir.path, "zelk_check_refinement -i f.jov\nquit\n", 60);
+    const size_t from = out.find("Checking the correct implementation of \"c\"");
+    const size_t to = out.find("Checking the correct environment", from);
+    ASSERT_NE(from, std::string::npos) << out;
+    ASSERT_NE(to, std::string::npos) << out;
+    const std::string verdict = out.substr(from, to - from);
+    if (holds) {
+      EXPECT_NE(verdict.find("[OK]"), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_NE(verdict.find("[NOT OK, and trace 1 is a ctx]"), std::string::npos) << out;
+    const double ka = a, kc = c, km = m;
+    expect_flow_witness(verdict,
+                        {{"Plant.t.level", {0, [=](const State& s) { return ka * s.at("Plant.r"); }}},
+                         {"Plant.t.clk", {0, [=](const State&) { return kc; }}}},
+                        {Clause{false, [=](const State& s) {
+                           const double d = s.at("Plant.t.level") - km * s.at("Plant.r") * s.at("Plant.t.clk");
+                           return op == "<=" ? d > 1e-9 : op == ">=" ? d < -1e-9 : d > 1e-9 || d < -1e-9;
+                         }},
+                         Clause{true, [](const State& s) { return s.at("Plant.r") >= 1 - 1e-9; }}});
+  }
+}
+
 }  // namespace
