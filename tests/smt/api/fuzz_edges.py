@@ -12,12 +12,17 @@ Mixes:
           from signed and unsigned bit-vectors at their extreme values and to
           bit-vectors guarded at the exact ends of the defined range,
           bit-pattern reinterpretation, classification predicates
+  fpedgepure  the fpedge mix without bit-vectors (not run by default; for
+          the lazy and the interval engines, -o theory.fp.mode=0 or 2)
   bvwide  bit-vectors of widths 1 to 70: division and remainder by zero and
           by -1 of the most negative value, signed overflow edges, chains of
           extract, concat, rotate, repeat and extensions, bvcomp, shifts by
           amounts at and past the width
   aufbvw  the bvwide terms with arrays indexed by bit-vectors (two index
           widths, stores, extensionality) and uninterpreted functions
+  bvint   the bvwide terms with integers: ubv_to_int, sbv_to_int, (_ to_bv w)
+          of integers far outside the range of the width (not run by
+          default: many checks are hard for every solver)
   liabig  linear integer arithmetic with coefficients and constants far
           beyond 64 bits, div and mod by positive and negative constants,
           abs, if-then-else, divisibility
@@ -28,6 +33,7 @@ usage: fuzz_edges.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] 
 Output, counts and exit status as for fuzz_scripts.py.
 """
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,7 +53,7 @@ class FpEdge(fs.Fp):
 
     def __init__(self, r):
         super().__init__(r)
-        self.bvs = [('v%d' % w, w) for w in r.sample([1, 3, 5, 8], r.randint(1, 2))]
+        self.bvs = [] if self.pure else [('v%d' % w, w) for w in r.sample([1, 3, 5, 8], r.randint(1, 2))]
 
     def lit(self, fmt):
         r = self.r
@@ -111,7 +117,7 @@ class FpEdge(fs.Fp):
         c = r.random()
         if d < 3 and c < 0.12:
             return self.minmax(fmt, d)
-        if d < 3 and c < 0.18:
+        if d < 3 and c < 0.18 and not self.pure:
             w = r.choice([w for _, w in self.bvs])
             op = r.choice(['to_fp', 'to_fp_unsigned'])
             return '((_ %s %d %d) %s %s)' % (op, fmt[0], fmt[1], self.rm(), self.bvterm(w, d + 1))
@@ -119,10 +125,15 @@ class FpEdge(fs.Fp):
 
     def atom(self, d=0):
         r = self.r
-        if r.random() < 0.15:
+        if r.random() < 0.15 and not self.pure:
             w = r.choice([w for _, w in self.bvs])
             return '(= %s %s)' % (self.guarded_to_bv(w, r.choice(self.formats), d), self.bvterm(w, d))
         return super().atom(d)
+
+
+class FpEdgePure(FpEdge):
+    # Without bit-vectors, for the engines that take none.
+    pure = True
 
 
 class BvWide(fs.Mix):
@@ -392,7 +403,70 @@ def check_model(decls, model, check, values, reals):
 
 
 fs.check_model = check_model
-fs.GENS.update({'fpedge': FpEdge, 'bvwide': BvWide, 'aufbvw': AufBvWide, 'liabig': LiaBig, 'lira': Lira})
+class BvInt(BvWide):
+    # Bit-vectors and integers through ubv_to_int, sbv_to_int and to_bv.
+    logic = 'ALL'
+
+    def __init__(self, r):
+        super().__init__(r)
+        self.ints = ['n%d' % i for i in range(r.randint(1, 2))]
+
+    def decls(self):
+        return super().decls() + ['(declare-fun %s () Int)' % n for n in self.ints]
+
+    def iterm(self, d):
+        r = self.r
+        c = r.random()
+        if d >= 3 or c < 0.3:
+            return r.choice(self.ints)
+        if c < 0.5:
+            return '(ubv_to_int %s)' % self.term(r.choice(self.widths), d + 1)
+        if c < 0.65:
+            # On variables only: the peers read it through their own names.
+            return '(sbv_to_int %s)' % r.choice([n for n, _ in self.vars])
+        if c < 0.8:
+            return '(+ %s %s)' % (self.iterm(d + 1), fs.num(bigint(r)))
+        if c < 0.9:
+            return '(%s %s %s)' % (r.choice(['div', 'mod']), self.iterm(d + 1), fs.num(r.choice([2, -3, 256])))
+        return '(* %s %s)' % (fs.num(r.choice([-1, 3, 2 ** 40])), self.iterm(d + 1))
+
+    def term(self, w, d=0):
+        if d < 3 and self.r.random() < 0.15:
+            return '((_ to_bv %d) %s)' % (w, self.iterm(d + 1))
+        return super().term(w, d)
+
+    def atom(self, d=0):
+        r = self.r
+        if r.random() < 0.35:
+            return '(%s %s %s)' % (r.choice(['<=', '<', '=', 'distinct']), self.iterm(d), self.iterm(d))
+        return super().atom(d)
+
+    def value_terms(self):
+        return [self.iterm(1), self.term(self.r.choice(self.widths), 1)]
+
+
+def peer_text(text):
+    """The script in the peers' names for the bit-vector/integer
+    conversions (bv2nat and int2bv; sbv_to_int written out, its argument a
+    variable bN_k of width N)."""
+    def sbv(m):
+        v, w = m.group(1), int(m.group(2))
+        return '(let ((u (bv2nat %s))) (ite (< u %d) u (- u %d)))' % (v, 1 << (w - 1), 1 << w)
+    text = re.sub(r'\(sbv_to_int (b(\d+)_\d+)\)', sbv, text)
+    return text.replace('(ubv_to_int ', '(bv2nat ').replace('(_ to_bv ', '(_ int2bv ')
+
+
+_run = fs.run
+
+
+def run(cmd, text, limit):
+    if text is not None and os.path.basename(cmd[0]) in ('z3', 'cvc5'):
+        text = peer_text(text)
+    return _run(cmd, text, limit)
+
+
+fs.run = run
+fs.GENS.update({'bvint': BvInt, 'fpedge': FpEdge, 'fpedgepure': FpEdgePure, 'bvwide': BvWide, 'aufbvw': AufBvWide, 'liabig': LiaBig, 'lira': Lira})
 
 
 def main():
