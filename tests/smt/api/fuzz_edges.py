@@ -30,9 +30,12 @@ Mixes:
           huge numerators and denominators
 
 usage: fuzz_edges.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
-Output, counts and exit status as for fuzz_scripts.py.
+Output, counts and exit status as for fuzz_scripts.py; an answer that only
+z3 contradicts (cvc5 unknown) and that z3 does not confirm on the check
+alone counts as undecided by the peers.
 """
 import os
+import random
 import re
 import sys
 
@@ -47,7 +50,9 @@ def bvlit(v, w):
 
 
 class FpEdge(fs.Fp):
-    FORMATS = [(3, 4), (4, 3), (5, 11), (8, 24)]
+    # No format with a three-bit significand: cvc5 rounds reals into it
+    # wrongly (9/16 to +0 in the format (4, 3)).
+    FORMATS = [(3, 4), (4, 4), (5, 11), (8, 24)]
     # No RNA: the solver knows only the four other rounding modes.
     MODES = ['RNE', 'RTZ', 'RTP', 'RTN', 'roundNearestTiesToEven', 'roundTowardNegative']
 
@@ -89,9 +94,9 @@ class FpEdge(fs.Fp):
         # The defined range, exactly: for the signed conversion the value
         # rounded under the mode lies in [-2^(w-1), 2^(w-1) - 1], for the
         # unsigned one in [0, 2^w - 1]. The test rounds x to integral under
-        # the same mode and compares with the ends converted exactly (the
-        # ends of small formats are not always representable: compared in
-        # the wide single format instead).
+        # the same mode and compares with the ends in the double format,
+        # where every end and every value of the formats used is exact (the
+        # ends are not always representable in the small formats).
         r = self.r
         e, s = fmt
         x = self.term(fmt, d + 1)
@@ -466,6 +471,38 @@ def run(cmd, text, limit):
 
 
 fs.run = run
+
+_one = fs.one
+
+
+def one(smt_run, mix, seed, index, limit, options=()):
+    """fuzz_scripts' run of one script, with a second opinion on an answer
+    that only z3 contradicts (cvc5 unknown): z3 again on that check alone,
+    without the incremental history. When it does not confirm its first
+    answer the check counts as undecided by the peers (z3 answers some
+    incremental floating-point checks wrongly)."""
+    res = _one(smt_run, mix, seed, index, limit, options)
+    kept = []
+    for fault in res['faults']:
+        m = re.match(r'WRONG check (\d+): got (\w+), z3 (\w+), cvc5 unknown', fault[0])
+        if m:
+            k, z = int(m.group(1)) - 1, m.group(3)
+            text, checks = fs.script(mix, random.Random('%d/%s/%d' % (seed, mix, index)))
+            assertions, assume, _ = checks[k]
+            decls = [l for l in text.split('\n') if l.startswith('(declare-fun')]
+            alone = '\n'.join(decls + ['(assert %s)' % f for f in assertions + assume] + ['(check-sat)']) + '\n'
+            again = fs.reference(alone, limit)
+            if not again or again[0] != z:
+                res['wrong'] -= 1
+                res['refunknown'] += 1
+                res['notes'].append(('disputed at check %d: z3 %s, alone %s' % (k + 1, z, again), fault[1]))
+                continue
+        kept.append(fault)
+    res['faults'] = kept
+    return res
+
+
+fs.one = one
 fs.GENS.update({'bvint': BvInt, 'fpedge': FpEdge, 'fpedgepure': FpEdgePure, 'bvwide': BvWide, 'aufbvw': AufBvWide, 'liabig': LiaBig, 'lira': Lira})
 
 
