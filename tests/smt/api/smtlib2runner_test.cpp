@@ -404,6 +404,28 @@ TEST(SmtLib2Runner, UnvaluedArrayKeepsTheValuesOfItsReads)
     }
 }
 
+// With the clause preprocessor on, a theory lemma backjumped below the level
+// of the open backtrack point and the search decided s1 there: the decision
+// stayed on the trail after the check as if it held inside the frame, and
+// the next check, assuming (not s1), answered unsat.
+TEST(SmtLib2Runner, NoDecisionBelowTheBacktrackPointsWithClausePreprocessing)
+{
+    const std::string script =
+        "(declare-fun x () (_ BitVec 3))\n(declare-fun a () (_ BitVec 4))\n(declare-fun b () (_ BitVec 4))\n"
+        "(declare-fun uf ((_ BitVec 4)) (_ BitVec 3))\n(declare-fun s1 () Bool)\n(check-sat-assuming (s1))\n"
+        "(assert (= #b000 (uf a)))\n(assert (distinct (uf b) x))\n(push 1)\n(check-sat)\n"
+        "(check-sat-assuming ((not s1)))\n";
+    for (int mode : {0, 1, 2}) {
+        Configuration config;
+        config.dpll.preprocessor.mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &config);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "sat\nsat\nsat\n") << "mode " << mode;
+    }
+}
+
 // An array read whose value the non-linear solver decides (its index and
 // element take part in a division by a variable): the array in the model
 // holds the value that get-value gives the read.
