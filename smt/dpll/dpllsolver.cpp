@@ -630,6 +630,12 @@ lbool DpllSolver::search()
             reduce_db();
         }
 
+        // Theory lemmas added above may backjump to the root, below the
+        // levels of the backtrack points, without asking for another round:
+        // the levels come back (at the top of the loop) before any decision,
+        // else a decision taken there stays on the trail as if it held at a
+        // backtrack point and refutes a later assumption of its opposite.
+        if (decision_level() < nbt()) continue;
         Lit next = lit_Undef;
         for (;;) {
             size_t k = static_cast<size_t>(open_levels() - nbt());
@@ -691,6 +697,11 @@ lbool DpllSolver::search()
                         again = true;
                         break;
                     }
+                }
+                // As above: no decision below the backtrack points.
+                if (decision_level() < nbt()) {
+                    again = true;
+                    break;
                 }
                 next = pick_branch_lit();
                 if (next != lit_Undef) {

@@ -291,7 +291,33 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
             c = set_abstract_model_value(k, c, fresh);
             v = get_normalized(k);
         }
-        add_model_constraint(make_interface_equality(m, t, m->make_array_const(T, v)), true);
+        // Reads of the class that already have a value (an index and an
+        // element that are values) are written over the constant array:
+        // the constant alone would contradict them when a read is evaluated.
+        const Term_ *val = m->make_array_const(T, v);
+        const Term_ *rt = representative(t);
+        std::vector<const Term_ *> reps, members;
+        std::vector<std::pair<const Term_ *, const Term_ *>> writes;
+        model_solver->get_all_representatives(reps);
+        std::vector<const Term_ *> reads;
+        for (const Term_ *r : reps) {
+            model_solver->get_congruence_class(r, members);
+            for (const Term_ *x : members)
+                if (m->is_array_read(x->symbol) && representative(x->children[0]) == rt)
+                    reads.push_back(x);
+        }
+        for (const Term_ *x : reads) {
+            const Term_ *iv = get_normalized(x->children[1]);
+            const Term_ *ev = get_normalized(x);
+            if (is_good_model_value(iv) && is_good_model_value(ev) && ev != v)
+                writes.emplace_back(iv, ev);
+        }
+        std::stable_sort(writes.begin(), writes.end(),
+                         [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
+        for (size_t i = 0; i < writes.size(); ++i)
+            if (i == 0 || writes[i].first != writes[i - 1].first)
+                val = m->make_array_write(val, writes[i].first, writes[i].second);
+        add_model_constraint(make_interface_equality(m, t, val), true);
         return c;
     }
     // The rounding modes are a finite domain of four constants, chosen like

@@ -378,6 +378,54 @@ TEST(SmtLib2Runner, EliminatedIntegersAgreeWithRationalsInTheModel)
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
 
+// An implication whose antecedent the top-level propagation makes false:
+// its array reads reach the model only when the final check evaluates it.
+// The array, without a value of its own, took a constant array that
+// contradicted a read already valued (Invalid model at get-model).
+TEST(SmtLib2Runner, UnvaluedArrayKeepsTheValuesOfItsReads)
+{
+    const std::string script =
+        "(set-option :produce-models true)\n(declare-fun b7_0 () (_ BitVec 7))\n(declare-fun b7_1 () (_ BitVec 7))\n"
+        "(declare-fun b33_0 () (_ BitVec 33))\n(declare-fun m0 () (Array (_ BitVec 7) (_ BitVec 16)))\n"
+        "(declare-fun up ((_ BitVec 7) (_ BitVec 16)) Bool)\n(declare-fun s1 () Bool)\n"
+        "(assert (=> s1 (or (bvsgt (select m0 (ite (bvsge b33_0 (_ bv8589934591 33)) b7_1 b7_0)) #xffff) "
+        "(bvsge b33_0 (ite (up (_ bv64 7) (select m0 b7_1)) #b111110010101010110000111101011000 b33_0)))))\n"
+        "(assert (not s1))\n(check-sat)\n(get-model)\n"
+        "(get-value ((select m0 b7_1) (select m0 (ite (bvsge b33_0 (_ bv8589934591 33)) b7_1 b7_0))))\n";
+    for (bool eager : {false, true}) {
+        Configuration config;
+        config.theory.bv.eager = eager;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &config);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str().substr(0, 4), "sat\n") << out.str();
+        EXPECT_EQ(out.str().find("error"), std::string::npos) << "eager " << eager << "\n" << out.str();
+    }
+}
+
+// With the clause preprocessor on, a theory lemma backjumped below the level
+// of the open backtrack point and the search decided s1 there: the decision
+// stayed on the trail after the check as if it held inside the frame, and
+// the next check, assuming (not s1), answered unsat.
+TEST(SmtLib2Runner, NoDecisionBelowTheBacktrackPointsWithClausePreprocessing)
+{
+    const std::string script =
+        "(declare-fun x () (_ BitVec 3))\n(declare-fun a () (_ BitVec 4))\n(declare-fun b () (_ BitVec 4))\n"
+        "(declare-fun uf ((_ BitVec 4)) (_ BitVec 3))\n(declare-fun s1 () Bool)\n(check-sat-assuming (s1))\n"
+        "(assert (= #b000 (uf a)))\n(assert (distinct (uf b) x))\n(push 1)\n(check-sat)\n"
+        "(check-sat-assuming ((not s1)))\n";
+    for (int mode : {0, 1, 2}) {
+        Configuration config;
+        config.dpll.preprocessor.mode = mode;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &config);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "sat\nsat\nsat\n") << "mode " << mode;
+    }
+}
+
 // An array read whose value the non-linear solver decides (its index and
 // element take part in a division by a variable): the array in the model
 // holds the value that get-value gives the read.
