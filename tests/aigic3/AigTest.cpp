@@ -3,9 +3,11 @@
 #include <chrono>
 #include <random>
 #include <stdexcept>
+#include <vector>
 #include <sstream>
 
 #include "aig_eval.h"
+#include "pid_namespace.h"
 #include "aigic3/aig.h"
 #include "aigic3/miscutils.h"
 
@@ -138,6 +140,18 @@ TEST(AigMisc, StatsAndListText) {
     EXPECT_EQ(aiglist2str({AigManager::aig_not(m.aig_var(3)), 0, a}),
               "[ ~v3 <ERR>{" + std::to_string(AigManager::id(a)) + "} ]");
     EXPECT_GT(get_mem_used_bytes(), 0u);
+}
+
+// The process's own resident size also where its pid names another entry
+// of /proc (a pid namespace whose /proc is the host's): 128 MB touched here,
+// far more than what the process outside with that pid holds.
+TEST(AigMisc, MemoryUsedInsideAPidNamespaceIsTheProcesssOwn) {
+    const int status = run_as_pid_one([] {
+        std::vector<char> block(size_t(128) << 20, 1);
+        return get_mem_used_bytes() >= block.size() ? 0 : 1;
+    });
+    if (status == 77) GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(status, 0);
 }
 
 // The counter grows by the CPU time of the scope: never below what it was
