@@ -1,4 +1,4 @@
-// CPU time from getrusage, resident memory from /proc/<pid>/statm.
+// CPU time from getrusage, resident memory from /proc/self/statm.
 #include "aigic3/miscutils.h"
 
 #include <fcntl.h>
@@ -87,8 +87,10 @@ TimeKeeper::TimeKeeper(double& counter) : target(&counter) {
 
 TimeKeeper::~TimeKeeper() {
     stop = get_cpu_time_sec();
-    double v = *target + stop - start;
-    *target = v < 0 ? 0 : v;
+    // The scope's time first, then the sum: (counter + stop) - start can
+    // round below the counter when no time passed. A counter never shrinks.
+    const double elapsed = stop - start;
+    if (elapsed > 0) *target += elapsed;
 }
 
 }  // namespace grendal

@@ -6,6 +6,7 @@ pkgs=(g++ cmake ninja-build ccache lld pkg-config
       libgmp-dev libxml2-dev libedit-dev zlib1g-dev libexpat1-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       bison flex m4 cpp gzip
+      python3 bc
       libbdd-dev picosat cadical z3 cvc5)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -15,10 +15,9 @@ namespace Zsat {
 namespace {
 
 int memReadStat(int field) {
-    char name[256];
-    pid_t pid = getpid();
-    std::snprintf(name, sizeof(name), "/proc/%d/statm", (int)pid);
-    FILE* in = std::fopen(name, "rb");
+    // /proc/self, not /proc/<pid>: inside a pid namespace whose /proc is the
+    // host's, getpid() names another process or none.
+    FILE* in = std::fopen("/proc/self/statm", "rb");
     if (in == nullptr) return 0;
     int value = 0;
     for (; field >= 0; field--) {
@@ -32,10 +31,7 @@ int memReadStat(int field) {
 }
 
 int memReadPeak() {
-    char name[256];
-    pid_t pid = getpid();
-    std::snprintf(name, sizeof(name), "/proc/%d/status", (int)pid);
-    FILE* in = std::fopen(name, "rb");
+    FILE* in = std::fopen("/proc/self/status", "rb");
     if (in == nullptr) return 0;
 
     // Scan "VmPeak: %d kB" at the start of each line.

@@ -45,8 +45,9 @@ namespace {
 
 long read_mem_stat(int field)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(getpid()));
+    // /proc/self, not /proc/<pid>: inside a pid namespace whose /proc is the
+    // host's, getpid() names another process or none.
+    const char *path = "/proc/self/statm";
     int fd = open(path, O_RDONLY | O_NOATIME);
     if (fd < 0) fd = open(path, O_RDONLY);  // O_NOATIME needs ownership
     if (fd < 0) return 0;

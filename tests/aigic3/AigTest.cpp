@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <stdexcept>
+#include <vector>
 #include <sstream>
 
 #include "aig_eval.h"
+#include "pid_namespace.h"
 #include "aigic3/aig.h"
 #include "aigic3/miscutils.h"
 
@@ -135,11 +139,46 @@ TEST(AigMisc, StatsAndListText) {
     EXPECT_EQ(aiglist2str({}), "[ ]");
     EXPECT_EQ(aiglist2str({AigManager::aig_not(m.aig_var(3)), 0, a}),
               "[ ~v3 <ERR>{" + std::to_string(AigManager::id(a)) + "} ]");
-    double counter = 2.0;
-    { TimeKeeper t(counter); }
-    EXPECT_GE(counter, 2.0);
-    EXPECT_LT(counter, 2.5);  // CPU time of an empty scope
     EXPECT_GT(get_mem_used_bytes(), 0u);
+}
+
+// The process's own resident size also where its pid names another entry
+// of /proc (a pid namespace whose /proc is the host's): 128 MB touched here,
+// far more than what the process outside with that pid holds.
+TEST(AigMisc, MemoryUsedInsideAPidNamespaceIsTheProcesssOwn) {
+    const int status = run_as_pid_one([] {
+        std::vector<char> block(size_t(128) << 20, 1);
+        return get_mem_used_bytes() >= block.size() ? 0 : 1;
+    });
+    if (status == 77) GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(status, 0);
+}
+
+// The counter grows by the CPU time of the scope: never below what it was
+// (an empty scope often spans no measurable time, where adding the stop
+// time and then subtracting the start time rounded the counter down), and
+// never above the time measured around the scope, also on a loaded
+// machine; leaving by an exception counts too.
+TEST(AigMisc, TimeKeeperAddsTheScopesCpuTime) {
+    for (int i = 0; i < 2000; ++i) {
+        double counter = 2.0;
+        const double before = get_cpu_time_sec();
+        { TimeKeeper t(counter); }
+        const double after = get_cpu_time_sec();
+        ASSERT_GE(counter, 2.0) << "round " << i << ", CPU time " << before;
+        ASSERT_LE(counter - 2.0, after - before + 1e-9) << "round " << i;
+    }
+    double busy = 0.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    try {
+        TimeKeeper t(busy);
+        const double t0 = get_cpu_time_sec();
+        while (get_cpu_time_sec() - t0 < 0.01 && std::chrono::steady_clock::now() < deadline) {
+        }
+        throw std::runtime_error("leave");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_GE(busy, 0.01 - 1e-9);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
-from campaign_common import parse_sexp as parse
+from campaign_common import parse_sexp as parse, run_lines
 
 
 # --- systems ---------------------------------------------------------------------------------
@@ -658,7 +658,8 @@ def check_engine(runner, path, ex, truth, depth, mode, opts, timeout, tmp, tally
 def check_bounded(runner, path, ex, truth, depth, bound, timeout, tally):
     for mode, name in (('4', 'BMC'), ('6', 'k-induction')):
         tally['bounded'] += 1
-        lines = run([runner, '-m', mode, '-w', '-o', 'bmc.max_k=%d' % bound, path], timeout)
+        lines = run_lines([runner, '-m', mode, '-w', '-o', 'bmc.max_k=%d' % bound, path], timeout,
+                          must_answer=truth == 'unsafe' and depth <= bound)
         v = lines[0] if lines else 'error: no output'
         if v == 'unsafe':
             try:
@@ -673,9 +674,10 @@ def check_bounded(runner, path, ex, truth, depth, bound, timeout, tally):
         elif v == 'safe':
             if truth == 'unsafe':
                 return '%s: safe, but a violation exists at depth %d' % (name, depth)
-        elif v == 'unknown':
+        elif v in ('unknown', 'time-out'):
             if truth == 'unsafe' and depth <= bound:
-                return '%s: no counterexample within %d, the search has one at depth %d' % (name, bound, depth)
+                return '%s: %s, no counterexample within %d, the search has one at depth %d' % (
+                    name, v, bound, depth)
         elif not v.startswith('error: error retrieving witness'):
             return '%s: %s' % (name, v)
     return None

@@ -31,6 +31,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from campaign_common import run_lines
 
 
 def gen(seed):
@@ -235,9 +236,9 @@ def check_file(run, path, timeout, opts, passes, tmp, tally):
         pdir = os.path.join(tmp, 'passes')
         shutil.rmtree(pdir, ignore_errors=True)
         os.makedirs(pdir)
-        res = subprocess.run([run, '-R', pdir] + opts + [path], capture_output=True, text=True, timeout=timeout)
-        if not res.stdout.startswith('passes'):
-            return problem or 'rewriter: ' + res.stdout.strip()
+        out = '\n'.join(run_lines([run, '-R', pdir] + opts + [path], timeout, must_answer=True))
+        if not out.startswith('passes'):
+            return problem or 'rewriter: ' + out.strip()
         for name in sorted(os.listdir(pdir)):
             a = z3(os.path.join(pdir, name), timeout)
             tally['pass_checks'] += 1
@@ -292,8 +293,7 @@ def main():
                     vmt = os.path.join(tmp, 's%d.vmt' % seed)
                     with open(vmt, 'w') as f:
                         f.write(random_check.to_vmt(random_check.gen_system(seed)))
-                    res = subprocess.run([run, '-H', vmt], capture_output=True, text=True, timeout=timeout)
-                    text = res.stdout
+                    text = '\n'.join(run_lines([run, '-H', vmt], timeout, must_answer=True)) + '\n'
                     if not text.startswith('(set-logic HORN)'):
                         bad.append(('seed %d' % seed, 'Horn output: ' + text.strip()))
                         print('seed %d: Horn output: %s' % (seed, text.strip()))

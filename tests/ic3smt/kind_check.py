@@ -13,7 +13,6 @@ query that the solver cannot finish must not stop the base cases). Exit
 status 1 on a disagreement.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -55,12 +54,8 @@ def main():
             path = os.path.join(tmp, 's%d.vmt' % seed)
             with open(path, 'w') as f:
                 f.write(rc.to_vmt(sysd))
-            try:
-                res = subprocess.run([run, '-m', '6', '-w', '-o', 'bmc.max_k=%d' % bound] + opts + [path],
-                                     capture_output=True, text=True, timeout=timeout)
-                lines = res.stdout.splitlines()
-            except subprocess.TimeoutExpired:
-                lines = ['time-out']
+            lines = rc.run_lines([run, '-m', '6', '-w', '-o', 'bmc.max_k=%d' % bound] + opts + [path], timeout,
+                                 must_answer=truth == 'unsafe' and depth <= bound)
             v = lines[0] if lines else 'error: no output'
             problem = None
             if v == 'unsafe':

@@ -46,7 +46,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from campaign_common import parse_sexp
+from campaign_common import parse_sexp, run_lines
 
 ENGINES = {
     'klive': ['-m', '0', '-o', 'live.klive_use_bmc=true'],
@@ -435,12 +435,8 @@ def main():
                 opts = list(ENGINES[eng])
                 if eng == 'bmc':
                     opts += ['-o', 'bmc.max_k=%d' % min(bound, 30)]
-                try:
-                    res = subprocess.run([run, '-w', '-c'] + opts + [path], capture_output=True, text=True,
-                                         timeout=timeout)
-                    lines = res.stdout.splitlines()
-                except subprocess.TimeoutExpired:
-                    lines = ['unknown']
+                lines = run_lines([run, '-w', '-c'] + opts + [path], timeout,
+                                  must_answer=eng == 'bmc' and bool(violated) and bound <= 30)
                 verdict = lines[0] if lines else 'error: no output'
                 verdicts[eng] = verdict
                 problem = None
@@ -464,11 +460,11 @@ def main():
                         problem = 'violated, but no lasso exists'
                     elif 'witness check: ok' not in lines:
                         problem = 'witness checker rejects the lasso'
-                elif verdict == 'unknown':
+                elif verdict in ('unknown', 'time-out'):
                     tally['unknown'] += 1
                     per[eng][2] += 1
                     if eng == 'bmc' and violated and bound <= 30:
-                        problem = 'no lasso within bound %d' % bound
+                        problem = '%s, no lasso within bound %d' % (verdict, bound)
                 else:
                     problem = verdict
                 if not problem and 'safe' in verdicts.values() and 'unsafe' in verdicts.values():

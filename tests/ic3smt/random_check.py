@@ -39,7 +39,7 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
-from campaign_common import parse_sexp, z3_unsat
+from campaign_common import parse_sexp, run_lines, z3_unsat
 
 OPS = ['<=', '<', '>=', '>', '=']
 
@@ -330,12 +330,8 @@ def check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, ta
     """BMC (mode 4) and k-induction (mode 6) up to the bound; None or the problem."""
     for mode, name in ((4, 'BMC'), (6, 'k-induction')):
         tally['bounded_runs'] += 1
-        try:
-            res = subprocess.run([run, '-m', str(mode), '-w', '-o', 'bmc.max_k=%d' % bound, path],
-                                 capture_output=True, text=True, timeout=timeout)
-            lines = res.stdout.splitlines()
-        except subprocess.TimeoutExpired:
-            lines = ['unknown']
+        lines = run_lines([run, '-m', str(mode), '-w', '-o', 'bmc.max_k=%d' % bound, path], timeout,
+                          must_answer=truth == 'unsafe' and depth <= bound)
         v = lines[0] if lines else 'error: no output'
         if v == 'unsafe':
             try:
@@ -357,9 +353,10 @@ def check_bounded(run, path, sysd, truth, depth, bound, timeout, ic3_verdict, ta
                 return '%s: safe, but IC3 found a counterexample' % name
             if mode == 6:
                 tally['kind_safe'] += 1
-        elif v == 'unknown':
+        elif v in ('unknown', 'time-out'):
             if truth == 'unsafe' and depth <= bound:
-                return '%s: no counterexample within %d, the search has one at depth %d' % (name, bound, depth)
+                return '%s: %s, no counterexample within %d, the search has one at depth %d' % (
+                    name, v, bound, depth)
         elif not v.startswith('error: error retrieving witness'):
             return '%s: %s' % (name, v)
     return None

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pid_namespace.h"
+
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -156,6 +159,19 @@ TEST(Descriptors, PassThrough)
     EXPECT_EQ(os::close_fd(p[0]), 0);
     EXPECT_EQ(os::close_fd(p[0]), -1);
     EXPECT_EQ(os::open_fd(-1, "r"), nullptr);
+}
+
+// The process's own resident size also where its pid names another entry
+// of /proc (a pid namespace whose /proc is the host's): 128 MB touched here,
+// far more than what the process outside with that pid holds.
+TEST(Rusage, MemoryUsedInsideAPidNamespaceIsTheProcesssOwn)
+{
+    const int status = run_as_pid_one([] {
+        std::vector<char> block(size_t(128) << 20, 1);
+        return trux::get_mem_used_bytes() >= static_cast<int64_t>(block.size()) ? 0 : 1;
+    });
+    if (status == 77) GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(Rusage, FiguresAndParsing)

@@ -107,7 +107,11 @@ int print_word_constant(PrinterBase_ptr self, node_ptr n, bool is_signed)
 int print_word_type(PrinterBase_ptr self, node_ptr n, int c, bool is_signed)
 {
   node_ptr arg = car(n);
-  if (arg != nullptr && node_get_type(arg) == NUMBER) {
+  // Only a cons list holds bits. Any other width (a number, or the
+  // expression of a declaration whose width is no constant, which its
+  // error message prints) goes in brackets: read as a list, its children
+  // would be taken for nodes.
+  if (arg != nullptr && node_get_type(arg) != CONS) {
     return S(self, is_signed ? "signed word[" : "word[") && P(self, arg, 0) && S(self, "]");
   }
   const bool par = c >= 16;

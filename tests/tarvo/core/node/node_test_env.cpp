@@ -1,6 +1,11 @@
 #include <unistd.h>
 #include "node_test_env.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -11,7 +16,12 @@ namespace {
 
 std::string drain(FILE* f)
 {
-  fflush(f);
+  // A failed write (a full temporary directory) loses text without a trace
+  // and the test then misses a message it expects: name the cause.
+  if (fflush(f) != 0 || ferror(f)) {
+    ADD_FAILURE() << "a captured stream lost text: " << strerror(errno);
+    clearerr(f);
+  }
   std::string text;
   rewind(f);
   char buf[4096];

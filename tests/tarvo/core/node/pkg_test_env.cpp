@@ -1,7 +1,11 @@
 #include <unistd.h>
 #include "pkg_test_env.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "tarvo/core/cinit/cinitPackages.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
@@ -19,7 +23,12 @@ namespace {
 
 std::string drain(FILE*& f)
 {
-  fflush(f);
+  // A failed write (a full temporary directory) loses text without a trace
+  // and the test then misses a message it expects: name the cause.
+  if (fflush(f) != 0 || ferror(f)) {
+    ADD_FAILURE() << "a captured stream lost text: " << strerror(errno);
+    clearerr(f);
+  }
   std::string text;
   rewind(f);
   char buf[4096];

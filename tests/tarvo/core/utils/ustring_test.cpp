@@ -98,11 +98,15 @@ TEST(TimerBench, LapsAndAccumulatedTime) {
   EXPECT_EQ(TimerBench_get_laps(t), 0);
   EXPECT_EQ(TimerBench_get_time(t), 0);
 
-  // Reset of a running stopwatch restarts its interval and keeps it running.
+  // Reset of a running stopwatch restarts its interval and keeps it running:
+  // what it counts then is no more than the CPU time spent since the reset
+  // (a bound measured around it, not a fixed one a loaded machine can miss).
   TimerBench_start(t);
   burn_cpu(15);
+  const long before_reset = util_cpu_time();
   EXPECT_TRUE(TimerBench_reset(t));
-  EXPECT_LT(TimerBench_get_time(t), 15);
+  const long since_reset = TimerBench_get_time(t);
+  EXPECT_LE(since_reset, util_cpu_time() - before_reset);
   EXPECT_TRUE(TimerBench_is_running(t));
   TimerBench_stop(t);
   TimerBench_destroy(t);

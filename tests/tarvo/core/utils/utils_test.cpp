@@ -221,6 +221,19 @@ TEST(Paths, StripTable) {
   }
 }
 
+// Tests name their files under TempDir(): a directory of this process alone
+// (many test processes run at once, and other suites on the same machine),
+// not the shared /tmp.
+TEST(Paths, TestTempDirBelongsToThisProcess) {
+  const std::string dir = ::testing::TempDir();
+  EXPECT_NE(dir, "/tmp/");
+  EXPECT_NE(dir.find("/zelk_test_"), std::string::npos) << dir;
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
 TEST(Paths, FilesAndTemporaryNames) {
   char* name = Utils_get_temp_filename_in_dir("/tmp/", "zelkXXXXXX");
   ASSERT_NE(name, nullptr);

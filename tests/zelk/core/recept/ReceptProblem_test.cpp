@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,13 +322,18 @@ TEST_F(ReceptCmd, ChecksTheLoadedModel) {
   Qe_quit(m.env);
   // -p wins over -o: the property is added and no file is written.
   EXPECT_EQ(PropDbAccessor_get_last(PropDbAccessor_of(m.env)), nullptr);
-  const std::string path = "/tmp/recept_cmd_never_written.smv";
-  unlink(path.c_str());
+  // (a name in a fresh directory: a fixed name in /tmp may exist already,
+  // left by another run or another user)
+  char dir[] = "/tmp/recept_cmd_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/never_written.smv";
   EXPECT_EQ(check({c, "-p", "-o", path.c_str()}), 0);
   Prop_ptr added = PropDbAccessor_get_last(PropDbAccessor_of(m.env));
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(Prop_get_type(added), Prop_Ltl);
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+  unlink(path.c_str());
+  rmdir(dir);
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ TEST_F(PrinterWffCoreTest, OperatorPrioritiesAndParentheses)
       {op(UNSIGNED_WORD, n(8)), "word[8]"},
       {op(SIGNED_WORD, n(4)), "signed word[4]"},
       {op(UNSIGNED_WORD, list({na, b})), "word1(a) :: word1(b)"},
+      // A width that is no constant, as a declaration gives it (the error
+      // about it prints the type): no list of bits to read.
+      {op(UNSIGNED_WORD, na), "word[a]"},
+      {op(SIGNED_WORD, op(PLUS, na, n(1))), "signed word[a + 1]"},
       {op(CONCATENATION, op(UNSIGNED_WORD, list({na, b})), c), "(word1(a) :: word1(b)) :: c"},
       {op(UNSIGNED_WORD, list({op(NOT, na)})), "word1(!a)"},
       {op(CAST_BOOL, w), "bool(w)"},
