@@ -353,6 +353,32 @@ TEST(SmtLib2Runner, DivisionByAVariableDecides)
     }
 }
 
+// The remainder by zero is unspecified, a function of the dividend alone:
+// it was read as the dividend itself (x - 0 * q), so that (mod 6 x) = 8
+// with x = 0 was answered unsat. It stays a function (equal dividends give
+// equal remainders) and the remainder by a non-zero divisor is unchanged;
+// its function stays out of the model.
+TEST(SmtLib2Runner, RemainderByZeroIsUnspecified)
+{
+    const std::string decls = "(declare-fun x () Int)\n(declare-fun y () Int)\n(declare-fun z () Int)\n";
+    const struct {
+        const char *asserts;
+        const char *answer;
+    } cases[] = {
+        {"(assert (= (mod 6 x) 8))\n(assert (= x 0))", "sat"},
+        {"(assert (= (mod y x) 8))\n(assert (= (div y x) 5))\n(assert (= x 0))", "sat"},
+        {"(assert (= (mod y x) 8))\n(assert (= (mod z x) 3))\n(assert (= y z))\n(assert (= x 0))", "unsat"},
+        {"(assert (= (mod 7 x) 2))\n(assert (= x 3))", "unsat"},
+        {"(assert (= (mod 7 x) 1))\n(assert (= x (- 3)))", "sat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + c.asserts + "\n(check-sat)\n", 20), std::string(c.answer) + "\n") << c.asserts;
+    }
+    EXPECT_EQ(run("(set-option :produce-models true)\n" + decls +
+                  "(assert (= (mod y x) 8))\n(assert (= x 0))\n(assert (= y 1))\n(check-sat)\n(get-model)\n"),
+              "sat\n(\n  (define-fun x () Int 0)\n  (define-fun y () Int 1)\n  (define-fun z () Int 0)\n)\n");
+}
+
 // A rational variable tied to an integer one that equality elimination
 // defines (is_int r0 in a case split): the model took the definition's
 // value for the integer variable and the simplex's for r0, broke the
