@@ -429,8 +429,18 @@ bool NaSolverInterface::check(bool approx)
     if (config->sat_check_enabled) {
         hsh::HashMap<const Term_ *, QNumber> pins;
         std::vector<const Term_ *> free;
-        const bool exact = repair_model(pins, free);
-        sat = !pins.empty() && check_pinned(pins, free, exact);
+        std::vector<std::vector<const Term_ *>> open;
+        // The search takes at most about a fifth of the time since the
+        // first check, so that problems the refinement decides quickly
+        // (integer ones, where moved values must stay integral) stay quick.
+        const double now = get_cpu_time_sec();
+        if (repair_start < 0)
+            repair_start = now;
+        if (repair_time <= 0.05 + 0.2 * (now - repair_start)) {
+            repair_model(pins, free, open);
+            repair_time += get_cpu_time_sec() - now;
+            sat = !pins.empty() && check_pinned(pins, free, open);
+        }
     }
     bool initial = !sat && add_lemmas(0);
     value_cache.clear();

@@ -347,10 +347,12 @@ public:
 
 } // namespace
 
-bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins, std::vector<const Term_ *> &free)
+bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins, std::vector<const Term_ *> &free,
+                                     std::vector<std::vector<const Term_ *>> &open)
 {
     pins.clear();
     free.clear();
+    open.clear();
     TermManager *m = term_manager;
     Repair R;
     hsh::HashSet<int> assumed;
@@ -514,11 +516,16 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
     // free.
     pins.clear();
     free.clear();
-    for (int k : violated)
-        for (size_t i = 0; i < R.leaves.size(); ++i)
-            if (R.leaves[i].movable && (R.depends[i][R.atoms[k].a] || R.depends[i][R.atoms[k].b]) &&
-                std::find(free.begin(), free.end(), R.leaves[i].term) == free.end())
+    for (int k : violated) {
+        open.emplace_back();
+        for (size_t i = 0; i < R.leaves.size(); ++i) {
+            if (!R.depends[i][R.atoms[k].a] && !R.depends[i][R.atoms[k].b])
+                continue;
+            open.back().push_back(R.leaves[i].term);
+            if (R.leaves[i].movable && std::find(free.begin(), free.end(), R.leaves[i].term) == free.end())
                 free.push_back(R.leaves[i].term);
+        }
+    }
     std::vector<const Term_ *> stack;
     for (const auto &e : term_info) {
         stack.push_back(e.first);
@@ -618,7 +625,8 @@ bool linear_form(TermManager *m, const hsh::HashMap<const Term_ *, QNumber> &pin
 } // namespace
 
 bool NaSolverInterface::check_pinned(const hsh::HashMap<const Term_ *, QNumber> &pins,
-                                     const std::vector<const Term_ *> &candidates, bool exact)
+                                     const std::vector<const Term_ *> &candidates,
+                                     const std::vector<std::vector<const Term_ *>> &open)
 {
     const double start = get_cpu_time_sec();
     struct AddTime {
@@ -646,8 +654,14 @@ bool NaSolverInterface::check_pinned(const hsh::HashMap<const Term_ *, QNumber> 
         if (!all_linear())
             free.erase(c);
     }
-    if (!exact && free.empty())
-        return false;
+    // A literal false at the point whose leaves are all pinned stays false.
+    for (const auto &leaves : open) {
+        bool fixed = true;
+        for (const Term_ *u : leaves)
+            fixed = fixed && pins.count(u) && !free.count(u);
+        if (fixed)
+            return false;
+    }
     all_linear();
     TermManager::TermMap subst;
     std::vector<const Term_ *> extra;
