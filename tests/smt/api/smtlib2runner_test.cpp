@@ -353,6 +353,26 @@ TEST(SmtLib2Runner, DivisionByAVariableDecides)
     }
 }
 
+// Quotients by variables under stores: the internal branch and bound of
+// the integer solver gave up at its branch limit at nearly every check
+// (the quotients and the products' abstractions are unbounded) and spent
+// the time limit on it; after repeated give-ups it now pauses, and the
+// branch-and-bound lemmas decide.
+TEST(SmtLib2Runner, RepeatedlyFailingInternalBranchAndBoundPauses)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIRA)\n(declare-fun a () (Array Int Int))\n(declare-fun b () (Array Int Int))\n"
+        "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n(declare-fun x3 () Int)\n"
+        "(assert (= b (store a (+ (* (- 5) x0) 5) (+ (* (- 2) x2) 6))))\n"
+        "(assert (or (< (+ (* 3 x1) (- 8)) (+ (* (- 4) x0) (* (- 4) x3) (* (- 3) x3) 6))"
+        " (< (mod (+ (* (- 3) x1) (* 1 x2) (* (- 5) x1) 2) x0) (div (+ (* (- 5) x1) (* 4 x1) (* (- 2) x0) 3) x2))))\n"
+        "(assert (= b (store a (+ (* (- 2) x2) (* (- 3) x2) 7) (div (+ (* 4 x1) (* (- 5) x2) (* (- 4) x3) (- 4)) x2))))\n"
+        "(assert (< (select a (+ (* (- 4) x1) (* (- 5) x0) (* 0 x3) 7)) (+ (* (- 3) x1) (* (- 1) x3) (* 1 x3) (- 8))))\n"
+        "(assert (= b (store a (select b (+ (* 0 x0) 2)) (div (+ (* 1 x0) (* 1 x0) (* (- 5) x3) (- 8)) x2))))\n"
+        "(check-sat)\n";
+    EXPECT_EQ(run(script, 20), "sat\n");
+}
+
 // The remainder by zero is unspecified, a function of the dividend alone:
 // it was read as the dividend itself (x - 0 * q), so that (mod 6 x) = 8
 // with x = 0 was answered unsat. It stays a function (equal dividends give
