@@ -436,7 +436,7 @@ bool NaSolverInterface::check(bool approx)
         const double now = get_cpu_time_sec();
         if (repair_start < 0)
             repair_start = now;
-        if (repair_time <= 0.05 + 0.2 * (now - repair_start)) {
+        if (repair_time <= 0.05 + 0.1 * (now - repair_start)) {
             repair_model(pins, free, open);
             repair_time += get_cpu_time_sec() - now;
             sat = !pins.empty() && check_pinned(pins, free, open);

@@ -60,6 +60,9 @@ QNumber from_double(double d)
     return q;
 }
 
+// The binary length of numerator and denominator together.
+size_t bits(const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); }
+
 double horner(const std::vector<double> &p, double x)
 {
     double v = 0;
@@ -389,6 +392,11 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
         if ((ty == m->real_type || ty == m->int_type) && !add_atom(e->lhs, e->rhs, Rel::EQ))
             return false;
     }
+    // A linear model of huge numbers (late in a long refinement) makes the
+    // exact evaluations too dear for a search that is only a heuristic.
+    for (const Repair::Leaf &lf : R.leaves)
+        if (bits(R.val[lf.node]) > 512)
+            return false;
     R.finish();
     std::vector<int> violated;
     auto collect = [&]() {
@@ -472,6 +480,10 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
             }
             const QNumber &cur = R.val[lf.node];
             for (const QNumber &c : vals) {
+                // Values of many digits would make every later evaluation
+                // dearer (the moves compound them): short ones only.
+                if (bits(c) > 96)
+                    continue;
                 QNumber f = c.floor(), g = c.ceil();
                 for (const QNumber *w : std::initializer_list<const QNumber *>{&c, &f, &g}) {
                     if ((lf.is_int && !w->is_integer()) || (!lf.is_int && w != &c))
