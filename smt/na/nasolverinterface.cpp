@@ -430,7 +430,7 @@ bool NaSolverInterface::check(bool approx)
         hsh::HashMap<const Term_ *, QNumber> pins;
         std::vector<const Term_ *> free;
         std::vector<std::vector<const Term_ *>> open;
-        // The search takes at most about a fifth of the time since the
+        // The search takes at most about a tenth of the time since the
         // first check, so that problems the refinement decides quickly
         // (integer ones, where moved values must stay integral) stay quick.
         const double now = get_cpu_time_sec();
