@@ -580,10 +580,14 @@ void SmtLib2Runner::get_model()
     }
     std::vector<std::pair<const Term_ *, const Term_ *>> entries;
     env_->get_model(entries);
-    // The labels of named assertions are the reader's own symbols, not the
-    // script's: they stay out of the model.
+    // The labels of named assertions and the function of the remainder by
+    // zero are the reader's own symbols, not the script's: they stay out of
+    // the model.
     entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const auto &e) { return std::strncmp(e.first->symbol->name, ".core.", 6) == 0; }),
+                                 [](const auto &e) {
+                                     return std::strncmp(e.first->symbol->name, ".core.", 6) == 0 ||
+                                            std::strncmp(e.first->symbol->name, ".uf.", 4) == 0;
+                                 }),
                   entries.end());
     // The store lists the symbols of the asserted formulas only; a declared
     // symbol that no formula mentions (or that simplification removed, as

@@ -185,6 +185,13 @@ private:
     // Whether the internal branch and bound that found the model used the
     // Diophantine system's definitions.
     bool ibb_with_definitions_ = true;
+    // Internal branch and bound that gives up again and again (unbounded
+    // integer variables, as below products whose abstraction is free) costs
+    // a full search at every check for nothing: after two give-ups in a row
+    // the next searches are skipped, twice as many after each further
+    // give-up, and the count starts over when a search decides.
+    unsigned ibb_giveups_ = 0;
+    uint64_t ibb_skip_ = 0;
     proof::Proof *conflict_proof_ = nullptr;
     bool conflict_proof_set_ = false;
     std::vector<int> fractional_vars_;

@@ -511,6 +511,10 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         std::sort(conflict_.begin(), conflict_.end());
         conflict_.erase(std::unique(conflict_.begin(), conflict_.end()), conflict_.end());
         result = l_False;
+    } else if (config_->laz_internal_branch_and_bound && allow_internal_bb && ibb_skip_ > 0) {
+        // A skipped search is a search that gave up: the check stays
+        // undecided and branch-and-bound lemmas go on.
+        --ibb_skip_;
     } else if (config_->laz_internal_branch_and_bound && allow_internal_bb) {
         int limit = config_->laz_internal_branch_and_bound_limit;
         if (limit == 1) {
@@ -539,6 +543,12 @@ lbool Solver::check_substitute_equalities(const LitSet &skip, bool allow_interna
         } else {
             ibb_with_definitions_ = true;
             r = internal_bb(skip, static_cast<unsigned>(limit));
+        }
+        if (r == 0) {
+            if (++ibb_giveups_ >= 2)
+                ibb_skip_ = uint64_t(1) << std::min(ibb_giveups_ - 1, 10u);
+        } else {
+            ibb_giveups_ = 0;
         }
         if (r == 1) {
             result = l_True;

@@ -424,11 +424,29 @@ bool NaSolverInterface::check(bool approx)
             throw error("unknown (no new lemma discovered)");
         return true;
     }
-    bool initial = add_lemmas(0);
+    // A real model near the linear one, confirmed with its factors pinned.
+    bool sat = false;
+    if (config->sat_check_enabled) {
+        hsh::HashMap<const Term_ *, QNumber> pins;
+        std::vector<const Term_ *> free;
+        std::vector<std::vector<const Term_ *>> open;
+        // The search takes at most about a tenth of the time since the
+        // first check, so that problems the refinement decides quickly
+        // (integer ones, where moved values must stay integral) stay quick.
+        const double now = get_cpu_time_sec();
+        if (repair_start < 0)
+            repair_start = now;
+        if (repair_time <= 0.05 + 0.1 * (now - repair_start)) {
+            repair_model(pins, free, open);
+            repair_time += get_cpu_time_sec() - now;
+            sat = !pins.empty() && check_pinned(pins, free, open);
+        }
+    }
+    bool initial = !sat && add_lemmas(0);
     value_cache.clear();
     abstract_value_cache.clear();
-    bool sat = false;
-    if (initial) {
+    if (sat) {
+    } else if (initial) {
         if (sat_check_allowed && term_info.size() <= 899)
             sat = check_sat();
     } else {
@@ -502,16 +520,6 @@ bool NaSolverInterface::check_sat()
         double start;
         ~AddTime() { acc += get_cpu_time_sec() - start; }
     } add_time{sat_check_time, start};
-    if (satenv) {
-        satenv->reset_assertions();
-    } else {
-        Configuration c;
-        c.model_generation = true;
-        c.preprocessor.toplevel_propagation = false;
-        c.theory.na.enabled = false;
-        satenv = new Environment(&c, term_manager, false);
-    }
-    satenv->set_termination_test(termination_test);
     TermManager *m = term_manager;
     TermManager::TermMap subst;
     std::vector<const Term_ *> extra;
@@ -569,6 +577,26 @@ bool NaSolverInterface::check_sat()
         }
         extra.push_back(split);
     }
+    int r = run_satenv(subst, extra);
+    if (!div_terms.empty() && r == -1 && sat_check_budget < (uint64_t(1) << 40))
+        sat_check_budget *= 2;
+    log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
+    return r == 1;
+}
+
+int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector<const Term_ *> &extra)
+{
+    TermManager *m = term_manager;
+    if (satenv) {
+        satenv->reset_assertions();
+    } else {
+        Configuration c;
+        c.model_generation = true;
+        c.preprocessor.toplevel_propagation = false;
+        c.theory.na.enabled = false;
+        satenv = new Environment(&c, term_manager, false);
+    }
+    satenv->set_termination_test(termination_test);
     for (const auto &d : div_terms)
         subst[d.first] = make_proxy(d.first, "{na-fdiv}");
     std::vector<bool> marks;
@@ -615,11 +643,7 @@ bool NaSolverInterface::check_sat()
     // refinement never confirmed a model.
     const bool budgeted = !div_terms.empty();
     satenv->set_decision_budget(budgeted ? sat_check_budget : 0);
-    int r = satenv->check_with_assumptions({});
-    if (budgeted && r == -1 && sat_check_budget < (uint64_t(1) << 40))
-        sat_check_budget *= 2;
-    log(2, "NA") << "NA - check_sat: " << (r == 1 ? "ok!" : "fail") << endlog;
-    return r == 1;
+    return satenv->check_with_assumptions({});
 }
 
 // --- lemma delivery, models, statistics --------------------------------------------

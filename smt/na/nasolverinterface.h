@@ -87,6 +87,19 @@ public:
     bool get_value(const Term_ *t, QNumber &out, bool exact);
     bool is_conflict(const Term_ *t);
     bool check_sat();
+    // Looks for values of the free arithmetic constants, starting from the
+    // linear model, at which every kept literal holds by exact evaluation;
+    // on success pins holds every leaf below a product with its value.
+    // free lists movable leaves to leave free, the best candidates first;
+    // open the leaves of each literal still false at the point.
+    bool repair_model(hsh::HashMap<const Term_ *, QNumber> &pins, std::vector<const Term_ *> &free,
+                      std::vector<std::vector<const Term_ *>> &open);
+    // Whether the satisfiability environment has a model of the current
+    // literals with the pinned leaves at their values, except those of
+    // candidates that can be left free while every product stays linear.
+    // No check is made when a literal of open has all its leaves pinned.
+    bool check_pinned(const hsh::HashMap<const Term_ *, QNumber> &pins, const std::vector<const Term_ *> &candidates,
+                      const std::vector<std::vector<const Term_ *>> &open);
     int logger_verbosity() const;
     na::NtaSolver &get_nta() { return nta; }
 
@@ -196,6 +209,12 @@ private:
     std::vector<const Term_ *> conflicts;
     Environment *satenv = nullptr;
     DpllSolver *dpll = nullptr;
+    // Asserts the kept literals, the equalities and extra into the
+    // satisfiability environment, the products and divisions replaced by
+    // subst (which gains the divisions' proxies), and checks: 1 sat.
+    int run_satenv(hsh::HashMap<const Term_ *, const Term_ *> &subst, const std::vector<const Term_ *> &extra);
+    // CPU time of the model repair, and the time of the first check.
+    double repair_time = 0, repair_start = -1;
     bool keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
     bool satenv_model = false;
     bool sat_check_allowed = true;

@@ -391,7 +391,16 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
         fold("div", 2, int_div_step);
         binary("mod", [](TermManager *m, const Term_ *a, const Term_ *b) {
             const Term_ *q = int_div_step(m, a, b);
-            return m->make_plus(a, neg_one_times(m, m->make_times(b, q)));
+            const Term_ *r = m->make_plus(a, neg_one_times(m, m->make_times(b, q)));
+            QNumber v;
+            if (m->is_number(b->symbol, &v) && !v.is_zero()) {
+                return r;
+            }
+            // The remainder by zero is left unspecified: a function of the
+            // dividend of its own, not the dividend (which a - 0 * q is) nor
+            // tied to the quotient by zero.
+            const Symbol *f = m->make_symbol(".uf.mod", m->get_function_type({m->int_type}, m->int_type));
+            return m->make_term_ite(m->make_equal(b, m->make_number(0)), m->make_uninterpreted_function(f, {a}), r);
         });
     }
     add("extract", new IndexedHandler([](const IndexedHandler &h, TermManager *m, const Indices &i, const Args &a) {

@@ -353,6 +353,52 @@ TEST(SmtLib2Runner, DivisionByAVariableDecides)
     }
 }
 
+// Quotients by variables under stores: the internal branch and bound of
+// the integer solver gave up at its branch limit at nearly every check
+// (the quotients and the products' abstractions are unbounded) and spent
+// the time limit on it; after repeated give-ups it now pauses, and the
+// branch-and-bound lemmas decide.
+TEST(SmtLib2Runner, RepeatedlyFailingInternalBranchAndBoundPauses)
+{
+    const std::string script =
+        "(set-logic QF_AUFLIRA)\n(declare-fun a () (Array Int Int))\n(declare-fun b () (Array Int Int))\n"
+        "(declare-fun x0 () Int)\n(declare-fun x1 () Int)\n(declare-fun x2 () Int)\n(declare-fun x3 () Int)\n"
+        "(assert (= b (store a (+ (* (- 5) x0) 5) (+ (* (- 2) x2) 6))))\n"
+        "(assert (or (< (+ (* 3 x1) (- 8)) (+ (* (- 4) x0) (* (- 4) x3) (* (- 3) x3) 6))"
+        " (< (mod (+ (* (- 3) x1) (* 1 x2) (* (- 5) x1) 2) x0) (div (+ (* (- 5) x1) (* 4 x1) (* (- 2) x0) 3) x2))))\n"
+        "(assert (= b (store a (+ (* (- 2) x2) (* (- 3) x2) 7) (div (+ (* 4 x1) (* (- 5) x2) (* (- 4) x3) (- 4)) x2))))\n"
+        "(assert (< (select a (+ (* (- 4) x1) (* (- 5) x0) (* 0 x3) 7)) (+ (* (- 3) x1) (* (- 1) x3) (* 1 x3) (- 8))))\n"
+        "(assert (= b (store a (select b (+ (* 0 x0) 2)) (div (+ (* 1 x0) (* 1 x0) (* (- 5) x3) (- 8)) x2))))\n"
+        "(check-sat)\n";
+    EXPECT_EQ(run(script, 20), "sat\n");
+}
+
+// The remainder by zero is unspecified, a function of the dividend alone:
+// it was read as the dividend itself (x - 0 * q), so that (mod 6 x) = 8
+// with x = 0 was answered unsat. It stays a function (equal dividends give
+// equal remainders) and the remainder by a non-zero divisor is unchanged;
+// its function stays out of the model.
+TEST(SmtLib2Runner, RemainderByZeroIsUnspecified)
+{
+    const std::string decls = "(declare-fun x () Int)\n(declare-fun y () Int)\n(declare-fun z () Int)\n";
+    const struct {
+        const char *asserts;
+        const char *answer;
+    } cases[] = {
+        {"(assert (= (mod 6 x) 8))\n(assert (= x 0))", "sat"},
+        {"(assert (= (mod y x) 8))\n(assert (= (div y x) 5))\n(assert (= x 0))", "sat"},
+        {"(assert (= (mod y x) 8))\n(assert (= (mod z x) 3))\n(assert (= y z))\n(assert (= x 0))", "unsat"},
+        {"(assert (= (mod 7 x) 2))\n(assert (= x 3))", "unsat"},
+        {"(assert (= (mod 7 x) 1))\n(assert (= x (- 3)))", "sat"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(run(decls + c.asserts + "\n(check-sat)\n", 20), std::string(c.answer) + "\n") << c.asserts;
+    }
+    EXPECT_EQ(run("(set-option :produce-models true)\n" + decls +
+                  "(assert (= (mod y x) 8))\n(assert (= x 0))\n(assert (= y 1))\n(check-sat)\n(get-model)\n"),
+              "sat\n(\n  (define-fun x () Int 0)\n  (define-fun y () Int 1)\n  (define-fun z () Int 0)\n)\n");
+}
+
 // A rational variable tied to an integer one that equality elimination
 // defines (is_int r0 in a case split): the model took the definition's
 // value for the integer variable and the simplex's for r0, broke the

@@ -224,6 +224,57 @@ TEST(NaSolver, ProductsWithACommonFactorInOneAtom)
     }
 }
 
+// Satisfiable problems whose linear models the refinement alone chased
+// for ever (the lemmas' numbers grew with every round): the model repair
+// moves the constants from the linear model to a point where the literals
+// hold exactly, and the check with the factors pinned there confirms it.
+// The third one once made the search divide by an infinite double (a root
+// of a polynomial with huge coefficients), which GMP turns into a signal:
+// it may stay undecided, but must not crash. In the last one, unsat, the
+// moves compounded the values' digits until one step outran the time
+// limit; the search now takes short values only.
+TEST(NaSolver, ModelRepairFindsRealModels)
+{
+    const char *decls = "(declare-fun y0 () Real)(declare-fun y1 () Real)(declare-fun y2 () Real)";
+    const Case rows[] = {
+        {"(assert (= (+ (* (/ 7.0 2.0) (* y0 y0)) (* (- 3.0) (* y1 y1 y0)) (* (- (/ 8.0 3.0)) (* y0 y0)) 3.0)"
+         " (+ (* 2.0 (* y1 y1)) (- (/ 1.0 2.0)))))",
+         1},
+        {"(assert (< (ite (distinct (+ (* 0.0 y0) (- (/ 9.0 4.0))) (- 2.0)) (+ (* y2 y0 y2 y0) (- 1.0))"
+         " (+ (* y1 y1) (* (- (/ 3.0 2.0)) (* y1 y0)) (* y1 y2 y2 y2) 7.0)) (+ (* y1 y0 y1 y2) (* y2 y2 y0 y2)"
+         " (* y2 y2 y0) 4.0)))"
+         "(assert (> (* y2 y0 y1) 1.0))"
+         "(assert (= (+ (* 1.0 (* y0 y0 y2 y1)) (* y0 y0 y2) (- 3.0)) (+ (* y0 y2 y0) (* y2 y0) (* 6.0 (* y0 y2))"
+         " (- 2.0))))"
+         "(assert (< (ite (distinct (+ (* y2 y0 y0) (* y1 y2) (* y2 y2 y1)) (- 5.0)) (+ y0 y2 y1 2.0)"
+         " (+ (* 1.0 (* y2 y0 y2 y1)) (* y2 y2 y0 y1) (/ 1.0 2.0))) (+ (* y0 y2) (- 6.0))))",
+         -1},
+        {"(assert (not (<= (* y1 y1 y1) 0.0)))"
+         "(assert (= (/ (+ (* (- (/ 3.0 2.0)) (* y1 y1 y0 y1)) (* 5.0 (* y0 y0))) 3.0) (- (/ 1.0 2.0))))"
+         "(assert (< (ite (>= (+ (* (- (/ 3.0 4.0)) (* y1 y0 y0 y1)) (* y1 y1)) (/ 3.0 2.0)) (+ y1 2.0)"
+         " (+ (* 2.0 (* y0 y1 y0)) 3.0)) (- (/ 7.0 4.0))))",
+         0},
+    };
+    for (const Case &k : rows) {
+        SCOPED_TRACE(k.script);
+        Configuration c;
+        c.model_generation = true;
+        Environment env(&c, false);
+        std::istringstream in(std::string(decls) + k.script);
+        const Term_ *f = env.from_smt2_script(in);
+        env.assert_formula(f);
+        const int r = check_until(env, k.answer == -1 ? 2 : 20);
+        if (k.answer == 1) {
+            ASSERT_EQ(r, 1);
+            EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+        } else if (k.answer == 0) {
+            EXPECT_EQ(r, 0);
+        } else {
+            EXPECT_NE(r, 0);
+        }
+    }
+}
+
 // A product below an array index: the atoms hold when the product is
 // evaluated exactly, but the array solver reads the index at its linear
 // value, computed from the product's abstract value (mod by a variable is
