@@ -2,6 +2,7 @@
 // products by sign, power, logarithm and arc sine. Every constraint is built
 // through the term manager's constructors, so make-time simplification
 // applies to it.
+#include <cstring>
 #include "smt/preprocessing/constraintencoder.h"
 
 #include "smt/terms/termmanager.h"
@@ -43,6 +44,16 @@ bool DivideEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&, T
         cs.push_back(implies(m, z, m->make_equal(t, m->make_uninterpreted_function(uf_symbol, {a}))));
     } else {
         cs.push_back(implies(m, z, m->make_equal(t, m->make_number(0))));
+    }
+    return false;
+}
+
+bool RemainderByZeroEncoder::operator()(TermManager *m, const Term_ *t, const Term_ *&out, TermList &,
+                                        ConstraintEncoder::TermSet &)
+{
+    if (t->arity() == 1 && m->is_uninterpreted_function(t->symbol) &&
+        std::strcmp(t->symbol->name, ".uf.mod") == 0) {
+        out = t->children[0];
     }
     return false;
 }

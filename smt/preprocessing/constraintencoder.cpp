@@ -67,6 +67,7 @@ ConstraintEncoder::ConstraintEncoder(TermManager *m, const config &c, RewriteSta
         install(new TimesIteEncoder());
     }
     install(new DivideEncoder(cfg.div_by_zero_uf));
+    if (!cfg.div_by_zero_uf) install(new RemainderByZeroEncoder());
     install(new IntToBvEncoder());
     install(new IntFromBvEncoder(SymbolTag::INT_FROM_UBV));
     install(new IntFromBvEncoder(SymbolTag::INT_FROM_SBV));

@@ -196,6 +196,16 @@ public:
     bool use_uf;
 };
 
+// Under the zero semantics of division by zero, x / 0 is 0, so the integer
+// remainder by zero, which the SMT-LIB reader leaves to a function of the
+// dividend of its own (".uf.mod"), is the dividend: x - 0 * (x div 0).
+class RemainderByZeroEncoder : public ConstraintEncoder::enc_fun {
+public:
+    SymbolTag::tag get_tag() const override { return SymbolTag::UNKNOWN; }
+    bool operator()(TermManager *mgr, const Term_ *t, const Term_ *&out, ConstraintEncoder::TermList &constraints,
+                    ConstraintEncoder::TermSet &added) override;
+};
+
 #define TRUX_SIMPLE_ENCODER(NAME, TAG)                                                            \
     class NAME : public ConstraintEncoder::enc_fun {                                              \
     public:                                                                                       \

@@ -394,6 +394,19 @@ TEST(SmtLib2Runner, RemainderByZeroIsUnspecified)
     for (const auto &c : cases) {
         EXPECT_EQ(run(decls + c.asserts + "\n(check-sat)\n", 20), std::string(c.answer) + "\n") << c.asserts;
     }
+    // Where division by zero gives 0 (theory.na.div_by_zero_mode 0), the
+    // remainder by zero is the dividend.
+    Configuration zero_div;
+    zero_div.theory.na.div_by_zero_mode = 0;
+    for (const auto &c : {std::pair{"(assert (= (mod 6 x) 8))\n(assert (= x 0))", "unsat"},
+                          std::pair{"(assert (= (mod 6 x) 6))\n(assert (= (div 6 x) 0))\n(assert (= x 0))", "sat"},
+                          std::pair{"(assert (= (mod y x) 8))\n(assert (distinct y 8))\n(assert (= x 0))", "unsat"}}) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20, &zero_div);
+        std::istringstream in(decls + c.first + "\n(check-sat)\n");
+        r.run_script(in);
+        EXPECT_EQ(out.str(), std::string(c.second) + "\n") << "zero division: " << c.first;
+    }
     EXPECT_EQ(run("(set-option :produce-models true)\n" + decls +
                   "(assert (= (mod y x) 8))\n(assert (= x 0))\n(assert (= y 1))\n(check-sat)\n(get-model)\n"),
               "sat\n(\n  (define-fun x () Int 0)\n  (define-fun y () Int 1)\n  (define-fun z () Int 0)\n)\n");
