@@ -401,42 +401,32 @@ VERDICT = re.compile(r'^(Consistency|Possibility|Entailment) Input_validation_pr
 CHECK = re.compile(r'Checking the correct (implementation|environment) of "([^"]+)"')
 REFINED = re.compile(r'Checking "CONTRACT (\w+) REFINEDBY')
 BRACKET = re.compile(r'\[(OK|NOT OK|BOUND OK|[A-Z][A-Z ]*)[\],]')
-MARK = re.compile(r'^Q(\d+)\s*$')
 
 
-def run(zelk, work, name, setup, questions, timeout):
-    """The verdicts of the questions, as a dictionary from a label (the
+def run_one(zelk, work, name, setup, i, question, timeout):
+    """The verdicts of one question, as a dictionary from a label (the
     question's index, with the obligation for a refinement) to 'OK',
     'NOT OK', 'BOUND OK', another word of the tool or 'timeout'; and the
     output."""
-    cmds = setup + ['zelk_check_syntax -i %s.jov' % name]
-    for i, q in enumerate(questions):
-        cmds += ['echo "Q%d"' % i, q]
-    with open(os.path.join(work, name + '.cmd'), 'w') as f:
-        f.write('\n'.join(cmds + ['quit']) + '\n')
-    timed_out = False
+    cmds = setup + ['zelk_check_syntax -i %s.jov' % name, question, 'quit']
+    cmd = '%s%d.cmd' % (name, i)
+    with open(os.path.join(work, cmd), 'w') as f:
+        f.write('\n'.join(cmds) + '\n')
     try:
-        p = subprocess.run([zelk, '-quiet', '-source', name + '.cmd'], cwd=work,
+        p = subprocess.run([zelk, '-quiet', '-source', cmd], cwd=work,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, timeout=timeout)
         out = p.stdout
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
-        timed_out = True
+        return {(i, 'timeout'): 'timeout'}, out + '\n(timeout)\n'
     res = {}
-    cur = None
     check = None
     refined = ''
     for ln in out.splitlines():
-        m = MARK.match(ln)
-        if m:
-            cur = int(m.group(1))
-            continue
-        if cur is None:
-            continue
         v = VERDICT.match(ln)
         if v:
-            res[(cur, '')] = v.group(2).strip()
+            res[(i, '')] = v.group(2).strip()
             continue
         m = REFINED.search(ln)
         if m:
@@ -444,24 +434,120 @@ def run(zelk, work, name, setup, questions, timeout):
             continue
         m = CHECK.search(ln)
         if m:
-            check = (cur, '%s: %s %s' % (refined, m.group(1), m.group(2)))
+            check = (i, '%s: %s %s' % (refined, m.group(1), m.group(2)))
             ln = ln[m.end():]
         v = BRACKET.search(ln)
         if v and check is not None and check not in res:
             res[check] = v.group(1).strip()
-    if timed_out:
-        res[(cur if cur is not None else 0, 'timeout')] = 'timeout'
     return res, out
+
+
+def run(zelk, work, name, setup, questions, timeout):
+    """The verdicts of all questions (each run on its own, with its own
+    time limit) and the outputs."""
+    res, outs = {}, []
+    for i, q in enumerate(questions):
+        r, out = run_one(zelk, work, name, setup, i, q, timeout)
+        res.update(r)
+        outs.append('Q%d\n%s' % (i, out))
+    return res, '\n'.join(outs)
 
 
 def decided(v):
     return v in ('OK', 'NOT OK')
 
 
+def gen_chain(rng):
+    """A system over two subcomponents in a row: s1 drives x (and b), s2
+    reads them and drives y (and n).  In discrete time the system's
+    contracts assume and guarantee the constraints of a run; s1 drives the
+    ports of the encoding, s2 reads them."""
+    sysc = gen_comp(rng, like=None)
+    sysc.cont = ['x', 'y']
+    sysc = gen_comp(rng, like=sysc)
+    first = Comp()
+    first.cont, first.bools, first.ranges = ['x'], sysc.bools, []
+    second = Comp()
+    second.cont, second.bools, second.ranges = ['x', 'y'], sysc.bools, sysc.ranges
+    first = gen_comp(rng, like=first, prefix='k')
+    second = gen_comp(rng, like=second, prefix='m')
+    refinedby = []
+    for c, _ in sysc.contracts:
+        subs = ['s1.' + k for k, _ in first.contracts if rng.random() < 0.6] + \
+               ['s2.' + k for k, _ in second.contracts if rng.random() < 0.6]
+        refinedby.append((c, subs or ['s2.m0']))
+    owned = {'s1': ['x'] + first.bools, 's2': ['y'] + second.ranges}
+    enc = Encoding()
+
+    def contracts(comp, lines, discrete, with_run):
+        for c, g in comp.contracts:
+            a = comp.assume.get(c)
+            if not discrete:
+                lines.append('  CONTRACT %s assume : %s; guarantee : %s;'
+                             % (c, 'TRUE' if a is None else hyb(a), hyb(g)))
+            else:
+                a = 'TRUE' if a is None else enc.tr(a)
+                g = enc.tr(g)
+                if with_run:
+                    a, g = 'run and (%s)' % a, 'run and (%s)' % g
+                lines.append('  CONTRACT %s assume : %s; guarantee : %s;' % (c, a, g))
+
+    def ports(lines, decl, discrete):
+        for v, dirn in decl:
+            if v in ('x', 'y'):
+                t = 'real' if discrete else 'continuous'
+            elif v in ('b', 'p'):
+                t = 'boolean'
+            elif v == 'n':
+                t = '0..2'
+            else:
+                t = 'real'
+            lines.append('  %s PORT %s : %s;' % (dirn, v, t))
+
+    texts = []
+    for discrete in (False, True):
+        extra = ['d', 'c', 'p', 'r_x', 'r_y'] if discrete else []
+        lines = []
+        # the subcomponents first: the system's run needs all their atoms
+        sub_lines = []
+        for name, inst, comp, decl in (
+                ('A', 's1', first, [(v, 'OUTPUT') for v in owned['s1']] +
+                 ([(v, 'OUTPUT') for v in ('d', 'c', 'p', 'r_x')] if discrete else [])),
+                ('B', 's2', second, [(v, 'INPUT') for v in owned['s1']] +
+                 ([(v, 'INPUT') for v in ('d', 'c', 'p', 'r_x')] if discrete else []) +
+                 [(v, 'OUTPUT') for v in owned['s2']] + ([('r_y', 'OUTPUT')] if discrete else []))):
+            sub_lines += ['', 'COMPONENT %s' % name, ' INTERFACE']
+            ports(sub_lines, decl, discrete)
+            contracts(comp, sub_lines, discrete, False)
+        lines += ['COMPONENT Sys system', ' INTERFACE']
+        ports(lines, [(v, 'OUTPUT') for v in sysc.cont + sysc.bools + sysc.ranges + extra], discrete)
+        body = []
+        contracts(sysc, body, discrete, True)
+        if discrete:
+            lines.append('  DEFINE run := %s;' % enc.run_define(sysc))
+        lines += body
+        lines += [' REFINEMENT', '  SUB s1 : A;', '  SUB s2 : B;']
+        for v in owned['s1'] + (['d', 'c', 'p', 'r_x'] if discrete else []):
+            lines.append('  CONNECTION %s := s1.%s;' % (v, v))
+            lines.append('  CONNECTION s2.%s := s1.%s;' % (v, v))
+        for v in owned['s2'] + (['r_y'] if discrete else []):
+            lines.append('  CONNECTION %s := s2.%s;' % (v, v))
+        for c, subs in refinedby:
+            lines.append('  CONTRACT %s REFINEDBY %s;' % (c, ', '.join(subs)))
+        texts.append('\n'.join(lines + sub_lines) + '\n')
+    hq = ['zelk_check_validation_prop -T consistency -r %s.GUARANTEE' % c for c, _ in sysc.contracts]
+    what = ['consistency %s' % c for c, _ in sysc.contracts]
+    hq.append('zelk_check_refinement')
+    what.append('refinement')
+    return texts[0], texts[1], hq, list(hq), what
+
+
 def gen_round(rng, kind):
     """(hybrid text, discrete text, hybrid questions, discrete questions,
     their descriptions)."""
     inputs = ()
+    if kind == 'chain':
+        return gen_chain(rng)
     if kind == 'refine':
         comp = gen_comp(rng)
         sub = gen_comp(rng, like=comp, prefix='k')
@@ -511,7 +597,7 @@ def main():
     faults = []
     for r in range(args.rounds):
         rng = random.Random(args.seed * 100003 + r)
-        kind = 'refine' if r % 3 == 2 else 'single'
+        kind = ['single', 'chain', 'refine'][r % 3]
         htext, dtext, hq, dq, what = gen_round(rng, kind)
         work = tempfile.mkdtemp(prefix='hybdiff')
         with open(os.path.join(work, 'h.jov'), 'w') as f:
