@@ -58,6 +58,7 @@ import tempfile
 #   ('n', name, op, k)               0..2 port compared with a number
 #   ('lin', ((a, x), ...), op, k)    linear term of continuous ports op k
 #   ('der', x, op, k)                rate of x op k
+#   ('derlin', ((a, x), ...), op, k) linear term of rates op k
 #   ('nextb', name)                  next(b)
 #   ('nextn', name, op)              next(n) op n
 #   ('nextx', x, op, k)              next(x) op x + k
@@ -95,9 +96,15 @@ def gen_atom(rng, comp, allow_next=True):
         return ('n', rng.choice(comp.ranges), rng.choice(['=', '<', '>', '!=']), rng.randint(0, 2))
     if c == 'lin':
         xs = rng.sample(comp.cont, rng.randint(1, min(2, len(comp.cont))))
+        if comp.ranges and rng.random() < 0.2:
+            # a discrete port in the term: it stays still while time passes
+            xs = xs + comp.ranges
         terms = tuple((rng.choice([1, 1, 1, -1, 2]), x) for x in xs)
         return ('lin', terms, rng.choice(OPS), rng.randint(-1, 3))
     if c == 'der':
+        if len(comp.cont) > 1 and rng.random() < 0.25:
+            terms = tuple((rng.choice([1, 1, -1, 2]), x) for x in comp.cont)
+            return ('derlin', terms, rng.choice(['<=', '>=', '=', '<', '>']), rng.randint(-1, 2))
         return ('der', rng.choice(comp.cont), rng.choice(['<=', '>=', '=', '<', '>']), rng.randint(-1, 2))
     if c == 'nextb':
         return ('nextb', rng.choice(comp.bools))
@@ -210,6 +217,8 @@ def hyb(f):
         return '%s %s %d' % (term_text(f[1]), f[2], f[3])
     if k == 'der':
         return 'der(%s) %s %d' % f[1:]
+    if k == 'derlin':
+        return '%s %s %d' % (term_text(tuple((a, 'der(%s)' % x) for a, x in f[1])), f[2], f[3])
     if k == 'nextb':
         return 'next(%s)' % f[1]
     if k == 'nextn':
@@ -247,9 +256,9 @@ def interval_rel(f, fn, op, k):
                                                                        a, weak, k, b, op, k)
 
 
-def rate_text(x, op, k):
-    """(next(x) - x) op k * d."""
-    lhs = 'next(%s) - %s' % (x, x)
+def rate_text(x, op, k, change=None):
+    """(next(x) - x) op k * d, or change op k * d."""
+    lhs = change if change is not None else 'next(%s) - %s' % (x, x)
     if k > 0:
         lhs += ' - %s' % ('d' if k == 1 else '%d * d' % k)
     elif k < 0:
@@ -282,6 +291,11 @@ class Encoding:
         if k == 'der':
             r = rate_text(f[1], f[2], f[3])
             q = '%s %s %d' % (self.der_port(f[1]), f[2], f[3])
+            return '((not p and %s) or (p and X (not p) and X (%s)) or (%s and %s))' % (r, r, DISC, q)
+        if k == 'derlin':
+            change = term_text(tuple((a, '(next(%s) - %s)' % (x, x)) for a, x in f[1]))
+            r = rate_text(None, f[2], f[3], change)
+            q = '%s %s %d' % (term_text(tuple((a, self.der_port(x)) for a, x in f[1])), f[2], f[3])
             return '((not p and %s) or (p and X (not p) and X (%s)) or (%s and %s))' % (r, r, DISC, q)
         if k == 'nextb':
             return '(%s and next(%s))' % (DISC, f[1])
@@ -412,15 +426,18 @@ def run_one(zelk, work, name, setup, i, question, timeout):
     cmd = '%s%d.cmd' % (name, i)
     with open(os.path.join(work, cmd), 'w') as f:
         f.write('\n'.join(cmds) + '\n')
+    res = {}
+    # (line-buffered, so that the verdicts printed before a timeout count)
+    line_buffered = ['stdbuf', '-oL'] if shutil.which('stdbuf') else []
     try:
-        p = subprocess.run([zelk, '-quiet', '-source', cmd], cwd=work,
+        p = subprocess.run(line_buffered + [zelk, '-quiet', '-source', cmd], cwd=work,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True, timeout=timeout)
         out = p.stdout
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')
-        return {(i, 'timeout'): 'timeout'}, out + '\n(timeout)\n'
-    res = {}
+        out += '\n(timeout)\n'
+        res[(i, 'timeout')] = 'timeout'
     check = None
     refined = ''
     for ln in out.splitlines():
