@@ -3,13 +3,17 @@
 against the same questions written in discrete time over an encoding of
 continuous time of their own.
 
-Every round writes one component with continuous ports (flows given by
+Every round writes components with continuous ports (flows given by
 piecewise constant rates: der(x) = c under a mode, or der(x) between two
 bounds), Boolean and 0..2 ports, and contracts whose guarantees mix linear
 comparisons of the continuous ports, rates, next() over discrete values
-and jumps, and the temporal operators.  It asks the consistency of every
-guarantee, and possibility and entailment questions under them.  The same
-questions are asked again in discrete time (`set zelk_discrete_time`)
+and jumps, and the temporal operators, future and past.  Kinds of rounds,
+taken in turn: "single", one component, the consistency of every
+guarantee and possibility and entailment questions under them; "chain", a
+system refined by two subcomponents in a row (the second reads what the
+first drives); "refine", a system refined by one subcomponent with the
+same ports, some passed down from the system's inputs, some driven
+through linear expressions.  The same questions are asked again in discrete time (`set zelk_discrete_time`)
 over real ports, with the hybrid run encoded by hand:
 
 - the run is a sequence of states, each a point in time (p) or an open
@@ -40,7 +44,7 @@ hybrid default engine, hybrid -a bmc and the discrete default engine is a
 fault; BOUND OK, unknown answers and timeouts are counted.
 
 usage: random_hybrid_contracts.py ZELK ROUNDS SEED [-t SECONDS] [-k BOUND]
-       [-v] [--keep DIR]
+       [--kinds single,chain,refine] [-v] [--keep DIR]
 """
 
 import argparse
@@ -607,14 +611,21 @@ def main():
     ap.add_argument('-k', '--bound', type=int, default=6)
     ap.add_argument('-v', '--verbose', action='store_true')
     ap.add_argument('--keep')
+    ap.add_argument('--kinds', default='single,chain,refine',
+                    help='kinds of rounds, taken in turn: single (one component: consistency, '
+                    'possibility, entailment), chain (a system over two subcomponents in a row), '
+                    'refine (a system over one subcomponent)')
     args = ap.parse_args()
+    kinds = args.kinds.split(',')
+    if not kinds or any(k not in ('single', 'chain', 'refine') for k in kinds):
+        ap.error('unknown kind in --kinds %s' % args.kinds)
     zelk = os.path.abspath(args.zelk)
     stats = dict(specs=0, questions=0, hyb_decided=0, disc_decided=0, both=0, agree=0,
                  bmc_decided=0, bmc_agree=0, timeouts=0)
     faults = []
     for r in range(args.rounds):
         rng = random.Random(args.seed * 100003 + r)
-        kind = ['single', 'chain', 'refine'][r % 3]
+        kind = kinds[r % len(kinds)]
         htext, dtext, hq, dq, what = gen_round(rng, kind)
         work = tempfile.mkdtemp(prefix='hybdiff')
         with open(os.path.join(work, 'h.jov'), 'w') as f:
