@@ -175,6 +175,16 @@ def gen_comp(rng, like=None, prefix='c'):
             if rng.random() < 0.3:
                 # no jumps: only the flow moves x, time must diverge
                 parts.append(('never', ('nextx', x, '!=', 0)))
+                if rng.random() < 0.5:
+                    # a level the flow must not cross without meeting it
+                    k = rng.randint(-1, 2)
+                    lt, gt = ('lin', ((1, x),), '<', k), ('lin', ((1, x),), '>', k)
+                    parts.append(rng.choice([('never', ('lin', ((1, x),), '=', k)),
+                                             ('G', ('or', lt, gt)),
+                                             ('U', lt, gt)]))
+                    if rng.random() < 0.5:
+                        # and cross it again and again
+                        parts.append(('and', ('G', ('F', lt)), ('G', ('F', gt))))
         for _ in range(rng.randint(1, 2)):
             parts.append(gen_formula(rng, comp, rng.randint(1, 3)))
         name = '%s%d' % (prefix, i)
