@@ -183,8 +183,13 @@ def gen_comp(rng, like=None, prefix='c'):
                                              ('G', ('or', lt, gt)),
                                              ('U', lt, gt)]))
                     if rng.random() < 0.5:
-                        # and cross it again and again
+                        # and cross it again and again, rising under one
+                        # mode and falling under the other
                         parts.append(('and', ('G', ('F', lt)), ('G', ('F', gt))))
+                        if comp.bools:
+                            m = ('b', comp.bools[0])
+                            parts.append(('G', ('and', ('imp', m, ('der', x, '=', 1)),
+                                                ('imp', ('not', m), ('der', x, '=', -1)))))
         for _ in range(rng.randint(1, 2)):
             parts.append(gen_formula(rng, comp, rng.randint(1, 3)))
         name = '%s%d' % (prefix, i)
