@@ -63,7 +63,7 @@ QNumber from_double(double d)
 // The binary length of numerator and denominator together.
 size_t bits(const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); }
 
-double horner(const std::vector<double> &p, double x)
+double eval_poly(const std::vector<double> &p, double x)
 {
     double v = 0;
     for (size_t i = p.size(); i-- > 0;)
@@ -72,7 +72,7 @@ double horner(const std::vector<double> &p, double x)
 }
 
 // The real roots of p (p[i] the coefficient of x^i), approximately and in
-// ascending order: the roots of the derivative split the Cauchy interval
+// ascending order: the roots of the derivative split the interval |x| <= 1 + max |p[i] / p[n]|
 // into monotone pieces, each bisected where it changes sign.
 std::vector<double> real_roots(std::vector<double> p)
 {
@@ -102,7 +102,7 @@ std::vector<double> real_roots(std::vector<double> p)
             roots.push_back(r);
     };
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        double a = pts[i], b = pts[i + 1], fa = horner(p, a), fb = horner(p, b);
+        double a = pts[i], b = pts[i + 1], fa = eval_poly(p, a), fb = eval_poly(p, b);
         if (fa == 0) {
             add(a);
             continue;
@@ -110,7 +110,7 @@ std::vector<double> real_roots(std::vector<double> p)
         if ((fa < 0) == (fb < 0) || fb == 0)
             continue;
         for (int k = 0; k < 200 && b - a > 1e-15 * (1 + std::fabs(a)); ++k) {
-            double m = a + (b - a) / 2, fm = horner(p, m);
+            double m = a + (b - a) / 2, fm = eval_poly(p, m);
             if ((fm < 0) == (fa < 0))
                 a = m, fa = fm;
             else
@@ -118,7 +118,7 @@ std::vector<double> real_roots(std::vector<double> p)
         }
         add(a + (b - a) / 2);
     }
-    if (horner(p, pts.back()) == 0)
+    if (eval_poly(p, pts.back()) == 0)
         add(pts.back());
     return roots;
 }

@@ -4,7 +4,7 @@
 // x^k/k! * exp(x), so S(k-1) <= exp(x) <= S(k-1)/(1 - x^k/k!).
 // exp, x < 0: the remainder of S(m) has the sign of x^(m+1), so sums of odd
 // degree lie below exp(x) and sums of even degree above it.
-// sin: the Lagrange remainder of a Taylor polynomial of sin (or cos) of
+// sin: the remainder of the truncated power series of sin (or cos) of
 // degree k is at most |x|^(k+1)/(k+1)!.
 // pi = 16 atan(1/5) - 4 atan(1/239): consecutive partial sums of the
 // combined alternating series bracket pi.

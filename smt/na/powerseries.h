@@ -42,7 +42,7 @@ public:
     size_t num_exp_entries() const { return exp_cache.size(); }
 
     // An enclosure of sin(x) for any rational x, of width at most 2*10^-n
-    // (Taylor polynomial with the Lagrange remainder bound).
+    // (truncated power series with its remainder bound).
     static Bounds sin_enclosure(const QNumber &x, unsigned n);
     // 10^-n.
     static QNumber tolerance(unsigned n);

@@ -25,7 +25,7 @@ mpq_class ceil_to(const mpq_class& v, int bits)
   return r;
 }
 
-// Bounds on e^x for x > 0: x = y 2^m with y <= 1/2, Taylor series of e^y
+// Bounds on e^x for x > 0: x = y 2^m with y <= 1/2, power series of e^y
 // with remainder at most 2 y^(n+1) / (n+1)! (the tail is dominated by a
 // geometric series of ratio 1/2), then m squarings, rounded outwards.
 void exp_positive(const mpq_class& x, int bits, mpq_class& lo, mpq_class& hi)

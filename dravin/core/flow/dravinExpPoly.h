@@ -4,10 +4,10 @@
 // are the values that a linear flow der(x) = a x + b gives its variable
 // from rational starting points and durations, closed under the ring
 // operations. Zero is decided exactly: distinct functions s^k e^(a s) are
-// linearly independent, and by the Lindemann-Weierstrass theorem numbers
-// e^q for distinct rationals q are linearly independent over the rationals,
+// linearly independent, and the numbers e^q for distinct rationals q are
+// linearly independent over the rationals (a classical transcendence result),
 // so a sum is zero exactly when every merged coefficient is. Signs are
-// decided by guaranteed rational enclosures of e^q (a Taylor series with a
+// decided by guaranteed rational enclosures of e^q (the power series with a
 // bounded remainder), refined until they exclude zero, or left undecided.
 #pragma once
 

@@ -391,7 +391,7 @@ class Analysis {
 
   // An atom p(x) ~ 0 with p a polynomial of degree 2 or more in one
   // candidate x (t * t >= 4): every root of p lies strictly within
-  // 1 + max |c_i / c_n| of 0 (Cauchy's bound), so beyond that bound, on
+  // 1 + max |c_i / c_n| of 0 (the classical root bound), so beyond that bound, on
   // either side, p keeps one sign and the atom its truth. It is read as a
   // comparison of x with the bound and its opposite.
   bool polynomial(node_ptr e, bool next)

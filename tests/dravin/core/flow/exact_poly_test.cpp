@@ -170,7 +170,7 @@ TEST(DravinPoly, LawsOnRandomPolynomials)
     }
     return c;
   };
-  // Horner-free expression: sum of c_k * t * ... * t, rationals as f'n/d.
+  // Expression as a plain sum of c_k * t * ... * t (no nested products), rationals as f'n/d.
   auto expr_of = [&](const std::vector<mpq_class>& c) {
     node_ptr s = e.num(0);
     for (size_t k = 0; k < c.size(); ++k) {

@@ -213,7 +213,7 @@ TEST(DravinLinAlg, RandomEigenSystems)
   EXPECT_EQ(DravinEigenSystem_create(e.env, R, 2, true), nullptr);
 }
 
-// exp(M d) y for the augmented matrix M = [[A, b], [0, 0]], by its Taylor
+// exp(M d) y for the augmented matrix M = [[A, b], [0, 0]], by its power
 // series in 256-bit floats, returned as exact rationals of those floats.
 std::vector<mpq_class> flow(const std::vector<std::vector<mpq_class>>& A, const std::vector<mpq_class>& b,
                             const std::vector<mpq_class>& x0, const mpq_class& d)
