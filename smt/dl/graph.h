@@ -184,8 +184,8 @@ private:
     // Shortest paths from start (forward) or to start (backward) over
     // active edges; via marks the nodes that some shortest path reaches
     // starting (forward) or ending (backward) with edge k.
-    void dijkstra(int start, bool forward, int k, Search &s, size_t budget);
-    void dijkstra_int(int start, bool forward, int k, Search &s, size_t budget);
+    void shortest_paths(int start, bool forward, int k, Search &s, size_t budget);
+    void shortest_paths_int(int start, bool forward, int k, Search &s, size_t budget);
 
 public:
     uint64_t pushes_ = 0, prop_edges_ = 0, prop_b_ = 0, prop_f_ = 0, prop_scan_ = 0, prop_found_ = 0;

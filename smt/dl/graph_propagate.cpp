@@ -1,6 +1,6 @@
 // Theory propagation and models of the difference-logic graph. Shortest
-// paths over active edges are found with Dijkstra's algorithm on reduced
-// costs pi(x) + w - pi(y), which the potential keeps non-negative; a path
+// paths over active edges are found by a search with a priority queue on
+// reduced costs pi(x) + w - pi(y), which the potential keeps non-negative; a path
 // a ~> u -> v ~> b no longer than the weight of a told inactive edge a -> b
 // implies that edge.
 #include "smt/dl/graph.h"
@@ -32,7 +32,7 @@ struct QLess {
 // with k0 are kept in s.reached and expanded: a path through a node reached
 // otherwise would not need k0, or would run through start twice, and a
 // cycle is never negative. The search ends when no tentative node uses k0.
-void Graph::dijkstra(int start, bool forward, int k0, Search &s, size_t budget)
+void Graph::shortest_paths(int start, bool forward, int k0, Search &s, size_t budget)
 {
     size_t n = cur_beta_.size();
     if (s.stamp.size() < n) {
@@ -111,7 +111,7 @@ bool Graph::refresh_int_potentials()
     return true;
 }
 
-void Graph::dijkstra_int(int start, bool forward, int k0, Search &s, size_t budget)
+void Graph::shortest_paths_int(int start, bool forward, int k0, Search &s, size_t budget)
 {
     size_t n = cur_beta_.size();
     if (s.stamp.size() < n) {
@@ -196,16 +196,16 @@ void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &alread
             stamp_ += 2;
             if (stamp_ < 2) stamp_ = 2;
             if (ints) {
-                dijkstra_int(v, false, k, bwd_, SEARCH_BUDGET);
+                shortest_paths_int(v, false, k, bwd_, SEARCH_BUDGET);
             } else {
-                dijkstra(v, false, k, bwd_, SEARCH_BUDGET);
+                shortest_paths(v, false, k, bwd_, SEARCH_BUDGET);
             }
             stamp_ += 2;
             fstamp = stamp_;
             if (ints && ints_ok_) {
-                dijkstra_int(u, true, k, fwd_, SEARCH_BUDGET);
+                shortest_paths_int(u, true, k, fwd_, SEARCH_BUDGET);
             } else if (!ints) {
-                dijkstra(u, true, k, fwd_, SEARCH_BUDGET);
+                shortest_paths(u, true, k, fwd_, SEARCH_BUDGET);
             }
             if (!ints || ints_ok_) break;
             ints = false;

@@ -357,7 +357,7 @@ void QNumber_normalize(QNumber& n) {
 
 namespace {
 
-// a/b + s*c/d on small forms (s = +1 or -1). Knuth's gcd-reduced sum keeps
+// a/b + s*c/d on small forms (s = +1 or -1). The gcd-reduced sum keeps
 // the intermediates small: g = gcd(b, d), n = a(d/g) + c(b/g),
 // g2 = gcd(n, g), result (n/g2) / ((b/g)(d/g2)). False on any overflow.
 bool small_sum(const QNumber& x, const QNumber& y, bool subtract, QNumber* out) {

@@ -367,7 +367,7 @@ struct Gen {
     return r;
   }
 
-  // 1 when a reachable cycle meets every justice constraint (Tarjan's
+  // 1 when a reachable cycle meets every justice constraint (the lowlink search's
   // strongly connected components over the reachable graph).
   int explicit_fair() const
   {

@@ -151,7 +151,7 @@ Graph explore(const Automaton& a)
 std::vector<bool> non_zeno(const Graph& g, const std::vector<bool>& in)
 {
   const int n = (int)g.states.size();
-  // Tarjan's SCCs of the subgraph.
+  // SCCs of the subgraph (lowlink search).
   std::vector<int> idx(n, -1), low(n, 0), comp(n, -1), stack;
   std::vector<bool> on(n, false);
   int counter = 0, comps = 0;

@@ -767,7 +767,7 @@ struct PairGraph {
   std::vector<std::vector<int>> succ;
 };
 
-// SCCs of the subgraph of `alive` nodes (iterative Tarjan); calls fn with
+// SCCs of the subgraph of `alive` nodes (iterative lowlink search); calls fn with
 // each component's nodes.
 void sccs(const std::vector<std::vector<int>>& adj, const std::vector<char>& alive,
           const std::function<void(const std::vector<int>&)>& fn) {
