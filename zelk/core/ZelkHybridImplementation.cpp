@@ -5,6 +5,7 @@
 #include <gmp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -654,11 +655,20 @@ void warn_vacuous(TarvoEnv_ptr env, TarvoEnv_ptr henv, const char* file)
 bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
 {
   ModelEnv model(env);
-  // The hybrid check reports the errors: this look stays silent.
-  StreamMgr_reset_error_stream(StreamMgr_of(model.env()));
-  StreamMgr_reset_output_stream(StreamMgr_of(model.env()));
-  if (!model.compile(file)) return true;
-  return has_continuous_vars(model.env());
+  // The hybrid check reports the errors: this look stays silent. The
+  // caller's streams are detached and sinks put in their place, since some
+  // reports (an undefined name met by the compiler) write to the stream's
+  // file directly and cannot be given none.
+  StreamMgr_ptr streams = StreamMgr_of(model.env());
+  StreamMgr_reset_error_stream(streams);
+  StreamMgr_reset_output_stream(streams);
+  StreamMgr_set_error_stream(streams, fopen("/dev/null", "w"));
+  StreamMgr_set_output_stream(streams, fopen("/dev/null", "w"));
+  const bool continuous = !model.compile(file) || has_continuous_vars(model.env());
+  // Setting no stream closes the sinks.
+  StreamMgr_set_error_stream(streams, nullptr);
+  StreamMgr_set_output_stream(streams, nullptr);
+  return continuous;
 }
 
 void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const char* file)
