@@ -425,14 +425,22 @@ bool NaSolverInterface::check(bool approx)
         return true;
     }
     // A real model near the linear one, confirmed with its factors pinned.
+    // Not tried when every product is over the integers: the refinement
+    // decides those quickly, and a check ended by a repaired point lacks
+    // the lemmas the refinement would have learnt on the way to its own
+    // model, which the next incremental check then misses (a second check
+    // that took 0.02 s refined past its time limit).
     bool sat = false;
-    if (config->sat_check_enabled) {
+    bool all_int = true;
+    for (const auto &e : term_info)
+        all_int = all_int && e.first->symbol->get_output_type() == term_manager->int_type;
+    if (config->sat_check_enabled && !all_int) {
         hsh::HashMap<const Term_ *, QNumber> pins;
         std::vector<const Term_ *> free;
         std::vector<std::vector<const Term_ *>> open;
         // The search takes at most about a tenth of the time since the
         // first check, so that problems the refinement decides quickly
-        // (integer ones, where moved values must stay integral) stay quick.
+        // stay quick.
         const double now = get_cpu_time_sec();
         if (repair_start < 0)
             repair_start = now;

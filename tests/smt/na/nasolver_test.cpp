@@ -275,6 +275,35 @@ TEST(NaSolver, ModelRepairFindsRealModels)
     }
 }
 
+// Two incremental checks over the integers: the second is decided in a
+// few hundredths of a second, but when a repaired point ended the first
+// check (without the lemmas the refinement learns on the way to its own
+// model) the second refined past a limit of many seconds.
+TEST(NaSolver, IntegerChecksAfterASatisfiableOneStayQuick)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in(
+        "(declare-fun x0 () Int)(declare-fun x1 () Int)"
+        "(assert (>= (* (+ x0 3) (+ x1 3)) 5))"
+        "(assert (and (>= (ite (>= (+ x1 (* x1 x1 x1)) 2) (* x1 x1) (* (- 2) (* x0 x0))) 0)"
+        " (< (+ (* (- 6) (* x1 x1 x0)) x1 2) (* (+ x1 (- 4)) (+ x1 6)))))");
+    const Term_ *f = env.from_smt2_script(in);
+    std::istringstream in2("(declare-fun x0 () Int)(declare-fun x1 () Int)"
+                           "(assert (distinct (+ (* (- 3) (* x0 x1 x1 x0)) (* x1 x1 x1) x0) 6))"
+                           "(assert (distinct (mod (* x1 x1 x1 x1) 3) 3))"
+                           "(assert (or (>= (+ (* x1 x1) (- 2)) 4) (= (* (+ x0 (- 5)) (+ x1 (- 3))) 4)))");
+    const Term_ *g = env.from_smt2_script(in2);
+    env.push_backtrack_point();
+    env.assert_formula(f);
+    ASSERT_EQ(check_until(env, 2), 1);
+    env.assert_formula(g);
+    ASSERT_EQ(check_until(env, 2), 1);
+    EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+    EXPECT_EQ(env.get_model_value(g), env.get_term_manager()->true_term);
+}
+
 // A product below an array index: the atoms hold when the product is
 // evaluated exactly, but the array solver reads the index at its linear
 // value, computed from the product's abstract value (mod by a variable is
