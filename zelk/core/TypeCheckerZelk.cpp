@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "dravin/core/hreltl/hreltlSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -57,9 +58,61 @@ void failure(TypeCheckerZelk_ptr self)
 
 TypeChecker_ptr checker_of(ZelkComponent_ptr c) { return SymbTable_get_type_checker(ZelkComponent_get_symb_table(c)); }
 
+// A derivative is the rate of change of a numeric quantity during a
+// continuous evolution (zero for a quantity that changes only in discrete
+// steps); clocks are left to the time-model check, which refuses der with
+// them anyway.
+bool has_derivative(SymbType_ptr t)
+{
+  return t != nullptr && (SymbType_is_continuous(t) || SymbType_is_real(t) || SymbType_is_integer(t) ||
+                          SymbType_is_pure_int_enum(t) || SymbType_is_clock(t));
+}
+
+// Every der in the expression must have an operand with a derivative. The
+// operand is an identifier (a port, a variable, a parameter or a define).
+// Iterated formulas are not entered: their bodies read index variables that
+// are not declared here. True when every der passed.
+bool check_derivatives(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
+{
+  TarvoEnv_ptr env = env_of(self->spec);
+  TypeChecker_ptr tc = checker_of(c);
+  // Pre-order on an explicit stack (a formula may chain many operators);
+  // `line` is the line of the nearest enclosing node that has one.
+  std::vector<std::pair<node_ptr, int>> stack{{expr, node_get_lineno(expr)}};
+  while (!stack.empty()) {
+    auto [e, line] = stack.back();
+    stack.pop_back();
+    if (e == nullptr || node_is_leaf(e)) continue;
+    if (node_get_lineno(e) > 0) line = node_get_lineno(e);
+    const int t = node_get_type(e);
+    if (t == ATOM || t == DOT || t == ARRAY || t == BIT || t == ZELK_BIG_OR || t == ZELK_BIG_AND ||
+        t == ZELK_COUNT) {
+      continue;
+    }
+    if (t != HRELTL_DER) {
+      if (cdr(e) != nullptr) stack.emplace_back(cdr(e), line);
+      if (car(e) != nullptr) stack.emplace_back(car(e), line);
+      continue;
+    }
+    SymbType_ptr type = TypeChecker_get_expression_type(tc, car(e), nullptr);
+    // An ill-typed operand is reported by the checker itself.
+    if (type == nullptr || SymbType_is_error(type) || has_derivative(type)) continue;
+    char* text = SymbType_sprint(type, printer_of(env));
+    StreamMgr_nprint_error(StreamMgr_of(env), printer_of(env),
+                           "Type Checking Error at line %d.\nThe operand of der must be continuous, real or "
+                           "integer, but\n%N has type %s\n",
+                           line, car(e), text != nullptr ? text : "");
+    MMfree(text);
+    failure(self);
+    return false;
+  }
+  return true;
+}
+
 void check_assertion(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
 {
   if (expr == nullptr) return;
+  if (!check_derivatives(self, c, expr)) return;
   TypeChecker_ptr tc = checker_of(c);
   if (!TypeChecker_is_expression_wellformed(tc, expr, nullptr)) {
     failure(self);
@@ -77,6 +130,7 @@ void check_assertion(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr exp
 void check_wellformed(TypeCheckerZelk_ptr self, ZelkComponent_ptr c, node_ptr expr)
 {
   if (expr == nullptr) return;
+  if (!check_derivatives(self, c, expr)) return;
   if (!TypeChecker_is_specification_wellformed(checker_of(c), expr)) failure(self);
 }
 
@@ -236,7 +290,9 @@ void TypeCheckerZelk_check_zelk(TypeCheckerZelk_ptr self)
         check_assertion(self, c, (node_ptr)Oiter_element(it));
       }
       for (Oiter it = HrcNode_get_justice_exprs_iter(b); !Oiter_is_end(it); it = Oiter_next(it)) {
-        if (!TypeChecker_is_expression_wellformed(checker_of(c), (node_ptr)Oiter_element(it), nullptr)) failure(self);
+        auto e = (node_ptr)Oiter_element(it);
+        if (!check_derivatives(self, c, e)) continue;
+        if (!TypeChecker_is_expression_wellformed(checker_of(c), e, nullptr)) failure(self);
       }
     }
     for (Oiter it = Olist_first(ZelkComponent_get_contract_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
