@@ -407,6 +407,8 @@ bool DravinCompiler_type_check(DravinCompiler_ptr self)
     node_ptr name = SymbTable_iter_get_symbol(st, &iter);
     node_ptr body = SymbTable_get_define_body(st, name);
     node_ptr ctx = SymbTable_get_define_context(st, name);
+    // A name the body reads but nobody declares is reported at the body.
+    tarvo_yylineno = node_get_lineno(body) > 0 ? node_get_lineno(body) : node_get_lineno(name);
     Compile_check_next(st, body, ctx, true);
     Compile_check_input_next(st, body, ctx);
   }

@@ -133,8 +133,16 @@ SymbType_ptr identifier(const Rule& r)
   ResolveSymbol_ptr res = SymbTable_resolve_symbol(r.tc->owner_table, r.expr, r.context);
   node_ptr name = ResolveSymbol_get_resolved_name(res);
   if (ResolveSymbol_is_undefined(res)) {
-    const bool is_error = checker_base_manage_violation(r.self, TC_VIOLATION_UNDEF_IDENTIFIER,
-                                                        name != nullptr ? name : r.expr);
+    // The resolved name is a shared node: its line is that of whichever
+    // expression made it first. The report names it at the line where the
+    // identifier is written.
+    node_ptr shown = name != nullptr ? name : r.expr;
+    const int line = node_get_lineno(r.expr);
+    if (shown != r.expr && line > 0 && node_get_lineno(shown) != line) {
+      shown = NodeMgr_new_lined_node((NodeMgr_ptr)TarvoEnv_get_value(r.env, ENV_NODE_MGR), node_get_type(shown),
+                                     car(shown), cdr(shown), line);
+    }
+    const bool is_error = checker_base_manage_violation(r.self, TC_VIOLATION_UNDEF_IDENTIFIER, shown);
     return r.done(is_error ? r.error() : SymbTablePkg_pure_symbolic_enum_type(r.env));
   }
   if (ResolveSymbol_is_ambiguous(res)) {
