@@ -40,6 +40,16 @@ void StreamMgr_set_error_stream(StreamMgr_ptr self, FILE* f) { OStream_set_strea
 void StreamMgr_set_input_stream(StreamMgr_ptr self, FILE* f) { self->in = f; }
 FILE* StreamMgr_reset_output_stream(StreamMgr_ptr self) { return OStream_reset_stream(self->out); }
 FILE* StreamMgr_reset_error_stream(StreamMgr_ptr self) { return OStream_reset_stream(self->err); }
+FILE* StreamMgr_silence_output_stream(StreamMgr_ptr self) {
+  FILE* f = OStream_reset_stream(self->out);
+  OStream_set_stream(self->out, fopen("/dev/null", "w"));
+  return f;
+}
+FILE* StreamMgr_silence_error_stream(StreamMgr_ptr self) {
+  FILE* f = OStream_reset_stream(self->err);
+  OStream_set_stream(self->err, fopen("/dev/null", "w"));
+  return f;
+}
 FILE* StreamMgr_get_output_stream(const StreamMgr_ptr self) { return OStream_get_stream(self->out); }
 FILE* StreamMgr_get_error_stream(const StreamMgr_ptr self) { return OStream_get_stream(self->err); }
 FILE* StreamMgr_get_input_stream(const StreamMgr_ptr self) { return self->in; }

@@ -22,6 +22,11 @@ void StreamMgr_set_error_stream(StreamMgr_ptr self, FILE* f);
 void StreamMgr_set_input_stream(StreamMgr_ptr self, FILE* f);
 FILE* StreamMgr_reset_output_stream(StreamMgr_ptr self);
 FILE* StreamMgr_reset_error_stream(StreamMgr_ptr self);
+// Puts a sink (the null device) in place of the stream and returns the file
+// it replaces; setting that file back closes the sink. Unlike a detached
+// stream, a sink takes the reports that write to the stream's file itself.
+FILE* StreamMgr_silence_output_stream(StreamMgr_ptr self);
+FILE* StreamMgr_silence_error_stream(StreamMgr_ptr self);
 FILE* StreamMgr_get_output_stream(const StreamMgr_ptr self);
 FILE* StreamMgr_get_error_stream(const StreamMgr_ptr self);
 FILE* StreamMgr_get_input_stream(const StreamMgr_ptr self);

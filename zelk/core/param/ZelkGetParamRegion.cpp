@@ -107,13 +107,16 @@ int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr componen
                      ? nullptr
                      : CompileFlatten_concat_contexts(env, nullptr,
                                                       ZelkImplementation_get_module_instance_name(env, component));
-  FILE* saved = StreamMgr_reset_output_stream(streams);
+  // The check stays silent. Sinks take the place of the streams, not
+  // detached streams: some reports (those of the error manager among them)
+  // write to the stream's file itself.
+  FILE* saved = StreamMgr_silence_output_stream(streams);
   ReqanProxy_ptr proxy = nullptr;
   FlatHierarchy_ptr fh = nullptr;
   bool failed = false;
   set_dynamic_reorder(OptsHandler_of(env));
   // Encodings that cannot be built leave the first state to decide.
-  FILE* saved_errors = StreamMgr_reset_error_stream(streams);
+  FILE* saved_errors = StreamMgr_silence_error_stream(streams);
   const bool set_up = ErrorMgr_protect(errors, [&] {
     fh = zs_create_flat_hierarchy_with_language(env, st);
     proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
@@ -121,7 +124,7 @@ int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       ErrorMgr_tarvo_exit(errors, 1);
     }
   });
-  if (saved_errors != nullptr) StreamMgr_set_error_stream(streams, saved_errors);
+  StreamMgr_set_error_stream(streams, saved_errors);
   const bool ok = set_up && ErrorMgr_protect(errors, [&] {
     node_ptr base = ZelkNode_normalize(env, f);
     for (size_t i = 0; i < assignments.size() && !failed; ++i) {
@@ -148,7 +151,7 @@ int ZelkGetParamRegion_find_region(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   }
   if (fh != nullptr && !proxy_owns) FlatHierarchy_destroy(fh);
   ZelkSymbTable_destroy(st);
-  if (saved != nullptr) StreamMgr_set_output_stream(streams, saved);
+  StreamMgr_set_output_stream(streams, saved);
   if (!set_up) return 2;
   return ok && !failed ? 0 : 1;
 }

@@ -68,6 +68,22 @@ TEST_F(ErrorMgrTest, LocatedErrorPrintsPositionAndUnwinds) {
   EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
 }
 
+// A silenced stream takes reports that write to the stream's file itself
+// (a detached one has no file to write to); setting the file back restores
+// the reports.
+TEST_F(ErrorMgrTest, ReportsWhileSilencedGoNowhere) {
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* saved_out = StreamMgr_silence_output_stream(streams);
+  FILE* saved = StreamMgr_silence_error_stream(streams);
+  EXPECT_EQ(saved, err);
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, "\"%s\" undefined", "x"); }));
+  StreamMgr_set_error_stream(streams, saved);
+  StreamMgr_set_output_stream(streams, saved_out);
+  EXPECT_EQ(errors(), "");
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, "\"%s\" undefined", "y"); }));
+  EXPECT_EQ(errors(), "\nfile stdin: \"y\" undefined\n");
+}
+
 node_ptr atom(TarvoEnv_ptr env, const char* name, int line) {
   auto* nodes = static_cast<NodeMgr_ptr>(TarvoEnv_get_value(env, ENV_NODE_MGR));
   auto* strings = static_cast<UStringMgr_ptr>(TarvoEnv_get_value(env, ENV_STRING_MGR));
