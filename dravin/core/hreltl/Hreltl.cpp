@@ -133,6 +133,24 @@ void log_fragment(const Hreltl_ptr self, const char* message, int fragment)
   Logger_vlog(Logger_of(env), OptsHandler_of(env), 3, message, Hreltl_fragment_to_string(fragment));
 }
 
+// Whether a derivative occurs in the expression (explicit stack: formulas
+// may chain many operators).
+bool contains_derivative(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n)) continue;
+    switch (node_get_type(n)) {
+      case HRELTL_DER: case DRAVIN_DER: return true;
+      case ATOM: case DOT: case BIT: continue;
+      default: todo.push_back(car(n)); todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int hreltl_decide_fragment(Hreltl_ptr self)
@@ -156,9 +174,27 @@ int hreltl_decide_fragment(Hreltl_ptr self)
       event_clock = hreltl_utils_contains_event_clock((node_ptr)Oiter_element(it));
     }
   }
+  // Derivatives of discrete quantities are read on the discretisation of
+  // hybrid traces (they have no meaning in plain LTL): such a problem is
+  // decided as one with continuous variables.
+  bool derivative = false;
+  if (!has_continuous && !event_clock) {
+    for (Oiter it = HrcNode_get_defines_iter(hrc); !derivative && !Oiter_is_end(it); it = Oiter_next(it)) {
+      derivative = contains_derivative(cdr((node_ptr)Oiter_element(it)));
+    }
+    for (Oiter it = HrcNode_get_trans_exprs_iter(hrc); !derivative && !Oiter_is_end(it); it = Oiter_next(it)) {
+      derivative = contains_derivative((node_ptr)Oiter_element(it));
+    }
+    for (Oiter it = Olist_first(self->properties); !derivative && !Oiter_is_end(it); it = Oiter_next(it)) {
+      derivative = contains_derivative((node_ptr)Oiter_element(it));
+    }
+  }
   if (has_continuous) {
     fragment = HRELTL_FRAGMENT_HRELTL;
     message = "there are continuous variables, frag is %s\n";
+  } else if (derivative) {
+    fragment = HRELTL_FRAGMENT_HRELTL;
+    message = "there are derivatives, frag is %s\n";
   } else if (event_clock) {
     fragment = HRELTL_FRAGMENT_TIME_UNTIL;
     message = "there are event-clock operators, frag is %s\n";

@@ -707,75 +707,6 @@ bool confirmed(TarvoEnv_ptr env, const Direct& d)
   return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
 }
 
-// Whether a derivative occurs in the expression.
-bool has_derivative(node_ptr e)
-{
-  std::vector<node_ptr> todo{e};
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || node_is_leaf(n)) continue;
-    switch (node_get_type(n)) {
-      case HRELTL_DER: case DRAVIN_DER: return true;
-      case ATOM: case DOT: case BIT: continue;
-      default: todo.push_back(car(n)); todo.push_back(cdr(n));
-    }
-  }
-  return false;
-}
-
-// The expression with every derivative replaced by 0. Used where no
-// variable is continuous: a quantity that changes only in discrete steps
-// stands still while time elapses, and the translation chain gives its
-// derivative the value 0 as well. Post-order on an explicit stack, each
-// shared sub-expression rebuilt once.
-node_ptr without_derivatives(TarvoEnv_ptr env, node_ptr root)
-{
-  NodeMgr_ptr nodes = nodes_of(env);
-  node_ptr zero = ExprMgr_number(exprs_of(env), 0);
-  std::map<node_ptr, node_ptr> done;
-  std::vector<std::pair<node_ptr, bool>> todo{{root, false}};
-  auto rebuilt = [&done](node_ptr n) { return n == nullptr ? nullptr : done.at(n); };
-  while (!todo.empty()) {
-    auto [n, expanded] = todo.back();
-    todo.pop_back();
-    if (n == nullptr || done.count(n) != 0) continue;
-    const int t = node_get_type(n);
-    if (t == HRELTL_DER || t == DRAVIN_DER) {
-      done[n] = zero;
-    } else if (node_is_leaf(n) || t == ATOM || t == DOT || t == BIT) {
-      done[n] = n;
-    } else if (!expanded) {
-      todo.emplace_back(n, true);
-      todo.emplace_back(cdr(n), false);
-      todo.emplace_back(car(n), false);
-    } else {
-      node_ptr l = rebuilt(car(n));
-      node_ptr r = rebuilt(cdr(n));
-      done[n] = l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes, t, l, r);
-    }
-  }
-  return done.at(root);
-}
-
-// The question's formulas (and property) with their derivatives replaced
-// by 0, owned here while the question is asked.
-struct ZeroDerivatives {
-  Set_t formulas = nullptr;
-  std::vector<Prop_ptr> made;
-  ~ZeroDerivatives()
-  {
-    for (Prop_ptr m : made) Prop_destroy(m);
-    if (formulas != nullptr) Set_ReleaseSet(formulas);
-  }
-  Prop_ptr copy(TarvoEnv_ptr env, Prop_ptr prop)
-  {
-    Prop_ptr m = Prop_create_partial(env, without_derivatives(env, Prop_get_expr_core(prop)), Prop_get_type(prop));
-    made.push_back(m);
-    return m;
-  }
-};
-
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
@@ -788,24 +719,6 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   HrcNode_ptr empty = self->model == nullptr ? HrcNode_create(env) : nullptr;
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model != nullptr ? self->model : empty, nullptr);
   if (empty != nullptr) HrcNode_destroy(empty);
-
-  // Without continuous variables every derivative is that of a discrete
-  // quantity: 0. The discrete engines have no derivatives of their own.
-  ZeroDerivatives zeroed;
-  if (!SymbTable_contains_continuous_variables(st)) {
-    bool any = p != nullptr && has_derivative(Prop_get_expr_core(p));
-    for (Set_Iterator_t it = Set_GetFirstIter(formulas); !any && !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      any = has_derivative(Prop_get_expr_core((Prop_ptr)Set_GetMember(formulas, it)));
-    }
-    if (any) {
-      zeroed.formulas = Set_MakeEmpty();
-      for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-        zeroed.formulas = Set_AddMember(zeroed.formulas, zeroed.copy(env, (Prop_ptr)Set_GetMember(formulas, it)));
-      }
-      formulas = zeroed.formulas;
-      if (p != nullptr) p = zeroed.copy(env, p);
-    }
-  }
 
   // The satisfiability question: its witness is the check's witness.
   node_ptr question = conjunction(env, formulas);

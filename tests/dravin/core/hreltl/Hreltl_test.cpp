@@ -175,6 +175,9 @@ TEST(Hreltl, CompilationAndFragments)
       {"VAR x : integer; CONSTRAINT G x > 0", HRELTL_FRAGMENT_LTL_SMT},
       {"VAR a : boolean; x : real; CONSTRAINT G time_until(a) < x", HRELTL_FRAGMENT_TIME_UNTIL},
       {"VAR a : boolean; x : continuous; CONSTRAINT time_until(a) < 3", HRELTL_FRAGMENT_HRELTL},
+      // A derivative of a discrete quantity is read on hybrid traces too.
+      {"VAR n : integer; CONSTRAINT G der(n) = 0", HRELTL_FRAGMENT_HRELTL},
+      {"VAR n : integer; CONSTRAINT G (next(n) = n | der(n) = 1)", HRELTL_FRAGMENT_HRELTL},
   };
   for (const auto& [text, fragment] : fragments) {
     Hreltl_ptr r = e.read(text);
