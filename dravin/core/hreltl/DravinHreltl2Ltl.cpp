@@ -107,7 +107,12 @@ Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip)
     node_ptr sym = SymbTable_iter_get_symbol(st, &it);
     if (Set_IsMember(skip, sym)) continue;
     if (SymbTable_is_symbol_define(st, sym)) {
-      HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, SymbTable_get_define_flatten_body(st, sym)));
+      // Defines over der() are the process flows' business (read there with
+      // the defines expanded); a der() term has no place among the
+      // problem's formulas.
+      node_ptr body = SymbTable_get_define_flatten_body(st, sym);
+      if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
+        HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
       continue;
     }
     node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
@@ -150,6 +155,7 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
       DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
       node_ptr flow = ha != nullptr ? DravinSymbolicHA_get_flow_expr(ha) : nullptr;
       if (flow == nullptr || node_get_type(flow) == TRUEEXP) continue;
+      flow = Compile_FlattenSexpExpandDefine(st_of(env), flow, nullptr);
       node_ptr at_steps = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, step, as_hreltl(nodes, flow)), nullptr);
       formula = ExprMgr_and(x, formula, at_steps);
     }
