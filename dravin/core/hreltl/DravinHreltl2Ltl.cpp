@@ -58,11 +58,11 @@ bool reads_derivatives(node_ptr e)
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n == nullptr) continue;
+    // Leaves (constants, words, a failure's message) hold no expressions.
+    if (n == nullptr || node_is_leaf(n)) continue;
     const int k = node_get_type(n);
     if (k == HRELTL_DER || k == DRAVIN_DER) return true;
-    // Leaves; a failure holds its message, not expressions.
-    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == FAILURE) continue;
+    if (k == ATOM) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }
@@ -73,11 +73,9 @@ bool reads_derivatives(node_ptr e)
 // ones.
 node_ptr as_hreltl(NodeMgr_ptr nodes, node_ptr e)
 {
-  if (e == nullptr) return nullptr;
+  if (e == nullptr || node_is_leaf(e)) return e;
   const int k = node_get_type(e);
-  if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == DOT || k == ARRAY ||
-      k == TRUEEXP || k == FALSEEXP || k == FAILURE)
-    return e;
+  if (k == ATOM || k == DOT || k == ARRAY) return e;
   if (k == DRAVIN_DER) return NodeMgr_find_node(nodes, HRELTL_DER, car(e), nullptr);
   return NodeMgr_find_node(nodes, k, as_hreltl(nodes, car(e)), as_hreltl(nodes, cdr(e)));
 }
