@@ -38,6 +38,7 @@ void compile_init(TarvoEnv_ptr env)
   // der(x) depends on what x depends on.
   Formula_dependency_add_operand_type(DRAVIN_DER);
   Formula_dependency_add_range(DRAVIN_SYMBOL_FIRST, DRAVIN_SYMBOL_COUNT, "dependency_dravin_get_dependencies");
+  FlattenerDravin_install();
   if (TarvoEnv_has_value(env, DRAVIN_ENV_COMPILE_STRUCT))
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());

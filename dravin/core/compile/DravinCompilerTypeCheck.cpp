@@ -18,6 +18,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileCheck.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -160,6 +161,23 @@ void derivative_check(Check& c, node_ptr f, node_ptr ctx)
   DravinExprIter_destroy(it);
 }
 
+// Whether an uninterpreted function is applied in the expression (defines
+// already expanded). The dependency sets of the core leave functions out
+// (an application depends on its arguments), so the tree is walked.
+bool applies_function(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM) continue;
+    if (node_get_type(n) == NFUNCTION) return true;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
 void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
 {
   const int line = node_get_lineno(conjunct);
@@ -169,10 +187,8 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
   DravinExprIter_destroy(it);
   for (node_ptr e : elems) {
     if (cdr(e) != nullptr) {
-      Set_t funs = Formula_GetDependenciesByType(c.st, cdr(e), ctx, VFT_FUNCTION, false);
-      const bool has_fun = !Set_IsEmpty(funs);
-      Set_ReleaseSet(funs);
-      if (has_fun) fail(c, line, "Unexpected uninterpreted function in the right-hand side of a FLOW formula.\n");
+      if (applies_function(Compile_FlattenSexpExpandDefine(c.st, cdr(e), ctx)))
+        fail(c, line, "Unexpected uninterpreted function in the right-hand side of a FLOW formula.\n");
     }
     if (node_get_type(e) == IMPLIES) {
       state_formula(c, car(e), ctx);

@@ -116,7 +116,10 @@ bool dravin_compile_utils_is_linear_comb(TarvoEnv_ptr env, SymbTable_ptr st, nod
       if (!depends_on_vars(st, car(t))) return dravin_compile_utils_is_linear_comb(env, st, cdr(t));
       if (!depends_on_vars(st, cdr(t))) return dravin_compile_utils_is_linear_comb(env, st, car(t));
       return false;
-    case SIN_FUN: case COS_FUN: case TAN_FUN: case LN_FUN: case EXP_FUN: case POW_FUN: case PI_CONST: return false;
+    // The function terms, and applications of uninterpreted functions
+    // (the type check refuses them on the right of a flow, not on its left).
+    case SIN_FUN: case COS_FUN: case TAN_FUN: case LN_FUN: case EXP_FUN: case POW_FUN: case PI_CONST: case NFUNCTION:
+      return false;
     default:
       ErrorMgr_internal_error(ErrorMgr_of(env), "dravin_compile_utils_is_linear_comb: unknown node type: %d\n",
                               node_get_type(t));

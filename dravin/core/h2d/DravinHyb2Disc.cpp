@@ -1,4 +1,5 @@
 #include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/parser/dravinSymbols.h"
 
 #include <map>
 #include <vector>
@@ -130,6 +131,22 @@ void declare_define(Self s, node_ptr name, node_ptr body, const char* what)
   progress(s, what, name);
 }
 
+bool mentions_der(node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || node_is_leaf(n)) continue;
+    const int k = node_get_type(n);
+    if (k == DRAVIN_DER) return true;
+    if (k == ATOM || k == FAILURE) continue;
+    todo.push_back(car(n));
+    todo.push_back(cdr(n));
+  }
+  return false;
+}
+
 // The destination symbols: continuous variables as reals, event variables
 // with the time event value, every other symbol copied (defines over der
 // are left behind), then the time and delta variables.
@@ -162,8 +179,9 @@ void populate_symbol_table(Self s)
   SYMB_TABLE_FOREACH(src_st, it, STT_DEFINE)
   {
     node_ptr d = SymbTable_iter_get_symbol(src_st, &it);
-    if (dravin_compile_utils_has_der_operator(src_st, SymbTable_get_define_body(src_st, d),
-                                              SymbTable_get_define_context(src_st, d))) {
+    // With the defines it names expanded: a define over a define over der()
+    // is left behind too.
+    if (mentions_der(Compile_FlattenSexpExpandDefine(src_st, d, nullptr))) {
       skip = Set_AddMember(skip, (Set_Element_t)d);
     }
   }
@@ -298,10 +316,12 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   SymbTable_ptr src_st = st_of(src);
   ExprMgr_ptr x = exprs_of(dst);
   Set_t cont = DravinNetworkProcHybrid_get_cont_vars(proc);
-  // The automaton's expressions are flattened by the compiler.
-  node_ptr flow = DravinSymbolicHA_get_flow_expr(H);
-  node_ptr expl = DravinSymbolicHA_get_explicit_flow_expr(H);
-  node_ptr inv = DravinSymbolicHA_get_invar_expr(H);
+  // The automaton's expressions are flattened by the compiler; the dynamics
+  // are read with the defines they name expanded (a define may stand for
+  // der(x) or for a whole flow predicate).
+  node_ptr flow = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_flow_expr(H), nullptr);
+  node_ptr expl = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_explicit_flow_expr(H), nullptr);
+  node_ptr inv = Compile_FlattenSexpExpandDefine(src_st, DravinSymbolicHA_get_invar_expr(H), nullptr);
   // The step length of the solutions: a name of its own (the source's
   // reserved delta is a define over the destination's names); the flow
   // discretisers put the destination delta in its place.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dravin/core/DravinSymbolicHA.h"
+#include "dravin/core/compile/dravinCompileUtils.h"
 #include "dravin/core/hrc/DravinHrcFlattener.h"
 #include "dravin/core/hrc/DravinHrcFlattener_private.h"
 #include "dravin/core/hrc/DravinHrcNode.h"
@@ -208,26 +209,38 @@ struct Walk {
     return r;
   }
 
-  // (guard AND c) -> v for every branch c : v of case conjuncts.
+  // A flow with case conjuncts as modes: every branch c : v becomes
+  // (guard AND c) -> v, the later branches guarded by the negations of the
+  // earlier conditions; the plain conjuncts at one level share one
+  // implication. The implications are built as such: the dynamics read
+  // modes from IMPLIES conjuncts (the expression manager would write
+  // disjunctions). A branch condition is read once per step, so it must not
+  // mention a continuous variable (the type check looks at the first one).
   node_ptr eliminate_cases(node_ptr e, node_ptr guard)
   {
     node_ptr result = ExprMgr_true(exprs);
+    node_ptr plain = ExprMgr_true(exprs);
     std::vector<node_ptr> conjuncts;
     split_and(e, conjuncts);
     for (node_ptr c : conjuncts) {
       if (node_get_type(c) == CASE || node_get_type(c) == IFTHENELSE) {
         node_ptr branch = car(c);
         node_ptr cond = car(branch);
-        node_ptr value = cdr(branch);
-        result = ExprMgr_and(exprs, result, ExprMgr_implies(exprs, ExprMgr_and(exprs, guard, cond), value));
+        if (dravin_compile_utils_has_var_of_type(f->env, f->st, cond, nullptr, SymbType_is_continuous)) {
+          tarvo_yylineno = node_get_lineno(c);
+          ErrorMgr_rpterr(errors, "Unexpected continuous variable in the right-hand side of a FLOW formula.\n");
+        }
+        result = ExprMgr_and(exprs, result, eliminate_cases(cdr(branch), ExprMgr_and(exprs, guard, cond)));
         node_ptr rest = cdr(c);
         if (rest != nullptr && node_get_type(rest) != FAILURE)
           result = ExprMgr_and(exprs, result, eliminate_cases(rest, ExprMgr_and(exprs, guard, ExprMgr_not(exprs, cond))));
       } else {
-        result = ExprMgr_and(exprs, result, c);
+        plain = ExprMgr_and(exprs, plain, c);
       }
     }
-    return result;
+    if (ExprMgr_is_true(exprs, plain) || ExprMgr_is_false(exprs, guard)) return result;
+    node_ptr mode = ExprMgr_is_true(exprs, guard) ? plain : NodeMgr_find_node(nodes, IMPLIES, guard, plain);
+    return ExprMgr_and(exprs, result, mode);
   }
 
   static void split_and(node_ptr e, std::vector<node_ptr>& out)

@@ -58,11 +58,11 @@ bool reads_derivatives(node_ptr e)
   while (!todo.empty()) {
     node_ptr n = todo.back();
     todo.pop_back();
-    if (n == nullptr) continue;
+    // Leaves (constants, words, a failure's message) hold no expressions.
+    if (n == nullptr || node_is_leaf(n)) continue;
     const int k = node_get_type(n);
     if (k == HRELTL_DER || k == DRAVIN_DER) return true;
-    // Leaves; a failure holds its message, not expressions.
-    if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == FAILURE) continue;
+    if (k == ATOM) continue;
     todo.push_back(car(n));
     todo.push_back(cdr(n));
   }
@@ -73,11 +73,9 @@ bool reads_derivatives(node_ptr e)
 // ones.
 node_ptr as_hreltl(NodeMgr_ptr nodes, node_ptr e)
 {
-  if (e == nullptr) return nullptr;
+  if (e == nullptr || node_is_leaf(e)) return e;
   const int k = node_get_type(e);
-  if (k == ATOM || k == NUMBER || k == NUMBER_FRAC || k == NUMBER_REAL || k == NUMBER_EXP || k == DOT || k == ARRAY ||
-      k == TRUEEXP || k == FALSEEXP || k == FAILURE)
-    return e;
+  if (k == ATOM || k == DOT || k == ARRAY) return e;
   if (k == DRAVIN_DER) return NodeMgr_find_node(nodes, HRELTL_DER, car(e), nullptr);
   return NodeMgr_find_node(nodes, k, as_hreltl(nodes, car(e)), as_hreltl(nodes, cdr(e)));
 }
@@ -107,7 +105,12 @@ Hreltl_ptr problem_over(TarvoEnv_ptr env, Set_t skip)
     node_ptr sym = SymbTable_iter_get_symbol(st, &it);
     if (Set_IsMember(skip, sym)) continue;
     if (SymbTable_is_symbol_define(st, sym)) {
-      HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, SymbTable_get_define_flatten_body(st, sym)));
+      // Defines over der() are the process flows' business (read there with
+      // the defines expanded); a der() term has no place among the
+      // problem's formulas.
+      node_ptr body = SymbTable_get_define_flatten_body(st, sym);
+      if (!reads_derivatives(Compile_FlattenSexpExpandDefine(st, body, nullptr)))
+        HrcNode_add_define(hrc, NodeMgr_cons(nodes, sym, body));
       continue;
     }
     node_ptr decl = NodeMgr_cons(nodes, sym, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes));
@@ -150,6 +153,7 @@ Hreltl_ptr problem_of(DravinTranslateBase_ptr self, node_ptr formula)
       DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
       node_ptr flow = ha != nullptr ? DravinSymbolicHA_get_flow_expr(ha) : nullptr;
       if (flow == nullptr || node_get_type(flow) == TRUEEXP) continue;
+      flow = Compile_FlattenSexpExpandDefine(st_of(env), flow, nullptr);
       node_ptr at_steps = NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(x, step, as_hreltl(nodes, flow)), nullptr);
       formula = ExprMgr_and(x, formula, at_steps);
     }

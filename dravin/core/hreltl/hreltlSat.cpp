@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/hreltlRunCheck.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/compile/KavriSymbTable.h"
+#include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -29,6 +31,7 @@
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
+#include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
 #include "tarvo/core/node/node.h"
@@ -79,6 +82,27 @@ void populate(TarvoEnv_ptr env, HrcNode_ptr problem)
   HrcFlattener_destroy(f);
 }
 
+// Above verbose level 3 the check shows its stages: a title on the logger,
+// then the problem (HRELTL text) or the discretised model (SMV) on the error
+// stream.
+void show_stage(TarvoEnv_ptr env, const char* title, HrcNode_ptr node, bool as_smv)
+{
+  if (!opt_verbose_level_gt(OptsHandler_of(env), 3)) return;
+  Logger_log(Logger_of(env), "\n%s\n", title);
+  FILE* err = StreamMgr_get_error_stream(StreamMgr_of(env));
+  if (err == nullptr) return;
+  if (as_smv) {
+    HrcDumper_ptr d = KavriHrcDumperSmv_create(env, err);
+    Hrc_DumpModel(node, d);
+    HrcDumper_destroy(d);
+  } else {
+    HrcDumper_ptr d = HrcDumperHreltl_create(env, err);
+    HreltlHrc_DumpModel(node, d);
+    HrcDumper_destroy(d);
+  }
+  fflush(err);
+}
+
 }  // namespace
 
 HrcNode_ptr Hreltl_Sat_discretize(TarvoEnv_ptr env, Hreltl_ptr problem, node_ptr* formula)
@@ -112,9 +136,11 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     populate(env, hrc);
+    show_stage(env, "Input hreltl specification:", hrc, false);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nRewriting the time_until operator...\n");
     hreltl_rewrite_event_clock_operators(copy, true);
     populate(env, hrc);
+    show_stage(env, "Rewritten the time_until operator in the hreltl specification:", hrc, false);
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nDiscretizing ...\n");
     disc = HreltlDiscretizer_create(copy);
     if (delta != nullptr) HreltlDiscretizer_set_delta_time(disc, delta);
@@ -122,6 +148,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
     module = HreltlDiscretizer_discretize(disc);
     if (HreltlDiscretizer_abstracts_flows(disc)) TarvoEnv_set_value(env, kAbstractedKey, HreltlDiscretizer_run_check(disc));
     Logger_vlog(Logger_of(env), OptsHandler_of(env), 1, "\nThe hreltl specification has been discretized.\n");
+    show_stage(env, "Discretized Hreltl specification:", module, true);
   });
   TarvoEnv_remove_value(env, kWorkingCopyKey);
   if (disc != nullptr) HreltlDiscretizer_destroy(disc);

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "dravin/core/parser/dravinSymbols.h"
+#include "dravin/core/utils/dravinSyncExpr.h"
+#include "tarvo/core/compile/compileContexts.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/NodeWalker.h"
 #include "tarvo/core/node/normalizers/NormalizerBase.h"
@@ -281,3 +286,70 @@ bool DravinExprIter_is_empty(const DravinExprIter_ptr self) { return self->curre
 node_ptr DravinExprIter_get_expr(const DravinExprIter_ptr self) { return self->current; }
 
 void DravinExprIter_destroy(DravinExprIter_ptr self) { delete self; }
+
+namespace {
+
+struct LineKeeper {
+  int saved = tarvo_yylineno;
+  explicit LineKeeper(node_ptr n) { tarvo_yylineno = node_get_lineno(n); }
+  ~LineKeeper() { tarvo_yylineno = saved; }
+};
+
+// The condition of a synchronisation: a pair (x, y) reads x in process 1
+// and y in process 2 and becomes their equality; one expression is read in
+// the module.
+node_ptr flatten_condition(SymbTable_ptr st, node_ptr cond, node_ptr ctx, node_ptr p1, node_ptr p2)
+{
+  if (cond == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  LineKeeper line(cond);
+  if (node_get_type(cond) != CONS) return Compile_FlattenSexp(st, cond, ctx);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  return ExprMgr_equal(exprs, Compile_FlattenSexp(st, car(cond), p1), Compile_FlattenSexp(st, cdr(cond), p2), st);
+}
+
+}  // namespace
+
+node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context)
+{
+  if (expr == nullptr) return nullptr;
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  LineKeeper line(expr);
+  const int type = node_get_type(expr);
+  switch (type) {
+    case DRAVIN_DER:
+      // Shared, as the der() nodes every later pass builds and compares.
+      return NodeMgr_find_node(nodes, DRAVIN_DER, Compile_FlattenSexp(st, car(expr), context), nullptr);
+    case DRAVIN_SYNC: case DRAVIN_WEAK: {
+      node_ptr p1 = CompileFlatten_concat_contexts(env, context, dravin_expr_sync_get_p1_name(expr));
+      node_ptr p2 = CompileFlatten_concat_contexts(env, context, dravin_expr_sync_get_p2_name(expr));
+      node_ptr cond = flatten_condition(st, dravin_expr_sync_get_condition(expr), context, p1, p2);
+      if (type == DRAVIN_SYNC)
+        return dravin_expr_sync(env, p1, p2, dravin_expr_strong_sync_get_p1_event(expr),
+                                dravin_expr_strong_sync_get_p2_event(expr), cond);
+      node_ptr cd = dravin_expr_weak_sync_get_can_do(expr);
+      node_ptr can_do = nullptr;
+      {
+        LineKeeper at_can_do(dravin_expr_weak_get_can_do_node(expr));
+        can_do = dravin_expr_can_do_elem(env, dravin_expr_can_do_get_e1(cd), dravin_expr_can_do_get_e2(cd),
+                                         Compile_FlattenSexp(st, dravin_expr_can_do_get_guard1(cd), p1),
+                                         Compile_FlattenSexp(st, dravin_expr_can_do_get_guard2(cd), p2));
+      }
+      return dravin_expr_weak_sync(env, p1, p2, can_do, cond);
+    }
+    case DRAVIN_EVENTS: case DRAVIN_CONDITION: case DRAVIN_CAN_DO: case DRAVIN_EVENT: case DRAVIN_FLOW:
+    case DRAVIN_URGENT: case DRAVIN_EXPLICIT_FLOW:
+      ErrorMgr_rpterr(ErrorMgr_of(env), "This expression type of dravin cannot be flattened: %d ", type);
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+void FlattenerDravin_install()
+{
+  // The table of flattening extensions is shared by every environment.
+  for (int type = (int)DRAVIN_SYMBOL_FIRST; type < (int)DRAVIN_SYMBOL_FIRST + (int)DRAVIN_SYMBOL_COUNT; ++type)
+    CompileFlatten_set_extension(type, FlattenerDravin_flatten);
+}

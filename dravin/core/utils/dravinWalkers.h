@@ -10,6 +10,7 @@ struct node;
 typedef struct node* node_ptr;
 typedef struct PrinterBase_TAG* PrinterBase_ptr;
 typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
 
 #define DRAVIN_PRINTER_NAME "DRAVIN PRINTER"
 #define DRAVIN_SEXP_PRINTER_NAME "DRAVIN_SEXP_PRINTER_NAME"
@@ -29,6 +30,15 @@ NormalizerBase_ptr DravinFunNormalizer_create(TarvoEnv_ptr env);
 void Dravin_register_walkers(TarvoEnv_ptr env);
 // Unregisters and destroys them by name (absent ones are skipped).
 void Dravin_unregister_walkers(TarvoEnv_ptr env);
+
+// Flattening of the hybrid node range inside the core flattener (installed
+// by the compile package): der(x) becomes der of the flattened x; SYNC and
+// WEAK get flat process names, the pair condition (x, y) becomes
+// p1.x = p2.y and the guards are read in their processes; the section
+// nodes (EVENTS, CONDITION, CAN_DO, EVENT, FLOW, URGENT, EXPLICIT_FLOW) are
+// refused through the error manager; the other codes flatten to null.
+node_ptr FlattenerDravin_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context);
+void FlattenerDravin_install();
 
 // Depth-first over AND nodes, leftmost conjunct first.
 typedef struct DravinExprIter_TAG* DravinExprIter_ptr;

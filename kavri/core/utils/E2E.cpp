@@ -112,6 +112,16 @@ SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
     }
     case SYMB_TYPE_ENUM:
       return SymbType_create(p.dst, SYMB_TYPE_ENUM, p.port(SymbType_get_enum_type_values(type)));
+    // The bodies of the memory types hold their element type (an object,
+    // not a node): CONS(address width, element type), CONS(element type, nil).
+    case SYMB_TYPE_WORDARRAY:
+      return SymbType_create(p.dst, SYMB_TYPE_WORDARRAY,
+                             NodeMgr_new_node(p.nodes, CONS, p.port(car(type->body)),
+                                              NODE_PTR(port_type(p, SymbType_get_wordarray_subtype(type)))));
+    case SYMB_TYPE_INTARRAY:
+      return SymbType_create(p.dst, SYMB_TYPE_INTARRAY,
+                             NodeMgr_new_node(p.nodes, CONS, NODE_PTR(port_type(p, SymbType_get_intarray_subtype(type))),
+                                              nullptr));
     default:
       return SymbType_create(p.dst, SymbType_get_tag(type), p.port(type->body));
   }

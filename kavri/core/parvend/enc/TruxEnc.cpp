@@ -1295,6 +1295,9 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
     return NodeMgr_find_node(nodes, tag == SYMB_TYPE_SIGNED_WORD ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)w,
                              nullptr);
   }
+  // A memory (word- or integer-indexed array) has no constant expression
+  // here: the trace leaves its value out.
+  if (tag == SYMB_TYPE_WORDARRAY || tag == SYMB_TYPE_INTARRAY) return nullptr;
   ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
 }
 

@@ -6,6 +6,7 @@
 #include "dravin/core/compile/dravinCompileUtils.h"
 #include "dravin/core/parser/dravinSymbols.h"
 #include "dravin/core/parser/lumo_fixture.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -117,6 +118,28 @@ TEST_F(HybridTyping, DerFlowsAndSynchronisations)
   t.take_err();
   EXPECT_EQ(type_name(parsed("WEAK p, q CAN_DO (go, jump, g, TRUE);")), "error");
   EXPECT_EQ(t.take_err(), "");  // the event error is not reported by the WEAK
+}
+
+// The core flattener reads the hybrid nodes: der() over the flattened
+// operand, a synchronisation with its pair condition read in the two
+// processes; the section nodes are refused.
+TEST_F(HybridTyping, FlatteningOfHybridNodes)
+{
+  node_ptr der = nullptr;
+  ASSERT_FALSE(t.fails([&] { der = Compile_FlattenSexp(st, expr_of("der(c) + 1"), nullptr); }));
+  EXPECT_EQ(der, t.find(PLUS, t.find(DRAVIN_DER, top("c")), t.num(1)));
+  node_ptr sync = nullptr;
+  ASSERT_FALSE(t.fails([&] { sync = Compile_FlattenSexp(st, parsed("SYNC p, q EVENTS go, stop CONDITION g, g;"), nullptr); }));
+  ASSERT_NE(sync, nullptr);
+  EXPECT_EQ(show(sync), show(t.find(DRAVIN_SYNC, t.find(CONS, top("p"), top("q")),
+                                    t.find(DRAVIN_EVENTS, t.find(CONS, t.atom("go"), t.atom("stop")),
+                                           t.find(DRAVIN_CONDITION, t.find(EQUAL, t.find(DOT, top("p"), t.atom("g")),
+                                                                            t.find(DOT, top("q"), t.atom("g"))))))));
+  t.take_err();
+  node_ptr flow = parsed("FLOW der(c) = 1");
+  ASSERT_NE(flow, nullptr);
+  EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st, flow, nullptr); }));
+  EXPECT_NE(t.take_err().find("This expression type of dravin cannot be flattened: 8007"), std::string::npos);
 }
 
 }  // namespace

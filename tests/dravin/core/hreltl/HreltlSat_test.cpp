@@ -17,6 +17,8 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/mc/model_env.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -204,6 +206,38 @@ TEST(HreltlSat, TrivialAndContradictoryConjunctionsAreNotSearched)
   hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, false);
   EXPECT_EQ(Hreltl_get_status(e.env), HRELTL_STATUS_UNSAT);
   Hreltl_destroy(p);
+}
+
+// Above verbose level 3 the check shows its stages on the error stream: the
+// problem as read, the problem once the event-clock operators are
+// rewritten (the time_until term is gone) and the discretised model in SMV.
+TEST(HreltlSat, HighVerbosityDumpsTheStagesOfTheCheck)
+{
+  HreltlEnv e;
+  e.set_bound(2);
+  const char* text = "VAR x : continuous; CONSTRAINT G (der(x) = 1) & F (time_until(x > 2) <= 1)";
+  OptsHandler_ptr opts = OptsHandler_of(e.env);
+  for (int level : {3, 4}) {
+    OptsHandler_set_int_option_value(opts, "verbose_level", level);
+    Hreltl_ptr p = e.read(text);
+    e.take_err();
+    hreltl_check_satisfiability(e.env, p, false, true, HRELTL_SAT_BMC, nullptr, true);
+    Hreltl_destroy(p);
+    OptsHandler_set_int_option_value(opts, "verbose_level", 0);
+    const std::string err = e.take_err();
+    const size_t first = err.find("time_until");
+    if (level == 3) {
+      EXPECT_EQ(err.find("MODULE main"), std::string::npos) << err;
+      EXPECT_EQ(first, std::string::npos) << err;
+      continue;
+    }
+    // The input problem, then the rewritten one without time_until, then SMV.
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("time_until", first + 1), std::string::npos) << err;
+    const size_t second = err.find("CONSTRAINT", err.find("CONSTRAINT", first) + 1);
+    EXPECT_NE(second, std::string::npos) << err;
+    EXPECT_NE(err.find("MODULE main", second), std::string::npos) << err;
+  }
 }
 
 // x grows at rate 2 and c at rate 1 from 0, discrete steps keep both or

@@ -108,6 +108,29 @@ TEST(E2E, DeclarationsByTableLayerFilterAndClass)
   EXPECT_TRUE(SymbTable_is_symbol_define(dst_st, atom(dst.env, "d")));
 }
 
+// Memories keep their shape across environments: the element type of a
+// word- or integer-indexed array is an object of its own, ported as a type.
+TEST(E2E, MemoryTypesArePortedWithTheirElementType)
+{
+  ModelEnv src(kSource);
+  ModelEnv dst("MODULE main\nVAR z : boolean;\n");
+  ASSERT_TRUE(src.ok && dst.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(src.env, ENV_NODE_MGR);
+  // array word[3] of boolean; array integer of word[4]
+  SymbType_ptr word4 = SymbType_create(src.env, SYMB_TYPE_UNSIGNED_WORD, number(src.env, 4));
+  SymbType_ptr wa = SymbType_create(src.env, SYMB_TYPE_WORDARRAY,
+                                    NodeMgr_cons(nodes, number(src.env, 3), NODE_PTR(SymbType_create(src.env, SYMB_TYPE_BOOLEAN, nullptr))));
+  SymbType_ptr ia = SymbType_create(src.env, SYMB_TYPE_INTARRAY, NodeMgr_cons(nodes, NODE_PTR(word4), nullptr));
+  SymbType_ptr m = E2E_port_type(src.env, dst.env, wa);
+  ASSERT_TRUE(SymbType_is_wordarray(m));
+  EXPECT_EQ(SymbType_get_wordarray_awidth(m), 3);
+  EXPECT_TRUE(SymbType_is_boolean(SymbType_get_wordarray_subtype(m)));
+  SymbType_ptr k = E2E_port_type(src.env, dst.env, ia);
+  ASSERT_TRUE(SymbType_is_intarray(k));
+  EXPECT_TRUE(SymbType_is_word(SymbType_get_intarray_subtype(k)));
+  EXPECT_EQ(SymbType_get_word_width(SymbType_get_intarray_subtype(k)), 4);
+}
+
 TEST(E2E, TableCopyNeverTakesThePiLayer)
 {
   ModelEnv src(kSource);
