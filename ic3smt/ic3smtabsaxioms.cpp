@@ -236,6 +236,15 @@ lbool IC3SmtAbsAxioms::prove_liveness(int prop_idx)
     refiner_->max_iterations = 40;
     refiner_->check_decisions = opts_->live.klive_refine_decisions;
     TransitionSystem ts(abs_model_.get());
+    // The tangent lemmas at the constants the factors of the state products
+    // are compared with hold in every state: the run holds them from the
+    // start (in the initial states and on both ends of a step) instead of
+    // learning each from a refinement of a long counterexample.
+    for (const Term_ *l : refiner_->state_bound_lemmas()) {
+        ts.add_init(l);
+        ts.add_trans(l);
+        ts.add_trans(abs_model_->next(l));
+    }
     round_.reset(new ModelManager(tm));
     round_->init(ts);
     // The counter is the concrete model's, carried over by the

@@ -195,6 +195,10 @@ public:
     void update_tangent_frontier(const Term_ *t, unsigned long j, const QNumber &p, const QNumber &q);
     void cover_tangent_frontier(const Term_ *t, unsigned long j, const std::vector<Point> &points);
     void add_bound_tangent_lemma(unsigned long k);
+    // The tangent lemmas at the bound points (the constants the factors are
+    // compared with) of the products of state variables, untimed; valid for
+    // every state, so a model may hold them from the start.
+    std::vector<const Term_ *> state_bound_tangent_lemmas();
     Point mult_point_rat_approx(const Point &point, const QNumber &v, int n);
 
     unsigned tangent_lemmas_count = 0;
@@ -302,6 +306,10 @@ public:
     int get_counterexample_trace(Witness &out) const;
     void print_stats() const;
     bool undecided() const { return undecided_; }
+    // The tangent lemmas at the bound points of the products of state
+    // variables of the linearized system (NraRefiner), untimed; empty for a
+    // linear model or with the bound tangents switched off.
+    std::vector<const Term_ *> state_bound_lemmas();
     // The lemmas added to the abstract model since init, in order.
     const std::vector<const Term_ *> &init_lemmas_in_model_list() const { return init_lemmas_in_model_order; }
     const std::vector<const Term_ *> &trans_lemmas_in_model_list() const { return trans_lemmas_in_model_order; }

@@ -553,6 +553,19 @@ void LinearizationRefiner::collect_simp_bounds()
     }
 }
 
+std::vector<const Term_ *> LinearizationRefiner::state_bound_lemmas()
+{
+    // The bounds of the system and of its properties.
+    const Term_ *saved = prop;
+    collect_simp_bounds();
+    for (const Property &p : abstractor->abstract_system()->properties) {
+        prop = p.formula;
+        collect_simp_bounds();
+    }
+    prop = saved;
+    return nra_refiner.state_bound_tangent_lemmas();
+}
+
 std::set<QNumber> LinearizationRefiner::bound_constants(const Term_ *factor)
 {
     std::set<QNumber> out;

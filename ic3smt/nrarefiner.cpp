@@ -16,6 +16,7 @@
 #include "smt/utils/configuration.h"
 
 #include <algorithm>
+#include <gmp.h>
 #include <iostream>
 #include <set>
 
@@ -23,6 +24,25 @@ namespace trux::ic3 {
 
 namespace {
 bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+// The square root of c > 0 when it is rational, else the two rationals
+// s / d and (s + 1) / d around it, d the denominator of c.
+std::vector<QNumber> root_points(const QNumber &c)
+{
+    mpz_t n, d, nd, r;
+    mpz_inits(n, d, nd, r, nullptr);
+    c.get_mpz_num(n);
+    c.get_mpz_den(d);
+    mpz_mul(nd, n, d);
+    mpz_sqrt(r, nd);
+    std::vector<QNumber> out;
+    QNumber den = QNumber::from_mpz(d);
+    QNumber lo = QNumber::from_mpz(r) / den;
+    out.push_back(lo);
+    if (!(lo * lo == c)) out.push_back(lo + QNumber(1L) / den);
+    mpz_clears(n, d, nd, r, nullptr);
+    return out;
+}
 const QNumber &qmin(const QNumber &a, const QNumber &b) { return b < a ? b : a; }
 const QNumber &qmax(const QNumber &a, const QNumber &b) { return a < b ? b : a; }
 } // namespace
@@ -341,6 +361,54 @@ void NraRefiner::add_bound_tangent_lemma(unsigned long k)
             cover_tangent_frontier(t, i, pts);
         }
     }
+}
+
+std::vector<const Term_ *> NraRefiner::state_bound_tangent_lemmas()
+{
+    std::vector<const Term_ *> out;
+    if (!nonlinear() || !options->linearization.refine_preprocess_bounds || !options->linearization.refine_tangent) {
+        return out;
+    }
+    LinearizationAbstractor *a = refiner->abstractor;
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> prods;
+    std::vector<const Term_ *> forms{refiner->lin_init_relation(), refiner->lin_trans_relation()};
+    for (const Property &p : a->abstract_system()->properties) forms.push_back(p.formula);
+    for (const Term_ *f : forms) {
+        for (const Term_ *t : a->get_fmuls(f)) {
+            if (seen.insert(t).second && refiner->is_cur(t) && !refiner->has_input(t)) prods.push_back(t);
+        }
+    }
+    std::sort(prods.begin(), prods.end(), term_id_lt);
+    hsh::HashSet<const Term_ *> taken;
+    for (const Term_ *t : prods) {
+        const Term_ *x = t->children[0], *y = t->children[1];
+        std::set<QNumber> bx = refiner->bound_constants(x);
+        if (x == y) {
+            // A square compared with c > 0: its tangents at the root of c
+            // (or at the two rationals next to it, over c's denominator)
+            // bound the factor where the square passes c.
+            for (const QNumber &c : refiner->bound_constants(t)) {
+                if (QNumber(0L) < c) {
+                    for (const QNumber &r : root_points(c)) {
+                        bx.insert(r);
+                        bx.insert(-r);
+                    }
+                }
+            }
+        }
+        if (bx.empty()) continue;
+        std::set<QNumber> by = x == y ? bx : refiner->bound_constants(y);
+        for (const QNumber &cx : bx) {
+            for (const QNumber &cy : by) {
+                if (x == y && !(cx == cy)) continue;
+                for (const Term_ *l : axioms->make_tangent_lemma(t, cx, cy)) {
+                    if (taken.insert(l).second) out.push_back(l);
+                }
+            }
+        }
+    }
+    return out;
 }
 
 bool NraRefiner::try_find_model(unsigned long k)

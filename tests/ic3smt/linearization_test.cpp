@@ -203,6 +203,55 @@ std::string tank_sys(const std::string &name, const char *prop, const char *cloc
     return out;
 }
 
+// The tangent lemmas a liveness run holds from the start, at the constants
+// the factors of state products are compared with: valid, and a square
+// compared with c is put past c wherever its factor passes the root of c
+// (at the root itself when it is rational, else at the rationals over c's
+// denominator next to it), on both sides of 0.
+TEST_F(LinearizationTest, StateBoundTangentsPassTheRoot)
+{
+    struct Row {
+        const char *name, *bound, *root;  // |x| > root puts x * x above bound
+    } rows[] = {
+        {"perfect square", "100.0", "10.0"},
+        {"irrational root", "50.0", "8.0"},
+        {"fraction", "(/ 2.0 9.0)", "(/ 5.0 9.0)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string x = std::string("sb") + static_cast<char>('a' + (&row - rows));
+        std::string vmt = "(declare-fun " + x + " () Real)\n(declare-fun " + x + ".n () Real)\n";
+        vmt += "(declare-fun " + x + "d () Real)\n";
+        vmt += "(define-fun .x () Real (! " + x + " :next " + x + ".n))\n";
+        vmt += "(define-fun .i () Bool (! (= " + x + " 0.0) :init true))\n";
+        vmt += "(define-fun .t () Bool (! (= " + x + ".n (+ " + x + " " + x + "d)) :trans true))\n";
+        vmt += "(define-fun .p () Bool (! (<= (* " + x + " " + x + ") " + row.bound + ") :invar-property 0))\n";
+        load(vmt);
+        ModelManager m(tm);
+        m.init(env->transition_system());
+        LinearizationAbstractor abs(&opts, &m);
+        abs.init(m.properties()[0].formula);
+        ModelManager am(tm);
+        am.init(*abs.abstract_system());
+        LinearizationRefiner ref(&abs, &am, &opts);
+        ref.init();
+        const std::vector<const Term_ *> lemmas = ref.state_bound_lemmas();
+        ASSERT_FALSE(lemmas.empty());
+        const Term_ *v = var(x, tm->real_type);
+        for (const Term_ *l : lemmas) EXPECT_TRUE(valid(l, {v})) << l->to_str();
+        const Term_ *sq = abs.abstract(tm->make_times(v, v)), *root = parse(row.root);
+        for (const Term_ *past : {tm->make_not(tm->make_leq(v, root)),
+                                  tm->make_not(tm->make_leq(tm->make_times(tm->make_number(-1), root), v))}) {
+            solver.push_backtrack_point();
+            for (const Term_ *l : lemmas) solver.assert_formula(l);
+            solver.assert_formula(past);
+            solver.assert_formula(tm->make_leq(sq, parse(row.bound)));
+            EXPECT_EQ(solver.check(), 0) << past->to_str();
+            solver.pop_backtrack_point();
+        }
+    }
+}
+
 TEST_F(LinearizationTest, EngineKnownAnswers)
 {
     struct Row {
