@@ -1500,7 +1500,7 @@ bool IC3Smt::invariant(Witness &clauses)
 {
     if (impl_->last != l_True) return false;
     clauses.clear();
-    impl_->core.get_final_invariant(clauses);
+    if (!impl_->live || !impl_->live->invariant(clauses)) impl_->core.get_final_invariant(clauses);
     // For a liveness property the invariant implies the final safety
     // question (for k-liveness: the counter bound), stated as one clause.
     if (impl_->live) clauses.push_back({term_to_lit(impl_->tm, impl_->state.prop)});

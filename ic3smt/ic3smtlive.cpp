@@ -46,6 +46,9 @@ void IC3SmtLiveHandler::init(int prop_idx)
         opts_->bmc.use_kliveness = saved;
     }
     kzeno_first_ = true;
+    time_bound_tried_ = false;
+    time_bound_proved_ = false;
+    time_bound_clauses_.clear();
     kzeno_count_ = 0;
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
@@ -145,6 +148,7 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
         if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
             throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
         }
+        if (prove_time_bound()) return l_True;
         (*this)();
         return l_True;
     }
