@@ -22,8 +22,11 @@
 #include "ic3smt/ic3smt.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/transitionsystem.h"
+#include "ic3smt/unroller.h"
 #include "ic3smt/witnesschecker.h"
+#include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
 
 namespace trux::ic3 {
 
@@ -72,7 +75,8 @@ const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
 } // namespace
 
 // A bound on the counter K of the k-zeno monitor from a bound on time.
-// Let T be the time, T0 its initial value (a frozen copy), C the saved
+// Let T be the time, T0 its initial value (the same in every initial
+// state, or nothing is tried), C the saved
 // time of the last counted step and B the bound (b > 0 its value), s the
 // signal (the property false). A counted step needs s and T > C + B, and
 // saves C := T' >= T. If every state with s has T - T0 <= M, the counted
@@ -104,15 +108,16 @@ bool IC3SmtLiveHandler::prove_time_bound()
     QNumber M = t_last - t_first;
     if (M < b) M = b;
 
-    // The frozen copy of the initial time joins the model (and the
-    // engine), so that the invariant found speaks of the model's variables.
-    const Term_ *T0 = model_->new_state_var(T->symbol->get_output_type(), ".{kz-T0}" + std::to_string(d.counter->id));
-    const Term_ *t0_init = tm->make_equal(T0, T);
-    const Term_ *t0_trans = tm->make_equal(getnext(T0), T0);
-    model_->add_init_constraint(t0_init);
-    model_->add_trans_constraint(t0_trans);
-    host_->add_init_formula(t0_init);
-    host_->add_trans_formula(t0_trans);
+    // The initial time must be the same in every initial state.
+    const Term_ *T0 = tm->make_number(t_first);
+    {
+        Configuration config;
+        Environment env(&config, tm, false);
+        Unroller u(model_);
+        env.assert_formula(u.at_time(model_->init(), 0));
+        env.assert_formula(u.at_time(tm->make_not(tm->make_equal(T, T0)), 0));
+        if (env.check() != 0) return false;
+    }
 
     const Term_ *signal = tm->make_not(model_->properties().at(prop_idx_).formula);
     const Term_ *K = d.counter, *C = d.time_copy, *B = d.bound;
