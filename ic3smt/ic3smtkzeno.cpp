@@ -27,6 +27,7 @@
 #include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
 
 namespace trux::ic3 {
 
@@ -61,11 +62,23 @@ bool value_in(TermManager *tm, const Term_ *t, const Cube &step, QNumber *out)
 }
 
 // The k-liveness step at which the time-bound proof is tried (earlier
-// steps are cheap), how many time limits it tries, and the frames each
-// of its searches may open.
+// steps are cheap), how many time limits it tries, the frames each of its
+// searches may open and the processor time all of them may take.
 constexpr int kTimeBoundMinK = 4;
 constexpr int kTimeBoundRounds = 24;
 constexpr int kTimeBoundFrames = 40;
+constexpr double kTimeBoundSeconds = 4.0;
+
+// Stops a search at the end of a frame once the time is up.
+class Deadline : public Prover::SearchBoundCallback {
+public:
+    explicit Deadline(double end) : end_(end) {}
+    bool operator()(int) const override { return get_cpu_time_sec() < end_; }
+    bool passed() const { return get_cpu_time_sec() >= end_; }
+
+private:
+    double end_;
+};
 
 const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
 {
@@ -122,7 +135,8 @@ bool IC3SmtLiveHandler::prove_time_bound()
     const Term_ *signal = tm->make_not(model_->properties().at(prop_idx_).formula);
     const Term_ *K = d.counter, *C = d.time_copy, *B = d.bound;
     const Term_ *elapsed = minus(tm, T, T0);
-    for (int round = 0; round < kTimeBoundRounds; ++round) {
+    const Deadline deadline(get_cpu_time_sec() + kTimeBoundSeconds);
+    for (int round = 0; round < kTimeBoundRounds && !deadline.passed(); ++round) {
         const QNumber kstar = (M / b).floor() + QNumber(2);
         const Term_ *bn = tm->make_number(b);
         const Term_ *counted = tm->make_and(
@@ -147,6 +161,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
         try {
             sub.init(ts);
             IC3Smt prover(&sub, &opts);
+            prover.set_search_bound_callback(&deadline);
             r = prover.prove(0);
             if (r == l_True && !prover.invariant(w)) r = l_Undef;
             if (r == l_False && prover.counterexample(w) == -2) r = l_Undef;
