@@ -29,6 +29,8 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/rusage.h"
 
+#include <algorithm>
+
 namespace trux::ic3 {
 
 namespace {
@@ -62,12 +64,15 @@ bool value_in(TermManager *tm, const Term_ *t, const Cube &step, QNumber *out)
 }
 
 // The k-liveness step at which the time-bound proof is tried (earlier
-// steps are cheap), how many time limits it tries, the frames each of its
-// searches may open and the processor time all of them may take.
+// steps are cheap), how many time limits it tries and the factor between
+// them (the proof costs about the same for any limit above the true one),
+// the frames each of its searches may open, and the processor time all of
+// them may take: as much as the steps before it, and at least a second.
 constexpr int kTimeBoundMinK = 4;
-constexpr int kTimeBoundRounds = 24;
+constexpr int kTimeBoundRounds = 3;
+constexpr long kTimeBoundGrowth = 1024;
 constexpr int kTimeBoundFrames = 40;
-constexpr double kTimeBoundSeconds = 4.0;
+constexpr double kTimeBoundMinSeconds = 1.0;
 
 // Stops a search at the end of a frame once the time is up.
 class Deadline : public Prover::SearchBoundCallback {
@@ -89,9 +94,8 @@ const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
 
 // A bound on the counter K of the k-zeno monitor from a bound on time.
 // Let T be the time, T0 its initial value (the same in every initial
-// state, or nothing is tried), C the saved
-// time of the last counted step and B the bound (b > 0 its value), s the
-// signal (the property false). A counted step needs s and T > C + B, and
+// state, or nothing is tried), C the saved time of the last counted step
+// and B the bound (b > 0 its value), s the signal (the property false). A counted step needs s and T > C + B, and
 // saves C := T' >= T. If every state with s has T - T0 <= M, the counted
 // steps are more than b apart in time within [T0, T0 + M], so K stays
 // below M / b + 2. The safety property
@@ -102,8 +106,8 @@ const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
 // invariant it returns is checked, and the handler ends the proof with
 // it. The other conjuncts only help that run; if the reasoning above does
 // not fit a model, the run fails and nothing changes. M starts from the
-// time of the last counterexample and doubles on counterexamples that
-// reach a state with s past T0 + M.
+// time of the last counterexample times a large factor and grows by that
+// factor on counterexamples that reach a state with s past T0 + M.
 bool IC3SmtLiveHandler::prove_time_bound()
 {
     if (time_bound_tried_ || k_ < kTimeBoundMinK) return false;
@@ -120,22 +124,26 @@ bool IC3SmtLiveHandler::prove_time_bound()
     if (!value_in(tm, T, cex.front(), &t_first) || !value_in(tm, T, cex.back(), &t_last)) return false;
     QNumber M = t_last - t_first;
     if (M < b) M = b;
+    M = M * QNumber(kTimeBoundGrowth);
 
     // The initial time must be the same in every initial state.
     const Term_ *T0 = tm->make_number(t_first);
-    {
+    try {
         Configuration config;
         Environment env(&config, tm, false);
         Unroller u(model_);
         env.assert_formula(u.at_time(model_->init(), 0));
         env.assert_formula(u.at_time(tm->make_not(tm->make_equal(T, T0)), 0));
         if (env.check() != 0) return false;
+    } catch (Exception &) {
+        return false;
     }
 
     const Term_ *signal = tm->make_not(model_->properties().at(prop_idx_).formula);
     const Term_ *K = d.counter, *C = d.time_copy, *B = d.bound;
     const Term_ *elapsed = minus(tm, T, T0);
-    const Deadline deadline(get_cpu_time_sec() + kTimeBoundSeconds);
+    const double now = get_cpu_time_sec();
+    const Deadline deadline(now + std::max(kTimeBoundMinSeconds, now - start_time_));
     for (int round = 0; round < kTimeBoundRounds && !deadline.passed(); ++round) {
         const QNumber kstar = (M / b).floor() + QNumber(2);
         const Term_ *bn = tm->make_number(b);
@@ -171,7 +179,11 @@ bool IC3SmtLiveHandler::prove_time_bound()
         if (r == l_True) {
             // The invariant must contain the initial states, be closed
             // under the transitions and imply S (hence K <= k*).
-            if (!WitnessChecker(&sub).check_safe(0, w)) return false;
+            try {
+                if (!WitnessChecker(&sub).check_safe(0, w)) return false;
+            } catch (Exception &) {
+                return false;
+            }
             time_bound_clauses_ = w;
             time_bound_clauses_.push_back({term_to_lit(tm, goal)});
             time_bound_proved_ = true;
@@ -185,8 +197,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
         if (!value_in(tm, T, w.front(), &u0) || !value_in(tm, T, w.back(), &u1)) return false;
         const QNumber seen = u1 - u0;
         if (!(M < seen)) return false;
-        M = M + M;
-        if (M < seen + b) M = seen + b;
+        M = seen * QNumber(kTimeBoundGrowth);
     }
     return false;
 }

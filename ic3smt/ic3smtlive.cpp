@@ -6,6 +6,7 @@
 #include "ic3smt/liveness.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/rusage.h"
 
 #include <algorithm>
 #include <iostream>
@@ -47,6 +48,7 @@ void IC3SmtLiveHandler::init(int prop_idx)
     }
     kzeno_first_ = true;
     time_bound_tried_ = false;
+    start_time_ = get_cpu_time_sec();
     time_bound_proved_ = false;
     time_bound_clauses_.clear();
     kzeno_count_ = 0;

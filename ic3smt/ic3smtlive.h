@@ -132,6 +132,7 @@ protected:
     // Time-bound proof of the counter: tried once, at the k-liveness step
     // kzeno_time_bound_min_k; its invariant when it succeeded.
     bool time_bound_tried_ = false;
+    double start_time_ = 0;
     bool time_bound_proved_ = false;
     Witness time_bound_clauses_;
     // Liveness to safety.
