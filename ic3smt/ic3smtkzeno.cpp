@@ -74,12 +74,15 @@ constexpr long kTimeBoundGrowth = 1024;
 constexpr int kTimeBoundFrames = 40;
 constexpr double kTimeBoundMinSeconds = 1.0;
 
-// Stops a search at the end of a frame once the time is up.
+// Stops a search at the end of a frame once the time is up (a search may
+// run on past it until its frame ends: no new one starts that would end
+// after it if it took as long as the last).
 class Deadline : public Prover::SearchBoundCallback {
 public:
     explicit Deadline(double end) : end_(end) {}
     bool operator()(int) const override { return get_cpu_time_sec() < end_; }
-    bool passed() const { return get_cpu_time_sec() >= end_; }
+    // Whether the time is up, or will be after another run of this length.
+    bool passed(double run) const { return get_cpu_time_sec() + run >= end_; }
 
 private:
     double end_;
@@ -144,7 +147,9 @@ bool IC3SmtLiveHandler::prove_time_bound()
     const Term_ *elapsed = minus(tm, T, T0);
     const double now = get_cpu_time_sec();
     const Deadline deadline(now + std::max(kTimeBoundMinSeconds, now - start_time_));
-    for (int round = 0; round < kTimeBoundRounds && !deadline.passed(); ++round) {
+    double last_round = 0;
+    for (int round = 0; round < kTimeBoundRounds && !deadline.passed(last_round); ++round) {
+        const double round_start = get_cpu_time_sec();
         const QNumber kstar = (M / b).floor() + QNumber(2);
         const Term_ *bn = tm->make_number(b);
         const Term_ *counted = tm->make_and(
@@ -198,6 +203,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
         const QNumber seen = u1 - u0;
         if (!(M < seen)) return false;
         M = seen * QNumber(kTimeBoundGrowth);
+        last_round = get_cpu_time_sec() - round_start;
     }
     return false;
 }
