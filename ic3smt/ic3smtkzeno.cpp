@@ -11,10 +11,25 @@
 // copy to B * b in the current and the next state; the bad states are
 // conjoined with g. Installing a new bound asserts the old guard false for
 // good, which retires the old bound and the old bad states together.
+//
+// With a constant bound, a proof by steps of k takes as many steps as the
+// counter may grow: "in the future x > 1000" over a clock-like x needs k
+// near 1000, each step a deeper search. prove_time_bound settles such a
+// counter in one go when the time that can pass at steps with the
+// property false is bounded (see there).
 #include "ic3smt/ic3smtlive.h"
 
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/transitionsystem.h"
+#include "ic3smt/unroller.h"
+#include "ic3smt/witnesschecker.h"
+#include "smt/api/environment.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
+
+#include <algorithm>
 
 namespace trux::ic3 {
 
@@ -48,7 +63,157 @@ bool value_in(TermManager *tm, const Term_ *t, const Cube &step, QNumber *out)
     return v && tm->is_number(v->symbol, out);
 }
 
+// The k-liveness step at which the time-bound proof is tried (earlier
+// steps are cheap), how many time limits it tries and the factor between
+// them (the proof costs about the same for any limit above the true one),
+// the frames each of its searches may open, and the processor time all of
+// them may take: as much as the steps before it, and at least a second.
+constexpr int kTimeBoundMinK = 4;
+constexpr int kTimeBoundRounds = 3;
+constexpr long kTimeBoundGrowth = 1024;
+constexpr int kTimeBoundFrames = 40;
+constexpr double kTimeBoundMinSeconds = 1.0;
+
+// Stops a search at the end of a frame once the time is up (a search may
+// run on past it until its frame ends: no new one starts that would end
+// after it if it took as long as the last).
+class Deadline : public Prover::SearchBoundCallback {
+public:
+    explicit Deadline(double end) : end_(end) {}
+    bool operator()(int) const override { return get_cpu_time_sec() < end_; }
+    // Whether the time is up, or will be after another run of this length.
+    bool passed(double run) const { return get_cpu_time_sec() + run >= end_; }
+
+private:
+    double end_;
+};
+
+const Term_ *minus(TermManager *tm, const Term_ *a, const Term_ *b)
+{
+    return tm->make_plus(a, tm->make_times(tm->make_number(-1), b));
+}
+
 } // namespace
+
+// A bound on the counter K of the k-zeno monitor from a bound on time.
+// Let T be the time, T0 its initial value (the same in every initial
+// state, or nothing is tried), C the saved time of the last counted step
+// and B the bound (b > 0 its value), s the signal (the property false). A counted step needs s and T > C + B, and
+// saves C := T' >= T. If every state with s has T - T0 <= M, the counted
+// steps are more than b apart in time within [T0, T0 + M], so K stays
+// below M / b + 2. The safety property
+//   K <= k*  and  (s -> T - T0 <= M)  and
+//   (K = 0  or  (C <= T  and  B >= b  and  b * K <= C - T0 + 2b))
+// with k* = floor(M / b) + 2 is inductive relative to simple facts of
+// such models, and it implies K <= k*: a separate IC3 run proves it, the
+// invariant it returns is checked, and the handler ends the proof with
+// it. The other conjuncts only help that run; if the reasoning above does
+// not fit a model, the run fails and nothing changes. M starts from the
+// time of the last counterexample times a large factor and grows by that
+// factor on counterexamples that reach a state with s past T0 + M.
+bool IC3SmtLiveHandler::prove_time_bound()
+{
+    if (time_bound_tried_ || k_ < kTimeBoundMinK) return false;
+    time_bound_tried_ = true;
+    TermManager *tm = model_->term_manager();
+    const Term_ *T = model_->kzeno_time_var();
+    const ModelManager::KLiveData &d = klive_data_;
+    if (!T || !d.save_var || !d.counter || !d.time_copy || !d.bound || d.bound_copy) return false;
+    Witness cex;
+    if (host_->concrete_counterexample(cex) == -2 || cex.empty()) return false;
+    QNumber b, t_first(0), t_last(0);
+    if (!tm->is_number(d.bound->symbol, &b) && !value_in(tm, d.bound, cex.back(), &b)) return false;
+    if (!(QNumber(0) < b)) return false;
+    if (!value_in(tm, T, cex.front(), &t_first) || !value_in(tm, T, cex.back(), &t_last)) return false;
+    QNumber M = t_last - t_first;
+    if (M < b) M = b;
+    M = M * QNumber(kTimeBoundGrowth);
+
+    // The initial time must be the same in every initial state.
+    const Term_ *T0 = tm->make_number(t_first);
+    try {
+        Configuration config;
+        Environment env(&config, tm, false);
+        Unroller u(model_);
+        env.assert_formula(u.at_time(model_->init(), 0));
+        env.assert_formula(u.at_time(tm->make_not(tm->make_equal(T, T0)), 0));
+        if (env.check() != 0) return false;
+    } catch (Exception &) {
+        return false;
+    }
+
+    const Term_ *signal = tm->make_not(model_->properties().at(prop_idx_).formula);
+    const Term_ *K = d.counter, *C = d.time_copy, *B = d.bound;
+    const Term_ *elapsed = minus(tm, T, T0);
+    const double now = get_cpu_time_sec();
+    const Deadline deadline(now + std::max(kTimeBoundMinSeconds, now - start_time_));
+    double last_round = 0;
+    for (int round = 0; round < kTimeBoundRounds && !deadline.passed(last_round); ++round) {
+        const double round_start = get_cpu_time_sec();
+        const QNumber kstar = (M / b).floor() + QNumber(2);
+        const Term_ *bn = tm->make_number(b);
+        const Term_ *counted = tm->make_and(
+            tm->make_and(tm->make_leq(C, T), tm->make_leq(bn, B)),
+            tm->make_leq(tm->make_times(bn, K), tm->make_plus(minus(tm, C, T0), tm->make_number(b + b))));
+        const Term_ *goal = tm->make_leq(K, tm->make_number(kstar));
+        const Term_ *S = tm->make_and(
+            tm->make_and(goal, tm->make_or(tm->make_not(signal), tm->make_leq(elapsed, tm->make_number(M)))),
+            tm->make_or(tm->make_equal(K, tm->make_number(0)), counted));
+        TransitionSystem ts(model_);
+        ts.remove_properties();
+        ts.remove_kzeno_bounds();
+        ts.kzeno_time_var = nullptr;
+        ts.add_property(S, Property::INVARIANT);
+        ModelManager sub(tm);
+        OptionsManager opts(*opts_);
+        opts.ic3core.max_frames = kTimeBoundFrames;
+        opts.ic3core.debug_check_witness = false;
+        opts.verbosity = 0;
+        lbool r = l_Undef;
+        Witness w;
+        try {
+            sub.init(ts);
+            IC3Smt prover(&sub, &opts);
+            prover.set_search_bound_callback(&deadline);
+            r = prover.prove(0);
+            if (r == l_True && !prover.invariant(w)) r = l_Undef;
+            if (r == l_False && prover.counterexample(w) == -2) r = l_Undef;
+        } catch (Exception &) {
+            return false;
+        }
+        if (r == l_True) {
+            // The invariant must contain the initial states, be closed
+            // under the transitions and imply S (hence K <= k*).
+            try {
+                if (!WitnessChecker(&sub).check_safe(0, w)) return false;
+            } catch (Exception &) {
+                return false;
+            }
+            time_bound_clauses_ = w;
+            time_bound_clauses_.push_back({term_to_lit(tm, goal)});
+            time_bound_proved_ = true;
+            int kv = 0;
+            if (kstar.get_int(&kv)) k_ = kv;
+            return true;
+        }
+        if (r != l_False || w.empty()) return false;
+        // Go on only when the time limit is what the counterexample broke.
+        QNumber u0(0), u1(0);
+        if (!value_in(tm, T, w.front(), &u0) || !value_in(tm, T, w.back(), &u1)) return false;
+        const QNumber seen = u1 - u0;
+        if (!(M < seen)) return false;
+        M = seen * QNumber(kTimeBoundGrowth);
+        last_round = get_cpu_time_sec() - round_start;
+    }
+    return false;
+}
+
+bool IC3SmtLiveHandler::invariant(Witness &clauses) const
+{
+    if (!time_bound_proved_) return false;
+    clauses = time_bound_clauses_;
+    return true;
+}
 
 const Term_ *IC3SmtLiveHandler::increment_kzeno()
 {

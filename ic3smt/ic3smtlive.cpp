@@ -6,6 +6,7 @@
 #include "ic3smt/liveness.h"
 #include "ic3smt/optionsmanager.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/rusage.h"
 
 #include <algorithm>
 #include <iostream>
@@ -46,6 +47,10 @@ void IC3SmtLiveHandler::init(int prop_idx)
         opts_->bmc.use_kliveness = saved;
     }
     kzeno_first_ = true;
+    time_bound_tried_ = false;
+    start_time_ = get_cpu_time_sec();
+    time_bound_proved_ = false;
+    time_bound_clauses_.clear();
     kzeno_count_ = 0;
     kzeno_guard_ = nullptr;
     kzeno_mult_ = QNumber(0);
@@ -145,6 +150,7 @@ lbool IC3SmtLiveHandler::judge(const std::vector<Cube> &chain)
         if (opts_->live.klive_max_k > 0 && k_ >= opts_->live.klive_max_k) {
             throw Prover::error("exceeded maximum K for K-liveness: " + std::to_string(k_), -4);
         }
+        if (prove_time_bound()) return l_True;
         (*this)();
         return l_True;
     }

@@ -92,12 +92,17 @@ public:
     virtual void add_to_trans(const std::vector<const Term_ *> &ts);
 
     int k() const { return k_; }
+    bool proved() const override { return time_bound_proved_; }
+    bool invariant(Witness &clauses) const override;
 
 protected:
     // One more step of k-liveness; returns the new bad-states formula.
     const Term_ *increment_klive();
     // The k-zeno step: may change the time bound, then a k-liveness step.
     const Term_ *increment_kzeno();
+    // Tries to bound the k-zeno counter by the time that can pass while the
+    // property is false (see ic3smtkzeno.cpp); true when proved.
+    bool prove_time_bound();
     // Replays the last counterexample; true when it lets more time pass
     // than the bound allows (x: time at its end, y: the bound's value).
     bool check_time_bound_violation(QNumber &x, QNumber &y);
@@ -124,6 +129,12 @@ protected:
     int kzeno_count_ = 0;
     const Term_ *kzeno_guard_ = nullptr;
     Witness kzeno_cex_;
+    // Time-bound proof of the counter: tried once, at the k-liveness step
+    // kzeno_time_bound_min_k; its invariant when it succeeded.
+    bool time_bound_tried_ = false;
+    double start_time_ = 0;
+    bool time_bound_proved_ = false;
+    Witness time_bound_clauses_;
     // Liveness to safety.
     std::unique_ptr<LiveRefiner> refiner_;
     std::vector<RankRel> rank_relations_;

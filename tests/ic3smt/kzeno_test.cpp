@@ -255,5 +255,57 @@ TEST_F(KZenoRunTest, VerdictsUnderEveryIncrementMode)
     }
 }
 
+// "Eventually x > N" over a time t with steps of length d and a flag q
+// that holds until x first passes N: F G !q with the k-zeno bound 1. The
+// proofs of the rows that hold bound the counter by the time that can
+// pass with q (about N / rate), in one proof rather than about N steps
+// of k; their invariants are checked. The other rows have non-Zeno runs
+// that never pass N.
+std::string eventually_vmt(const char *step, const char *n)
+{
+    return std::string("(declare-fun t () Real)(declare-fun tn () Real)(declare-fun x () Real)(declare-fun xn () Real)"
+                       "(declare-fun q () Bool)(declare-fun qn () Bool)(declare-fun u () Bool)(declare-fun d () Real)"
+                       "(define-fun s0 () Real (! t :next tn :kzeno-time-var true))"
+                       "(define-fun s1 () Real (! x :next xn))"
+                       "(define-fun s2 () Bool (! q :next qn))"
+                       "(define-fun i () Bool (! (and (= t 0.0) (= x 0.0) q) :init true))"
+                       "(define-fun tr () Bool (! (and (>= d 0.0) (= tn (+ t d)) ") +
+           step + " (= qn (and q (not (> xn " + n + "))))) :trans true))"
+                                                       "(define-fun bd () Real (! 1.0 :kzeno-bound 0))"
+                                                       "(define-fun p () Bool (! (not q) :live-property 0))";
+}
+
+TEST_F(KZenoRunTest, EventualityOfAClockWhateverItsLimit)
+{
+    struct Row {
+        const char *name, *step, *n;
+        bool holds;
+    } rows[] = {
+        {"rate 1", "(= xn (+ x d))", "1000.0", true},
+        {"rate 1/4", "(= xn (+ x (* 0.25 d)))", "1000.0", true},
+        {"rate 1 or 2", "(or (= xn (+ x d)) (= xn (+ x (* 2.0 d))))", "500.0", true},
+        {"rate may be 0", "(or (= xn (+ x d)) (= xn x))", "40.0", false},
+        {"rate 1 only while u", "(ite u (= xn (+ x d)) (= xn (- x d)))", "40.0", false},
+        {"x kept below N", "(and (<= xn 30.0) (or (= xn (+ x d)) (= xn x)))", "40.0", false},
+    };
+    for (const Row &row : rows) {
+        load(eventually_vmt(row.step, row.n).c_str());
+        env->set_option("live.mode", "2");
+        env->set_option("live.klive_use_bmc", "true");
+        env->set_option("ic3core.debug_check_witness", "true");
+        env->initialize(1);
+        bool holds = !row.holds;
+        std::string error;
+        try {
+            holds = env->prove(0);
+            env->witness();
+        } catch (Exception &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "") << row.name;
+        EXPECT_EQ(holds, row.holds) << row.name;
+    }
+}
+
 } // namespace
 } // namespace trux::ic3::testing
