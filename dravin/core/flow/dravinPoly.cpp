@@ -1,10 +1,14 @@
 #include "dravin/core/flow/dravinPoly.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "dravin/core/parser/dravinSymbols.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -283,4 +287,66 @@ node_ptr dravin_poly_be_to_expr(TarvoEnv_ptr env, node_ptr b)
     default:
       ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: Unexpected node type %d\n", __FILE__, __LINE__, __func__, k);
   }
+}
+
+namespace {
+
+// The parser builds fresh nodes; the polynomial code compares shared ones.
+node_ptr shared_copy(const Ctx& c, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  switch (node_get_type(e)) {
+    case ATOM: case NUMBER: case NUMBER_REAL: case NUMBER_FRAC: case NUMBER_EXP:
+      return c.find(node_get_type(e), car(e), cdr(e));
+    default: return c.find(node_get_type(e), shared_copy(c, car(e)), shared_copy(c, cdr(e)));
+  }
+}
+
+node_ptr parsed_expr(const Ctx& c, const char* text)
+{
+  node_ptr tree = nullptr;
+  if (Parser_ReadSimpExprFromString(c.env, text, &tree) != 0 || tree == nullptr || node_get_type(tree) != SIMPWFF) {
+    ErrorMgr_internal_error(ErrorMgr_of(c.env), "cannot parse the polynomial \"%s\"\n", text);
+  }
+  node_ptr e = car(tree);
+  if (node_get_type(e) == CONTEXT) e = cdr(e);
+  return shared_copy(c, e);
+}
+
+void show(const Ctx& c, const char* label, node_ptr e)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(c.env, ENV_WFF_PRINTER);
+  char* s = sprint_node(printer, e);
+  StreamMgr_print_output(StreamMgr_of(c.env), "%s: %s\n", label, s);
+  free(s);
+}
+
+void self_check_one(const Ctx& c, node_ptr e, node_ptr t, node_ptr c0)
+{
+  // Normal forms are shown converted back: their monomial nodes have no
+  // printed form of their own.
+  show(c, "expression", e);
+  node_ptr p = dravin_poly_normalize(c.env, e, t);
+  show(c, "normalized", dravin_poly_to_expr(c.env, p));
+  show(c, "derivative", dravin_poly_to_expr(c.env, dravin_poly_derive(c.env, p)));
+  node_ptr i = dravin_poly_integrate(c.env, p, c0);
+  // The integral is the antiderivative plus the constant, itself no polynomial in t.
+  node_ptr anti = node_get_type(i) == PLUS && cdr(i) == c0 ? car(i) : i;
+  show(c, "integral", c.find(PLUS, dravin_poly_to_expr(c.env, anti), c0));
+  node_ptr enc = dravin_poly_invariant_encoding(c.env, p, GE, true);
+  show(c, "encoding of >= 0", dravin_poly_be_to_expr(c.env, enc));
+}
+
+}  // namespace
+
+void dravin_poly_unit_test(TarvoEnv_ptr env)
+{
+  Ctx c(env);
+  node_ptr x = parsed_expr(c, "x");
+  node_ptr x0 = parsed_expr(c, "x0");
+  node_ptr poly = parsed_expr(c, "x*x*x + 2 * x + (a * a) * (x * b)");
+  StreamMgr_print_output(StreamMgr_of(env), "TEST 1\n");
+  self_check_one(c, x, x, x0);
+  StreamMgr_print_output(StreamMgr_of(env), "TEST 2\n");
+  self_check_one(c, poly, x, x0);
 }

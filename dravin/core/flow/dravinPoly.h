@@ -32,3 +32,7 @@ node_ptr dravin_poly_build_lemmas(TarvoEnv_ptr env, node_ptr p);
 // and that every derivative keeps one sign between the two ends.
 node_ptr dravin_poly_invariant_encoding(TarvoEnv_ptr env, node_ptr p, int relation, bool lemmas);
 node_ptr dravin_poly_invariant_linear_encoding(TarvoEnv_ptr env, node_ptr p, int relation, bool lemmas);
+// Self-check no command calls: normalises, derives, integrates (constant
+// x0), converts back and encodes "x" and "x*x*x + 2 * x + (a * a) * (x * b)"
+// in x, printing each result on the output stream under "TEST 1" and "TEST 2".
+void dravin_poly_unit_test(TarvoEnv_ptr env);

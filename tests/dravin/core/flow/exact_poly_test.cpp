@@ -262,3 +262,33 @@ TEST(DravinExact, DenominatorsAndTimeStamps)
 }
 
 }  // namespace
+
+namespace {
+
+// The self-check prints both runs: the cubic's normal form, derivative and
+// integral read back as expressions, and its encoding states P >= 0 at the
+// end of the step.
+TEST(DravinPoly, SelfCheckPrintsBothRuns)
+{
+  FlowEnv e;
+  e.take_out();
+  dravin_poly_unit_test(e.env);
+  const std::string out = e.take_out();
+  const size_t t1 = out.find("TEST 1\n"), t2 = out.find("TEST 2\n");
+  ASSERT_NE(t1, std::string::npos) << out;
+  ASSERT_NE(t2, std::string::npos) << out;
+  ASSERT_LT(t1, t2);
+  const std::string first = out.substr(t1, t2 - t1), second = out.substr(t2);
+  EXPECT_NE(first.find("derivative: 1\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("integral: (1 / 2) * (x * x) + x0\n"), std::string::npos) << first;
+  EXPECT_NE(second.find("normalized: ((x * x) * x + 2 * x) + ((a * a) * b) * x\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("derivative: (3 * (x * x) + 2) + (a * a) * b\n"), std::string::npos) << second;
+  EXPECT_NE(second.find("integral: (((1 / 4) * (((x * x) * x) * x) + (2 / 2) * (x * x)) + (((a * a) * b) / 2) * (x * x)) + x0\n"),
+            std::string::npos)
+      << second;
+  EXPECT_NE(second.find("encoding of >= 0: (((0 >= 0 & ((x * x) * x + 2 * x) + ((a * a) * b) * x >= 0)"), std::string::npos)
+      << second;
+  EXPECT_EQ(e.take_err(), "");
+}
+
+}  // namespace
