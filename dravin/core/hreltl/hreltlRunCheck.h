@@ -6,9 +6,16 @@
 // lengths, same discrete values) and accepts it only when every predicate
 // that reads such a variable keeps, at every point and over every open
 // interval of the run, the truth value the lasso gave it, and when the loop
-// closes exactly. Values are exact exponential polynomials: equality is
-// decided exactly, signs by guaranteed bounds; whatever is not settled
-// refutes the run (no verdict is the answer then, never a wrong one).
+// closes exactly or repeats with flows that move on (a decay never reset):
+// the r-th repetition then has x - c scaled by e^(a L r), and every
+// predicate must keep its truth over all repetitions. A stretch over which
+// one flow moves through traced values while nothing else a predicate
+// reads moves may be re-timed: its step lengths become those at which the
+// exact flow takes these values (logarithms, so that a level is reached at
+// its irrational time), shown rounded. Values are exact exponential
+// polynomials: equality is decided exactly, signs by guaranteed bounds;
+// whatever is not settled refutes the run (no verdict is the answer then,
+// never a wrong one).
 #pragma once
 
 #include <gmpxx.h>
@@ -50,7 +57,8 @@ struct HreltlRunCheck {
 // True when the lasso `trace` of the discretised module (symbols of `st`)
 // is confirmed as a run of the problem; its values of the flows' variables
 // are then replaced by the exact ones (rational where they are, rounded to
-// six decimals where the exact solution makes them irrational).
-// `rounded` tells whether some value was rounded.
+// six decimals where the exact solution makes them irrational; re-timed
+// step lengths and the running time likewise). `rounded` tells whether
+// some value was rounded.
 bool HreltlRunCheck_confirm(const HreltlRunCheck& check, TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace,
                             bool* rounded);

@@ -238,6 +238,64 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   DravinReqan_destroy(b);
 }
 
+// Flows never reset have no run that comes back: a witness repeats its loop
+// with the flow moving on (every predicate keeping its truth over every
+// repetition), and a level is reached at an irrational time (x = e^-s is
+// 1/2 at s = ln 2), which the witness reaches by the step lengths at which
+// the flow takes its traced values. Never a witness where none exists.
+TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
+  ReqEnv e;
+  e.set_bound(12);
+  const char* decls = "x : continuous; k : continuous;";
+  const char* decay = "x = 1 & G der(x) = -x & G (STEP -> next(x) = x)";
+  const char* growth = "x = 1 & G der(x) = x & G (STEP -> next(x) = x)";
+  // (with a clock, a level's irrational time shows in the clock's value,
+  // which the replay does not represent: no witness is found then)
+  const char* clocked = "x = 1 & k = 0 & G der(x) = -x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+  const char* clocked_growth = "x = 1 & k = 0 & G der(x) = x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+  enum Expect { kNone, kExists, kFound };
+  struct Q {
+    const char* flow;
+    const char* formula;
+    Expect witness;  // none exists; one exists (it may not be found); one is found
+  } qs[] = {
+      {decay, "F x < 0.5", kFound},
+      // (the runs found stand at x = 1/2 over an interval)
+      {decay, "F x = 0.5", kExists},
+      {decay, "G x > 0", kFound},
+      {decay, "F x <= 0", kNone},
+      {decay, "F (x < 0.5 & F x > 0.6)", kNone},
+      // a loop standing at x = 0.2 moves on below 0.1 in its repetitions
+      {decay, "G F x > 0.1", kNone},
+      {decay, "F G x >= 0.1", kNone},
+      // x reaches 1/2 at k = ln 2 = 0.6931...
+      {clocked, "F (x = 0.5 & k < 0.69)", kNone},
+      {clocked, "F (x <= 0.5 & k < 0.69)", kNone},
+      {growth, "F x > 2", kFound},
+      {growth, "G F x < 3", kNone},
+      {clocked_growth, "F (x >= 2 & k < 0.69)", kNone},
+  };
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(std::string(q.flow) + " & " + q.formula);
+    node_ptr f = e.formula(decls, (std::string(q.flow) + " & " + q.formula).c_str());
+    const PropStatus direct = e.consistency(a, f, KZENO, true);
+    const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    if (q.witness == kFound) {
+      EXPECT_EQ(direct, Prop_False);
+      EXPECT_EQ(by_default, Prop_False);
+    } else if (q.witness == kExists) {
+      EXPECT_NE(direct, Prop_True);
+      EXPECT_NE(by_default, Prop_True);
+    } else {
+      EXPECT_NE(direct, Prop_False);
+      EXPECT_NE(by_default, Prop_False);
+    }
+  }
+  DravinReqan_destroy(a);
+}
+
 // The problem's own constraints are read as HRELTL formulas: an invariant
 // holds over whole intervals (x cannot pass from above 1 to below 0 while
 // time elapses), a transition constraint at every point (above 5, x must
