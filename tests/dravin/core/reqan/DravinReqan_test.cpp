@@ -258,8 +258,9 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
     const char* flow;
     const char* formula;
     Expect witness;  // none exists; one exists (it may not be found); one is found
+    bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
   } qs[] = {
-      {decay, "F x < 0.5", kFound},
+      {decay, "F x < 0.5", kFound, true},
       // (the runs found stand at x = 1/2 over an interval)
       {decay, "F x = 0.5", kExists},
       {decay, "G x > 0", kFound},
@@ -271,7 +272,7 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
       // x reaches 1/2 at k = ln 2 = 0.6931...
       {clocked, "F (x = 0.5 & k < 0.69)", kNone},
       {clocked, "F (x <= 0.5 & k < 0.69)", kNone},
-      {growth, "F x > 2", kFound},
+      {growth, "F x > 2", kFound, true},
       {growth, "G F x < 3", kNone},
       {clocked_growth, "F (x >= 2 & k < 0.69)", kNone},
   };
@@ -282,15 +283,21 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
     node_ptr f = e.formula(decls, (std::string(q.flow) + " & " + q.formula).c_str());
     const PropStatus direct = e.consistency(a, f, KZENO, true);
     const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    // Bounded search on the default route: the chain's runs are asked
+    // again on the direct discretisation, whose runs are replayed.
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
+    EXPECT_NE(bounded, Prop_True);
     if (q.witness == kFound) {
       EXPECT_EQ(direct, Prop_False);
       EXPECT_EQ(by_default, Prop_False);
+      if (q.bounded) EXPECT_EQ(bounded, Prop_False);
     } else if (q.witness == kExists) {
       EXPECT_NE(direct, Prop_True);
       EXPECT_NE(by_default, Prop_True);
     } else {
       EXPECT_NE(direct, Prop_False);
       EXPECT_NE(by_default, Prop_False);
+      EXPECT_NE(bounded, Prop_False);
     }
   }
   DravinReqan_destroy(a);
