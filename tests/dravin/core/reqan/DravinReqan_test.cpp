@@ -4,6 +4,7 @@
 // formula (the satisfiability check's route) is the second opinion. Known
 // answers, witnesses read back over the problem's names, and random
 // requirement sets on which both routes must agree.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -523,6 +524,93 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
     printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
            verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
   DravinReqan_destroy(a);
+}
+
+// Random linear flows der(x) = a x + b from x0, never reset, against one
+// level: the run's values go monotonically from x0 towards the fixed point
+// c = -b/a (a < 0, never reaching it) or away from it for ever (a > 0), so
+// whether F, G, G F or F G of x op level holds follows from the values at
+// x0, near the level and at the far end. A witness (consistent) must be a
+// run that exists, a proof (inconsistent) must leave none.
+struct FlowDraw {
+  mpq_class a, b, x0, level;
+  int op;    // 0 <, 1 <=, 2 =, 3 >=, 4 >
+  int kind;  // 0 F, 1 G, 2 G F, 3 F G
+};
+
+bool flow_level_holds(int op, const mpq_class& x, const mpq_class& level) {
+  switch (op) {
+    case 0: return x < level;
+    case 1: return x <= level;
+    case 2: return x == level;
+    case 3: return x >= level;
+    default: return x > level;
+  }
+}
+
+bool flow_formula_holds(const FlowDraw& d) {
+  const mpq_class c = -d.b / d.a;
+  auto p = [&](const mpq_class& x) { return flow_level_holds(d.op, x, d.level); };
+  if (d.x0 == c) return p(d.x0);
+  const int dir = sgn(d.a) < 0 ? sgn(c - d.x0) : sgn(d.x0 - c);
+  const mpq_class eps(1, 1000000);
+  // the values come close to the far end: just before c, or far away
+  const mpq_class far = sgn(d.a) < 0 ? mpq_class(c - dir * eps) : mpq_class(d.x0 + dir * 1000000);
+  auto reached = [&](const mpq_class& x) {
+    if (dir > 0) return x >= d.x0 && (sgn(d.a) > 0 || x < c);
+    return x <= d.x0 && (sgn(d.a) > 0 || x > c);
+  };
+  switch (d.kind) {
+    case 0: {
+      for (const mpq_class& x : {d.x0, far, d.level, mpq_class(d.level - eps), mpq_class(d.level + eps)}) {
+        if (reached(x) && p(x)) return true;
+      }
+      return false;
+    }
+    case 1: return d.op != 2 && p(d.x0) && p(far);
+    default: return d.op != 2 && p(far);
+  }
+}
+
+std::string decimal(const mpq_class& q) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%g", q.get_d());
+  return buf;
+}
+
+TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
+  ReqEnv e;
+  e.set_bound(10);
+  const char* decls = "x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  std::mt19937 rng(seed(20261220));
+  const mpq_class as[] = {-2, -1, mpq_class(-1, 2), mpq_class(1, 2), 1};
+  const mpq_class bs[] = {-1, 0, 1};
+  const mpq_class x0s[] = {-1, 0, mpq_class(1, 2), 1, 2};
+  const mpq_class levels[] = {-1, 0, mpq_class(1, 4), mpq_class(1, 2), 1, mpq_class(3, 2), 2, 3};
+  const char* ops[] = {"<", "<=", "=", ">=", ">"};
+  const char* kinds[] = {"F", "G", "G F", "F G"};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  int witnesses = 0, proofs = 0, undecided = 0;
+  const int n = rounds(30);
+  for (int i = 0; i < n; ++i) {
+    FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
+    const std::string text = "x = " + decimal(d.x0) + " & G der(x) = " + decimal(d.a) + " * x + " + decimal(d.b) +
+                             " & G (STEP -> next(x) = x) & " + kinds[d.kind] + " (x " + ops[d.op] + " " +
+                             decimal(d.level) + ")";
+    SCOPED_TRACE(text);
+    const bool truth = flow_formula_holds(d);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    if (got == Prop_False) EXPECT_TRUE(truth);
+    if (got == Prop_True) EXPECT_FALSE(truth);
+    witnesses += got == Prop_False;
+    proofs += got == Prop_True;
+    undecided += got == Prop_Unchecked;
+  }
+  EXPECT_GT(witnesses, 0);
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  DravinReqan_destroy(an);
 }
 
 // Requirements without continuous variables nor next-time operators, taken
