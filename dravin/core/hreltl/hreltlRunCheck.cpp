@@ -673,19 +673,67 @@ struct Replay {
     return every_repetition(diff, &length);
   }
 
+  // The atoms the formula reads only outside every temporal operator
+  // (flattened): their predicates matter at the first state only.
+  std::set<node_ptr> initial_only;
+  void atoms_of(node_ptr e, bool inside, std::set<node_ptr>& outside, std::set<node_ptr>& within, int depth = 0)
+  {
+    if (e == nullptr || depth > 10000) return;
+    switch (node_get_type(e)) {
+      case ATOM: case DOT: case ARRAY: {
+        node_ptr f = flat(e);
+        if (f != nullptr) (inside ? within : outside).insert(f);
+        return;
+      }
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: return;
+      case AND: case OR: case NOT: case IMPLIES: case IFF: case XOR: case XNOR:
+        atoms_of(car(e), inside, outside, within, depth + 1);
+        atoms_of(cdr(e), inside, outside, within, depth + 1);
+        return;
+      default:
+        // A temporal operator, or anything else: read anywhere.
+        atoms_of(car(e), true, outside, within, depth + 1);
+        atoms_of(cdr(e), true, outside, within, depth + 1);
+    }
+  }
+  void find_initial_only()
+  {
+    if (check.formula == nullptr) return;
+    std::set<node_ptr> outside, within;
+    atoms_of(check.formula, false, outside, within);
+    for (node_ptr a : outside) {
+      if (within.count(a) == 0) initial_only.insert(a);
+    }
+  }
+  bool only_initially(node_ptr atom)
+  {
+    node_ptr f = atom != nullptr ? flat(atom) : nullptr;
+    return f != nullptr && initial_only.count(f) != 0;
+  }
+
   bool predicates_agree()
   {
     const int n = (int)steps.size();
-    std::vector<node_ptr> plain, next;
-    std::vector<const HreltlRunCheck::Der*> ders;
-    for (node_ptr p : check.plain) {
-      if (reads_flow(p)) plain.push_back(p);
+    std::vector<node_ptr> plain, next, later_plain, later_next;
+    std::vector<const HreltlRunCheck::Der*> ders, later_ders;
+    find_initial_only();
+    const bool atoms_known = check.plain_atoms.size() == check.plain.size() && check.next_atoms.size() == check.next.size();
+    for (size_t k = 0; k < check.plain.size(); ++k) {
+      node_ptr p = check.plain[k];
+      if (!reads_flow(p)) continue;
+      plain.push_back(p);
+      if (!atoms_known || !only_initially(check.plain_atoms[k])) later_plain.push_back(p);
     }
-    for (node_ptr p : check.next) {
-      if (reads_flow(p)) next.push_back(p);
+    for (size_t k = 0; k < check.next.size(); ++k) {
+      node_ptr p = check.next[k];
+      if (!reads_flow(p)) continue;
+      next.push_back(p);
+      if (!atoms_known || !only_initially(check.next_atoms[k])) later_next.push_back(p);
     }
     for (const auto& d : check.ders) {
-      if (reads_flow(d.relation) || reads_flow(d.discrete)) ders.push_back(&d);
+      if (!reads_flow(d.relation) && !reads_flow(d.discrete)) continue;
+      ders.push_back(&d);
+      if (!only_initially(d.atom)) later_ders.push_back(&d);
     }
     if (!set_up_drift()) return false;
     if (!drifting.empty()) {
@@ -700,31 +748,35 @@ struct Replay {
       }
     }
     for (int i = 0; i < n; ++i) {
+      // (after the first state, only the predicates the formula reads there)
+      const std::vector<node_ptr>& plain_here = i == 0 ? plain : later_plain;
+      const std::vector<node_ptr>& next_here = i == 0 ? next : later_next;
+      const std::vector<const HreltlRunCheck::Der*>& ders_here = i == 0 ? ders : later_ders;
       if (point[i]) {
-        for (node_ptr p : plain) {
+        for (node_ptr p : plain_here) {
           const int s = sign_point(p, i);
           if (s == kDravinSignUnknown || s != sign_at(p, i, true)) return false;
         }
       } else {
         // The open interval of the stretch that starts at i - 1.
         if (stretch.find(i - 1) == stretch.end()) return false;
-        for (node_ptr p : plain) {
+        for (node_ptr p : plain_here) {
           const int s = sign_along(p, i - 1);
           if (s == kDravinSignUnknown || s != sign_at(p, i, true)) return false;
         }
       }
       if (i == n - 1) continue;
       if (sgn(delta[i]) == 0) {
-        for (node_ptr p : next) {
+        for (node_ptr p : next_here) {
           const int s = sign_point(p, i);
           if (s == kDravinSignUnknown || s != sign_at(p, i, true)) return false;
         }
-        for (const auto* d : ders) {
+        for (const auto* d : ders_here) {
           const int s = sign_point(d->discrete, i);
           if (s == kDravinSignUnknown || s != sign_at(d->discrete, i, true)) return false;
         }
       } else if (point[i]) {
-        for (const auto* d : ders) {
+        for (const auto* d : ders_here) {
           std::optional<bool> h1 = bool_at(i, flat(d->atom)), h2 = bool_at(i + 1, flat(d->atom));
           if (!h1 || !h2 || *h1 != *h2) return false;
           const int s = sign_along(d->relation, i);

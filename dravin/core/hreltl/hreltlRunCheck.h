@@ -50,8 +50,13 @@ struct HreltlRunCheck {
   std::vector<node_ptr> next;   // relations with next values or inputs (read on discrete steps)
   std::vector<Der> ders;
   std::vector<std::pair<node_ptr, node_ptr>> der_values;  // (variable, free derivative value)
+  std::vector<node_ptr> plain_atoms, next_atoms;  // the atoms of `plain` and `next` in the formula
   node_ptr delta = nullptr;
   node_ptr time_point = nullptr;
+  // The discretised formula (null when unknown): a predicate whose atom it
+  // reads only outside every temporal operator matters at the first state
+  // only.
+  node_ptr formula = nullptr;
 };
 
 // True when the lasso `trace` of the discretised module (symbols of `st`)

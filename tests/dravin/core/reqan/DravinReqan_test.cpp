@@ -262,6 +262,10 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
     bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
   } qs[] = {
       {decay, "F x < 0.5", kFound, true},
+      // x = 1 only at the start: the initial constraint is read there only,
+      // the run may stand at 1 and move on in its loop
+      {decay, "G x > -1", kFound},
+      {decay, "G x <= 1", kFound},
       // (the runs found stand at x = 1/2 over an interval)
       {decay, "F x = 0.5", kExists},
       {decay, "G x > 0", kFound},
@@ -291,7 +295,9 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
     if (q.witness == kFound) {
       EXPECT_EQ(direct, Prop_False);
       EXPECT_EQ(by_default, Prop_False);
-      if (q.bounded) EXPECT_EQ(bounded, Prop_False);
+      if (q.bounded) {
+        EXPECT_EQ(bounded, Prop_False);
+      }
     } else if (q.witness == kExists) {
       EXPECT_NE(direct, Prop_True);
       EXPECT_NE(by_default, Prop_True);
@@ -602,8 +608,12 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
     SCOPED_TRACE(text);
     const bool truth = flow_formula_holds(d);
     const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
-    if (got == Prop_False) EXPECT_TRUE(truth);
-    if (got == Prop_True) EXPECT_FALSE(truth);
+    if (got == Prop_False) {
+      EXPECT_TRUE(truth);
+    }
+    if (got == Prop_True) {
+      EXPECT_FALSE(truth);
+    }
     witnesses += got == Prop_False;
     proofs += got == Prop_True;
     undecided += got == Prop_Unchecked;
