@@ -711,6 +711,195 @@ struct Replay {
     return f != nullptr && initial_only.count(f) != 0;
   }
 
+  // The formula read on the lasso with the exact truth of every predicate
+  // that reads a flow: a run whose predicates differ from the module's at
+  // places where the formula does not look is a run of the problem all
+  // the same. Future operators only (past ones would need the loop
+  // unrolled); anything not settled gives up. Positions 0 .. n - 2, the
+  // one after n - 2 being `loop`.
+  std::unordered_map<node_ptr, std::vector<int>> atom_memo;  // -1 unknown, 0, 1
+  std::unordered_map<node_ptr, std::vector<int>> formula_memo;
+
+  int relation_truth(node_ptr rel, int i, bool at_interval)
+  {
+    const int s = at_interval ? sign_along(rel, i - 1) : sign_point(rel, i);
+    if (s == kDravinSignUnknown) return -1;
+    return holds(node_get_type(rel), s) ? 1 : 0;
+  }
+
+  // The truth of a leaf of the formula at position i.
+  int leaf_truth(node_ptr e, int i, int depth = 0)
+  {
+    if (e == nullptr || depth > 64) return -1;
+    const int k = node_get_type(e);
+    if (k == TRUEEXP) return 1;
+    if (k == FALSEEXP) return 0;
+    if (k == ATOM || k == DOT || k == ARRAY) {
+      node_ptr f = flat(e);
+      if (f == nullptr) return -1;
+      for (size_t j = 0; j < check.plain.size() && j < check.plain_atoms.size(); ++j) {
+        if (flat(check.plain_atoms[j]) != f || !reads_flow(check.plain[j])) continue;
+        if (!point[i] && stretch.find(i - 1) == stretch.end()) return -1;
+        return relation_truth(check.plain[j], i, !point[i]);
+      }
+      for (size_t j = 0; j < check.next.size() && j < check.next_atoms.size(); ++j) {
+        if (flat(check.next_atoms[j]) != f || !reads_flow(check.next[j])) continue;
+        // read on discrete steps only (the formula says so)
+        if (sgn(delta[i]) != 0) break;
+        return relation_truth(check.next[j], i, false);
+      }
+      for (const auto& d : check.ders) {
+        if (flat(d.atom) != f || (!reads_flow(d.relation) && !reads_flow(d.discrete))) continue;
+        if (sgn(delta[i]) == 0) return relation_truth(d.discrete, i, false);
+        const int start = point[i] ? i : i - 1;
+        if (stretch.find(start) == stretch.end()) return -1;
+        const int s = sign_along(d.relation, start);
+        if (s == kDravinSignUnknown) return -1;
+        return holds(node_get_type(d.relation), s) ? 1 : 0;
+      }
+      if (SymbTable_is_symbol_define(st, f)) return leaf_truth(SymbTable_get_define_flatten_body(st, f), i, depth + 1);
+      const int at = SymbTable_is_symbol_input_var(st, f) ? i + 1 : i;
+      std::optional<bool> b = bool_at(at, f);
+      return b ? (*b ? 1 : 0) : -1;
+    }
+    switch (k) {
+      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: {
+        if (reads_flow(e)) return -1;
+        const int s = sign_at(e, i, true);
+        if (s == kDravinSignUnknown) return -1;
+        return holds(k, s) ? 1 : 0;
+      }
+      case NOT: {
+        const int a = leaf_truth(car(e), i, depth + 1);
+        return a < 0 ? -1 : 1 - a;
+      }
+      case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR: {
+        const int a = leaf_truth(car(e), i, depth + 1), b = leaf_truth(cdr(e), i, depth + 1);
+        if (a < 0 || b < 0) return -1;
+        return combine(k, a, b);
+      }
+      default: return -1;
+    }
+  }
+
+  static int combine(int k, int a, int b)
+  {
+    switch (k) {
+      case AND: return a & b;
+      case OR: return a | b;
+      case IMPLIES: return (1 - a) | b;
+      case IFF: case XNOR: return a == b ? 1 : 0;
+      default: return a != b ? 1 : 0;  // XOR
+    }
+  }
+
+  // The truth of `e` at every position, or false when some value is not
+  // settled or an operator is not read here.
+  bool truth_of(node_ptr e, std::vector<int>& out, int depth = 0)
+  {
+    const int m = (int)steps.size() - 1;
+    if (e == nullptr || depth > 10000) return false;
+    auto hit = formula_memo.find(e);
+    if (hit != formula_memo.end()) {
+      out = hit->second;
+      return true;
+    }
+    out.assign(m, 0);
+    const int k = node_get_type(e);
+    auto succ = [&](int i) { return i + 1 < m ? i + 1 : loop; };
+    std::vector<int> a, b;
+    switch (k) {
+      case NOT:
+        if (!truth_of(car(e), a, depth + 1)) return false;
+        for (int i = 0; i < m; ++i) out[i] = 1 - a[i];
+        break;
+      case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR:
+        // (a missing conjunct is true)
+        if (k == AND && car(e) == nullptr) {
+          a.assign(m, 1);
+        } else if (!truth_of(car(e), a, depth + 1)) {
+          return false;
+        }
+        if (k == AND && cdr(e) == nullptr) {
+          b.assign(m, 1);
+        } else if (!truth_of(cdr(e), b, depth + 1)) {
+          return false;
+        }
+        for (int i = 0; i < m; ++i) out[i] = combine(k, a[i], b[i]);
+        break;
+      case OP_NEXT:
+        if (!truth_of(car(e), a, depth + 1)) return false;
+        for (int i = 0; i < m; ++i) out[i] = a[succ(i)];
+        break;
+      case OP_FUTURE: case OP_GLOBAL: case UNTIL: case RELEASES: {
+        // a U b as the least fixed point over the lasso (b: F's operand,
+        // a: true); G and R by duality.
+        const bool dual = k == OP_GLOBAL || k == RELEASES;
+        if (k == OP_FUTURE || k == OP_GLOBAL) {
+          if (!truth_of(car(e), b, depth + 1)) return false;
+          a.assign(m, 1);
+          if (dual) {
+            for (int& v : b) v = 1 - v;
+          }
+        } else {
+          if (!truth_of(car(e), a, depth + 1) || !truth_of(cdr(e), b, depth + 1)) return false;
+          if (dual) {
+            // a R b = !(!a U !b)
+            for (int& v : a) v = 1 - v;
+            for (int& v : b) v = 1 - v;
+          }
+        }
+        std::vector<int> u(m, 0);
+        for (int round = 0; round < 2 * m + 2; ++round) {
+          bool changed = false;
+          for (int i = m - 1; i >= 0; --i) {
+            const int v = b[i] | (a[i] & u[succ(i)]);
+            if (v != u[i]) {
+              u[i] = v;
+              changed = true;
+            }
+          }
+          if (!changed) break;
+        }
+        for (int i = 0; i < m; ++i) out[i] = dual ? 1 - u[i] : u[i];
+        break;
+      }
+      default: {
+        // A leaf: a Boolean combination without temporal operators.
+        for (int i = 0; i < m; ++i) {
+          const int v = leaf_truth(e, i);
+          if (v < 0) return false;
+          out[i] = v;
+        }
+      }
+    }
+    formula_memo[e] = out;
+    return true;
+  }
+
+  bool formula_holds()
+  {
+    if (check.formula == nullptr || check.plain_atoms.size() != check.plain.size() ||
+        check.next_atoms.size() != check.next.size() || (int)steps.size() < 2) {
+      return false;
+    }
+    if (!set_up_drift()) return false;
+    if (!drifting.empty()) {
+      // (the repetitions are read from affine values)
+      for (node_ptr p : check.plain) {
+        if (reads_flow(p) && !linear_in_flows(p)) return false;
+      }
+      for (node_ptr p : check.next) {
+        if (reads_flow(p) && !linear_in_flows(p)) return false;
+      }
+      for (const auto& d : check.ders) {
+        if (!linear_in_flows(d.relation) || !linear_in_flows(d.discrete)) return false;
+      }
+    }
+    std::vector<int> v;
+    return truth_of(check.formula, v) && !v.empty() && v[0] == 1;
+  }
+
   bool predicates_agree()
   {
     const int n = (int)steps.size();
@@ -947,7 +1136,8 @@ bool HreltlRunCheck_confirm(const HreltlRunCheck& check, TarvoEnv_ptr env, SymbT
     set_up(r, check, st, &ok);
     if (!ok) return false;
     r.retiming = retiming;
-    if (!r.read_trace(check) || !r.replay() || !r.predicates_agree()) continue;
+    if (!r.read_trace(check) || !r.replay()) continue;
+    if (!r.predicates_agree() && !r.formula_holds()) continue;
     if (retiming && !r.running_times()) continue;
     r.write_back(rounded);
     return true;

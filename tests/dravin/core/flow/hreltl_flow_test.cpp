@@ -34,11 +34,11 @@ TEST(DravinHreltlFlow, ExponentialDecayAndGrowth)
       // x' = -x from 1: x(t) = e^-t, in (0, 1], never 0.
       {"G (der(x) = -x)", "F (x <= 0)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       {"G (der(x) = -x)", "F (x > 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      // Reached (x = 1/2 at t = ln 2), and x falls for ever after: the run
-      // BMC finds loops with x moving on, its steps re-timed to reach 1/2
-      // at ln 2; the k-zeno check's runs stand at 1/2 over an interval,
-      // which the flow does not: no verdict.
-      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_SAT, HRELTL_STATUS_BOUND},
+      // Reached (x = 1/2 at t = ln 2), and x falls for ever after: the runs
+      // found loop with x moving on, their steps re-timed to reach 1/2 at
+      // ln 2 (where a run stands at 1/2 over an interval, the formula does
+      // not read it there).
+      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
       // x' = 2 - x from 1: rises towards 2, never reaches it.
       {"G (der(x) = 2 - x)", "F (x >= 2)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       // (x = 2 - e^-t passes 1.9 at t = ln 10)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -119,6 +120,7 @@ struct Case {
   const char* formula;
   PropStatus kzeno;  // True: inconsistent, False: consistent
   bool long_witness = false;  // longer than the bound: undecided allowed
+  bool chain_undecided = false;  // the chain reads a flow through its abstraction: no verdict there
 };
 
 // Known answers of the satisfiability check, asked as consistency: the
@@ -148,8 +150,11 @@ const Case kCases[] = {
     {"x : continuous; y : continuous;", "G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", Prop_True},
     {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = 1)", Prop_True},
     // A run of the relational abstraction of der(x) = -x need not be a
-    // run of the flow: its witnesses give no verdict.
-    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_Unchecked},
+    // run of the flow: the chain's witnesses give no verdict; the direct
+    // route replays them (x = 1 with der(x) = -1 before a discrete step;
+    // the formula does not read der(x) = -1 on the timed steps, where the
+    // module's run may hold it and the flow does not).
+    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_False, false, true},
     {"x : continuous;", "TRUE", Prop_False},
 };
 
@@ -163,6 +168,10 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
     DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
     auto expect = [&](PropStatus got, PropStatus expected, const char* what) {
       if (c.long_witness && got == Prop_Unchecked) return;
+      if (c.chain_undecided && strstr(what, "chain") != nullptr) {
+        EXPECT_EQ(got, Prop_Unchecked) << what;
+        return;
+      }
       EXPECT_EQ(got, expected) << what;
     };
     expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
@@ -266,8 +275,10 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
       // the run may stand at 1 and move on in its loop
       {decay, "G x > -1", kFound},
       {decay, "G x <= 1", kFound},
-      // (the runs found stand at x = 1/2 over an interval)
-      {decay, "F x = 0.5", kExists},
+      // a run standing at 1 over its loop: x >= 1 differs there from the
+      // flow, where F no longer reads it
+      {decay, "F x >= 1", kFound},
+      {decay, "F x = 0.5", kFound},
       {decay, "G x > 0", kFound},
       {decay, "F x <= 0", kNone},
       {decay, "F (x < 0.5 & F x > 0.6)", kNone},
