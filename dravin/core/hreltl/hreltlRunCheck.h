@@ -12,10 +12,14 @@
 // one flow moves through traced values while nothing else a predicate
 // reads moves may be re-timed: its step lengths become those at which the
 // exact flow takes these values (logarithms, so that a level is reached at
-// its irrational time), shown rounded. Values are exact exponential
-// polynomials: equality is decided exactly, signs by guaranteed bounds;
-// whatever is not settled refutes the run (no verdict is the answer then,
-// never a wrong one).
+// its irrational time), shown rounded. Where a predicate differs from the
+// lasso, the discretised formula itself is read on the lasso with the
+// exact truth of the predicates (future operators only): the run stands
+// when the formula holds at its first state. Predicates the formula reads
+// only outside temporal operators matter at the first state only. Values
+// are exact exponential polynomials: equality is decided exactly, signs by
+// guaranteed bounds; whatever is not settled refutes the run (no verdict
+// is the answer then, never a wrong one).
 #pragma once
 
 #include <gmpxx.h>
