@@ -7,6 +7,7 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -630,6 +631,92 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
     undecided += got == Prop_Unchecked;
   }
   EXPECT_GT(witnesses, 0);
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  DravinReqan_destroy(an);
+}
+
+// The same flows with a clock k (der(k) = 1 from 0): a level compared
+// with the time, F (x op level & k op2 T) and G (k op2 T -> x op level).
+// Whether x op level holds changes at most at t* = ln((level - c) / (x0 -
+// c)) / a; sampling both sides of t*, of T, 0 and far away decides the
+// formula (draws with t* within 1e-4 of T are skipped).
+TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
+  ReqEnv e;
+  e.set_bound(10);
+  const char* decls = "x : continuous; k : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  std::mt19937 rng(seed(20261221));
+  const double as[] = {-2, -1, -0.5, 0.5, 1};
+  const double bs[] = {-1, 0, 1};
+  const double x0s[] = {-1, 0, 0.5, 1, 2};
+  const double levels[] = {-1, 0, 0.25, 0.5, 1, 1.5, 2, 3};
+  const double times[] = {0, 0.5, 1, 2};
+  const char* ops[] = {"<", "<=", "=", ">=", ">"};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto rel = [](int op, double l, double r) {
+    switch (op) {
+      case 0: return l < r;
+      case 1: return l <= r;
+      case 2: return l == r;
+      case 3: return l >= r;
+      default: return l > r;
+    }
+  };
+  int witnesses = 0, proofs = 0, undecided = 0;
+  const int n = rounds(20);
+  for (int i = 0; i < n; ++i) {
+    const double a = as[pick(5)], b = bs[pick(3)], x0 = x0s[pick(5)], level = levels[pick(8)], t_cmp = times[pick(4)];
+    const int op = pick(5), op2 = pick(5), kind = pick(2);
+    const double c = -b / a;
+    // x op level over time, exactly where it can be: at t* the value is the
+    // level itself
+    double t_star = -1;
+    if (x0 != c && (level - c) / (x0 - c) > 0) t_star = std::log((level - c) / (x0 - c)) / a;
+    if (t_star > 0 && std::fabs(t_star - t_cmp) < 1e-4) continue;
+    auto p_at = [&](double t) {
+      if (x0 == c || t == 0) return rel(op, x0, level);
+      if (t_star > 0 && t == t_star) return rel(op, level, level);
+      // off t* a moving value is not the level; the sign of x - level
+      // (that of x0 - c when c is the level)
+      if (op == 2) return false;
+      const double diff = c == level ? x0 - c : (c - level) + (x0 - c) * std::exp(a * std::min(t, 50.0));
+      return rel(op, diff, 0);
+    };
+    std::vector<double> samples = {0, t_cmp, t_cmp + 1e-6, 1e6};
+    if (t_cmp > 1e-6) samples.push_back(t_cmp - 1e-6);
+    if (t_star > 0) {
+      samples.push_back(t_star);
+      samples.push_back(t_star + 1e-6);
+      if (t_star > 1e-6) samples.push_back(t_star - 1e-6);
+    }
+    bool truth = kind == 1;
+    for (double t : samples) {
+      const bool in_k = rel(op2, t, t_cmp);
+      if (kind == 0 && in_k && p_at(t)) truth = true;
+      if (kind == 1 && in_k && !p_at(t)) truth = false;
+    }
+    char text[512];
+    snprintf(text, sizeof text,
+             "x = %g & k = 0 & G der(x) = %g * x + %g & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k) & %s",
+             x0, a, b,
+             (kind == 0 ? "F (x " + std::string(ops[op]) + " " + std::to_string(level) + " & k " + ops[op2] + " " +
+                              std::to_string(t_cmp) + ")"
+                        : "G (k " + std::string(ops[op2]) + " " + std::to_string(t_cmp) + " -> x " + ops[op] + " " +
+                              std::to_string(level) + ")")
+                 .c_str());
+    SCOPED_TRACE(text);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    if (got == Prop_False) {
+      EXPECT_TRUE(truth);
+    }
+    if (got == Prop_True) {
+      EXPECT_FALSE(truth);
+    }
+    witnesses += got == Prop_False;
+    proofs += got == Prop_True;
+    undecided += got == Prop_Unchecked;
+  }
   if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
   DravinReqan_destroy(an);
 }
