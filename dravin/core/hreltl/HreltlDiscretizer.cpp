@@ -587,6 +587,8 @@ HreltlRunCheck* HreltlDiscretizer_run_check(HreltlDiscretizer_ptr self)
   }
   c->plain = self->plain_preds;
   c->next = self->next_preds;
+  for (node_ptr p : self->plain_preds) c->plain_atoms.push_back(find_pred(self, p));
+  for (node_ptr p : self->next_preds) c->next_atoms.push_back(find_pred(self, p));
   c->der_values = self->der_values;
   c->delta = self->delta;
   c->time_point = self->time_point;

@@ -164,6 +164,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   HrcNode_replace_ltl_properties(module, Olist_create());
   HrcNode_set_symbol_table(module, nullptr);
   *formula = conj;
+  if (TarvoEnv_has_value(env, kAbstractedKey)) ((HreltlRunCheck*)TarvoEnv_get_value(env, kAbstractedKey))->formula = conj;
   return module;
 }
 

@@ -576,7 +576,7 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 // single checks that never returned, where the direct discretisation
 // decides at once.
 void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
-                  bool first_attempt, PropStatus* status, int* trace)
+                  bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
 {
   TarvoEnv_ptr env = self->env;
   const bool kzeno = engine == DRAVIN_HRELTL_WRAP_KZENO;
@@ -605,6 +605,9 @@ void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, 
   DravinKZeno_set_refine_decisions(0);
   StreamMgr_set_output_stream(StreamMgr_of(henv), out);
   DravinHreltlWrap_destroy(wrap);
+  // (the chain reads a linear flow through its abstraction: its runs give
+  // no verdict)
+  *abstracted = Hreltl_Sat_last_discretization_abstracts(henv);
   *status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
   // (a question asked without witnesses leaves none, whatever the engine kept)
   const bool witnesses = opt_counter_examples(OptsHandler_of(env));
@@ -751,11 +754,16 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     // is asked again on the direct discretisation of the question, which
     // searches witnesses in lockstep with the proof and may decide within
     // the same bound.
+    // So is a bounded search of the chain that reads a linear flow through
+    // its abstraction: the chain does not replay its runs, the direct
+    // route does.
     const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    bool abstracted = false;
     const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      ask_by_chain(self, st, fh, question, engine, retried, &status, &trace);
+      ask_by_chain(self, st, fh, question, engine, retried, &status, &trace, &abstracted);
     });
-    const bool again = asked && status == Prop_Unchecked && retried;
+    const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
+    const bool again = asked && status == Prop_Unchecked && (retried || replayed);
     if (!again) {
       Hreltl_destroy(problem);
       FlatHierarchy_destroy(fh);

@@ -1,4 +1,4 @@
-echo "exponential decay in hybrid time: 'positive' holds; the runs that break 'warm' are found on the relational abstraction of the flow: no verdict"
+echo "exponential decay in hybrid time: 'positive' holds; 'warm' fails just after s = ln 2, where t = 1/2 (a counterexample whose step lengths are those at which the flow reaches its values)"
 zelk_check_refinement -i specs/decay.jov
 reset
 echo "a rate -1/2 * t is the integer rate 0: 'warm' holds"

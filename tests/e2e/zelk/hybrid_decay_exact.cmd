@@ -1,4 +1,4 @@
-echo "a decay reset to 1 at will: 'cold' fails on a run whose loop closes at the reset; the trace has the values of the exact flow (t = e^-s after s time units); 'positive' holds"
+echo "a decay reset to 1 at will: 'cold' fails at the start (t = 1), on a run that decays for ever after (t = e^-s after s time units, shown rounded); 'positive' holds"
 zelk_check_refinement -i specs/decay_reset.jov
 reset
 echo "the decay with resets is consistent: its witnesses are runs of the exact flow"

@@ -34,16 +34,19 @@ TEST(DravinHreltlFlow, ExponentialDecayAndGrowth)
       // x' = -x from 1: x(t) = e^-t, in (0, 1], never 0.
       {"G (der(x) = -x)", "F (x <= 0)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
       {"G (der(x) = -x)", "F (x > 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      // Reached (x = 1/2 at t = ln 2), but x falls for ever after: no run
-      // loops back, and the loops of the abstraction, on which x stands
-      // still, are no runs of the flow: no verdict.
-      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
+      // Reached (x = 1/2 at t = ln 2), and x falls for ever after: the runs
+      // found loop with x moving on, their steps re-timed to reach 1/2 at
+      // ln 2 (where a run stands at 1/2 over an interval, the formula does
+      // not read it there).
+      {"G (der(x) = -x)", "F (x = 0.5)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
       // x' = 2 - x from 1: rises towards 2, never reaches it.
       {"G (der(x) = 2 - x)", "F (x >= 2)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      {"G (der(x) = 2 - x)", "F (x > 1.9)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
+      // (x = 2 - e^-t passes 1.9 at t = ln 10)
+      {"G (der(x) = 2 - x)", "F (x > 1.9)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
       // x' = x from 1: grows without bound, never falls.
       {"G (der(x) = x)", "F (x < 1)", HRELTL_STATUS_BOUND, HRELTL_STATUS_UNSAT},
-      {"G (der(x) = x)", "F (x > 100)", HRELTL_STATUS_BOUND, HRELTL_STATUS_BOUND},
+      // (x = e^t passes 100 at t = ln 100)
+      {"G (der(x) = x)", "F (x > 100)", HRELTL_STATUS_SAT, HRELTL_STATUS_SAT},
   };
   for (const Goal& g : goals) {
     const std::string text =

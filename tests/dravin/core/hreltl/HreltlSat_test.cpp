@@ -121,9 +121,9 @@ std::vector<SatCase> known_answers()
       // hold der(x) = -1 over timed steps, where the exact flow does not:
       // no verdict (the fair-path search's runs are not replayed).
       {"VAR x : continuous; CONSTRAINT G der(x) = -x & F (x = 1 & der(x) = -1)", BMC, false, B, B, D, true},
-      // A decay reset to 1: the run BMC finds is replayed on x = e^-s; the
-      // k-zeno check's run stands still on a timed step (no verdict).
-      {"VAR x : continuous; CONSTRAINT x = 1 & G der(x) = -x & G (STEP -> next(x) = 1) & F x < 1", BMC, false, S, B, D,
+      // A decay reset to 1: the runs BMC and the k-zeno check find are
+      // replayed on x = e^-s.
+      {"VAR x : continuous; CONSTRAINT x = 1 & G der(x) = -x & G (STEP -> next(x) = 1) & F x < 1", BMC, false, S, S, D,
        false},
   };
   return cases;

@@ -4,10 +4,13 @@
 // formula (the satisfiability check's route) is the second opinion. Known
 // answers, witnesses read back over the problem's names, and random
 // requirement sets on which both routes must agree.
+#include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -118,6 +121,7 @@ struct Case {
   const char* formula;
   PropStatus kzeno;  // True: inconsistent, False: consistent
   bool long_witness = false;  // longer than the bound: undecided allowed
+  bool chain_undecided = false;  // the chain reads a flow through its abstraction: no verdict there
 };
 
 // Known answers of the satisfiability check, asked as consistency: the
@@ -147,8 +151,11 @@ const Case kCases[] = {
     {"x : continuous; y : continuous;", "G der(x) = 1 & F (der(y) = 2 & der(x) + der(y) != 3)", Prop_True},
     {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = 1)", Prop_True},
     // A run of the relational abstraction of der(x) = -x need not be a
-    // run of the flow: its witnesses give no verdict.
-    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_Unchecked},
+    // run of the flow: the chain's witnesses give no verdict; the direct
+    // route replays them (x = 1 with der(x) = -1 before a discrete step;
+    // the formula does not read der(x) = -1 on the timed steps, where the
+    // module's run may hold it and the flow does not).
+    {"x : continuous;", "G der(x) = -x & F (x = 1 & der(x) = -1)", Prop_False, false, true},
     {"x : continuous;", "TRUE", Prop_False},
 };
 
@@ -162,6 +169,10 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
     DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
     auto expect = [&](PropStatus got, PropStatus expected, const char* what) {
       if (c.long_witness && got == Prop_Unchecked) return;
+      if (c.chain_undecided && strstr(what, "chain") != nullptr) {
+        EXPECT_EQ(got, Prop_Unchecked) << what;
+        return;
+      }
       EXPECT_EQ(got, expected) << what;
     };
     expect(e.consistency(a, f, KZENO, false), c.kzeno, "k-zeno, chain");
@@ -236,6 +247,79 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   node_ptr f = e.formula(with_n, (std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)").c_str());
   EXPECT_NE(e.consistency(b, f, KZENO, true), Prop_False);
   DravinReqan_destroy(b);
+}
+
+// Flows never reset have no run that comes back: a witness repeats its loop
+// with the flow moving on (every predicate keeping its truth over every
+// repetition), and a level is reached at an irrational time (x = e^-s is
+// 1/2 at s = ln 2), which the witness reaches by the step lengths at which
+// the flow takes its traced values. Never a witness where none exists.
+TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
+  ReqEnv e;
+  e.set_bound(12);
+  const char* decls = "x : continuous; k : continuous;";
+  const char* decay = "x = 1 & G der(x) = -x & G (STEP -> next(x) = x)";
+  const char* growth = "x = 1 & G der(x) = x & G (STEP -> next(x) = x)";
+  // (with a clock, a level's irrational time shows in the clock's value,
+  // which the replay does not represent: no witness is found then)
+  const char* clocked = "x = 1 & k = 0 & G der(x) = -x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+  const char* clocked_growth = "x = 1 & k = 0 & G der(x) = x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+  enum Expect { kNone, kExists, kFound };
+  struct Q {
+    const char* flow;
+    const char* formula;
+    Expect witness;  // none exists; one exists (it may not be found); one is found
+    bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
+  } qs[] = {
+      {decay, "F x < 0.5", kFound, true},
+      // x = 1 only at the start: the initial constraint is read there only,
+      // the run may stand at 1 and move on in its loop
+      {decay, "G x > -1", kFound},
+      {decay, "G x <= 1", kFound},
+      // a run standing at 1 over its loop: x >= 1 differs there from the
+      // flow, where F no longer reads it
+      {decay, "F x >= 1", kFound},
+      {decay, "F x = 0.5", kFound},
+      {decay, "G x > 0", kFound},
+      {decay, "F x <= 0", kNone},
+      {decay, "F (x < 0.5 & F x > 0.6)", kNone},
+      // a loop standing at x = 0.2 moves on below 0.1 in its repetitions
+      {decay, "G F x > 0.1", kNone},
+      {decay, "F G x >= 0.1", kNone},
+      // x reaches 1/2 at k = ln 2 = 0.6931...
+      {clocked, "F (x = 0.5 & k < 0.69)", kNone},
+      {clocked, "F (x <= 0.5 & k < 0.69)", kNone},
+      {growth, "F x > 2", kFound, true},
+      {growth, "G F x < 3", kNone},
+      {clocked_growth, "F (x >= 2 & k < 0.69)", kNone},
+  };
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(std::string(q.flow) + " & " + q.formula);
+    node_ptr f = e.formula(decls, (std::string(q.flow) + " & " + q.formula).c_str());
+    const PropStatus direct = e.consistency(a, f, KZENO, true);
+    const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    // Bounded search on the default route: the chain's runs are asked
+    // again on the direct discretisation, whose runs are replayed.
+    const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
+    EXPECT_NE(bounded, Prop_True);
+    if (q.witness == kFound) {
+      EXPECT_EQ(direct, Prop_False);
+      EXPECT_EQ(by_default, Prop_False);
+      if (q.bounded) {
+        EXPECT_EQ(bounded, Prop_False);
+      }
+    } else if (q.witness == kExists) {
+      EXPECT_NE(direct, Prop_True);
+      EXPECT_NE(by_default, Prop_True);
+    } else {
+      EXPECT_NE(direct, Prop_False);
+      EXPECT_NE(by_default, Prop_False);
+      EXPECT_NE(bounded, Prop_False);
+    }
+  }
+  DravinReqan_destroy(a);
 }
 
 // The problem's own constraints are read as HRELTL formulas: an invariant
@@ -458,6 +542,183 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
     printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
            verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
   DravinReqan_destroy(a);
+}
+
+// Random linear flows der(x) = a x + b from x0, never reset, against one
+// level: the run's values go monotonically from x0 towards the fixed point
+// c = -b/a (a < 0, never reaching it) or away from it for ever (a > 0), so
+// whether F, G, G F or F G of x op level holds follows from the values at
+// x0, near the level and at the far end. A witness (consistent) must be a
+// run that exists, a proof (inconsistent) must leave none.
+struct FlowDraw {
+  mpq_class a, b, x0, level;
+  int op;    // 0 <, 1 <=, 2 =, 3 >=, 4 >
+  int kind;  // 0 F, 1 G, 2 G F, 3 F G
+};
+
+bool flow_level_holds(int op, const mpq_class& x, const mpq_class& level) {
+  switch (op) {
+    case 0: return x < level;
+    case 1: return x <= level;
+    case 2: return x == level;
+    case 3: return x >= level;
+    default: return x > level;
+  }
+}
+
+bool flow_formula_holds(const FlowDraw& d) {
+  const mpq_class c = -d.b / d.a;
+  auto p = [&](const mpq_class& x) { return flow_level_holds(d.op, x, d.level); };
+  if (d.x0 == c) return p(d.x0);
+  const int dir = sgn(d.a) < 0 ? sgn(c - d.x0) : sgn(d.x0 - c);
+  const mpq_class eps(1, 1000000);
+  // the values come close to the far end: just before c, or far away
+  const mpq_class far = sgn(d.a) < 0 ? mpq_class(c - dir * eps) : mpq_class(d.x0 + dir * 1000000);
+  auto reached = [&](const mpq_class& x) {
+    if (dir > 0) return x >= d.x0 && (sgn(d.a) > 0 || x < c);
+    return x <= d.x0 && (sgn(d.a) > 0 || x > c);
+  };
+  switch (d.kind) {
+    case 0: {
+      for (const mpq_class& x : {d.x0, far, d.level, mpq_class(d.level - eps), mpq_class(d.level + eps)}) {
+        if (reached(x) && p(x)) return true;
+      }
+      return false;
+    }
+    case 1: return d.op != 2 && p(d.x0) && p(far);
+    default: return d.op != 2 && p(far);
+  }
+}
+
+std::string decimal(const mpq_class& q) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "%g", q.get_d());
+  return buf;
+}
+
+TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
+  ReqEnv e;
+  e.set_bound(10);
+  const char* decls = "x : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  std::mt19937 rng(seed(20261220));
+  const mpq_class as[] = {-2, -1, mpq_class(-1, 2), mpq_class(1, 2), 1};
+  const mpq_class bs[] = {-1, 0, 1};
+  const mpq_class x0s[] = {-1, 0, mpq_class(1, 2), 1, 2};
+  const mpq_class levels[] = {-1, 0, mpq_class(1, 4), mpq_class(1, 2), 1, mpq_class(3, 2), 2, 3};
+  const char* ops[] = {"<", "<=", "=", ">=", ">"};
+  const char* kinds[] = {"F", "G", "G F", "F G"};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  int witnesses = 0, proofs = 0, undecided = 0;
+  const int n = rounds(30);
+  for (int i = 0; i < n; ++i) {
+    FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
+    const std::string text = "x = " + decimal(d.x0) + " & G der(x) = " + decimal(d.a) + " * x + " + decimal(d.b) +
+                             " & G (STEP -> next(x) = x) & " + kinds[d.kind] + " (x " + ops[d.op] + " " +
+                             decimal(d.level) + ")";
+    SCOPED_TRACE(text);
+    const bool truth = flow_formula_holds(d);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    if (got == Prop_False) {
+      EXPECT_TRUE(truth);
+    }
+    if (got == Prop_True) {
+      EXPECT_FALSE(truth);
+    }
+    witnesses += got == Prop_False;
+    proofs += got == Prop_True;
+    undecided += got == Prop_Unchecked;
+  }
+  EXPECT_GT(witnesses, 0);
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  DravinReqan_destroy(an);
+}
+
+// The same flows with a clock k (der(k) = 1 from 0): a level compared
+// with the time, F (x op level & k op2 T) and G (k op2 T -> x op level).
+// Whether x op level holds changes at most at t* = ln((level - c) / (x0 -
+// c)) / a; sampling both sides of t*, of T, 0 and far away decides the
+// formula (draws with t* within 1e-4 of T are skipped).
+TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
+  ReqEnv e;
+  e.set_bound(10);
+  const char* decls = "x : continuous; k : continuous;";
+  HrcNode_ptr model = e.problem(decls);
+  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  std::mt19937 rng(seed(20261221));
+  const double as[] = {-2, -1, -0.5, 0.5, 1};
+  const double bs[] = {-1, 0, 1};
+  const double x0s[] = {-1, 0, 0.5, 1, 2};
+  const double levels[] = {-1, 0, 0.25, 0.5, 1, 1.5, 2, 3};
+  const double times[] = {0, 0.5, 1, 2};
+  const char* ops[] = {"<", "<=", "=", ">=", ">"};
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto rel = [](int op, double l, double r) {
+    switch (op) {
+      case 0: return l < r;
+      case 1: return l <= r;
+      case 2: return l == r;
+      case 3: return l >= r;
+      default: return l > r;
+    }
+  };
+  int witnesses = 0, proofs = 0, undecided = 0;
+  const int n = rounds(20);
+  for (int i = 0; i < n; ++i) {
+    const double a = as[pick(5)], b = bs[pick(3)], x0 = x0s[pick(5)], level = levels[pick(8)], t_cmp = times[pick(4)];
+    const int op = pick(5), op2 = pick(5), kind = pick(2);
+    const double c = -b / a;
+    // x op level over time, exactly where it can be: at t* the value is the
+    // level itself
+    double t_star = -1;
+    if (x0 != c && (level - c) / (x0 - c) > 0) t_star = std::log((level - c) / (x0 - c)) / a;
+    if (t_star > 0 && std::fabs(t_star - t_cmp) < 1e-4) continue;
+    auto p_at = [&](double t) {
+      if (x0 == c || t == 0) return rel(op, x0, level);
+      if (t_star > 0 && t == t_star) return rel(op, level, level);
+      // off t* a moving value is not the level; the sign of x - level
+      // (that of x0 - c when c is the level)
+      if (op == 2) return false;
+      const double diff = c == level ? x0 - c : (c - level) + (x0 - c) * std::exp(a * std::min(t, 50.0));
+      return rel(op, diff, 0);
+    };
+    std::vector<double> samples = {0, t_cmp, t_cmp + 1e-6, 1e6};
+    if (t_cmp > 1e-6) samples.push_back(t_cmp - 1e-6);
+    if (t_star > 0) {
+      samples.push_back(t_star);
+      samples.push_back(t_star + 1e-6);
+      if (t_star > 1e-6) samples.push_back(t_star - 1e-6);
+    }
+    bool truth = kind == 1;
+    for (double t : samples) {
+      const bool in_k = rel(op2, t, t_cmp);
+      if (kind == 0 && in_k && p_at(t)) truth = true;
+      if (kind == 1 && in_k && !p_at(t)) truth = false;
+    }
+    char text[512];
+    snprintf(text, sizeof text,
+             "x = %g & k = 0 & G der(x) = %g * x + %g & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k) & %s",
+             x0, a, b,
+             (kind == 0 ? "F (x " + std::string(ops[op]) + " " + std::to_string(level) + " & k " + ops[op2] + " " +
+                              std::to_string(t_cmp) + ")"
+                        : "G (k " + std::string(ops[op2]) + " " + std::to_string(t_cmp) + " -> x " + ops[op] + " " +
+                              std::to_string(level) + ")")
+                 .c_str());
+    SCOPED_TRACE(text);
+    const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
+    if (got == Prop_False) {
+      EXPECT_TRUE(truth);
+    }
+    if (got == Prop_True) {
+      EXPECT_FALSE(truth);
+    }
+    witnesses += got == Prop_False;
+    proofs += got == Prop_True;
+    undecided += got == Prop_Unchecked;
+  }
+  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  DravinReqan_destroy(an);
 }
 
 // Requirements without continuous variables nor next-time operators, taken
