@@ -17,6 +17,7 @@
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
 #include "dravin/core/parser/dravinParser.h"
 #include "dravin/core/network/DravinNetwork.h"
 #include "dravin/core/translate/DravinMcWrapper.h"
@@ -737,6 +738,17 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
       node_ptr mine = Compile_FlattenSexpExpandDefine(hst, E2E_port_node(env, henv, formula), nullptr);
       mine = expand_derivatives(env, henv, hst, mine, file);
+      // A rate that moves while time passes would be read at the start of
+      // each timed step only (as the contract checks refuse it too).
+      if (node_ptr moving = HreltlDiscretizer_find_moving_rate_in(henv, hst, mine)) {
+        StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(henv, ENV_WFF_PRINTER),
+                               "Error: contract %s of component %s reads the relation over derivatives\n%N\nwhose "
+                               "rate reads a value that changes while time passes (a continuous variable of the "
+                               "model in file %s): over a timed step such a rate has no linear reading.\n",
+                               text(env, ZelkContract_get_id(k)).c_str(), text(env, ZelkComponent_get_name(component)).c_str(),
+                               moving, file);
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
       mine = with_named_rates(henv, hst, mine);
       Prop_ptr prop = Prop_create_partial(henv, mine, Prop_Ltl);
       CheckImplementationDumper_print_checking(dumper, k, component);

@@ -555,6 +555,101 @@ HrcNode_ptr full_discretisation(Self s)
 
 }  // namespace
 
+namespace {
+
+// Whether `e`, a part of a relation over derivatives outside its
+// derivatives, reads a value that changes while time passes: a continuous
+// variable, also through the body of a define. Discrete variables keep
+// their value over a timed step (frame condition), continuous ones do not.
+bool moves_with_time(SymbTable_ptr st, node_ptr e, int depth = 0)
+{
+  if (e == nullptr || depth > 64) return false;
+  const int k = node_get_type(e);
+  if (k == HRELTL_DER || k == DRAVIN_DER) return false;
+  if (k == ATOM || k == DOT || k == ARRAY) {
+    if (SymbTable_is_symbol_define(st, e)) return moves_with_time(st, SymbTable_get_define_flatten_body(st, e), depth + 1);
+    if (SymbTable_is_symbol_var(st, e)) {
+      SymbType_ptr t = SymbTable_get_var_type(st, e);
+      return t != nullptr && SymbType_is_continuous(t);
+    }
+    if (k != ARRAY) return false;
+  }
+  if (node_is_leaf(e)) return false;
+  return moves_with_time(st, car(e), depth) || moves_with_time(st, cdr(e), depth);
+}
+
+// Whether `e` reads a next value or an input variable (a relation then
+// holds at discrete steps only, where nothing moves).
+bool at_discrete_steps_only(SymbTable_ptr st, node_ptr e, int depth = 0)
+{
+  if (e == nullptr || depth > 64) return false;
+  const int k = node_get_type(e);
+  if (k == NEXT) return true;
+  if (k == ATOM || k == DOT || k == ARRAY) {
+    if (SymbTable_is_symbol_input_var(st, e)) return true;
+    if (SymbTable_is_symbol_define(st, e)) return at_discrete_steps_only(st, SymbTable_get_define_flatten_body(st, e), depth + 1);
+    if (k != ARRAY) return false;
+  }
+  if (node_is_leaf(e)) return false;
+  return at_discrete_steps_only(st, car(e), depth) || at_discrete_steps_only(st, cdr(e), depth);
+}
+
+// The first relation over derivatives in `f` (without next values or
+// inputs) that reads a value that changes while time passes outside its
+// derivatives and is no linear flow that the relational abstraction reads.
+// Its flow translation would read that value at the start of each timed
+// step only (an Euler step): der(p) = v with der(v) = 1 keeps p still over
+// a first step from v = 0, and with the continuity of the predicates over
+// the step no exact run is left, so the checks would prove what does not
+// hold.
+node_ptr find_moving_rate(Self s, SymbTable_ptr st, node_ptr f)
+{
+  if (f == nullptr || node_is_leaf(f)) return nullptr;
+  const int k = node_get_type(f);
+  if (k == ATOM || k == DOT || k == ARRAY || k == HRELTL_DER || k == DRAVIN_DER) return nullptr;
+  if (is_relation(k) && contains_der(f)) {
+    if (at_discrete_steps_only(st, f)) return nullptr;
+    node_ptr q = fold_integer_constants(s, f);
+    DravinHreltlLinearFlow lf;
+    mpq_init(lf.a);
+    mpq_init(lf.b);
+    lf.var = nullptr;
+    node_ptr abs = dravin_flow_hreltl_abstract_der(s->env, st, q, s->delta, &lf, false);
+    mpq_clear(lf.a);
+    mpq_clear(lf.b);
+    return abs == nullptr && moves_with_time(st, q) ? f : nullptr;
+  }
+  node_ptr a = find_moving_rate(s, st, car(f));
+  return a != nullptr ? a : find_moving_rate(s, st, cdr(f));
+}
+
+}  // namespace
+
+node_ptr HreltlDiscretizer_find_moving_rate_in(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula)
+{
+  if (env == nullptr || st == nullptr) return nullptr;
+  HreltlDiscretizer_TAG s;
+  s.problem = nullptr;
+  s.env = env;
+  s.nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  s.exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  s.delta = sym_intern(env, "delta_time");
+  return find_moving_rate(&s, st, formula);
+}
+
+node_ptr HreltlDiscretizer_find_moving_rate(Hreltl_ptr problem)
+{
+  if (problem == nullptr) return nullptr;
+  SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)problem);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(problem));
+  node_ptr found = nullptr;
+  for (Oiter it = Olist_first(Hreltl_get_hreltl_properties(problem)); found == nullptr && !Oiter_is_end(it);
+       it = Oiter_next(it)) {
+    found = HreltlDiscretizer_find_moving_rate_in(env, st, car((node_ptr)Oiter_element(it)));
+  }
+  return found;
+}
+
 HreltlDiscretizer_ptr HreltlDiscretizer_create(Hreltl_ptr problem)
 {
   auto self = new HreltlDiscretizer_TAG();

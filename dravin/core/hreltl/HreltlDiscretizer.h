@@ -10,6 +10,8 @@
 typedef struct Hreltl_TAG* Hreltl_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
 typedef struct HreltlDiscretizer_TAG* HreltlDiscretizer_ptr;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
 struct node;
 typedef struct node* node_ptr;
 
@@ -31,6 +33,15 @@ bool HreltlDiscretizer_abstracts_flows(HreltlDiscretizer_ptr self);
 // runs found through the abstraction; a new record owned by the caller.
 struct HreltlRunCheck;
 HreltlRunCheck* HreltlDiscretizer_run_check(HreltlDiscretizer_ptr self);
+// The first relation over derivatives of the problem's HRELTL properties
+// that the discretisation refuses: one that reads, outside its
+// derivatives, a value that changes while time passes (a continuous
+// variable), other than a linear flow der(x) = a x + b; null when none.
+// Read over a timed step at the step's start only, such a rate would lose
+// the exact runs. The problem needs its symbol table.
+node_ptr HreltlDiscretizer_find_moving_rate(Hreltl_ptr problem);
+// The same over one flat formula whose symbols `st` declares.
+node_ptr HreltlDiscretizer_find_moving_rate_in(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr formula);
 // While the environment holds this key, linear flows are abstracted with
 // their strict movement over timed steps (see dravin_flow_hreltl_abstract_der).
 #define HRELTL_STRICT_FLOWS_KEY "ehreltlstrictflows"

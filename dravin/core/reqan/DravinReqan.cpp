@@ -729,6 +729,20 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
   Hreltl_ptr problem = problem_of(env, st, fh, question);
   HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  // Refused by the discretisation of every route: said here over the
+  // problem's own names, before any search.
+  if (node_ptr moving = HreltlDiscretizer_find_moving_rate(problem)) {
+    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                           "Error: the relation over derivatives\n%N\nreads a value that changes while time passes "
+                           "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
+                           "linear reading, and one read at the step's start only would lose the runs of the "
+                           "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
+                           "with numbers a and b.\n",
+                           moving);
+    Hreltl_destroy(problem);
+    FlatHierarchy_destroy(fh);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   const int fragment = hreltl_decide_fragment(problem);
   const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
   const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
