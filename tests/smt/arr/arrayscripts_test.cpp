@@ -287,5 +287,28 @@ TEST(ArrayScripts, ModelsWithAnIndexThatDividesByZero)
     }
 }
 
+// A function of arrays applied to a write chain whose value writes one
+// index twice: the value of the argument and the model's table key were
+// two different terms for one array, so the printed model gave the
+// application the default 0 while get-value gave it -2. Array values now
+// have one form, and both answers agree.
+TEST(ArrayScripts, FunctionsOfArraysWrittenTwiceAtOneIndex)
+{
+    const char *decls = "(set-logic QF_AUFLIA)\n(declare-fun b () (Array Int Int))\n(declare-fun i () Int)\n"
+                        "(declare-fun f ((Array Int Int)) Int)\n";
+    const std::string arg = "(store (store (store b 3 4) 4 6) 3 i)";
+    expect_model(decls, "(and (> 0 (f " + arg + ")) (= (f b) 0))");
+    // Equal arrays written in another order, or with a write of the default
+    // element, are the same value.
+    std::string s = std::string("(set-option :produce-models true)\n") + decls +
+                    "(assert (= i 0))\n(assert (= b ((as const (Array Int Int)) 0)))\n(assert (= (f " + arg +
+                    ") 5))\n(check-sat)\n(get-value ((store (store ((as const (Array Int Int)) 0) 4 6) 3 0) (f (store ((as const (Array Int Int)) 0) 4 6))))\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}),
+                  "sat\n(((store (store ((as const (Array Int Int)) 0) 4 6) 3 0) (store ((as const (Array Int Int)) 0) 4 6)) "
+                  "((f (store ((as const (Array Int Int)) 0) 4 6)) 5))\n")
+            << "mode " << m;
+}
+
 } // namespace
 } // namespace trux
