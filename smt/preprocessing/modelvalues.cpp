@@ -78,6 +78,31 @@ const Term_ *normal_array_value(TermManager *m, const Symbol *w, const std::vect
     return t;
 }
 
+// A read of an array value at a value index, abstract values included
+// (the make-time read rule leaves those open): the last write at an equal
+// index, else the constant's element. Null when an index comparison stays
+// open.
+const Term_ *read_array_value(TermManager *m, const std::vector<const Term_ *> &args)
+{
+    if (args.size() != 2 || !termsimpl::is_value(m, args[0], true) || !termsimpl::is_value(m, args[1], true)) {
+        return nullptr;
+    }
+    const Term_ *c = args[0];
+    while (m->is_array_write(c->symbol)) {
+        // Built through the term manager, so that this simplifier decides
+        // two abstract values.
+        const Term_ *e = m->make_equal(c->children[1], args[1]);
+        if (e == m->true_term) {
+            return c->children[2];
+        }
+        if (e != m->false_term) {
+            return nullptr;
+        }
+        c = c->children[0];
+    }
+    return c->children[0];
+}
+
 } // namespace
 
 const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<const Term_ *> &args)
@@ -136,6 +161,9 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
         }
         break;
     }
+    case SymbolTag::ARRAY_READ:
+        if (const Term_ *v = read_array_value(m, args)) return v;
+        break;
     case SymbolTag::ARRAY_WRITE:
         if (const Term_ *v = normal_array_value(m, s, args)) return v;
         break;

@@ -310,5 +310,29 @@ TEST(ArrayScripts, FunctionsOfArraysWrittenTwiceAtOneIndex)
             << "mode " << m;
 }
 
+// Arrays indexed by an uninterpreted sort, read at indices whose values are
+// abstract: the read was not folded at such indices and took a fresh value
+// of its own (get-value of a read disagreed with the array's value); a
+// read of an array got its value before the array had one; and while the
+// store replayed a rewrite, an array whose write chain had an index
+// without value yet became a fresh constant array (the printed model
+// broke the last formula).
+TEST(ArrayScripts, ReadsAtAbstractIndices)
+{
+    const char *decls = "(set-logic QF_AUFLIA)\n(declare-sort U 0)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                        "(declare-fun i2 () Int)\n(declare-fun u0 () U)\n(declare-fun e () U)\n(declare-fun k () U)\n"
+                        "(declare-fun d0 () (Array U Int))\n(declare-fun g (U) Int)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string("(set-option :produce-models true)\n") + decls +
+                          "(assert (> (select (store d0 u0 i0) k) i0))\n(assert (distinct k u0))\n(check-sat)\n"
+                          "(get-value ((= (select (store d0 u0 i0) k) (select d0 k))))\n",
+                      {{"theory.arr.mode", m}}),
+                  "sat\n(((= (select (store d0 u0 i0) k) (select d0 k)) true))\n")
+            << "mode " << m;
+    expect_model(decls, "(and (> 2 i0) (> (select d0 e) i0) (= i2 (+ (select (store (store (store "
+                        "((as const (Array Int Int)) 5) i2 i2) i0 i1) i2 i1) (select d0 e)) (g u0))))");
+    expect_model(decls, "(and (> (* (- 2) (g e)) i0) (> (select (store (store d0 u0 i0) k (+ (- 4) i0)) e) i0))");
+}
+
 } // namespace
 } // namespace trux
