@@ -143,6 +143,13 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                                                            manager->is_number(v->children[0]->symbol))))
                 if (const Term_ *a = theory_manager->get_approximate_value(v))
                     v = a;
+            // A read folded to the element of an array value whose class
+            // the model already set otherwise stays with its class: the
+            // model then keeps the value it had before reads were folded,
+            // rather than failing.
+            if (manager->is_array_read(g->symbol) && v != g && is_good_model_value(v) && known(g) &&
+                unmergeable_terms(g, v))
+                v = representative(g);
             if (should_tell_to_model_solver(v)) {
                 tell(v);
                 v = representative(v);
