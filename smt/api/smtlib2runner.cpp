@@ -110,6 +110,7 @@ void SmtLib2Runner::run_script(std::istream &in)
         try {
             input.depth = 0;
             answered_ = false;
+            named_term_ = nullptr;
             int r = trux_smtlib2_parser_parse(scanner, this);
             if (r == 0 && !answered_ && print_success_) {
                 out_ << "success" << std::endl;
@@ -120,6 +121,8 @@ void SmtLib2Runner::run_script(std::istream &in)
             last_result_ = -1;
         } catch (std::exception &e) {
             print_error(e.what());
+            // The let and parameter scopes the command opened close with it.
+            builder_->close_open_scopes();
             // Skip the rest of the failed command.
             try {
                 ScannerValue v;
@@ -204,7 +207,12 @@ void SmtLib2Runner::undo(const std::vector<ScopedDecl> &decls)
             }
             break;
         case ScopedDecl::NAME:
-            names_.erase(it->named);
+            for (auto n = names_.rbegin(); n != names_.rend(); ++n) {
+                if (n->first == it->named && n->second == it->name) {
+                    names_.erase(std::next(n).base());
+                    break;
+                }
+            }
             break;
         case ScopedDecl::SORT:
             hidden_sorts_.insert(it->name);
@@ -318,10 +326,23 @@ void SmtLib2Runner::pop(int n)
 void SmtLib2Runner::annotate_term(const Term_ *t, const AttributeList &attrs)
 {
     SmtLib2Parser::annotate_term(t, attrs);
+    bool first = true;
     for (const auto &a : attrs) {
-        if (a.first == ":named" && !names_.count(t)) {
-            names_[t] = a.second;
-            record(ScopedDecl::NAME, a.second, t);
+        if (a.first == ":named") {
+            bool known = false;
+            for (const auto &n : names_) {
+                known = known || (n.first == t && n.second == a.second);
+            }
+            if (!known) {
+                names_.emplace_back(t, a.second);
+                record(ScopedDecl::NAME, a.second, t);
+            }
+            // The outermost annotation comes last; its first name counts.
+            if (first) {
+                named_term_ = t;
+                named_name_ = a.second;
+                first = false;
+            }
         }
         if (a.first == ":interpolation-group") {
             itp_annotated_ = t;
@@ -347,12 +368,16 @@ void SmtLib2Runner::assert_formula(const Term_ *t)
         env_->set_interpolation_group(id);
     }
     itp_annotated_ = nullptr;
-    auto named = names_.find(t);
-    if (produce_unsat_cores_ && named != names_.end()) {
-        const Symbol *s = mgr_->make_symbol(mgr_->get_unused_symbol_name(".core." + named->second), mgr_->bool_type);
+    // Only the assertion's own annotation names it: a formula named
+    // elsewhere (a subformula, an earlier assertion) and asserted again
+    // without a name stays unnamed.
+    bool named = named_term_ == t;
+    named_term_ = nullptr;
+    if (produce_unsat_cores_ && named) {
+        const Symbol *s = mgr_->make_symbol(mgr_->get_unused_symbol_name(".core." + named_name_), mgr_->bool_type);
         const Term_ *label = mgr_->make_constant(s);
         env_->assert_formula(mgr_->make_or(mgr_->make_not(label), t));
-        core_labels_.emplace_back(label, named->second);
+        core_labels_.emplace_back(label, named_name_);
     } else {
         env_->assert_formula(t);
     }
@@ -712,9 +737,7 @@ void SmtLib2Runner::get_assignment()
     std::ostringstream s;
     s << "(";
     bool first = true;
-    std::vector<std::pair<const Term_ *, std::string>> named(names_.begin(), names_.end());
-    std::sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
-    for (const auto &n : named) {
+    for (const auto &n : names_) {
         if (n.first->symbol->get_output_type() != mgr_->bool_type) {
             continue;
         }

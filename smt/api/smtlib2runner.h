@@ -141,7 +141,13 @@ private:
     // final conflict name the core.
     std::vector<std::pair<const Term_ *, std::string>> core_labels_;
     std::vector<size_t> core_label_marks_;
-    std::unordered_map<const Term_ *, std::string> names_;
+    // Every :named term in scope with its name, in the order of naming (a
+    // term named twice is here twice), and the term that the last :named
+    // annotation of the current command labelled: an assertion is named
+    // only when its own outermost annotation names it.
+    std::vector<std::pair<const Term_ *, std::string>> names_;
+    const Term_ *named_term_ = nullptr;
+    std::string named_name_;
     // The term last annotated with :interpolation-group and its group name
     // (taken by the assertion of that term), and the environment's group of
     // each group name.

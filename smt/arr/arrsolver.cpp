@@ -1010,7 +1010,14 @@ Solver::Lemma Solver::ext_lemma(ExtLemma p)
     Lemma l;
     const Term_ *e = m->make_equal(x, y);
     l.term = e;
+    // The index is named after the equality, so that the same pair gets
+    // the same index. An equality of two array values folds to true or
+    // false, which every such pair shares: one index for all of them would
+    // have to witness every difference at once (a wrong unsat), so those
+    // pairs are named after both arrays.
     std::string name = std::string(".") + "idx" + std::to_string(e->id);
+    if (e == m->false_term || e == m->true_term)
+        name += "." + std::to_string(x->id) + "." + std::to_string(y->id);
     const Symbol *s = m->signature->get_symbol(name.c_str());
     if (!s)
         s = m->make_symbol(name, I);

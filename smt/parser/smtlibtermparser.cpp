@@ -185,6 +185,26 @@ void SmtLibTermParser::pop_let_namespace(bool params)
     }
 }
 
+void SmtLibTermParser::close_open_scopes()
+{
+    std::unordered_set<const Term_ *> free(free_fresh_vars_.begin(), free_fresh_vars_.end());
+    for (const auto &n : let_names_) {
+        if (!n.first) {
+            continue;
+        }
+        for (const auto &b : let_bindings_[n.second]) {
+            const Term_ *t = b.first;
+            if (t->symbol->name[0] == '\'' && fresh_vars_.count(t) && free.insert(t).second) {
+                free_fresh_vars_.push_back(t);
+            }
+        }
+    }
+    let_bindings_.clear();
+    let_names_.clear();
+    open_let_lists_.clear();
+    bound_vars_.clear();
+}
+
 const Term_ *SmtLibTermParser::make_fresh_variable(const Type *sort)
 {
     for (size_t i = 0; i < free_fresh_vars_.size(); ++i) {

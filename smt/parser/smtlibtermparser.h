@@ -59,6 +59,11 @@ public:
     // no meaning outside refers to the earlier binding.
     void begin_let_bindings();
     void end_let_bindings();
+    // Closes every open let and parameter scope and drops the bound
+    // variables: after a command that failed half-way, so that its bindings
+    // do not leak into the next command. The fresh variables of the closed
+    // scopes become free, each once.
+    void close_open_scopes();
     const Term_ *make_fresh_variable(const Type *sort);
     const Term_ *make_named_variable(const std::string &name, const Type *sort);
     void push_bound_variable(const std::string &name, const Term_ *var);

@@ -344,16 +344,21 @@ void ModelStore::compute_full()
     // chain still held unvalued terms would become a constant array.
     std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
     std::vector<const Term_ *> members;
-    for (const Term_ *r : reps) {
+    // The value of a class from its own terms: evaluation, or for an array
+    // a write chain of the array theory that became a value once its
+    // indices and elements had theirs. Sets *hope when the class may still
+    // get one that way later.
+    auto value_of = [&](const Term_ *r, bool *hope) {
         const Term_ *v = get_normalized(r);
-        if (!is_good_model_value(v) && is_array_type(r)) {
-            // The array theory's value of the class is a write chain that
-            // became a value only now, with its elements valued: the class
-            // takes it instead of a fresh constant array.
+        *hope = false;
+        if (is_good_model_value(v))
+            return v;
+        if (is_array_type(r)) {
             model_solver->get_congruence_class(r, members);
             for (const Term_ *m : members) {
                 if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
                     continue;
+                *hope = true;
                 std::vector<const Term_ *> args;
                 for (uint64_t k = 0; k < m->arity(); ++k)
                     args.push_back(get_normalized(m->children[k]));
@@ -364,13 +369,54 @@ void ModelStore::compute_full()
                 }
                 if (is_good_model_value(w)) {
                     add_model_constraint(make_interface_equality(manager, r, w), true);
-                    v = w;
-                    break;
+                    return w;
                 }
             }
+            return v;
         }
-        if (!is_good_model_value(v))
-            c = set_abstract_model_value(v, c, true);
+        // A read of an array (or a function of one) waits for the array's
+        // value: a fresh value now would ignore what the array holds.
+        std::vector<const Term_ *> stack{v};
+        hsh::HashSet<const Term_ *> seen;
+        while (!stack.empty() && !*hope) {
+            const Term_ *t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second)
+                continue;
+            if (is_array_type(t) && !is_good_model_value(t))
+                *hope = true;
+            for (uint64_t k = 0; k < t->arity(); ++k)
+                stack.push_back(t->children[k]);
+        }
+        return v;
+    };
+    // Rounds over the classes still without value, in the order above;
+    // a class that may get its value from others waits for the next round.
+    // When a round gives no class a value, the first waiting one takes a
+    // fresh value, so that every round makes progress.
+    std::vector<const Term_ *> pending = reps, waiting;
+    while (!pending.empty()) {
+        bool progress = false;
+        waiting.clear();
+        for (const Term_ *r : pending) {
+            bool hope = false;
+            const Term_ *v = value_of(r, &hope);
+            if (is_good_model_value(v)) {
+                progress = true;
+            } else if (hope) {
+                waiting.push_back(r);
+            } else {
+                c = set_abstract_model_value(v, c, true);
+                progress = true;
+            }
+        }
+        if (!progress) {
+            const Term_ *v = get_normalized(waiting.front());
+            if (!is_good_model_value(v))
+                c = set_abstract_model_value(v, c, true);
+            waiting.erase(waiting.begin());
+        }
+        pending.swap(waiting);
     }
 }
 

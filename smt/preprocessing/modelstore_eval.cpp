@@ -12,6 +12,7 @@
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -39,6 +40,23 @@ struct PostTerminals {
         if (tag0 || tag == SymbolTag::ITE)
             out->push_back(t);
         return DESCEND;
+    }
+};
+
+// The store's own simplifier, with make-time simplification on, for a scope.
+struct StoreSimplifier {
+    TermManager *m;
+    TermSimplifier *old;
+    bool flag;
+    StoreSimplifier(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
+    {
+        m->simplifier = s;
+        m->simplification_enabled = true;
+    }
+    ~StoreSimplifier()
+    {
+        m->simplifier = old;
+        m->simplification_enabled = flag;
     }
 };
 
@@ -125,6 +143,13 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                                                            manager->is_number(v->children[0]->symbol))))
                 if (const Term_ *a = theory_manager->get_approximate_value(v))
                     v = a;
+            // A read folded to the element of an array value whose class
+            // the model already set otherwise stays with its class: the
+            // model then keeps the value it had before reads were folded,
+            // rather than failing.
+            if (manager->is_array_read(g->symbol) && v != g && is_good_model_value(v) && known(g) &&
+                unmergeable_terms(g, v))
+                v = representative(g);
             if (should_tell_to_model_solver(v)) {
                 tell(v);
                 v = representative(v);
@@ -196,7 +221,11 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
     PostTerminals cb{manager, &terminals};
     TermVisitor<PostTerminals> walker(&cb);
     walker.visit(t, false);
-    for (const Term_ *x : terminals) {
+    auto is_array = [this](const Term_ *x) {
+        const Type *T = x->symbol->get_output_type();
+        return T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type;
+    };
+    auto free_value = [&](const Term_ *x) {
         if (known(x)) {
             const Term_ *v = get_normalized(representative(x));
             if (!is_good_model_value(v)) {
@@ -215,6 +244,56 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
                 model_values[x] = d;
             }
         }
+    };
+    // The array theory's write chain in the class of x, when it is a value
+    // under the current values of its indices and elements.
+    std::vector<const Term_ *> members;
+    auto chain_value = [&](const Term_ *x, std::vector<const Term_ *> *open) -> const Term_ * {
+        model_solver->get_congruence_class(x, members);
+        for (const Term_ *m : members) {
+            if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
+                continue;
+            std::vector<const Term_ *> args;
+            for (uint64_t k = 0; k < m->arity(); ++k)
+                args.push_back(get_normalized(m->children[k]));
+            const Term_ *w;
+            {
+                StoreSimplifier guard(manager, &simplifier);
+                w = manager->make_term(m->symbol, args);
+            }
+            if (is_good_model_value(w))
+                return w;
+            if (open) {
+                PostTerminals ocb{manager, open};
+                TermVisitor<PostTerminals> owalker(&ocb);
+                for (uint64_t k = 0; k < m->arity(); ++k)
+                    owalker.visit(m->children[k], false);
+            }
+        }
+        return nullptr;
+    };
+    // Arrays after the other terminals: an array's value is a write chain
+    // over index and element values, and a fresh constant array in place
+    // of the chain would lose what the array theory found.
+    std::stable_partition(terminals.begin(), terminals.end(), [&](const Term_ *x) { return !is_array(x); });
+    for (const Term_ *x : terminals) {
+        if (is_array(x) && known(x) && !is_good_model_value(get_normalized(representative(x)))) {
+            std::vector<const Term_ *> open;
+            const Term_ *w = chain_value(x, &open);
+            if (!w && !open.empty()) {
+                // Value the open terminals of the chains (not arrays), then
+                // try again.
+                for (const Term_ *y : open)
+                    if (!is_array(y))
+                        free_value(y);
+                w = chain_value(x, nullptr);
+            }
+            if (w) {
+                add_model_constraint(make_interface_equality(manager, x, w), true);
+                continue;
+            }
+        }
+        free_value(x);
     }
     const Term_ *v = get_normalized(known(t) ? representative(t) : t);
     if (is_good_model_value(v)) {

@@ -6,7 +6,9 @@
 #include "smt/numbers/ieeefloat.h"
 #include "smt/termsimplifications/termsimpl.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace trux {
 
@@ -29,6 +31,76 @@ bool is_zero_numeral(const TermManager *m, const Term_ *t)
 {
     QNumber v;
     return t->symbol->arity == 0 && m->is_number(t->symbol, &v) && v.is_zero();
+}
+
+// Array values in one form: each index written once (the outermost write
+// wins), no write of the default element, the writes ordered by index
+// (numerals by value, before other values, which go by id). Two values of
+// the same array are then the same term, so that the model solver, which
+// knows no extensionality, sees f(a) and f(b) as one application when a
+// and b are equal arrays. Null when the write is not one over values.
+const Term_ *normal_array_value(TermManager *m, const Symbol *w, const std::vector<const Term_ *> &args)
+{
+    if (args.size() != 3 || !termsimpl::is_value(m, args[1], true) || !termsimpl::is_value(m, args[2], true) ||
+        !termsimpl::is_value(m, args[0], true)) {
+        return nullptr;
+    }
+    std::vector<std::pair<const Term_ *, const Term_ *>> writes{{args[1], args[2]}};
+    const Term_ *base = args[0];
+    while (m->is_array_write(base->symbol)) {
+        writes.emplace_back(base->children[1], base->children[2]);
+        base = base->children[0];
+    }
+    const Term_ *dflt = base->children[0];
+    std::vector<std::pair<const Term_ *, const Term_ *>> entries;
+    hsh::HashSet<const Term_ *> seen;
+    for (const auto &e : writes) {
+        if (seen.insert(e.first).second && e.second != dflt) {
+            entries.push_back(e);
+        }
+    }
+    auto before = [m](const Term_ *a, const Term_ *b) {
+        QNumber x, y;
+        bool na = m->is_number(a->symbol, &x), nb = m->is_number(b->symbol, &y);
+        if (na != nb) {
+            return na;
+        }
+        if (na && x != y) {
+            return x < y;
+        }
+        return a->id < b->id;
+    };
+    std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) { return before(a.first, b.first); });
+    const Term_ *t = base;
+    for (const auto &e : entries) {
+        t = m->do_make_term(w, {t, e.first, e.second});
+    }
+    return t;
+}
+
+// A read of an array value at a value index, abstract values included
+// (the make-time read rule leaves those open): the last write at an equal
+// index, else the constant's element. Null when an index comparison stays
+// open.
+const Term_ *read_array_value(TermManager *m, const std::vector<const Term_ *> &args)
+{
+    if (args.size() != 2 || !termsimpl::is_value(m, args[0], true) || !termsimpl::is_value(m, args[1], true)) {
+        return nullptr;
+    }
+    const Term_ *c = args[0];
+    while (m->is_array_write(c->symbol)) {
+        // Built through the term manager, so that this simplifier decides
+        // two abstract values.
+        const Term_ *e = m->make_equal(c->children[1], args[1]);
+        if (e == m->true_term) {
+            return c->children[2];
+        }
+        if (e != m->false_term) {
+            return nullptr;
+        }
+        c = c->children[0];
+    }
+    return c->children[0];
 }
 
 } // namespace
@@ -89,6 +161,12 @@ const Term_ *ModelTermSimplifier::operator()(const Symbol *s, const std::vector<
         }
         break;
     }
+    case SymbolTag::ARRAY_READ:
+        if (const Term_ *v = read_array_value(m, args)) return v;
+        break;
+    case SymbolTag::ARRAY_WRITE:
+        if (const Term_ *v = normal_array_value(m, s, args)) return v;
+        break;
     case SymbolTag::FP_TO_SBV:
         if (tc && tc->fp.to_bv_overflow_mode == 0) return termsimpl::FpToSBvSimpl(false)(m, s, args);
         break;

@@ -602,6 +602,48 @@ TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
     EXPECT_EQ(out, "sat\n(\n  (define-fun p () Bool true)\n)\n");
 }
 
+// A command that fails inside a let or a definition's parameters closes
+// their scopes: the bindings leaked into the next commands (y below read as
+// the parameter's variable, z as the let's 1.0), and a fresh variable bound
+// twice in the failed scopes must be reused once only, else the two
+// parameters of a later definition become one variable.
+TEST(SmtLib2Runner, FailedCommandsCloseTheirScopes)
+{
+    std::string out = run("(declare-const x Real)\n(declare-const w Real)\n"
+                          "(define-fun bad ((y Real)) Bool (let ((q y)) (undeclared q)))\n(assert (> y 0.0))\n"
+                          "(assert (let ((z 1.0)) (> x (undeclared z))))\n(assert (< z 0.0))\n"
+                          "(define-fun two ((a Real) (b Real)) Bool (< a b))\n(assert (two x w))\n(check-sat)\n");
+    EXPECT_EQ(out, "(error \"unknown symbol: undeclared\")\n(error \"unknown symbol: y\")\n"
+                   "(error \"unknown symbol: undeclared\")\n(error \"unknown symbol: z\")\nsat\n");
+}
+
+// Names are kept per naming, not per term: get-assignment lists a term
+// named twice under both names (it kept the first only), and an assertion
+// is named by its own annotation only, so a named subformula asserted again
+// without a name did not enter the core under the subformula's name.
+TEST(SmtLib2Runner, NamesOfTermsNamedTwice)
+{
+    std::string decls = "(set-option :produce-models true)\n(set-option :produce-unsat-cores true)\n"
+                        "(declare-fun p () Bool)\n(declare-fun q () Bool)\n";
+    EXPECT_EQ(run(decls + "(assert (! p :named a))\n(push 1)\n(assert (! a :named b))\n(assert (or (! q :named c) a))\n"
+                          "(check-sat)\n(get-assignment)\n(pop 1)\n(check-sat)\n(get-assignment)\n"),
+              "sat\n((a true) (b true) (c " + std::string("false") + "))\nsat\n((a true))\n");
+    std::string core = run(decls + "(assert (or (! p :named sub) q))\n(assert p)\n"
+                                   "(assert (! (not p) :named np))\n(check-sat)\n(get-unsat-core)\n");
+    EXPECT_EQ(core, "unsat\n(np)\n");
+    // The same formula asserted under two names: either name may stand
+    // for it in the core, a name of no assertion never.
+    core = run(decls + "(assert (! (and q (! p :named sub)) :named a1))\n(assert (! (and q p) :named a2))\n"
+                       "(assert (! (not p) :named np))\n(check-sat)\n(get-unsat-core)\n");
+    EXPECT_EQ(core.substr(0, 6), "unsat\n") << core;
+    EXPECT_NE(core.find("np"), std::string::npos) << core;
+    EXPECT_EQ(core.find("sub"), std::string::npos) << core;
+    // A named subformula that simplifies to the whole assertion: the
+    // assertion's own name is the one in the core.
+    core = run(decls + "(assert (! (and (! (xor p p) :named inner) q) :named outer))\n(check-sat)\n(get-unsat-core)\n");
+    EXPECT_EQ(core, "unsat\n(outer)\n");
+}
+
 // Interpolation groups in scripts: an annotation switches the current group
 // (a formula asserted again later, unannotated, stays where it is), and
 // get-interpolant names its A groups. The interpolant of an integer problem

@@ -287,5 +287,117 @@ TEST(ArrayScripts, ModelsWithAnIndexThatDividesByZero)
     }
 }
 
+// A function of arrays applied to a write chain whose value writes one
+// index twice: the value of the argument and the model's table key were
+// two different terms for one array, so the printed model gave the
+// application the default 0 while get-value gave it -2. Array values now
+// have one form, and both answers agree.
+TEST(ArrayScripts, FunctionsOfArraysWrittenTwiceAtOneIndex)
+{
+    const char *decls = "(set-logic QF_AUFLIA)\n(declare-fun b () (Array Int Int))\n(declare-fun i () Int)\n"
+                        "(declare-fun f ((Array Int Int)) Int)\n";
+    const std::string arg = "(store (store (store b 3 4) 4 6) 3 i)";
+    expect_model(decls, "(and (> 0 (f " + arg + ")) (= (f b) 0))");
+    // Equal arrays written in another order, or with a write of the default
+    // element, are the same value.
+    std::string s = std::string("(set-option :produce-models true)\n") + decls +
+                    "(assert (= i 0))\n(assert (= b ((as const (Array Int Int)) 0)))\n(assert (= (f " + arg +
+                    ") 5))\n(check-sat)\n(get-value ((store (store ((as const (Array Int Int)) 0) 4 6) 3 0) (f (store ((as const (Array Int Int)) 0) 4 6))))\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}),
+                  "sat\n(((store (store ((as const (Array Int Int)) 0) 4 6) 3 0) (store ((as const (Array Int Int)) 0) 4 6)) "
+                  "((f (store ((as const (Array Int Int)) 0) 4 6)) 5))\n")
+            << "mode " << m;
+}
+
+// Arrays indexed by an uninterpreted sort, read at indices whose values are
+// abstract: the read was not folded at such indices and took a fresh value
+// of its own (get-value of a read disagreed with the array's value); a
+// read of an array got its value before the array had one; and while the
+// store replayed a rewrite, an array whose write chain had an index
+// without value yet became a fresh constant array (the printed model
+// broke the last formula).
+TEST(ArrayScripts, ReadsAtAbstractIndices)
+{
+    const char *decls = "(set-logic QF_AUFLIA)\n(declare-sort U 0)\n(declare-fun i0 () Int)\n(declare-fun i1 () Int)\n"
+                        "(declare-fun i2 () Int)\n(declare-fun u0 () U)\n(declare-fun e () U)\n(declare-fun k () U)\n"
+                        "(declare-fun d0 () (Array U Int))\n(declare-fun g (U) Int)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string("(set-option :produce-models true)\n") + decls +
+                          "(assert (> (select (store d0 u0 i0) k) i0))\n(assert (distinct k u0))\n(check-sat)\n"
+                          "(get-value ((= (select (store d0 u0 i0) k) (select d0 k))))\n",
+                      {{"theory.arr.mode", m}}),
+                  "sat\n(((= (select (store d0 u0 i0) k) (select d0 k)) true))\n")
+            << "mode " << m;
+    expect_model(decls, "(and (> 2 i0) (> (select d0 e) i0) (= i2 (+ (select (store (store (store "
+                        "((as const (Array Int Int)) 5) i2 i2) i0 i1) i2 i1) (select d0 e)) (g u0))))");
+    expect_model(decls, "(and (> (* (- 2) (g e)) i0) (> (select (store (store d0 u0 i0) k (+ (- 4) i0)) e) i0))");
+}
+
+// A read folded to the element of an array value in a class that the model
+// had already set to another value (a script found by the random campaign,
+// reduced): merging the two made the store fail with "Invalid model"; the
+// read now keeps its class's value.
+TEST(ArrayScripts, FoldedReadsInClassesWithValues)
+{
+    const std::string script = R"((declare-sort U 0)
+(define-sort Arr (X Y) (Array X Y))
+(declare-const i0 Int)
+(declare-fun i1 () Int)
+(declare-fun i2 () Int)
+(declare-fun u0 () U)
+(declare-fun u1 () U)
+(declare-fun u2 () U)
+(declare-fun b0 () (Arr Int Int))
+(declare-fun c0 () (Arr Int U))
+(declare-const d0 (Arr U Int))
+(declare-fun n1 () (Arr Int (Arr Int Int)))
+(declare-fun p0 () Bool)
+(declare-fun f (Int) U)
+(declare-fun g (U) Int)
+(declare-fun fa ((Array Int Int)) Int)
+(declare-const s0 Bool)
+(define-fun m0 ((z0 U) (z1 Int)) U u1)
+(assert (! s0 :named A1))
+(check-sat-assuming (s0))
+(get-value ((select d0 (ite s0 u1 (ite (> (+ i2 (ite p0 (- 4) i0)) i0) u2 (ite (> i0 (g u0)) u2 u0)))) (g (f i1))))
+(assert (! (=> (! s0 :named B2) p0) :named A3))
+(assert (! (> (ite s0 (select (select n1 i1) (+ i2 i1)) (ite (< i0 i0) (select b0 i1) (ite p0 i1 (ite (distinct (- 3) i2) i1 (ite (distinct ((as const (Array U Int)) (- 1)) d0 d0 d0 d0) i0 (+ (+ i1 i2) (ite s0 i0 i0))))))) i0) :named A6))
+(assert (! (=> s0 (distinct (store (store (store (store (store d0 u2 i2) u1 i1) u2 i2) (f (- 2)) (ite s0 i2 4)) u2 i0) (store (store d0 (m0 u0 5) (+ i2 (ite p0 (- 4) i0))) (ite p0 u2 (ite (distinct c0 c0) u1 (ite (= u1 u2) u0 u1))) (fa b0)) (store (store (store d0 (f i1) i0) (f i1) (ite (distinct b0 b0 (select n1 i1)) i1 i2)) (select c0 i0) (g u1)) d0 (store (store (store (store ((as const (Array U Int)) 1) u1 (- 2)) u2 i1) u0 (ite (distinct i0 (- 3) i1 i1) i1 (select d0 (ite s0 u1 (ite (> (+ i2 (ite p0 (- 4) i0)) i0) u2 (ite (> i0 (g u0)) u2 u0)))))) (f i1) (- (+ i1 i2) i0)) ((as const (Array U Int)) 3))) :named A7))
+(get-value ((g u0) (ite (= n1 n1) (ite (< i0 i0) u1 u2) (ite (<= i1 (ite p0 (- 4) i0)) (ite p0 u2 u0) (ite (> (g u1) i0) (f i2) (ite (distinct 0 i0) (select c0 i2) (ite (= n0 (store n1 i1 (store (select n1 i0) i1 i1))) (select c0 (+ i2 (- i1 i1))) u2)))))))
+(check-sat-assuming (s0 (= i0 i1)))
+(get-assignment)
+)";
+    std::string out = run(script, {});
+    EXPECT_EQ(out.find("Invalid model"), std::string::npos) << out;
+    EXPECT_NE(out.find("((A1 true) (B2 true) (A3 true) (A6 true) (A7 true))"), std::string::npos) << out;
+}
+
+// The fresh index of an extensionality lemma was named after the equality
+// of the two arrays, which folds to false for any two different array
+// values: the pairs (store K1 0 0, K1) and (store K4 -1 0, K4) below shared
+// one index, which then had to be both 0 and -1, and the solver answered
+// unsat for a satisfiable formula (also when the two were the branches of
+// a term if-then-else under a negation).
+TEST(ArrayScripts, ExtensionalityIndicesOfArrayValues)
+{
+    const std::string K1 = "((as const (Array Int (Array Int Int))) ((as const (Array Int Int)) 1))";
+    const std::string K4 = "((as const (Array Int (Array Int Int))) ((as const (Array Int Int)) 4))";
+    const std::string Km = "((as const (Array Int (Array Int Int))) ((as const (Array Int Int)) (- 1)))";
+    const std::string c = "(= (store " + K4 + " 0 (store ((as const (Array Int Int)) 4) (- 1) 0)) n)";
+    const std::string e = "(store " + K1 + " 0 (store ((as const (Array Int Int)) 1) 0 0))";
+    const std::string formulas[] = {
+        "(not (= " + Km + " (ite " + c + " n " + e + ")))",
+        "(=> s (=> (= " + Km + " (ite " + c + " n " + e + ")) q))",
+    };
+    for (const std::string &f : formulas)
+        for (const char *m : modes)
+            EXPECT_EQ(run("(declare-fun n () (Array Int (Array Int Int)))\n(declare-fun s () Bool)\n"
+                          "(declare-fun q () Bool)\n(assert " + f + ")\n(check-sat)\n",
+                          {{"theory.arr.mode", m}}),
+                      "sat\n")
+                << "mode " << m << "\n" << f;
+}
+
 } // namespace
 } // namespace trux
