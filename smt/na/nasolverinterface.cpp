@@ -666,10 +666,17 @@ bool NaSolverInterface::keeps_in_sat_check(TheoryLit lit, const hsh::HashSet<int
     // kept, they would shut the search out of the point where every factor
     // is 0, the first one it tries.
     const Term_ *atom = lit.atom();
-    if (!dpll || (term_manager->get_tag(atom->symbol) == SymbolTag::EQ && (all_equalities || !lit.negated())))
+    if (term_manager->get_tag(atom->symbol) == SymbolTag::EQ && (all_equalities || !lit.negated()))
         return true;
+    return !from_lemmas_only(atom, assumed);
+}
+
+bool NaSolverInterface::from_lemmas_only(const Term_ *atom, const hsh::HashSet<int> &assumed) const
+{
+    if (!dpll)
+        return false;
     const int v = dpll->proxy_for_term(atom);
-    return v < 0 || !dpll->is_lemma_var(v) || dpll->is_problem_var(v) || assumed.count(v) != 0;
+    return v >= 0 && dpll->is_lemma_var(v) && !dpll->is_problem_var(v) && assumed.count(v) == 0;
 }
 
 TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &out)

@@ -223,6 +223,9 @@ private:
     // environment (or searched by the model repair, which also keeps the
     // false equalities when all_equalities is set).
     bool keeps_in_sat_check(TheoryLit lit, const hsh::HashSet<int> &assumed, bool all_equalities = false) const;
+    // Whether an atom came in with theory lemmas only: neither the problem
+    // nor the assumptions (the variables in assumed) hold it.
+    bool from_lemmas_only(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
     bool satenv_model = false;
     bool sat_check_allowed = true;
     // Decisions a satisfiability check may make (see check_sat).

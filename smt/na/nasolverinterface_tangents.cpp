@@ -13,6 +13,7 @@
 //   edges.
 #include "smt/na/nasolverinterface.h"
 #include "smt/na/rationalapproximator.h"
+#include "smt/dpll/dpllsolver.h"
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
@@ -169,10 +170,21 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         const Term_ *prod, *other;
     };
     std::vector<std::pair<const Term_ *, QNumber>> monos;
+    // Only the atoms of the problem (and of the assumptions): the atoms
+    // of lemmas, these lemmas' own among them, hold sums of products with
+    // a common factor too, and factoring them in turn made lemmas of ever
+    // more atoms at every check.
+    hsh::HashSet<int> assumed;
+    if (dpll) {
+        for (dpll::Lit a : dpll->get_assumptions())
+            assumed.insert(dpll::var(a));
+    }
     for (const TheoryLit &l : trail) {
         const Term_ *A = l.atom();
         const SymbolTag::tag tag = m->get_tag(A->symbol);
         if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || A->arity() != 2 || !atoms_seen.insert(A).second)
+            continue;
+        if (from_lemmas_only(A, assumed))
             continue;
         // The products of the atom with their coefficients, both sides
         // brought to the left.

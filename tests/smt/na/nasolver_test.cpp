@@ -335,6 +335,31 @@ TEST(NaSolver, IncrementalCheckNotShutOutOfTheOrigin)
     EXPECT_EQ(env.get_model_value(g), env.get_term_manager()->true_term);
 }
 
+// The tangent planes of sums of products with a common factor come from
+// the atoms of the problem only: the atoms of lemmas hold such sums too,
+// and factoring them in turn made ever more atoms at every check, whose
+// simplex took most of a second per check; this problem then stayed
+// undecided at any limit. Now it is unsat in about a second.
+TEST(NaSolver, CommonFactorsOfProblemAtomsOnly)
+{
+    Configuration c;
+    Environment env(&c, false);
+    std::istringstream in(
+        "(declare-fun y0 () Real)(declare-fun y1 () Real)(declare-fun y2 () Real)(declare-fun y3 () Real)"
+        "(assert (and (= (+ (* y1 y0) (* y0 y3) (* y0 y3)) (* (+ y0 0.0) (+ y2 (/ 9.0 4.0))))"
+        " (= (+ (* (- 3.0) (* y2 y2)) (* y0 y0 y0)) (- (/ 9.0 4.0))) (<= (* (+ y3 (- 4.0)) (+ y3 0.0)) (- 5.0))))"
+        "(assert (let ((l7 (* 1.0 (* y0 y3)))) (or (> (* l7 l7) 5.0) (= (* (- 2.0) (* y2 y2)) (- 3.0)))))"
+        "(assert (or (> (+ (* (- (/ 8.0 3.0)) (* y1 y3 y3)) 7.0) (- 1.0))"
+        " (= (+ (* (- 5.0) (* y0 y2 y1)) y0 y2 (- (/ 1.0 2.0))) 5.0)))"
+        "(assert (and (not (> (* (+ y3 (- 3.0)) (+ y3 2.0)) (* y1 y2))) (<= (+ (* y3 y1) y0 (* y1 y2 y0 y3)) 3.0)))"
+        "(assert (< (+ (* (- (/ 8.0 3.0)) y3) (* y3 y2 y1)) (* (+ y1 (- 4.0)) (+ y3 0.0))))"
+        "(assert (let ((l13 (* (+ y1 (- 5.0)) (+ y3 (- 1.0))))) (or (> (* l13 l13) 9.0)"
+        " (distinct (+ (* y2 y2) (* y0 y3 y2 y0) y1 (- 6.0))"
+        " (+ (* (- 1.0) (* y0 y1)) (* (- 4.0) (* y1 y1)) (* y1 y1 y1 y3))))))");
+    env.assert_formula(env.from_smt2_script(in));
+    EXPECT_EQ(check_until(env, 10), 0);
+}
+
 // A product below an array index: the atoms hold when the product is
 // evaluated exactly, but the array solver reads the index at its linear
 // value, computed from the product's abstract value (mod by a variable is
