@@ -664,9 +664,12 @@ bool NaSolverInterface::keeps_in_sat_check(TheoryLit lit, const hsh::HashSet<int
     // equality merges nothing, and those of the tangent lemmas (t = a * y,
     // false for every earlier tangent point a) all pass through the origin:
     // kept, they would shut the search out of the point where every factor
-    // is 0, the first one it tries.
+    // is 0, the first one it tries. They stay too while arithmetic shares
+    // terms with another theory, whose model may rest on two of them
+    // being different (f(a) != f(b) with a != b from a congruence lemma).
     const Term_ *atom = lit.atom();
-    if (term_manager->get_tag(atom->symbol) == SymbolTag::EQ && (all_equalities || !lit.negated()))
+    if (term_manager->get_tag(atom->symbol) == SymbolTag::EQ &&
+        (all_equalities || !lit.negated() || !la->interface_terms().empty()))
         return true;
     return !from_lemmas_only(atom, assumed);
 }
