@@ -170,10 +170,11 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         const Term_ *prod, *other;
     };
     std::vector<std::pair<const Term_ *, QNumber>> monos;
-    // Only the atoms of the problem (and of the assumptions): the atoms
-    // of lemmas, these lemmas' own among them, hold sums of products with
-    // a common factor too, and factoring them in turn made lemmas of ever
-    // more atoms at every check.
+    // Not the atoms that only these lemmas brought in: they hold sums of
+    // products with a common factor too, and factoring them in turn made
+    // lemmas of ever more atoms at every check. The atoms of other lemmas
+    // stay (a bound or tangent lemma relating the products of a remainder
+    // by a variable is what decides it).
     hsh::HashSet<int> assumed;
     if (dpll) {
         for (dpll::Lit a : dpll->get_assumptions())
@@ -184,7 +185,7 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         const SymbolTag::tag tag = m->get_tag(A->symbol);
         if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || A->arity() != 2 || !atoms_seen.insert(A).second)
             continue;
-        if (from_lemmas_only(A, assumed))
+        if (factored_atoms.count(A) && from_lemmas_only(A, assumed))
             continue;
         // The products of the atom with their coefficients, both sides
         // brought to the left.
@@ -256,6 +257,9 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
                 log(3, "NA") << "NA - added " << n << " factored tangent axioms for " << S->to_str() << endlog;
         }
     }
+    for (size_t i = before; i < lemmas.size(); ++i)
+        for (const TheoryLit &l : lemmas[i])
+            factored_atoms.insert(l.atom());
     return lemmas.size() - before;
 }
 

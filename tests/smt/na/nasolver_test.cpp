@@ -335,12 +335,12 @@ TEST(NaSolver, IncrementalCheckNotShutOutOfTheOrigin)
     EXPECT_EQ(env.get_model_value(g), env.get_term_manager()->true_term);
 }
 
-// The tangent planes of sums of products with a common factor come from
-// the atoms of the problem only: the atoms of lemmas hold such sums too,
-// and factoring them in turn made ever more atoms at every check, whose
-// simplex took most of a second per check; this problem then stayed
+// The tangent planes of sums of products with a common factor are not
+// taken from the atoms of these planes' own lemmas: those hold such sums
+// too, and factoring them in turn made ever more atoms at every check,
+// whose simplex took most of a second per check; this problem then stayed
 // undecided at any limit. Now it is unsat in about a second.
-TEST(NaSolver, CommonFactorsOfProblemAtomsOnly)
+TEST(NaSolver, CommonFactorsNotOfTheirOwnLemmas)
 {
     Configuration c;
     Environment env(&c, false);
