@@ -226,7 +226,8 @@ private:
     // Whether an atom came in with theory lemmas only: neither the problem
     // nor the assumptions (the variables in assumed) hold it.
     bool from_lemmas_only(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
-    // The atoms of the factored tangent lemmas made so far.
+    // The atoms of the factored tangent lemmas and of the bound lemmas
+    // made so far.
     hsh::HashSet<const Term_ *> factored_atoms;
     bool satenv_model = false;
     bool sat_check_allowed = true;

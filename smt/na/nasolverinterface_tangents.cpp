@@ -170,11 +170,11 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         const Term_ *prod, *other;
     };
     std::vector<std::pair<const Term_ *, QNumber>> monos;
-    // Not the atoms that only these lemmas brought in: they hold sums of
-    // products with a common factor too, and factoring them in turn made
-    // lemmas of ever more atoms at every check. The atoms of other lemmas
-    // stay (a bound or tangent lemma relating the products of a remainder
-    // by a variable is what decides it).
+    // Not the atoms that only these lemmas or the bound lemmas brought in:
+    // they hold sums of products with a common factor too, and factoring
+    // them in turn made lemmas of ever more atoms at every check. The atoms
+    // of other lemmas stay (a tangent lemma relating the products of a
+    // remainder by a variable is what decides it).
     hsh::HashSet<int> assumed;
     if (dpll) {
         for (dpll::Lit a : dpll->get_assumptions())

@@ -336,8 +336,9 @@ TEST(NaSolver, IncrementalCheckNotShutOutOfTheOrigin)
 }
 
 // The tangent planes of sums of products with a common factor are not
-// taken from the atoms of these planes' own lemmas: those hold such sums
-// too, and factoring them in turn made ever more atoms at every check,
+// taken from the atoms of these planes' own lemmas nor of the bound
+// lemmas: those hold such sums too, and factoring them in turn made ever
+// more atoms at every check,
 // whose simplex took most of a second per check; this problem then stayed
 // undecided at any limit. Now it is unsat in about a second.
 TEST(NaSolver, CommonFactorsNotOfTheirOwnLemmas)
