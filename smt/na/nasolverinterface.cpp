@@ -620,7 +620,7 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
     // lies. The lemmas are valid clauses of arithmetic, so a model with
     // exact products satisfies them whatever their atoms' values; every
     // atom of the problem and of the assumptions keeps its sign, and so
-    // does every equality (see keeps_in_sat_check).
+    // does every true equality (see keeps_in_sat_check).
     hsh::HashSet<int> assumed;
     if (dpll) {
         for (dpll::Lit a : dpll->get_assumptions())
@@ -628,7 +628,7 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
     }
     size_t left_out = 0;
     for (const TheoryLit &l : trail) {
-        if (!keeps_in_sat_check(l.atom(), assumed)) {
+        if (!keeps_in_sat_check(l, assumed)) {
             ++left_out;
             continue;
         }
@@ -656,14 +656,30 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
 
 // --- lemma delivery, models, statistics --------------------------------------------
 
-bool NaSolverInterface::keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const
+bool NaSolverInterface::keeps_in_sat_check(TheoryLit lit, const hsh::HashSet<int> &assumed,
+                                           bool all_equalities) const
 {
-    // Equalities stay: the model of the other theories (the classes of
-    // equal terms) is built from their values on the trail.
-    if (!dpll || term_manager->get_tag(atom->symbol) == SymbolTag::EQ)
+    // True equalities stay: the model of the other theories (the classes
+    // of equal terms) is built from their values on the trail. A false
+    // equality merges nothing, and those of the tangent lemmas (t = a * y,
+    // false for every earlier tangent point a) all pass through the origin:
+    // kept, they would shut the search out of the point where every factor
+    // is 0, the first one it tries. They stay too while arithmetic shares
+    // terms with another theory, whose model may rest on two of them
+    // being different (f(a) != f(b) with a != b from a congruence lemma).
+    const Term_ *atom = lit.atom();
+    if (term_manager->get_tag(atom->symbol) == SymbolTag::EQ &&
+        (all_equalities || !lit.negated() || !la->interface_terms().empty()))
         return true;
+    return !from_lemmas_only(atom, assumed);
+}
+
+bool NaSolverInterface::from_lemmas_only(const Term_ *atom, const hsh::HashSet<int> &assumed) const
+{
+    if (!dpll)
+        return false;
     const int v = dpll->proxy_for_term(atom);
-    return v < 0 || !dpll->is_lemma_var(v) || dpll->is_problem_var(v) || assumed.count(v) != 0;
+    return v >= 0 && dpll->is_lemma_var(v) && !dpll->is_problem_var(v) && assumed.count(v) == 0;
 }
 
 TheorySolver::LemmaResult NaSolverInterface::get_lemma(std::vector<TheoryLit> &out)

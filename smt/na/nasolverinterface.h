@@ -178,6 +178,10 @@ public:
     // to o_pt; gap is v - x * y at the model point. See the definition.
     static QNumber short_tangent_coordinate(const QNumber &c, const QNumber &o, const QNumber &o_pt,
                                             const QNumber &gap);
+    // A tangent point of short digits near the model point (x, y) of a
+    // product whose value v differs from x * y, at which a tangent lemma
+    // still excludes the model; the model point itself when none is found.
+    static void short_tangent_point(const QNumber &x, const QNumber &y, const QNumber &v, QNumber &a, QNumber &b);
     const hsh::HashMap<const Term_ *, std::set<BoundInfo>> &get_var_bounds() const { return var_bounds; }
 
 private:
@@ -215,7 +219,16 @@ private:
     int run_satenv(hsh::HashMap<const Term_ *, const Term_ *> &subst, const std::vector<const Term_ *> &extra);
     // CPU time of the model repair, and the time of the first check.
     double repair_time = 0, repair_start = -1;
-    bool keeps_in_sat_check(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
+    // Whether a literal of the trail is asserted in the satisfiability
+    // environment (or searched by the model repair, which also keeps the
+    // false equalities when all_equalities is set).
+    bool keeps_in_sat_check(TheoryLit lit, const hsh::HashSet<int> &assumed, bool all_equalities = false) const;
+    // Whether an atom came in with theory lemmas only: neither the problem
+    // nor the assumptions (the variables in assumed) hold it.
+    bool from_lemmas_only(const Term_ *atom, const hsh::HashSet<int> &assumed) const;
+    // The atoms of the factored tangent lemmas and of the bound lemmas
+    // made so far.
+    hsh::HashSet<const Term_ *> factored_atoms;
     bool satenv_model = false;
     bool sat_check_allowed = true;
     // Decisions a satisfiability check may make (see check_sat).

@@ -200,6 +200,10 @@ bool NaSolverInterface::add_bound_lemmas()
                 break;
         }
     }
+    // Their atoms are not factored (see add_factored_tangent_lemmas).
+    for (size_t i = before; i < lemmas.size(); ++i)
+        for (const TheoryLit &l : lemmas[i])
+            factored_atoms.insert(l.atom());
     return lemmas.size() > before;
 }
 

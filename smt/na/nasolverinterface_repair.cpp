@@ -373,7 +373,7 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
     };
     for (const TheoryLit &l : trail) {
         const Term_ *A = l.atom();
-        if (!keeps_in_sat_check(A, assumed) || A->arity() != 2)
+        if (!keeps_in_sat_check(l, assumed, true) || A->arity() != 2)
             continue;
         const SymbolTag::tag tag = m->get_tag(A->symbol);
         const Type *ty = A->children[0]->symbol->get_output_type();

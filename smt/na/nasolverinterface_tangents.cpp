@@ -13,6 +13,7 @@
 //   edges.
 #include "smt/na/nasolverinterface.h"
 #include "smt/na/rationalapproximator.h"
+#include "smt/dpll/dpllsolver.h"
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
@@ -66,6 +67,33 @@ QNumber NaSolverInterface::short_tangent_coordinate(const QNumber &c, const QNum
     return na::simplest_rational(lo, hi);
 }
 
+// A tangent point (a, b) of short digits near the model point (x, y) of a
+// product with value v != x * y whose lemmas still cut the model off. The
+// plane at (a, b) misses the surface at (x, y) by (x - a) * (y - b): with
+// |x - a| and |y - b| at most d, where d * d < |v - x * y|, and the signs
+// of the offsets chosen by the sign of the gap, one quadrant lemma at
+// (a, b) is violated. The model point itself (the choice of last resort)
+// has as many digits as the model, and its lemmas' coefficients carry them
+// into the next models, which grow with every refinement.
+void NaSolverInterface::short_tangent_point(const QNumber &x, const QNumber &y, const QNumber &v, QNumber &a,
+                                            QNumber &b)
+{
+    a = x;
+    b = y;
+    const QNumber gap = v - x * y;
+    if (gap.is_zero())
+        return;
+    const QNumber g = gap.sign() < 0 ? -gap : gap, one(1L), two(2L);
+    // d <= g below 1 (so d * d < g), and 1/2 from 1 up.
+    const QNumber d = g < one ? na::simplest_rational(g / two, g) : one / two;
+    const QNumber sa = na::simplest_rational(x, x + d);
+    const QNumber sb = gap.sign() > 0 ? na::simplest_rational(y - d, y) : na::simplest_rational(y, y + d);
+    if (tangent_test(sa, sb, x, y, v)) {
+        a = sa;
+        b = sb;
+    }
+}
+
 size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
 {
     QNumber x, y, v;
@@ -105,10 +133,15 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
                     used.emplace_back(s, t);
             }
         }
-        // The model point itself, whose lemmas the model always violates
-        // while the product is in conflict.
-        if (used.empty() && axioms.make_tangent_lemma(p, mx, my, true, lemmas, lemma_proofs) > 0)
-            used.emplace_back(mx, my);
+        // Near the model point (at it for a square), where the lemmas
+        // always exclude the model while the product is in conflict.
+        if (used.empty()) {
+            QNumber a = mx, b = my;
+            if (p->children[0] != p->children[1])
+                short_tangent_point(mx, my, v, a, b);
+            if (axioms.make_tangent_lemma(p, a, b, true, lemmas, lemma_proofs) > 0)
+                used.emplace_back(a, b);
+        }
     }
     for (const auto &pt : used) {
         tangent_points_x[p].insert(pt.first);
@@ -137,10 +170,22 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         const Term_ *prod, *other;
     };
     std::vector<std::pair<const Term_ *, QNumber>> monos;
+    // Not the atoms that only these lemmas or the bound lemmas brought in:
+    // they hold sums of products with a common factor too, and factoring
+    // them in turn made lemmas of ever more atoms at every check. The atoms
+    // of other lemmas stay (a tangent lemma relating the products of a
+    // remainder by a variable is what decides it).
+    hsh::HashSet<int> assumed;
+    if (dpll) {
+        for (dpll::Lit a : dpll->get_assumptions())
+            assumed.insert(dpll::var(a));
+    }
     for (const TheoryLit &l : trail) {
         const Term_ *A = l.atom();
         const SymbolTag::tag tag = m->get_tag(A->symbol);
         if ((tag != SymbolTag::LEQ && tag != SymbolTag::EQ) || A->arity() != 2 || !atoms_seen.insert(A).second)
+            continue;
+        if (factored_atoms.count(A) && from_lemmas_only(A, assumed))
             continue;
         // The products of the atom with their coefficients, both sides
         // brought to the left.
@@ -203,12 +248,18 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
             for (const QNumber &a : around(vx))
                 for (const QNumber &b : around(vl))
                     n += axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
-            if (n == 0)
-                n = axioms.make_factored_tangent_lemma(S, x, L, vx, vl, lemmas, lemma_proofs);
+            if (n == 0) {
+                QNumber a, b;
+                short_tangent_point(vx, vl, vs, a, b);
+                n = axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
+            }
             if (n > 0)
                 log(3, "NA") << "NA - added " << n << " factored tangent axioms for " << S->to_str() << endlog;
         }
     }
+    for (size_t i = before; i < lemmas.size(); ++i)
+        for (const TheoryLit &l : lemmas[i])
+            factored_atoms.insert(l.atom());
     return lemmas.size() - before;
 }
 

@@ -304,6 +304,63 @@ TEST(NaSolver, IntegerChecksAfterASatisfiableOneStayQuick)
     EXPECT_EQ(env.get_model_value(g), env.get_term_manager()->true_term);
 }
 
+// A second, incremental check after a satisfiable one: the tangent lemmas
+// of the square y0*y0 state t = a*y0 for every tangent point a, and with
+// those atoms false (as the search leaves them) every point with y0 = 0 was
+// shut out of the linearised check, although the problem holds there; the
+// refinement then chased an irrational point (5*y0*y0 + y0 = 15) past any
+// time limit. Alone, the second check takes a hundredth of a second.
+TEST(NaSolver, IncrementalCheckNotShutOutOfTheOrigin)
+{
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    const char *decls = "(declare-fun x0 () Int)(declare-fun x1 () Int)(declare-fun y0 () Real)";
+    std::istringstream in(std::string(decls) +
+                          "(assert (and (<= (- 6) x0) (<= x0 6) (<= (- 6) x1) (<= x1 6)"
+                          " (not (> (+ (* x1 x0 x0) (* (- 3) (* x1 x1)) 5) (- 3)))))");
+    const Term_ *f = env.from_smt2_script(in);
+    std::istringstream in2(std::string(decls) +
+                           "(assert (and (< (+ (* x0 x0 x1) (* x1 x1) (- 2)) (* (+ x1 0) (+ x1 (- 1))))"
+                           " (is_int (+ (* 0.0 (* y0 y0 y0)) (* 5.0 (* y0 y0)) y0)) (<= (* x0 x0 x1) (* x1 x0))"
+                           " (or (= (* (+ y0 1.0) (+ y0 (- 6.0))) (/ 1.0 2.0))"
+                           " (= (+ (* x0 x1) (* x0 x0) (* 6 x0) 0) 6))))");
+    const Term_ *g = env.from_smt2_script(in2);
+    env.push_backtrack_point();
+    env.assert_formula(f);
+    ASSERT_EQ(check_until(env, 5), 1);
+    env.assert_formula(g);
+    ASSERT_EQ(check_until(env, 5), 1);
+    EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+    EXPECT_EQ(env.get_model_value(g), env.get_term_manager()->true_term);
+}
+
+// The tangent planes of sums of products with a common factor are not
+// taken from the atoms of these planes' own lemmas nor of the bound
+// lemmas: those hold such sums too, and factoring them in turn made ever
+// more atoms at every check,
+// whose simplex took most of a second per check; this problem then stayed
+// undecided at any limit. Now it is unsat in about a second.
+TEST(NaSolver, CommonFactorsNotOfTheirOwnLemmas)
+{
+    Configuration c;
+    Environment env(&c, false);
+    std::istringstream in(
+        "(declare-fun y0 () Real)(declare-fun y1 () Real)(declare-fun y2 () Real)(declare-fun y3 () Real)"
+        "(assert (and (= (+ (* y1 y0) (* y0 y3) (* y0 y3)) (* (+ y0 0.0) (+ y2 (/ 9.0 4.0))))"
+        " (= (+ (* (- 3.0) (* y2 y2)) (* y0 y0 y0)) (- (/ 9.0 4.0))) (<= (* (+ y3 (- 4.0)) (+ y3 0.0)) (- 5.0))))"
+        "(assert (let ((l7 (* 1.0 (* y0 y3)))) (or (> (* l7 l7) 5.0) (= (* (- 2.0) (* y2 y2)) (- 3.0)))))"
+        "(assert (or (> (+ (* (- (/ 8.0 3.0)) (* y1 y3 y3)) 7.0) (- 1.0))"
+        " (= (+ (* (- 5.0) (* y0 y2 y1)) y0 y2 (- (/ 1.0 2.0))) 5.0)))"
+        "(assert (and (not (> (* (+ y3 (- 3.0)) (+ y3 2.0)) (* y1 y2))) (<= (+ (* y3 y1) y0 (* y1 y2 y0 y3)) 3.0)))"
+        "(assert (< (+ (* (- (/ 8.0 3.0)) y3) (* y3 y2 y1)) (* (+ y1 (- 4.0)) (+ y3 0.0))))"
+        "(assert (let ((l13 (* (+ y1 (- 5.0)) (+ y3 (- 1.0))))) (or (> (* l13 l13) 9.0)"
+        " (distinct (+ (* y2 y2) (* y0 y3 y2 y0) y1 (- 6.0))"
+        " (+ (* (- 1.0) (* y0 y1)) (* (- 4.0) (* y1 y1)) (* y1 y1 y1 y3))))))");
+    env.assert_formula(env.from_smt2_script(in));
+    EXPECT_EQ(check_until(env, 10), 0);
+}
+
 // A product below an array index: the atoms hold when the product is
 // evaluated exactly, but the array solver reads the index at its linear
 // value, computed from the product's abstract value (mod by a variable is
@@ -553,6 +610,35 @@ TEST(NaSolver, ShortTangentCoordinateStillCuts)
         }
     }
     EXPECT_GT(shortened, 1000);
+}
+
+// The fallback tangent point near a model point of many digits: the lemma
+// there still excludes the model (v on the wrong side of the plane in the
+// quadrant of the model point), and the point has fewer digits than the
+// model whenever the gap v - x * y is not tiny.
+TEST(NaSolver, ShortTangentPointStillCuts)
+{
+    std::mt19937 rnd(5);
+    auto big = [&]() {
+        return QNumber(long(rnd() % 2000001) - 1000000) / QNumber(long(rnd() % 999983) + 1);
+    };
+    auto bits = [](const QNumber &q) { return q.get_num().num_bits() + q.get_den().num_bits(); };
+    int shorter = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const QNumber x = big(), y = big(), gap = i % 2 ? big() : big() / QNumber(1000000L);
+        const QNumber v = x * y + gap;
+        if (gap.is_zero())
+            continue;
+        QNumber s, t;
+        NaSolverInterface::short_tangent_point(x, y, v, s, t);
+        const QNumber T = t * x + s * y - s * t, side = (x - s) * (y - t);
+        if (gap.sign() > 0)
+            ASSERT_TRUE(side.sign() <= 0 && T < v) << x << " " << y << " " << v << " " << s << " " << t;
+        else
+            ASSERT_TRUE(side.sign() >= 0 && v < T) << x << " " << y << " " << v << " " << s << " " << t;
+        shorter += bits(s) + bits(t) < bits(x) + bits(y);
+    }
+    EXPECT_GT(shorter, 1500);
 }
 
 TEST(NaSolver, OtherTranscendentalFunctionsRefused)
