@@ -217,27 +217,6 @@ void ModelStore::compute()
     }
 }
 
-namespace {
-
-// Installs a simplifier and switches simplification on for a scope.
-struct SimplifierGuard {
-    TermManager *m;
-    TermSimplifier *old;
-    bool flag;
-    SimplifierGuard(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
-    {
-        m->simplifier = s;
-        m->simplification_enabled = true;
-    }
-    ~SimplifierGuard()
-    {
-        m->simplifier = old;
-        m->simplification_enabled = flag;
-    }
-};
-
-} // namespace
-
 // --- completion --------------------------------------------------------------------------
 
 bool ModelStore::is_array_type(const Term_ *t) const
@@ -364,7 +343,7 @@ void ModelStore::compute_full()
                     args.push_back(get_normalized(m->children[k]));
                 const Term_ *w;
                 {
-                    SimplifierGuard guard(manager, &simplifier);
+                    SimplifierScope guard(manager, &simplifier);
                     w = manager->make_term(m->symbol, args);
                 }
                 if (is_good_model_value(w)) {
@@ -431,7 +410,7 @@ const Term_ *ModelStore::get_value(const Term_ *t)
         return t;
     // The store's own simplifier gives the connectives and operators their
     // values, whatever the caller's term manager has installed.
-    SimplifierGuard guard(manager, &simplifier);
+    SimplifierScope guard(manager, &simplifier);
     if (state == 1) {
         compute_full();
         if (!debug_check())
@@ -467,7 +446,7 @@ const Term_ *ModelStore::get_unseen_application_value(const Type *t)
 
 bool ModelStore::debug_check()
 {
-    SimplifierGuard guard(manager, &simplifier);
+    SimplifierScope guard(manager, &simplifier);
     if (state == 1) {
         compute_full();
         if (!debug_check())

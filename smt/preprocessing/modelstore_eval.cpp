@@ -43,23 +43,6 @@ struct PostTerminals {
     }
 };
 
-// The store's own simplifier, with make-time simplification on, for a scope.
-struct StoreSimplifier {
-    TermManager *m;
-    TermSimplifier *old;
-    bool flag;
-    StoreSimplifier(TermManager *mgr, TermSimplifier *s) : m(mgr), old(mgr->simplifier), flag(mgr->simplification_enabled)
-    {
-        m->simplifier = s;
-        m->simplification_enabled = true;
-    }
-    ~StoreSimplifier()
-    {
-        m->simplifier = old;
-        m->simplification_enabled = flag;
-    }
-};
-
 } // namespace
 
 bool ModelStore::is_good_model_value(const Term_ *t) const
@@ -258,7 +241,7 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
                 args.push_back(get_normalized(m->children[k]));
             const Term_ *w;
             {
-                StoreSimplifier guard(manager, &simplifier);
+                SimplifierScope guard(manager, &simplifier);
                 w = manager->make_term(m->symbol, args);
             }
             if (is_good_model_value(w))

@@ -649,6 +649,26 @@ private:
     bool is_fp_conv(const FPCastCache &formats, const Symbol *s, FPFormatCast *key) const;
 };
 
+// Installs a simplifier and switches simplification on for a scope; the
+// previous simplifier and switch come back on every exit.
+struct SimplifierScope {
+    TermManager *mgr;
+    TermSimplifier *old;
+    bool old_flag;
+    SimplifierScope(TermManager *m, TermSimplifier *s) : mgr(m), old(m->simplifier), old_flag(m->simplification_enabled)
+    {
+        mgr->simplifier = s;
+        mgr->simplification_enabled = true;
+    }
+    ~SimplifierScope()
+    {
+        mgr->simplifier = old;
+        mgr->simplification_enabled = old_flag;
+    }
+    SimplifierScope(const SimplifierScope &) = delete;
+    SimplifierScope &operator=(const SimplifierScope &) = delete;
+};
+
 // Callback of the mark phase of garbage collection: keeps every walked term,
 // its symbol and the symbol's type with all its components.
 class GcVisitCallback : public TermVisitorCallback {

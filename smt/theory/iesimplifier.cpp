@@ -25,28 +25,6 @@ const Term_ *InterfaceEqSimplifier::operator()(const Symbol *s, const std::vecto
     return mgr->do_make_term(s, args);
 }
 
-namespace {
-
-// Installs a simplifier for one construction and restores the previous
-// one and the switch on every exit.
-struct SimplifierScope {
-    TermManager *mgr;
-    TermSimplifier *old;
-    bool old_flag;
-    SimplifierScope(TermManager *m, TermSimplifier *s) : mgr(m), old(m->simplifier), old_flag(m->simplification_enabled)
-    {
-        mgr->simplifier = s;
-        mgr->simplification_enabled = true;
-    }
-    ~SimplifierScope()
-    {
-        mgr->simplifier = old;
-        mgr->simplification_enabled = old_flag;
-    }
-};
-
-} // namespace
-
 const Term_ *make_interface_equality(TermManager *mgr, const Term_ *a, const Term_ *b)
 {
     InterfaceEqSimplifier simp(mgr);
