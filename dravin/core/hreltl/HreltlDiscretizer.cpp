@@ -315,7 +315,7 @@ node_ptr translate_predicate(Self s, node_ptr p)
   if (der) {
     q = fold_integer_constants(s, q);
     node_ptr discrete = at_discrete_step(s, q);
-    // der(x) = a x + b: the plain translation would be an Euler step; the
+    // der(x) = a x + b: the plain translation would be a first-order explicit step; the
     // relational abstraction of the exact solution keeps every real step.
     SymbTable_ptr st = HrcNode_get_symbol_table((HrcNode_ptr)s->problem);
     DravinHreltlLinearFlow lf;
@@ -598,7 +598,7 @@ bool at_discrete_steps_only(SymbTable_ptr st, node_ptr e, int depth = 0)
 // inputs) that reads a value that changes while time passes outside its
 // derivatives and is no linear flow that the relational abstraction reads.
 // Its flow translation would read that value at the start of each timed
-// step only (an Euler step): der(p) = v with der(v) = 1 keeps p still over
+// step only (a first-order explicit step): der(p) = v with der(v) = 1 keeps p still over
 // a first step from v = 0, and with the continuity of the predicates over
 // the step no exact run is left, so the checks would prove what does not
 // hold.

@@ -52,7 +52,7 @@ class Hyb2DiscPipeline : public LumoTest {
 
   // Verdicts of the invariants on the monolithic machine by SMT BMC up to
   // bound k: 'F' falsified, 'U' no counterexample up to k. One timed step
-  // reaches every value of these flows; an Euler step would miss the
+  // reaches every value of these flows; a first-order explicit step would miss the
   // curve (y stays 0 while x moves).
   std::string verdicts(int k)
   {
