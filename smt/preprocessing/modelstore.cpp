@@ -236,6 +236,16 @@ void ModelStore::init_aux_structures()
     register_ad_hoc_rules();
 }
 
+const Term_ *ModelStore::array_term_at_values(const Term_ *m)
+{
+    std::vector<const Term_ *> args;
+    args.reserve(m->arity());
+    for (uint64_t k = 0; k < m->arity(); ++k)
+        args.push_back(get_normalized(m->children[k]));
+    SimplifierScope guard(manager, &simplifier);
+    return manager->make_term(m->symbol, args);
+}
+
 void ModelStore::compute_full()
 {
     state = 2;
@@ -338,14 +348,7 @@ void ModelStore::compute_full()
                 if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
                     continue;
                 *hope = true;
-                std::vector<const Term_ *> args;
-                for (uint64_t k = 0; k < m->arity(); ++k)
-                    args.push_back(get_normalized(m->children[k]));
-                const Term_ *w;
-                {
-                    SimplifierScope guard(manager, &simplifier);
-                    w = manager->make_term(m->symbol, args);
-                }
+                const Term_ *w = array_term_at_values(m);
                 if (is_good_model_value(w)) {
                     add_model_constraint(make_interface_equality(manager, r, w), true);
                     return w;

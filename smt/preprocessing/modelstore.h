@@ -154,6 +154,9 @@ public:
     // Evaluation and values.
     const Term_ *get_normalized(const Term_ *t, bool normalize = false);
     bool is_good_model_value(const Term_ *t) const;
+    // The array write or constant array m rebuilt over the current values of
+    // its children, simplified by the store's own simplifier.
+    const Term_ *array_term_at_values(const Term_ *m);
     void add_model_constraint(const Term_ *atom, bool polarity);
     bool unmergeable_terms(const Term_ *a, const Term_ *b);
     bool should_tell_to_model_solver(const Term_ *t) const;

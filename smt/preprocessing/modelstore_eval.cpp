@@ -236,14 +236,7 @@ const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
         for (const Term_ *m : members) {
             if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
                 continue;
-            std::vector<const Term_ *> args;
-            for (uint64_t k = 0; k < m->arity(); ++k)
-                args.push_back(get_normalized(m->children[k]));
-            const Term_ *w;
-            {
-                SimplifierScope guard(manager, &simplifier);
-                w = manager->make_term(m->symbol, args);
-            }
+            const Term_ *w = array_term_at_values(m);
             if (is_good_model_value(w))
                 return w;
             if (open) {
