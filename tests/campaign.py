@@ -1,0 +1,31 @@
+"""Sizes of the random campaigns of the test suite (see tests/campaign.h).
+
+The default tier runs each campaign as a fixed-seed sample; the campaign
+tier sets ZELK_CAMPAIGN=1 and runs it at full size. ZELK_CAMPAIGN_ROUNDS and
+ZELK_CAMPAIGN_SEED override the count and the first seed in either tier.
+"""
+import os
+
+
+def full():
+    """True when the suite runs its campaigns at full size."""
+    return os.environ.get("ZELK_CAMPAIGN", "0") not in ("", "0")
+
+
+def _number(name, fallback):
+    text = os.environ.get(name, "")
+    try:
+        n = int(text)
+    except ValueError:
+        return fallback
+    return n if n > 0 else fallback
+
+
+def rounds(sample, full_size):
+    """SAMPLE rounds in the default tier, FULL_SIZE in the campaign tier."""
+    return _number("ZELK_CAMPAIGN_ROUNDS", full_size if full() else sample)
+
+
+def seed(default):
+    """The first seed: DEFAULT unless ZELK_CAMPAIGN_SEED is set."""
+    return _number("ZELK_CAMPAIGN_SEED", default)
