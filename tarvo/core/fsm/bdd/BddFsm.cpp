@@ -13,6 +13,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -193,6 +194,9 @@ static bdd_handle drop_late_vars(const BddFsm_ptr self, bdd_handle f, bool next)
 // Successors over current-state variables, restricted to the state
 // constraints; inputs still present.
 static bdd_handle forward_image_si(const BddFsm_ptr self, bdd_handle states, bdd_handle constraints) {
+  // Every fixpoint of the BDD engines takes an image per step: a pending
+  // interrupt ends the command here.
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd x(dd, and3(dd, states, self->state_constraints, self->input_constraints));
   x.reset(bdd_and(dd, x, constraints));
@@ -228,6 +232,7 @@ bdd_handle BddFsm_get_forward_image_states_inputs(const BddFsm_ptr self, bdd_han
 }
 
 bdd_handle BddFsm_get_constrained_backward_image(const BddFsm_ptr self, bdd_handle states, bdd_handle c) {
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd s(dd, bdd_and(dd, states, self->state_constraints));
   Bdd x(dd, BddEnc_state_var_to_next_state_var(self->enc, s));
@@ -244,6 +249,7 @@ bdd_handle BddFsm_get_backward_image(const BddFsm_ptr self, bdd_handle states) {
 }
 
 bdd_handle BddFsm_get_weak_backward_image(const BddFsm_ptr self, bdd_handle states) {
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd s(dd, bdd_and(dd, states, self->state_constraints));
   Bdd x(dd, BddEnc_state_var_to_next_state_var(self->enc, s));
