@@ -9,6 +9,8 @@ agree, nothing may be reported as an error and every counterexample must
 replay on the model.
 
   random_bddbmc.py <bdd_check> [rounds] [seed]
+(run through tests/campaign.py by the suite: a sample by default, the full
+campaign in the campaign tier)
 """
 import os
 import random
