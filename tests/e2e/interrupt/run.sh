@@ -12,8 +12,11 @@ script=$2
 dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-printf 'echo next command\nquit\n' >"$work/stdin"
+# NAME.next (optional): commands run after the interrupted one, to show that
+# the engines it left work again; NAME.expect: lines their output must hold.
+base=${script%.*}
 cd "$dir" || exit 1
+{ echo "echo next command"; [ -f "$base.next" ] && cat "$base.next"; echo quit; } >"$work/stdin"
 "$zelk" -quiet -source "$script" <"$work/stdin" >"$work/out" 2>"$work/err" &
 pid=$!
 # The check is well under way after two seconds.
@@ -39,6 +42,11 @@ fail=0
 if ! grep -q "Interrupt" "$work/out" ||
    [ "$(grep -n "Interrupt" "$work/out" | head -1 | cut -d: -f1)" -gt "$(grep -n "next command" "$work/out" | cut -d: -f1)" ]; then
   echo "no \"Interrupt\" before the next command"; fail=1
+fi
+if [ -f "$base.expect" ]; then
+  while IFS= read -r line; do
+    grep -qF -- "$line" "$work/out" || { echo "missing after the interrupt: $line"; fail=1; }
+  done <"$base.expect"
 fi
 [ $fail -eq 0 ] || { cat "$work/out" "$work/err"; }
 exit $fail
