@@ -34,6 +34,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 
 using namespace zelk_int;
@@ -208,6 +209,35 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, node_ptr name)
     if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) {
       RefinementChecker_dump_component(self, ZelkComponent_get_name(t));
     }
+  }
+}
+
+void RefinementChecker_warn_unrefined_contracts(ZelkSpec_ptr spec, ZelkComponent_ptr from, bool recursive)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  std::set<node_ptr> visited;
+  std::vector<ZelkComponent_ptr> todo{from};
+  // Depth first in instance order, each component type once, as the check
+  // walks them.
+  while (!todo.empty()) {
+    ZelkComponent_ptr k = todo.back();
+    todo.pop_back();
+    if (k == nullptr || !visited.insert(ZelkComponent_get_name(k)).second) continue;
+    if (!ZelkComponent_is_leaf(k)) {
+      for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto c = (ZelkContract_ptr)Oiter_element(it);
+        if (ZelkComponent_is_contract_refined(k, c)) continue;
+        Zelk_warning_or_error_message(env, true,
+                                      "Warning: contract %N of component %N has no refinement: it was not checked\n",
+                                      ZelkContract_get_id(c), ZelkComponent_get_name(k));
+      }
+    }
+    if (!recursive) break;
+    std::vector<ZelkComponent_ptr> subs;
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      subs.push_back(ZelkSpec_get_subcomponent(spec, k, car((node_ptr)Oiter_element(it))));
+    }
+    todo.insert(todo.end(), subs.rbegin(), subs.rend());
   }
 }
 

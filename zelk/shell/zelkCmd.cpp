@@ -21,6 +21,7 @@
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/prop/ZelkCheckQuestion.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/recept/recept.h"
@@ -399,6 +400,17 @@ ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts)
   }
   zelk_cmd_parse_jov_model(opts);
   return zelk_cmd_compile_zelk(opts);
+}
+
+ZelkCheckQuestion zelk_cmd_refinement_question(ZelkSpec_ptr spec, int algorithm, int bound, ZelkComponent_ptr component,
+                                               bool crosslevel, bool leaf_subcontracts)
+{
+  ZelkCheckQuestion q = ZelkCheckQuestion_of(spec, algorithm, bound);
+  q.component = ZelkComponent_get_name(component);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  q.flags = (crosslevel ? 1u : 0u) | (crosslevel && leaf_subcontracts ? 2u : 0u) |
+            (opt_zelk_use_contract2smv(env) ? 4u : 0u);
+  return q;
 }
 
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts)

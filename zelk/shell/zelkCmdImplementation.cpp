@@ -464,8 +464,11 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
         if (opt_zelk_use_contract2smv(env)) ZelkLtl2SmvRefinement_enable_checker(checker);
         if (d != nullptr) RefinementChecker_set_dumper(checker, d);
       };
-      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
-      if (contract != nullptr && stored != nullptr && ZelkCmdState_is_refinement_checked(state)) {
+      // The stored result serves only the same question (engine, bound,
+      // options) as this call.
+      ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, top, false, false);
+      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement_for(state, question);
+      if (contract != nullptr && ZelkCmdState_is_refinement_checked_for(state, question)) {
         dumper = CheckRefinementDumper_create(env, manager, stored);
         configure(dumper);
         RefinementChecker_dump_refinement_result(checker);
@@ -490,6 +493,8 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
         RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(top));
         dumper = RefinementChecker_get_dumper(checker);
         ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+        ZelkCmdState_set_refinement_question(state, question);
+        RefinementChecker_warn_unrefined_contracts(spec, top, true);
       } else {
         Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
       }

@@ -14,6 +14,7 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
 typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
+struct ZelkCheckQuestion;
 
 ZelkCmdOpts_ptr ZelkCmdOpts_create(TarvoEnv_ptr env, const char* name, const char* letters, const char* synopsis);
 void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
@@ -72,6 +73,11 @@ ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
 // the specification's time port. 0 when done or not needed, 1 after a
 // message.
 int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm);
+// The question a refinement walk from `component` answers with the given
+// engine and bound: the refinement commands and the compositional check
+// share the stored result when they ask the same one.
+ZelkCheckQuestion zelk_cmd_refinement_question(ZelkSpec_ptr spec, int algorithm, int bound, ZelkComponent_ptr component,
+                                               bool crosslevel, bool leaf_subcontracts);
 // The contract commands refuse to work once an SMV model has been read.
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts);
 // The component `name` of the specification (an error when there is none).

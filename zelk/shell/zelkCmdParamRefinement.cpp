@@ -109,16 +109,32 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
+    // Results found with another engine, bound or assignment bound answer
+    // another question: they are dropped and the check starts over.
+    ZelkCheckQuestion question = ZelkCheckQuestion_of(spec, algorithm, bound);
+    question.extra = (unsigned)assign_bound;
+    if (!(result->question == question)) {
+      if (!result->results.empty() || !result->checked.empty()) {
+        ParamCheckRefinementResult_ptr again = ParamCheckRefinementResult_create(env, source.c_str());
+        again->spec = result->spec;
+        result->spec = nullptr;
+        ZelkCmdState_set_param_refinement(state, again);
+        result = again;
+      }
+      result->question = question;
+    }
+    const bool summarize = ZelkCmdOpts_get_flag(opts, 's');
+
     checker = ParamRefinementChecker_create(spec, built, result);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
     ParamRefinementChecker_set_alg_bound(checker, bound);
     ParamRefinementChecker_set_assign_bound(checker, assign_bound);
-    if (ZelkCmdOpts_get_flag(opts, 's')) ParamRefinementChecker_set_summarize(checker);
+    if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
     ParamRefinementChecker_set_output(checker, manager);
 
-    if (contract == nullptr && ParamCheckRefinementResult_is_complete(result) && !only) {
+    if (contract == nullptr && !summarize && ParamCheckRefinementResult_is_complete(result) && !only) {
       ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_dump_result(checker);
     } else if (only) {
