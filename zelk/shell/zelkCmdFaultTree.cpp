@@ -101,7 +101,7 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
     manager = ZelkOutputMgr_create(env, 1);
     ZelkOutputMgr_begin(manager);
     result = ZelkFTA_generate_fault_tree(spec, contract, algorithm, bound, 0, dir.c_str(), manager, mapping, fe, xml);
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
   });
   if (result != nullptr) CheckRefinementResult_destroy(result);
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);

@@ -156,7 +156,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_check_component_tree(checker, component);
     }
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
   });
   if (checker != nullptr) ParamRefinementChecker_destroy(checker);
   if (fresh != nullptr) ParamCheckRefinementResult_destroy(fresh);

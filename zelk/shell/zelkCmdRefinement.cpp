@@ -187,7 +187,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
       ZelkCmdState_set_refinement_question(state, question);
     }
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
     // The summary speaks of the contracts checked: those without a
     // refinement are named on the error stream.
     if (contract == nullptr) RefinementChecker_warn_unrefined_contracts(spec, k, !only);

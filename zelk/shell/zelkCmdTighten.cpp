@@ -107,7 +107,7 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
     status = ZelkTightenContractRefinem_tighten_contract(spec, contract, component, approach,
                                                          ZelkCmdOpts_get_flag(opts, 's'), dumper);
     TightenContractRefinemDumper_end(dumper);
-    ZelkOutputMgr_end(output);
+    ZelkOutputMgr_end_or_leave(output);
   });
   if (dumper != nullptr) TightenContractRefinemDumper_destroy(dumper);
   if (output != nullptr) ZelkOutputMgr_destroy(output);

@@ -257,7 +257,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   if (dumper != nullptr && CheckValidationPropDumper_has_begun(dumper)) CheckValidationPropDumper_end(dumper);
   if (dumper != nullptr) CheckValidationPropDumper_destroy(dumper);
   if (manager != nullptr) {
-    ZelkOutputMgr_end(manager);
+    if (ZelkOutputMgr_end(manager) != 0) status = 1;
     ZelkOutputMgr_destroy(manager);
   }
   ZelkCmdOpts_destroy(opts);
