@@ -103,7 +103,7 @@ std::string base_name(const char* path)
 
 int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_write_anonymized_models");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   FILE* map = nullptr;  // the working copy of the map, read back for every model

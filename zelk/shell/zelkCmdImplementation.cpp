@@ -54,10 +54,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     StreamMgr_print_error(streams, "Using the old SMV format is supported only in discrete time!\n");
     return 1;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
-      env, argv[0], "c:C:f:hi:I:o:k:l:a:t:",
-      "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] "
-      "[-f (text|xml)] [-o <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_implementation");
   ZelkOutputMgr_ptr manager = nullptr;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 0;
@@ -152,7 +149,7 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "hc:Fi:Lm:", "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]");
+      ZelkCmdOpts_create_for(env, "zelk_print_implementation_template");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Zelk2Hrc_ptr tr = nullptr;
   FILE* mapping = nullptr;
@@ -260,7 +257,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]");
+      ZelkCmdOpts_create_for(env, "zelk_print_system_implementation");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Zelk2Hrc_ptr tr = nullptr;
   FILE* mapping = nullptr;
@@ -440,10 +437,7 @@ void check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_pt
 int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
-      env, argv[0], "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
-      "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] "
-      "[-M] [-o <file>] [-R] [-s <file>] [-S <string>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_composite_impl");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkOutputMgr_ptr manager = nullptr;
   CheckRefinementDumper_ptr dumper = nullptr;

@@ -162,7 +162,7 @@ FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_na
 
 int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:o:", "(-I <file> | -p <string>) -i <file> -o <file>");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_instantiate_parametric_arch");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 1;
   OutFileScope out_file;
@@ -214,7 +214,7 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
 
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:X", "-i <file> -o <file> [-X]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_get_required_arch_params");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 1;
   OutFileScope out_file;
@@ -240,7 +240,7 @@ int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** ar
 
 int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:b:", "(-I <file> | -p <string>) -i <file> [-b <int>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_instantiate_automatically_arch");
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

@@ -20,7 +20,7 @@
 
 int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:a:o:m:", "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_generate_miter");
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* out = nullptr;
   OutFileScope out_file;  // -o: written completely or not at all

@@ -6,6 +6,8 @@
 // check combinations of options that several commands share.
 #pragma once
 
+#include "zelk/core/utils/ZelkUsage.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
@@ -17,6 +19,11 @@ typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
 struct ZelkCheckQuestion;
 
 ZelkCmdOpts_ptr ZelkCmdOpts_create(TarvoEnv_ptr env, const char* name, const char* letters, const char* synopsis);
+// The record of a contract command with its own option letters and
+// synopsis (the command's table entry).
+ZelkCmdOpts_ptr ZelkCmdOpts_create_for(TarvoEnv_ptr env, const char* command);
+// Whether the command parses its options with such a record.
+bool ZelkCmdOpts_is_known_command(const char* command);
 void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
 // 0 when parsed, 2 after printing the usage (help, unknown option, missing
 // argument, extra words). Errors leave through the error manager.
@@ -41,6 +48,9 @@ int ZelkCmdOpts_get_int(const ZelkCmdOpts_ptr self, char letter);
 // Whether the letter has a value different from its default.
 bool ZelkCmdOpts_is_given(const ZelkCmdOpts_ptr self, char letter);
 int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self);
+// The usage printed by ZelkCmdOpts_print_usage, as a table (its help page
+// lists the same entries).
+ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self);
 
 // Preconditions shared by several commands: warnings follow the warning
 // options, errors leave through the error manager.

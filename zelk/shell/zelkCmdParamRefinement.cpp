@@ -24,9 +24,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:b:s",
-                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
-                                            "[-f <string>] [-o <file>] [-s] [-b <int>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_param_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
   ParamRefinementChecker_ptr checker = nullptr;
   ParamCheckRefinementResult_ptr fresh = nullptr;

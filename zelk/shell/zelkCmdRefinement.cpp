@@ -14,7 +14,7 @@
 
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_print_proof_obligations");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
@@ -68,9 +68,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     StreamMgr_print_error(streams, "Using the old SMV format is supported only in discrete time!\n");
     return 1;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
-                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
-                                            "[-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
@@ -207,7 +205,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_consistency");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;

@@ -30,7 +30,7 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
     }
     return 0;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_split_contracts");
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
@@ -54,7 +54,7 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
 
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "ho:", "[-h] [-o <fname>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_write_constraint_2_behaviour_model");
   int status = 1;
   OutFileScope out;  // written completely or not at all
   ZelkSpec_ptr copy = nullptr;
