@@ -137,6 +137,13 @@ OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path)
     exists = stat(real.c_str(), &st) == 0;
   }
   self->target = real;
+  if (exists && access(real.c_str(), W_OK) != 0) {
+    // A file that may not be written is not replaced either.
+    const int err = errno;
+    delete self;
+    errno = err;
+    return nullptr;
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // A device or a pipe is written in place.
     self->direct = true;
