@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/param/IterationBound.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ParamZelk.h"
@@ -218,19 +219,6 @@ node_ptr fold(NodeMgr_ptr nodes, int t, node_ptr a, node_ptr b)
   return nullptr;
 }
 
-// The iteration bounds of an item or assignment as a list (one bound or several).
-std::vector<node_ptr> bound_list(node_ptr bounds)
-{
-  std::vector<node_ptr> list;
-  if (bounds == nullptr) return list;
-  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
-    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) list.push_back(car(l));
-  } else {
-    list.push_back(bounds);
-  }
-  return list;
-}
-
 struct Rewriter {
   ZelkInstantiator_ptr self;
   ZelkComponent_ptr c;  // parameter values come from here (none: only bindings)
@@ -329,7 +317,7 @@ struct Rewriter {
   template <typename F>
   void each_binding(node_ptr bounds, const Bindings& b, F fn) const
   {
-    const std::vector<node_ptr> list = bound_list(bounds);
+    const std::vector<node_ptr> list = IterationBound_list(bounds);
     Bindings cur = b;
     rec(list, 0, cur, fn);
   }
@@ -411,7 +399,7 @@ void read_assignments(ZelkInstantiator_ptr self, node_ptr assignments)
   for (node_ptr l = assignments; l != nullptr; l = cdr(l)) {
     node_ptr a = car(l);
     node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
-    const std::vector<node_ptr> list = bound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
+    const std::vector<node_ptr> list = IterationBound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
     auto assign = [&](const Bindings& b) {
       node_ptr value = ZelkNode_normalize(env, rw.value(cdr(eq), earlier(b)));
       std::vector<node_ptr> names;
