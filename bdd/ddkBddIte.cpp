@@ -162,6 +162,9 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
+  // As in the conjunction: start loading the else pair's nodes early.
+  __builtin_prefetch(Ddk_Regular(fnv));
+  __builtin_prefetch(Ddk_Regular(gnv));
   DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;
