@@ -127,14 +127,8 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
       return nullptr;
     }
     Ddk_Regular(e)->ref++;
-    r = ddkBddMakeNode(dd, index, t, e);
-    if (r == nullptr) {
-      Ddk_IterDerefBdd(dd, t);
-      Ddk_IterDerefBdd(dd, e);
-      return nullptr;
-    }
-    Ddk_Regular(t)->ref--;
-    Ddk_Regular(e)->ref--;
+    r = ddkBddMakeNodeOver(dd, index, t, e);
+    if (r == nullptr) return nullptr;
   }
   if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
   return r;
