@@ -28,7 +28,7 @@
 namespace trux::ic3 {
 
 Environment::Environment(trux::Environment *solver)
-    : solver_(solver), tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
+    : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
 {
     options_.update_options(0);
 }

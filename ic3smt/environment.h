@@ -102,7 +102,6 @@ public:
 private:
     bool read_horn(const std::string &script);
 
-    trux::Environment *solver_;
     TermManager *tm_;
     OptionsManager options_;
     std::unique_ptr<TransitionSystem> ts_;

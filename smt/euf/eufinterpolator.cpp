@@ -28,8 +28,8 @@ EufItpGraph::~EufItpGraph()
         delete p;
 }
 
-Interpolator::Interpolator(TermManager *m, Solver *s)
-    : mgr(m), solver(s), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
+Interpolator::Interpolator(TermManager *m, Solver *)
+    : mgr(m), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
 {
     recompute_solver->atom_propagation = 0;
     recompute_solver->proofs_enabled = true;

@@ -116,8 +116,7 @@ TEST_F(ErrorMgrTest, FailureNodes) {
 TEST_F(ErrorMgrTest, WithoutInputFileOrLineThePrefixIsShort) {
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_error_too_many_vars(mgr); }));
   // An empty message prints only the newline (and the context lines).
-  const char* empty = "";
-  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, empty); }));
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, "%s", ""); }));
   EXPECT_EQ(errors(), "\nfile stdin: too many variables\n\n");
 }
 
