@@ -184,6 +184,38 @@ class SugarFormula : public psl_oracle::PslOracle {
   }
 };
 
+// A suffix implication whose consequent is false from its start: a match
+// of the premise refutes the property (the matched arcs once stayed and
+// the automaton accepted every word).
+TEST_F(SugarFormula, SuffixImplicationOfAFalseConsequent)
+{
+  auto never = [&] { return node(SUGAR_ALWAYS, node(SUGAR_AND, atom(2, 1), node(SUGAR_NOT, atom(2, 1)))); };
+  auto b = [&] { return atom(1, 0); };
+  auto goto0 = [&] { return node(SUGAR_GOTO, atom(2, 0), nullptr, 0, 0); };
+  const SugarFormulaNode* cases[] = {
+      node(SUGAR_SUFFIX_IMPLICATION, b(), never()),
+      node(SUGAR_SUFFIX_IMPLICATION, node(SUGAR_SERE_AND, goto0(), b()), never()),
+      node(SUGAR_SUFFIX_IMPLICATION, node(SUGAR_CONCAT, b(), b()), node(SUGAR_AND, atom(0, 1), node(SUGAR_NOT, atom(0, 1)))),
+  };
+  for (const SugarFormulaNode* f : cases) {
+    node_ptr p = to_psl(f, false);
+    Sugar_Automaton_ptr g = Sugar_AutomatonGenerate(t.env, f);
+    Sugar_Automaton_ptr n = SugarAutomatonNot(t.env, f);
+    const sugar_eval::Compiled cg(g), cn(n);
+    bool failed = false;
+    for_each_lasso([&](const Lasso& L) {
+      if (failed) return;
+      const bool want = psl(p, L, 0);
+      if (cg.accepts_lasso(L.n(), L.loop, values(cg, L)) != want || cn.accepts_lasso(L.n(), L.loop, values(cn, L)) == want) {
+        ADD_FAILURE() << show(f) << "\n  word " << word(L) << ": holds " << want << "\n" << sugar_eval::dump(g);
+        failed = true;
+      }
+    });
+    Sugar_AutomatonFree(g);
+    Sugar_AutomatonFree(n);
+  }
+}
+
 TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 {
   long checks = 0;
