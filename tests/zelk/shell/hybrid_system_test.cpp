@@ -1929,12 +1929,20 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     const int op = depth == 0 ? pick(0, 2) : pick(0, 7);
     // The event is read at the present step, or under Y.
     if (op == 0 || (op == 2 && past)) {
-      return pick(0, 3) == 0 ? relation() : F{"atom", !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+      if (pick(0, 3) == 0) return relation();
+      const char* name = !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)];
+      return F{"atom", name, "", {}};
     }
     if (op == 1) {
-      F inner = pick(0, 2) == 0 ? F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}}
-                : pick(0, 2) == 0 ? relation()
-                                  : F{"atom", past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+      F inner;
+      if (pick(0, 2) == 0) {
+        inner = F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}};
+      } else if (pick(0, 2) == 0) {
+        inner = relation();
+      } else {
+        const char* event = past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)];
+        inner = F{"atom", event, "", {}};
+      }
       return F{past ? "Y" : "X", "", "", {inner}};
     }
     if (op == 2) return F{"nexteq", atoms[pick(0, 1)], atoms[pick(0, 1)], {}};
