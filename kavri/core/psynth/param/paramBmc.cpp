@@ -223,7 +223,11 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   const int layers = layered ? (maxk + 1 < n ? maxk + 1 : n) : 0;
   Olist_ptr sorted = sorting_network(env, params);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  TruxEnc_ptr enc = smt ? trux_bmc_new_encoder(bdd_enc) : nullptr;
+  // The SAT side searches over the boolean-expression machine; a model
+  // built for the BDD engines only has none, and its search runs on the SMT
+  // encoding (the same bounded question, answered exactly).
+  const bool sat_search = !smt && (Prop_get_be_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BE_FSM));
+  TruxEnc_ptr enc = sat_search ? nullptr : trux_bmc_new_encoder(bdd_enc);
   Olist_ptr blocking = Olist_create();
   node_ptr bad = ExprMgr_false(em);
   int k = bound;
@@ -237,7 +241,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   // One search for bad valuations with paths up to the current bound,
   // under a cardinality constraint (none for null).
   auto search = [&](bool stop_at_first, node_ptr constraint) -> node_ptr {
-    if (!smt) return param_bmc_incr(env, prop, cfg.monotonicity, 0, k, blocking, params, stop_at_first, constraint);
+    if (sat_search) return param_bmc_incr(env, prop, cfg.monotonicity, 0, k, blocking, params, stop_at_first, constraint);
     if (type == Prop_Ltl) {
       int last = k;
       return param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, 0, &last, blocking, stop_at_first, params,
