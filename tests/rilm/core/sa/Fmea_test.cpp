@@ -440,9 +440,10 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     EXPECT_TRUE(Veltrum_history_vars_added(3));
     EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0);
     EXPECT_EQ(fm->history.size(), 1u);
-    // The SMT engine is not part of this version.
+    // The SMT engine needs its model built first.
     EXPECT_EQ(CheckModelBuilt(env, 2, false, true, false, false), 1);
-    EXPECT_NE(t.m.take_err().find("Error: the SMT engine is not available in this version"), std::string::npos);
+    EXPECT_NE(t.m.take_err().find("SMT model not built. Use the 'go_trux' command."), std::string::npos);
+    EXPECT_FALSE(Veltrum_history_vars_added(2));
   }
   {
     const char* bad = R"(<veltrum><fmlist><fm name="f1" nominal_value="TRUE"/></fmlist></veltrum>)";
