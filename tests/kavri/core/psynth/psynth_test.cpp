@@ -188,6 +188,7 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       {"x > 0", Prop_Invar, "0000"},          // no valuation is good
       {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
       {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
+      {"F (x = 2 & Y x = 3)", Prop_Ltl, "0001"},  // x falls from 3 to 2 only with both
   };
   for (int engine : {0, 1, 2, 3, 4, 5}) {
     for (const Case& c : cases) {
