@@ -79,19 +79,6 @@ struct SatSearch {
   }
   int untimed_index(node_ptr p) const { return BeEnc_var_to_index(enc, BeEnc_name_to_untimed(enc, p)); }
 
-  void check_result(SatResultCode r) const
-  {
-    if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
-    ErrorMgr_ptr err = ErrorMgr_of(env);
-    if (r == SAT_RESULT_INTERNAL_ERROR) {
-      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-    }
-    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
-      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
-    }
-    ErrorMgr_internal_error(err, "Bmc_GenSolveLtl: Unexpected value in sat result");
-  }
-
   // The counted parameters at time t, preferred for branching: false
   // first for a positive monotonicity, true first for a negative one.
   void prefer(Olist_ptr params, int monotonicity, int t) const
@@ -185,7 +172,7 @@ node_ptr param_bmc_incr(TarvoEnv_ptr env, Prop_ptr prop, int monotonicity, int s
     s.prefer(params, monotonicity, i);
     while (true) {
       const SatResultCode r = SatSolver_solve_all_groups(s.solver());
-      s.check_result(r);
+      Bmc_Check_sat_answer(env, r, "Bmc_GenSolveLtl: Unexpected value in sat result");
       if (r == SAT_RESULT_UNSATISFIABLE) break;
       Slist_ptr model = SatSolver_get_model(s.solver());
       node_ptr cube = param_model_cube(env, params, monotonicity, [&](node_ptr p) -> node_ptr {

@@ -352,12 +352,11 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
   RecordProperty("oracle_checks", checks);
 }
 
-// Random monotone problems (a failure, a parameter false, never helps):
-// the layered searches of the AIG engines and of the SMT IC3 engine give
-// the brute-force region.
-TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+// A random monotone model: three frozen parameters a, b, c (false: the
+// component failed), two state bits, and a latch `bad` set by random
+// conditions in which only failures occur.
+std::string random_monotone_model(std::mt19937& rng)
 {
-  std::mt19937 rng(777);
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
   const char* fails[] = {"!a", "!b", "!c"};
   const char* state[] = {"x", "y", "!x", "!y"};
@@ -366,13 +365,22 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
     for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + fails[pick(3)] + ")";
     return e;
   };
+  return "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+         "VAR x : boolean; y : boolean; bad : boolean;\n"
+         "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
+         "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " + (pick(2) ? "x" : "!y") +
+         ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+}
+
+// Random monotone problems (a failure, a parameter false, never helps):
+// the layered searches of the AIG engines and of the SMT IC3 engine give
+// the brute-force region.
+TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+{
+  std::mt19937 rng(777);
   int split = 0;
   for (int i = 0; i < 30; ++i) {
-    std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
-                        "VAR x : boolean; y : boolean; bad : boolean;\n"
-                        "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
-                        "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " +
-                        (pick(2) ? "x" : "!y") + ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+    const std::string model = random_monotone_model(rng);
     std::string expected;
     for (int engine : {0, 1, 3}) {
       Synth s(model);
@@ -394,24 +402,12 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
 TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
 {
   std::mt19937 rng(zelk_test::campaign_seed(9091));
-  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
-  const char* fails[] = {"!a", "!b", "!c"};
-  const char* state[] = {"x", "y", "!x", "!y"};
-  auto expr = [&] {
-    std::string e = std::string(state[pick(4)]) + " & " + fails[pick(3)];
-    for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + fails[pick(3)] + ")";
-    return e;
-  };
   const int rounds = zelk_test::campaign_rounds(10, 120);
   int split = 0;
   for (int i = 0; i < rounds; ++i) {
-    std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
-                        "VAR x : boolean; y : boolean; bad : boolean;\n"
-                        "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
-                        "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " +
-                        (pick(2) ? "x" : "!y") + ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+    const std::string model = random_monotone_model(rng);
     const bool ltl = i % 2 == 0;
-    const std::string f = ltl ? (pick(2) ? "G !bad" : "F G !bad | G F x") : "!bad";
+    const std::string f = ltl ? (rng() % 2 ? "G !bad" : "F G !bad | G F x") : "!bad";
     std::string expected;
     for (int engine : {1, 2, 3}) {
       Synth s(model);

@@ -115,33 +115,7 @@ bdd_handle minimal_failure_states(TarvoEnv_ptr env, node_ptr event, node_ptr* va
   return minimal;
 }
 
-// The rows of an FMEA table: the sets of variables listed under each entry.
-std::set<std::set<std::string>> rows(const std::string& text)
-{
-  std::set<std::set<std::string>> out;
-  std::set<std::string> current;
-  bool in = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.find(") -------------------------") != std::string::npos) {
-      if (in) out.insert(current);
-      current.clear();
-      in = true;
-    } else if (in && line.rfind("    ", 0) == 0 && line.find(" = TRUE") != std::string::npos) {
-      current.insert(line.substr(4, line.find(" = ") - 4));
-    } else if (in && line.rfind("Printing example", 1) != std::string::npos) {
-      out.insert(current);
-      current.clear();
-      in = false;
-    }
-  }
-  if (in) out.insert(current);
-  return out;
-}
+std::set<std::set<std::string>> rows(const std::string& text) { return report_rows(text); }
 
 TEST(Fmea, TableOfMinimalFaultConfigurationsWithExampleTraces)
 {

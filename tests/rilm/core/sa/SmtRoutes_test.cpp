@@ -54,18 +54,6 @@
 
 namespace {
 
-std::string drain(FILE*& f)
-{
-  fflush(f);
-  std::string text;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  f = freopen(nullptr, "w+", f);
-  return text;
-}
-
 // A model with integer variables built for the SMT engines (no BDD
 // machine), the safety layer's options and a task file.
 struct SmtTaskEnv {
@@ -101,8 +89,8 @@ struct SmtTaskEnv {
     TarvoCore_quit_extended(env, false);
     TarvoEnv_destroy(env);
   }
-  std::string take_out() { return drain(out); }
-  std::string take_err() { return drain(err); }
+  std::string take_out() { return drain_stream(out); }
+  std::string take_err() { return drain_stream(err); }
   node_ptr parse(const char* text)
   {
     node_ptr tree = nullptr;
@@ -181,30 +169,26 @@ std::string fault_of(const std::string& history)
   return a == std::string::npos || b == std::string::npos ? history : history.substr(a + 1, b - a - 1);
 }
 
-// The numbered entries of a report: the faults listed as TRUE under each.
-std::vector<std::set<std::string>> entries(const std::string& text)
+// The numbered entries of a report as sets of faults, and their number.
+std::set<std::set<std::string>> entries(const std::string& text)
 {
-  std::vector<std::set<std::string>> out;
-  size_t pos = 0;
-  bool in = false;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.find(") -------------------------") != std::string::npos) {
-      out.emplace_back();
-      in = true;
-    } else if (line.rfind("Printing example", 0) == 0 || line.rfind("***", 0) == 0) {
-      in = false;
-    } else if (in && line.rfind("    ", 0) == 0 && line.find(" = TRUE") != std::string::npos) {
-      out.back().insert(fault_of(line.substr(4, line.find(" = ") - 4)));
-    }
+  std::set<std::set<std::string>> out;
+  for (const auto& row : report_rows(text)) {
+    std::set<std::string> faults;
+    for (const std::string& v : row) faults.insert(fault_of(v));
+    out.insert(faults);
   }
   return out;
 }
 
-std::set<std::set<std::string>> as_set(const std::vector<std::set<std::string>>& v) { return {v.begin(), v.end()}; }
+size_t count_entries(const std::string& text)
+{
+  size_t n = 0;
+  for (size_t at = text.find(") -------------------------"); at != std::string::npos;
+       at = text.find(") -------------------------", at + 1))
+    ++n;
+  return n;
+}
 
 // The traces registered from `first` on: each must end in the hazard with
 // exactly the faults of one expected set (read from the history
@@ -303,7 +287,7 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
     m.take_out();
     EXPECT_FALSE(ComputeFaultTreeParam(m.env, prop, nullptr, false, false, false, false, false, false, -1, nullptr, "",
                                        false, false, false, false, false, nullptr));
-    EXPECT_EQ(as_set(entries(m.take_out())), expected);
+    EXPECT_EQ(entries(m.take_out()), expected);
     Prop_destroy(prop);
     Sa_End(m.env);
   }
@@ -323,9 +307,8 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
     const std::string out = t.take_out(), err = t.take_err();
     EXPECT_EQ(err.find("TRUX property verification failure!"), std::string::npos) << err;
     EXPECT_EQ(err.find("not available"), std::string::npos) << err;
-    const auto listed = entries(out);
-    EXPECT_EQ(as_set(listed), expected) << out;
-    EXPECT_EQ(listed.size(), 2u) << out;
+    EXPECT_EQ(entries(out), expected) << out;
+    EXPECT_EQ(count_entries(out), 2u) << out;
     EXPECT_NE(out.find("Printing example trace for minimal cut set"), std::string::npos) << out;
     EXPECT_EQ(TraceMgr_get_size(traces) - first, 2);
     EXPECT_EQ(trace_fault_sets(t, first), expected);
@@ -339,7 +322,7 @@ TEST(SafetySmt, CutSetsAndPrimeImplicantsWithSmtTraces)
   EXPECT_EQ(ComputePrimeImplicantsParam(t.env, prop, false, true, 0, nullptr, prefix.c_str(), true, nullptr), 0)
       << t.take_err();
   const std::string out = t.take_out();
-  EXPECT_EQ(as_set(entries(out)), expected) << out;
+  EXPECT_EQ(entries(out), expected) << out;
   EXPECT_NE(out.find("Printing example trace for prime implicant 2:"), std::string::npos) << out;
   EXPECT_EQ(trace_fault_sets(t, first), expected);
   EXPECT_TRUE(file_exists(prefix + "fault_cfg_2.trc"));
@@ -380,7 +363,7 @@ TEST(SafetySmt, FailureStatesByTraceModesThreeAndSix)
             0)
       << t.take_err();
   std::string out = t.take_out();
-  EXPECT_EQ(as_set(entries(out)), brute_force_cut_sets()) << out;
+  EXPECT_EQ(entries(out), brute_force_cut_sets()) << out;
   EXPECT_EQ(TraceMgr_get_size(traces) - first, 2);
   EXPECT_EQ(trace_fault_sets(t, first), brute_force_cut_sets());
   EXPECT_TRUE(file_exists(t.tmp.path("fs_fault_cfg_1.trc")));
