@@ -103,14 +103,9 @@ struct Ctx {
 
   void check_result(SatResultCode r, const char* fun) const {
     if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
-    ErrorMgr_ptr err = ErrorMgr_of(env);
-    if (r == SAT_RESULT_INTERNAL_ERROR) {
-      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-    }
-    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
-      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
-    }
-    ErrorMgr_internal_error(err, "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    char text[200];
+    snprintf(text, sizeof(text), "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    Bmc_Check_sat_answer(env, r, text);
   }
 
   // Keeps the model and, when symbols are given, builds the trace (while
@@ -165,6 +160,18 @@ struct Ctx {
 };
 
 }  // namespace
+
+void Bmc_Check_sat_answer(TarvoEnv_ptr env, int r, const char* unexpected) {
+  if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+  ErrorMgr_ptr err = ErrorMgr_of(env);
+  if (r == SAT_RESULT_INTERNAL_ERROR) {
+    ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
+  if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+    ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+  }
+  ErrorMgr_internal_error(err, "%s", unexpected);
+}
 
 void Bmc_CheckResult_clear(BmcCheckResult* res) {
   if (res->model != nullptr) Slist_destroy(res->model);
