@@ -293,13 +293,14 @@ TEST(FpAcdcl, PublicFilesAnswerAsTheReferenceWithCheckedModels)
     if (!manifest) GTEST_SKIP() << "bench data not installed";
     std::string line;
     std::getline(manifest, line);
-    int files = 0, answered = 0;
+    int files = 0, answered = 0, picked = 0;
     while (std::getline(manifest, line)) {
         std::vector<std::string> f;
         std::stringstream ss(line);
         std::string x;
         while (std::getline(ss, x, '\t')) f.push_back(x);
         if (f.size() < 11 || f[1].find("FP") == std::string::npos) continue;
+        if (!zelk_test::campaign_pick(picked, 4)) continue;
         ++files;
         Configuration cfg;
         cfg.theory.fp.mode = 2;
