@@ -99,9 +99,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
         grendal_setopt(h.h, "-maxdepth", "100");
         int res = grendal_prove(h.h, 0);
         if (res == 2) {
-            // Avy leaves models whose initial states depend on inputs (the
-            // constraint is part of them) undecided.
-            if (!(strcmp(ec.opts[0].second, "avy") == 0 && r.r->num_constraints > 0)) ++undecided;
+            ++undecided;
             continue;
         }
         EXPECT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed << " " << grendal_last_error_message(h.h);

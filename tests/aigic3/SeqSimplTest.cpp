@@ -55,10 +55,7 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
             ASSERT_EQ(grendal_init(h.h, r.r), 0);
             for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
             int res = grendal_prove(h.h, 0);
-            if (res == 2) {
-                EXPECT_TRUE(r.r->num_constraints > 0) << "circuit " << n;  // avy and inputs in init
-                continue;
-            }
+            ASSERT_NE(res, 2) << "circuit " << n << " " << st[0].second;
             if (res != (bad ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
             ASSERT_EQ(res, bad ? 1 : 0) << "circuit " << n << " " << st[0].second;
             if (bad) {
