@@ -304,6 +304,7 @@ void IC3::new_frame() {
     depth = frames.size() - 1;
     inactive_count.push_back(0);
     ctp_map.emplace_back();
+    frame_relevant.emplace_back();
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) solvers[pos].acts.push_back(fresh_frozen(solvers[pos]));
     if (!options.ic3_single_trans_solver || solvers.size() == 2) {
         build_frame_solver(solvers.back(), depth, true);
@@ -314,6 +315,7 @@ void IC3::new_frame() {
         s.cnf->gc();
     }
     reset_prop_solver();
+    if (options.ic3_sat_relevant) fill_frame_relevant((int)depth, frame_relevant[depth]);
 }
 
 void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
@@ -321,6 +323,10 @@ void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     TimeKeeper tk(reset_time);
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
+    if (options.ic3_single_trans_solver)
+        for (uint64_t f = 0; f <= depth; ++f) reset_frame_relevant((int)f);
+    else
+        reset_frame_relevant((int)k);
 }
 
 IC3Solver& IC3::frame_solver(int frame) {
@@ -373,6 +379,7 @@ void IC3::add_frame_clause(int k, const FrameCube& fc) {
     }
     if (options.ic3_indgen_order == 1)
         for (Aig l : fc.cube) activity[AigManager::node(l)] += 1.0f;
+    add_cube_relevant(k, fc.cube);
 }
 
 void IC3::gc_frame(int k) {
@@ -380,6 +387,7 @@ void IC3::gc_frame(int k) {
     auto& f = frames[(size_t)k];
     f.erase(std::remove_if(f.begin(), f.end(), [](const FrameCube& c) { return !c.active; }), f.end());
     inactive_count[(size_t)k] = 0;
+    reset_frame_relevant(k);
 }
 
 bool IC3::is_blocked(const Cube& c, int k) {
@@ -489,8 +497,6 @@ void IC3::set_rlive(const RLiveData& d) {
     rlive_data = &d;
     // Bad states are judged on the current state and its successor only.
     options.ic3_unroll = 0;
-    // Shoal clauses are added after the relevance sets were computed.
-    options.ic3_sat_relevant = false;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
 }
@@ -562,6 +568,17 @@ void IC3::add_rlive_shoal(Aig a) {
             s.sat_solver->add_clause(s.cnf->clausify(na));
         }
     }
+    if (options.ic3_sat_relevant)
+        for (uint64_t k = 0; k <= depth && k < frame_relevant.size(); ++k) {
+            CnfConv* cnf = frame_solver((int)k).cnf;
+            std::unordered_set<int>& r = frame_relevant[k];
+            if (is_cube) {
+                for (Aig l : shoal_leaves) r.insert(std::abs(cnf->lookup(l)));
+            } else {
+                const CnfConv::VarSet& v = cnf->relevant(na);
+                r.insert(v.begin(), v.end());
+            }
+        }
     IC3Solver& p = solvers.back();
     Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
     p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});

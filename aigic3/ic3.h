@@ -165,8 +165,14 @@ protected:
     bool init_refuted_preprocessed();
     void implicate_init(const Cube& c, Cube& out);
     void implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
-                       Cube& out);
+                       Cube& out, SatLitSet& K);
     void reward(const Cube& c);
+    // Decision-variable relevance ("-ic3-sat-relevant").
+    void reset_frame_relevant(int k);
+    void fill_frame_relevant(int k, std::unordered_set<int>& r);
+    void add_cube_relevant(int k, const Cube& c);
+    void set_sat_relevant(int k, const Cube& c);
+    void set_sat_relevant(int k, const Cube& c, const std::vector<Aig>& x);
     void actsort(Cube& c, bool descending);
     void parents(const Cube& c, int k, std::vector<Cube>& out, bool all);
     // Blocks the first parent lemma of `order` (one level below) that is
@@ -197,6 +203,11 @@ protected:
     // Per frame: the successor state that stopped a lemma (keyed by the AIG
     // of its cube) from moving up, for lemma prediction.
     std::vector<std::unordered_map<Aig, Cube>> ctp_map;
+    // Per frame: the SAT variables relevant to queries on it; the queried
+    // cube's variables; the sets handed to the back end for one query.
+    std::vector<std::unordered_set<int>> frame_relevant;
+    std::unordered_set<int> cube_relevant;
+    std::vector<const std::unordered_set<int>*> relevant_list;
     uint64_t depth = 0;
     bool gc_enabled = true;
     bool cubegen_enabled = true;

@@ -265,6 +265,53 @@ TEST(Ic3Engine, MainLoopBoundsTracesAndStatistics) {
     EXPECT_FALSE(e.get_final_invariant(&inv));
 }
 
+// The implicate of the initial states that generalisation keeps: a part
+// of the cube that is still disjoint from them. Four uninitialised latches
+// under a constraint that forbids one pair of literals: for every pair and
+// every cube outside the initial states, with and without unsat cores, the
+// result is a part of the cube that meets no initial state. (The search
+// over halves once kept, with cores, only the literals of the second half
+// in its background before searching that half: for x0 x1 x2 x3 with x0 x1
+// forbidden it answered x1 alone.)
+struct ImplicateProbe : IC3 {
+    using IC3::IC3;
+    using IC3::implicate_init;
+    using IC3::initialize;
+    using IC3::is_initial;
+};
+
+TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
+    for (int core : {0, 1})
+        for (unsigned a = 0; a < 4; ++a)
+            for (unsigned b = a + 1; b < 4; ++b)
+                for (unsigned signs = 0; signs < 4; ++signs) {
+                    Rec r;
+                    for (unsigned i = 0; i < 4; ++i) {
+                        aiger_add_latch(r.r, 2 * (i + 1), 2 * (i + 1), nullptr);
+                        aiger_add_reset(r.r, 2 * (i + 1), 2 * (i + 1));
+                    }
+                    unsigned la = 2 * (a + 1) + (signs & 1), lb = 2 * (b + 1) + (signs >> 1);
+                    aiger_add_and(r.r, 10, la, lb);
+                    aiger_add_constraint(r.r, 11, nullptr);
+                    aiger_add_bad(r.r, 8, nullptr);
+                    Model m;
+                    ASSERT_TRUE(m.init_from_aiger(r.r));
+                    Options o;
+                    o.ic3_indgen_core = core;
+                    ImplicateProbe e(o, &m, 0);
+                    ASSERT_TRUE(e.initialize());
+                    for (unsigned cs = 0; cs < 16; ++cs) {
+                        Cube c;
+                        for (unsigned i = 0; i < 4; ++i) c.push_back(m.aigmgr().aig_var(i + 1) ^ ((cs >> i) & 1));
+                        if (e.is_initial(c)) continue;
+                        Cube out;
+                        e.implicate_init(c, out);
+                        EXPECT_FALSE(e.is_initial(out)) << "core " << core << " pair " << a << b << " cube " << cs;
+                        for (Aig x : out) EXPECT_NE(std::find(c.begin(), c.end(), x), c.end());
+                    }
+                }
+}
+
 // Frame lines go to standard output only with a positive verbosity.
 TEST(Ic3Engine, FrameLines) {
     for (int verb : {0, 1}) {
@@ -345,6 +392,8 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
         {{{"-ic3-indgen-predict", "1"}, {"-ic3-indgen-order", "5"}, {"-ic3-single-trans-solver", "0"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-iter", "1"}, {"-ic3-indgen-order", "4"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-ctg", "0"}, {"-ic3-indgen-mic-down", "0"}, {"-ic3-indgen-mic-cubegen", "1"}}},
+        {{{"-ic3-sat-relevant", "1"}, {"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}}},
+        {{{"-ic3-sat-relevant", "1"}, {"-ic3-single-trans-solver", "0"}, {"-ic3-indgen-predict", "1"}, {"-ic3-sat-reset", "3"}}},
     };
     unsigned seed = 1;
     int count = getenv("IC3_STRESS") ? 1500 : 150;
