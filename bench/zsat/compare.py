@@ -137,6 +137,21 @@ def main():
         worst = max(ratios)
         print("ratio of medians zsat/picosat: %.2f" % med_ratio)
         print("worst instance ratio (times floored at 0.01 s): %.2f (%s)" % worst)
+        # The instances both solve: ratio of the CPU totals, median of the
+        # per-instance ratios.
+        common = [r["file"] for r in rows
+                  if results[(r["file"], "zsat")][0] in ("sat", "unsat")
+                  and results[(r["file"], "picosat")][0] in ("sat", "unsat")]
+        if common:
+            zs = sum(results[(f, "zsat")][1] for f in common)
+            ps = sum(results[(f, "picosat")][1] for f in common)
+            per = [max(results[(f, "zsat")][1], 0.01) / max(results[(f, "picosat")][1], 0.01) for f in common]
+            print("solved: zsat %d, picosat %d, both %d of %d" %
+                  (sum(1 for r in rows if results[(r["file"], "zsat")][0] in ("sat", "unsat")),
+                   sum(1 for r in rows if results[(r["file"], "picosat")][0] in ("sat", "unsat")),
+                   len(common), len(rows)))
+            print("CPU on the instances both solve: zsat %.2f s, picosat %.2f s, ratio %.2f; "
+                  "median per-instance ratio %.2f" % (zs, ps, zs / max(ps, 1e-9), statistics.median(per)))
     if "zsat-p" in names:
         med_p = statistics.median(times["zsat-p"]) / max(statistics.median(times["zsat"]), 1e-9)
         print("ratio of medians zsat-p/zsat: %.2f" % med_p)
