@@ -257,9 +257,130 @@ void IC3::reset_init_solver() {
     s.cnf->gc();
 }
 
+namespace {
+
+// Forwards the writes of a solver build to the solver and records them as a
+// stream of operations: 0 v (new variable v), 1 v b (frozen flag), 2 n l1 ..
+// ln (clause). The other operations are not used while a solver is built.
+class RecordingSink : public SatSolver {
+public:
+    RecordingSink(SatSolver* s, std::vector<int32_t>& o) : solver(s), ops(o) {}
+    int new_var() override {
+        int v = solver->new_var();
+        ops.push_back(0);
+        ops.push_back(v);
+        return v;
+    }
+    bool add_clause(const std::vector<SatLit>& c) override {
+        ops.push_back(2);
+        ops.push_back((int32_t)c.size());
+        ops.insert(ops.end(), c.begin(), c.end());
+        return solver->add_clause(c);
+    }
+    void set_frozen(int v, bool b) override {
+        ops.push_back(1);
+        ops.push_back(v);
+        ops.push_back(b);
+        solver->set_frozen(v, b);
+    }
+    void set_random_seed(int x) override { solver->set_random_seed(x); }
+    bool solve(const std::vector<SatLit>& a) override { return solver->solve(a); }
+    SatValue get_model_value(SatLit l) override { return solver->get_model_value(l); }
+    void get_unsat_core(SatLitSet& out) override { solver->get_unsat_core(out); }
+    void push() override { solver->push(); }
+    void pop() override { solver->pop(); }
+    void set_all_frozen(bool b) override { solver->set_all_frozen(b); }
+    void preprocess() override { solver->preprocess(); }
+    using CnfSink::add_clause;
+
+private:
+    SatSolver* solver;
+    std::vector<int32_t>& ops;
+};
+
+}  // namespace
+
+// The literals whose cones the property solver holds, in the order its
+// build converts them.
+void IC3::prop_solver_key(std::vector<Aig>& key) {
+    key.clear();
+    const auto& sv = model->statevars();
+    const auto& in = model->inputs();
+    key.insert(key.end(), sv.begin(), sv.end());
+    key.insert(key.end(), in.begin(), in.end());
+    Aig con = model->constraint();
+    key.push_back(con);
+    key.push_back((Aig)options.ic3_unroll);
+    key.push_back((Aig)options.ic3_relind);
+    // (Copies in the order the build makes them.)
+    if (con != model->aigmgr().aig_true())
+        for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(con, i));
+    Aig p = prop_aig();
+    for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(p, i));
+}
+
+// Writes the kept build into the fresh solver s; false (s left as it was
+// made) when there is none for these cones.
+bool IC3::replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key) {
+    PropSolverTemplate& t = prop_template;
+    if (t.key.empty() || t.key != key) return false;
+    TimeKeeper tk(clausify_time);
+    SatSolver* S = s.sat_solver;
+    std::vector<SatLit>& c = S->clause;
+    const std::vector<int32_t>& ops = t.ops;
+    for (size_t i = 0; i < ops.size();) {
+        switch (ops[i]) {
+        case 0:
+            if (S->new_var() != ops[i + 1]) throw Prover::error("property solver replay out of step");
+            i += 2;
+            break;
+        case 1:
+            S->set_frozen(ops[i + 1], ops[i + 2] != 0);
+            i += 3;
+            break;
+        default: {
+            size_t n = (size_t)ops[i + 1];
+            c.assign(ops.begin() + (long)i + 2, ops.begin() + (long)(i + 2 + n));
+            S->add_clause(c);
+            i += 2 + n;
+        }
+        }
+    }
+    s.cnf->varmap = t.varmap;
+    constraint_label = t.constraint_label;
+    prop_lit = t.prop_lit;
+    s.acts.push_back(t.act);
+    return true;
+}
+
 void IC3::reset_prop_solver() {
     IC3Solver& s = solvers.back();
     fresh_solver(s, false);
+    // Repeated reachability adds shoal clauses to this solver later: it is
+    // built anew each time.
+    std::vector<Aig>& key = prop_key_scratch;
+    if (!rlive_data) {
+        prop_solver_key(key);
+        if (replay_prop_solver(s, key)) return;
+    }
+    prop_template.key.clear();
+    prop_template.ops.clear();
+    // While the build runs, its writes go through the recorder.
+    struct Recording {
+        IC3Solver& s;
+        SatSolver* real;
+        std::unique_ptr<RecordingSink> rec;
+        ~Recording() {
+            if (!rec) return;
+            s.sat_solver = real;
+            s.cnf->sink = real;
+        }
+    } recording{s, s.sat_solver, nullptr};
+    if (!rlive_data) {
+        recording.rec.reset(new RecordingSink(s.sat_solver, prop_template.ops));
+        s.sat_solver = recording.rec.get();
+        s.cnf->sink = recording.rec.get();
+    }
     send_statevars(s);
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
@@ -272,6 +393,14 @@ void IC3::reset_prop_solver() {
     prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
     s.acts.push_back(fresh_frozen(s));
     s.cnf->gc();
+    if (recording.rec) {
+        PropSolverTemplate& t = prop_template;
+        t.key = key;
+        t.varmap = s.cnf->varmap;
+        t.constraint_label = constraint_label;
+        t.prop_lit = prop_lit;
+        t.act = s.acts.back();
+    }
 }
 
 void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {

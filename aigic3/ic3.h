@@ -128,6 +128,8 @@ protected:
     SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
     void reset_init_solver();
     void reset_prop_solver();
+    bool replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key);
+    void prop_solver_key(std::vector<Aig>& key);
     void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
     void add_frame_clause(int k, const FrameCube& fc);
     void gc_frame(int k);
@@ -238,6 +240,20 @@ protected:
     // With a non-empty cube: the successors of its state outside the shoals,
     // over the latches and fresh copies of the inputs; 0 otherwise.
     Aig rlive_init = 0;
+
+    // The property solver is rebuilt at every new frame from the same
+    // cones: what its first build wrote (variables, frozen flags, clauses)
+    // and the converter's variable map are kept and written again into the
+    // next fresh solver while the literals the build converts (latches,
+    // inputs, constraint and property copies) are unchanged.
+    struct PropSolverTemplate {
+        std::vector<Aig> key;      // the converted literals, in order; empty: none kept
+        std::vector<int32_t> ops;  // the sink calls of the build
+        AigIdMap<int> varmap;
+        SatLit constraint_label = satLit_Undef, prop_lit = satLit_Undef, act = satLit_Undef;
+    };
+    PropSolverTemplate prop_template;
+    std::vector<Aig> prop_key_scratch;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;
