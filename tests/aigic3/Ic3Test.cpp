@@ -312,6 +312,55 @@ TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
                 }
 }
 
+// Decision relevance: after a proof, the set of every frame k >= 1 holds
+// the variables of the cubes of frames k and above, in both solver
+// arrangements, and the relevance time is counted in the statistics.
+struct RelevanceProbe : IC3 {
+    using IC3::IC3;
+    size_t lits = 0;
+    void check(const char* what) {
+        for (uint64_t k = 1; k <= depth; ++k)
+            for (uint64_t f = k; f <= depth; ++f)
+                for (const FrameCube& fc : frames[f])
+                    for (Aig l : fc.cube) {
+                        ++lits;
+                        int v = std::abs(frame_solver((int)k).cnf->lookup(l));
+                        EXPECT_TRUE(frame_relevant[k].count(v)) << what << " frame " << k << " cube of " << f;
+                    }
+    }
+};
+
+TEST(Ic3Relevance, FrameSetsHoldTheCubesOfTheirFrames) {
+    std::mt19937 rng(77);
+    int checked = 0;
+    size_t lits = 0;
+    for (int n = 0; n < 60; ++n) {
+        Rec r;
+        ic3_test::random_circuit(r.r, rng, rng() % 3, 3 + rng() % 6, 6 + rng() % 16, n % 3 == 0);
+        if (ic3_test::reachable_bad(r.r)) continue;
+        for (int mode = 0; mode < 4; ++mode) {
+            bool single = mode & 1;
+            Model m;
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            Options o;
+            o.ic3_sat_relevant = true;
+            o.ic3_unroll = 0;
+            o.ic3_single_trans_solver = single;
+            o.ic3_sat_reset = mode & 2 ? 2 : 0;  // rebuilds recompute the sets
+            RelevanceProbe e(o, &m, 0);
+            ASSERT_EQ(e.prove(), 1);
+            e.check(single ? "single" : "per frame");
+            lits += e.lits;
+            bool timed = false;
+            for (auto& [k, v] : e.get_stats()) timed = timed || k == "set_sat_relevant_time";
+            EXPECT_TRUE(timed);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_GT(lits, 40u);
+}
+
 // Frame lines go to standard output only with a positive verbosity.
 TEST(Ic3Engine, FrameLines) {
     for (int verb : {0, 1}) {
