@@ -60,7 +60,9 @@ def solve_one(job):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver", default=os.path.join(ROOT, "build", "bench", "zsat", "zsat_dimacs"))
-    ap.add_argument("--data", default=os.path.join(ROOT, "..", "shared", "bench-data", "cnf"))
+    ap.add_argument("--data", default=next((d for d in ("/work/shared/bench-data/cnf",
+                                                       os.path.join(ROOT, "..", "shared", "bench-data", "cnf"))
+                                            if os.path.isdir(d)), "/work/shared/bench-data/cnf"))
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--filter", default="")
