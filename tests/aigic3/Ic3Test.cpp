@@ -400,8 +400,7 @@ void run_random(const Setting& st, int count, unsigned seed) {
     int unsafe = 0, safe = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
-        // IC3_STRESS=1 in the environment draws larger circuits.
-        bool big = getenv("IC3_STRESS") != nullptr;
+        bool big = ic3_test::campaign_full();
         unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
         ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         bool bad = ic3_test::reachable_bad(r.r);
@@ -444,8 +443,8 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
         {{{"-ic3-sat-relevant", "1"}, {"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}}},
         {{{"-ic3-sat-relevant", "1"}, {"-ic3-single-trans-solver", "0"}, {"-ic3-indgen-predict", "1"}, {"-ic3-sat-reset", "3"}}},
     };
-    unsigned seed = 1;
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    unsigned seed = zelk_test::campaign_seed(1);
+    int count = ic3_test::campaign_rounds(150, 1500);
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
@@ -461,8 +460,8 @@ TEST(Ic3Random, AbstractionAgreesWithExplicitReachability) {
         {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-unroll", "0"}, {"-ic3-single-trans-solver", "0"}}},
         {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-indgen-mic", "1"}, {"-reduce-inv", "1"}}},
     };
-    unsigned seed = 101;
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    unsigned seed = zelk_test::campaign_seed(101);
+    int count = ic3_test::campaign_rounds(150, 1500);
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 

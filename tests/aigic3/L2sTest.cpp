@@ -26,8 +26,8 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         {{"-a", "l2s-aic3"}},
         {{"-a", "l2s-aic3"}, {"-aic3-ref-bmc", "0"}, {"-l2s-kind", "2"}},
     };
-    int count = getenv("IC3_STRESS") ? 800 : 100;
-    unsigned seed = 700;
+    int count = ic3_test::campaign_rounds(100, 800);
+    unsigned seed = zelk_test::campaign_seed(700);
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
         int fair = 0, lassos = 0, undecided = 0;
