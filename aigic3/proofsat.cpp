@@ -274,6 +274,17 @@ ProofSatSolver::CRef ProofSatSolver::propagate() {
         std::vector<Watcher>& ws = watches[falsel];
         Watcher *i = ws.data(), *j = i, *end = i + ws.size();
         ++propagations;
+        // The clause c has no true literal left but x: x is implied, or,
+        // when false too, c is the conflict and the list is kept whole.
+        auto implied = [&](int x, CRef c) {
+            if (val(x) != 0) {
+                enqueue(x, c);
+                return;
+            }
+            confl = c;
+            qhead = trail.size();
+            while (i != end) *j++ = *i++;
+        };
         while (i != end) {
             int blocker = i->blocker;
             if (val(blocker) == 1) {
@@ -287,13 +298,7 @@ ProofSatSolver::CRef ProofSatSolver::propagate() {
                 l[0] = blocker;
                 l[1] = falsel;
                 *j++ = *i++;
-                if (val(blocker) == 0) {
-                    confl = c;
-                    qhead = trail.size();
-                    while (i != end) *j++ = *i++;
-                } else {
-                    enqueue(blocker, c);
-                }
+                implied(blocker, c);
                 continue;
             }
             int* l = &ar[cr + 4];
@@ -317,13 +322,7 @@ ProofSatSolver::CRef ProofSatSolver::propagate() {
                 }
             if (found) continue;
             *j++ = w;
-            if (val(first) == 0) {
-                confl = cr;
-                qhead = trail.size();
-                while (i != end) *j++ = *i++;
-            } else {
-                enqueue(first, cr);
-            }
+            implied(first, cr);
         }
         ws.resize((size_t)(j - ws.data()));
         if (confl != cref_none) break;
