@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   }
   int unrolled = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
     SatResultCode r;
@@ -325,6 +327,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   node_ptr loop_var = sbmc_loop_var_name_get(c.env);
   int status = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
     SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
@@ -459,6 +462,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(log, "\nBuilding the base for k=%d\n", k);
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
