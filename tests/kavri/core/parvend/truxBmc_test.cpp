@@ -469,7 +469,7 @@ TEST(TruxBmc, AgreesWithExplicitSearchOnInfiniteStateModels)
       Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Invar);
       ASSERT_NE(p, nullptr) << em.name;
       Prop_set_status(p, Prop_Unchecked);
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, 3), 0) << em.name;
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, 3, true, false, false, 0, nullptr), 0) << em.name;
       const int expected = shortest_violation(em, k);
       ++checks;
       if (expected < 0) {
@@ -545,7 +545,7 @@ TEST(TruxBmc, ZigZagProvesAndRefutes)
   for (const Case& c : cases) {
     Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm), 0) << c.text;
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm, true, false, false, 0, nullptr), 0) << c.text;
     const Verdict v = verdict_of(m.traces(), p);
     EXPECT_EQ(v.status, c.status) << c.algorithm << " " << c.text;
     EXPECT_EQ(v.length, c.length) << c.algorithm << " " << c.text;
@@ -579,7 +579,7 @@ TEST(TruxBmc, InvariantViolationsBeforeADeadlock)
       if (algorithm != 3 && step != 1) continue;
       Prop_ptr p = Prop_create_from_string(m.env, "x < 1", Prop_Invar);
       Prop_set_status(p, Prop_Unchecked);
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, step, algorithm), 0);
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, step, algorithm, true, false, false, 0, nullptr), 0);
       const Verdict v = verdict_of(m.traces(), p);
       EXPECT_EQ(v.status, Prop_False) << algorithm << " step " << step;
       EXPECT_EQ(v.length, 1) << algorithm << " step " << step;
