@@ -192,7 +192,7 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     prop_ = formula;
     klive_ = klive;
     live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
-    solver_.reset(new IC3TruxSolver(tm));
+    solver_.reset(new IC3TruxSolver(tm, 1000, &opts_->parvendopts(OptionsManager::SOLVER).config));
     unroller_.reset(new Unroller(model_));
     const Term_ *init = model_->init();
     trans_ = model_->trans();
@@ -335,6 +335,32 @@ lbool BmcProver::step()
     int k = reached_k_;
     assumptions_.clear();
     const Term_ *v = nullptr;
+    const bool incremental = opts_->bmc.incremental;
+    if (incremental) {
+        // The observation of time k, asserted once; observations that no
+        // path of the model satisfies leave nothing to violate.
+        auto &steps = model_->step_constraints();
+        auto it = steps.find(k);
+        if (it == steps.end()) {
+            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] no new step_constraint injected\n";
+        } else if (it->second) {
+            const Term_ *c = it->second;
+            it->second = nullptr;
+            solver_->add(unroller_->at_time(c, k));
+            if (opts_->verbosity >= 5) {
+                std::cerr << "[BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str()
+                          << "\n";
+            }
+            const lbool r = solver_->solve({});
+            if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
+            if (r == l_False) {
+                if (opts_->verbosity >= 5) {
+                    std::cerr << "[BmcProver::step] early termination: init + step_constraints is already UNSAT\n";
+                }
+                return l_True;
+            }
+        }
+    }
     if (live_mode_ == LIVE_LASSO) {
         assumptions_.push_back(TheoryLit(loop_selectors_.back(), false));
         assumptions_.push_back(TheoryLit(live_seen_, false));
@@ -348,7 +374,14 @@ lbool BmcProver::step()
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
-    lbool r = solver_->solve(assumptions_);
+    // Bounds before the last observation are not asked: the caller wants
+    // the violations that its observations allow.
+    const bool skip = incremental && k < min_k_;
+    if (skip && opts_->verbosity >= 5) {
+        std::cerr << "[BmcProver::step] skipped the SMT solving because reached_k (" << k
+                  << ") is smaller than min_k (" << min_k_ << ").\n";
+    }
+    lbool r = skip ? l_False : solver_->solve(assumptions_);
     if (r == l_Undef) {
         solve_time_ += get_cpu_time_sec() - t0;
         throw Prover::error("BMC: the SMT solver answered unknown", -4);
@@ -357,6 +390,16 @@ lbool BmcProver::step()
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
         solve_time_ += get_cpu_time_sec() - t0;
+        if (incremental && live_mode_ == LIVE_OFF) {
+            // The trace is read now; the bound is then retired and backed
+            // off, so that the next proof asks it again under the
+            // observations added meanwhile.
+            cex_.clear();
+            for (int u = 0; u <= k; ++u) cex_.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
+            solver_->add(tm->make_not(v));
+            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] on SAT, backing off reached_k from " << k << "\n";
+            --reached_k_;
+        }
         return l_False;
     }
     if (r == l_True) prop_ = extend_k_liveness();
@@ -370,7 +413,7 @@ lbool BmcProver::step()
     // leaves each later query unsatisfiable.
     lbool result = l_Undef;
     const bool nonlinear = (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
-    if (!nonlinear && solver_->solve({}) == l_False) result = l_True;
+    if (!nonlinear && !skip && solver_->solve({}) == l_False) result = l_True;
     solve_time_ += get_cpu_time_sec() - t0;
     return result;
 }
@@ -383,7 +426,22 @@ lbool BmcProver::prove(int prop_idx)
     double t0 = get_cpu_time_sec();
     lbool r = l_Undef;
     try {
-        initialize(prop_idx);
+        if (!prop_ || !opts_->bmc.incremental) {
+            initialize(prop_idx);
+        } else if (opts_->verbosity >= 5) {
+            std::cerr << "[BmcProver::prove] skip an initialize()\n";
+        }
+        if (opts_->bmc.incremental) {
+            // Observations of steps already passed are asserted at once.
+            for (auto &e : model_->step_constraints()) {
+                if (!e.second || e.first > reached_k_) continue;
+                solver_->add(unroller_->at_time(e.second, e.first));
+                e.second = nullptr;
+            }
+            min_k_ = model_->max_step();
+        }
+        have_cex_ = false;
+        cex_.clear();
         if (opts_->verbosity >= 5) {
             static const char *names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
             std::cerr << "[BmcProver::prove] live mode = " << names[live_mode_] << "\n"
@@ -409,6 +467,10 @@ int BmcProver::counterexample(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     trace.clear();
+    if (!cex_.empty()) {
+        trace = cex_;
+        return -1;
+    }
     TermManager *tm = model_->term_manager();
     int loop = -1;
     for (int u = 0; u <= reached_k_; ++u) {
@@ -578,7 +640,7 @@ lbool KInductionProver::run(int prop_idx, bool abstraction)
 {
     const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
     TermManager *tm = model_->term_manager();
-    solver_.reset(new IC3TruxSolver(tm));
+    solver_.reset(new IC3TruxSolver(tm, 1000, &opts_->parvendopts(OptionsManager::SOLVER).config));
     unroller_.reset(new Unroller(model_));
     init_label_ = solver_->new_var();
     path_label_ = solver_->new_var();
