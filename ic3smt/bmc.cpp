@@ -448,7 +448,7 @@ lbool BmcProver::prove(int prop_idx)
                       << "[BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
         }
         for (int c = reached_k_;;) {
-            if (max_k_ > 0 && max_k_ <= c) break;
+            if (opts_->bmc.max_k > 0 && max_k_ <= c) break;
             r = step();
             if (r != l_Undef) break;
             if (search_bound_cb_ && !(*search_bound_cb_)(reached_k_)) break;

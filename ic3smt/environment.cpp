@@ -526,14 +526,42 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
-            WitnessChecker checker(model_.get());
-            if (!checker.check(last_property_)) throw Prover::error("invalid witness");
+            const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
+                                                      mode_ == static_cast<int>(Mode::PARAM_ABS));
+            bool ok;
+            if (region) {
+                ok = check_param_region(last_property_, witness_clauses_formula(tm_, witness_));
+            } else {
+                ok = WitnessChecker(model_.get()).check(last_property_);
+            }
+            if (!ok) throw Prover::error("invalid witness");
         }
     } catch (Exception &e) {
         last_property_ = -1;
         throw Prover::error(e.what());
     }
     return witness_;
+}
+
+bool Environment::check_param_region(int prop_idx, const Term_ *region)
+{
+    TransitionSystem ts(*ts_);
+    ts.remove_properties();
+    ts.remove_kzeno_bounds();
+    ts.add_property(get_property(prop_idx), Property::INVARIANT);
+    ts.set_init(tm_->make_and(ts.init, region));
+    ModelManager sub(tm_);
+    sub.init(ts);
+    OptionsManager opts(options_);
+    opts.ic3core.debug_check_witness = false;
+    opts.update_options(sub.features());
+    // Implicit abstraction takes every theory; a Boolean model goes to the
+    // Boolean engine.
+    std::unique_ptr<Prover> prover(new_ic3_prover(&sub, &opts, static_cast<int>(Mode::IA)));
+    if (prover->prove(0) != l_True) return false;
+    Witness w;
+    if (!prover->invariant(w)) return false;
+    return WitnessChecker(&sub).check_safe(0, w);
 }
 
 std::vector<const Term_ *> Environment::flat_witness()

@@ -118,6 +118,11 @@ public:
     // Flattened: each step's terms then a null, and one more null.
     std::vector<const Term_ *> flat_witness();
     int witness_loopback() const;
+    // The witness of a parameter mode (2, 3) that holds is the region of
+    // good parameter values: checked by proving the property again on the
+    // caller's model with the initial states restricted to the region (and
+    // checking that proof's invariant). True when it holds.
+    bool check_param_region(int prop_idx, const Term_ *region);
     // The variables the prover reports as diverging on its counterexample.
     std::vector<const Term_ *> witness_diverging_vars() const;
     Stats stats() const;

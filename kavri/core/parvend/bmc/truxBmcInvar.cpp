@@ -135,7 +135,7 @@ struct Frame {
     const bool show = show_trace();
     if (show || size_line) {
       verdict_head();
-      OStream_printf(out, " is false, a counter-example of size %d exists\n", n);
+      OStream_printf(out, "is false, a counter-example of size %d exists\n", n);
     }
     if (index < 0) return;
     TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
@@ -269,20 +269,21 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
     TruxEnc_push_backtrack_point(enc);
     f.assert_in(enc, problem);
     if (f.solve(enc) == 1) {
-      // The problem holds P up to its first violation: the first step of
-      // the window whose negated property the model makes true is the
-      // length of the counterexample.
-      trux_env s = TruxEnc_get_environment(enc);
-      int n = m;
-      for (int t = e; t < m; ++t) {
-        trux_term v = trux_get_model_value(s, TruxEnc_expr_to_term(enc, f.bad(t)));
-        if (!TRUX_ERROR_TERM(v) && trux_term_is_true(s, v)) {
-          n = t;
-          break;
+      // A violation lies in the window: the shortest counterexample is the
+      // first bound t of the window at which one is found with P before it
+      // (the problem then holds the path up to t).
+      for (int t = e;; ++t) {
+        TruxEnc_push_backtrack_point(enc);
+        node_ptr first = f.bad(t);
+        for (int u = e; u < t; ++u) first = ExprMgr_and(f.x, f.at(f.p, u), first);
+        f.assert_in(enc, first);
+        if (t == m || f.solve(enc) == 1) {
+          if (t == m && f.solve(enc) != 1) ErrorMgr_internal_error(ErrorMgr_of(env), "unexpected result from Parvend");
+          f.report_false(enc, t, "TRUX BMC counterexample", 2, false);
+          return 0;
         }
+        TruxEnc_pop_backtrack_point(enc);
       }
-      f.report_false(enc, n, "TRUX BMC counterexample", 1, false);
-      return 0;
     }
     if (step == 1) OStream_printf(f.out, "-- no counterexample found with bound %d", e);
     else OStream_printf(f.out, "-- no counterexample found with bound between %d and %d", e, m);
@@ -322,7 +323,7 @@ int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr 
     const int r = f.solve(step_enc);
     TruxEnc_pop_backtrack_point(step_enc);
     if (r == 0) {
-      f.report_true(" is true\n");
+      f.report_true("is true\n");
       return 0;
     }
     f.no_proof(j);
