@@ -192,7 +192,10 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     prop_ = formula;
     klive_ = klive;
     live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
-    solver_.reset(new IC3TruxSolver(tm, 1000, &opts_->parvendopts(OptionsManager::SOLVER).config));
+    // The solver defaults, not the plain-check role's configuration: the
+    // role's settings made a k-zeno falsification query over a non-linear
+    // model run for minutes instead of seconds.
+    solver_.reset(new IC3TruxSolver(tm));
     unroller_.reset(new Unroller(model_));
     const Term_ *init = model_->init();
     trans_ = model_->trans();
@@ -640,7 +643,7 @@ lbool KInductionProver::run(int prop_idx, bool abstraction)
 {
     const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
     TermManager *tm = model_->term_manager();
-    solver_.reset(new IC3TruxSolver(tm, 1000, &opts_->parvendopts(OptionsManager::SOLVER).config));
+    solver_.reset(new IC3TruxSolver(tm));
     unroller_.reset(new Unroller(model_));
     init_label_ = solver_->new_var();
     path_label_ = solver_->new_var();

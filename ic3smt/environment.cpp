@@ -88,6 +88,22 @@ void Environment::set_trans(const Term_ *t)
     ts_->set_trans(t);
 }
 
+namespace {
+// Runs f; a failure of the parts the environment calls is raised again as
+// its own error (code -1) with the same text.
+template <class F>
+void as_prover_error(F f)
+{
+    try {
+        f();
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+} // namespace
+
 int Environment::add_property(const Term_ *t, int kind)
 {
     if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
@@ -95,11 +111,7 @@ int Environment::add_property(const Term_ *t, int kind)
     int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
     ts_->add_property(t, k);
     if (initialized_) {
-        try {
-            model_->check_good(t, true, false, false);
-        } catch (Exception &e) {
-            throw Prover::error(e.what());
-        }
+        as_prover_error([&] { model_->check_good(t, true, false, false); });
         const Term_ *premise = model_->get_property_premise();
         model_->properties().push_back(Property(premise ? tm_->make_or(premise, t) : t, k));
     }
@@ -118,45 +130,34 @@ void Environment::add_predicate(const Term_ *p)
     ts_->add_predicate(p);
 }
 
+
 // Constraints after initialisation reach the transition system (for the
 // VMT writer) and the model the provers work on.
 void Environment::add_init_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
-    try {
+    as_prover_error([&] {
         model_->check_good(t, true, false, false);
         ts_->add_init(t);
         model_->add_init_constraint(t);
-    } catch (Prover::error &) {
-        throw;
-    } catch (Exception &e) {
-        throw Prover::error(e.what());
-    }
+    });
 }
 
 void Environment::add_trans_constraint(const Term_ *t)
 {
     if (!initialized_) throw Prover::error("state not initialized");
-    try {
+    as_prover_error([&] {
         model_->check_good(t, true, true, true);
         ts_->add_trans(t);
         model_->add_trans_constraint(t);
-    } catch (Prover::error &) {
-        throw;
-    } catch (Exception &e) {
-        throw Prover::error(e.what());
-    }
+    });
 }
 
 void Environment::add_step_constraint(const Term_ *t, int step)
 {
     if (!initialized_) throw Prover::error("state not initialized");
     if (step < 0) throw Prover::error("invalid step");
-    try {
-        model_->add_step_constraint(t, step);
-    } catch (Exception &e) {
-        throw Prover::error(e.what());
-    }
+    as_prover_error([&] { model_->add_step_constraint(t, step); });
 }
 
 const Term_ *Environment::get_param(int idx) const
