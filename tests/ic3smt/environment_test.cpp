@@ -372,7 +372,10 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_TRUE(o.role_config(OptionsManager::ITP).theory.la.split_rat_eq);
     EXPECT_TRUE(o.role_config(OptionsManager::QELIM).model_generation);
     EXPECT_TRUE(o.role_config(OptionsManager::ITPGEN).interpolation);
-    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).theory.euf.enabled);
+    EXPECT_FALSE(o.role_config(OptionsManager::SOLVER).theory.euf.enabled);
+    // The main IC3 solvers keep the defaults under the user's values.
+    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).theory.euf.enabled);
+    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).theory.la.laz_enabled);
     EXPECT_EQ(o.parvend.reset_frequency, 77);
     try {
         o.set_option("parvend-nosuch", "verbosity", "1");
