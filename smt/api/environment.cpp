@@ -225,9 +225,7 @@ void Environment::init()
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     theory_manager_->set_logger(&logger_);
-    if (termination_test_) {
-        theory_manager_->set_termination_test(termination_test_);
-    }
+    theory_manager_->set_termination_test(&stop_test_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
         if (e.available && e.attach) {
@@ -384,20 +382,21 @@ void Environment::reset_after_interrupted()
 void Environment::set_termination_test(const TerminationTest *t)
 {
     termination_test_ = t;
+    stop_test_.user = t;
     if (dpll_) {
-        dpll_->set_termination_test(t);
+        dpll_->set_termination_test(&stop_test_);
     }
     if (theory_manager_) {
-        theory_manager_->set_termination_test(t);
+        theory_manager_->set_termination_test(&stop_test_);
     }
     if (cnf_generator_) {
-        cnf_generator_->set_termination_test(t);
+        cnf_generator_->set_termination_test(&stop_test_);
     }
     if (toplevel_propagator_) {
-        toplevel_propagator_->set_termination_test(t);
+        toplevel_propagator_->set_termination_test(&stop_test_);
     }
     if (model_store_) {
-        model_store_->set_termination_test(t);
+        model_store_->set_termination_test(&stop_test_);
     }
 }
 
@@ -1078,7 +1077,7 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
     model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
                                   config_.model_generation ? theory_manager_ : nullptr,
                                   assumptions ? nullptr : polarity_checker_, term_normalizer_);
-    model_store_->set_termination_test(termination_test_);
+    model_store_->set_termination_test(&stop_test_);
     model_store_->set_logger(&logger_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));

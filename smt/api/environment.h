@@ -16,6 +16,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/terminationtest.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -279,6 +280,8 @@ protected:
     TheoryManager *theory_manager_ = nullptr;
     int trivial_unsat_level_ = -1;
     const TerminationTest *termination_test_ = nullptr;
+    // What the components poll: the stop request, then termination_test_.
+    StopFlagTest stop_test_;
     RewriteStack *rewrite_stack_ = nullptr;
     ToplevelPropagator *toplevel_propagator_ = nullptr;
     TermNormalizer *term_normalizer_ = nullptr;

@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -102,14 +103,9 @@ struct Ctx {
 
   void check_result(SatResultCode r, const char* fun) const {
     if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
-    ErrorMgr_ptr err = ErrorMgr_of(env);
-    if (r == SAT_RESULT_INTERNAL_ERROR) {
-      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-    }
-    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
-      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
-    }
-    ErrorMgr_internal_error(err, "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    char text[200];
+    snprintf(text, sizeof(text), "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    Bmc_Check_sat_answer(env, r, text);
   }
 
   // Keeps the model and, when symbols are given, builds the trace (while
@@ -164,6 +160,18 @@ struct Ctx {
 };
 
 }  // namespace
+
+void Bmc_Check_sat_answer(TarvoEnv_ptr env, int r, const char* unexpected) {
+  if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+  ErrorMgr_ptr err = ErrorMgr_of(env);
+  if (r == SAT_RESULT_INTERNAL_ERROR) {
+    ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
+  if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+    ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+  }
+  ErrorMgr_internal_error(err, "%s", unexpected);
+}
 
 void Bmc_CheckResult_clear(BmcCheckResult* res) {
   if (res->model != nullptr) Slist_destroy(res->model);
@@ -263,6 +271,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   }
   int unrolled = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
     SatResultCode r;
@@ -325,6 +334,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   node_ptr loop_var = sbmc_loop_var_name_get(c.env);
   int status = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
     SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
@@ -459,6 +469,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(log, "\nBuilding the base for k=%d\n", k);
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));

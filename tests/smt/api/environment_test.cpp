@@ -16,6 +16,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdio>
 #include <fstream>
@@ -118,9 +119,10 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
     int checks = 0, sat_models = 0;
+    const int rounds = zelk_test::campaign_rounds(5, 25);
     for (const Setting &st : settings) {
         std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             Configuration cfg;
             cfg.model_generation = true;
             cfg.preprocessor.toplevel_propagation = st.toplevel;
@@ -224,8 +226,8 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<std::string> held = models.run();
     ASSERT_EQ(held.size(), model_labels.size());
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
-    EXPECT_EQ(checks, 875);
-    EXPECT_GT(sat_models, 200);
+    EXPECT_EQ(checks, 35 * rounds);
+    EXPECT_GT(sat_models, 8 * rounds);
 }
 
 struct EnvFixture : ::testing::Test {

@@ -10,6 +10,7 @@
 // passes and never jump, and the formula on every state), and checks
 // without such a witness are not answered with one.
 #include <gtest/gtest.h>
+#include "campaign.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -367,10 +368,14 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
       // u = k * t at every state.
       {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
   };
+  // The questions left without an answer run until a limit: a short one by
+  // default, the whole in the campaign tier.
+  const int undecided_seconds = zelk_test::campaign_full() ? 10 : 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const std::string out = run_script_within(
-        dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", c.verdict ? 60 : 10);
+        dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n",
+        c.verdict ? 60 : undecided_seconds);
     if (c.verdict == nullptr) {
       EXPECT_EQ(out.find(": OK"), std::string::npos) << out;
       continue;
@@ -544,7 +549,7 @@ TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int rate = pick(1, 5), mark = pick(1, 200);
     const std::string r = std::to_string(rate), m = std::to_string(mark);
@@ -611,7 +616,7 @@ TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
   auto nonzero = [&](int n) { return pick(0, 1) == 0 ? pick(1, n) : -pick(1, n); };
   auto num = [](int n) { return "(" + std::to_string(n) + ")"; };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int ra = nonzero(5), rb = nonzero(5), b0 = pick(-50, 50);
     std::string formula;
@@ -696,7 +701,7 @@ TEST(GrowingWitness, RandomFrozenRatesTimesClocksAgainstKnownAnswers)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int a = pick(1, 4), c = pick(1, 3), m = pick(1, 3);
     const std::string op = std::vector<std::string>{"<=", ">=", "="}[pick(0, 2)];

@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
   if (must_solve) c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
   int unrolled = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    Cmd_poll_interrupt(env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
     if (c.verbose(0)) {
       Logger_ptr log = Logger_of(env);
@@ -194,6 +196,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
   int unrolled = 0;
   for (int e = 0; e <= k; e += step) {
+    Cmd_poll_interrupt(env);
     const int m = e + step - 1 < k ? e + step - 1 : k;
     // Each bound of the window is asked on its own, with the transitions up
     // to that bound only: a violation in a state without a way to the end of
@@ -233,6 +236,7 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
   // paths); base: the initial condition and not P at j.
   c.assert_expr(TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0));
   for (int j = 0; j <= k; ++j) {
+    Cmd_poll_interrupt(env);
     node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr));
     TruxEnc_push_backtrack_point(enc);
     c.assert_expr(bad);
@@ -320,6 +324,7 @@ int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve
     Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for fair path detection\n");
   }
   for (int i = 0; i <= k; ++i) {
+    Cmd_poll_interrupt(env);
     if (fair_path_of_length(env, enc, i, must_solve, dump_template, dump_format, true)) return 0;
   }
   return 0;
@@ -428,6 +433,7 @@ int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state,
   }
   int verdict = -1;
   for (int m = 1; m <= horizon && verdict < 0; ++m) {
+    Cmd_poll_interrupt(env);
     if (!assert_expr(TruxBmc_Model_GetUnrolling(enc, fsm, m - 1, m))) break;
     node_ptr loops = ExprMgr_false(x);
     for (int j = 0; j < m; ++j) loops = ExprMgr_or(x, loops, Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, m, j));

@@ -32,6 +32,7 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -212,6 +213,7 @@ int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_p
   Frame f(env, enc, prop);
   f.open_plain("\nGenerating BMC invariant problems for een-sorensson algorithm\n");
   for (int i = 0; i <= k; ++i) {
+    Cmd_poll_interrupt(env);
     node_ptr base = nullptr, step = nullptr, extra = nullptr;
     TruxBmc_Gen_InvarProblem_EenSorensson(f.fsm, enc, f.p, i, &base, &step, extra_step ? &extra : nullptr);
     f.dump(base, i, dump_template, dump_format, "_bmc_base_");
@@ -262,6 +264,7 @@ int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_
   TruxEnc_reset_assertions(enc);
   if (step < 1) step = 1;
   for (int e = 0; e <= k; e += step) {
+    Cmd_poll_interrupt(env);
     const int m = e + step - 1 < k ? e + step - 1 : k;
     node_ptr problem = Trux_Bmc_Gen_InvarProblem_Falsification(enc, f.fsm, f.p, e, m);
     f.dump(problem, e, dump_template, dump_format, "_bmc_falsification");
@@ -309,6 +312,7 @@ int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr 
   Frame f(env, base_enc, prop);
   f.open(step_enc, "\nGenerating BMC invariant problem for dual algorithm.\n");
   for (int j = 0; j <= k; ++j) {
+    Cmd_poll_interrupt(env);
     f.assert_in(base_enc, Trux_Bmc_Gen_InvarProblem_Dual_base(base_enc, f.fsm, f.p, j));
     TruxEnc_push_backtrack_point(base_enc);
     f.assert_in(base_enc, f.bad(j));

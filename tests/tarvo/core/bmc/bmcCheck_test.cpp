@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "campaign.h"
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -471,7 +472,8 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
   int found = 0, lassos = 0, deep = 0, proved = 0;
-  for (int seed = 0; seed < 3800; ++seed) {
+  const int models = zelk_test::campaign_rounds(400, 3800);
+  for (int seed = 0; seed < models; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
     World f;
@@ -535,10 +537,10 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 600);
-  EXPECT_GT(deep, 10);
-  EXPECT_GT(lassos, 100);
-  EXPECT_GT(proved, 50);
+  EXPECT_GT(found, 600 * models / 3800);
+  EXPECT_GT(deep, 10 * models / 3800);
+  EXPECT_GT(lassos, 100 * models / 3800);
+  EXPECT_GT(proved, 50 * models / 3800);
 }
 
 // Past formulas on lassos: the past-capable tableau and SBMC (with and

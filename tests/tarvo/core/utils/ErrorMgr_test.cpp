@@ -134,6 +134,26 @@ TEST_F(ErrorMgrTest, InnermostRecoveryPointCatches) {
   ErrorMgr_long_jmp(mgr);  // no recovery point: returns
 }
 
+// A command may do part of its work in an environment of its own, whose
+// manager holds no recovery point: an error there unwinds to the innermost
+// recovery point of the process, and each manager's depth stays right.
+TEST_F(ErrorMgrTest, ManagerWithoutRecoveryPointUnwindsToTheProcesssInnermost) {
+  ErrorMgr_ptr other = ErrorMgr_create(env);
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(other, "in the other environment"); }));
+  EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
+  bool outer_went_on = false;
+  EXPECT_TRUE(ErrorMgr_protect(mgr, [&] {
+    EXPECT_FALSE(ErrorMgr_protect(other, [&] { ErrorMgr_long_jmp(mgr); }));
+    EXPECT_EQ(ErrorMgr_get_long_jmp_depth(other), 0);
+    EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 1);
+    outer_went_on = true;
+  }));
+  EXPECT_TRUE(outer_went_on);
+  EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
+  ErrorMgr_long_jmp(other);  // no recovery point anywhere: returns
+  ErrorMgr_destroy(other);
+}
+
 TEST_F(ErrorMgrTest, EmptyContextStackIsAnInternalError) {
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_io_atom_pop(mgr); }));
   std::string text = errors();
