@@ -424,7 +424,7 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
 {
     int m = static_cast<int>(p.size());
     if (max_unroll_ == 0 || loop >= m) return l_Undef;
-    Configuration config;
+    Configuration config(opts_->parvendopts(OptionsManager::ITP).config);
     set_interpolation(config);
     Environment env(&config, tm_, false);
     std::vector<int> groups;
