@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+namespace trux {
+class Configuration;
+}
+
 namespace trux::ic3 {
 
 class ModelManager;
@@ -55,7 +59,6 @@ public:
 
 private:
     ModelManager *model_;
-    OptionsManager *opts_;
     TermManager *tm_;
     std::unique_ptr<Unroller> unroller_;
     std::vector<const Term_ *> params_;
@@ -71,7 +74,9 @@ private:
 // With monotonic set (Boolean kept constants, true favourable) only the
 // false kept constants of the projection's model are kept. Null when phi
 // is unsatisfiable.
+// The check runs with the given solver configuration (the solver defaults
+// when none), model generation on and top-level propagation off.
 const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vector<const Term_ *> &keep,
-                               bool monotonic);
+                               bool monotonic, const Configuration *base = nullptr);
 
 } // namespace trux::ic3
