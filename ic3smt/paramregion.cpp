@@ -199,7 +199,7 @@ const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vec
 }
 
 ParamRegionExtractor::ParamRegionExtractor(ModelManager *model, OptionsManager *opts)
-    : model_(model), tm_(model->term_manager()), unroller_(new Unroller(model)),
+    : model_(model), opts_(opts), tm_(model->term_manager()), unroller_(new Unroller(model)),
       good_region_(model->term_manager()->true_term), monotonic_(opts->ic3param.param_monotonic)
 {
 }

@@ -59,6 +59,7 @@ public:
 
 private:
     ModelManager *model_;
+    OptionsManager *opts_;
     TermManager *tm_;
     std::unique_ptr<Unroller> unroller_;
     std::vector<const Term_ *> params_;
