@@ -841,32 +841,19 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     ddkFree(perm);
     return 0;
   }
-  // An order that no node crosses is installed by moving subtables. Dead
-  // nodes count (they may be reclaimed), so when the first test fails the
-  // tables are collected and it is tried again before exchanging levels.
-  // The computed tables are emptied either way, since some cached results
-  // (generalised cofactors, approximations) depend on the order.
-  bool prepared = false;
-  for (int attempt = 0; attempt < 2; attempt++) {
-    if (orderKeepsEdges(dd, perm)) {
-      auto* moved = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)(dd->size > 0 ? dd->size : 1));
-      if (moved == nullptr) break;
-      if (!prepared) {
-        ddkCacheFlush(dd);
-        ddkLocalCacheClearAll(dd);
-      }
+  prepareTables(dd);
+  // An order that no node crosses is installed by moving subtables. The
+  // collection comes first: dead nodes would count (they may be reclaimed).
+  if (orderKeepsEdges(dd, perm)) {
+    auto* moved = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)(dd->size > 0 ? dd->size : 1));
+    if (moved != nullptr) {
       if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
       ddkFree(perm);
       relabelLevels(dd, order, moved);
       bddFixTree(dd, dd->tree);
       return 1;
     }
-    if (!prepared) {
-      prepareTables(dd);
-      prepared = true;
-    }
   }
-  if (!prepared) prepareTables(dd);
   if (!ddkInitInteract(dd)) {
     ddkFree(perm);
     return 0;
