@@ -131,8 +131,11 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
     printf("%s seed %u: %d safe, %d unsafe, %d undecided\n", ec.opts[0].second, seed, safe, unsafe, undecided);
     EXPECT_GT(unsafe, count / 10);
     EXPECT_GT(safe, count / 10);
-    if (complete) EXPECT_EQ(undecided, 0) << ec.opts[0].second << " seed " << seed;
-    else EXPECT_LT(undecided, count / 20) << ec.opts[0].second << " seed " << seed;
+    if (complete) {
+        EXPECT_EQ(undecided, 0) << ec.opts[0].second << " seed " << seed;
+    } else {
+        EXPECT_LT(undecided, count / 20) << ec.opts[0].second << " seed " << seed;
+    }
     return count;
 }
 

@@ -245,7 +245,9 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
     if (testing::Z3Batch::available()) want = z3.run_answers(opaque ? 10.0 : 120.0);
     for (int i = 0; i < rounds; ++i) {
         if (!want.empty() && (want[i] == "sat" || want[i] == "unsat")) {
-            if (blasted[i] != "unknown" || !opaque) EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            if (blasted[i] != "unknown" || !opaque) {
+                EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            }
             if (interval[i] != "unknown") {
                 EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
             }
