@@ -198,6 +198,12 @@ def page_text(zelk):
            "Examples are lines of the bundled examples (`examples/`), which the test",
            "suite runs and compares with their expected output.",
            "Commands whose name starts with `_` are hidden: `help -a` lists them.",
+           "",
+           "The engine option `-a`: in discrete time, `bdd` over integer or real ports",
+           "falls back to the default engine with a warning. In hybrid time it does so",
+           "for continuous ports, derivatives and event clocks, and refuses obligations",
+           "over integer or real ports that use `next`, `X` or `Y`. In timed time `bdd`",
+           "is refused (\"Error: choosed algorithm not supported in timed domain.\").",
            ""]
     for task, cmds in TASKS:
         out += ["## %s" % task, "", "| command | what it does |", "|---|---|"]

@@ -121,7 +121,8 @@ const HelpPage kPages[] = {
      "leaf models with anonymous names.",
      "Writes <specification>_anonymous.jov, in which every identifier is\n"
      "replaced by a meaningless one, and with -m the flat model of each\n"
-     "mapped leaf implementation with the same replacement names.",
+     "mapped leaf implementation with the same replacement names. Not in\n"
+     "timed time (set zelk_timed).",
      ""},
     {"zelk_print_implementation_template", "zelk_print_implementation_template",
      "write an implementation\n"
