@@ -114,7 +114,8 @@ const HelpPage kPages[] = {
      "Checks the contract refinement of the architecture, then the\n"
      "implementation of every leaf component named in the mapping file\n"
      "against its contracts; with -M, the system model built from the leaf\n"
-     "implementations against the system's contracts.",
+     "implementations against the system's contracts. The leaf checks -S\n"
+     "full and -S receptiveness are refused in hybrid time and with -a kzeno.",
      ""},
     {"zelk_write_anonymized_models", "zelk_write_anonymized_models",
      "write the specification and the\n"
