@@ -352,17 +352,14 @@ TEST(QeEngines, FixedCasesAndRefusals)
   ASSERT_TRUE(m.ok);
   DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
   QeOptions hybrid = Qe_get_default(m.env);
-  auto project = [&](const char* keep_var, const char* text) {
+  auto project = [&](const char* keep_var, const char* text, QeOptions o) {
     Set_t keep = keep_var != nullptr ? Set_MakeSingleton(m.var(keep_var)) : Set_MakeEmpty();
-    bdd_handle r = Qe_allsmt(m.env, keep, m.expr(text), hybrid);
+    bdd_handle r = Qe_allsmt(m.env, keep, m.expr(text), o);
     Set_ReleaseSet(keep);
     std::string s = m.print(BddEnc_bdd_to_expr(m.bdd(), r));
     bdd_free(dd, r);
     return s;
   };
-  EXPECT_EQ(project("b", "b & x > 0"), "b");
-  EXPECT_EQ(project("b", "b & x > 0 & x < 0"), "FALSE");
-  EXPECT_EQ(project(nullptr, "x > 0"), "TRUE");
   // Integers: the consistency store checks without branching, the full
   // solve at each accepted path keeps the result exact.
   {
@@ -370,8 +367,27 @@ TEST(QeEngines, FixedCasesAndRefusals)
     probe.engine = QE_ENGINE_TRUX;
     EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("2 * n > 1 & 2 * n < 2")), probe)), "FALSE");
   }
-  EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2"), "FALSE");
-  EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)"), "a");
+  // The plain walk and the backjumping walks (one BDD or a partitioned
+  // conjunction, with and without pruning by earlier results).
+  for (int variant = 0; variant < 4; ++variant) {
+    QeOptions o = hybrid;
+    o.hybrid.backjumping = variant > 0;
+    o.hybrid.partitioning = variant > 1;
+    o.hybrid.dagostino = variant > 2;
+    SCOPED_TRACE(variant);
+    EXPECT_EQ(project("b", "b & x > 0", o), "b");
+    EXPECT_EQ(project("b", "b & x > 0 & x < 0", o), "FALSE");
+    EXPECT_EQ(project(nullptr, "x > 0", o), "TRUE");
+    EXPECT_EQ(project(nullptr, "x > 0 & a & (x < y | !a) & y < 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)", o), "a");
+    // Conflicts below the kept variable, on one side and on both.
+    EXPECT_EQ(project("b", "(b & x > 0 & x < 0) | (!b & x > 2 & (c | x < 1))", o), "!b");
+    EXPECT_EQ(project("b", "(b -> (x > y & c)) & (!b -> x < 0) & (c -> y > x)", o), "!b");
+    EXPECT_EQ(project("b", "(c | x > 1) & (!c | x > 2) & (x > 0 -> b) & (a -> x = 3)", o), "b");
+    // Below the kept variable only a case split shows the conflict.
+    EXPECT_EQ(project("b", "(b | a) & (!b | ((c | x > 1) & (c | x < 0) & (!c | y > 1) & (!c | y < 0)))", o), "!b");
+  }
 
   // The SMT engine eliminates reals and booleans, and refuses integers
   // rather than approximating them.
