@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/qeAprobWalkers.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "qe_env.h"
@@ -26,6 +28,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -247,6 +250,27 @@ TEST(QeAprob, PrinterAndChecker)
   EXPECT_TRUE(SymbType_is_error(TypeChecker_get_expression_type(tc, bad, nullptr)));
   const std::string err = m.take_err();
   EXPECT_NE(err.find("illegal operand types of: exists\" : real"), std::string::npos) << err;
+}
+
+// EXISTS is flattened child by child in the flattening's own mode;
+// substitution marks and BDD leaves have no flat form.
+TEST(QeAprob, FlattenerKeepsTheModeOfTheFlattening)
+{
+  QeModel m("MODULE main\nVAR x : real; y : real;\nDEFINE p := x > y;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto atom = [&](const char* name) {
+    return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+  };
+  // As the abstract-problem reader gives it: names not yet flattened.
+  node_ptr q = NodeMgr_find_node(nodes, EXISTS, NodeMgr_find_node(nodes, CONS, atom("x"), nullptr), atom("p"));
+  EXPECT_EQ(m.print(Compile_FlattenSexp(m.st(), q, nullptr)), "exists x : p");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), q, nullptr)), "exists x : x > y");
+  node_ptr nested = NodeMgr_find_node(nodes, AND, q, NodeMgr_find_node(nodes, NOT, q, nullptr));
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), nested, nullptr)), "(exists x : x > y & !exists x : x > y)");
+  EXPECT_EQ(flattener_aprob_flatten(m.st(), NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr), nullptr, true),
+            nullptr);
 }
 
 TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
