@@ -357,7 +357,8 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
     } else if (!o->use_rel_abs && DravinDynSys_is_polynomial(sys)) {
       d = DravinTranslatePolyFlow_create(src, dst, src_st, delta, false);
     } else if (o->use_rel_abs && DravinDynSys_is_lhs_with_const(sys)) {
-      d = DravinRelAbs_create(src, dst, src_st, delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n, o->rel_abs_num_sound);
+      d = DravinRelAbs_create(src, dst, src_st, model_layer(s), delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n,
+                              o->rel_abs_num_sound);
     } else {
       DravinDynHandler_destroy(h);
       ErrorMgr_rpterr(errors, "Dravin cannot handle precisely the system dynamic.\n");
