@@ -26,6 +26,7 @@
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/parvend/enc/TCCTruxEnc.h"
 #include "kavri/core/qe/hybrid/qeHybrid.h"
+#include "kavri/core/qe/qe.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "kavri/core/utils/E2E.h"
@@ -54,6 +55,7 @@
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
@@ -440,8 +442,8 @@ void end_walk(HybridAbsContext& c)
   c.walk_enc = nullptr;
 }
 
-// A diagram quantified by the walk without backjumping: every theory atom
-// is a constraint of the store.
+// The walk without backjumping over one diagram (`b`) or a partitioned
+// array (`arr`): every theory atom is a constraint of the store.
 bdd_handle qe_plain(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, bool dagostino)
 {
   TruxEnc_ptr enc = walk_encoder(c);
@@ -460,19 +462,44 @@ bdd_handle qe_plain(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, bool da
   return r;
 }
 
-// With backjumping: the refinement of the formula (each Boolean variable of
-// an atom replaced by the atom) is in the store for good.
+bdd_handle qe_monolithic(HybridAbsContext& c, bdd_handle b) { return qe_plain(c, b, nullptr, false); }
+
+bdd_handle qe_bddarray(HybridAbsContext& c, BddArray_ptr arr, bool dagostino) { return qe_plain(c, nullptr, arr, dagostino); }
+
+// The formula over the concrete environment: each Boolean variable of an
+// atom replaced by its atom.
+node_ptr refinement_of(HybridAbsContext& c, node_ptr formula)
+{
+  return Qe_Hybrid_refinement(formula, em_of(c.abstract_env), st_of(c.abstract_env), em_of(c.concrete_env),
+                              st_of(c.concrete_env), backjumping_bool_to_predicate, &c);
+}
+
+// The refinement of the walked formula, in the store for good: a full
+// solve under a path's assumptions then tells whether the path extends to
+// a model.
+void assert_refinement(HybridAbsContext& c, TruxEnc_ptr enc, node_ptr formula)
+{
+  trux_term t = TruxEnc_expr_to_term(enc, refinement_of(c, formula));
+  if (TRUX_ERROR_TERM(t) || trux_tcc_assert_formula(TCCTruxEnc_get_tcc_environment(enc), t) != 0)
+    ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
+}
+
+// The backjumping walk over one diagram or a partitioned array.
 bdd_handle qe_backjumping(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, node_ptr formula, bool dagostino)
 {
   TruxEnc_ptr enc = walk_encoder(c);
   trux_tcc_env tcc = TCCTruxEnc_get_tcc_environment(enc);
   bdd_handle r = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(c.concrete_env), [&] {
-    node_ptr refined = Qe_Hybrid_refinement(formula, em_of(c.abstract_env), st_of(c.abstract_env),
-                                            em_of(c.concrete_env), st_of(c.concrete_env),
-                                            backjumping_bool_to_predicate, &c);
-    trux_term t = TruxEnc_expr_to_term(enc, refined);
-    if (TRUX_ERROR_TERM(t) || trux_tcc_assert_formula(tcc, t) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
+    assert_refinement(c, enc, formula);
+    if (arr != nullptr) {
+      // The problem as an abstraction-problem file, when the elimination's
+      // output directory is configured.
+      Set_t keep = Set_MakeEmpty();
+      for (node_ptr v : c.important_vars) keep = Set_AddMember(keep, (Set_Element_t)E2E_port_node(c.abstract_env, c.concrete_env, v));
+      qe_output_allsmt(c.concrete_env, keep, refinement_of(c, formula));
+      Set_ReleaseSet(keep);
+    }
     BddEnc_ptr aenc = bdd_of(c.abstract_env);
     r = arr != nullptr ? Qe_Hybrid_BddListThAbstract_backjumping(arr, aenc, tcc, is_important, boolean_atom,
                                                                  backjumping_var_to_constraint, dagostino, &c)
@@ -482,6 +509,16 @@ bdd_handle qe_backjumping(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, n
   end_walk(c);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
   return r;
+}
+
+bdd_handle qe_monolithic_backjumping(HybridAbsContext& c, bdd_handle b, node_ptr formula, bool dagostino)
+{
+  return qe_backjumping(c, b, nullptr, formula, dagostino);
+}
+
+bdd_handle qe_bddarray_backjumping(HybridAbsContext& c, BddArray_ptr arr, node_ptr formula, bool dagostino)
+{
+  return qe_backjumping(c, nullptr, arr, formula, dagostino);
 }
 
 // One formula of the machine: its diagram (or partitioned array) in the
@@ -511,7 +548,12 @@ bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, node_ptr f
   const bool jump = opts.backjumping && backjumping_applies(c, support);
   bdd_free(dd, support);
   if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_QE);
-  bdd_handle r = jump ? qe_backjumping(c, b, arr, formula, opts.dagostino) : qe_plain(c, b, arr, opts.dagostino);
+  bdd_handle r;
+  if (jump)
+    r = arr != nullptr ? qe_bddarray_backjumping(c, arr, formula, opts.dagostino)
+                       : qe_monolithic_backjumping(c, b, formula, opts.dagostino);
+  else
+    r = arr != nullptr ? qe_bddarray(c, arr, opts.dagostino) : qe_monolithic(c, b);
   if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_QE);
   if (arr != nullptr) BddArray_destroy(arr);
   if (b != nullptr) bdd_free(dd, b);

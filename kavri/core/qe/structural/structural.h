@@ -75,6 +75,7 @@ struct StructuralStats {
   int samples;           // sampled problems
   int dnf_terms;         // terms made by the DNF expansion
   int clusters;          // clusters solved one by one (high level)
+  int pivot_values;      // pivot values a cluster was solved at (high level)
 };
 StructuralStats* StructuralContext_get_statistics(StructuralContext_ptr self);
 

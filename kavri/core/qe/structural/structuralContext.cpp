@@ -320,12 +320,22 @@ ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, no
   ClusterList_ptr list = ClusterList_create(dd);
   std::vector<node_ptr> conjuncts;
   top_conjuncts(expr, conjuncts);
-  for (node_ptr c : conjuncts) {
-    bdd_handle b = node_get_type(c) == BDD_LEAF ? bdd_dup((bdd_handle)car(c)) : BddEnc_expr_to_bdd(self->bdd_encoder, c, nullptr);
+  const bool conjunction = expr != nullptr && node_get_type(expr) == AND;
+  auto append = [&](bdd_handle b) {
     Cluster_ptr cluster = Cluster_create(dd);
     Cluster_set_trans(cluster, dd, b);
-    bdd_free(dd, b);
     ClusterList_append_cluster(list, cluster);
+  };
+  for (node_ptr c : conjuncts) {
+    bdd_handle b = node_get_type(c) == BDD_LEAF ? bdd_dup((bdd_handle)car(c)) : BddEnc_expr_to_bdd(self->bdd_encoder, c, nullptr);
+    // A true conjunct of a conjunction constrains nothing.
+    if (!conjunction || !bdd_is_true(dd, b)) append(b);
+    bdd_free(dd, b);
+  }
+  if (ClusterList_length(list) == 0) {
+    bdd_handle t = bdd_true(dd);
+    append(t);
+    bdd_free(dd, t);
   }
   return list;
 }

@@ -406,6 +406,110 @@ void print_cluster_matrix(StructuralContext_ptr c, Set_t q, const std::vector<no
   }
 }
 
+// A cluster is cut by the values of the pivot when the pivot is one of its
+// quantified variables and it keeps some variable. The exact eliminations
+// (Fourier-Motzkin, virtual substitution) need no samples, and may keep
+// real variables, whose values no finite number of samples covers.
+bool pivot_applies(StructuralContext_ptr c, Set_t kept, Set_t q, node_ptr cluster)
+{
+  node_ptr pivot = StructuralContext_get_pivot_var(c);
+  if (pivot == nullptr || Set_IsEmpty(kept) || StructuralContext_get_option_trux_exist_elim(c)) return false;
+  return Set_IsMember(q, (Set_Element_t)pivot) && Set_IsMember(StructuralContext_occurring(c, cluster), (Set_Element_t)pivot);
+}
+
+// Pivot elimination of a cluster whose quantified variables include the
+// pivot: for each value h of the pivot (the given values, then values of
+// models of the problem that no earlier result covers), the cluster is cut
+// by the other quantified variables into sub-clusters, independent once the
+// pivot is fixed, and each is projected onto its own kept variables; the
+// conjunction l of these projections is the cluster's projection at h, and
+// the disjunction of the l is the cluster's result. Each l is asserted
+// negated, so the models found later lie outside every earlier result; the
+// loop ends when the problem has none left.
+node_ptr pivot_eliminate(StructuralContext_ptr c, StructuralElimEnv_ptr e, node_ptr cluster, Set_t q)
+{
+  TarvoEnv_ptr env = env_of(c);
+  ExprMgr_ptr em = em_of(env);
+  SymbTable_ptr st = StructuralContext_get_symb_table(c);
+  node_ptr pivot = StructuralContext_get_pivot_var(c);
+  Set_t q2 = Set_RemoveMember(Set_Copy(q), (Set_Element_t)pivot);
+  Olist_ptr parts = Olist_create();
+  Structural_Add_indep_conjs(c, q2, parts, cluster);
+  Set_ReleaseSet(q2);
+  // The independent part is a sub-cluster like the others: it may relate
+  // the pivot to kept variables.
+  std::vector<node_ptr> subs;
+  for (Oiter it = Olist_first(parts); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto sub = (node_ptr)Oiter_element(it);
+    if (node_get_type(sub) != TRUEEXP) subs.push_back(sub);
+  }
+  Olist_destroy(parts);
+  std::stable_sort(subs.begin(), subs.end(), [&](node_ptr a, node_ptr b) {
+    return Set_GiveCardinality(StructuralContext_occurring(c, a)) < Set_GiveCardinality(StructuralContext_occurring(c, b));
+  });
+  if (verbosity(c) >= 1) {
+    trace(c, "pivot_eliminate", 1, "pivot var ", pivot);
+    trace(c, "pivot_eliminate", 2, "", nullptr);
+    Logger_log(Logger_of(env), "%d pivot clusters\n", (int)subs.size());
+  }
+  if (verbosity(c) >= 2) print_cluster_matrix(c, q, subs);
+  node_ptr r = ExprMgr_false(em);
+  TruxEnc_ptr models = nullptr;
+  StructuralElimEnv_push(e);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    Olist_ptr values = StructuralContext_get_split_vars_values(c);
+    Oiter given = Olist_first(values);
+    for (;;) {
+      node_ptr h;
+      if (!Oiter_is_end(given)) {
+        h = (node_ptr)Oiter_element(given);
+        given = Oiter_next(given);
+      } else {
+        // Models of what the problem asserts, outside the results so far,
+        // in an encoder of their own (the problem's holds its assertions
+        // only for the all-SMT projection).
+        if (models == nullptr) {
+          models = StructuralContext_create_TruxEnc(c);
+          TruxEnc_assert_expr(models, asserted(c, e));
+          TruxEnc_assert_expr(models, StructuralContext_applicable_assumptions(c, q));
+        }
+        if (TruxEnc_solve(models) != 1) break;
+        node_ptr value = TruxEnc_value_to_expr(models, TruxEnc_expr_get_value(models, pivot), SymbTable_get_var_type(st, pivot));
+        h = ExprMgr_equal(em, pivot, value, st);
+      }
+      if (verbosity(c) >= 1) trace(c, "pivot_eliminate", 3, "pivot assignment ", h);
+      StructuralContext_get_statistics(c)->pivot_values++;
+      StructuralElimEnv_push(e);
+      StructuralElimEnv_assert(e, h);
+      node_ptr l = ExprMgr_true(em);
+      for (node_ptr sub : subs) {
+        Set_t kept = kept_of(c, sub, q);
+        if (Set_IsEmpty(kept)) {
+          Set_ReleaseSet(kept);
+          continue;
+        }
+        node_ptr R = nullptr;
+        const bool solved = ErrorMgr_protect(ErrorMgr_of(env), [&] { R = compute_abstraction(c, e, kept, q); });
+        Set_ReleaseSet(kept);
+        if (!solved) Qe_pass_on_error(env);
+        l = ExprMgr_and(em, l, plain(c, R));
+        release(c, R);
+      }
+      if (verbosity(c) >= 2) trace(c, "pivot_eliminate", 4, "sampled cubes ", l);
+      r = ExprMgr_or(em, r, l);
+      StructuralElimEnv_pop(e);
+      node_ptr blocking = ExprMgr_not(em, l);
+      StructuralElimEnv_assert(e, blocking);
+      if (models != nullptr) TruxEnc_assert_expr(models, blocking);
+      if (node_get_type(r) == TRUEEXP) break;
+    }
+  });
+  if (models != nullptr) TruxEnc_destroy(models);
+  StructuralElimEnv_pop(e);
+  if (!ok) Qe_pass_on_error(env);
+  return r;
+}
+
 // The clusters of a conjunctive body, the one with the fewest variables
 // first each time: its projection onto its own free variables. With
 // preassert_conjuncts the whole body is asserted once; with incremental
@@ -454,7 +558,10 @@ node_ptr solve_clusters(StructuralContext_ptr c, StructuralElimEnv_ptr e, node_p
     }
     assert_plain(c, e, cluster);
     node_ptr R = nullptr;
-    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { R = compute_abstraction(c, e, kept, q); });
+    const bool pivoted = pivot_applies(c, kept, q, cluster);
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      R = pivoted ? pivot_eliminate(c, e, cluster, q) : compute_abstraction(c, e, kept, q);
+    });
     Set_ReleaseSet(kept);
     if (!ok) {
       release(c, r);

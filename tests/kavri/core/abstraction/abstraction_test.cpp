@@ -681,8 +681,11 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + top.size()), top);
   // (An atom may read the next state; a variable line is never one of a
   // next-state variable.)
-  for (const std::string& l : written)
-    if (l.compare(0, 2, "BA") != 0) EXPECT_EQ(l.find("next("), std::string::npos) << l;
+  for (const std::string& l : written) {
+    if (l.compare(0, 2, "BA") != 0) {
+      EXPECT_EQ(l.find("next("), std::string::npos) << l;
+    }
+  }
   // Read back, the written file keeps the order.
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, out.c_str()));
   const std::string out2 = in + ".out2";

@@ -21,6 +21,7 @@
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
@@ -127,14 +128,16 @@ struct Core {
   const char* name;
   QeStructuralCore core;
   QeTruxEngine trux;
-  bool closed;  // the projections keep boolean variables only
+  bool closed;           // the projections keep boolean variables only
+  bool hybrid_variants;  // partitioned, pruned, backjumping
 };
 
 const Core kCores[] = {
-    {"hybrid", QE_CORE_HYBRID, QE_TRUX_ALLSMT, true},
-    {"trux allsmt", QE_CORE_TRUX, QE_TRUX_ALLSMT, true},
-    {"trux fm", QE_CORE_TRUX, QE_TRUX_FM, false},
-    {"trux lw", QE_CORE_TRUX, QE_TRUX_LW, false},
+    {"hybrid", QE_CORE_HYBRID, QE_TRUX_ALLSMT, true, false},
+    {"hybrid partitioned, backjumping", QE_CORE_HYBRID, QE_TRUX_ALLSMT, true, true},
+    {"trux allsmt", QE_CORE_TRUX, QE_TRUX_ALLSMT, true, false},
+    {"trux fm", QE_CORE_TRUX, QE_TRUX_FM, false, false},
+    {"trux lw", QE_CORE_TRUX, QE_TRUX_LW, false, false},
 };
 
 // Bit i of a combination sets the i-th strategy option.
@@ -144,6 +147,7 @@ QeStructuralOptions options_of(TarvoEnv_ptr env, const Core& core, unsigned bits
   QeStructuralOptions o = Qe_Structural_get_default(env);
   o.core_engine = core.core;
   o.trux.engine = core.trux;
+  o.hybrid.partitioning = o.hybrid.dagostino = o.hybrid.backjumping = core.hybrid_variants;
   o.low_level = bits & 1;
   o.analyze_conjuncts = bits & 2;
   o.preassert_conjuncts = bits & 4;
@@ -286,6 +290,7 @@ node_ptr parse(QeModel& m, const std::string& text)
 
 TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
 {
+  if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
   const StrategyCase cases[] = {
@@ -304,11 +309,16 @@ TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
       {"analyze_conjuncts, high level", "(E x y. x > 0 & b & y < 0 & d)", 2, &StructuralStats::clusters, "b & d"},
       {"preassert_conjuncts", "(E x y. x > 0 & b & y < 0 & (d | y > 3))", 2 | 4, &StructuralStats::clusters, "b & d"},
       {"incremental", "(E x y. x > 0 & b & y < 0 & (d | y > 3))", 2 | 8, &StructuralStats::clusters, "b & d"},
+      // The pivot x: its given values 0 and 1 have no model, a model of
+      // the problem gives one.
+      {"pivot, high level", "(E x y. x > 3 & y > x & (b | y < 2))", 2, &StructuralStats::pivot_values, "b"},
+      {"pivot, several sub-clusters", "(E x y z. x > 0 & y > x & (b | y < 0) & z < x & (d | z > 1))", 2,
+       &StructuralStats::pivot_values, "b"},
   };
   for (const StrategyCase& k : cases) {
     node_ptr f = parse(m, k.formula);
     ASSERT_NE(f, nullptr) << k.name;
-    for (const Core& core : {kCores[0], kCores[1]}) {
+    for (const Core& core : {kCores[0], kCores[2]}) {
       for (bool on : {false, true}) {
         QeStructuralOptions o = options_of(m.env, core, on ? k.bits : (k.bits & 1));
         array_t* names = qe_get_layer_names(m.env);
@@ -335,6 +345,46 @@ TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The clusters of a formula: one BDD per distinct top-level conjunct that
+// is not true, their conjunction the formula's BDD; a formula that is not a
+// conjunction is one cluster, and a conjunction of true conjuncts one true
+// cluster.
+TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  array_t* names = qe_get_layer_names(m.env);
+  StructuralContext_ptr ctx =
+      StructuralContext_create(m.bdd(), array_dup(names), nullptr, nullptr, true, Qe_Structural_get_default(m.env));
+  DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
+  const struct {
+    const char* formula;
+    int clusters;
+  } cases[] = {
+      {"b & (c | d) & b & !d", 3},
+      {"b & (c | !c) & !d", 2},
+      {"(c | !c) & (d | !d)", 1},
+      {"c | !c", 1},
+      {"b | c", 1},
+  };
+  for (const auto& k : cases) {
+    node_ptr f = m.expr(k.formula);
+    ClusterList_ptr clusters = StructuralContext_create_clusters(ctx, f);
+    EXPECT_EQ(ClusterList_length(clusters), k.clusters) << k.formula;
+    bdd_handle whole = ClusterList_get_monolithic_bdd(clusters);
+    bdd_handle expected = BddEnc_expr_to_bdd(m.bdd(), f, nullptr);
+    EXPECT_EQ(whole, expected) << k.formula;
+    bdd_free(dd, whole);
+    bdd_free(dd, expected);
+    ClusterList_destroy(clusters);
+  }
+  StructuralContext_destroy(ctx);
 }
 
 }  // namespace
