@@ -141,3 +141,6 @@ node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b);
 bdd_handle _expr_to_bdd(StructuralContext_ptr ctx, node_ptr result);
 node_ptr _expr_remove_bdd_leaves(StructuralContext_ptr ctx, node_ptr result);
 bool _no_bdd_nodes(node_ptr expr);
+// The cluster matrix of a list whose first element is the independent part
+// (verbose level 2 traces): one line per cluster, a column per variable.
+void _do_print_debugging_elim1(StructuralContext_ptr ctx, Set_t quantified, Olist_ptr clusters);

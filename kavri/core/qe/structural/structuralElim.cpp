@@ -376,8 +376,10 @@ node_ptr low_level_pipeline(StructuralContext_ptr c, node_ptr f)
 
 // One line per cluster: "x" or "." for each quantified variable of the
 // context, then for every other variable "." or the number of clusters it
-// occurs in (a digit, ":" for ten and more), then the cluster.
-void print_cluster_matrix(StructuralContext_ptr c, Set_t q, const std::vector<node_ptr>& clusters)
+// occurs in (a digit, ":" for ten and more), then the cluster. The first
+// cluster (the independent part) comes first, then always the remaining
+// one with the fewest variables.
+void print_cluster_matrix(StructuralContext_ptr c, Set_t q, std::vector<node_ptr> clusters)
 {
   TarvoEnv_ptr env = env_of(c);
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -385,7 +387,21 @@ void print_cluster_matrix(StructuralContext_ptr c, Set_t q, const std::vector<no
   std::vector<node_ptr> vars;
   NODE_LIST_FOREACH(all, it) vars.push_back((node_ptr)NodeList_get_elem_at(all, it));
   NodeList_destroy(all);
-  for (node_ptr cl : clusters) {
+  auto count = [&](node_ptr cl) { return Set_GiveCardinality(StructuralContext_occurring(c, cl)); };
+  std::vector<node_ptr> order;
+  std::vector<node_ptr> rest = clusters;
+  if (!rest.empty()) {
+    order.push_back(rest.front());
+    rest.erase(rest.begin());
+  }
+  while (!rest.empty()) {
+    size_t best = 0;
+    for (size_t i = 1; i < rest.size(); ++i)
+      if (count(rest[i]) < count(rest[best])) best = i;
+    order.push_back(rest[best]);
+    rest.erase(rest.begin() + (long)best);
+  }
+  for (node_ptr cl : order) {
     Set_t occ = StructuralContext_occurring(c, cl);
     std::string line;
     for (node_ptr v : vars)
@@ -660,6 +676,13 @@ StructuralContext_ptr make_context(TarvoEnv_ptr env, node_ptr formula, QeStructu
   return StructuralContext_create(enc, copy, nullptr, nullptr, !has_attime(formula), opts);
 }
 }  // namespace
+
+void _do_print_debugging_elim1(StructuralContext_ptr ctx, Set_t quantified, Olist_ptr clusters)
+{
+  std::vector<node_ptr> list;
+  for (Oiter it = Olist_first(clusters); !Oiter_is_end(it); it = Oiter_next(it)) list.push_back((node_ptr)Oiter_element(it));
+  print_cluster_matrix(ctx, quantified, list);
+}
 
 node_ptr reduced_ll_and(StructuralContext_ptr ctx, node_ptr a, node_ptr b) { return reduced(ctx, a, b, true); }
 node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b) { return reduced(ctx, a, b, false); }

@@ -20,6 +20,7 @@
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/trans/bdd/ClusterList.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -385,6 +386,40 @@ TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
     ClusterList_destroy(clusters);
   }
   StructuralContext_destroy(ctx);
+}
+
+}  // namespace
+
+namespace {
+
+// At verbose level 2 the high level shows each problem's clusters as a
+// matrix: the independent part first, then the clusters by their number
+// of variables; "x" marks a quantified variable, a digit the number of
+// clusters a free variable occurs in.
+TEST(QeStructuralOptions, ClusterMatrixAtVerboseLevelTwo)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  const int level = get_verbose_level(opts);
+  set_verbose_level(opts, 2);
+  QeStructuralOptions o = options_of(m.env, kCores[2], 2);
+  array_t* names = qe_get_layer_names(m.env);
+  StructuralContext_ptr ctx = StructuralContext_create(m.bdd(), array_dup(names), nullptr, nullptr, true, o);
+  node_ptr f = parse(m, "(E x y. y < x & b & (x > 0 | d) & z > 1 & (y < 0 | b))");
+  node_ptr r = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Structural_EliminateQuantifiers(ctx, m.st(), f); });
+  StructuralContext_destroy(ctx);
+  set_verbose_level(opts, level);
+  ASSERT_TRUE(ok) << m.take_err();
+  fflush(m.out);
+  std::string text;
+  rewind(m.out);
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, m.out)) > 0;) text.append(buf, n);
+  EXPECT_NE(text.find(".. 12..  (z > 1 & b)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nxx .2.1  "), std::string::npos) << text;
+  EXPECT_NE(m.print(r).find("b"), std::string::npos);
 }
 
 }  // namespace
