@@ -533,16 +533,7 @@ bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, node_ptr f
                      TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD);
   TarvoEnv_ptr timers = TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD) ? c.concrete_env : c.abstract_env;
   if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
-  if (opts.partitioning) {
-    arr = BddArray_create_from_expr(aenc, formula);
-    if (opts.threshold_enabled) {
-      BddArray_ptr merged = BddArray_apply_threshold(arr, opts.threshold_value);
-      BddArray_destroy(arr);
-      arr = merged;
-    }
-  } else {
-    b = BddEnc_expr_to_bdd(aenc, formula, nullptr);
-  }
+  Qe_Hybrid_build_diagram(opts, aenc, formula, &b, &arr);
   if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
   bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
   const bool jump = opts.backjumping && backjumping_applies(c, support);

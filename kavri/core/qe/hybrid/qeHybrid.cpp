@@ -261,7 +261,9 @@ node_ptr refine(Abs& a, node_ptr f)
 
 /* ------------------------------------------------------------ walks */
 
-struct Walk {
+// What every walk carries: the encoding, the store, the callbacks and their
+// data, the pruning flag and the cofactor stack of the list variants.
+struct Traversal {
   BddEnc_ptr enc;
   DDMgr_ptr dd;
   trux_tcc_env tcc;
@@ -271,6 +273,9 @@ struct Walk {
   void* data;
   bool dagostino;
   BddArrayStack_ptr stack;
+};
+
+struct Walk : Traversal {
   trux_env solver;
   std::vector<trux_term> assumed;  // the predicates on the path, as literals
 };
@@ -396,16 +401,7 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
 // the path extends to a model. Levels of the walk are BDD levels; a
 // conflict is returned with the level of the assumption it names (0 when
 // that is not a variable of the walk).
-struct BjWalk {
-  BddEnc_ptr enc;
-  DDMgr_ptr dd;
-  trux_tcc_env tcc;
-  QeHybridVarFun important;
-  QeHybridVarFun boolean_atom;
-  QeHybridConstraintFun constraint;
-  void* data;
-  bool dagostino;
-  BddArrayStack_ptr stack;
+struct BjWalk : Traversal {
   int deepest;                                // deepest level of a kept variable, 0 when none
   std::unordered_map<size_t, int> level_of;   // constraint term id -> level
   std::unordered_map<int, trux_term> term_at;  // level -> constraint term
@@ -678,7 +674,7 @@ bdd_handle Qe_Hybrid_BddThAbstract(bdd_handle f, BddEnc_ptr enc, trux_tcc_env tc
   bool was_on;
   int method;
   suspend_reordering(dd, &was_on, &method);
-  Walk w{enc, dd, tcc, important, boolean_atom, constraint, user_data, false, nullptr, solver, {}};
+  Walk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, false, nullptr}, solver, {}};
   bdd_handle r = walk_one(w, f);
   restore_reordering(dd, was_on, method);
   return r;
@@ -697,7 +693,7 @@ bdd_handle Qe_Hybrid_BddListThAbstract(BddArray_ptr f, BddEnc_ptr enc, trux_tcc_
   bdd_free(dd, support);
   // One then and one else array per level of the walk.
   BddArrayStack_ptr stack = BddArrayStack_create(dd, 2 * nodes + 2, 2 * nodes + (int)BddArray_get_size(f));
-  Walk w{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, stack, solver, {}};
+  Walk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, stack}, solver, {}};
   bdd_handle r = walk_list(w, f);
   BddArrayStack_destroy(stack);
   restore_reordering(dd, was_on, method);
@@ -712,7 +708,7 @@ bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_p
                     bool dagostino, void* user_data)
 {
   DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
-  BjWalk w{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, nullptr, 0, {}, {}};
+  BjWalk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, nullptr}, 0, {}, {}};
   BjResult whole = bj_solve(w);
   const bool satisfiable = whole.conflict == -1;
   bdd_free(dd, whole.r);
@@ -775,6 +771,24 @@ node_ptr Qe_Hybrid_refinement(node_ptr formula, ExprMgr_ptr src_em, SymbTable_pt
   return refine(a, formula);
 }
 
+void Qe_Hybrid_build_diagram(QeHybridOptions opts, BddEnc_ptr enc, node_ptr formula, bdd_handle* bdd,
+                             BddArray_ptr* array)
+{
+  *bdd = nullptr;
+  *array = nullptr;
+  if (!opts.partitioning) {
+    *bdd = BddEnc_expr_to_bdd(enc, formula, nullptr);
+    return;
+  }
+  BddArray_ptr arr = BddArray_create_from_expr(enc, formula);
+  if (opts.threshold_enabled) {
+    BddArray_ptr grouped = BddArray_apply_threshold(arr, opts.threshold_value);
+    BddArray_destroy(arr);
+    arr = grouped;
+  }
+  *array = arr;
+}
+
 bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, node_ptr formula)
 {
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
@@ -800,16 +814,7 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
     tcc = trux_create_tcc_env(TruxEnc_get_environment(c.enc), 0);
     BddArray_ptr arr = nullptr;
     bdd_handle b = nullptr;
-    if (opts.partitioning) {
-      arr = BddArray_create_from_expr(bdd_enc, abs);
-      if (opts.threshold_enabled) {
-        BddArray_ptr grouped = BddArray_apply_threshold(arr, opts.threshold_value);
-        BddArray_destroy(arr);
-        arr = grouped;
-      }
-    } else {
-      b = BddEnc_expr_to_bdd(bdd_enc, abs, nullptr);
-    }
+    Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
     if (opts.backjumping && backjumping_applies(c, arr, b)) {
       // The formula itself, over the theory, is in the store for good.
       node_ptr refined = Qe_Hybrid_refinement(abs, em, st, em, st, bool_to_predicate, &c);

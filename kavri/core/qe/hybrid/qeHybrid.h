@@ -23,6 +23,11 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 // is assumed along its path, and below the deepest kept variable one full
 // solve decides the rest of the path.
 bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, node_ptr formula);
+// The diagram of a formula the walks take: with `partitioning` a BDD array
+// of its top-level conjuncts (merged up to `threshold_value` when
+// `threshold_enabled`) in *array, else one BDD in *bdd; the other is null.
+void Qe_Hybrid_build_diagram(QeHybridOptions opts, BddEnc_ptr enc, node_ptr formula, bdd_handle* bdd,
+                             BddArray_ptr* array);
 
 // The boolean abstraction of `formula` (read in the source manager and
 // table) in the destination: connectives are kept, and every predicate,

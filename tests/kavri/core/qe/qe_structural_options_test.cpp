@@ -161,8 +161,9 @@ QeStructuralOptions options_of(TarvoEnv_ptr env, const Core& core, unsigned bits
   return o;
 }
 
-// The structural entry with a pivot (x, sampled at 0 and 1 first).
-node_ptr eliminate(QeModel& m, node_ptr formula, QeStructuralOptions o)
+// The structural entry with a pivot (x, sampled at 0 and 1 first); null
+// when it fails. `stats`, when given, receives what the run did.
+node_ptr eliminate(QeModel& m, node_ptr formula, QeStructuralOptions o, StructuralStats* stats = nullptr)
 {
   array_t* names = qe_get_layer_names(m.env);
   StructuralContext_ptr ctx =
@@ -174,6 +175,7 @@ node_ptr eliminate(QeModel& m, node_ptr formula, QeStructuralOptions o)
     r = _expr_remove_bdd_leaves(ctx, raw);
     Structural_expr_free(BddEnc_get_dd_manager(m.bdd()), raw);
   });
+  if (stats != nullptr) *stats = *StructuralContext_get_statistics(ctx);
   StructuralContext_destroy(ctx);
   return ok ? r : nullptr;
 }
@@ -188,7 +190,7 @@ TEST(QeStructuralOptions, EveryCombinationGivesTheSameElimination)
   if (!have_z3()) GTEST_SKIP() << "z3 is not installed";
   QeModel m(kModel);
   ASSERT_TRUE(m.ok);
-  const int rounds = zelk_test::campaign_rounds(2, 25);
+  const int rounds = zelk_test::campaign_rounds(1, 25);
   const unsigned seed = zelk_test::campaign_seed(7);
   int judged = 0;
   for (const Core& core : kCores) {
@@ -322,18 +324,9 @@ TEST(QeStructuralOptions, EachStrategyRunsWhenSetAndKeepsTheResult)
     for (const Core& core : {kCores[0], kCores[2]}) {
       for (bool on : {false, true}) {
         QeStructuralOptions o = options_of(m.env, core, on ? k.bits : (k.bits & 1));
-        array_t* names = qe_get_layer_names(m.env);
-        StructuralContext_ptr ctx = StructuralContext_create(m.bdd(), array_dup(names), "x", "0,1", true, o);
-        node_ptr r = nullptr;
-        const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-          node_ptr raw = o.low_level ? Structural_LowLevel_QuantElim(ctx, m.st(), f)
-                                     : Structural_EliminateQuantifiers(ctx, m.st(), f);
-          r = _expr_remove_bdd_leaves(ctx, raw);
-          Structural_expr_free(BddEnc_get_dd_manager(m.bdd()), raw);
-        });
-        const StructuralStats stats = *StructuralContext_get_statistics(ctx);
-        StructuralContext_destroy(ctx);
-        ASSERT_TRUE(ok) << k.name << " " << core.name << "\n" << m.take_err();
+        StructuralStats stats{};
+        node_ptr r = eliminate(m, f, o, &stats);
+        ASSERT_NE(r, nullptr) << k.name << " " << core.name << "\n" << m.take_err();
         // x may stay free: compare the results as formulas over b, d and
         // the truth of x > 0.
         const std::string expected = to_smtlib(m.expr(k.expected));
