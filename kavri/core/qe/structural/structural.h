@@ -64,7 +64,8 @@ int StructuralContext_get_inline_num(StructuralContext_ptr self);
 // order (a new list).
 NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self);
 // The BDDs of the top-level conjuncts of `expr`, one cluster each (a new
-// list); the short information of such a list on the output stream.
+// list); the short information of such a list on the output stream (the
+// list is destroyed).
 ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr);
 void StructuralContext_print_information(StructuralContext_ptr self, ClusterList_ptr clusters);
 

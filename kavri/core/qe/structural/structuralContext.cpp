@@ -343,6 +343,7 @@ ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, no
 void StructuralContext_print_information(StructuralContext_ptr self, ClusterList_ptr clusters)
 {
   ClusterList_print_short_info(clusters, StreamMgr_get_output_stream(StreamMgr_of(env_of(self))));
+  ClusterList_destroy(clusters);
 }
 
 /* ----------------------------------------------------------- assumptions */

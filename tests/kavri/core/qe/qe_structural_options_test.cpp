@@ -378,6 +378,13 @@ TEST(QeStructuralOptions, ClustersOfTheTopLevelConjuncts)
     bdd_free(dd, expected);
     ClusterList_destroy(clusters);
   }
+  // The short information of a list goes to the output stream, and the
+  // list with it.
+  fflush(m.out);
+  const long before = ftell(m.out);
+  StructuralContext_print_information(ctx, StructuralContext_create_clusters(ctx, m.expr("b & !d")));
+  fflush(m.out);
+  EXPECT_GT(ftell(m.out), before);
   StructuralContext_destroy(ctx);
 }
 
