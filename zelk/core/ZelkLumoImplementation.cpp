@@ -33,6 +33,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -198,12 +199,17 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   set_input_file(OptsHandler_of(model), file);
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(model, DRAVIN_ENV_COMPILE_STRUCT);
   std::string smv;
-  if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&
-      DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
-    DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(model);
-    auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(n2m);
-    if (fsm != nullptr) smv = write_smv(env, component, DravinTranslateBase_get_dst_env(n2m), fsm);
-  }
+  // The model environment has a recovery point of its own: an error reported
+  // there (a character the scanner refuses, a model error) ends this
+  // translation, not the process.
+  ErrorMgr_protect(ErrorMgr_of(model), [&] {
+    if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&
+        DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
+      DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(model);
+      auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(n2m);
+      if (fsm != nullptr) smv = write_smv(env, component, DravinTranslateBase_get_dst_env(n2m), fsm);
+    }
+  });
   cmps = saved;
   dravin_env_utils_destroy(model, model_cmps);
   if (smv.empty()) {
@@ -217,8 +223,14 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   const int fd = mkstemp(path);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "w");
-  fputs(smv.c_str(), f);
-  fclose(f);
+  if (f == nullptr) close(fd);
+  if (f != nullptr) fputs(smv.c_str(), f);
+  // A truncated translation must not be checked as the implementation.
+  if (!OutFile_close_checked(f)) {
+    unlink(path);
+    StreamMgr_print_error(streams, "Error: the translation of file %s could not be written to %s\n", file, path);
+    return nullptr;
+  }
   return strdup(path);
 }
 

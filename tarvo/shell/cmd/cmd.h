@@ -45,12 +45,20 @@ int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
 // command returns.
 void Cmd_poll_interrupt(TarvoEnv_ptr env);
 bool Cmd_interrupt_pending(void);
+// The request itself, for loops that test it inline (a plain read) before
+// calling Cmd_poll_interrupt; the solvers poll it as their stop flag.
+const volatile int* Cmd_interrupt_flag(void);
 
 // The shell's own commands and their help texts.
 void Cmd_init_cmd(TarvoEnv_ptr env);
 void Cmd_quit_cmd(TarvoEnv_ptr env);
 const char* cmd_help_get(TarvoEnv_ptr env, const char* name);
 void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text);
+// A help text made on every look-up by `generator` (an allocated text the
+// table frees; none: no help), for texts that follow the current options.
+typedef char* (*CmdHelpGenerator)(TarvoEnv_ptr env, const char* name);
+void cmd_help_add_generator(TarvoEnv_ptr env, const char* name, CmdHelpGenerator generator);
+// Removes the help of `name`: its text (the caller frees it), or none.
 char* cmd_help_remove(TarvoEnv_ptr env, const char* name);
 
 // Line input, history and files.
