@@ -231,6 +231,47 @@ TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
     pr->decref();
 }
 
+// The debugging texts of a graph and of its proof: f(a) = f(b) over the
+// premise path a = c = b, with the congruence edge's premises listed and
+// every basic edge coloured.
+TEST_F(ItpFixture, GraphAndProofDumps)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    euf::Solver cc(mgr);
+    cc.proofs_enabled = true;
+    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
+    euf::EqProof *pr = conflict_proof(
+        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
+    ASSERT_NE(pr, nullptr);
+    TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(mgr.make_equal(a, c));
+    tc.add_A_atom(fa_d);
+    tc.add_B_atom(mgr.make_equal(c, b));
+    tc.add_B_atom(fb_d);
+    euf::Interpolator itp(&mgr, &cc);
+    itp.set_classifier(&tc);
+    euf::EufItpGraph G;
+    itp.make_graph(fb_d, static_cast<euf::EqNeq *>(pr)->proof, G);
+    const std::string g = itp.graph_to_str(G);
+    EXPECT_EQ(g.rfind("BEGIN GRAPH\n[ ", 0), 0u) << g;
+    EXPECT_NE(g.find("]\nPARENTS\n"), std::string::npos) << g;
+    EXPECT_NE(g.find(" := {\n    [ (a -- c) (c -- b) ]\n  }\nEDGE COLORS\n"), std::string::npos) << g;
+    EXPECT_NE(g.find("(a -- c) A\n"), std::string::npos) << g;
+    // A colour key keeps the orientation of the hypothesis that made it.
+    EXPECT_TRUE(g.find("(c -- b) B\n") != std::string::npos || g.find("(b -- c) B\n") != std::string::npos) << g;
+    EXPECT_EQ(g.substr(g.size() - 10), "END GRAPH\n") << g;
+    EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
+    EXPECT_EQ(itp.edge_to_str({a, b}), "(a -- b)");
+    ::testing::internal::CaptureStdout();
+    itp.dump_proof(pr);
+    const std::string p = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.rfind("(EQNEQ: <", 0), 0u) << p;
+    EXPECT_NE(p.find("(EQHYP: (= a c))"), std::string::npos) << p;
+    EXPECT_NE(p.find("\n  (EQCONGR: <"), std::string::npos) << p;
+    EXPECT_EQ(p.back(), '\n');
+    pr->decref();
+}
+
 TEST_F(ItpFixture, MixedEqualityIsSplitIntoTwoHalves)
 {
     const Term_ *a = k("a"), *b = k("b"), *c = k("c");
