@@ -170,7 +170,11 @@ const Term_ *exist_elim(TermManager *m, Logger *logger, const Term_ *phi, std::v
     // Fourier-Motzkin is exact over the rationals only.
     bool has_int = false;
     for (const Term_ *v : vars) has_int = has_int || v->symbol->get_output_type() == m->int_type;
-    if (algorithm != VTS) {
+    // The split clauses let Fourier-Motzkin see each side of a falsified
+    // equality; virtual term substitution, which also takes the integer
+    // eliminations, reads disequalities itself, and the extra atoms would
+    // only multiply its projections.
+    if (algorithm != VTS && !(algorithm == FM && has_int)) {
         EqSplitter splitter(m, nullptr);
         {
             TermVisitor<EqSplitter> walk(&splitter);

@@ -11,6 +11,8 @@
 
 namespace trux {
 
+class TerminationTest;
+
 class Logger;
 class PolarityChecker;
 class TermAigSimplifier;
@@ -67,6 +69,8 @@ public:
         : manager(mgr), logger(logger), simplifier(simplifier)
     {
     }
+    // The formula without its redundant atoms; the formula unchanged when
+    // the checks run out of their CPU budget.
     const Term_ *operator()(const Term_ *formula);
 
     using AtomPairs = std::vector<std::pair<const Term_ *, const Term_ *>>;
@@ -111,6 +115,9 @@ public:
     TermManager *manager;
     Logger *logger;
     BoolSimplifier *simplifier;
+
+private:
+    const Term_ *simplify(const Term_ *formula, const TerminationTest &budget);
 };
 
 // An arithmetic atom: an equality of non-Boolean terms, or <= over Int or
