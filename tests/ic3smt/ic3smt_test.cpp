@@ -51,7 +51,18 @@ std::string sys(const std::string &decls, const char *init, const char *trans, c
     return out;
 }
 
-class IC3SmtTest : public Ic3Fixture, public ::testing::WithParamInterface<int> {};
+class IC3SmtTest : public Ic3Fixture, public ::testing::WithParamInterface<int> {
+protected:
+    // The cube stands for exactly the states of the formula expected.
+    void expect_states(const Cube &cube, const char *expected)
+    {
+        const Term_ *got = tm->true_term;
+        for (const TheoryLit &l : cube) got = tm->make_and(got, lit_to_term(tm, l));
+        IC3TruxSolver chk(tm);
+        chk.add(tm->make_not(tm->make_iff(got, parse(expected))));
+        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+};
 
 TEST_F(IC3SmtTest, KnownAnswers)
 {
@@ -439,23 +450,16 @@ TEST_F(IC3SmtTest, PreimageOverIntegers)
                          "(define-fun .t () Bool (! (and (= px.n ") +
              row.step + ") (<= 0 pu) (<= pu 3)) :trans true))(define-fun .p () Bool (! (<= px 5) :invar-property 0))");
         env->initialize(0);
-        ModelManager *m = &env->model();
         OptionsManager o;
         o.update_options(0);
-        SmtPreimage pre(m, &o);
+        SmtPreimage pre(&env->model(), &o);
         IC3TruxSolver s(tm);
-        s.add(m->trans());
-        s.add(parse(row.point));
+        for (const Term_ *f : {env->model().trans(), parse(row.point)}) s.add(f);
         const Term_ *target = parse(row.target);
-        Cube cube{term_to_lit(tm, target)};
-        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, m->next(target)))}), l_True);
+        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, env->model().next(target)))}), l_True);
         Cube out;
-        ASSERT_TRUE(pre(s, cube, out));
-        const Term_ *got = tm->true_term;
-        for (const TheoryLit &l : out) got = tm->make_and(got, lit_to_term(tm, l));
-        IC3TruxSolver chk(tm);
-        chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
-        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+        ASSERT_TRUE(pre(s, {term_to_lit(tm, target)}, out));
+        expect_states(out, row.result);
     }
 }
 

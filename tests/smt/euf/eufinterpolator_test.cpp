@@ -46,6 +46,9 @@ struct ItpFixture : ::testing::Test {
     }
     const Term_ *k(const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, I)); }
     const Term_ *F(const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); }
+    // The conflict of A: a = c, f(a) = d and B: c = b, f(b) != d, its atoms
+    // told to the classifier.
+    euf::EqProof *mixed_congruence(euf::Solver &cc, TheoryAtomClassifier &tc);
 
     static void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
     {
@@ -77,6 +80,19 @@ euf::EqProof *conflict_proof(euf::Solver &cc, const std::vector<std::pair<const 
     std::vector<const Term_ *> why;
     bool nf;
     return cc.get_conflict(why, nf);
+}
+
+euf::EqProof *ItpFixture::mixed_congruence(euf::Solver &cc, TheoryAtomClassifier &tc)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    cc.proofs_enabled = true;
+    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
+    tc.add_A_atom(mgr.make_equal(a, c));
+    tc.add_A_atom(fa_d);
+    tc.add_B_atom(mgr.make_equal(c, b));
+    tc.add_B_atom(fb_d);
+    return conflict_proof(
+        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
 }
 
 TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
@@ -206,19 +222,12 @@ TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
 // common: colouring splits the congruence through f(c).
 TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
 {
-    // A: a = c, f(a) = d; B: c = b, f(b) != d.
-    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    const Term_ *b = k("b"), *c = k("c"), *d = k("d");
+    const Term_ *fb_d = mgr.make_equal(F(b), d);
     euf::Solver cc(mgr);
-    cc.proofs_enabled = true;
-    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
-    euf::EqProof *pr = conflict_proof(
-        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
-    ASSERT_NE(pr, nullptr);
     TheoryAtomClassifier tc(&ac);
-    tc.add_A_atom(mgr.make_equal(a, c));
-    tc.add_A_atom(fa_d);
-    tc.add_B_atom(mgr.make_equal(c, b));
-    tc.add_B_atom(fb_d);
+    euf::EqProof *pr = mixed_congruence(cc, tc);
+    ASSERT_NE(pr, nullptr);
     euf::Interpolator itp(&mgr, &cc);
     itp.set_classifier(&tc);
     euf::EufItpGraph G, G2;
@@ -238,18 +247,12 @@ TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
 // every basic edge coloured.
 TEST_F(ItpFixture, GraphAndProofDumps)
 {
-    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    const Term_ *a = k("a"), *b = k("b"), *d = k("d");
+    const Term_ *fb_d = mgr.make_equal(F(b), d);
     euf::Solver cc(mgr);
-    cc.proofs_enabled = true;
-    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
-    euf::EqProof *pr = conflict_proof(
-        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
-    ASSERT_NE(pr, nullptr);
     TheoryAtomClassifier tc(&ac);
-    tc.add_A_atom(mgr.make_equal(a, c));
-    tc.add_A_atom(fa_d);
-    tc.add_B_atom(mgr.make_equal(c, b));
-    tc.add_B_atom(fb_d);
+    euf::EqProof *pr = mixed_congruence(cc, tc);
+    ASSERT_NE(pr, nullptr);
     euf::Interpolator itp(&mgr, &cc);
     itp.set_classifier(&tc);
     euf::EufItpGraph G;
