@@ -219,7 +219,8 @@ TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
 }
 
 // f(a) = f(b) with a A-local, b B-local, the premise path a = c = b with c
-// common: colouring splits the congruence through f(c).
+// common: colouring splits the congruence through f(c). The graph's and the
+// proof's debugging texts show it.
 TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
 {
     const Term_ *b = k("b"), *c = k("c"), *d = k("d");
@@ -232,6 +233,28 @@ TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
     itp.set_classifier(&tc);
     euf::EufItpGraph G, G2;
     itp.make_graph(fb_d, static_cast<euf::EqNeq *>(pr)->proof, G);
+    // The debugging texts of the graph and of the proof: the congruence
+    // edge's premises listed, every basic edge coloured.
+    const std::string g = itp.graph_to_str(G);
+    EXPECT_EQ(g.rfind("BEGIN GRAPH\n[ ", 0), 0u) << g;
+    EXPECT_NE(g.find("]\nPARENTS\n"), std::string::npos) << g;
+    EXPECT_NE(g.find(" := {\n    [ (a -- c) (c -- b) ]\n  }\nEDGE COLORS\n"), std::string::npos) << g;
+    // A colour key and a hypothesis keep the orientation of the equality.
+    auto either = [](const std::string &text, const std::string &one, const std::string &other) {
+        return text.find(one) != std::string::npos || text.find(other) != std::string::npos;
+    };
+    EXPECT_TRUE(either(g, "(a -- c) A\n", "(c -- a) A\n")) << g;
+    EXPECT_TRUE(either(g, "(c -- b) B\n", "(b -- c) B\n")) << g;
+    EXPECT_EQ(g.substr(g.size() - 10), "END GRAPH\n") << g;
+    EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
+    EXPECT_EQ(itp.edge_to_str({b, d}), "(b -- d)");
+    ::testing::internal::CaptureStdout();
+    itp.dump_proof(pr);
+    const std::string p = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.rfind("(EQNEQ: <", 0), 0u) << p;
+    EXPECT_TRUE(either(p, "(EQHYP: (= a c))", "(EQHYP: (= c a))")) << p;
+    EXPECT_NE(p.find("\n  (EQCONGR: <"), std::string::npos) << p;
+    EXPECT_EQ(p.back(), '\n');
     itp.make_colored(G, G2);
     bool through_fc = false;
     for (const euf::EufItpEdge &e : *G2.path)
@@ -239,41 +262,6 @@ TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
     EXPECT_TRUE(through_fc);
     const Term_ *I = itp.get_interpolant(&tc, pr);
     EXPECT_EQ(I, make_interface_equality(&mgr, F(c), d)) << I->to_str();
-    pr->decref();
-}
-
-// The debugging texts of a graph and of its proof: f(a) = f(b) over the
-// premise path a = c = b, with the congruence edge's premises listed and
-// every basic edge coloured.
-TEST_F(ItpFixture, GraphAndProofDumps)
-{
-    const Term_ *a = k("a"), *b = k("b"), *d = k("d");
-    const Term_ *fb_d = mgr.make_equal(F(b), d);
-    euf::Solver cc(mgr);
-    TheoryAtomClassifier tc(&ac);
-    euf::EqProof *pr = mixed_congruence(cc, tc);
-    ASSERT_NE(pr, nullptr);
-    euf::Interpolator itp(&mgr, &cc);
-    itp.set_classifier(&tc);
-    euf::EufItpGraph G;
-    itp.make_graph(fb_d, static_cast<euf::EqNeq *>(pr)->proof, G);
-    const std::string g = itp.graph_to_str(G);
-    EXPECT_EQ(g.rfind("BEGIN GRAPH\n[ ", 0), 0u) << g;
-    EXPECT_NE(g.find("]\nPARENTS\n"), std::string::npos) << g;
-    EXPECT_NE(g.find(" := {\n    [ (a -- c) (c -- b) ]\n  }\nEDGE COLORS\n"), std::string::npos) << g;
-    EXPECT_NE(g.find("(a -- c) A\n"), std::string::npos) << g;
-    // A colour key keeps the orientation of the hypothesis that made it.
-    EXPECT_TRUE(g.find("(c -- b) B\n") != std::string::npos || g.find("(b -- c) B\n") != std::string::npos) << g;
-    EXPECT_EQ(g.substr(g.size() - 10), "END GRAPH\n") << g;
-    EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
-    EXPECT_EQ(itp.edge_to_str({a, b}), "(a -- b)");
-    ::testing::internal::CaptureStdout();
-    itp.dump_proof(pr);
-    const std::string p = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(p.rfind("(EQNEQ: <", 0), 0u) << p;
-    EXPECT_NE(p.find("(EQHYP: (= a c))"), std::string::npos) << p;
-    EXPECT_NE(p.find("\n  (EQCONGR: <"), std::string::npos) << p;
-    EXPECT_EQ(p.back(), '\n');
     pr->decref();
 }
 
