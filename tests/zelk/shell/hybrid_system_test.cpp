@@ -139,6 +139,25 @@ bool visits(const TraceRun& r, double lo, double hi)
   return false;
 }
 
+// Checks the composite implementation of d.jov (discrete time, BDD, maps
+// in d.map) and of h.jov (hybrid, h.map) in DIR: each of CONTRACTS gets the
+// same verdict in both; *CHECKED counts them, *HOLDING those that hold.
+void compare_with_discrete(const std::string& dir, const std::vector<std::string>& contracts, int* checked,
+                           int* holding)
+{
+  const std::string dout =
+      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+  const std::vector<Check> d = checks(dout), h = checks(hout);
+  ASSERT_EQ(d.size(), contracts.size()) << dout;
+  ASSERT_EQ(h.size(), contracts.size()) << hout;
+  for (size_t k = 0; k < contracts.size(); ++k) {
+    EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
+    ++*checked;
+    *holding += d[k].verdict == "OK";
+  }
+}
+
 TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 {
   Dir dir;
@@ -873,9 +892,8 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261220);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(1, 3));
     const char* relations[] = {"<=", ">=", "<", ">", "="};
@@ -944,10 +962,9 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  const int rounds = getenv("ZELK_HYBRID_ROUNDS") != nullptr ? atoi(getenv("ZELK_HYBRID_ROUNDS")) : zelk_test::campaign_rounds(1, 6);
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const int rounds = zelk_test::campaign_rounds(1, 6);
+  zelk_test::CampaignRandom draw(20261221);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   const char* relations[] = {"<=", ">=", "<", ">", "="};
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(0, 2));
@@ -1485,8 +1502,7 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   std::mt19937 rng(20261219);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int replayed = 0;
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 5);
+  const int rounds = zelk_test::campaign_rounds(1, 5);
   for (int round = 0; round < rounds; ++round) {
     const int r = pick(1, 2), asked = pick(1, 2), m = pick(3, 6), mark = pick(3, 6);
     std::string plant = kPlant;
@@ -1533,8 +1549,7 @@ TEST(HybridSystemImplementation, RandomContinuousPortArraysAgainstKnownAnswers)
   ASSERT_FALSE(dir.path.empty());
   std::mt19937 rng(20261221);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
+  const int rounds = zelk_test::campaign_rounds(1, 4);
   int replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const int n = pick(2, 3);
@@ -1626,9 +1641,8 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261220);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   bool with_w = false;   // the connected output may be read
   bool inside = false;   // in the names of the middle composite
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
@@ -1686,8 +1700,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
                                            "MODULE Leaf(i)\nDEFINE o := i;\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
   std::ofstream(dir.path + "/h.map") << "Leaf leaf.smv\nTank tank.lumo\n";
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1;
@@ -1717,18 +1730,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
     SCOPED_TRACE("constraint " + constraint + ", w := " + connection + (nested ? ", nested" : ""));
     std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false, nested);
     std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true, nested);
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::vector<Check> d = checks(dout), h = checks(hout);
-    ASSERT_EQ(d.size(), contracts.size()) << dout;
-    ASSERT_EQ(h.size(), contracts.size()) << hout;
-    for (size_t k = 0; k < contracts.size(); ++k) {
-      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
-      ++checked;
-      holding += d[k].verdict == "OK";
-    }
+    ASSERT_NO_FATAL_FAILURE(compare_with_discrete(dir.path, contracts, &checked, &holding));
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
@@ -1747,9 +1749,8 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261222);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
     const char* atoms[] = {"x", "z", "y", "u"};
     const int op = depth == 0 ? 0 : pick(0, 4);
@@ -1779,8 +1780,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     return t;
   };
   std::ofstream(dir.path + "/valve.lumo") << kTank;
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
@@ -1850,18 +1850,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     SCOPED_TRACE(flips + mirror + (free ? "(free input)\n" : ""));
     std::ofstream(dir.path + "/d.jov") << spec(contracts, false, false);
     std::ofstream(dir.path + "/h.jov") << spec(contracts, true, free);
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::vector<Check> d = checks(dout), h = checks(hout);
-    ASSERT_EQ(d.size(), contracts.size()) << dout;
-    ASSERT_EQ(h.size(), contracts.size()) << hout;
-    for (size_t k = 0; k < contracts.size(); ++k) {
-      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
-      ++checked;
-      holding += d[k].verdict == "OK";
-    }
+    ASSERT_NO_FATAL_FAILURE(compare_with_discrete(dir.path, contracts, &checked, &holding));
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
@@ -1885,9 +1874,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261223);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261223);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   // A formula over cmd and b (x and z one level down) and its value on a
   // run: state i, the step lengths into each state.
   struct F {
@@ -1980,8 +1968,7 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   };
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/s.map") << "Tank tank.lumo\n";
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int decided = 0, replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1, past = pick(0, 2) == 0;

@@ -551,6 +551,68 @@ void campaign(const char* domain, int rounds, unsigned seed)
   }
 }
 
+// Two different locations of a random automaton: a from 0..2, b another.
+std::pair<int, int> two_locations(std::mt19937& rng)
+{
+  const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+  int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+  if (lb >= la) ++lb;
+  return {la, lb};
+}
+
+// The verdicts of a campaign of timed LTL checks against the exploration.
+struct Verdicts {
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+};
+
+// Checks the LTL property TEXT on M, the timed model of A, after which the
+// model's time setup is cleared; EXPECTED: the exploration finds it
+// violated. A check the engine leaves undecided counts when
+// UNDECIDED_ALLOWED, else it is a wrong verdict. Every counterexample must
+// replay (nothing on the error stream).
+void check_property(TimedModel& m, const Automaton& a, const std::string& text, bool expected, bool undecided_allowed,
+                    Verdicts* v)
+{
+  const std::string what = smv(a) + "LTLSPEC " + text + ";";
+  Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+  ASSERT_NE(p, nullptr) << text << m.take_err();
+  Prop_set_status(p, Prop_Unchecked);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+  NodeList_destroy(props);
+  ++v->checks;
+  const PropStatus status = Prop_get_status(p);
+  if (undecided_allowed && status == Prop_Unchecked) {
+    ++v->undecided;
+  } else if (expected) {
+    EXPECT_EQ(status, Prop_False) << what;
+    ++v->violated;
+  } else {
+    EXPECT_EQ(status, Prop_True) << what;
+    ++v->proved;
+  }
+  EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+  Prop_destroy(p);
+  m.take_out();
+  TimePkg_clear_time(m.env);
+}
+
+// The campaign's closing line; in the full campaign both verdicts must be
+// frequent (more than AT_LEAST each).
+void report(const char* name, const Verdicts& v, bool with_undecided, int at_least)
+{
+  if (with_undecided) {
+    printf("%s: %d checks, %d violated, %d proved, %d undecided\n", name, v.checks, v.violated, v.proved, v.undecided);
+  } else {
+    printf("%s: %d checks, %d violated, %d proved\n", name, v.checks, v.violated, v.proved);
+  }
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(v.violated, at_least);
+    EXPECT_GT(v.proved, at_least);
+  }
+}
+
 }  // namespace
 
 TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", zelk_test::campaign_rounds(1, 30), 2718); }
@@ -571,7 +633,7 @@ TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", z
 TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(1618);
-  int checks = 0, violated = 0, proved = 0;
+  Verdicts v;
   const int full = 32, rounds = zelk_test::campaign_rounds(2, full);
   for (int round = 0; round < rounds; ++round) {
     const bool future = round % 2 == 0;
@@ -581,9 +643,7 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
     const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+    const auto [la, lb] = two_locations(rng);
     std::vector<bool> all(n, true), in_a(n);
     for (int v = 0; v < n; ++v) in_a[v] = g.states[v][0] == la;
     const std::vector<bool> nz = non_zeno(g, all), nz_a = non_zeno(g, in_a);
@@ -609,32 +669,9 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
     const std::string sa = std::to_string(la), sb = std::to_string(lb);
     const std::string text = future ? "G (l = " + sa + " -> (l @F~ (l != " + sa + ")) = " + sb + ")"
                                     : "G (l = " + sa + " -> (l @O~ (l != " + sa + ")) != " + sb + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    if (expected) {
-      EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(Prop_get_status(p), Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, text, expected, false, &v));
   }
-  printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 4);
-    EXPECT_GT(proved, 4);
-  }
+  report("timed at-expressions", v, false, 4);
 }
 
 // Bounded eventually: G (l = a -> F[0,K] l = b) is violated when from a
@@ -643,7 +680,7 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
 {
   std::mt19937 rng(4242);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  Verdicts v;
   const int full = 24, rounds = zelk_test::campaign_rounds(2, full);
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
@@ -652,9 +689,7 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
     const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+    const auto [la, lb] = two_locations(rng);
     const int K = std::uniform_int_distribution<int>(1, 4)(rng);
     std::vector<bool> all(n, true);
     const std::vector<bool> nz = non_zeno(g, all);
@@ -681,36 +716,9 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> F [0, " + std::to_string(K) + "] l = " +
                              std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, text, expected, true, &v));
   }
-  printf("timed bounded eventually: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 3);
-    EXPECT_GT(proved, 3);
-  }
+  report("timed bounded eventually", v, true, 3);
 }
 
 // Lower bounds with no upper bound, against the exploration (K >= 1):
@@ -722,7 +730,7 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
 TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(5151);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  Verdicts v;
   const int full = 12, rounds = zelk_test::campaign_rounds(1, full);
   for (int round = 0; round < rounds; ++round) {
     const bool future = round % 2 == 0;
@@ -732,9 +740,7 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
     const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+    const auto [la, lb] = two_locations(rng);
     const int K = std::uniform_int_distribution<int>(1, 3)(rng);
     std::vector<bool> all(n, true), not_b(n);
     for (int v = 0; v < n; ++v) not_b[v] = g.states[v][0] != lb;
@@ -778,36 +784,9 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> " + (future ? "F" : "O") + " [" +
                              std::to_string(K) + ", +oo) l = " + std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << text << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, text, expected, true, &v));
   }
-  printf("timed lower bounds: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+  report("timed lower bounds", v, true, 2);
 }
 
 // Globally from a lower bound on, against the exploration (K >= 1): every
@@ -820,13 +799,11 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 {
   std::mt19937 rng(6262);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  Verdicts v;
   const int full = 16, rounds = zelk_test::campaign_rounds(2, full);
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+    const auto [la, lb] = two_locations(rng);
     // Mostly, b is never left, so that the property also holds on some
     // models (when every run from an a-state is in b after K time units).
     if (round % 4 != 0) {
@@ -863,36 +840,9 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> G [" + std::to_string(K) + ", +oo) l = " +
                              std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << text << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, text, expected, true, &v));
   }
-  printf("timed globally from a lower bound: %d checks, %d violated, %d proved, %d undecided\n", checks, violated,
-         proved, undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+  report("timed globally from a lower bound", v, true, 2);
 }
 
 // Bounded until and since with a location condition c = (l != d), against
@@ -907,7 +857,7 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
 {
   std::mt19937 rng(8080);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
+  Verdicts v;
   const int full = 12, rounds = zelk_test::campaign_rounds(2, full);
   for (int round = 0; round < rounds; ++round) {
     const bool finite = round % 2 == 0, past = round % 4 >= 2;
@@ -917,9 +867,7 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
     ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
     const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+    const auto [la, lb] = two_locations(rng);
     int ld = std::uniform_int_distribution<int>(0, 1)(rng);
     if (ld >= lb) ++ld;
     const int K = std::uniform_int_distribution<int>(1, 3)(rng);
@@ -983,36 +931,9 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
     const std::string bound = finite ? "[0, " + std::to_string(K) + "]" : "[" + std::to_string(K) + ", +oo)";
     const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) +
                              (past ? " S " : " U ") + bound + " l = " + std::to_string(lb) + "))";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr prop = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(prop, nullptr) << text << m.take_err();
-    Prop_set_status(prop, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, prop);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(prop);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(prop);
-    m.take_out();
-    TimePkg_clear_time(m.env);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, text, expected, true, &v));
   }
-  printf("timed bounded until and since: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+  report("timed bounded until and since", v, true, 2);
 }
 
 // A clock compared in the property: its thresholds join its divergence
