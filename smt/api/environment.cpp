@@ -857,6 +857,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         if (!why.empty()) {
             throw error(why);
         }
+        if (free_coder_) {
+            assumption_restore_freed(t);
+        }
         int v = toplevel_propagator_ ? assumption_restore_substituted(t) : dpll_->proxy_for_term(t);
         if (v < 0) {
             v = define_atom(t);
@@ -933,6 +936,24 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     last_result_ = 0;
     return 0;
+}
+
+void Environment::assumption_restore_freed(const Term_ *atom)
+{
+    // Without its definition, a proxy of a freed term and the input the
+    // assumption fixes would be unrelated: the model store would then
+    // recompute the input from the proxy's value against the assumption.
+    const Term_ *defs = free_coder_->restore_for_external_term(atom);
+    if (trivial_unsat_level_ >= 0 || defs == term_manager_->true_term) {
+        return;
+    }
+    if (term_normalizer_) {
+        defs = (*term_normalizer_)(defs);
+    }
+    defs = (*constraint_encoder_)(defs);
+    polarity_checker_->add_formula(defs);
+    reset_model();
+    (*cnf_generator_)(defs);
 }
 
 int Environment::assumption_restore_substituted(const Term_ *atom)

@@ -252,6 +252,9 @@ protected:
     // substituted for them; the engine variable of the atom, or -1 when it
     // has none yet.
     int assumption_restore_substituted(const Term_ *atom);
+    // Asserts the definitions the free coder gives back because an
+    // assumption constrains inputs it had found free.
+    void assumption_restore_freed(const Term_ *atom);
     // The proxy of an atom met outside the asserted formulas; a new proxy
     // comes with the definitions of the operators in the atom.
     int define_atom(const Term_ *atom);

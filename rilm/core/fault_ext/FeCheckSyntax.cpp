@@ -411,7 +411,12 @@ constexpr size_t kMaxNameLength = 256;
 const char* const kNamingAttributes[] = {"name", "module", "smv_file", "from", "to", "binds"};
 
 // The start of an over-long name, as a message shows it.
-std::string name_start(const char* text) { return std::string(text, 40) + "..."; }
+std::string name_start(const char* text)
+{
+  std::string start(text, 40);
+  start += "...";  // (appended: g++ 12 warns of + on the temporary)
+  return start;
+}
 
 // Code-5 issues (without element, so without a traceback quoting the
 // element's ancestors) for every over-long name; false when there is one.

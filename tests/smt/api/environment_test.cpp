@@ -359,6 +359,46 @@ TEST_F(EnvFixture, FreeInputAssertedAloneLater)
     }
 }
 
+// An assumption constrains a free input of an earlier assertion: the
+// model keeps the assumed value and makes every assertion true, whether the
+// assumption fixes the input against its proxy's choice or along with it,
+// and at a backtrack point the input is free again once popped.
+TEST_F(EnvFixture, FreeInputAssumedLater)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    for (bool propagate : {true, false}) {
+        for (bool negated : {true, false}) {
+            cfg.preprocessor.toplevel_propagation = propagate;
+            make();
+            const Symbol *f = m->make_symbol("f", m->get_function_type({U}, U));
+            const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+            const Term_ *pb = m->make_uninterpreted_function(P, {b});
+            // p occurs once: (not p) becomes a proxy, which nothing forces
+            // once P(b) is false.
+            const Term_ *eq = m->make_equal(a, m->make_uninterpreted_function(f, {b}));
+            const Term_ *f1 = m->make_or(m->make_not(pb), m->make_and(eq, m->make_not(p)));
+            const Term_ *f2 = m->make_not(pb);
+            env->assert_formula(f1);
+            env->assert_formula(f2);
+            // Inside a backtrack point, then after popping it, then at the
+            // base level.
+            for (int round = 0; round < 2; ++round) {
+                std::string what = std::to_string(propagate) + std::to_string(negated) + std::to_string(round);
+                if (round == 0) env->push_backtrack_point();
+                ASSERT_EQ(env->check_with_assumptions({{p, negated}, {pb, true}}), 1) << what;
+                EXPECT_EQ(env->get_model_value(f1), m->true_term) << what;
+                EXPECT_EQ(env->get_model_value(f2), m->true_term) << what;
+                EXPECT_EQ(env->get_model_value(p), negated ? m->false_term : m->true_term) << what;
+                if (round == 0) {
+                    env->pop_backtrack_point();
+                    ASSERT_EQ(env->check(), 1) << what;
+                    EXPECT_EQ(env->get_model_value(f1), m->true_term) << what;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(EnvFixture, PreferredBranchingAndStatistics)
 {
     make();

@@ -245,7 +245,9 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
     if (testing::Z3Batch::available()) want = z3.run_answers(opaque ? 10.0 : 120.0);
     for (int i = 0; i < rounds; ++i) {
         if (!want.empty() && (want[i] == "sat" || want[i] == "unsat")) {
-            if (blasted[i] != "unknown" || !opaque) EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            if (blasted[i] != "unknown" || !opaque) {
+                EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            }
             if (interval[i] != "unknown") {
                 EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
             }
@@ -293,13 +295,14 @@ TEST(FpAcdcl, PublicFilesAnswerAsTheReferenceWithCheckedModels)
     if (!manifest) GTEST_SKIP() << "bench data not installed";
     std::string line;
     std::getline(manifest, line);
-    int files = 0, answered = 0;
+    int files = 0, answered = 0, picked = 0;
     while (std::getline(manifest, line)) {
         std::vector<std::string> f;
         std::stringstream ss(line);
         std::string x;
         while (std::getline(ss, x, '\t')) f.push_back(x);
         if (f.size() < 11 || f[1].find("FP") == std::string::npos) continue;
+        if (!zelk_test::campaign_pick(picked, 4)) continue;
         ++files;
         Configuration cfg;
         cfg.theory.fp.mode = 2;

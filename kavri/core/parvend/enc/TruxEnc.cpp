@@ -1138,7 +1138,7 @@ node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr ex
   auto found = enc->uf_norm_cache->find(key);
   if (found != enc->uf_norm_cache->end()) return found->second;
   TarvoEnv_ptr env = env_of(enc);
-  UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env)};
+  UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env), nullptr, {}};
   node_ptr r = n.run(expr);
   (*enc->uf_norm_cache)[key] = r;
   return r;

@@ -176,7 +176,7 @@ TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
         Prop_ptr p = invariant(m, text);
         ASSERT_NE(p, nullptr) << text;
         const int k = 6;
-        ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, algorithm), 0) << sys.name << ": " << text << "\n" << m.take_err();
+        ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, algorithm, true, false, false, 0, nullptr), 0) << sys.name << ": " << text << "\n" << m.take_err();
         const std::string out = m.take_out();
         ++checks;
         const PropStatus status = Prop_get_status(p);
@@ -272,7 +272,7 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
       Prop_ptr p = invariant(m, prop);
       // Bound 4: beyond it the accumulated interpolants of some of these
       // models grow too large for the solver's clause conversion.
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm), 0) << smv << prop << m.take_err();
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm, true, false, false, 0, nullptr), 0) << smv << prop << m.take_err();
       const PropStatus status = Prop_get_status(p);
       ++checks;
       const bool reachable = expected >= 0 && expected <= 4, unreached = expected < 0 || expected > 5;

@@ -342,8 +342,11 @@ struct BmcCheckTest : FsmFixture {
       TraceIter step = Trace_ith_iter(trace, (unsigned)t0 + 1);
       for (int b = 0; b < m.nbool; ++b) EXPECT_EQ(Trace_step_get_value(trace, step, m.bools[b]), value(p.s[t0][b]));
       for (int i = 0; i < m.ninputs; ++i) {
-        if (t0 == 0) EXPECT_FALSE(Trace_symbol_is_assigned(trace, step, m.inputs[i]));
-        else EXPECT_EQ(Trace_step_get_value(trace, step, m.inputs[i]), value(p.in[t0 - 1][i]));
+        if (t0 == 0) {
+          EXPECT_FALSE(Trace_symbol_is_assigned(trace, step, m.inputs[i]));
+        } else {
+          EXPECT_EQ(Trace_step_get_value(trace, step, m.inputs[i]), value(p.in[t0 - 1][i]));
+        }
       }
     }
     if (loop >= 0) {
@@ -507,9 +510,13 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       for (auto it = f.m.justice.rbegin(); it != f.m.justice.rend(); ++it) {
         justice = NodeMgr_cons(f.t.nodes(), it->node, justice);
       }
-      if (eng >= 6) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, justice, max_k, true, eng == 7, "Zsat", &r), 0);
-      else if (eng >= 4) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      if (eng >= 6) {
+        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, justice, max_k, true, eng == 7, "Zsat", &r), 0);
+      } else if (eng >= 4) {
+        ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
+      } else {
+        ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      }
       if (expected < 0) {
         // A proof by the completeness check is welcome; a counterexample is not.
         if (eng == 7 && r.verdict == BMC_VERDICT_TRUE) ++proved;
@@ -586,9 +593,13 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
       for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
       r.trace_symbols = symbols;
-      if (eng == 4) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
-      else if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      if (eng == 4) {
+        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
+      } else if (eng >= 2) {
+        ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
+      } else {
+        ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      }
       const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
       if (expected == -2) expected = got;  // the first engine sets the reference
       EXPECT_EQ(got, expected);

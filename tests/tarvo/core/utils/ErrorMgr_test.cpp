@@ -116,8 +116,13 @@ TEST_F(ErrorMgrTest, FailureNodes) {
 TEST_F(ErrorMgrTest, WithoutInputFileOrLineThePrefixIsShort) {
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_error_too_many_vars(mgr); }));
   // An empty message prints only the newline (and the context lines).
+  // (A literal "" draws the empty-format warning, a variable the warning of
+  // a format that is not a literal: the emptiness is what is tested.)
   const char* empty = "";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, empty); }));
+#pragma GCC diagnostic pop
   EXPECT_EQ(errors(), "\nfile stdin: too many variables\n\n");
 }
 
