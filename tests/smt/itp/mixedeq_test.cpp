@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -497,20 +499,32 @@ bool selected(int kind, int family, int alg, unsigned seed)
            s == seed;
 }
 
+// Gives ONE every (kind, propositional system, seed) over KINDS, the three
+// systems and the campaign's seeds (SAMPLE of them in the default tier,
+// FULL in the campaign tier) that FAMILY selects; the number of seeds.
+unsigned sweep(std::initializer_list<int> kinds, int family, int sample, int full,
+               const std::function<void(int, int, unsigned)> &one)
+{
+    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(sample, full) - 1;
+    for (int kind : kinds)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = first; seed <= last; ++seed)
+                if (selected(kind, family, alg, seed)) one(kind, alg, seed);
+    return last - first + 1;
+}
+
 TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
-    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(3, 24) - 1;
+    unsigned seeds = 0;
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
-            for (int alg = 0; alg < 3; ++alg)
-                for (unsigned seed = first; seed <= last; ++seed)
-                    if (selected(kind, family, alg, seed)) r.run_wide(kind, family, alg, seed);
+            seeds = sweep({kind}, family, 3, 24, [&](int k, int alg, unsigned seed) { r.run_wide(k, family, alg, seed); });
     // Refusals are counted here and checked per family below. Every
     // interpolant given must be right.
     r.report("wide");
-    EXPECT_GT(r.unsat, 500 * static_cast<int>(last - first + 1) / 24);
+    EXPECT_GT(r.unsat, 500 * static_cast<int>(seeds) / 24);
     // Rounded common terms, cuts of one side, cuts over both sides with
     // floors, implied bounds, equalities derived by congruence and
     // branch-and-bound trees over terms of both sides (parity, residue
@@ -739,11 +753,7 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(6, 40) - 1;
-    for (int kind = 0; kind < 2; ++kind)
-        for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = first; seed <= last; ++seed)
-                if (selected(kind, 9, alg, seed)) r.run_pairs(kind, alg, seed);
+    sweep({0, 1}, 9, 6, 40, [&](int kind, int alg, unsigned seed) { r.run_pairs(kind, alg, seed); });
     r.report("pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
@@ -757,10 +767,7 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(4, 20) - 1;
-    for (int alg = 0; alg < 3; ++alg)
-        for (unsigned seed = first; seed <= last; ++seed)
-            if (selected(1, 10, alg, seed)) r.run_pairs(1, alg, seed, true);
+    sweep({1}, 10, 4, 20, [&](int kind, int alg, unsigned seed) { r.run_pairs(kind, alg, seed, true); });
     r.report("parity pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
@@ -818,11 +825,7 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(10, 40) - 1;
-    for (int kind = 0; kind < 2; ++kind)
-        for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = first; seed <= last; ++seed)
-                if (selected(kind, 11, alg, seed)) r.run_tied(kind, alg, seed);
+    sweep({0, 1}, 11, 10, 40, [&](int kind, int alg, unsigned seed) { r.run_tied(kind, alg, seed); });
     r.report("tied pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
