@@ -158,6 +158,35 @@ void compare_with_discrete(const std::string& dir, const std::vector<std::string
   }
 }
 
+// Checks the composite implementation in DIR three ways: d.jov in discrete
+// time by BDD, h.jov by the k-zeno check and by SMT bounded model checking
+// (bound 6). The three contracts get KNOWN (BOUNDED for the bounded run),
+// and every counterexample of the hybrid runs keeps the mirror m.m.o equal
+// to SOURCE at each state. WHAT names the case in the messages.
+void expect_mirror_on_three_routes(const std::string& dir, const char* const known[3], const char* const bounded[3],
+                                   const char* source, const std::string& what)
+{
+  const std::string dout =
+      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+  const std::string bout =
+      run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+  for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+    const std::vector<Check> r = checks(*out);
+    ASSERT_EQ(r.size(), 3u) << what << "\n" << *out;
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << what << " " << k << "\n" << *out;
+    if (out == &dout) continue;
+    for (const Check& check : r) {
+      if (check.verdict != "NOT OK") continue;
+      const TraceRun run = parse(check.text);
+      ASSERT_FALSE(run.states.empty()) << *out;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at(source)) << "state " << i + 1 << "\n" << *out;
+      }
+    }
+  }
+}
+
 TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 {
   Dir dir;
@@ -1353,27 +1382,9 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
   };
   for (const Case& c : cases) {
     std::ofstream(dir.path + "/flips.lumo") << c.flips;
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::string bout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
     const char* known[] = {"OK", "NOT OK", c.joint};
     const char* bounded[] = {"BOUNDED OK", "NOT OK", std::string(c.joint) == "OK" ? "BOUNDED OK" : "NOT OK"};
-    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
-      const std::vector<Check> r = checks(*out);
-      ASSERT_EQ(r.size(), 3u) << c.flips << "\n" << *out;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.flips << " " << k << "\n" << *out;
-      if (out == &dout) continue;
-      for (const Check& check : r) {
-        if (check.verdict != "NOT OK") continue;
-        const TraceRun run = parse(check.text);
-        ASSERT_FALSE(run.states.empty()) << *out;
-        for (size_t i = 0; i < run.states.size(); ++i) {
-          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.a.v")) << "state " << i + 1 << "\n" << *out;
-        }
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_mirror_on_three_routes(dir.path, known, bounded, "f.a.v", c.flips));
   }
 }
 
@@ -1421,27 +1432,9 @@ TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
   };
   for (const char* flipper : flippers) {
     std::ofstream(dir.path + "/flip.lumo") << flipper;
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::string bout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
     const char* known[] = {"OK", "NOT OK", "NOT OK"};
     const char* bounded[] = {"BOUNDED OK", "NOT OK", "NOT OK"};
-    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
-      const std::vector<Check> r = checks(*out);
-      ASSERT_EQ(r.size(), 3u) << flipper << "\n" << *out;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << flipper << k << "\n" << *out;
-      if (out == &dout) continue;
-      for (const Check& check : r) {
-        if (check.verdict != "NOT OK") continue;
-        const TraceRun run = parse(check.text);
-        ASSERT_FALSE(run.states.empty()) << *out;
-        for (size_t i = 0; i < run.states.size(); ++i) {
-          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.f.x")) << "state " << i + 1 << "\n" << *out;
-        }
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_mirror_on_three_routes(dir.path, known, bounded, "f.f.x", flipper));
   }
 }
 
