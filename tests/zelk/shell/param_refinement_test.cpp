@@ -166,6 +166,14 @@ bool stands_for(const std::string& param, const std::string& plain)
   return any && std::regex_match(plain, std::regex(re));
 }
 
+// The campaigns' draw: a number from 0 to N - 1 by a linear congruential
+// step of SEED, the same sequence from the same seed on every platform.
+int draw_below(unsigned& seed, int n)
+{
+  seed = seed * 1103515245u + 12345u;
+  return (int)((seed >> 16) % (unsigned)n);
+}
+
 // A directory of the test's own, the current directory while it lives; it
 // goes, with everything in it, when the test ends (a failed assertion too).
 class ScratchDir {
@@ -375,10 +383,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_largest_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 7031;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
   int compared = 0;
   int holding = 0;
@@ -475,10 +480,7 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
   ScratchDir dir("param_largest_stages_");
   ASSERT_TRUE(dir.ok);
   unsigned seed = 4421;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
   int compared = 0;
   int holding = 0;
@@ -821,10 +823,7 @@ TEST(ParamRefinement, ValueParametersRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_random_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 20261219;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   auto term = [&](const std::string& p) {
     const int a = pick(-1, 1);
     const int b = pick(-2, 2);
@@ -1086,10 +1085,7 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_real_random_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 20261219;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   int holding = 0;
   const int specs = 24;
   for (int i = 0; i < specs; ++i) {
@@ -1145,10 +1141,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
   ScratchDir dir("param_ranges_");
   ASSERT_TRUE(dir.ok);
   unsigned seed = 9127;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   auto range = [](const std::string& shape, const std::string& p) {
     if (shape == "plus") return "0..(" + p + " + 1)";
@@ -1250,10 +1243,7 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
 {
   ScratchDir dir("param_guarded_");
   ASSERT_TRUE(dir.ok);
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
@@ -1468,10 +1458,7 @@ void run_campaign(const char* name, unsigned seed, int specs,
 {
   ScratchDir dir(name);
   ASSERT_TRUE(dir.ok);
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   CampaignFigures figures;
   specs = zelk_test::campaign_rounds(std::max(1, specs / 10), specs);
   for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
@@ -1853,10 +1840,7 @@ TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_real_configs_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 7351;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
   int holding = 0;
   int compared = 0;
