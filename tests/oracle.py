@@ -264,6 +264,45 @@ class Peers:
         return 'agree', z, c
 
 
+def judge(res, peers, k, ans, text, out, tag='', note_unknown=True, disputes=True):
+    """Counts in RES the answer ANS of check K of a run (output OUT) of
+    script TEXT against the peers: an unknown answer (noted with z3's when
+    NOTE_UNKNOWN), one that neither peer decides, one that z3 alone
+    disputes (with DISPUTES; noted, not a fault), one that goes against
+    the peers (a fault). True when the answer stands and what backs it (a
+    model, a core) is still to be checked. TAG (the run's options) leads
+    every message."""
+    lead = tag + ': ' if tag else ''
+    if ans == 'unknown':
+        res['unknown'] += 1
+        if note_unknown:
+            res['notes'].append(('%sunknown at check %d, z3 %s' % (lead, k + 1, peers.z3_at(k)), text))
+        return False
+    verdict, z, c = peers.verdict(k, ans, disputes)
+    if verdict == 'refunknown':
+        res['refunknown'] += 1
+        return False
+    if verdict == 'disputed':
+        res['disputed'] += 1
+        res['notes'].append(('%sdisputed check %d: got %s, z3 %s, cvc5 unknown' % (lead, k + 1, ans, z), text))
+        return False
+    if verdict == 'wrong':
+        res['wrong'] += 1
+        res['faults'].append(('%sWRONG check %d: got %s, z3 %s, cvc5 %s' % (lead, k + 1, ans, z, c), text, out))
+        return False
+    return True
+
+
+def option_variants(rnd, pool, count, forced):
+    """The option sets a script runs with: the default first, then COUNT
+    drawn from POOL. With FORCED options the default run stays, one run has
+    the forced options alone, and every drawn set has them on top."""
+    variants = [[]] + [rnd.choice(pool) for _ in range(count)]
+    if forced:
+        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
+    return variants
+
+
 # --- the campaign loop -----------------------------------------------------------------------
 
 class Options:

@@ -738,9 +738,7 @@ def one(opts, mix, index):
     pool = fm.COMMON_OPTIONS + EXTRA_OPTIONS + MIX_OPTIONS[mix]
     if mix == 'ufbvm':
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = [[]] + [rnd.choice(pool) for _ in range(nvariants)]
-    if forced:
-        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
+    variants = oracle.option_variants(rnd, pool, nvariants, forced)
     res = oracle.new_result(KEYS)
     peers = oracle.Peers(bare(text), limit)
     funs = signatures(g)
@@ -767,21 +765,7 @@ def one(opts, mix, index):
             for k, ((ans, model, values, assign, core, unsat_assume), chk) in enumerate(zip(got, checks)):
                 res['checks'] += 1
                 active, assume, terms, scope = chk
-                if ans == 'unknown':
-                    res['unknown'] += 1
-                    res['notes'].append(('%s: unknown at check %d, z3 %s' % (tag, k + 1, peers.z3_at(k)), text))
-                    continue
-                verdict, z, c = peers.verdict(k, ans)
-                if verdict == 'refunknown':
-                    res['refunknown'] += 1
-                    continue
-                if verdict == 'disputed':
-                    res['disputed'] += 1
-                    res['notes'].append(('%s: disputed check %d: got %s, z3 %s, cvc5 unknown' % (tag, k + 1, ans, z),
-                                         text))
-                    continue
-                if verdict == 'wrong':
-                    fault('wrong', '%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c), out)
+                if not oracle.judge(res, peers, k, ans, text, out, tag):
                     continue
                 formulas = [plain(f) for _, f in active] + [plain(a) for a in assume]
                 if ans == 'sat':

@@ -663,11 +663,7 @@ def one(opts, mix, index):
         # The eager bit-vector solver refuses proofs (an error, not an
         # answer).
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = [[]] + [rnd.choice(pool) for _ in range(nvariants)]
-    if forced:
-        # The default run stays; every drawn setting runs with the forced
-        # options on top (one run with the forced options alone first).
-        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
+    variants = oracle.option_variants(rnd, pool, nvariants, forced)
     smt_run = opts.smt_run
     res = oracle.new_result(KEYS)
     # The peers are not asked for cores: z3 refuses them after a "sat".
@@ -694,26 +690,11 @@ def one(opts, mix, index):
             for k, ((ans, model, values, core), chk) in enumerate(zip(got, checks)):
                 res['checks'] += 1
                 active, assume, terms = chk
-                if ans == 'unknown':
-                    res['unknown'] += 1
-                    continue
-                verdict, z, c = peers.verdict(k, ans)
-                if verdict == 'refunknown':
-                    res['refunknown'] += 1
-                    continue
-                if verdict == 'disputed':
-                    # z3 alone against the solver: z3 4.8 answers sat on
-                    # equalities between stores over two different constant
-                    # arrays that are unsatisfiable, and cvc5 refuses those.
-                    # Counted, kept with -k, not a fault.
-                    res['disputed'] += 1
-                    res['notes'].append(('%s: disputed check %d: got %s, z3 %s, cvc5 unknown' % (tag, k + 1, ans, z),
-                                         text))
-                    continue
-                if verdict == 'wrong':
-                    res['wrong'] += 1
-                    res['faults'].append(('%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c),
-                                          text, out))
+                # A dispute is z3 alone against the solver: z3 4.8 answers
+                # sat on equalities between stores over two different
+                # constant arrays that are unsatisfiable, and cvc5 refuses
+                # those. Counted, kept with -k, not a fault.
+                if not oracle.judge(res, peers, k, ans, text, out, tag, note_unknown=False):
                     continue
                 if ans == 'sat':
                     if is_error(model):

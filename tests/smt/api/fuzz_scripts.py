@@ -622,18 +622,8 @@ def one(opts, mix, index):
         return res
     for k, ((ans, model, values), chk) in enumerate(zip(got, checks)):
         res['checks'] += 1
-        if ans == 'unknown':
-            res['unknown'] += 1
-            res['notes'].append(('unknown at check %d, z3 %s' % (k + 1, peers.z3_at(k)), text))
-            continue
         # z3 alone against the answer is a fault here (no dispute).
-        verdict, z, c = peers.verdict(k, ans, disputes=False)
-        if verdict == 'refunknown':
-            res['refunknown'] += 1
-            continue
-        if verdict == 'wrong':
-            res['wrong'] += 1
-            res['faults'].append(('WRONG check %d: got %s, z3 %s, cvc5 %s' % (k + 1, ans, z, c), text, out))
+        if not oracle.judge(res, peers, k, ans, text, out, disputes=False):
             continue
         if ans == 'sat':
             if model is None or (model and model[0] == 'error'):
