@@ -85,10 +85,20 @@ TEST(UnsatCores, AreTheMinimalUnsatisfiableSubsets)
         printed.push_back(s);
         free(s);
       }
-      // Unsatisfiable subsets, then the minimal ones.
+      // Unsatisfiable subsets, then the minimal ones. Masks grow in value,
+      // so every subset of a mask is decided before it: a set holding an
+      // unsatisfiable subset is unsatisfiable without a check of its own.
       const unsigned n = (unsigned)parts.size();
       std::vector<bool> unsat(1u << n, false);
       for (unsigned m = 1; m < (1u << n); ++m) {
+        bool inherited = false;
+        for (unsigned i = 0; i < n && !inherited; ++i) {
+          inherited = (m & (1u << i)) && unsat[m & ~(1u << i)];
+        }
+        if (inherited) {
+          unsat[m] = true;
+          continue;
+        }
         node_ptr f = ExprMgr_true(exprs);
         for (unsigned i = 0; i < n; ++i) {
           if (m & (1u << i)) f = ExprMgr_and(exprs, f, parts[i]);
