@@ -1,20 +1,33 @@
 set(ZELK_STD_PCH <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <set>
     <sstream> <string> <unordered_map> <unordered_set> <utility> <vector>)
 
-# zelk_area(NAME DIR...): a static library NAME from every .cpp/.c below the
-# given directories (skipped while an area has no sources yet).
+# zelk_area(NAME DIR... [DEPENDS AREA...]): a static library NAME from every
+# .cpp/.c below the given directories (skipped while an area has no sources
+# yet), linked with the areas it builds on. Areas depend downward only; the
+# DEPENDS lists are the one record of the layering, and the layering check
+# (zelk_layering_check) refuses any include that runs against them.
 set(ZELK_AREAS "")
 function(zelk_area name)
+  cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
   set(srcs "")
-  foreach(dir IN LISTS ARGN)
+  foreach(dir IN LISTS A_UNPARSED_ARGUMENTS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     list(APPEND srcs ${found})
   endforeach()
+  # The record for the layering check, also while an area has no sources.
+  string(REPLACE ";" "," dirs_text "${A_UNPARSED_ARGUMENTS}")
+  string(REPLACE ";" "," deps_text "${A_DEPENDS}")
+  set_property(GLOBAL APPEND PROPERTY ZELK_AREA_TABLE "${name}=${dirs_text}:${deps_text}")
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC zelk_deps)
+    foreach(dep IN LISTS A_DEPENDS)
+      if(TARGET ${dep})
+        target_link_libraries(${name} PUBLIC ${dep})
+      endif()
+    endforeach()
     # The standard headers every area reads, parsed once per library.
     target_precompile_headers(${name} PRIVATE ${ZELK_STD_PCH})
     if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/area-${name}.cmake)
@@ -22,6 +35,43 @@ function(zelk_area name)
     endif()
     set(ZELK_AREAS ${ZELK_AREAS} ${name} PARENT_SCOPE)
   endif()
+endfunction()
+
+# zelk_layering_check(): before any area compiles, every include line of the
+# areas' sources and headers is held against the DEPENDS lists (an area may
+# include itself and what it builds on, directly or through other areas).
+# An include that runs up or across them fails the build, naming the file,
+# the line and the areas; the check reruns only when a source changes.
+function(zelk_layering_check)
+  find_program(ZELK_PYTHON3 python3 REQUIRED)
+  get_property(table GLOBAL PROPERTY ZELK_AREA_TABLE)
+  set(files "")
+  foreach(entry IN LISTS table)
+    string(REGEX REPLACE "^[^=]*=([^:]*):.*$" "\\1" dirs "${entry}")
+    string(REPLACE "," ";" dirs "${dirs}")
+    foreach(dir IN LISTS dirs)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS
+           ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c ${CMAKE_SOURCE_DIR}/${dir}/*.h
+           ${CMAKE_SOURCE_DIR}/${dir}/*.hpp ${CMAKE_SOURCE_DIR}/${dir}/*.def ${CMAKE_SOURCE_DIR}/${dir}/*.inc
+           ${CMAKE_SOURCE_DIR}/${dir}/*.l ${CMAKE_SOURCE_DIR}/${dir}/*.y)
+      list(APPEND files ${found})
+    endforeach()
+  endforeach()
+  set(args "")
+  foreach(entry IN LISTS table)
+    list(APPEND args --area "${entry}")
+  endforeach()
+  set(stamp ${CMAKE_BINARY_DIR}/layering.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${ZELK_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/check_layering.py --root ${CMAKE_SOURCE_DIR} ${args}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/check_layering.py
+    COMMENT "Checking the include lines against the area layering"
+    VERBATIM)
+  add_custom_target(zelk_layering DEPENDS ${stamp})
+  foreach(a IN LISTS ZELK_AREAS)
+    add_dependencies(${a} zelk_layering)
+  endforeach()
 endfunction()
 
 # zelk_all: every area library, linked as one group so that areas may call

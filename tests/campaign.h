@@ -1,4 +1,5 @@
-// Sizes of the random campaigns of the test suite.
+// Sizes, seeds and random sources of the random campaigns of the test
+// suite: the one place where a campaign reads the environment.
 //
 // The default tier runs each campaign as a fixed-seed sample, small enough
 // for the whole suite to stay cheap; the campaign tier (ctest -L campaign,
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace zelk_test {
 
@@ -38,6 +41,42 @@ inline int campaign_rounds(int sample, int full) {
 // The first seed of a campaign: SEED unless ZELK_CAMPAIGN_SEED is set.
 inline unsigned campaign_seed(unsigned seed) {
   return static_cast<unsigned>(campaign_env_number("ZELK_CAMPAIGN_SEED", static_cast<long>(seed)));
+}
+
+// The random source of a campaign: a Mersenne twister seeded with
+// campaign_seed(SEED), drawing with the uniform distributions (so that a
+// campaign draws the same sample as with its own generator).
+class CampaignRandom {
+ public:
+  explicit CampaignRandom(unsigned seed) : rng_(campaign_seed(seed)) {}
+  // A number from LO to HI, both included.
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  std::mt19937& engine() { return rng_; }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// Clauses in DIMACS style: literal v > 0 stands for variable v true, -v for
+// it false.
+using Cnf = std::vector<std::vector<int>>;
+
+// The brute-force oracle of the SAT campaigns: whether an assignment of the
+// variables 1..NVARS (at most 63) satisfies every clause and every literal
+// of FIXED.
+inline bool brute_force_sat(int nvars, const Cnf& cnf, const std::vector<int>& fixed = {}) {
+  for (unsigned long long m = 0; m < (1ull << nvars); ++m) {
+    auto val = [m](int d) { return (((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0); };
+    bool ok = true;
+    for (int f : fixed) ok = ok && val(f);
+    for (size_t i = 0; ok && i < cnf.size(); ++i) {
+      bool sat = false;
+      for (int d : cnf[i]) sat = sat || val(d);
+      ok = sat;
+    }
+    if (ok) return true;
+  }
+  return false;
 }
 
 }  // namespace zelk_test

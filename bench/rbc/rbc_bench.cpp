@@ -16,8 +16,8 @@
 #include <random>
 #include <vector>
 
-#include "kavri/core/rbc/InlineResult.h"
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/InlineResult.h"
+#include "tarvo/core/rbc/rbc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -89,7 +89,7 @@ TEST(RLive, AgreesWithFairCycleSearch) {
         {{"-a", "rlive"}, {"-rlive-prove-bounded", "1"}},
         {{"-a", "rlive"}, {"-rlive-prove-bounded", "3"}, {"-rlive-reset", "1"}, {"-rlive-prune-dead", "2"}},
     };
-    int count = getenv("IC3_STRESS") ? 800 : 120;
+    int count = zelk_test::campaign_rounds(120, 800);
     unsigned seed = 900;
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
@@ -210,7 +210,7 @@ struct Small {
 // On the same circuits, repeated reachability, k-liveness IC3 and
 // liveness to safety give one verdict, the fair-cycle search's.
 TEST(RLive, AgreesWithTheOtherLivenessEngines) {
-    int count = getenv("IC3_STRESS") ? 600 : 120;
+    int count = zelk_test::campaign_rounds(120, 600);
     std::mt19937 rng(950);
     int compared = 0;
     for (int n = 0; n < count; ++n) {
@@ -291,7 +291,7 @@ namespace {
 // encoding and effort, against the fair-cycle search; lassos replayed.
 TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
     const char* engines[] = {"ic3", "l2s-ic3", "rlive"};
-    int count = getenv("IC3_STRESS") ? 400 : 60;
+    int count = zelk_test::campaign_rounds(60, 400);
     unsigned seed = 1300;
     int strengthened = 0;
     for (const char* eng : engines)
@@ -366,7 +366,7 @@ TEST(LiveExtract, VerdictsKeptUnderEveryEncoding) {
 // while the circuit the proof came from accepts it.
 TEST(LiveExtract, StrengthenedCertificatesAreRefusedWhereTheyDoNotHold) {
     using namespace grendal;
-    int count = getenv("IC3_STRESS") ? 3000 : 600;
+    int count = zelk_test::campaign_rounds(600, 3000);
     std::mt19937 rng(2024);
     int transplanted = 0, refused_without = 0, certified = 0;
     const char* encs[] = {"0", "1", "2"};

@@ -238,7 +238,7 @@ TEST(ParamSynthesis, EveryEngineAgreesWithEnumeration) {
           {"-paramic3-monotonic-layering", "1"}},
          true, -1},
     };
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    int count = zelk_test::campaign_rounds(150, 1500);
     unsigned seed = 4100;
     for (const auto& ec : cases) {
         std::mt19937 rng(seed++);
@@ -277,7 +277,7 @@ TEST(ParamSynthesis, EveryEngineAgreesWithEnumeration) {
         EXPECT_EQ(used, count) << ec.name;
         // The campaign must see regions that split the parameter space.
         EXPECT_GT(partial, count / 10) << ec.name;
-        if (getenv("IC3_STRESS")) printf("%s: %d circuits, %d violated, %d split\n", ec.name, used, violated, partial);
+        if (zelk_test::campaign_full()) printf("%s: %d circuits, %d violated, %d split\n", ec.name, used, violated, partial);
     }
 }
 
@@ -519,7 +519,7 @@ TEST(ParamSynthesis, StatisticsAndProbabilityErrors) {
 // per valuation.
 TEST(ParamSynthesis, LivenessRegionsAgreeWithFairCycles) {
     std::mt19937 rng(991);
-    int count = getenv("IC3_STRESS") ? 600 : 60, partial = 0;
+    int count = zelk_test::campaign_rounds(60, 600), partial = 0;
     for (int n = 0; n < count; ++n) {
         ParamCircuit c;
         make_circuit(c, rng, false, false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aig_eval.h"
+#include "campaign.h"
 #include "aigic3/ic3.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
@@ -169,7 +170,7 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
         {{"-ic3-cubegen", "0"}},
         {{"-ic3-indgen-order", "3"}, {"-ic3-relind", "0"}},
     };
-    int count = getenv("IC3_STRESS") ? 600 : 150;
+    int count = zelk_test::campaign_rounds(150, 600);
     unsigned seed = 4100;
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
@@ -210,7 +211,7 @@ TEST(IC3RLiveMode, InitialChecksAgreeWithExplicitSearchAcrossShoals) {
 // successor, and an invariant that holds on every state met and excludes
 // every bad one.
 TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
-    int count = getenv("IC3_STRESS") ? 1500 : 300;
+    int count = zelk_test::campaign_rounds(300, 1500);
     std::mt19937 rng(4200);
     int reached = 0, proved = 0;
     for (int n = 0; n < count; ++n) {

@@ -37,14 +37,14 @@ TEST(Rarity, AgreesWithExplicitReachability) {
           {"-simpl-td-factor", "101"}}},
         {{{"-rarity-round-num", "3"}, {"-rarity-frame-num", "5"}, {"-rarity-relenc-opt", "1"}}},
     };
-    int count = getenv("IC3_STRESS") ? 3000 : 300;
+    int count = zelk_test::campaign_rounds(300, 3000);
     unsigned seed = 900;
     for (const Case& c : cases) {
         std::mt19937 rng(seed++);
         int unsafe = 0, found = 0, constrained = 0;
         for (int n = 0; n < count; ++n) {
             Rec r;
-            bool big = getenv("IC3_STRESS") != nullptr;
+            bool big = zelk_test::campaign_full();
             unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
             random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
             bool bad = reachable_bad(r.r);

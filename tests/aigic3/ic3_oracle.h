@@ -17,12 +17,9 @@
 namespace ic3_test {
 
 // Random campaigns: the fixed sample by default, the full size (and larger
-// circuits) in the campaign tier or with IC3_STRESS=1.
-inline bool campaign_full() { return zelk_test::campaign_full() || std::getenv("IC3_STRESS") != nullptr; }
-inline int campaign_rounds(int sample, int full) {
-    return std::getenv("IC3_STRESS") ? full : zelk_test::campaign_rounds(sample, full);
-}
-
+// circuits) in the campaign tier.
+using zelk_test::campaign_full;
+using zelk_test::campaign_rounds;
 
 // An AIGER record and an engine handle freed at the end of their scope.
 struct Rec {

@@ -57,7 +57,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from campaign_common import parse_sexp, z3_unsat
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from oracle import parse_sexp, z3_unsat_file as z3_unsat  # noqa: E402
 
 # Expressions: ('v', name) ('c', bool) ('not', a) ('and', a, b) ('or', a, b)
 # ('xor', a, b) ('ite', c, a, b); next-state variables are named 'n_' + name.

@@ -29,7 +29,8 @@ IC3, IC3 with implicit abstraction, CTIGAR) is checked on its own:
 With -b, BMC (mode 4) and k-induction (mode 6) also run up to the bound:
 counterexamples are replayed and must be as short as the search's, and a
 violation within the bound must be found. Exit 1 on any disagreement, 77
-without z3. Environment: IC3SMT_BV_COUNT overrides COUNT.
+without z3. Environment: ZELK_CAMPAIGN_ROUNDS overrides COUNT, ZELK_CAMPAIGN_SEED
+the first seed.
 """
 import math
 import os
@@ -41,7 +42,11 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
-from campaign_common import parse_sexp as parse, run_lines
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import campaign  # noqa: E402
+import oracle  # noqa: E402
+from oracle import parse_sexp as parse, run_lines  # noqa: E402
 
 
 # --- systems ---------------------------------------------------------------------------------
@@ -544,41 +549,11 @@ def to_horn(s):
 
 # --- the library's witnesses -----------------------------------------------------------------
 
-def value(x):
-    if isinstance(x, str):
-        if x.startswith('#b'):
-            return int(x[2:], 2)
-        if x.startswith('#x'):
-            return int(x[2:], 16)
-        if x in ('true', 'false'):
-            return x == 'true'
-        if re.fullmatch(r'\d+(\.\d+)?', x):
-            return Fraction(x)
-    if isinstance(x, list) and len(x) == 3 and x[0] == '_' and x[1].startswith('bv'):
-        return int(x[1][2:])
-    if isinstance(x, list) and len(x) == 2 and x[0] in ('-', 'to_real'):
-        return -value(x[1]) if x[0] == '-' else value(x[1])
-    if isinstance(x, list) and len(x) == 3 and x[0] == '/':
-        return value(x[1]) / value(x[2])
-    raise ValueError('not a value: %r' % (x,))
+value = oracle.value_of
 
 
 def parse_trace(lines):
-    steps = []
-    for line in lines:
-        if not line.startswith('step '):
-            continue
-        rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
-        st = {}
-        for lit in parse(rest):
-            if isinstance(lit, str):
-                st[lit] = True
-            elif lit[0] == 'not' and isinstance(lit[1], str):
-                st[lit[1]] = False
-            elif lit[0] == '=' and isinstance(lit[1], str):
-                st[lit[1]] = value(lit[2])
-        steps.append(st)
-    return steps
+    return oracle.parse_trace(lines)
 
 
 def replay(ex, steps):
@@ -709,8 +684,8 @@ def main():
     if not shutil.which('z3'):
         print('z3 not installed')
         return 77
-    runner, first = pos[0], int(pos[1])
-    count = int(os.environ.get('IC3SMT_BV_COUNT', pos[2]))
+    runner, first = pos[0], campaign.seed(int(pos[1]))
+    count = campaign.rounds(int(pos[2]), int(pos[2]))
     tally = dict(oracle_safe=0, oracle_unsafe=0, oracle_unknown=0, horn_agree=0, horn_unknown=0, bounded=0)
     engines = {}
     bad = []

@@ -31,7 +31,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from campaign_common import run_lines
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from oracle import run_lines  # noqa: E402
 
 
 def gen(seed):

@@ -46,7 +46,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from campaign_common import parse_sexp, run_lines
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from oracle import parse_sexp, parse_trace, run_lines  # noqa: E402
 
 ENGINES = {
     'klive': ['-m', '0', '-o', 'live.klive_use_bmc=true'],
@@ -328,26 +330,12 @@ def value_of(x):
 
 
 def parse_lasso(lines):
+    """The loopback step (the last "loopback N" line) and the steps."""
     loop = None
-    steps = []
     for line in lines:
         if line.startswith('loopback '):
             loop = int(line.split()[1])
-        if not line.startswith('step '):
-            continue
-        rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
-        st = {}
-        for lit in parse_sexp(rest):
-            if isinstance(lit, str):
-                st[lit] = True
-            elif lit[0] == 'not' and isinstance(lit[1], str):
-                st[lit[1]] = False
-            elif lit[0] == '=' and isinstance(lit[1], str):
-                st[lit[1]] = value_of(lit[2])
-            else:
-                raise ValueError('unexpected literal %r' % (lit,))
-        steps.append(st)
-    return loop, steps
+    return loop, parse_trace(lines, value_of, 'refuse')
 
 
 def replay(sd, loop, steps):

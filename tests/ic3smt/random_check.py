@@ -39,7 +39,10 @@ import sys
 import tempfile
 from collections import deque
 from fractions import Fraction
-from campaign_common import parse_sexp, run_lines, z3_unsat
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import oracle  # noqa: E402
+from oracle import parse_sexp, run_lines, z3_unsat_file as z3_unsat  # noqa: E402
 
 OPS = ['<=', '<', '>=', '>', '=']
 
@@ -265,41 +268,11 @@ def to_vmt(sysd):
 
 # --- reading the driver's trace -----------------------------------------------------------------
 
-def value_of(x):
-    if isinstance(x, str):
-        return Fraction(x)
-    if x[0] == '-' and len(x) == 2:
-        return -value_of(x[1])
-    if x[0] == 'to_real' and len(x) == 2:
-        return value_of(x[1])
-    if x[0] == '/':
-        return value_of(x[1]) / value_of(x[2])
-    raise ValueError('not a value: %r' % (x,))
+value_of = oracle.value_of
 
 
 def parse_trace(lines):
-    steps = []
-    for line in lines:
-        if not line.startswith('step '):
-            continue
-        rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
-        st = {}
-        for lit in parse_sexp(rest):
-            if isinstance(lit, str):
-                st[lit] = True
-            elif lit[0] == 'not' and isinstance(lit[1], str):
-                st[lit[1]] = False
-            elif lit[0] == '=' and isinstance(lit[1], str):
-                st[lit[1]] = value_of(lit[2])
-            elif lit[0] in ('and', 'or', 'not', '<=', '<', '>=', '>', '='):
-                # A formula in place of a variable the engine added (the
-                # property that a simple-property variable stood for):
-                # the values of the step decide the replay.
-                continue
-            else:
-                raise ValueError('unexpected literal %r' % (lit,))
-        steps.append(st)
-    return steps
+    return oracle.parse_trace(lines, others='formulas')
 
 
 def replay(sysd, steps):

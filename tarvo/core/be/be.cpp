@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kavri/core/rbc/InlineResult.h"
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/InlineResult.h"
+#include "tarvo/core/rbc/rbc.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"

@@ -27,7 +27,7 @@
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 
 namespace {
 

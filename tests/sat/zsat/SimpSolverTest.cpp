@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sat/zsat/SimpSolver.h"
+#include "campaign.h"
 
 using namespace Zsat;
 
@@ -32,22 +33,6 @@ void makeVars(SimpSolver& s, int n, std::initializer_list<int> unfrozen) {
 }
 
 using Cnf = std::vector<std::vector<int>>;
-
-bool bruteForceSat(int nvars, const Cnf& cnf) {
-    for (uint32_t m = 0; m < (1u << nvars); m++) {
-        bool good = true;
-        for (size_t i = 0; good && i < cnf.size(); i++) {
-            bool sat = false;
-            for (int l : cnf[i]) {
-                bool b = (m >> (std::abs(l) - 1)) & 1;
-                sat = sat || (l > 0 ? b : !b);
-            }
-            good = sat;
-        }
-        if (good) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -180,7 +165,7 @@ TEST(ZsatSimp, AgreesWithBruteForceWithElimination) {
             s.addClause_(ps);
         }
         lbool r = s.solve_(true, round % 2 == 0);
-        ASSERT_EQ(r == l_True, bruteForceSat(nvars, cnf)) << "round " << round;
+        ASSERT_EQ(r == l_True, zelk_test::brute_force_sat(nvars, cnf)) << "round " << round;
         if (r == l_True) {
             for (auto& c : cnf) {
                 bool sat = false;

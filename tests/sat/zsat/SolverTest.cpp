@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sat/zsat/Solver.h"
+#include "campaign.h"
 
 using namespace Zsat;
 
@@ -41,21 +42,6 @@ bool add(S& s, std::initializer_list<int> lits) {
 }
 
 using Cnf = std::vector<std::vector<int>>;
-
-bool bruteForceSat(int nvars, const Cnf& cnf, const std::vector<int>& assumps) {
-    for (uint32_t m = 0; m < (1u << nvars); m++) {
-        auto val = [&](int l) { bool b = (m >> (std::abs(l) - 1)) & 1; return l > 0 ? b : !b; };
-        bool good = true;
-        for (int a : assumps) good = good && val(a);
-        for (size_t i = 0; good && i < cnf.size(); i++) {
-            bool sat = false;
-            for (int l : cnf[i]) sat = sat || val(l);
-            good = sat;
-        }
-        if (good) return true;
-    }
-    return false;
-}
 
 Cnf randomCnf(std::mt19937& rng, int nvars, int nclauses, int maxlen) {
     Cnf cnf;
@@ -318,7 +304,7 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
                 s.assumptions.push(L(a));
             }
             lbool r = s.solve_();
-            bool expect = bruteForceSat(nvars, cnf, assumps);
+            bool expect = zelk_test::brute_force_sat(nvars, cnf, assumps);
             ASSERT_EQ(r == l_True, expect) << "round " << round << " batch " << batch;
             if (r == l_True) {
                 for (auto& c : cnf) {
@@ -339,9 +325,9 @@ TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
                     ASSERT_TRUE(is_assump) << "conflict literal is not an assumption";
                     core.push_back(d);
                 }
-                ASSERT_FALSE(bruteForceSat(nvars, cnf, core)) << "round " << round;
+                ASSERT_FALSE(zelk_test::brute_force_sat(nvars, cnf, core)) << "round " << round;
             } else {
-                ASSERT_FALSE(bruteForceSat(nvars, cnf, {}));
+                ASSERT_FALSE(zelk_test::brute_force_sat(nvars, cnf, {}));
             }
         }
     }

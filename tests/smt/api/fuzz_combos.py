@@ -43,19 +43,18 @@ than were given, and unsatisfiable with the active assertions for z3).
 
 usage: fuzz_combos.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]...
 Counts per mix; exit 1 on any fault, 77 when z3 is missing.
-Environment: FUZZ_COMBOS_COUNT overrides COUNT, FUZZ_COMBOS_SEED the seed.
+Environment: ZELK_CAMPAIGN_ROUNDS overrides COUNT, ZELK_CAMPAIGN_SEED the seed.
 """
-import concurrent.futures
 import os
 import random
 import re
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fuzz_scripts as fs  # noqa: E402
 import fuzz_mixed as fm  # noqa: E402
+import oracle  # noqa: E402  (put on the path by fuzz_scripts)
 
 MIXES = ('uf', 'auf', 'ufbvm', 'lraeq', 'liaeq')
 
@@ -719,7 +718,7 @@ def model_preamble(g, model, named, funs, extra):
 def z3_unsat(lines, formulas):
     text = '(set-logic ALL)\n' + '\n'.join(lines) + '\n' + ''.join('(assert %s)\n' % f for f in formulas) + \
         '(check-sat)\n'
-    out, _ = fs.run(['z3', '-in', '-T:20'], text, 30)
+    out, _ = oracle.peer_run(['z3', '-in', '-T:20'], text, 30)
     return (out or '').strip()
 
 
@@ -728,21 +727,20 @@ def bare(text):
     return '\n'.join(l for l in text.split('\n') if not l.startswith(QUERIES) and not l.startswith('(set-logic'))
 
 
-def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
+KEYS = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'badmodel',
+        'badassign', 'cores', 'badcore', 'badassume', 'error']
+
+
+def one(opts, mix, index):
+    smt_run, seed, limit, nvariants, forced = opts.smt_run, opts.seed, opts.limit, opts.flags['-v'], opts.forced
     rnd = random.Random('combos/%d/%s/%d' % (seed, mix, index))
     text, g, checks, named = script(mix, rnd)
     pool = fm.COMMON_OPTIONS + EXTRA_OPTIONS + MIX_OPTIONS[mix]
     if mix == 'ufbvm':
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = [[]] + [rnd.choice(pool) for _ in range(nvariants)]
-    if forced:
-        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
-    res = {'runs': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'disputed': 0,
-           'wrong': 0, 'badmodel': 0, 'badassign': 0, 'cores': 0, 'badcore': 0, 'badassume': 0, 'error': 0,
-           'faults': [], 'notes': []}
-    peers_text = bare(text)
-    ref = fs.peer_answers(['z3', '-in', '-T:%d' % limit], peers_text, limit)
-    second = None
+    variants = oracle.option_variants(rnd, pool, nvariants, forced)
+    res = oracle.new_result(KEYS)
+    peers = oracle.Peers(bare(text), limit)
     funs = signatures(g)
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
@@ -753,13 +751,12 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
         res['faults'].append((why, text, out))
 
     try:
-        for opts in variants:
+        for options in variants:
             res['runs'] += 1
-            tag = ' '.join(opts) or 'default options'
-            cmd = [smt_run, '-t', str(limit)] + [a for o in opts for a in ('-o', o)] + [path]
-            out, rc = fs.run(cmd, None, limit * (len(checks) + 1) + 10)
-            if out is None or rc != 0:
-                fault('error', '%s: %s' % (tag, 'TIME LIMIT NOT HONOURED' if out is None else 'CRASH rc=%s' % rc), out)
+            tag = ' '.join(options) or 'default options'
+            out, crash = oracle.solver_run(smt_run, path, limit, options, len(checks))
+            if crash:
+                fault('error', '%s: %s' % (tag, crash), out)
                 continue
             got = parse_run(out, len(checks))
             if got is None:
@@ -768,26 +765,8 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
             for k, ((ans, model, values, assign, core, unsat_assume), chk) in enumerate(zip(got, checks)):
                 res['checks'] += 1
                 active, assume, terms, scope = chk
-                z = ref[k] if k < len(ref) else 'unknown'
-                if ans == 'unknown':
-                    res['unknown'] += 1
-                    res['notes'].append(('%s: unknown at check %d, z3 %s' % (tag, k + 1, z), text))
+                if not oracle.judge(res, peers, k, ans, text, out, tag):
                     continue
-                if z != ans:
-                    if second is None:
-                        second = fs.peer(peers_text, limit) or []
-                    c = second[k] if k < len(second) else 'unknown'
-                    if z == 'unknown' and c == 'unknown':
-                        res['refunknown'] += 1
-                        continue
-                    if z != 'unknown' and c == 'unknown':
-                        res['disputed'] += 1
-                        res['notes'].append(('%s: disputed check %d: got %s, z3 %s, cvc5 unknown' % (tag, k + 1, ans, z),
-                                             text))
-                        continue
-                    if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans and z != c):
-                        fault('wrong', '%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c), out)
-                        continue
                 formulas = [plain(f) for _, f in active] + [plain(a) for a in assume]
                 if ans == 'sat':
                     if fm.is_error(model):
@@ -858,69 +837,13 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
 
 
 def main():
-    args = sys.argv[1:]
-    jobs, limit, keep, quiet, nvariants = 3, 10, None, False, 2
-    forced = []
-    rest = []
-    i = 0
-    while i < len(args):
-        if args[i] == '-j':
-            jobs = int(args[i + 1]); i += 2
-        elif args[i] == '-t':
-            limit = int(args[i + 1]); i += 2
-        elif args[i] == '-v':
-            nvariants = int(args[i + 1]); i += 2
-        elif args[i] == '-k':
-            keep = args[i + 1]; i += 2
-        elif args[i] == '-q':
-            quiet = True; i += 1
-        elif args[i] == '-o':
-            forced.append(args[i + 1]); i += 2
-        else:
-            rest.append(args[i]); i += 1
-    if len(rest) < 2:
-        print(__doc__)
-        return 2
-    smt_run = rest[0]
-    count = int(os.environ.get('FUZZ_COMBOS_COUNT', rest[1]))
-    seed = int(os.environ.get('FUZZ_COMBOS_SEED', rest[2] if len(rest) > 2 else 1))
-    mixes = rest[3:] or list(MIXES)
-    if not shutil.which('z3'):
-        print('no z3: skipped')
-        return 77
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-    bad = 0
-    keys = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'badmodel',
-            'badassign', 'cores', 'badcore', 'badassume', 'error']
-    for mix in mixes:
-        tot = dict.fromkeys(keys, 0)
-        with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit, nvariants, forced) for n in range(count)]
-            for n, fu in enumerate(futs):
-                r = fu.result()
-                for k in keys:
-                    tot[k] += r[k]
-                for j, (why, text, out) in enumerate(r['faults']):
-                    print('== %s script %d: %s' % (mix, n, why))
-                    if not quiet:
-                        print(text + '-- output:\n' + (out or '(none)'))
-                    if keep:
-                        name = os.path.join(keep, '%s_%d_%d_%d.smt2' % (mix, seed, n, j))
-                        with open(name, 'w') as f:
-                            f.write('; %s\n%s' % (why.replace('\n', ' '), text))
-                if keep:
-                    for j, (why, text) in enumerate(r['notes'][:1]):
-                        with open(os.path.join(keep, 'note_%s_%d_%d.smt2' % (mix, seed, n)), 'w') as f:
-                            f.write('; %s\n%s' % (why, text))
-        print('%-6s scripts %d runs %d checks %d agree %d unknown %d (peers unknown %d, model undecided %d, '
-              'disputed by z3 alone %d) wrong %d bad-model %d bad-assignment %d cores %d bad-core %d '
-              'bad-unsat-assumptions %d errors %d' % (
-                  mix, count, tot['runs'], tot['checks'], tot['agree'], tot['unknown'], tot['refunknown'],
-                  tot['undecided'], tot['disputed'], tot['wrong'], tot['badmodel'], tot['badassign'], tot['cores'],
-                  tot['badcore'], tot['badassume'], tot['error']), flush=True)
-        bad += tot['wrong'] + tot['badmodel'] + tot['badassign'] + tot['badcore'] + tot['badassume'] + tot['error']
-    return 1 if bad else 0
+    return oracle.campaign_main(
+        __doc__, MIXES, one, KEYS,
+        '%(mix)-6s scripts %(scripts)d runs %(runs)d checks %(checks)d agree %(agree)d unknown %(unknown)d (peers '
+        'unknown %(refunknown)d, model undecided %(undecided)d, disputed by z3 alone %(disputed)d) wrong %(wrong)d '
+        'bad-model %(badmodel)d bad-assignment %(badassign)d cores %(cores)d bad-core %(badcore)d '
+        'bad-unsat-assumptions %(badassume)d errors %(error)d',
+        ['wrong', 'badmodel', 'badassign', 'badcore', 'badassume', 'error'], flags={'-v': 2})
 
 
 if __name__ == '__main__':

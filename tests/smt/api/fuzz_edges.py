@@ -41,6 +41,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fuzz_scripts as fs  # noqa: E402
+import oracle  # noqa: E402  (put on the path by fuzz_scripts)
 
 MIXES = ('fpedge', 'bvwide', 'aufbvw', 'liabig', 'lira')
 
@@ -461,27 +462,17 @@ def peer_text(text):
     return text.replace('(ubv_to_int ', '(bv2nat ').replace('(_ to_bv ', '(_ int2bv ')
 
 
-_run = fs.run
+oracle.peer_filter = peer_text
 
 
-def run(cmd, text, limit):
-    if text is not None and os.path.basename(cmd[0]) in ('z3', 'cvc5'):
-        text = peer_text(text)
-    return _run(cmd, text, limit)
-
-
-fs.run = run
-
-_one = fs.one
-
-
-def one(smt_run, mix, seed, index, limit, options=()):
+def one(opts, mix, index):
     """fuzz_scripts' run of one script, with a second opinion on an answer
     that only z3 contradicts (cvc5 unknown): z3 again on that check alone,
     without the incremental history. When it does not confirm its first
     answer the check counts as undecided by the peers (z3 answers some
     incremental floating-point checks wrongly)."""
-    res = _one(smt_run, mix, seed, index, limit, options)
+    seed, limit = opts.seed, opts.limit
+    res = fs.one(opts, mix, index)
     kept = []
     for fault in res['faults']:
         m = re.match(r'WRONG check (\d+): got (\w+), z3 (\w+), cvc5 unknown', fault[0])
@@ -502,32 +493,11 @@ def one(smt_run, mix, seed, index, limit, options=()):
     return res
 
 
-fs.one = one
 fs.GENS.update({'bvint': BvInt, 'fpedge': FpEdge, 'fpedgepure': FpEdgePure, 'bvwide': BvWide, 'aufbvw': AufBvWide, 'liabig': LiaBig, 'lira': Lira})
 
 
 def main():
-    args = sys.argv[1:]
-    # Positional arguments: SMT_RUN COUNT [SEED] [MIX...]; with no mix
-    # named, all of this file's mixes.
-    pos = []
-    i = 0
-    while i < len(args):
-        if args[i] in ('-j', '-t', '-k', '-o'):
-            i += 2
-            continue
-        if not args[i].startswith('-'):
-            pos.append(args[i])
-        i += 1
-    if len(pos) < 2:
-        print(__doc__)
-        return 2
-    if len(pos) == 2:
-        args.append('1')
-    if len(pos) <= 3:
-        args += list(MIXES)
-    sys.argv = [sys.argv[0]] + args
-    return fs.main()
+    return fs.main(MIXES, __doc__, one)
 
 
 if __name__ == '__main__':

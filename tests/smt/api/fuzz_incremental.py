@@ -24,16 +24,15 @@ with the assumptions for z3.
 usage: fuzz_incremental.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
 Counts per mix; exit 1 on any fault, 77 when z3 is missing.
 """
-import concurrent.futures
 import os
 import random
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fuzz_scripts as fs  # noqa: E402
 import fuzz_mixed as fm  # noqa: E402
+import oracle  # noqa: E402  (put on the path by fuzz_scripts)
 
 MIXES = ('lia', 'lra', 'lira', 'uflia', 'auflira', 'ufbv', 'abv')
 
@@ -250,7 +249,12 @@ def value_pairs(x):
     return [(fs.show(p[0]), p[1]) for p in x if isinstance(p, list) and len(p) == 2]
 
 
-def one(smt_run, mix, seed, index, limit, forced=()):
+KEYS = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'unstable',
+        'badmodel', 'cores', 'badcore', 'error']
+
+
+def one(opts, mix, index):
+    smt_run, seed, limit, forced = opts.smt_run, opts.seed, opts.limit, opts.forced
     rnd = random.Random('incremental/%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
     pool = fm.COMMON_OPTIONS + fm.MIX_OPTIONS.get(mix, fm.ARITH_OPTIONS)
@@ -260,26 +264,22 @@ def one(smt_run, mix, seed, index, limit, forced=()):
     plain = '\n'.join(l for l in text.split('\n') if not l.startswith(QUERIES))
     runs = [('queries', list(forced), text), ('no queries', list(forced), plain),
             ('queries ' + ' '.join(drawn), list(forced) + drawn, text)]
-    res = {'runs': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'disputed': 0,
-           'wrong': 0, 'unstable': 0, 'badmodel': 0, 'cores': 0, 'badcore': 0, 'error': 0, 'faults': [], 'notes': []}
-    ref = fs.reference(plain, limit)
-    second = None
+    res = oracle.new_result(KEYS)
+    peers = oracle.Peers(plain, limit)
     per_check = queries_of(text)
     answers = {}
-    for tag, opts, body in runs:
+    for tag, options, body in runs:
         res['runs'] += 1
         with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
             f.write(body)
             path = f.name
         try:
-            cmd = [smt_run, '-t', str(limit)] + [a for o in opts for a in ('-o', o)] + [path]
-            out, rc = fs.run(cmd, None, limit * (len(checks) + 1) + 10)
+            out, crash = oracle.solver_run(smt_run, path, limit, options, len(checks))
         finally:
             os.unlink(path)
-        if out is None or rc != 0:
+        if crash:
             res['error'] += 1
-            res['faults'].append(('%s: %s' % (tag, 'TIME LIMIT NOT HONOURED' if out is None else 'CRASH rc=%s' % rc),
-                                  body, out))
+            res['faults'].append(('%s: %s' % (tag, crash), body, out))
             continue
         got = parse_run(out, len(checks))
         if got is None:
@@ -289,26 +289,19 @@ def one(smt_run, mix, seed, index, limit, forced=()):
         answers[tag] = [a for a, _ in got]
         for k, ((ans, results), (decls, active, assume)) in enumerate(zip(got, checks)):
             res['checks'] += 1
-            z = ref[k] if k < len(ref) else 'unknown'
             if ans == 'unknown':
                 res['unknown'] += 1
                 res['notes'].append(('%s: unknown at check %d' % (tag, k + 1), body))
                 continue
-            if z != ans:
-                if second is None:
-                    second = fs.peer(plain, limit) or []
-                c = second[k] if k < len(second) else 'unknown'
-                if z == 'unknown' and c == 'unknown':
-                    res['refunknown'] += 1
-                    continue
-                if z != 'unknown' and c == 'unknown':
-                    res['disputed'] += 1
-                    continue
-                if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans):
-                    res['wrong'] += 1
-                    res['faults'].append(('%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c),
-                                          body, out))
-                    continue
+            verdict, z, c = peers.verdict(k, ans)
+            if verdict in ('refunknown', 'disputed'):
+                res[verdict] += 1
+                continue
+            if verdict == 'wrong':
+                res['wrong'] += 1
+                res['faults'].append(('%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c),
+                                      body, out))
+                continue
             qs = per_check[k] if body is text else []
             if len(results) != len(qs):
                 res['error'] += 1
@@ -375,64 +368,12 @@ def one(smt_run, mix, seed, index, limit, forced=()):
 
 
 def main():
-    args = sys.argv[1:]
-    jobs, limit, keep, quiet = 3, 10, None, False
-    forced, rest = [], []
-    i = 0
-    while i < len(args):
-        if args[i] == '-j':
-            jobs = int(args[i + 1]); i += 2
-        elif args[i] == '-t':
-            limit = int(args[i + 1]); i += 2
-        elif args[i] == '-k':
-            keep = args[i + 1]; i += 2
-        elif args[i] == '-q':
-            quiet = True; i += 1
-        elif args[i] == '-o':
-            forced.append(args[i + 1]); i += 2
-        else:
-            rest.append(args[i]); i += 1
-    if len(rest) < 2:
-        print(__doc__)
-        return 2
-    smt_run, count = rest[0], int(rest[1])
-    seed = int(rest[2]) if len(rest) > 2 else 1
-    mixes = rest[3:] or list(MIXES)
-    if not shutil.which('z3'):
-        print('no z3: skipped')
-        return 77
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-    keys = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'unstable',
-            'badmodel', 'cores', 'badcore', 'error']
-    bad = 0
-    for mix in mixes:
-        tot = dict.fromkeys(keys, 0)
-        with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit, forced) for n in range(count)]
-            for n, fu in enumerate(futs):
-                r = fu.result()
-                for k in keys:
-                    tot[k] += r[k]
-                for j, (why, text, out) in enumerate(r['faults']):
-                    print('== %s script %d: %s' % (mix, n, why))
-                    if not quiet:
-                        print(text + '-- output:\n' + (out or '(none)'))
-                    if keep:
-                        with open(os.path.join(keep, '%s_%d_%d_%d.smt2' % (mix, seed, n, j)), 'w') as f:
-                            f.write('; %s\n%s' % (why.replace('\n', ' '), text))
-                if keep and r['notes']:
-                    # The first unknown answer of the script, for a look.
-                    why, text = r['notes'][0]
-                    with open(os.path.join(keep, 'note_%s_%d_%d.smt2' % (mix, seed, n)), 'w') as f:
-                        f.write('; %s\n%s' % (why, text))
-        print('%-7s scripts %d runs %d checks %d agree %d unknown %d (peers unknown %d, undecided by z3 %d, '
-              'disputed by z3 alone %d) wrong %d unstable %d bad-model %d cores %d bad-core %d errors %d' % (
-                  mix, count, tot['runs'], tot['checks'], tot['agree'], tot['unknown'], tot['refunknown'],
-                  tot['undecided'], tot['disputed'], tot['wrong'], tot['unstable'], tot['badmodel'], tot['cores'],
-                  tot['badcore'], tot['error']), flush=True)
-        bad += tot['wrong'] + tot['unstable'] + tot['badmodel'] + tot['badcore'] + tot['error']
-    return 1 if bad else 0
+    return oracle.campaign_main(
+        __doc__, MIXES, one, KEYS,
+        '%(mix)-7s scripts %(scripts)d runs %(runs)d checks %(checks)d agree %(agree)d unknown %(unknown)d (peers '
+        'unknown %(refunknown)d, undecided by z3 %(undecided)d, disputed by z3 alone %(disputed)d) wrong %(wrong)d '
+        'unstable %(unstable)d bad-model %(badmodel)d cores %(cores)d bad-core %(badcore)d errors %(error)d',
+        ['wrong', 'unstable', 'badmodel', 'badcore', 'error'])
 
 
 if __name__ == '__main__':

@@ -33,18 +33,17 @@ usage: fuzz_mixed.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIA
 Counts per mix: scripts, runs, checks, agreeing, unknown, disputed (z3
 decided against the solver and cvc5 could not tell: not a fault, kept
 with -k as note_*.smt2), wrong, bad models, bad cores, errors. Exit 1 on any fault, 77 when z3 is missing.
-Environment: FUZZ_MIXED_COUNT overrides COUNT, FUZZ_MIXED_SEED the seed.
+Environment: ZELK_CAMPAIGN_ROUNDS overrides COUNT, ZELK_CAMPAIGN_SEED the seed.
 """
-import concurrent.futures
 import os
 import re
 import random
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fuzz_scripts as fs  # noqa: E402
+import oracle  # noqa: E402  (put on the path by fuzz_scripts)
 
 MIXES = ('lira', 'auflira', 'ufbv', 'abv')
 
@@ -647,11 +646,16 @@ def is_error(x):
 def z3_unsat(decls, formulas):
     text = '(set-logic ALL)\n' + '\n'.join(decls) + '\n' + ''.join('(assert %s)\n' % f for f in formulas) + \
         '(check-sat)\n'
-    out, _ = fs.run(['z3', '-in', '-T:20'], text, 30)
+    out, _ = oracle.peer_run(['z3', '-in', '-T:20'], text, 30)
     return (out or '').strip()
 
 
-def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
+KEYS = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'badmodel', 'cores',
+        'badcore', 'error']
+
+
+def one(opts, mix, index):
+    seed, limit, nvariants, forced = opts.seed, opts.limit, opts.flags['-v'], opts.forced
     rnd = random.Random('mixed/%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
     pool = COMMON_OPTIONS + MIX_OPTIONS[mix]
@@ -659,31 +663,24 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
         # The eager bit-vector solver refuses proofs (an error, not an
         # answer).
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = [[]] + [rnd.choice(pool) for _ in range(nvariants)]
-    if forced:
-        # The default run stays; every drawn setting runs with the forced
-        # options on top (one run with the forced options alone first).
-        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
-    res = {'runs': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0,
-           'badmodel': 0, 'badcore': 0, 'cores': 0, 'error': 0, 'disputed': 0, 'faults': [], 'notes': []}
+    variants = oracle.option_variants(rnd, pool, nvariants, forced)
+    smt_run = opts.smt_run
+    res = oracle.new_result(KEYS)
     # The peers are not asked for cores: z3 refuses them after a "sat".
     plain = '\n'.join(l for l in text.split('\n') if not l.startswith('(get-unsat-core'))
-    ref = fs.reference(plain, limit)
-    second = None
+    peers = oracle.Peers(plain, limit)
     decls = [l for l in text.split('\n') if l.startswith('(declare-fun')]
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
         path = f.name
     try:
-        for opts in variants:
+        for options in variants:
             res['runs'] += 1
-            tag = ' '.join(opts) or 'default options'
-            cmd = [smt_run, '-t', str(limit)] + [a for o in opts for a in ('-o', o)] + [path]
-            out, rc = fs.run(cmd, None, limit * (len(checks) + 1) + 10)
-            if out is None or rc != 0:
+            tag = ' '.join(options) or 'default options'
+            out, crash = oracle.solver_run(smt_run, path, limit, options, len(checks))
+            if crash:
                 res['error'] += 1
-                res['faults'].append(('%s: %s' % (tag, 'TIME LIMIT NOT HONOURED' if out is None else 'CRASH rc=%s' % rc),
-                                      text, out))
+                res['faults'].append(('%s: %s' % (tag, crash), text, out))
                 continue
             got = parse_run(out, len(checks))
             if got is None:
@@ -693,31 +690,12 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
             for k, ((ans, model, values, core), chk) in enumerate(zip(got, checks)):
                 res['checks'] += 1
                 active, assume, terms = chk
-                z = ref[k] if k < len(ref) else 'unknown'
-                if ans == 'unknown':
-                    res['unknown'] += 1
+                # A dispute is z3 alone against the solver: z3 4.8 answers
+                # sat on equalities between stores over two different
+                # constant arrays that are unsatisfiable, and cvc5 refuses
+                # those. Counted, kept with -k, not a fault.
+                if not oracle.judge(res, peers, k, ans, text, out, tag, note_unknown=False):
                     continue
-                if z != ans:
-                    if second is None:
-                        second = fs.peer(plain, limit) or []
-                    c = second[k] if k < len(second) else 'unknown'
-                    if z == 'unknown' and c == 'unknown':
-                        res['refunknown'] += 1
-                        continue
-                    if z != 'unknown' and c == 'unknown':
-                        # z3 alone against the solver: z3 4.8 answers sat on
-                        # equalities between stores over two different
-                        # constant arrays that are unsatisfiable, and cvc5
-                        # refuses those. Counted, kept with -k, not a fault.
-                        res['disputed'] += 1
-                        res['notes'].append(('%s: disputed check %d: got %s, z3 %s, cvc5 unknown' % (tag, k + 1, ans, z),
-                                             text))
-                        continue
-                    if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans and z != c):
-                        res['wrong'] += 1
-                        res['faults'].append(('%s: WRONG check %d: got %s, z3 %s, cvc5 %s' % (tag, k + 1, ans, z, c),
-                                              text, out))
-                        continue
                 if ans == 'sat':
                     if is_error(model):
                         res['badmodel'] += 1
@@ -759,71 +737,12 @@ def one(smt_run, mix, seed, index, limit, nvariants, forced=()):
 
 
 def main():
-    args = sys.argv[1:]
-    jobs, limit, keep, quiet, nvariants = 3, 10, None, False, 2
-    forced = []
-    rest = []
-    i = 0
-    while i < len(args):
-        if args[i] == '-j':
-            jobs = int(args[i + 1]); i += 2
-        elif args[i] == '-t':
-            limit = int(args[i + 1]); i += 2
-        elif args[i] == '-v':
-            nvariants = int(args[i + 1]); i += 2
-        elif args[i] == '-k':
-            keep = args[i + 1]; i += 2
-        elif args[i] == '-q':
-            quiet = True; i += 1
-        elif args[i] == '-o':
-            forced.append(args[i + 1]); i += 2
-        else:
-            rest.append(args[i]); i += 1
-    if len(rest) < 2:
-        print(__doc__)
-        return 2
-    smt_run = rest[0]
-    count = int(os.environ.get('FUZZ_MIXED_COUNT', rest[1]))
-    seed = int(os.environ.get('FUZZ_MIXED_SEED', rest[2] if len(rest) > 2 else 1))
-    mixes = rest[3:] or list(MIXES)
-    if not shutil.which('z3'):
-        print('no z3: skipped')
-        return 77
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-    bad = 0
-    keys = ['runs', 'checks', 'agree', 'unknown', 'refunknown', 'undecided', 'disputed', 'wrong', 'badmodel', 'cores',
-            'badcore', 'error']
-    for mix in mixes:
-        tot = dict.fromkeys(keys, 0)
-        with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit, nvariants, forced) for n in range(count)]
-            for n, fu in enumerate(futs):
-                r = fu.result()
-                for k in keys:
-                    tot[k] += r[k]
-                for j, (why, text, out) in enumerate(r['faults']):
-                    if not quiet:
-                        print('== %s script %d: %s' % (mix, n, why))
-                        print(text + '-- output:\n' + (out or '(none)'))
-                    else:
-                        print('== %s script %d: %s' % (mix, n, why))
-                    if keep:
-                        name = os.path.join(keep, '%s_%d_%d_%d.smt2' % (mix, seed, n, j))
-                        with open(name, 'w') as f:
-                            f.write('; %s\n%s' % (why.replace('\n', ' '), text))
-                if keep:
-                    for j, (why, text) in enumerate(r['notes'][:1]):
-                        with open(os.path.join(keep, 'note_%s_%d_%d.smt2' % (mix, seed, n)), 'w') as f:
-                            f.write('; %s\n%s' % (why, text))
-        print('%-7s scripts %d runs %d checks %d agree %d unknown %d (peers unknown %d, model undecided %d, '
-              'disputed by z3 alone %d) wrong %d bad-model %d cores %d bad-core %d errors %d' % (
-                  mix, count, tot['runs'], tot['checks'], tot['agree'], tot['unknown'], tot['refunknown'],
-                  tot['undecided'], tot['disputed'], tot['wrong'], tot['badmodel'], tot['cores'], tot['badcore'],
-                  tot['error']),
-              flush=True)
-        bad += tot['wrong'] + tot['badmodel'] + tot['badcore'] + tot['error']
-    return 1 if bad else 0
+    return oracle.campaign_main(
+        __doc__, MIXES, one, KEYS,
+        '%(mix)-7s scripts %(scripts)d runs %(runs)d checks %(checks)d agree %(agree)d unknown %(unknown)d (peers '
+        'unknown %(refunknown)d, model undecided %(undecided)d, disputed by z3 alone %(disputed)d) wrong %(wrong)d '
+        'bad-model %(badmodel)d cores %(cores)d bad-core %(badcore)d errors %(error)d',
+        ['wrong', 'badmodel', 'badcore', 'error'], flags={'-v': 2})
 
 
 if __name__ == '__main__':

@@ -33,14 +33,14 @@ bad models, get-value values that contradict the model) and every fault;
 -k keeps the failing scripts in DIR. Exit 1 on any wrong answer or bad
 model, 77 when z3 is missing.
 """
-import concurrent.futures
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
 
 MIXES = ('auflia', 'uflra', 'bv', 'fp', 'nia')
 
@@ -532,45 +532,16 @@ def script(mix, rnd):
 
 # --- running ------------------------------------------------------------------------------
 
-def run(cmd, text, limit):
-    try:
-        r = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
-        return r.stdout, r.returncode
-    except subprocess.TimeoutExpired:
-        return None, -1
-
-
-def answers_of(out):
-    return [x for x in parse_all(out) if x in ('sat', 'unsat', 'unknown')]
-
-
-def bare(text):
-    """The script without models, values and logic, for the peers (which
-    read it in logic ALL)."""
-    return '\n'.join(l for l in text.split('\n') if not l.startswith(('(get-model', '(get-value', '(set-logic')))
-
-
-def peer_answers(cmd, text, limit):
-    """A peer's answers; none when it reported an error (z3 refuses some
-    conversions between small formats), as the answers after it are then
-    not those of the script."""
-    out, _ = run(cmd, '(set-logic ALL)\n' + bare(text), limit + 5)
-    out = out or ''
-    if '(error' in out:
-        return []
-    return answers_of(out)
+run = oracle.run
 
 
 def reference(text, limit):
     """z3's answers to the checks of a script."""
-    return peer_answers(['z3', '-in', '-T:%d' % limit], text, limit)
+    return oracle.z3_answers(text, limit)
 
 
 def peer(text, limit):
-    if not shutil.which('cvc5'):
-        return None
-    return peer_answers(['cvc5', '--lang', 'smt2', '--incremental', '--fp-exp', '--tlimit-per=%d' % (limit * 1000)],
-                        text, limit * 4)
+    return oracle.cvc5_answers(text, limit)
 
 
 def decimals(text):
@@ -580,29 +551,7 @@ def decimals(text):
     return re.sub(r'(?<![\w.#!@])(\d+)(?![\w.])', r'\1.0', text)
 
 
-def z3_holds(lines, formulas):
-    """True or False when z3 (or cvc5) evaluates the conjunction of the
-    formulas under the definitions, None when neither can tell. Every
-    symbol is defined, so z3's simplifier usually folds it to a constant;
-    check-sat decides the rest."""
-    conj = '(and true %s)' % ' '.join(formulas)
-    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(simplify %s)' % conj]) + '\n', 30)
-    r = (r or '').strip()
-    if r in ('true', 'false'):
-        return r == 'true'
-    r, _ = run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % conj, '(check-sat)']) +
-               '\n', 30)
-    r = (r or '').strip()
-    if r in ('sat', 'unsat'):
-        return r == 'sat'
-    # z3 refuses some conversions between small formats: cvc5 decides.
-    if shutil.which('cvc5'):
-        r, _ = run(['cvc5', '--lang', 'smt2', '--fp-exp', '--tlimit=20000'],
-                   '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % conj, '(check-sat)']) + '\n', 30)
-        r = (r or '').strip()
-        if r in ('sat', 'unsat'):
-            return r == 'sat'
-    return None
+z3_holds = oracle.holds
 
 
 def check_model(decls, model, check, values, reals):
@@ -629,24 +578,27 @@ def check_model(decls, model, check, values, reals):
     return None
 
 
-def one(smt_run, mix, seed, index, limit, options=()):
+KEYS = ['checks', 'agree', 'unknown', 'refunknown', 'undecided', 'wrong', 'badmodel', 'badvalue', 'error']
+
+
+def one(opts, mix, index):
+    seed, limit = opts.seed, opts.limit
     rnd = random.Random('%d/%s/%d' % (seed, mix, index))
     text, checks = script(mix, rnd)
-    res = {'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0, 'badmodel': 0,
-           'badvalue': 0, 'error': 0, 'faults': [], 'notes': []}
+    res = oracle.new_result(KEYS)
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
         path = f.name
     try:
         # Each check may use its whole limit.
-        out, rc = run([smt_run, '-t', str(limit)] + list(options) + [path], None, limit * (len(checks) + 1) + 10)
+        out, crash = oracle.solver_run(opts.smt_run, path, limit, opts.forced, len(checks))
     finally:
         os.unlink(path)
-    ref = reference(text, limit)
+    peers = oracle.Peers(text, limit)
     items = parse_all(out or '')
-    if out is None or rc != 0:
+    if crash:
         res['error'] += 1
-        res['faults'].append(('TIME LIMIT NOT HONOURED' if out is None else 'CRASH rc=%s' % rc, text, out))
+        res['faults'].append((crash, text, out))
         return res
     decls = [l for l in text.split('\n') if l.startswith('(declare-fun')]
     # Walk the output: an answer, then a model (or an error), then values.
@@ -668,25 +620,11 @@ def one(smt_run, mix, seed, index, limit, options=()):
         res['error'] += 1
         res['faults'].append(('answers: %d for %d checks' % (len(got), len(checks)), text, out))
         return res
-    second = None
     for k, ((ans, model, values), chk) in enumerate(zip(got, checks)):
         res['checks'] += 1
-        z = ref[k] if k < len(ref) else 'unknown'
-        if ans == 'unknown':
-            res['unknown'] += 1
-            res['notes'].append(('unknown at check %d, z3 %s' % (k + 1, z), text))
+        # z3 alone against the answer is a fault here (no dispute).
+        if not oracle.judge(res, peers, k, ans, text, out, disputes=False):
             continue
-        if z == 'unknown' or z != ans:
-            if second is None:
-                second = peer(text, limit) or []
-            c = second[k] if k < len(second) else 'unknown'
-            if z == 'unknown' and c == 'unknown':
-                res['refunknown'] += 1
-                continue
-            if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans and z != c):
-                res['wrong'] += 1
-                res['faults'].append(('WRONG check %d: got %s, z3 %s, cvc5 %s' % (k + 1, ans, z, c), text, out))
-                continue
         if ans == 'sat':
             if model is None or (model and model[0] == 'error'):
                 res['badmodel'] += 1
@@ -708,65 +646,12 @@ def one(smt_run, mix, seed, index, limit, options=()):
     return res
 
 
-def main():
-    args = sys.argv[1:]
-    jobs, limit, keep, quiet, options = 3, 10, None, False, []
-    rest = []
-    i = 0
-    while i < len(args):
-        if args[i] == '-j':
-            jobs = int(args[i + 1]); i += 2
-        elif args[i] == '-t':
-            limit = int(args[i + 1]); i += 2
-        elif args[i] == '-k':
-            keep = args[i + 1]; i += 2
-        elif args[i] == '-o':
-            options += ['-o', args[i + 1]]; i += 2
-        elif args[i] == '-q':
-            quiet = True; i += 1
-        else:
-            rest.append(args[i]); i += 1
-    if len(rest) < 2:
-        print(__doc__)
-        return 2
-    smt_run, count = rest[0], int(rest[1])
-    seed = int(rest[2]) if len(rest) > 2 else 1
-    mixes = rest[3:] or list(MIXES)
-    if not shutil.which('z3'):
-        print('no z3: skipped')
-        return 77
-    if keep:
-        os.makedirs(keep, exist_ok=True)
-    bad = 0
-    for mix in mixes:
-        tot = {'scripts': 0, 'checks': 0, 'agree': 0, 'unknown': 0, 'refunknown': 0, 'undecided': 0, 'wrong': 0,
-               'badmodel': 0, 'badvalue': 0, 'error': 0}
-        with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, mix, seed, n, limit, options) for n in range(count)]
-            for n, fu in enumerate(futs):
-                r = fu.result()
-                tot['scripts'] += 1
-                for k in tot:
-                    if k != 'scripts':
-                        tot[k] += r[k]
-                for j, (why, text, out) in enumerate(r['faults']):
-                    if not quiet:
-                        print('== %s script %d: %s' % (mix, n, why))
-                        print(text + '-- output:\n' + (out or '(none)'))
-                    if keep:
-                        name = os.path.join(keep, '%s_%d_%d_%d.smt2' % (mix, seed, n, j))
-                        with open(name, 'w') as f:
-                            f.write('; %s\n%s' % (why.replace('\n', ' '), text))
-                if keep:
-                    for j, (why, text) in enumerate(r['notes'][:1]):
-                        with open(os.path.join(keep, 'note_%s_%d_%d.smt2' % (mix, seed, n)), 'w') as f:
-                            f.write('; %s\n%s' % (why, text))
-        print('%-6s scripts %d checks %d agree %d unknown %d (peers unknown %d, model undecided %d) wrong %d '
-              'bad-model %d bad-value %d errors %d' % (
-                  mix, tot['scripts'], tot['checks'], tot['agree'], tot['unknown'], tot['refunknown'],
-                  tot['undecided'], tot['wrong'], tot['badmodel'], tot['badvalue'], tot['error']), flush=True)
-        bad += tot['wrong'] + tot['badmodel'] + tot['error']
-    return 1 if bad else 0
+def main(mixes=MIXES, doc=__doc__, one_script=None):
+    return oracle.campaign_main(
+        doc, mixes, one_script or one, KEYS,
+        '%(mix)-6s scripts %(scripts)d checks %(checks)d agree %(agree)d unknown %(unknown)d (peers unknown '
+        '%(refunknown)d, model undecided %(undecided)d) wrong %(wrong)d bad-model %(badmodel)d bad-value '
+        '%(badvalue)d errors %(error)d', ['wrong', 'badmodel', 'error'])
 
 
 if __name__ == '__main__':

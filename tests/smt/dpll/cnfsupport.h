@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "campaign.h"
 
 namespace trux {
 namespace cnftest {
@@ -90,21 +91,7 @@ inline std::vector<BenchEntry> read_manifest()
 
 inline bool brute_force(int nvars, const Cnf &cnf, const std::vector<int> &fixed = {})
 {
-    for (uint64_t m = 0; m < (uint64_t(1) << nvars); ++m) {
-        auto val = [m](int d) { return (((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0); };
-        bool ok = true;
-        for (int f : fixed)
-            ok = ok && val(f);
-        for (size_t i = 0; ok && i < cnf.size(); ++i) {
-            bool sat = false;
-            for (int d : cnf[i])
-                sat = sat || val(d);
-            ok = sat;
-        }
-        if (ok)
-            return true;
-    }
-    return false;
+    return zelk_test::brute_force_sat(nvars, cnf, fixed);
 }
 
 } // namespace cnftest

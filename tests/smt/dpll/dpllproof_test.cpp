@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include "campaign.h"
 
 namespace trux {
 namespace {
@@ -131,25 +132,6 @@ using Cnf = std::vector<std::vector<int>>;
 
 Lit to_lit(int d) { return mk_lit(std::abs(d) - 1, d < 0); }
 
-bool brute_force(int nvars, const Cnf &cnf, const std::vector<int> &fixed)
-{
-    for (uint64_t m = 0; m < (uint64_t(1) << nvars); ++m) {
-        auto val = [m](int d) { return (((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0); };
-        bool ok = true;
-        for (int f : fixed)
-            ok = ok && val(f);
-        for (size_t i = 0; ok && i < cnf.size(); ++i) {
-            bool sat = false;
-            for (int d : cnf[i])
-                sat = sat || val(d);
-            ok = sat;
-        }
-        if (ok)
-            return true;
-    }
-    return false;
-}
-
 TEST(DpllProof, RefusedOnlyWithSatLevelPreprocessing)
 {
     Configuration cfg;
@@ -229,7 +211,7 @@ TEST(DpllProof, RandomUnsatisfiableCnfsHaveCheckedProofs)
         s.get_backtrack_points(guards);
         for (int g : guards)
             ck.assumptions.insert(mk_lit(g));
-        bool expect = brute_force(nvars, cnf, fixed);
+        bool expect = zelk_test::brute_force_sat(nvars, cnf, fixed);
         bool got = s.solve(assumps);
         ASSERT_EQ(got, expect) << "round " << round;
         if (!got) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include "campaign.h"
 
 namespace trux {
 namespace {
@@ -23,22 +24,6 @@ using dpll::mk_lit;
 using Cnf = std::vector<std::vector<int>>; // DIMACS-style signed literals
 
 Lit to_lit(int d) { return mk_lit(std::abs(d) - 1, d < 0); }
-
-bool brute_force_sat(int nvars, const Cnf &cnf, const std::vector<int> &fixed = {})
-{
-    for (uint64_t m = 0; m < (uint64_t(1) << nvars); ++m) {
-        auto val = [m](int d) { return (((m >> (std::abs(d) - 1)) & 1) != 0) == (d > 0); };
-        bool ok = true;
-        for (int f : fixed) ok = ok && val(f);
-        for (size_t i = 0; ok && i < cnf.size(); ++i) {
-            bool sat = false;
-            for (int d : cnf[i]) sat = sat || val(d);
-            ok = sat;
-        }
-        if (ok) return true;
-    }
-    return false;
-}
 
 bool model_satisfies(const DpllSolver &s, const Cnf &cnf)
 {
@@ -180,7 +165,7 @@ TEST_F(SolverFixture, RandomCnfAgainstBruteForce)
         added.clear();
         vars(n);
         for (const auto &c : cnf) add(c);
-        bool expect = brute_force_sat(n, cnf);
+        bool expect = zelk_test::brute_force_sat(n, cnf);
         bool got = s->solve();
         ASSERT_EQ(got, expect) << "round " << round;
         if (got) {
@@ -208,7 +193,7 @@ TEST_F(SolverFixture, AssumptionsAgainstBruteForce)
                 as.push_back(d);
                 al.push_back(to_lit(d));
             }
-            bool expect = brute_force_sat(n, cnf, as);
+            bool expect = zelk_test::brute_force_sat(n, cnf, as);
             bool got = s->solve(al);
             ASSERT_EQ(got, expect) << "round " << round;
             if (got) {
@@ -223,7 +208,7 @@ TEST_F(SolverFixture, AssumptionsAgainstBruteForce)
                     ASSERT_NE(std::find(as.begin(), as.end(), d), as.end());
                     core.push_back(d);
                 }
-                ASSERT_FALSE(brute_force_sat(n, cnf, core));
+                ASSERT_FALSE(zelk_test::brute_force_sat(n, cnf, core));
             }
         }
     }
@@ -280,7 +265,7 @@ TEST_F(SolverFixture, BacktrackPointsAgainstFreshSolves)
                     as.push_back(d);
                     al.push_back(to_lit(d));
                 }
-                bool expect = brute_force_sat(n, all, as);
+                bool expect = zelk_test::brute_force_sat(n, all, as);
                 bool got = s->solve(al);
                 ASSERT_EQ(got, expect) << "round " << round << " step " << step;
                 if (got) {

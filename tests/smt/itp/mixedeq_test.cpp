@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <random>
@@ -71,9 +73,21 @@ const Term_ *lift_floors(TermManager &m, const Term_ *&I, int &counter)
     return defs;
 }
 
+class Deadline : public TerminationTest {
+public:
+    explicit Deadline(int ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    void operator()() const override
+    {
+        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
 struct MixedRun {
     testing::Z3Batch z3;
-    int problems = 0, unsat = 0, floor_counter = 0;
+    int problems = 0, unsat = 0, floor_counter = 0, timeouts = 0;
     std::map<std::string, int> failures;
     std::vector<std::unique_ptr<Environment>> envs;
 
@@ -83,6 +97,68 @@ struct MixedRun {
         std::vector<std::string> answers = z3.run_answers();
         ASSERT_EQ(answers.size(), z3.size());
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
+    }
+
+    // The configuration of an interpolating run: propositional system ALG,
+    // proofs simplified on even seeds.
+    static Configuration interpolating(int alg, unsigned seed)
+    {
+        Configuration cfg;
+        cfg.interpolation = true;
+        cfg.proof_generation = true;
+        cfg.preprocessor.toplevel_propagation = false;
+        cfg.model_generation = false;
+        cfg.dpll.interpolation_mode = alg;
+        cfg.dpll.proof_simplification = seed % 2 == 0;
+        return cfg;
+    }
+
+    // Asserts A and B in interpolation groups of their own (A's made first,
+    // *GA; A asserted first when A_FIRST) and checks. With TIMED the check
+    // has 2 s: a problem given up counts in timeouts and gives -1.
+    int solve(Environment &env, const std::vector<const Term_ *> &A, const std::vector<const Term_ *> &B, bool a_first,
+              bool timed, int *gA)
+    {
+        *gA = env.new_interpolation_group();
+        const int gB = env.new_interpolation_group();
+        for (int side = 0; side < 2; ++side) {
+            const bool a = (side == 0) == a_first;
+            env.set_interpolation_group(a ? *gA : gB);
+            for (const Term_ *x : a ? A : B) env.assert_formula(x);
+        }
+        if (!timed) return env.check();
+        Deadline deadline(2000);
+        env.set_termination_test(&deadline);
+        int res;
+        try {
+            res = env.check();
+        } catch (TerminationTest::terminated &) {
+            env.set_termination_test(nullptr);
+            ++timeouts;
+            return -1;
+        }
+        env.set_termination_test(nullptr);
+        return res;
+    }
+
+    // Prints the refusals (LABEL before each) and returns their number.
+    int print_failures(const char *label) const
+    {
+        int n = 0;
+        for (auto &f : failures) {
+            std::printf("  %s x%d: %s\n", label, f.second, f.first.c_str());
+            n += f.second;
+        }
+        return n;
+    }
+
+    // Fixed problems: all N unsatisfiable, none refused, every interpolant
+    // right.
+    void expect_cases(int n)
+    {
+        EXPECT_EQ(unsat, n);
+        for (auto &f : failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
+        expect_all_unsat();
     }
 
     // Interpolates A against B and queues the two checks of I for z3; I
@@ -161,13 +237,7 @@ struct MixedRun {
     // kind 0: reals, 1: integers; alg: the propositional system.
     void run(int kind, int alg, unsigned seed)
     {
-        Configuration cfg;
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        cfg.preprocessor.toplevel_propagation = false;
-        cfg.model_generation = false;
-        cfg.dpll.interpolation_mode = alg;
-        cfg.dpll.proof_simplification = seed % 2 == 0;
+        Configuration cfg = interpolating(alg, seed);
         envs.emplace_back(new Environment(&cfg, false));
         Environment &env = *envs.back();
         TermManager &m = *env.get_term_manager();
@@ -227,12 +297,8 @@ struct MixedRun {
         for (int i = pick(3); i > 0; --i)
             B.push_back(m.make_or(m.make_leq(b1, plus(s1, pick(5) - 2)), m.make_equal(app(gb, b0), s2)));
         ++problems;
-        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
-        env.set_interpolation_group(gB);
-        for (const Term_ *x : B) env.assert_formula(x);
-        env.set_interpolation_group(gA);
-        for (const Term_ *x : A) env.assert_formula(x);
-        if (env.check() != 0) return;
+        int gA = 0;
+        if (solve(env, A, B, false, false, &gA) != 0) return;
         ++unsat;
         std::string what = "kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " +
                            std::to_string(seed);
@@ -247,11 +313,7 @@ TEST(MixedInterfaceEqualities, RandomSqueezesGiveCraigInterpolants)
     for (int kind = 0; kind < 2; ++kind)
         for (int alg = 0; alg < 3; ++alg)
             for (unsigned seed = 1; seed <= 60; ++seed) r.run(kind, alg, seed);
-    int failed = 0;
-    for (auto &f : r.failures) {
-        std::printf("  interpolation failure x%d: %s\n", f.second, f.first.c_str());
-        failed += f.second;
-    }
+    const int failed = r.print_failures("interpolation failure");
     std::printf("mixed interface equalities: %d problems, %d unsatisfiable, %d interpolation failures, %zu z3 checks\n",
                 r.problems, r.unsat, failed, r.z3.size());
     std::fflush(stdout);
@@ -270,31 +332,25 @@ TEST(MixedInterfaceEqualities, RandomSqueezesGiveCraigInterpolants)
 // bound and equality elimination each make their own proofs.
 // Some integer problems keep the solver's integer search busy for long with
 // some of the option sets: those are given up and counted, not interpolated.
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(int ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
-    void operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
-    }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
 
 struct WideRun : MixedRun {
-    int timeouts = 0;
     std::map<int, int> refused_in;
+
+    // The figures of a campaign (NAME in the line), then every interpolant
+    // must be right; refusals are counted, not faults.
+    void report(const char *name)
+    {
+        const int refused = print_failures("refused");
+        std::printf("mixed interface equalities, %s: %d problems, %d unsatisfiable, %d given up, %d refused, %zu z3 "
+                    "checks\n",
+                    name, problems, unsat, timeouts, refused, z3.size());
+        std::fflush(stdout);
+        expect_all_unsat();
+    }
 
     void run_wide(int kind, int family, int alg, unsigned seed)
     {
-        Configuration cfg;
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        cfg.preprocessor.toplevel_propagation = false;
-        cfg.model_generation = false;
-        cfg.dpll.interpolation_mode = alg;
-        cfg.dpll.proof_simplification = seed % 2 == 0;
+        Configuration cfg = interpolating(alg, seed);
         cfg.theory.la.laz_equality_elimination = seed % 3 != 0;
         cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
         cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
@@ -419,22 +475,8 @@ struct WideRun : MixedRun {
         for (int i = pick(3); i > 0; --i)
             B.push_back(m.make_or(leq(b1, plus(s1, pick(5) - 2)), m.make_equal(app(gb, b0), s2)));
         ++problems;
-        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
-        env.set_interpolation_group(gB);
-        for (const Term_ *x : B) env.assert_formula(x);
-        env.set_interpolation_group(gA);
-        for (const Term_ *x : A) env.assert_formula(x);
-        Deadline deadline(2000);
-        env.set_termination_test(&deadline);
-        int res;
-        try {
-            res = env.check();
-        } catch (TerminationTest::terminated &) {
-            ++timeouts;
-            return;
-        }
-        env.set_termination_test(nullptr);
-        if (res != 0) return;
+        int gA = 0;
+        if (solve(env, A, B, false, true, &gA) != 0) return;
         ++unsat;
         std::string what = "kind " + std::to_string(kind) + " family " + std::to_string(family) + " alg " +
                            std::to_string(alg) + " seed " + std::to_string(seed);
@@ -457,31 +499,32 @@ bool selected(int kind, int family, int alg, unsigned seed)
            s == seed;
 }
 
+// Gives ONE every (kind, propositional system, seed) over KINDS, the three
+// systems and the campaign's seeds (SAMPLE of them in the default tier,
+// FULL in the campaign tier) that FAMILY selects; the number of seeds.
+unsigned sweep(std::initializer_list<int> kinds, int family, int sample, int full,
+               const std::function<void(int, int, unsigned)> &one)
+{
+    const unsigned first = zelk_test::campaign_seed(1), last = first + zelk_test::campaign_rounds(sample, full) - 1;
+    for (int kind : kinds)
+        for (int alg = 0; alg < 3; ++alg)
+            for (unsigned seed = first; seed <= last; ++seed)
+                if (selected(kind, family, alg, seed)) one(kind, alg, seed);
+    return last - first + 1;
+}
+
 TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
-    // MIXEDEQ_SEEDS="first last" runs another range of seeds.
-    unsigned first = 1, last = zelk_test::campaign_rounds(3, 24);
-    if (const char *seeds = std::getenv("MIXEDEQ_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
+    unsigned seeds = 0;
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
-            for (int alg = 0; alg < 3; ++alg)
-                for (unsigned seed = first; seed <= last; ++seed)
-                    if (selected(kind, family, alg, seed)) r.run_wide(kind, family, alg, seed);
+            seeds = sweep({kind}, family, 3, 24, [&](int k, int alg, unsigned seed) { r.run_wide(k, family, alg, seed); });
     // Refusals are counted here and checked per family below. Every
     // interpolant given must be right.
-    int refused = 0;
-    for (auto &f : r.failures) {
-        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
-        refused += f.second;
-    }
-    std::printf("mixed interface equalities, wide: %d problems, %d unsatisfiable, %d given up, %d refused, %zu z3 "
-                "checks\n",
-                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
-    std::fflush(stdout);
-    r.expect_all_unsat();
-    EXPECT_GT(r.unsat, 500 * static_cast<int>(last - first + 1) / 24);
+    r.report("wide");
+    EXPECT_GT(r.unsat, 500 * static_cast<int>(seeds) / 24);
     // Rounded common terms, cuts of one side, cuts over both sides with
     // floors, implied bounds, equalities derived by congruence and
     // branch-and-bound trees over terms of both sides (parity, residue
@@ -503,9 +546,7 @@ TEST(MixedInterfaceEqualities, BranchAndBoundTreesOverBothSidesAreSplit)
     WideRun r;
     const int cases[][4] = {{1, 5, 0, 3}, {1, 5, 0, 15}, {1, 5, 1, 15}, {1, 5, 2, 15}, {1, 6, 0, 15}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
-    EXPECT_EQ(r.unsat, 5);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(5);
 }
 
 // Parity windows whose common value is a numeral far from 0: the
@@ -534,9 +575,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverTwoMixedInequalitiesAreSplit)
     WideRun r;
     const int cases[][4] = {{1, 5, 0, 78}, {1, 5, 1, 51}, {1, 5, 2, 30}};
     for (const auto &c : cases) r.run_wide(c[0], c[1], c[2], static_cast<unsigned>(c[3]));
-    EXPECT_EQ(r.unsat, 3);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(3);
 }
 
 // Several pairs a_i, b_i that a shared function of all of them makes meet,
@@ -550,13 +589,7 @@ struct PairsRun : WideRun {
     // parity: every pair in a parity window (over the integers).
     void run_pairs(int kind, int alg, unsigned seed, bool parity = false)
     {
-        Configuration cfg;
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        cfg.preprocessor.toplevel_propagation = false;
-        cfg.model_generation = false;
-        cfg.dpll.interpolation_mode = alg;
-        cfg.dpll.proof_simplification = seed % 2 == 0;
+        Configuration cfg = interpolating(alg, seed);
         cfg.theory.la.laz_equality_elimination = seed % 3 != 0;
         cfg.theory.la.laz_internal_branch_and_bound = seed % 5 != 1;
         cfg.theory.la.laz_cuts_from_proofs_mode = static_cast<int>(seed / 3 % 4);
@@ -647,22 +680,8 @@ struct PairsRun : WideRun {
         for (int i = pick(3); i > 0; --i)
             B.push_back(m.make_or(leq(b[pick(n)], plus(s[pick(n)], pick(5) - 2)), leq(plus(b[pick(n)], pick(3)), se)));
         ++problems;
-        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
-        env.set_interpolation_group(gB);
-        for (const Term_ *x : B) env.assert_formula(x);
-        env.set_interpolation_group(gA);
-        for (const Term_ *x : A) env.assert_formula(x);
-        Deadline deadline(2000);
-        env.set_termination_test(&deadline);
-        int res;
-        try {
-            res = env.check();
-        } catch (TerminationTest::terminated &) {
-            ++timeouts;
-            return;
-        }
-        env.set_termination_test(nullptr);
-        if (res != 0) return;
+        int gA = 0;
+        if (solve(env, A, B, false, true, &gA) != 0) return;
         ++unsat;
         check(env, gA, A, B,
               "pairs kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed));
@@ -678,13 +697,7 @@ struct PairsRun : WideRun {
     // no common term per inequality.
     void run_tied(int kind, int alg, unsigned seed)
     {
-        Configuration cfg;
-        cfg.interpolation = true;
-        cfg.proof_generation = true;
-        cfg.preprocessor.toplevel_propagation = false;
-        cfg.model_generation = false;
-        cfg.dpll.interpolation_mode = alg;
-        cfg.dpll.proof_simplification = seed % 2 == 0;
+        Configuration cfg = interpolating(alg, seed);
         envs.emplace_back(new Environment(&cfg, false));
         Environment &env = *envs.back();
         TermManager &m = *env.get_term_manager();
@@ -728,22 +741,8 @@ struct PairsRun : WideRun {
         std::shuffle(A.begin(), A.end(), rng);
         std::shuffle(B.begin(), B.end(), rng);
         ++problems;
-        int gA = env.new_interpolation_group(), gB = env.new_interpolation_group();
-        env.set_interpolation_group(gA);
-        for (const Term_ *x : A) env.assert_formula(x);
-        env.set_interpolation_group(gB);
-        for (const Term_ *x : B) env.assert_formula(x);
-        Deadline deadline(2000);
-        env.set_termination_test(&deadline);
-        int res;
-        try {
-            res = env.check();
-        } catch (TerminationTest::terminated &) {
-            ++timeouts;
-            return;
-        }
-        env.set_termination_test(nullptr);
-        if (res != 0) return;
+        int gA = 0;
+        if (solve(env, A, B, true, true, &gA) != 0) return;
         ++unsat;
         check(env, gA, A, B,
               "tied kind " + std::to_string(kind) + " alg " + std::to_string(alg) + " seed " + std::to_string(seed));
@@ -754,23 +753,8 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    // MIXEDEQ_PAIRS_SEEDS="first last" runs another range of seeds.
-    unsigned first = 1, last = zelk_test::campaign_rounds(6, 40);
-    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
-    for (int kind = 0; kind < 2; ++kind)
-        for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = first; seed <= last; ++seed)
-                if (selected(kind, 9, alg, seed)) r.run_pairs(kind, alg, seed);
-    int refused = 0;
-    for (auto &f : r.failures) {
-        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
-        refused += f.second;
-    }
-    std::printf("mixed interface equalities, pairs: %d problems, %d unsatisfiable, %d given up, %d refused, %zu z3 "
-                "checks\n",
-                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
-    std::fflush(stdout);
-    r.expect_all_unsat();
+    sweep({0, 1}, 9, 6, 40, [&](int kind, int alg, unsigned seed) { r.run_pairs(kind, alg, seed); });
+    r.report("pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -783,21 +767,8 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    unsigned first = 1, last = zelk_test::campaign_rounds(4, 20);
-    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
-    for (int alg = 0; alg < 3; ++alg)
-        for (unsigned seed = first; seed <= last; ++seed)
-            if (selected(1, 10, alg, seed)) r.run_pairs(1, alg, seed, true);
-    int refused = 0;
-    for (auto &f : r.failures) {
-        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
-        refused += f.second;
-    }
-    std::printf("mixed interface equalities, parity pairs: %d problems, %d unsatisfiable, %d given up, %d refused, "
-                "%zu z3 checks\n",
-                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
-    std::fflush(stdout);
-    r.expect_all_unsat();
+    sweep({1}, 10, 4, 20, [&](int kind, int alg, unsigned seed) { r.run_pairs(kind, alg, seed, true); });
+    r.report("parity pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -812,9 +783,7 @@ TEST(MixedInterfaceEqualities, ConflictsOverSeveralPairsAreSplit)
     PairsRun r;
     const int cases[][2] = {{0, 102}, {0, 231}, {1, 54}, {1, 315}, {2, 30}, {2, 90}, {2, 135}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]));
-    EXPECT_EQ(r.unsat, 7);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(7);
 }
 
 // Pairs whose resolution proof holds two lemmas that prove one mixed
@@ -833,9 +802,7 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedTwiceAreSplitAtOneCommonTerm)
     for (const auto &c : cases) r.run_pairs(c[0], c[1], static_cast<unsigned>(c[2]));
     const int parity[][2] = {{2, 3}, {2, 39}, {2, 195}, {1, 147}, {0, 183}};
     for (const auto &c : parity) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
-    EXPECT_EQ(r.unsat, 9);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(9);
 }
 
 // Parity pairs with lemmas that have no Farkas interpolant of their own:
@@ -849,9 +816,7 @@ TEST(MixedInterfaceEqualities, LemmasWithoutFarkasInterpolantsGoToThePrivateSolv
     PairsRun r;
     const int cases[][2] = {{2, 99}, {2, 75}, {1, 27}, {0, 123}};
     for (const auto &c : cases) r.run_pairs(1, c[0], static_cast<unsigned>(c[1]), true);
-    EXPECT_EQ(r.unsat, 4);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(4);
 }
 
 // Pairs tied by sums on both sides, over the reals and the integers.
@@ -860,22 +825,8 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    unsigned first = 1, last = zelk_test::campaign_rounds(10, 40);
-    if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
-    for (int kind = 0; kind < 2; ++kind)
-        for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = first; seed <= last; ++seed)
-                if (selected(kind, 11, alg, seed)) r.run_tied(kind, alg, seed);
-    int refused = 0;
-    for (auto &f : r.failures) {
-        std::printf("  refused x%d: %s\n", f.second, f.first.c_str());
-        refused += f.second;
-    }
-    std::printf("mixed interface equalities, tied pairs: %d problems, %d unsatisfiable, %d given up, %d refused, "
-                "%zu z3 checks\n",
-                r.problems, r.unsat, r.timeouts, refused, r.z3.size());
-    std::fflush(stdout);
-    r.expect_all_unsat();
+    sweep({0, 1}, 11, 10, 40, [&](int kind, int alg, unsigned seed) { r.run_tied(kind, alg, seed); });
+    r.report("tied pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }
 
@@ -889,9 +840,7 @@ TEST(MixedInterfaceEqualities, TiedConflictsInCombinationStepsAreSplit)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
     for (unsigned seed : {11u, 12u, 33u}) r.run_tied(1, 0, seed);
-    EXPECT_EQ(r.unsat, 3);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(3);
 }
 
 // Tied pairs whose solver implies the negation of an inequality that
@@ -904,9 +853,7 @@ TEST(MixedInterfaceEqualities, ImpliedNegationsOfSplitInequalitiesAssumeTheirHal
     PairsRun r;
     const int cases[][3] = {{0, 0, 379}, {0, 1, 58}, {0, 2, 98}, {1, 0, 126}, {1, 1, 279}};
     for (const auto &c : cases) r.run_tied(c[0], c[1], static_cast<unsigned>(c[2]));
-    EXPECT_EQ(r.unsat, 5);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(5);
 }
 
 // Pairs tied by sums over the integers in three groups: at the first cut a
@@ -933,9 +880,7 @@ TEST(MixedInterfaceEqualities, InequalitiesProvedAloneReadAsMixed)
          "(or (<= b1 (+ s1 (- 1))) (<= (+ b1 1) (+ s1 (- 1))))", "(or (and (<= b0 mb0) (<= mb0 s0)) (<= (+ b0 1) s0))",
          "(or (<= b2 (+ s2 (- 1))) (<= (+ b2 1) (+ s2 (- 1))))"}};
     r.run_script(decls, groups, 1, 2, "three groups");
-    EXPECT_EQ(r.unsat, 1);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(1);
 }
 
 // Pairs tied by sums over the integers whose first split lemma bounds
@@ -961,9 +906,7 @@ TEST(MixedInterfaceEqualities, SplitInequalitiesTakeTheSidesOwnBounds)
          "(or (<= (+ b0 b1 b2 b3 b4) " + v + ") (<= (+ (+ b0 b1 b2 b3 b4) 1) " + v + "))", "(<= s4 b4)",
          "(or (<= (+ s1 (- 1)) b1) (<= (+ (+ s1 (- 1)) 1) b1))", "(<= (+ s2 (- 2)) b2)"}};
     r.run_script(decls, groups, 2, 0, "tied pairs");
-    EXPECT_EQ(r.unsat, 1);
-    for (auto &f : r.failures) ADD_FAILURE() << "refused x" << f.second << ": " << f.first;
-    r.expect_all_unsat();
+    r.expect_cases(1);
 }
 
 } // namespace

@@ -139,6 +139,54 @@ bool visits(const TraceRun& r, double lo, double hi)
   return false;
 }
 
+// Checks the composite implementation of d.jov (discrete time, BDD, maps
+// in d.map) and of h.jov (hybrid, h.map) in DIR: each of CONTRACTS gets the
+// same verdict in both; *CHECKED counts them, *HOLDING those that hold.
+void compare_with_discrete(const std::string& dir, const std::vector<std::string>& contracts, int* checked,
+                           int* holding)
+{
+  const std::string dout =
+      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+  const std::vector<Check> d = checks(dout), h = checks(hout);
+  ASSERT_EQ(d.size(), contracts.size()) << dout;
+  ASSERT_EQ(h.size(), contracts.size()) << hout;
+  for (size_t k = 0; k < contracts.size(); ++k) {
+    EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
+    ++*checked;
+    *holding += d[k].verdict == "OK";
+  }
+}
+
+// Checks the composite implementation in DIR three ways: d.jov in discrete
+// time by BDD, h.jov by the k-zeno check and by SMT bounded model checking
+// (bound 6). The three contracts get KNOWN (BOUNDED for the bounded run),
+// and every counterexample of the hybrid runs keeps the mirror m.m.o equal
+// to SOURCE at each state. WHAT names the case in the messages.
+void expect_mirror_on_three_routes(const std::string& dir, const char* const known[3], const char* const bounded[3],
+                                   const char* source, const std::string& what)
+{
+  const std::string dout =
+      run_script(dir, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
+  const std::string hout = run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
+  const std::string bout =
+      run_script(dir, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
+  for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
+    const std::vector<Check> r = checks(*out);
+    ASSERT_EQ(r.size(), 3u) << what << "\n" << *out;
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << what << " " << k << "\n" << *out;
+    if (out == &dout) continue;
+    for (const Check& check : r) {
+      if (check.verdict != "NOT OK") continue;
+      const TraceRun run = parse(check.text);
+      ASSERT_FALSE(run.states.empty()) << *out;
+      for (size_t i = 0; i < run.states.size(); ++i) {
+        EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at(source)) << "state " << i + 1 << "\n" << *out;
+      }
+    }
+  }
+}
+
 TEST(HybridSystemImplementation, MonolithicCheckOfThePlantAgainstKnownAnswers)
 {
   Dir dir;
@@ -875,9 +923,8 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261220);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(1, 3));
     const char* relations[] = {"<=", ">=", "<", ">", "="};
@@ -946,10 +993,9 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  const int rounds = getenv("ZELK_HYBRID_ROUNDS") != nullptr ? atoi(getenv("ZELK_HYBRID_ROUNDS")) : zelk_test::campaign_rounds(1, 6);
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const int rounds = zelk_test::campaign_rounds(1, 6);
+  zelk_test::CampaignRandom draw(20261221);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   const char* relations[] = {"<=", ">=", "<", ">", "="};
   auto atom = [&]() -> std::string {
     const std::string n = std::to_string(pick(0, 2));
@@ -1336,27 +1382,9 @@ TEST(HybridSystemImplementation, SmvLeavesStepWithWeakSynchronisations)
   };
   for (const Case& c : cases) {
     std::ofstream(dir.path + "/flips.lumo") << c.flips;
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::string bout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
     const char* known[] = {"OK", "NOT OK", c.joint};
     const char* bounded[] = {"BOUNDED OK", "NOT OK", std::string(c.joint) == "OK" ? "BOUNDED OK" : "NOT OK"};
-    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
-      const std::vector<Check> r = checks(*out);
-      ASSERT_EQ(r.size(), 3u) << c.flips << "\n" << *out;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << c.flips << " " << k << "\n" << *out;
-      if (out == &dout) continue;
-      for (const Check& check : r) {
-        if (check.verdict != "NOT OK") continue;
-        const TraceRun run = parse(check.text);
-        ASSERT_FALSE(run.states.empty()) << *out;
-        for (size_t i = 0; i < run.states.size(); ++i) {
-          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.a.v")) << "state " << i + 1 << "\n" << *out;
-        }
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_mirror_on_three_routes(dir.path, known, bounded, "f.a.v", c.flips));
   }
 }
 
@@ -1404,27 +1432,9 @@ TEST(HybridSystemImplementation, LeavesOfOneProcessStepAtEveryDiscreteStep)
   };
   for (const char* flipper : flippers) {
     std::ofstream(dir.path + "/flip.lumo") << flipper;
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout = run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::string bout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -a bmc -k 6 -s b.lumo\nquit\n");
     const char* known[] = {"OK", "NOT OK", "NOT OK"};
     const char* bounded[] = {"BOUNDED OK", "NOT OK", "NOT OK"};
-    for (const auto& [out, answers] : {std::pair{&dout, known}, std::pair{&hout, known}, std::pair{&bout, bounded}}) {
-      const std::vector<Check> r = checks(*out);
-      ASSERT_EQ(r.size(), 3u) << flipper << "\n" << *out;
-      for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r[k].verdict, answers[k]) << flipper << k << "\n" << *out;
-      if (out == &dout) continue;
-      for (const Check& check : r) {
-        if (check.verdict != "NOT OK") continue;
-        const TraceRun run = parse(check.text);
-        ASSERT_FALSE(run.states.empty()) << *out;
-        for (size_t i = 0; i < run.states.size(); ++i) {
-          EXPECT_EQ(run.states[i].at("m.m.o"), run.states[i].at("f.f.x")) << "state " << i + 1 << "\n" << *out;
-        }
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_mirror_on_three_routes(dir.path, known, bounded, "f.f.x", flipper));
   }
 }
 
@@ -1499,8 +1509,7 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   std::mt19937 rng(20261219);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int replayed = 0;
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 5);
+  const int rounds = zelk_test::campaign_rounds(1, 5);
   for (int round = 0; round < rounds; ++round) {
     const int r = pick(1, 2), asked = pick(1, 2), m = pick(3, 6), mark = pick(3, 6);
     std::string plant = kPlant;
@@ -1547,8 +1556,7 @@ TEST(HybridSystemImplementation, RandomContinuousPortArraysAgainstKnownAnswers)
   ASSERT_FALSE(dir.path.empty());
   std::mt19937 rng(20261221);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
+  const int rounds = zelk_test::campaign_rounds(1, 4);
   int replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const int n = pick(2, 3);
@@ -1640,9 +1648,8 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261220);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   bool with_w = false;   // the connected output may be read
   bool inside = false;   // in the names of the middle composite
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
@@ -1700,8 +1707,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
                                            "MODULE Leaf(i)\nDEFINE o := i;\n";
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
   std::ofstream(dir.path + "/h.map") << "Leaf leaf.smv\nTank tank.lumo\n";
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1;
@@ -1731,18 +1737,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
     SCOPED_TRACE("constraint " + constraint + ", w := " + connection + (nested ? ", nested" : ""));
     std::ofstream(dir.path + "/d.jov") << spec(constraint, connection, contracts, false, nested);
     std::ofstream(dir.path + "/h.jov") << spec(constraint, connection, contracts, true, nested);
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::vector<Check> d = checks(dout), h = checks(hout);
-    ASSERT_EQ(d.size(), contracts.size()) << dout;
-    ASSERT_EQ(h.size(), contracts.size()) << hout;
-    for (size_t k = 0; k < contracts.size(); ++k) {
-      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
-      ++checked;
-      holding += d[k].verdict == "OK";
-    }
+    ASSERT_NO_FATAL_FAILURE(compare_with_discrete(dir.path, contracts, &checked, &holding));
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
@@ -1761,9 +1756,8 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261222);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   std::function<std::string(int)> formula = [&](int depth) -> std::string {
     const char* atoms[] = {"x", "z", "y", "u"};
     const int op = depth == 0 ? 0 : pick(0, 4);
@@ -1793,8 +1787,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     return t;
   };
   std::ofstream(dir.path + "/valve.lumo") << kTank;
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
@@ -1864,18 +1857,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
     SCOPED_TRACE(flips + mirror + (free ? "(free input)\n" : ""));
     std::ofstream(dir.path + "/d.jov") << spec(contracts, false, false);
     std::ofstream(dir.path + "/h.jov") << spec(contracts, true, free);
-    const std::string dout = run_script(
-        dir.path, "set zelk_discrete_time\nzelk_check_composite_impl -i d.jov -m d.map -R -M -a bdd -s d.smv\nquit\n");
-    const std::string hout =
-        run_script(dir.path, "zelk_check_composite_impl -i h.jov -m h.map -R -M -s h.lumo\nquit\n");
-    const std::vector<Check> d = checks(dout), h = checks(hout);
-    ASSERT_EQ(d.size(), contracts.size()) << dout;
-    ASSERT_EQ(h.size(), contracts.size()) << hout;
-    for (size_t k = 0; k < contracts.size(); ++k) {
-      EXPECT_EQ(h[k].verdict, d[k].verdict) << contracts[k] << "\n" << hout << "\n" << dout;
-      ++checked;
-      holding += d[k].verdict == "OK";
-    }
+    ASSERT_NO_FATAL_FAILURE(compare_with_discrete(dir.path, contracts, &checked, &holding));
   }
   std::printf("%d rounds, %d contracts, %d holding\n", rounds, checked, holding);
 }
@@ -1899,9 +1881,8 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261223);
-  auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  zelk_test::CampaignRandom draw(20261223);
+  auto pick = [&](int a, int b) { return draw.pick(a, b); };
   // A formula over cmd and b (x and z one level down) and its value on a
   // run: state i, the step lengths into each state.
   struct F {
@@ -2002,8 +1983,7 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   };
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/s.map") << "Tank tank.lumo\n";
-  const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
+  const int rounds = zelk_test::campaign_rounds(1, 6);
   int decided = 0, replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1, past = pick(0, 2) == 0;

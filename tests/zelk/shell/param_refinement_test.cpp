@@ -166,6 +166,140 @@ bool stands_for(const std::string& param, const std::string& plain)
   return any && std::regex_match(plain, std::regex(re));
 }
 
+// The campaigns' draw: a number from 0 to N - 1 by a linear congruential
+// step of SEED, the same sequence from the same seed on every platform.
+int draw_below(unsigned& seed, int n)
+{
+  seed = seed * 1103515245u + 12345u;
+  return (int)((seed >> 16) % (unsigned)n);
+}
+
+// A directory of the test's own, the current directory while it lives; it
+// goes, with everything in it, when the test ends (a failed assertion too).
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& name) : path(::testing::TempDir() + name + std::to_string(getpid()))
+  {
+    ok = system(("mkdir -p " + path).c_str()) == 0 && getcwd(cwd_, sizeof cwd_) != nullptr && chdir(path.c_str()) == 0;
+  }
+  ~ScratchDir()
+  {
+    if (cwd_[0] != '\0' && chdir(cwd_) != 0) perror("chdir");
+    if (system(("rm -rf " + path).c_str()) != 0) perror("rm");
+  }
+  const std::string path;
+  bool ok = false;
+
+ private:
+  char cwd_[4096] = "";
+};
+
+// Runs CMD with the process's error stream (where the contract logger
+// writes) going to the file LOG; the command's result.
+int run_logged(Tool& tool, const std::string& cmd, const std::string& log)
+{
+  fflush(stderr);
+  const int saved = dup(2);
+  FILE* to = fopen(log.c_str(), "w");
+  dup2(fileno(to), 2);
+  const int rc = tool.run(cmd);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  fclose(to);
+  return rc;
+}
+
+// The parametric check of spec.jov in the current directory with ENGINE
+// after the SETTINGS commands, at verbose level 1 into log.txt; its
+// results go to *PARAM, the log to *LOG.
+void check_param_logged(const std::vector<std::string>& settings, const std::string& text, const std::string& engine,
+                        std::vector<Check>* param, std::string* log)
+{
+  Tool tool;
+  for (const std::string& s : settings) ASSERT_EQ(tool.run(s), 0) << s;
+  ASSERT_EQ(tool.run("set verbose_level 1"), 0);
+  const int rc =
+      run_logged(tool, "zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml", "log.txt");
+  ASSERT_EQ(tool.run("set verbose_level 0"), 0);
+  ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+  *log = read("log.txt");
+  *param = parse_results(read("param.xml"));
+}
+
+// The configurations automatic instantiation finds for SPEC after the
+// SETTINGS commands (instantiated_<i>.jov and .csv in the current
+// directory): the value texts of their .csv files, in order.
+void automatic_configurations(const std::vector<std::string>& settings, const std::string& spec,
+                              std::vector<std::string>* configs)
+{
+  Tool tool;
+  for (const std::string& s : settings) ASSERT_EQ(tool.run(s), 0) << s;
+  ASSERT_EQ(system("rm -f instantiated_*"), 0);
+  ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i " + spec), 0) << tool.take(tool.err);
+  for (int i = 0;; ++i) {
+    std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
+    if (!probe) break;
+    configs->push_back(read("instantiated_" + std::to_string(i) + ".csv"));
+  }
+}
+
+// The refinement check, with ENGINE, of the plain specification that SPEC
+// instantiates for the configuration VALUES_TEXT, after the SETTINGS
+// commands; its results go to *PLAIN.
+void plain_check(const std::vector<std::string>& settings, const std::string& spec, const std::string& values_text,
+                 const std::string& engine, std::vector<Check>* plain)
+{
+  Tool tool;
+  for (const std::string& s : settings) ASSERT_EQ(tool.run(s), 0) << s;
+  ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + spec + " -p \"" + values_text + "\" -o plain.jov"), 0)
+      << tool.take(tool.err);
+  ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
+  *plain = parse_results(read("plain.xml"));
+}
+
+// The parametric check in discrete time, with ENGINE, of DIR/spec.jov; its
+// results (DIR/param.xml) go to *RESULTS.
+void check_param_in(const std::string& dir, const std::string& engine, std::vector<Check>* results)
+{
+  Tool tool;
+  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
+  ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine + " -f xml_no_text -o " + dir +
+                     "/param.xml"),
+            0)
+      << tool.take(tool.err);
+  *results = parse_results(read(dir + "/param.xml"));
+}
+
+// The values of a configuration text "a = 1, b = 2".
+void parse_values(const std::string& values_text, std::map<std::string, std::string>* values)
+{
+  for (const std::string& item : split(values_text, ',')) {
+    const std::vector<std::string> eq = split(item, '=');
+    ASSERT_EQ(eq.size(), 2u) << values_text;
+    (*values)[trim(eq[0])] = trim(eq[1]);
+  }
+}
+
+// Whether every plain obligation that the parametric obligation P stands
+// for holds (OK, or BOUND_OK with ACCEPT_BOUND); *MATCHED counts them. An
+// obligation of an item that the configuration leaves out holds.
+bool plain_holds(const Check& p, const std::vector<Check>& plain, bool accept_bound = true, int* matched = nullptr)
+{
+  bool all = true;
+  for (const Check& q : plain) {
+    if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
+    if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
+    if (matched != nullptr) ++*matched;
+    all = all && (q.attrs.at("value") == "OK" || (accept_bound && q.attrs.at("value") == "BOUND_OK"));
+  }
+  return all;
+}
+
+// The region where a parametric obligation holds (its bound for a bounded
+// engine).
+std::string valid_region(const Check& p) { return p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid"); }
+
 TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
 {
   const std::string dir = ::testing::TempDir() + "param_refinement_" + std::to_string(getpid());
@@ -219,16 +353,10 @@ TEST(ParamRefinement, AgreesWithTheInstantiatedSpecifications)
         const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
         for (const Check& p : param) {
           // Every plain obligation the parametric one stands for.
-          bool all = true;
           int matched = 0;
-          for (const Check& q : plain) {
-            if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-            if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-            ++matched;
-            all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
-          }
+          const bool all = plain_holds(p, plain, true, &matched);
           ASSERT_GT(matched, 0) << p.contract << " " << p.name << " n = " << n;
-          const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+          const std::string valid = valid_region(p);
           EXPECT_EQ(holds(valid, values), all) << engine << " " << text << p.kind << " " << p.name << " n = " << n
                                                << " valid: " << valid;
           EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
@@ -255,10 +383,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_largest_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 7031;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
   int compared = 0;
   int holding = 0;
@@ -307,16 +432,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
       ASSERT_EQ(tool.run("set verbose_level 1"), 0);
       // The contract logger writes on the process's error stream.
       const std::string log = dir + "/log.txt";
-      fflush(stderr);
-      const int saved = dup(2);
-      FILE* to = fopen(log.c_str(), "w");
-      dup2(fileno(to), 2);
-      const int rc = tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine +
-                              " -f xml_no_text -o " + dir + "/param.xml");
-      fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-      fclose(to);
+      const int rc = run_logged(tool, "zelk_check_param_refinement -i " + dir + "/spec.jov -a " + engine + " -f xml_no_text -o " + dir + "/param.xml", log);
       ASSERT_EQ(tool.run("set verbose_level 0"), 0);
       ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
       // The parametric route, not the configuration by configuration one.
@@ -338,13 +454,8 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
       const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
       const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
       for (const Check& p : param) {
-        bool all = true;
-        for (const Check& q : plain) {
-          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
-        }
-        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        const bool all = plain_holds(p, plain);
+        const std::string valid = valid_region(p);
         EXPECT_EQ(holds(valid, values), all) << text << p.kind << " " << p.contract << " " << p.name << " n = " << n
                                              << " valid: " << valid;
         EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
@@ -366,16 +477,10 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
 // evaluated on its values.
 TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
 {
-  const std::string dir = ::testing::TempDir() + "param_largest_stages_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScratchDir dir("param_largest_stages_");
+  ASSERT_TRUE(dir.ok);
   unsigned seed = 4421;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
   int compared = 0;
   int holding = 0;
@@ -401,55 +506,21 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
     std::vector<Check> param;
     std::vector<std::string> configs;
     {
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
-      fflush(stderr);
-      const int saved = dup(2);
-      FILE* to = fopen("log.txt", "w");
-      dup2(fileno(to), 2);
-      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a bdd -f xml_no_text -o param.xml");
-      fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-      fclose(to);
-      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
-      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find(route_for(text, "bdd", "component 'System' is checked over its largest-size instance")), std::string::npos)
+      std::string log;
+      ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time"}, text, "bdd", &param, &log));
+      EXPECT_NE(log.find(route_for(text, "bdd", "component 'System' is checked over its largest-size instance")), std::string::npos)
           << text;
-      param = parse_results(read("param.xml"));
-      ASSERT_EQ(tool.run("reset"), 0);
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(system("rm -f instantiated_*"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
-      for (int i = 0;; ++i) {
-        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
-        if (!probe) break;
-        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
-      }
+      ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, "spec.jov", &configs));
     }
     ASSERT_EQ(param.size(), 2u) << text;
     ASSERT_FALSE(configs.empty());
     for (const std::string& values_text : configs) {
       std::map<std::string, std::string> values;
-      for (const std::string& item : split(values_text, ',')) {
-        const std::vector<std::string> eq = split(item, '=');
-        ASSERT_EQ(eq.size(), 2u) << values_text;
-        values[trim(eq[0])] = trim(eq[1]);
-      }
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
-          << tool.take(tool.err);
-      ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
-      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+      std::vector<Check> plain;
+      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, "spec.jov", values_text, "bdd", &plain));
       for (const Check& p : param) {
-        bool all = true;
-        for (const Check& q : plain) {
-          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-          all = all && q.attrs.at("value") == "OK";
-        }
+        const bool all = plain_holds(p, plain, false);
         EXPECT_EQ(holds(p.attrs.at("Valid"), values), all)
             << text << values_text << " " << p.kind << " valid: " << p.attrs.at("Valid");
         EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << text << values_text << " " << p.kind;
@@ -460,8 +531,6 @@ TEST(ParamRefinement, LargestSizeInstanceWithStageParameters)
   }
   EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
   EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 // One counterexample settles every configuration it violates: the
@@ -553,12 +622,7 @@ TEST(ParamRefinement, AsynchronousStagesOutsideTheConfigurationDoNotMove)
         << tool.take(tool.err);
     const std::vector<Check> plain = parse_results(read(dir + "/plain.xml"));
     for (const Check& p : param) {
-      bool all = true;
-      for (const Check& q : plain) {
-        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-        all = all && q.attrs.at("value") == "OK";
-      }
+      const bool all = plain_holds(p, plain, false);
       const std::map<std::string, std::string> values{{"n", std::to_string(n)}};
       EXPECT_EQ(holds(p.attrs.at("Valid"), values), all) << p.kind << " " << p.contract << " n = " << n;
       EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << p.kind << " " << p.contract << " n = " << n;
@@ -572,12 +636,9 @@ TEST(ParamRefinement, AsynchronousStagesOutsideTheConfigurationDoNotMove)
 // instantiated and checked, and the regions are evaluated on its values.
 TEST(ParamRefinement, AgreesOnEveryConfigurationWithStageParameters)
 {
-  const std::string dir = ::testing::TempDir() + "param_configs_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  ScratchDir dir("param_configs_");
+  ASSERT_TRUE(dir.ok);
   const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/param_assume.jov";
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
   std::vector<Check> param;
   std::vector<std::string> configs;
   {
@@ -586,38 +647,18 @@ TEST(ParamRefinement, AgreesOnEveryConfigurationWithStageParameters)
     ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + spec + " -a bdd -f xml_no_text -o param.xml"), 0)
         << tool.take(tool.err);
     param = parse_results(read("param.xml"));
-    ASSERT_EQ(tool.run("reset"), 0);
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i " + spec), 0) << tool.take(tool.err);
-    for (int i = 0;; ++i) {
-      std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
-      if (!probe) break;
-      configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
-    }
+    ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time"}, spec, &configs));
   }
   ASSERT_EQ(param.size(), 2u);
   ASSERT_EQ(configs.size(), 10u);  // n = 1 (2 values of k) and n = 3 (8)
   int mixed = 0;
   for (const std::string& values_text : configs) {
     std::map<std::string, std::string> values;
-    for (const std::string& item : split(values_text, ',')) {
-      const std::vector<std::string> eq = split(item, '=');
-      ASSERT_EQ(eq.size(), 2u) << values_text;
-      values[trim(eq[0])] = trim(eq[1]);
-    }
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i " + spec + " -p \"" + values_text + "\" -o plain.jov"), 0)
-        << tool.take(tool.err);
-    ASSERT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o plain.xml"), 0) << tool.take(tool.err);
-    const std::vector<Check> plain = parse_results(read("plain.xml"));
+    ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+    std::vector<Check> plain;
+    ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time"}, spec, values_text, "bdd", &plain));
     for (const Check& p : param) {
-      bool all = true;
-      for (const Check& q : plain) {
-        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-        all = all && q.attrs.at("value") == "OK";
-      }
+      const bool all = plain_holds(p, plain, false);
       EXPECT_EQ(holds(p.attrs.at("Valid"), values), all) << values_text << " " << p.kind << " " << p.attrs.at("Valid");
       EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all) << values_text << " " << p.kind;
       mixed += all ? 1 : 0;
@@ -626,8 +667,6 @@ TEST(ParamRefinement, AgreesOnEveryConfigurationWithStageParameters)
   // Both verdicts occur.
   EXPECT_GT(mixed, 0);
   EXPECT_LT(mixed, (int)(2 * configs.size()));
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 
@@ -728,7 +767,7 @@ int compare_value_case(const std::string& dir, const ValueCase& c, int skip, con
           if (q == nullptr) continue;
           const bool ok = q->attrs.at("value") == "OK" || q->attrs.at("value") == "BOUND_OK";
           if (holding != nullptr && ok) ++*holding;
-          const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+          const std::string valid = valid_region(p);
           EXPECT_EQ(holds(valid, shown), ok) << value_spec(c, nullptr) << p.kind << " " << p.name << " n=" << n
                                              << " k=" << k << " valid: " << valid;
           EXPECT_EQ(holds(p.attrs.at("Invalid"), shown), !ok)
@@ -784,10 +823,7 @@ TEST(ParamRefinement, ValueParametersRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_random_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 20261219;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   auto term = [&](const std::string& p) {
     const int a = pick(-1, 1);
     const int b = pick(-2, 2);
@@ -939,13 +975,8 @@ TEST(ParamRefinement, RealParameterWithIntegerConfigurations)
                                       "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n"
                                       "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
                                       "  CONTRACT g assume : TRUE; guarantee : always (x <= 2 * q);\n";
-  Tool tool;
-  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-  ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
-                     "/param.xml"),
-            0)
-      << tool.take(tool.err);
-  const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+  std::vector<Check> results;
+  ASSERT_NO_FATAL_FAILURE(check_param_in(dir, "ic3", &results));
   ASSERT_EQ(results.size(), 2u);
   const auto& imp = results[0].attrs;
   EXPECT_EQ(imp.at("Summary"), "NOT OK");
@@ -979,13 +1010,8 @@ TEST(ParamRefinement, RealParameterOverTheLargestSizeInstance)
                                         "  CONTRACT c REFINEDBY s[i].g for 0 <= i < n;\n"
                                         "COMPONENT Stage\n INTERFACE\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
                                         "  CONTRACT g assume : TRUE; guarantee : always (x <= 2);\n";
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
-                       "/param.xml"),
-              0)
-        << tool.take(tool.err);
-    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    std::vector<Check> results;
+    ASSERT_NO_FATAL_FAILURE(check_param_in(dir, "ic3", &results));
     ASSERT_EQ(results.size(), 2u);
     const auto& imp = results[0].attrs;
     if (low == "1") {
@@ -1036,13 +1062,8 @@ TEST(ParamRefinement, RealParametersOfArrayElements)
   };
   for (const Case& c : cases) {
     std::ofstream(dir + "/spec.jov") << c.text;
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
-                       "/param.xml"),
-              0)
-        << tool.take(tool.err);
-    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    std::vector<Check> results;
+    ASSERT_NO_FATAL_FAILURE(check_param_in(dir, "ic3", &results));
     ASSERT_EQ(results.size(), 2u);
     const auto& imp = results[0].attrs;
     EXPECT_EQ(imp.at("Summary"), c.ok ? "OK" : "NOT OK") << imp.at("Invalid") << "\n" << c.text;
@@ -1064,10 +1085,7 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_real_random_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 20261219;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   int holding = 0;
   const int specs = 24;
   for (int i = 0; i < specs; ++i) {
@@ -1087,13 +1105,8 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
            "COMPONENT Sat\n INTERFACE\n  PARAMETER q : real;\n  PARAMETER ASSUMPTIONS q >= " << a << " & q <= " << b
         << ";\n  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
            "  CONTRACT g assume : TRUE; guarantee : always (x <= " << c << " * q + " << d << ");\n";
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
-                       "/param.xml"),
-              0)
-        << tool.take(tool.err);
-    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    std::vector<Check> results;
+    ASSERT_NO_FATAL_FAILURE(check_param_in(dir, "ic3", &results));
     ASSERT_EQ(results.size(), 2u);
     const auto& imp = results[0].attrs;
     const std::string shown = "q in [" + std::to_string(a) + ", " + std::to_string(b) + "], x <= " +
@@ -1125,16 +1138,10 @@ TEST(ParamRefinement, RealParameterRandomCampaign)
 // keeps them.
 TEST(ParamRefinement, PortRangesRandomCampaign)
 {
-  const std::string dir = ::testing::TempDir() + "param_ranges_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScratchDir dir("param_ranges_");
+  ASSERT_TRUE(dir.ok);
   unsigned seed = 9127;
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   auto range = [](const std::string& shape, const std::string& p) {
     if (shape == "plus") return "0..(" + p + " + 1)";
@@ -1195,62 +1202,24 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
     std::vector<Check> param;
     std::vector<std::string> configs;
     {
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
-      fflush(stderr);
-      const int saved = dup(2);
-      FILE* to = fopen("log.txt", "w");
-      dup2(fileno(to), 2);
-      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
-      fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-      fclose(to);
-      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
-      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
+      std::string log;
+      ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, engine, &param, &log));
       const bool over_largest =
-          read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")) != std::string::npos;
+          log.find(route_for(text, engine, "component 'System' is checked over its largest-size instance")) != std::string::npos;
       EXPECT_TRUE(over_largest) << text;
       largest += over_largest ? 1 : 0;
-      param = parse_results(read("param.xml"));
-      ASSERT_EQ(tool.run("reset"), 0);
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(system("rm -f instantiated_*"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
-      for (int i = 0;; ++i) {
-        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
-        if (!probe) break;
-        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
-      }
+      ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", &configs));
     }
     ASSERT_EQ(param.size(), taps ? 4u : 2u) << text;
     ASSERT_FALSE(configs.empty());
     for (const std::string& values_text : configs) {
       std::map<std::string, std::string> values;
-      for (const std::string& item : split(values_text, ',')) {
-        const std::vector<std::string> eq = split(item, '=');
-        ASSERT_EQ(eq.size(), 2u) << values_text;
-        values[trim(eq[0])] = trim(eq[1]);
-      }
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
-          << tool.take(tool.err);
-      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
-          << tool.take(tool.err);
-      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+      std::vector<Check> plain;
+      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", values_text, engine, &plain));
       for (const Check& p : param) {
-        bool all = true;
-        for (const Check& q : plain) {
-          if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-          if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-          all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
-        }
-        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        const bool all = plain_holds(p, plain);
+        const std::string valid = valid_region(p);
         EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
                                              << p.contract << " " << p.name << " valid: " << valid;
         EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
@@ -1263,8 +1232,6 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
   EXPECT_EQ(largest, specs);
   EXPECT_GT(holding, compared / 5) << holding << " of " << compared;
   EXPECT_LT(holding, compared - compared / 5) << holding << " of " << compared;
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 // Random specifications with guarded SUBs and guarded ports (of the system
@@ -1274,15 +1241,9 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
 // with the refinement check of the instantiated specification.
 void guarded_items_campaign(unsigned seed, int specs, bool async)
 {
-  const std::string dir = ::testing::TempDir() + "param_guarded_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  ScratchDir dir("param_guarded_");
+  ASSERT_TRUE(dir.ok);
+  auto pick = [&](int n) { return draw_below(seed, n); };
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
@@ -1325,53 +1286,20 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
     std::vector<Check> param;
     std::vector<std::string> configs;
     {
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(tool.run("set verbose_level 1"), 0);
-      fflush(stderr);
-      const int saved = dup(2);
-      FILE* to = fopen("log.txt", "w");
-      dup2(fileno(to), 2);
-      const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
-      fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-      fclose(to);
-      ASSERT_EQ(tool.run("set verbose_level 0"), 0);
-      ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-      EXPECT_NE(read("log.txt").find(route_for(text, engine, "component 'System' is checked over its largest-size instance")),
+      std::string log;
+      ASSERT_NO_FATAL_FAILURE(check_param_logged({"set zelk_discrete_time", "set keep_single_value_vars"}, text, engine, &param, &log));
+      EXPECT_NE(log.find(route_for(text, engine, "component 'System' is checked over its largest-size instance")),
                 std::string::npos)
-          << text << read("log.txt").substr(0, 400);
-      param = parse_results(read("param.xml"));
-      ASSERT_EQ(tool.run("reset"), 0);
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(system("rm -f instantiated_*"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
-      for (int i = 0;; ++i) {
-        std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
-        if (!probe) break;
-        configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
-      }
+          << text << log.substr(0, 400);
+      ASSERT_NO_FATAL_FAILURE(automatic_configurations({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", &configs));
     }
     ASSERT_FALSE(param.empty()) << text;
     ASSERT_FALSE(configs.empty());
     for (const std::string& values_text : configs) {
       std::map<std::string, std::string> values;
-      for (const std::string& item : split(values_text, ',')) {
-        const std::vector<std::string> eq = split(item, '=');
-        ASSERT_EQ(eq.size(), 2u) << values_text;
-        values[trim(eq[0])] = trim(eq[1]);
-      }
-      Tool tool;
-      ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-      ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-      ASSERT_EQ(tool.run("zelk_instantiate_parametric_arch -i spec.jov -p \"" + values_text + "\" -o plain.jov"), 0)
-          << tool.take(tool.err);
-      ASSERT_EQ(tool.run("zelk_check_refinement -a " + engine + " -f xml_no_text -o plain.xml"), 0)
-          << tool.take(tool.err);
-      const std::vector<Check> plain = parse_results(read("plain.xml"));
+      ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
+      std::vector<Check> plain;
+      ASSERT_NO_FATAL_FAILURE(plain_check({"set zelk_discrete_time", "set keep_single_value_vars"}, "spec.jov", values_text, engine, &plain));
       for (const Check& p : param) {
         // An obligation of an item its guards leave out holds.
         bool all = true;
@@ -1380,7 +1308,7 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
           if (p.kind == "environment" && q.name != p.name) continue;
           all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
         }
-        const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+        const std::string valid = valid_region(p);
         EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
                                              << p.contract << " " << p.name << " valid: " << valid;
         EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
@@ -1394,8 +1322,6 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
     EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
     EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
   }
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 TEST(ParamRefinement, GuardedItemsRandomCampaign) { guarded_items_campaign(5573, 24, false); }
@@ -1441,13 +1367,8 @@ TEST(ParamRefinement, RealParameterOfAGuardedSub)
         "  INPUT PORT u : real;\n  OUTPUT PORT x : real;\n"
         "  CONTRACT g assume : TRUE; guarantee : always (x <= q);\n";
     std::ofstream(dir + "/spec.jov") << text;
-    Tool tool;
-    ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-    ASSERT_EQ(tool.run("zelk_check_param_refinement -i " + dir + "/spec.jov -a ic3 -f xml_no_text -o " + dir +
-                       "/param.xml"),
-              0)
-        << tool.take(tool.err);
-    const std::vector<Check> results = parse_results(read(dir + "/param.xml"));
+    std::vector<Check> results;
+    ASSERT_NO_FATAL_FAILURE(check_param_in(dir, "ic3", &results));
     ASSERT_EQ(results.size(), 3u) << text;
     const auto& imp = results[0].attrs;
     EXPECT_EQ(imp.at("Summary"), c.ok1 && c.ok2 ? "OK" : "NOT OK") << text << imp.at("Invalid");
@@ -1487,45 +1408,18 @@ void compare_over_configurations(const std::string& text, const std::string& eng
   std::vector<Check> param;
   std::vector<std::string> configs;
   {
-    Tool tool;
-    ASSERT_EQ(tool.run(g_time_domain), 0);
-    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-    ASSERT_EQ(tool.run("set verbose_level 1"), 0);
-    fflush(stderr);
-    const int saved = dup(2);
-    FILE* to = fopen("log.txt", "w");
-    dup2(fileno(to), 2);
-    const int rc = tool.run("zelk_check_param_refinement -i spec.jov -a " + engine + " -f xml_no_text -o param.xml");
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    fclose(to);
-    ASSERT_EQ(tool.run("set verbose_level 0"), 0);
-    ASSERT_EQ(rc, 0) << text << tool.take(tool.err);
-    EXPECT_NE(read("log.txt").find(route_for(text, engine, g_route)), std::string::npos)
-        << text << read("log.txt").substr(0, 600);
-    param = parse_results(read("param.xml"));
-    ASSERT_EQ(tool.run("reset"), 0);
-    ASSERT_EQ(tool.run(g_time_domain), 0);
-    ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
-    ASSERT_EQ(system("rm -f instantiated_*"), 0);
-    ASSERT_EQ(tool.run("zelk_instantiate_automatically_arch -i spec.jov"), 0) << tool.take(tool.err);
-    for (int i = 0;; ++i) {
-      std::ifstream probe("instantiated_" + std::to_string(i) + ".csv");
-      if (!probe) break;
-      configs.push_back(read("instantiated_" + std::to_string(i) + ".csv"));
-    }
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(check_param_logged({g_time_domain, "set keep_single_value_vars"}, text, engine, &param, &log));
+    EXPECT_NE(log.find(route_for(text, engine, g_route)), std::string::npos)
+        << text << log.substr(0, 600);
+    ASSERT_NO_FATAL_FAILURE(automatic_configurations({g_time_domain, "set keep_single_value_vars"}, "spec.jov", &configs));
   }
   ASSERT_FALSE(param.empty()) << text;
   ASSERT_FALSE(configs.empty()) << text;
   for (size_t c = 0; c < configs.size(); ++c) {
     const std::string& values_text = configs[c];
     std::map<std::string, std::string> values;
-    for (const std::string& item : split(values_text, ',')) {
-      const std::vector<std::string> eq = split(item, '=');
-      ASSERT_EQ(eq.size(), 2u) << values_text;
-      values[trim(eq[0])] = trim(eq[1]);
-    }
+    ASSERT_NO_FATAL_FAILURE(parse_values(values_text, &values));
     Tool tool;
     ASSERT_EQ(tool.run(g_time_domain), 0);
     ASSERT_EQ(tool.run("set keep_single_value_vars"), 0);
@@ -1543,13 +1437,8 @@ void compare_over_configurations(const std::string& text, const std::string& eng
         continue;
       }
       // An obligation of an item that the configuration leaves out holds.
-      bool all = true;
-      for (const Check& q : plain) {
-        if (q.kind != p.kind || !stands_for(p.contract, q.contract)) continue;
-        if (p.kind == "environment" && !stands_for(p.name, q.name)) continue;
-        all = all && (q.attrs.at("value") == "OK" || q.attrs.at("value") == "BOUND_OK");
-      }
-      const std::string valid = p.attrs.count("Valid") != 0 ? p.attrs.at("Valid") : p.attrs.at("BoundValid");
+      const bool all = plain_holds(p, plain);
+      const std::string valid = valid_region(p);
       EXPECT_EQ(holds(valid, values), all) << engine << "\n" << text << values_text << " " << p.kind << " "
                                            << p.contract << " " << p.name << " valid: " << valid;
       EXPECT_EQ(holds(p.attrs.at("Invalid"), values), !all)
@@ -1567,15 +1456,9 @@ void run_campaign(const char* name, unsigned seed, int specs,
                   const std::function<std::string(const std::function<int(int)>&)>& make, const char* engines[],
                   int engine_count)
 {
-  const std::string dir = ::testing::TempDir() + name + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  auto pick = [&](int n) {
-    seed = seed * 1103515245u + 12345u;
-    return (int)((seed >> 16) % (unsigned)n);
-  };
+  ScratchDir dir(name);
+  ASSERT_TRUE(dir.ok);
+  auto pick = [&](int n) { return draw_below(seed, n); };
   CampaignFigures figures;
   specs = zelk_test::campaign_rounds(std::max(1, specs / 10), specs);
   for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
@@ -1587,8 +1470,6 @@ void run_campaign(const char* name, unsigned seed, int specs,
     EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
     EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
   }
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 const char* kBddAndBmc[] = {"bdd", "bmc -k 5"};
@@ -1959,10 +1840,7 @@ TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
   const std::string dir = ::testing::TempDir() + "param_real_configs_" + std::to_string(getpid());
   ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
   unsigned seed = 7351;
-  auto pick = [&](int lo, int hi) {
-    seed = seed * 1103515245u + 12345u;
-    return lo + (int)((seed >> 16) % (unsigned)(hi - lo + 1));
-  };
+  auto pick = [&](int lo, int hi) { return lo + draw_below(seed, hi - lo + 1); };
   const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
   int holding = 0;
   int compared = 0;
@@ -2486,11 +2364,8 @@ TEST(ParamRefinement, PortArraysOfDifferentInstancesComparedWholeRandomCampaign)
 // configuration itself does.
 TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
 {
-  const std::string dir = ::testing::TempDir() + "param_cross_sizes_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScratchDir dir("param_cross_sizes_");
+  ASSERT_TRUE(dir.ok);
   std::ofstream("spec.jov")
       << "COMPONENT System system\n INTERFACE\n  PARAMETER n : 1..3;\n"
          "  INPUT PORT x : boolean;\n  OUTPUT PORT y : boolean;\n  OUTPUT PORT z : boolean;\n"
@@ -2511,8 +2386,6 @@ TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
     EXPECT_NE(err.find("unable to instantiate component 'System'"), std::string::npos) << err;
     EXPECT_EQ(err.find("outside of allowed range"), std::string::npos) << err;
   }
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 // Elements of an element chosen by a parameter (s[n - 1]) at indexes that
@@ -2524,11 +2397,8 @@ TEST(ParamRefinement, PortArraysOfDifferentSizesComparedWholeAreRefused)
 // configurations.
 TEST(ParamRefinement, ElementsOfAnElementChosenByAParameter)
 {
-  const std::string dir = ::testing::TempDir() + "param_chosen_element_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScratchDir dir("param_chosen_element_");
+  ASSERT_TRUE(dir.ok);
   CampaignFigures figures;
   // z and the values of n for which c's implementation fails (z reads
   // elements that o does not bound).
@@ -2567,8 +2437,6 @@ TEST(ParamRefinement, ElementsOfAnElementChosenByAParameter)
       EXPECT_EQ(seen, 2);
     }
   }
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }
 
 // Random iterative formulas (and connections over index ranges) that read
@@ -2730,11 +2598,8 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
               "  CONNECTION s.k := n;\n  CONNECTION z := big_and(for 0 <= i <= n, a[i] = b[i]);\n" + tail,
        {}},
   };
-  const std::string dir = ::testing::TempDir() + "param_widenings_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ScratchDir dir("param_widenings_");
+  ASSERT_TRUE(dir.ok);
   for (const char* engine : {"bdd", "bmc -k 5"}) {
     for (const Case& c : cases) {
       CampaignFigures figures;
@@ -2749,6 +2614,4 @@ TEST(ParamRefinement, WideningsSettleTheConfigurationsTheyViolate)
       }
     }
   }
-  ASSERT_EQ(chdir(cwd), 0);
-  system(("rm -rf " + dir).c_str());
 }

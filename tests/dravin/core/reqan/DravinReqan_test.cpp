@@ -109,6 +109,24 @@ struct ReqEnv : HreltlEnv {
   std::vector<Hreltl_ptr> problems;
 };
 
+// The consistency of F by k-zeno, through the chain and directly, is
+// KZENO; bounded model checking (both routes) finds its witnesses and
+// proves nothing. With CHAIN_MAY_STOP the chain's k-zeno search may end at
+// the bound without a verdict (then the direct route is asked first).
+void expect_verdicts(ReqEnv& e, DravinReqan_ptr a, node_ptr f, PropStatus kzeno, bool chain_may_stop) {
+  if (chain_may_stop) {
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), kzeno);
+    const PropStatus chain = e.consistency(a, f, KZENO, false);
+    if (chain != Prop_Unchecked) { EXPECT_EQ(chain, kzeno); }
+  } else {
+    EXPECT_EQ(e.consistency(a, f, KZENO, false), kzeno);
+    EXPECT_EQ(e.consistency(a, f, KZENO, true), kzeno);
+  }
+  const PropStatus bounded = kzeno == Prop_False ? Prop_False : Prop_Unchecked;
+  EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
+  EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+}
+
 double number(const std::string& text) {
   if (text.rfind("f'", 0) == 0) {
     const size_t slash = text.find('/');
@@ -353,12 +371,7 @@ TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
-    node_ptr f = e.formula(decls, q.formula);
-    EXPECT_EQ(e.consistency(a, f, KZENO, false), q.kzeno);
-    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
-    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
-    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
-    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+    expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, false);
   }
   DravinReqan_destroy(a);
 }
@@ -382,14 +395,7 @@ TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
-    node_ptr f = e.formula(decls, q.formula);
-    EXPECT_EQ(e.consistency(a, f, KZENO, true), q.kzeno);
-    // The chain's k-zeno search may stop at the bound without a proof.
-    const PropStatus chain = e.consistency(a, f, KZENO, false);
-    if (chain != Prop_Unchecked) { EXPECT_EQ(chain, q.kzeno); }
-    const PropStatus bounded = q.kzeno == Prop_False ? Prop_False : Prop_Unchecked;
-    EXPECT_EQ(e.consistency(a, f, BMC, false), bounded);
-    EXPECT_EQ(e.consistency(a, f, BMC, true), bounded);
+    expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, true);
   }
   DravinReqan_destroy(a);
 }
@@ -500,10 +506,35 @@ std::string random_formula(std::mt19937& rng, int depth) {
   }
 }
 
-// Longer campaigns: REQAN_ROUNDS questions from the seed REQAN_SEED.
-// SAMPLE rounds in the default tier, FULL in the campaign tier, REQAN_ROUNDS when set.
-int rounds(int sample, int full) { return getenv("REQAN_ROUNDS") != nullptr ? atoi(getenv("REQAN_ROUNDS")) : zelk_test::campaign_rounds(sample, full); }
-unsigned seed(unsigned usual) { return getenv("REQAN_SEED") != nullptr ? (unsigned)atoi(getenv("REQAN_SEED")) : usual; }
+// SAMPLE rounds in the default tier, FULL in the campaign tier (the
+// campaign's sizes and seeds, tests/campaign.h).
+int rounds(int sample, int full) { return zelk_test::campaign_rounds(sample, full); }
+unsigned seed(unsigned usual) { return zelk_test::campaign_seed(usual); }
+
+// The verdict of a random requirement by the default engine and route
+// against the truth of its exact run: a witness only where the formula
+// holds, a proof only where it does not; the tally in WITNESSES, PROOFS,
+// UNDECIDED.
+struct Tally {
+  int witnesses = 0, proofs = 0, undecided = 0;
+  void add(PropStatus got, bool truth)
+  {
+    if (got == Prop_False) {
+      EXPECT_TRUE(truth);
+    }
+    if (got == Prop_True) {
+      EXPECT_FALSE(truth);
+    }
+    witnesses += got == Prop_False;
+    proofs += got == Prop_True;
+    undecided += got == Prop_Unchecked;
+  }
+  // Printed in the full campaign.
+  void print() const
+  {
+    if (zelk_test::campaign_full()) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  }
+};
 
 TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   ReqEnv e;
@@ -544,7 +575,7 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
   EXPECT_LT(undecided * 8, n);
-  if (getenv("REQAN_ROUNDS") != nullptr)
+  if (zelk_test::campaign_full())
     printf("consistent %d, inconsistent %d, undecided by both %d, by the chain %d\n", verdicts[Prop_False],
            verdicts[Prop_True], verdicts[Prop_Unchecked], undecided);
   DravinReqan_destroy(a);
@@ -616,7 +647,7 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   const char* ops[] = {"<", "<=", "=", ">=", ">"};
   const char* kinds[] = {"F", "G", "G F", "F G"};
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-  int witnesses = 0, proofs = 0, undecided = 0;
+  Tally tally;
   const int n = rounds(5, 30);
   for (int i = 0; i < n; ++i) {
     FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
@@ -626,18 +657,10 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
     SCOPED_TRACE(text);
     const bool truth = flow_formula_holds(d);
     const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
-    if (got == Prop_False) {
-      EXPECT_TRUE(truth);
-    }
-    if (got == Prop_True) {
-      EXPECT_FALSE(truth);
-    }
-    witnesses += got == Prop_False;
-    proofs += got == Prop_True;
-    undecided += got == Prop_Unchecked;
+    tally.add(got, truth);
   }
-  EXPECT_GT(witnesses, 0);
-  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  EXPECT_GT(tally.witnesses, 0);
+  tally.print();
   DravinReqan_destroy(an);
 }
 
@@ -669,7 +692,7 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
       default: return l > r;
     }
   };
-  int witnesses = 0, proofs = 0, undecided = 0;
+  Tally tally;
   const int n = rounds(1, 20);
   for (int i = 0; i < n; ++i) {
     const double a = as[pick(5)], b = bs[pick(3)], x0 = x0s[pick(5)], level = levels[pick(8)], t_cmp = times[pick(4)];
@@ -713,17 +736,9 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
                  .c_str());
     SCOPED_TRACE(text);
     const PropStatus got = e.consistency_by(an, e.formula(decls, text), DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
-    if (got == Prop_False) {
-      EXPECT_TRUE(truth);
-    }
-    if (got == Prop_True) {
-      EXPECT_FALSE(truth);
-    }
-    witnesses += got == Prop_False;
-    proofs += got == Prop_True;
-    undecided += got == Prop_Unchecked;
+    tally.add(got, truth);
   }
-  if (getenv("REQAN_ROUNDS") != nullptr) printf("witnesses %d, proofs %d, undecided %d\n", witnesses, proofs, undecided);
+  tally.print();
   DravinReqan_destroy(an);
 }
 
@@ -786,7 +801,7 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   EXPECT_GT(verdicts[Prop_True], 0);
   EXPECT_GT(verdicts[Prop_False], 0);
   EXPECT_LT(undecided * 8, n);
-  if (getenv("REQAN_ROUNDS") != nullptr) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
+  if (zelk_test::campaign_full()) printf("consistent %d, inconsistent %d, undecided %d\n", verdicts[Prop_False], verdicts[Prop_True], undecided);
   DravinReqan_destroy(a);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../../tarvo/core/mc/model_env.h"
+#include "campaign.h"
 #include "kavri/core/abstraction/AbstractionMgr.h"
 #include "kavri/core/abstraction/abstraction.h"
 #include "kavri/core/qe/qe.h"
@@ -370,10 +371,7 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
          compared, states, transitions);
 }
 
-int model_count(int fallback)
-{
-  return getenv("ZELK_ABS_MODELS") != nullptr ? atoi(getenv("ZELK_ABS_MODELS")) : fallback;
-}
+int model_count(int fallback) { return zelk_test::campaign_rounds(fallback, fallback); }
 
 TEST(Abstraction, BackEndsAgreeAndOverApproximate)
 {

@@ -1050,7 +1050,7 @@ TEST(BaPslBa, SatRoutesWithCompassionAgree)
   const Route routes[] = {{"sat", true, false, false}, {"sat feedback", true, false, true}};
   const char* compassion[] = {"COMPASSION (a, y = 2);\n", "COMPASSION (x = 1, b);\n", "COMPASSION (!a, x = 0);\n",
                               "COMPASSION (b & y = 1, !a);\n"};
-  const int models = getenv("ZELK_BAPSL_MODELS") != nullptr ? atoi(getenv("ZELK_BAPSL_MODELS")) : 2;
+  const int models = zelk_test::campaign_rounds(2, 2);
   int checks = 0, satisfiable = 0;
   for (int round = 0; round < models; ++round) {
     std::string text = g.model() + compassion[g.pick(4)];

@@ -230,7 +230,7 @@ void campaign(int refinement, int engine, int input_mask, int models, int per_mo
 
 TEST(Cegar, InvariantsAgreeWithTheBddEngine)
 {
-  const int models = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 10;
+  const int models = zelk_test::campaign_rounds(10, 10);
   struct Run {
     int refinement;
     int engine;

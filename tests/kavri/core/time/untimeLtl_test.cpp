@@ -551,6 +551,106 @@ void campaign(const char* domain, int rounds, unsigned seed)
   }
 }
 
+// Two different locations of a random automaton: a from 0..2, b another.
+std::pair<int, int> two_locations(std::mt19937& rng)
+{
+  const int la = std::uniform_int_distribution<int>(0, 2)(rng);
+  int lb = std::uniform_int_distribution<int>(0, 1)(rng);
+  if (lb >= la) ++lb;
+  return {la, lb};
+}
+
+// The verdicts of a campaign of timed LTL checks against the exploration.
+struct Verdicts {
+  int checks = 0, violated = 0, proved = 0, undecided = 0;
+};
+
+// Checks the LTL property TEXT on M, the timed model of A, after which the
+// model's time setup is cleared; EXPECTED: the exploration finds it
+// violated. A check the engine leaves undecided counts when
+// UNDECIDED_ALLOWED, else it is a wrong verdict. Every counterexample must
+// replay (nothing on the error stream).
+void check_property(TimedModel& m, const Automaton& a, const std::string& text, bool expected, bool undecided_allowed,
+                    Verdicts* v)
+{
+  const std::string what = smv(a) + "LTLSPEC " + text + ";";
+  Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+  ASSERT_NE(p, nullptr) << text << m.take_err();
+  Prop_set_status(p, Prop_Unchecked);
+  NodeList_ptr props = NodeList_create();
+  NodeList_append(props, p);
+  ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
+  NodeList_destroy(props);
+  ++v->checks;
+  const PropStatus status = Prop_get_status(p);
+  if (undecided_allowed && status == Prop_Unchecked) {
+    ++v->undecided;
+  } else if (expected) {
+    EXPECT_EQ(status, Prop_False) << what;
+    ++v->violated;
+  } else {
+    EXPECT_EQ(status, Prop_True) << what;
+    ++v->proved;
+  }
+  EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
+  Prop_destroy(p);
+  m.take_out();
+  TimePkg_clear_time(m.env);
+}
+
+// The campaign's closing line; in the full campaign both verdicts must be
+// frequent (more than AT_LEAST each).
+void report(const char* name, const Verdicts& v, bool with_undecided, int at_least)
+{
+  if (with_undecided) {
+    printf("%s: %d checks, %d violated, %d proved, %d undecided\n", name, v.checks, v.violated, v.proved, v.undecided);
+  } else {
+    printf("%s: %d checks, %d violated, %d proved\n", name, v.checks, v.violated, v.proved);
+  }
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(v.violated, at_least);
+    EXPECT_GT(v.proved, at_least);
+  }
+}
+
+// A property of a random automaton and whether the exploration finds it
+// violated.
+struct TimedQuestion {
+  std::string text;
+  bool violated;
+};
+// Changes a campaign's automaton A before its model is made (LA, LB: its
+// two locations of the round).
+using Shape = std::function<void(int round, Automaton& a, int la, int lb)>;
+// The property of a round, from the exploration G of its automaton and
+// its two locations; RNG draws what else the property needs.
+using Ask = std::function<TimedQuestion(int round, std::mt19937& rng, const Graph& g, int la, int lb)>;
+
+// A campaign NAME of timed LTL checks against the exploration, from SEED:
+// SAMPLE rounds in the default tier, FULL in the campaign tier. A round
+// draws an automaton and two different locations of it, lets SHAPE (when
+// given) change it, sets up its timed model, explores it and checks the
+// property ASK gives (an undecided check counts when UNDECIDED_ALLOWED);
+// in the full campaign both verdicts come more than AT_LEAST times.
+void timed_campaign(const char* name, unsigned seed, int sample, int full, bool undecided_allowed, int at_least,
+                    const Shape& shape, const Ask& ask)
+{
+  std::mt19937 rng(seed);
+  Verdicts v;
+  const int rounds = zelk_test::campaign_rounds(sample, full);
+  for (int round = 0; round < rounds; ++round) {
+    Automaton a = random_automaton(rng);
+    const auto [la, lb] = two_locations(rng);
+    if (shape) shape(round, a, la, lb);
+    TimedModel m(smv(a));
+    ASSERT_TRUE(m.ok) << m.take_err();
+    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+    const TimedQuestion q = ask(round, rng, explore(a), la, lb);
+    ASSERT_NO_FATAL_FAILURE(check_property(m, a, q.text, q.violated, undecided_allowed, &v));
+  }
+  report(name, v, undecided_allowed, at_least);
+}
+
 }  // namespace
 
 TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", zelk_test::campaign_rounds(1, 30), 2718); }
@@ -570,20 +670,11 @@ TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", z
 // a divergent run, or when a is the initial location (no value yet).
 TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 {
-  std::mt19937 rng(1618);
-  int checks = 0, violated = 0, proved = 0;
-  const int full = 32, rounds = zelk_test::campaign_rounds(2, full);
-  for (int round = 0; round < rounds; ++round) {
+  timed_campaign("timed at-expressions", 1618, 2, 32, false, 4,
+                 nullptr,
+                 [&](int round, std::mt19937& /*rng*/, const Graph& g, int la, int lb) -> TimedQuestion {
     const bool future = round % 2 == 0;
-    Automaton a = random_automaton(rng);
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
-    const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
     std::vector<bool> all(n, true), in_a(n);
     for (int v = 0; v < n; ++v) in_a[v] = g.states[v][0] == la;
     const std::vector<bool> nz = non_zeno(g, all), nz_a = non_zeno(g, in_a);
@@ -609,32 +700,8 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
     const std::string sa = std::to_string(la), sb = std::to_string(lb);
     const std::string text = future ? "G (l = " + sa + " -> (l @F~ (l != " + sa + ")) = " + sb + ")"
                                     : "G (l = " + sa + " -> (l @O~ (l != " + sa + ")) != " + sb + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    if (expected) {
-      EXPECT_EQ(Prop_get_status(p), Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(Prop_get_status(p), Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
-  }
-  printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 4);
-    EXPECT_GT(proved, 4);
-  }
+    return {text, expected};
+  });
 }
 
 // Bounded eventually: G (l = a -> F[0,K] l = b) is violated when from a
@@ -642,19 +709,10 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 // goes on with time diverging.
 TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
 {
-  std::mt19937 rng(4242);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
-  const int full = 24, rounds = zelk_test::campaign_rounds(2, full);
-  for (int round = 0; round < rounds; ++round) {
-    Automaton a = random_automaton(rng);
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
-    const Graph g = explore(a);
+  timed_campaign("timed bounded eventually", 4242, 2, 24, true, 3,
+                 nullptr,
+                 [&](int /*round*/, std::mt19937& rng, const Graph& g, int la, int lb) -> TimedQuestion {
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
     const int K = std::uniform_int_distribution<int>(1, 4)(rng);
     std::vector<bool> all(n, true);
     const std::vector<bool> nz = non_zeno(g, all);
@@ -681,36 +739,8 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> F [0, " + std::to_string(K) + "] l = " +
                              std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
-  }
-  printf("timed bounded eventually: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 3);
-    EXPECT_GT(proved, 3);
-  }
+    return {text, expected};
+  });
 }
 
 // Lower bounds with no upper bound, against the exploration (K >= 1):
@@ -721,20 +751,11 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
 // was in b (or without ever being in b) and goes on with time diverging.
 TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 {
-  std::mt19937 rng(5151);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
-  const int full = 12, rounds = zelk_test::campaign_rounds(1, full);
-  for (int round = 0; round < rounds; ++round) {
+  timed_campaign("timed lower bounds", 5151, 1, 12, true, 2,
+                 nullptr,
+                 [&](int round, std::mt19937& rng, const Graph& g, int la, int lb) -> TimedQuestion {
     const bool future = round % 2 == 0;
-    Automaton a = random_automaton(rng);
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
-    const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
     const int K = std::uniform_int_distribution<int>(1, 3)(rng);
     std::vector<bool> all(n, true), not_b(n);
     for (int v = 0; v < n; ++v) not_b[v] = g.states[v][0] != lb;
@@ -778,36 +799,8 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> " + (future ? "F" : "O") + " [" +
                              std::to_string(K) + ", +oo) l = " + std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << text << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
-  }
-  printf("timed lower bounds: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+    return {text, expected};
+  });
 }
 
 // Globally from a lower bound on, against the exploration (K >= 1): every
@@ -819,14 +812,8 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 // the fixed test of untimeBounds_test.)
 TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 {
-  std::mt19937 rng(6262);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
-  const int full = 16, rounds = zelk_test::campaign_rounds(2, full);
-  for (int round = 0; round < rounds; ++round) {
-    Automaton a = random_automaton(rng);
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
+  timed_campaign("timed globally from a lower bound", 6262, 2, 16, true, 2,
+                 [](int round, Automaton& a, int /*la*/, int lb) {
     // Mostly, b is never left, so that the property also holds on some
     // models (when every run from an a-state is in b after K time units).
     if (round % 4 != 0) {
@@ -835,10 +822,8 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
       a.inv[lb] = -1;
       if (a.urgent_loc == lb) a.urgent_loc = -1;
     }
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
-    const Graph g = explore(a);
+                 },
+                 [&](int /*round*/, std::mt19937& rng, const Graph& g, int la, int lb) -> TimedQuestion {
     const int n = (int)g.states.size();
     const int K = std::uniform_int_distribution<int>(1, 3)(rng);
     std::vector<bool> all(n, true);
@@ -863,36 +848,8 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
     }
     const std::string text = "G (l = " + std::to_string(la) + " -> G [" + std::to_string(K) + ", +oo) l = " +
                              std::to_string(lb) + ")";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(p, nullptr) << text << m.take_err();
-    Prop_set_status(p, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, p);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(p);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(p);
-    m.take_out();
-    TimePkg_clear_time(m.env);
-  }
-  printf("timed globally from a lower bound: %d checks, %d violated, %d proved, %d undecided\n", checks, violated,
-         proved, undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+    return {text, expected};
+  });
 }
 
 // Bounded until and since with a location condition c = (l != d), against
@@ -906,20 +863,11 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 // within (beyond) K time units.
 TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
 {
-  std::mt19937 rng(8080);
-  int checks = 0, violated = 0, proved = 0, undecided = 0;
-  const int full = 12, rounds = zelk_test::campaign_rounds(2, full);
-  for (int round = 0; round < rounds; ++round) {
+  timed_campaign("timed bounded until and since", 8080, 2, 12, true, 2,
+                 nullptr,
+                 [&](int round, std::mt19937& rng, const Graph& g, int la, int lb) -> TimedQuestion {
     const bool finite = round % 2 == 0, past = round % 4 >= 2;
-    Automaton a = random_automaton(rng);
-    TimedModel m(smv(a));
-    ASSERT_TRUE(m.ok) << m.take_err();
-    ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
-    const Graph g = explore(a);
     const int n = (int)g.states.size();
-    const int la = std::uniform_int_distribution<int>(0, 2)(rng);
-    int lb = std::uniform_int_distribution<int>(0, 1)(rng);
-    if (lb >= la) ++lb;
     int ld = std::uniform_int_distribution<int>(0, 1)(rng);
     if (ld >= lb) ++ld;
     const int K = std::uniform_int_distribution<int>(1, 3)(rng);
@@ -983,36 +931,8 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
     const std::string bound = finite ? "[0, " + std::to_string(K) + "]" : "[" + std::to_string(K) + ", +oo)";
     const std::string text = "G (l = " + std::to_string(la) + " -> (l != " + std::to_string(ld) +
                              (past ? " S " : " U ") + bound + " l = " + std::to_string(lb) + "))";
-    const std::string what = smv(a) + "LTLSPEC " + text + ";";
-    Prop_ptr prop = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
-    ASSERT_NE(prop, nullptr) << text << m.take_err();
-    Prop_set_status(prop, Prop_Unchecked);
-    NodeList_ptr props = NodeList_create();
-    NodeList_append(props, prop);
-    ASSERT_EQ(TimePkg_check_ltl_properties(m.env, props, 30, false), 0) << what << m.take_err();
-    NodeList_destroy(props);
-    ++checks;
-    const PropStatus status = Prop_get_status(prop);
-    if (status == Prop_Unchecked) {
-      ++undecided;
-    } else if (expected) {
-      EXPECT_EQ(status, Prop_False) << what;
-      ++violated;
-    } else {
-      EXPECT_EQ(status, Prop_True) << what;
-      ++proved;
-    }
-    EXPECT_EQ(m.take_err(), "") << what;  // every counterexample replays
-    Prop_destroy(prop);
-    m.take_out();
-    TimePkg_clear_time(m.env);
-  }
-  printf("timed bounded until and since: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
-         undecided);
-  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
-    EXPECT_GT(violated, 2);
-    EXPECT_GT(proved, 2);
-  }
+    return {text, expected};
+  });
 }
 
 // A clock compared in the property: its thresholds join its divergence

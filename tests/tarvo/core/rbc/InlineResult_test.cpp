@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "kavri/core/rbc/ConjSet.h"
-#include "kavri/core/rbc/InlineResult.h"
+#include "tarvo/core/rbc/ConjSet.h"
+#include "tarvo/core/rbc/InlineResult.h"
 #include "rbc_fixture.h"
 
 namespace {

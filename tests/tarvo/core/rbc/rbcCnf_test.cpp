@@ -16,7 +16,7 @@
 #include <set>
 #include <vector>
 
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 #include "rbc_fixture.h"
 #include "sat/zsat/Zsat.h"
 #include "tarvo/core/utils/Slist.h"

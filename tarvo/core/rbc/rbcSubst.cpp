@@ -5,7 +5,7 @@
 // once and the constructors simplify what the substitution made trivial.
 #include <climits>
 
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 
 namespace {
 

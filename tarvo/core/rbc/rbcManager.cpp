@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kavri/core/rbc/InlineResult.h"
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/InlineResult.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/LRUCache.h"

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 
 typedef struct ConjSet_TAG* ConjSet_ptr;
 

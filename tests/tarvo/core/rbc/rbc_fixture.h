@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;

@@ -2,7 +2,7 @@
 // clean-up visit and the dependency collector. The walk itself is the
 // iterative template of rbcInt.h, so circuit depth is bounded by memory and
 // not by the call stack.
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/utils/Slist.h"
 
 namespace {

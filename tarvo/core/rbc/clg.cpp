@@ -7,7 +7,7 @@
 // partial clause. Pending lists are persistent (cells shared between the
 // branches of a split) and live in one arena per extraction; the partial
 // clause is one buffer whose prefix belongs to the entry being expanded.
-#include "kavri/core/rbc/clg.h"
+#include "tarvo/core/rbc/clg.h"
 
 #include <climits>
 #include <cstdint>

@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kavri/core/rbc/clg.h"
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/clg.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"
 

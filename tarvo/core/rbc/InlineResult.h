@@ -10,8 +10,8 @@
 // inlined before is reused whole.
 #pragma once
 
-#include "kavri/core/rbc/ConjSet.h"
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/ConjSet.h"
+#include "tarvo/core/rbc/rbc.h"
 
 typedef struct InlineResult_TAG* InlineResult_ptr;
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {

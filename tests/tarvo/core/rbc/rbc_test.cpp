@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "kavri/core/rbc/rbc.h"
+#include "tarvo/core/rbc/rbc.h"
 #include "rbc_fixture.h"
 #include "tarvo/core/utils/Slist.h"
 

@@ -4,13 +4,13 @@
 // variables only: every other variable stands for itself, so flattening costs
 // the assignments, not the number of variables the manager has made (it runs
 // once per inlined formula, and incremental BMC makes variables all along).
-#include "kavri/core/rbc/ConjSet.h"
+#include "tarvo/core/rbc/ConjSet.h"
 
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/assoc.h"

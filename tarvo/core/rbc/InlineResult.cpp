@@ -4,11 +4,11 @@
 // was inlined before (found in the manager's cache) contributes its learned
 // set and its rebuilt formula whole. The learned set is then flattened and
 // substituted into the rebuilt formula.
-#include "kavri/core/rbc/InlineResult.h"
+#include "tarvo/core/rbc/InlineResult.h"
 
 #include <vector>
 
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/LRUCache.h"
 #include "tarvo/core/utils/Logger.h"

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -5,7 +5,7 @@
 // constant or equal (or opposite) to another. Commutative vertices keep the
 // operand with the smaller vertex id on the left, so x∧y and y∧x share one
 // vertex.
-#include "kavri/core/rbc/rbcInt.h"
+#include "tarvo/core/rbc/rbcInt.h"
 
 namespace {
 

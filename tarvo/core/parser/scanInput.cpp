@@ -1,0 +1,368 @@
+// The scanners' shared input: direct and pre-processed opening, closing on
+// every path, the guarded parse run, refills and line directives. See
+// scanInput.h for the life of one input and the pre-processor chain.
+#include "tarvo/core/parser/scanInput.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
+
+namespace {
+
+ErrorMgr_ptr errors(TarvoEnv_ptr env) { return ErrorMgr_of(env); }
+
+// A text quoted for the shell: inside single quotes nothing is special, and
+// a single quote is written as '\''.
+std::string shell_quote(const std::string& s)
+{
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += "'\\''";
+    else q += c;
+  }
+  return q + "'";
+}
+
+bool readable(const std::string& path)
+{
+  if (ScanInput_is_directory(path.c_str())) return false;
+  FILE* f = fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  fclose(f);
+  return true;
+}
+
+void log_line(const ScanInput* in, TarvoEnv_ptr env, const char* fmt, const char* arg)
+{
+  if (in->rules.log != nullptr) in->rules.log(env, fmt, arg);
+  else StreamMgr_print_error(StreamMgr_of(env), fmt, arg);
+}
+
+void log_stage(const ScanInput* in, TarvoEnv_ptr env, const std::string& name, const std::string& cmd)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (opt_verbose_level_gt(opts, 1)) log_line(in, env, "Calling %s preprocessor\n", name.c_str());
+  if (opt_verbose_level_gt(opts, 2)) log_line(in, env, "\nInvoking the command: '%s'...\n", cmd.c_str());
+}
+
+void check_readable(const ScanInput* in, TarvoEnv_ptr env, const std::string& path)
+{
+  if (!readable(path)) ErrorMgr_rpterr(errors(env), in->rules.cannot_open, path.c_str());
+}
+
+// The command of a stage: the pre-processor's command line and the file it
+// reads, or " -" for standard input.
+std::string stage_command(const ScanInput* in, TarvoEnv_ptr env, const std::string& name)
+{
+  const char* call = get_preprocessor_call(env, name.c_str());
+  if (call == nullptr) ErrorMgr_error_unknown_preprocessor(errors(env), name.c_str());
+  if (in->has_input) return std::string(call) + " " + shell_quote(in->input);
+  return std::string(call) + " -";
+}
+
+void remove_temp(TarvoEnv_ptr env, const std::string& path, const char* fmt)
+{
+  if (readable(path) && remove(path.c_str()) != 0) ErrorMgr_rpterr(errors(env), fmt, path.c_str());
+}
+
+void set_line(const ScanInput* in, int line)
+{
+  if (in->scanner.lineno != nullptr) *in->scanner.lineno = line;
+}
+
+void start_scanner(ScanInput* in, FILE* stream, YY_BUFFER_STATE* slot)
+{
+  *in->scanner.yyin = stream;
+  *slot = in->scanner.create_buffer(stream, in->scanner.buffer_size);
+  in->scanner.switch_to_buffer(*slot);
+  in->scanner.restart(stream);
+}
+
+// Runs every stage but the last into temporary files; the last one's pipe
+// becomes the scanner's input.
+void open_chain(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* list)
+{
+  std::vector<std::string> names;
+  for (const char* p = list; *p != '\0';) {
+    while (*p == ' ') ++p;
+    const char* b = p;
+    while (*p != '\0' && *p != ' ') ++p;
+    if (p > b) names.emplace_back(b, p);
+  }
+  if (in->rules.names_checked_first)
+    for (const std::string& name : names)
+      if (get_preprocessor_call(env, name.c_str()) == nullptr)
+        ErrorMgr_error_unknown_preprocessor(errors(env), name.c_str());
+
+  in->chain_active = true;
+  in->has_input = path != nullptr;
+  in->input = path != nullptr ? path : "";
+  in->input_is_temp = false;
+  in->last_stage = nullptr;
+  in->chain_buffer = nullptr;
+  std::string dir = ".";
+  if (path != nullptr) {
+    const char* slash = strrchr(path, '/');
+    if (slash != nullptr) dir.assign(path, (size_t)(slash - path + 1));
+  }
+  if (names.size() > 1 && in->has_input) check_readable(in, env, in->input);
+
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    std::string cmd = stage_command(in, env, names[i]);
+    set_line(in, 1);
+    log_stage(in, env, names[i], cmd);
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (pipe == nullptr) ErrorMgr_rpterr(errors(env), "error executing command \"%s\"", cmd.c_str());
+
+    char* temp = Utils_get_temp_filename_in_dir(dir.c_str(), "TarvoXXXXXX");
+    if (temp == nullptr) {
+      pclose(pipe);
+      ErrorMgr_rpterr(errors(env),
+                      "Unable to generate unique temporary file. (Previously generated temporary file: %s)\n",
+                      in->has_input ? in->input.c_str() : "(null)");
+    }
+    std::string temp_name = temp;
+    free(temp);
+    FILE* out = fopen(temp_name.c_str(), "w");
+    if (out == nullptr) {
+      pclose(pipe);
+      ErrorMgr_rpterr(errors(env), in->rules.cannot_open, temp_name.c_str());
+    }
+    char buf[8192];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) fwrite(buf, 1, n, out);
+    pclose(pipe);
+    // A truncated output of a pre-processor must not be read as the input.
+    if (!OutFile_close_checked(out)) {
+      std::remove(temp_name.c_str());
+      ErrorMgr_rpterr(errors(env), "cannot write %s", temp_name.c_str());
+    }
+
+    if (in->input_is_temp) remove_temp(env, in->input, "error deleting temporary file \"%s\"");
+    in->input = temp_name;
+    in->has_input = true;
+    in->input_is_temp = true;
+    // The next stage reads this file.
+    check_readable(in, env, in->input);
+  }
+
+  const std::string& last = names.back();
+  std::string cmd = stage_command(in, env, last);
+  if (names.size() == 1 && in->has_input && in->rules.check_single_input) check_readable(in, env, in->input);
+  set_line(in, 1);
+  log_stage(in, env, last, cmd);
+  in->last_stage = popen(cmd.c_str(), "r");
+  if (in->last_stage == nullptr) ErrorMgr_rpterr(errors(env), "error executing command \"%s\"", cmd.c_str());
+  start_scanner(in, in->last_stage, &in->chain_buffer);
+  set_line(in, 1);
+}
+
+void abandon_chain(ScanInput* in)
+{
+  if (!in->chain_active) return;
+  if (in->chain_buffer != nullptr) in->scanner.delete_buffer(in->chain_buffer);
+  if (in->last_stage != nullptr) pclose(in->last_stage);
+  if (in->input_is_temp) remove(in->input.c_str());
+  *in->scanner.yyin = nullptr;
+  in->chain_active = false;
+  in->chain_buffer = nullptr;
+  in->last_stage = nullptr;
+  in->input_is_temp = false;
+}
+
+}  // namespace
+
+const char* ScanInput_pp_list(TarvoEnv_ptr env)
+{
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (!OptsHandler_is_option_registered(opts, "pp_list")) return nullptr;
+  const char* list = OptsHandler_get_string_option_value(opts, "pp_list");
+  if (list == nullptr || strspn(list, " ") == strlen(list)) return nullptr;
+  return list;
+}
+
+bool ScanInput_is_directory(const char* path)
+{
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void ScanInput_open_file(ScanInput* in, TarvoEnv_ptr env, const char* path)
+{
+  FILE* stream = stdin;
+  if (path != nullptr) {
+    stream = ScanInput_is_directory(path) ? nullptr : fopen(path, "r");
+    if (stream == nullptr) ErrorMgr_rpterr(errors(env), "cannot open input file %s", path);
+  }
+  start_scanner(in, stream, &in->file_buffer);
+}
+
+void ScanInput_open(ScanInput* in, TarvoEnv_ptr env, const char* path, const char* list)
+{
+  if (list == nullptr) {
+    ScanInput_open_file(in, env, path);
+    set_line(in, 1);
+    return;
+  }
+  try {
+    open_chain(in, env, path, list);
+  } catch (...) {
+    abandon_chain(in);
+    throw;
+  }
+}
+
+void ScanInput_close_file(ScanInput* in)
+{
+  if (in->file_buffer != nullptr) {
+    in->scanner.delete_buffer(in->file_buffer);
+    in->file_buffer = nullptr;
+  }
+  FILE* stream = *in->scanner.yyin;
+  if (stream != nullptr && stream != stdin) fclose(stream);
+  *in->scanner.yyin = nullptr;
+}
+
+int ScanInput_close_chain(ScanInput* in, TarvoEnv_ptr env)
+{
+  if (!in->chain_active) return 0;
+  YY_BUFFER_STATE buffer = in->chain_buffer;
+  FILE* last = in->last_stage;
+  const bool temp = in->input_is_temp;
+  const std::string input = in->input;
+  in->chain_active = false;
+  in->chain_buffer = nullptr;
+  in->last_stage = nullptr;
+  in->input_is_temp = false;
+  if (buffer != nullptr) in->scanner.delete_buffer(buffer);
+  const int status = last != nullptr ? pclose(last) : 0;
+  *in->scanner.yyin = nullptr;
+  if (temp) remove_temp(env, input, "error deleting file \"%s\"");
+  return status;
+}
+
+int ScanInput_close(ScanInput* in, TarvoEnv_ptr env)
+{
+  if (in->chain_active) return ScanInput_close_chain(in, env);
+  ScanInput_close_file(in);
+  return 0;
+}
+
+void ScanInput_abandon(ScanInput* in)
+{
+  if (in->chain_active) abandon_chain(in);
+  else ScanInput_close_file(in);
+}
+
+int ScanInput_parse_guarded(TarvoEnv_ptr env, ScanInput_Grammar grammar, const std::function<void()>& cleanup,
+                            const int* report_line)
+{
+  ErrorMgr_ptr mgr = errors(env);
+  int res = 1;
+  ErrorMgr_new_long_jmp(mgr);
+  try {
+    res = grammar.parse();
+    ErrorMgr_cancel_long_jmp(mgr);
+  } catch (const ErrorMgrUnwind&) {
+    grammar.release_stack();
+    const int line = report_line != nullptr ? *report_line : tarvo_yylineno;
+    cleanup();
+    tarvo_yylineno = line;
+    ErrorMgr_rpterr(mgr, "Parser error");
+  } catch (...) {
+    ErrorMgr_cancel_long_jmp(mgr);
+    grammar.release_stack();
+    cleanup();
+    throw;
+  }
+  return res;
+}
+
+int ScanInput_parse(ScanInput_Grammar grammar, const std::function<void()>& cleanup)
+{
+  try {
+    return grammar.parse();
+  } catch (...) {
+    grammar.release_stack();
+    cleanup();
+    throw;
+  }
+}
+
+ScanInput_InputName::ScanInput_InputName(OptsHandler_ptr opts, const char* name, bool keep_set) : opts_(opts)
+{
+  const char* cur = get_input_file(opts_);
+  was_set_ = cur != nullptr;
+  if (was_set_) saved_ = cur;
+  if (name != nullptr && !(keep_set && was_set_)) set_input_file(opts_, name);
+}
+
+ScanInput_InputName::~ScanInput_InputName()
+{
+  if (was_set_) set_input_file(opts_, saved_.c_str());
+  else reset_input_file(opts_);
+}
+
+size_t ScanInput_read(FILE* in, char* buf, size_t max, ScanInput_Unit unit, int* error)
+{
+  *error = 0;
+  if (in == nullptr) return 0;
+  if (unit == ScanInput_Unit::block) {
+    size_t n;
+    errno = 0;
+    while ((n = fread(buf, 1, max, in)) == 0 && ferror(in)) {
+      const int code = errno;
+      clearerr(in);
+      if (code != EINTR) {
+        *error = code != 0 ? code : EIO;
+        return 0;
+      }
+      errno = 0;
+    }
+    return n;
+  }
+  if (unit == ScanInput_Unit::word && max > 8192) max = 8192;
+  size_t n = 0;
+  while (n < max) {
+    errno = 0;
+    int c = getc(in);
+    if (c == EOF) {
+      // A read error (a directory given as input, a device that fails) is
+      // an ordinary reading error: the read fails, the shell goes on.
+      if (ferror(in)) {
+        const int code = errno;
+        clearerr(in);
+        *error = code != 0 ? code : EIO;
+        return 0;
+      }
+      break;
+    }
+    buf[n++] = (char)c;
+    if (c == '\n') break;
+    if (unit == ScanInput_Unit::word && (c == ' ' || c == '\t' || c == '\r' || c == '\f')) break;
+  }
+  return n;
+}
+
+bool ScanInput_directive_line(const char* text, int* line)
+{
+  errno = 0;
+  const long value = strtol(text + 2, nullptr, 10);
+  if (errno == ERANGE || value > INT_MAX / 2) return false;
+  *line = (int)value;
+  return true;
+}

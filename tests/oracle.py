@@ -1,0 +1,398 @@
+"""The oracle harness of the random campaigns: running a program under a
+time limit, reading s-expressions, the peer solvers (z3 first, cvc5 where
+z3 cannot tell or disagrees), the verdict on a decided answer, model
+substitution, the trace lines of the engines' drivers, and the campaign
+main loop with its options, counts and disagreement report.
+
+Sizes and seeds come from the command line (tests/campaign.py puts the
+tier's size and first seed there); ZELK_CAMPAIGN_ROUNDS and
+ZELK_CAMPAIGN_SEED override them in every tier, also when a script is run
+by hand (see tests/campaign.py).
+"""
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+from fractions import Fraction
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import campaign  # noqa: E402
+
+
+# --- running ---------------------------------------------------------------------------------
+
+def run(cmd, text, limit):
+    """(standard output, exit code) of CMD fed TEXT; (None, -1) when it ran
+    past LIMIT seconds."""
+    try:
+        r = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
+        return r.stdout, r.returncode
+    except subprocess.TimeoutExpired:
+        return None, -1
+
+
+def run_lines(cmd, timeout, must_answer=False):
+    """The output lines of CMD, ['time-out'] when the wall-clock limit
+    stopped it. A run whose answer the check cannot do without (a
+    violation within the bound that must be found) gets a second chance
+    with ten times the limit before it counts as a time-out: a loaded
+    machine may be slow, and a limit missed there is no verdict."""
+    limits = [timeout, 10 * timeout] if must_answer else [timeout]
+    for limit in limits:
+        try:
+            return subprocess.run(cmd, capture_output=True, text=True, timeout=limit).stdout.splitlines()
+        except subprocess.TimeoutExpired:
+            pass
+    return ['time-out']
+
+
+def solver_run(smt_run, path, limit, options, nchecks):
+    """Runs the solver's script runner on PATH with the options; (output,
+    None) or (output, fault) when it crashed or did not honour its limit."""
+    cmd = [smt_run, '-t', str(limit)] + [a for o in options for a in ('-o', o)] + [path]
+    out, rc = run(cmd, None, limit * (nchecks + 1) + 10)
+    if out is None:
+        return out, 'TIME LIMIT NOT HONOURED'
+    if rc != 0:
+        return out, 'CRASH rc=%s' % rc
+    return out, None
+
+
+# --- s-expressions ---------------------------------------------------------------------------
+
+def parse_sexp(text):
+    """The s-expressions of TEXT as nested lists of token strings."""
+    toks = re.findall(r'\(|\)|[^\s()]+', text)
+    pos = 0
+
+    def rd():
+        nonlocal pos
+        t = toks[pos]
+        pos += 1
+        if t == '(':
+            lst = []
+            while toks[pos] != ')':
+                lst.append(rd())
+            pos += 1
+            return lst
+        return t
+    out = []
+    while pos < len(toks):
+        out.append(rd())
+    return out
+
+
+def value_of(x):
+    """The exact value of a model or trace value: true and false, bit-vector
+    literals (#b, #x, (_ bvN W)) as integers, numerals, decimals and
+    quotients as fractions, negations and to_real of those."""
+    if isinstance(x, str):
+        if x.startswith('#b'):
+            return int(x[2:], 2)
+        if x.startswith('#x'):
+            return int(x[2:], 16)
+        if x in ('true', 'false'):
+            return x == 'true'
+        return Fraction(x)
+    if isinstance(x, list) and len(x) == 3 and x[0] == '_' and x[1].startswith('bv'):
+        return int(x[1][2:])
+    if isinstance(x, list) and len(x) == 2 and x[0] in ('-', 'to_real'):
+        return -value_of(x[1]) if x[0] == '-' else value_of(x[1])
+    if isinstance(x, list) and len(x) == 3 and x[0] == '/':
+        return value_of(x[1]) / value_of(x[2])
+    raise ValueError('not a value: %r' % (x,))
+
+
+FORMULA_HEADS = ('and', 'or', 'not', '<=', '<', '>=', '>', '=')
+
+
+def parse_trace(lines, value=value_of, others='ignore'):
+    """The steps of a driver's counterexample, lines "step N lit lit ...":
+    per step, variable to value (a Boolean literal, or (= var value) read
+    with VALUE). Any other literal is passed over (OTHERS 'ignore'),
+    refused with ValueError ('refuse'), or passed over when it is a formula
+    and refused otherwise ('formulas': a formula stands in place of a
+    variable the engine added, and the values of the step decide)."""
+    steps = []
+    for line in lines:
+        if not line.startswith('step '):
+            continue
+        rest = line.split(' ', 2)[2] if line.count(' ') >= 2 else ''
+        st = {}
+        for lit in parse_sexp(rest):
+            if isinstance(lit, str):
+                st[lit] = True
+            elif lit[0] == 'not' and isinstance(lit[1], str):
+                st[lit[1]] = False
+            elif lit[0] == '=' and isinstance(lit[1], str):
+                st[lit[1]] = value(lit[2])
+            elif others == 'refuse' or (others == 'formulas' and lit[0] not in FORMULA_HEADS):
+                raise ValueError('unexpected literal %r' % (lit,))
+        steps.append(st)
+    return steps
+
+
+# --- the peers -------------------------------------------------------------------------------
+
+def have_z3():
+    return shutil.which('z3') is not None
+
+
+def have_cvc5():
+    return shutil.which('cvc5') is not None
+
+
+def z3_unsat_file(path):
+    """Whether z3 answers unsat on the SMT-LIB file (60 s at most)."""
+    out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
+    return out == 'unsat'
+
+
+# A rewriting of every text sent to the peers (a campaign whose scripts use
+# names the peers spell otherwise sets it), or None.
+peer_filter = None
+
+
+def peer_run(cmd, text, limit):
+    """run() for a peer solver: TEXT goes through peer_filter first."""
+    if peer_filter is not None and text is not None:
+        text = peer_filter(text)
+    return run(cmd, text, limit)
+
+
+def answers_of(out):
+    return [x for x in parse_sexp(out) if x in ('sat', 'unsat', 'unknown')]
+
+
+def bare(text):
+    """The script without models, values and logic, for the peers (which
+    read it in logic ALL)."""
+    return '\n'.join(l for l in text.split('\n') if not l.startswith(('(get-model', '(get-value', '(set-logic')))
+
+
+def peer_answers(cmd, text, limit):
+    """A peer's answers to the checks of a script (bare, read in logic
+    ALL); none when it reported an error (z3 refuses some conversions
+    between small formats), as the answers after it are then not those of
+    the script."""
+    out, _ = peer_run(cmd, '(set-logic ALL)\n' + bare(text), limit + 5)
+    out = out or ''
+    if '(error' in out:
+        return []
+    return answers_of(out)
+
+
+def z3_answers(text, limit):
+    return peer_answers(['z3', '-in', '-T:%d' % limit], text, limit)
+
+
+def cvc5_answers(text, limit):
+    """cvc5's answers, None when it is not installed."""
+    if not have_cvc5():
+        return None
+    return peer_answers(['cvc5', '--lang', 'smt2', '--incremental', '--fp-exp', '--tlimit-per=%d' % (limit * 1000)],
+                        text, limit * 4)
+
+
+def check_sat(lines, formula):
+    """'sat', 'unsat' or None: z3 (cvc5 where z3 refuses) on the assertion
+    of FORMULA after LINES."""
+    text = '(set-logic ALL)\n' + '\n'.join(lines + ['(assert %s)' % formula, '(check-sat)']) + '\n'
+    r, _ = peer_run(['z3', '-in', '-T:20'], text, 30)
+    r = (r or '').strip()
+    if r in ('sat', 'unsat'):
+        return r
+    # z3 refuses some conversions between small formats: cvc5 decides.
+    if have_cvc5():
+        r, _ = peer_run(['cvc5', '--lang', 'smt2', '--fp-exp', '--tlimit=20000'], text, 30)
+        r = (r or '').strip()
+        if r in ('sat', 'unsat'):
+            return r
+    return None
+
+
+def holds(lines, formulas):
+    """True or False when the peers evaluate the conjunction of FORMULAS
+    under the definitions of LINES (model substitution), None when neither
+    can tell. Every symbol is defined, so z3's simplifier usually folds it
+    to a constant; check-sat decides the rest."""
+    conj = '(and true %s)' % ' '.join(formulas)
+    r, _ = peer_run(['z3', '-in', '-T:20'], '(set-logic ALL)\n' + '\n'.join(lines + ['(simplify %s)' % conj]) + '\n',
+                    30)
+    r = (r or '').strip()
+    if r in ('true', 'false'):
+        return r == 'true'
+    r = check_sat(lines, conj)
+    return None if r is None else r == 'sat'
+
+
+class Peers:
+    """The peers' answers to one script: z3's at once, cvc5's when first
+    needed (a disagreement)."""
+
+    def __init__(self, text, limit):
+        self.text, self.limit = text, limit
+        self.z3 = z3_answers(text, limit)
+        self._cvc5 = None
+
+    def cvc5(self, k):
+        if self._cvc5 is None:
+            self._cvc5 = cvc5_answers(self.text, self.limit) or []
+        return self._cvc5[k] if k < len(self._cvc5) else 'unknown'
+
+    def z3_at(self, k):
+        return self.z3[k] if k < len(self.z3) else 'unknown'
+
+    def verdict(self, k, ans, disputes=True):
+        """The verdict on the decided answer ANS of check K, with z3's and
+        cvc5's answers: 'agree'; 'refunknown' when neither peer decides;
+        with DISPUTES, 'disputed' when z3 alone disagrees (cvc5 cannot
+        tell), else that is wrong too; 'wrong' when the answer goes against
+        the peers (cvc5 siding with the answer against z3 clears it)."""
+        z = self.z3_at(k)
+        if z == ans:
+            return 'agree', z, None
+        c = self.cvc5(k)
+        if z == 'unknown' and c == 'unknown':
+            return 'refunknown', z, c
+        if disputes and z != 'unknown' and c == 'unknown':
+            return 'disputed', z, c
+        if ans != (c if z == 'unknown' else z) and not (z != 'unknown' and c == ans):
+            return 'wrong', z, c
+        return 'agree', z, c
+
+
+def judge(res, peers, k, ans, text, out, tag='', note_unknown=True, disputes=True):
+    """Counts in RES the answer ANS of check K of a run (output OUT) of
+    script TEXT against the peers: an unknown answer (noted with z3's when
+    NOTE_UNKNOWN), one that neither peer decides, one that z3 alone
+    disputes (with DISPUTES; noted, not a fault), one that goes against
+    the peers (a fault). True when the answer stands and what backs it (a
+    model, a core) is still to be checked. TAG (the run's options) leads
+    every message."""
+    lead = tag + ': ' if tag else ''
+    if ans == 'unknown':
+        res['unknown'] += 1
+        if note_unknown:
+            res['notes'].append(('%sunknown at check %d, z3 %s' % (lead, k + 1, peers.z3_at(k)), text))
+        return False
+    verdict, z, c = peers.verdict(k, ans, disputes)
+    if verdict == 'refunknown':
+        res['refunknown'] += 1
+        return False
+    if verdict == 'disputed':
+        res['disputed'] += 1
+        res['notes'].append(('%sdisputed check %d: got %s, z3 %s, cvc5 unknown' % (lead, k + 1, ans, z), text))
+        return False
+    if verdict == 'wrong':
+        res['wrong'] += 1
+        res['faults'].append(('%sWRONG check %d: got %s, z3 %s, cvc5 %s' % (lead, k + 1, ans, z, c), text, out))
+        return False
+    return True
+
+
+def option_variants(rnd, pool, count, forced):
+    """The option sets a script runs with: the default first, then COUNT
+    drawn from POOL. With FORCED options the default run stays, one run has
+    the forced options alone, and every drawn set has them on top."""
+    variants = [[]] + [rnd.choice(pool) for _ in range(count)]
+    if forced:
+        variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
+    return variants
+
+
+# --- the campaign loop -----------------------------------------------------------------------
+
+class Options:
+    """The campaign command line: SMT_RUN COUNT [SEED] [MIX...] with -j N
+    (parallel scripts), -t SECONDS (limit per check), -k DIR (keep faults
+    and notes there), -q (no script texts in the report), -o KEY=VALUE
+    (forced solver options, repeatable) and the script's own flags."""
+
+    def __init__(self, doc, mixes, flags=None, argv=None):
+        args = list(sys.argv[1:] if argv is None else argv)
+        self.jobs, self.limit, self.keep, self.quiet, self.forced = 3, 10, None, False, []
+        self.flags = dict(flags or {})
+        rest = []
+        i = 0
+        while i < len(args):
+            a = args[i]
+            if a == '-j':
+                self.jobs = int(args[i + 1]); i += 2
+            elif a == '-t':
+                self.limit = int(args[i + 1]); i += 2
+            elif a == '-k':
+                self.keep = args[i + 1]; i += 2
+            elif a == '-o':
+                self.forced.append(args[i + 1]); i += 2
+            elif a == '-q':
+                self.quiet = True; i += 1
+            elif a in self.flags:
+                self.flags[a] = type(self.flags[a])(args[i + 1]); i += 2
+            else:
+                rest.append(a); i += 1
+        self.usage = len(rest) < 2
+        if self.usage:
+            print(doc)
+            return
+        self.smt_run = rest[0]
+        n = int(rest[1])
+        self.count = campaign.rounds(n, n)
+        self.seed = campaign.seed(int(rest[2]) if len(rest) > 2 else 1)
+        self.mixes = rest[3:] or list(mixes)
+
+
+def report(opts, mix, n, res):
+    """Prints the faults of script N of MIX (with the script and the
+    solver's output unless quiet) and keeps them, and the first note, as
+    files under -k."""
+    for j, (why, text, out) in enumerate(res['faults']):
+        print('== %s script %d: %s' % (mix, n, why))
+        if not opts.quiet:
+            print(text + '-- output:\n' + (out or '(none)'))
+        if opts.keep:
+            with open(os.path.join(opts.keep, '%s_%d_%d_%d.smt2' % (mix, opts.seed, n, j)), 'w') as f:
+                f.write('; %s\n%s' % (why.replace('\n', ' '), text))
+    if opts.keep and res['notes']:
+        # The first note of the script (an unknown answer, a dispute), for a look.
+        why, text = res['notes'][0]
+        with open(os.path.join(opts.keep, 'note_%s_%d_%d.smt2' % (mix, opts.seed, n)), 'w') as f:
+            f.write('; %s\n%s' % (why, text))
+
+
+def new_result(keys):
+    res = dict.fromkeys(keys, 0)
+    res['faults'] = []
+    res['notes'] = []
+    return res
+
+
+def campaign_main(doc, mixes, one, keys, summary, faults, flags=None):
+    """Runs ONE(opts, mix, index) for COUNT scripts of every mix, -j at a
+    time, reports each script's faults and prints a line per mix: SUMMARY
+    formatted with the mix, the count and the totals of KEYS. Exit 1 when
+    any of the FAULTS keys counted, 77 when z3 is missing, 2 on a bad
+    command line."""
+    opts = Options(doc, mixes, flags)
+    if opts.usage:
+        return 2
+    if not have_z3():
+        print('no z3: skipped')
+        return 77
+    if opts.keep:
+        os.makedirs(opts.keep, exist_ok=True)
+    bad = 0
+    for mix in opts.mixes:
+        tot = dict.fromkeys(keys, 0)
+        with concurrent.futures.ThreadPoolExecutor(opts.jobs) as ex:
+            futs = [ex.submit(one, opts, mix, n) for n in range(opts.count)]
+            for n, fu in enumerate(futs):
+                r = fu.result()
+                for k in keys:
+                    tot[k] += r[k]
+                report(opts, mix, n, r)
+        print(summary % dict(tot, mix=mix, scripts=opts.count), flush=True)
+        bad += sum(tot[k] for k in faults)
+    return 1 if bad else 0
