@@ -399,5 +399,21 @@ TEST(ArrayScripts, ExtensionalityIndicesOfArrayValues)
                 << "mode " << m << "\n" << f;
 }
 
+// A lemma that lemmas on demand gave inside a backtrack point (the write
+// lemma of a write asserted outside it) was dropped with the point, and
+// never given again: the next check answered sat for an unsatisfiable
+// formula.
+TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
+{
+    const std::string s = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i () I)\n"
+                          "(declare-fun e () E)\n(declare-fun a () (Array I E))\n(declare-fun b () (Array I E))\n"
+                          "(declare-fun o () (Array I (Array I E)))\n"
+                          "(assert (= (select o i) (store (select o i) i e)))\n(assert (= b (store a i e)))\n"
+                          "(push 1)\n(check-sat)\n(pop 1)\n(push 1)\n(check-sat)\n(pop 1)\n"
+                          "(assert (or (not (= (select (select o i) i) e)) (not (= (select b i) e))))\n(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
+}
+
 } // namespace
 } // namespace trux
