@@ -119,10 +119,29 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
         if (it != reads_of.end())
             reads.insert(reads.end(), it->second.begin(), it->second.end());
     }
-    const Term_ *b = class_base[c];
-    if (!b)
-        b = model_computer->get_base_array_value(t->symbol->get_output_type());
-    const Term_ *d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    // A write over an array of another class: the value is that array's
+    // value with the writes and reads of this class on top, so that a
+    // write over a write keeps the inner element (an engine need not have
+    // recorded it as a read of the outer class).
+    const Term_ *b = nullptr;
+    valuing.insert(c);
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        auto bi = class_of.find(u->children[0]);
+        if (bi == class_of.end() || valuing.count(bi->second))
+            continue;
+        if ((b = get_value(u->children[0])))
+            break;
+    }
+    valuing.erase(c);
+    const Term_ *d = nullptr;
+    if (!b) {
+        b = class_base[c];
+        if (!b)
+            b = model_computer->get_base_array_value(t->symbol->get_output_type());
+        d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    }
     if (d) {
         // The element of a recorded base is a term of the formula: the
         // value is the constant array of its model value.
@@ -136,6 +155,17 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     for (const Term_ *r : reads) {
         const Term_ *iv = (*model_computer)(r->children[1]);
         const Term_ *ev = is_array_term(mgr, r) ? get_value(r) : (*model_computer)(r);
+        if (iv && ev && ev != d)
+            pairs.emplace_back(iv, ev);
+    }
+    // A write of the class holds its element at its index, whether or not
+    // an engine recorded that read.
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        const Term_ *iv = (*model_computer)(u->children[1]);
+        const Term_ *e = u->children[2];
+        const Term_ *ev = is_array_term(mgr, e) ? get_value(e) : (*model_computer)(e);
         if (iv && ev && ev != d)
             pairs.emplace_back(iv, ev);
     }

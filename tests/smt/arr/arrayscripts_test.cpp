@@ -415,5 +415,62 @@ TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
         EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
 }
 
+// get-value of terms against the model printed for the same check: every
+// pair (term value) must hold with the printed definitions. The model store
+// once gave a read its value before the array had one (a2 a constant array
+// of one element, a read of it another), gave a term if-then-else a value
+// of its own instead of its branch's (abs of a read), and made constant
+// arrays of write chains whose elements read the same array.
+TEST(ArrayScripts, ValuesAgreeWithTheModel)
+{
+    const char *ax = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                     "(declare-fun i1 () I)\n(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n"
+                     "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n"
+                     "(declare-fun a2 () (Array I E))\n";
+    const char *lia = "(set-logic QF_ALIA)\n(declare-fun x1 () Int)\n(declare-fun a0 () (Array Int Int))\n"
+                      "(declare-fun a1 () (Array Int Int))\n";
+    const struct {
+        const char *decls, *formula, *terms;
+    } cases[] = {
+        {ax, "(and (= (select a2 i2) e0) (= (select a2 i1) (select (store a0 i2 e1) (ite (= a2 a1) i0 i2))))",
+         "a2 (select a2 i1) (select a2 i2) e0 e1 i0 i1 i2"},
+        {ax, "(and (= a0 (store a1 i0 (select a0 i1))) (not (= a0 a1)) (= (select a1 i1) e1))",
+         "a0 a1 (select a0 i0) (select a0 i1) (select a1 i0)"},
+        {ax, "(and (= a0 (store a1 i0 e0)) (= a1 (store a0 i1 e1)) (not (= e0 e1)))",
+         "a0 a1 (select a0 i2) (store a0 i2 e0)"},
+        {lia, "(= x1 (abs (select a0 0)))", "x1 (select a0 0) (abs (select a0 0)) a0"},
+        {lia, "(= x1 (ite (>= (select a0 0) 0) (select a0 0) (- (select a0 0))))", "x1 (select a0 0) a0"},
+        {lia, "(and (= a1 (store a0 x1 (+ (select a0 x1) 1))) (> (select a1 x1) 7))",
+         "a0 a1 (select a0 x1) (select a1 (+ x1 1)) (store a1 3 (select a0 3))"},
+    };
+    for (const auto &c : cases) {
+        std::string s = std::string("(set-option :produce-models true)\n") + c.decls + "(assert " + c.formula +
+                        ")\n(check-sat)\n(get-model)\n(get-value (" + c.terms + "))\n";
+        for (const char *m : modes) {
+            std::string out = run(s, {{"theory.arr.mode", m}});
+            size_t values = out.rfind("\n((");
+            ASSERT_NE(values, std::string::npos) << "mode " << m << "\n" << s << out;
+            // The pairs of get-value, each (term value), as equalities, the
+            // abstract values named as check_printed_model names them.
+            std::string pairs = out.substr(values + 1);
+            pairs = pairs.substr(1, pairs.rfind(')') - 1);
+            pairs = std::regex_replace(pairs, std::regex(R"(\(as (@[^\s()]+) (\|[^|]*\||[^\s()]+)\))"), "|abs!$1|");
+            std::string eqs;
+            int depth = 0;
+            size_t start = 0;
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                if (pairs[k] == '(' && depth++ == 0)
+                    start = k;
+                else if (pairs[k] == ')' && --depth == 0)
+                    eqs += " (= " + pairs.substr(start + 1, k - start - 1) + ")";
+            }
+            EXPECT_EQ(check_printed_model(c.decls, std::string("(and ") + c.formula + eqs + ")",
+                                          out.substr(0, values + 1)),
+                      "")
+                << "mode " << m << "\n" << s << out;
+        }
+    }
+}
+
 } // namespace
 } // namespace trux
