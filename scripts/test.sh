@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs all tests.
+# Installs the dependencies, builds everything and runs the default test tier.
+#   --campaigns   run the random campaigns at full size instead (ctest label
+#                 "campaign"; ZELK_CAMPAIGN_ROUNDS and ZELK_CAMPAIGN_SEED
+#                 widen them further)
 # ZELK_SANITIZE=1 builds with AddressSanitizer and UBSan into ./build-asan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+tier=(-LE campaign)
+for arg in "$@"; do
+  case "$arg" in
+    --campaigns) tier=(-L campaign) ;;
+    *) echo "usage: $0 [--campaigns]" >&2; exit 2 ;;
+  esac
+done
 bash scripts/deps.sh
 dir=build; extra=()
 if [ "${ZELK_SANITIZE:-0}" = 1 ]; then dir=build-asan; extra=(-DZELK_SANITIZE=ON -DZELK_BUILD_BENCH=OFF); fi
-t0=$(date +%s)
+
+# CPU seconds (user + system) of every finished child process so far, into
+# the variable named by $1 (times runs in this shell: a subshell would see
+# none of its children).
+cpu_file=$(mktemp); trap 'rm -f "$cpu_file"' EXIT
+child_cpu() {
+  times > "$cpu_file"
+  printf -v "$1" '%s' "$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$cpu_file")"
+}
+
+t0=$(date +%s); child_cpu c0
 cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir"
-t1=$(date +%s)
+t1=$(date +%s); child_cpu c1
 status=0
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
-t2=$(date +%s)
-echo "build time: $((t1 - t0)) s, test time: $((t2 - t1)) s"
+ctest --test-dir "$dir" "${tier[@]}" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+t2=$(date +%s); child_cpu c2
+echo "build: $((t1 - t0)) s wall, $((c1 - c0)) CPU-s; tests: $((t2 - t1)) s wall, $((c2 - c1)) CPU-s ($(nproc) cores)"
 exit $status

@@ -29,3 +29,23 @@ def rounds(sample, full_size):
 def seed(default):
     """The first seed: DEFAULT unless ZELK_CAMPAIGN_SEED is set."""
     return _number("ZELK_CAMPAIGN_SEED", default)
+
+
+def main(argv):
+    """campaign.py SAMPLE FULL COMMAND...: runs COMMAND with the word @N@
+    replaced by the campaign's size and a word @SEED:S@ by its first seed."""
+    import subprocess
+    sample, full_size = int(argv[1]), int(argv[2])
+    words = []
+    for w in argv[3:]:
+        if w == "@N@":
+            w = str(rounds(sample, full_size))
+        elif w.startswith("@SEED:") and w.endswith("@"):
+            w = str(seed(int(w[6:-1])))
+        words.append(w)
+    return subprocess.call(words)
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv))

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -34,6 +35,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
+#include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 
 using namespace zelk_int;
@@ -110,7 +112,8 @@ void log1(RefinementChecker_ptr self, const char* text, node_ptr n, const char* 
   Logger_nlog(logger, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%s%N%s", text, n, tail);
 }
 
-// One obligation as a flat model file; constant obligations are skipped.
+// One obligation as a flat model file, written completely or not at all;
+// constant obligations are skipped.
 void write_obligation(RefinementChecker_ptr self, node_ptr po, ZelkComponent_ptr k, const ZelkProofObligDescriptor& d)
 {
   TarvoEnv_ptr env = env_of(self->spec);
@@ -120,35 +123,39 @@ void write_obligation(RefinementChecker_ptr self, node_ptr po, ZelkComponent_ptr
   const char* ext = hybrid ? ".hreltl" : ".smv";
   char* path = nullptr;
   const bool descriptive = self->output != nullptr && self->jov != nullptr && strcmp(self->output, self->jov) == 0;
-  FILE* f = descriptive ? ZelkRefinement_open_file_for_proof_obligation(self->spec, k, ext, &path, &d)
-                        : ZelkRefinement_open_file_with_counter(env, self->output != nullptr ? self->output : "out",
-                                                                &self->file_counter, ext, &path);
+  OutFileScope file(descriptive ? ZelkRefinement_open_file_for_proof_obligation(self->spec, k, ext, &path, &d)
+                                : ZelkRefinement_open_file_with_counter(
+                                      env, self->output != nullptr ? self->output : "out", &self->file_counter, ext,
+                                      &path));
+  struct FreePath {
+    char*& p;
+    ~FreePath() { free(p); }
+  } free_path{path};
   if (hybrid) {
     // The HRELTL problem of the component with the obligation, connections
-    // applied, written as HRELTL text.
+    // applied, written as HRELTL text. The dumper closes the stream it is
+    // given: it gets a second one on the file, checked before it closes it.
     StreamMgr_ptr streams = StreamMgr_of(env);
     FILE* detached = StreamMgr_reset_output_stream(streams);
     Hreltl_ptr problem = nullptr;
     HrcDumper_ptr dumper = nullptr;
+    FILE* shared = OutFile_share(file.get());
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       problem = ZelkSpec_build_hybrid_reltl(self->spec, k, po, true);
-      dumper = HrcDumperHreltl_create(env, f);
+      dumper = HrcDumperHreltl_create(env, shared);
       HreltlHrc_DumpModel((HrcNode_ptr)problem, dumper);
     });
-    // The dumper closes the file it writes.
+    OutFile_check_shared(file.get(), shared);
     if (dumper != nullptr) {
       HrcDumper_destroy(dumper);
     } else {
-      fclose(f);
+      fclose(shared);
     }
     if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
     if (problem != nullptr) Hreltl_destroy(problem);
-    if (!ok) {
-      free(path);
-      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    }
+    if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    file.commit_or_leave(env);
     StreamMgr_print_error(streams, "Written file %s\n", path);
-    free(path);
     return;
   }
   FlatHierarchy_ptr fh = nullptr;
@@ -156,20 +163,16 @@ void write_obligation(RefinementChecker_ptr self, node_ptr po, ZelkComponent_ptr
     fh = ZelkSpec_build_flat_hierarchy(self->spec, k, po);
     SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
     array_t* layers = SymbTable_get_class_layer_names(st, "Model Class");
-    Compile_WriteFlattenModel(env, f, st, layers, "MODULE main", fh, true);
+    Compile_WriteFlattenModel(env, file.stream(), st, layers, "MODULE main", fh, true);
   });
-  const bool closed = fclose(f) == 0;
   if (fh != nullptr) {
     SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
     FlatHierarchy_destroy(fh);
     ZelkSymbTable_destroy(st);
   }
-  if (!ok || !closed) {
-    free(path);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  file.commit_or_leave(env);
   StreamMgr_print_error(StreamMgr_of(env), "Written file %s\n", path);
-  free(path);
 }
 
 }  // namespace
@@ -208,6 +211,35 @@ void RefinementChecker_dump_component(RefinementChecker_ptr self, node_ptr name)
     if (t != nullptr && self->visited.count(ZelkComponent_get_name(t)) == 0) {
       RefinementChecker_dump_component(self, ZelkComponent_get_name(t));
     }
+  }
+}
+
+void RefinementChecker_warn_unrefined_contracts(ZelkSpec_ptr spec, ZelkComponent_ptr from, bool recursive)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  std::set<node_ptr> visited;
+  std::vector<ZelkComponent_ptr> todo{from};
+  // Depth first in instance order, each component type once, as the check
+  // walks them.
+  while (!todo.empty()) {
+    ZelkComponent_ptr k = todo.back();
+    todo.pop_back();
+    if (k == nullptr || !visited.insert(ZelkComponent_get_name(k)).second) continue;
+    if (!ZelkComponent_is_leaf(k)) {
+      for (Oiter it = Olist_first(ZelkComponent_get_contract_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+        auto c = (ZelkContract_ptr)Oiter_element(it);
+        if (ZelkComponent_is_contract_refined(k, c)) continue;
+        Zelk_warning_or_error_message(env, true,
+                                      "Warning: contract %N of component %N has no refinement: it was not checked\n",
+                                      ZelkContract_get_id(c), ZelkComponent_get_name(k));
+      }
+    }
+    if (!recursive) break;
+    std::vector<ZelkComponent_ptr> subs;
+    for (Oiter it = Olist_first(ZelkComponent_get_sub_list(k)); !Oiter_is_end(it); it = Oiter_next(it)) {
+      subs.push_back(ZelkSpec_get_subcomponent(spec, k, car((node_ptr)Oiter_element(it))));
+    }
+    todo.insert(todo.end(), subs.rbegin(), subs.rend());
   }
 }
 
@@ -255,7 +287,7 @@ void store_and_print(RefinementChecker_ptr self, Summarize& sum, ZelkComponent_p
   const int kind = s == nullptr ? ZELK_PO_IMPLEMENTATION : ZELK_PO_ENVIRONMENT;
   CheckRefinementResult_set_res_summary(self->result, v);
   if (sum.on && v == 3 && sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
-  if (sum.on && v == 3) CheckRefinementDumper_print_proof_type(self->dumper, s == nullptr ? c : s, kind);
+  if (sum.on && v == 3) CheckRefinementDumper_print_proof_type_text(self->dumper, s == nullptr ? c : s, kind);
   CheckRefinementResult_add_value(self->result, v, k, c, s, kind, false);
   CheckRefinementDumper_print_value(self->dumper, k, c, s, kind);
   if (sum.on && v == 3) sum.detached = StreamMgr_reset_output_stream(streams);

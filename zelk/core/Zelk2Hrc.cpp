@@ -1,6 +1,8 @@
 // Contract specifications as module hierarchies.
 #include "zelk/core/Zelk2Hrc.h"
 
+#include <cerrno>
+
 #include "kavri/core/hrc/dumpers/KavriHrcDumpers.h"
 #include "kavri/core/time/hrc/dumpers/TimedHrcDumperSmv.h"
 
@@ -718,6 +720,38 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool)
                                                   : embed_into_environment(self, c, copy);
 }
 
+namespace {
+
+// The dumpers close the stream they write when they are destroyed, without
+// a word about a write that failed: the text is flushed and checked first.
+// 0, or 2 with errno telling why.
+int written_through(FILE* f)
+{
+  int err = 0;
+  if (fflush(f) != 0) err = errno;
+  if (err == 0 && ferror(f)) err = EIO;
+  errno = err;
+  return err == 0 ? 0 : 2;
+}
+
+// A second stream on the descriptor of `out`, for a dumper that closes the
+// stream it writes; none (errno telling why) when `out` has no descriptor.
+FILE* duplicate(FILE* out)
+{
+  if (fflush(out) != 0) return nullptr;
+  const int fd = fileno(out);
+  const int copy = fd >= 0 ? dup(fd) : -1;
+  if (copy < 0) {
+    if (fd < 0) errno = EBADF;
+    return nullptr;
+  }
+  FILE* f = fdopen(copy, "w");
+  if (f == nullptr) close(copy);
+  return f;
+}
+
+}  // namespace
+
 int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
 {
   if (self->root == nullptr) return 1;
@@ -725,14 +759,15 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   ZelkComponent_ptr c = ZelkComponent_is_leaf(target_component(self)) ? target_component(self)
                                                                        : ZelkSpec_get_system_component(self->spec);
   if (self->hybrid) {
-    fflush(out);
-    FILE* dup_out = fdopen(dup(fileno(out)), "w");
+    FILE* dup_out = duplicate(out);
+    if (dup_out == nullptr) return 2;
     HrcNode_ptr main = HrcNode_recursive_copy(self->root);
     HrcDumperLumo_ptr dumper = HrcDumperLumo_create(env, dup_out);
     DravinHrc_DumpModel(DRAVIN_HRC_NODE(main), (HrcDumper_ptr)dumper);
+    const int written = written_through(dup_out);
     HrcDumperLumo_destroy(dumper);
     HrcNode_destroy_recur(main);
-    return 0;
+    return written;
   }
   HrcNode_ptr copy = HrcNode_recursive_copy(self->root);
   // Problem builds are already wrapped into their environment.
@@ -744,8 +779,11 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
   // The dumper closes its file when destroyed: it writes to a duplicate so
   // that the caller's file stays open.
-  fflush(out);
-  FILE* dup_out = fdopen(dup(fileno(out)), "w");
+  FILE* dup_out = duplicate(out);
+  if (dup_out == nullptr) {
+    HrcNode_destroy_recur(main);
+    return 2;
+  }
   // Timed models: clock types and the time domain annotation, the dumper
   // reading the symbols through a table of their own during the dump.
   // Otherwise the extended dumper, which also writes integer, real,
@@ -760,9 +798,10 @@ int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out)
     dumper = KavriHrcDumperSmv_create(env, dup_out);
   }
   Hrc_DumpModel(main, dumper);
+  const int written = written_through(dup_out);
   HrcDumper_destroy(dumper);
   if (st != nullptr) HrcNode_set_symbol_table(main, nullptr);
   HrcNode_destroy_recur(main);
   if (st != nullptr) ZelkSymbTable_destroy(st);
-  return 0;
+  return written;
 }

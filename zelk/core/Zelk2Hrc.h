@@ -44,5 +44,5 @@ HrcNode_ptr Zelk2Hrc_get_hrc_node(Zelk2Hrc_ptr self, bool unused);
 // contracts), which the dump writes in that language.
 bool Zelk2Hrc_is_hybrid_model(const Zelk2Hrc_ptr self);
 // Writes the driving environment around the root as a model; 1 when nothing
-// was built.
+// was built, 2 (errno telling why) when the text could not be written.
 int Zelk2Hrc_dump(Zelk2Hrc_ptr self, FILE* out);

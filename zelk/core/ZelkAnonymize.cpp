@@ -19,6 +19,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkComponentInt.h"
@@ -83,7 +84,11 @@ ZelkSpec_ptr Zelk_Anonymize_spec(ZelkSpec_ptr spec, NodeAnonymizerBase_ptr anony
     ErrorMgr_tarvo_exit(errors, 1);
   }
   ZelkSpec_print(spec, f);
-  fclose(f);
+  if (!OutFile_close_checked(f)) {
+    unlink(name.data());
+    StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.data());
+    ErrorMgr_tarvo_exit(errors, 1);
+  }
   ZelkSpec_ptr copy = nullptr;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkParser_ReadJOVFromFile(env, name.data(), false) != 0) return;

@@ -8,6 +8,7 @@
 
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/reqan/reqan.h"
+#include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileContexts.h"
@@ -111,13 +112,35 @@ ZelkProp_ptr stored_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop)
   return dba != nullptr ? ZelkPropDbAccessor_get_last_by_name(dba, global_name(env, vprop)) : nullptr;
 }
 
-// Reprints a verdict stored by an earlier check; false when there is none.
-bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper)
+// The settings a validation verdict depends on: engine, bound and context
+// of the check. Unsat cores (never computed in summary mode) come only from
+// a check, not from a stored verdict: a call that wants them asks a question
+// no stored verdict answers.
+ZelkCheckQuestion validation_question(ZelkSpec_ptr spec, int algorithm, bool whole_arch, bool unsat_cores,
+                                      bool summary)
+{
+  ZelkCheckQuestion q = ZelkCheckQuestion_of(spec, algorithm, get_bmc_pb_length(OptsHandler_of(env_of(spec))));
+  q.flags = whole_arch ? 1u : 0u;
+  if (unsat_cores && !summary) q.flags |= 2u;
+  return q;
+}
+
+// Records with the stored verdict of `vprop` the settings it was found with.
+void remember_question(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, const ZelkCheckQuestion& q)
+{
+  ZelkProp_ptr p = stored_prop(env, vprop);
+  if (p != nullptr && ZelkProp_get_status(p) != ZELK_PROP_NA) p->checked_with = q;
+}
+
+// Reprints a verdict stored by an earlier check with the same settings;
+// false when there is none (a verdict found otherwise is checked again).
+bool is_validation_prop_checked(TarvoEnv_ptr env, ZelkValidationProp_ptr vprop, CheckValidationPropDumper_ptr dumper,
+                                const ZelkCheckQuestion& q)
 {
   ZelkProp_ptr p = stored_prop(env, vprop);
   if (p == nullptr) return false;
   const int status = ZelkProp_get_status(p);
-  if (status == ZELK_PROP_NA) return false;
+  if (status == ZELK_PROP_NA || (q.flags & 2u) != 0 || !(p->checked_with == q)) return false;
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   int code;
   if (status == ZELK_PROP_UNKNOWN) {
@@ -488,6 +511,7 @@ int check_single(ZelkSpec_ptr spec, HrcNode_ptr hrc, int algorithm, ZelkValidati
   int r = -1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     r = check_one(spec, hrc, algorithm, vprop, component, whole_arch, s, dumper);
+    remember_question(env, vprop, validation_question(spec, algorithm, whole_arch, unsat_cores, summary));
   });
   CheckValidationPropDumper_end_result(dumper);
   unset_current(env);
@@ -504,7 +528,10 @@ int Zelk_CheckValidationProp_check_validation_prop(ZelkSpec_ptr spec, HrcNode_pt
 {
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
-  if (is_validation_prop_checked(env, vprop, dumper)) return 0;
+  if (is_validation_prop_checked(env, vprop, dumper,
+                                 validation_question(spec, algorithm, whole_arch, unsat_cores, summary))) {
+    return 0;
+  }
   ZelkComponent_ptr component = ZelkSpec_get_component(spec, ZelkValidationProp_get_comp_id(vprop));
   if (component == nullptr) UTILS_UNREACHABLE();
   return check_single(spec, hrc, algorithm, vprop, component, ZelkValidationProp_get_comp_id(vprop), whole_arch,
@@ -527,16 +554,18 @@ int Zelk_CheckValidationProp_check_all_validation_prop(ZelkSpec_ptr spec, HrcNod
   TarvoEnv_ptr env = env_of(spec);
   algorithm = resolve_algorithm(spec, algorithm);
   Summary s(env, summary, unsat_cores);
+  const ZelkCheckQuestion q = validation_question(spec, algorithm, whole_arch, unsat_cores, summary);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     for (Oiter ci = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
       auto c = (ZelkComponent_ptr)Oiter_element(ci);
       set_current(env, ZelkComponent_get_name(c));
       for (ZelkValidationProp_ptr p : declared_props(env, c)) {
         s.attach();
-        const bool stored = is_validation_prop_checked(env, p, dumper);
+        const bool stored = is_validation_prop_checked(env, p, dumper, q);
         s.detach();
         if (stored) continue;
         check_one(spec, hrc, algorithm, p, c, whole_arch, s, dumper);
+        remember_question(env, p, q);
         CheckValidationPropDumper_end_result(dumper);
       }
       unset_current(env);

@@ -15,6 +15,7 @@ ZelkCmdState_ptr ZelkCmdState_create(void)
   self->zelk = nullptr;
   self->zelk_built = false;
   self->refinement = nullptr;
+  self->refinement_question = ZelkCheckQuestion{};
   self->param_refinement = nullptr;
   self->some_implementation = Set_MakeEmpty();
   self->jov_model = nullptr;
@@ -57,6 +58,23 @@ void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, ParamCheckRefineme
 bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self)
 {
   return self->refinement != nullptr && CheckRefinementResult_is_complete(self->refinement);
+}
+const ZelkCheckQuestion& ZelkCmdState_get_refinement_question(const ZelkCmdState_ptr self)
+{
+  return self->refinement_question;
+}
+void ZelkCmdState_set_refinement_question(ZelkCmdState_ptr self, const ZelkCheckQuestion& question)
+{
+  self->refinement_question = question;
+}
+bool ZelkCmdState_is_refinement_checked_for(const ZelkCmdState_ptr self, const ZelkCheckQuestion& question)
+{
+  return ZelkCmdState_is_refinement_checked(self) && self->refinement_question == question;
+}
+CheckRefinementResult_ptr ZelkCmdState_get_refinement_for(const ZelkCmdState_ptr self,
+                                                          const ZelkCheckQuestion& question)
+{
+  return self->refinement != nullptr && self->refinement_question == question ? self->refinement : nullptr;
 }
 bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self)
 {

@@ -3,6 +3,8 @@
 // Kept in the environment under ZELK_ENV_CMD_STATE.
 #pragma once
 
+#include "zelk/core/prop/ZelkCheckQuestion.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
@@ -16,6 +18,7 @@ struct ZelkCmdState {
   ZelkSpec_ptr zelk;                           // owned
   bool zelk_built;
   CheckRefinementResult_ptr refinement;        // owned
+  ZelkCheckQuestion refinement_question;       // what `refinement` answers
   ParamCheckRefinementResult_ptr param_refinement;  // owned
   Set_t some_implementation;                   // owned
   char* jov_model;                             // owned
@@ -35,6 +38,14 @@ ParamCheckRefinementResult_ptr ZelkCmdState_get_param_refinement(const ZelkCmdSt
 // Takes the result over; a previous different one is destroyed.
 void ZelkCmdState_set_param_refinement(ZelkCmdState_ptr self, ParamCheckRefinementResult_ptr result);
 bool ZelkCmdState_is_refinement_checked(const ZelkCmdState_ptr self);
+// The question the stored refinement result answers; set together with it.
+const ZelkCheckQuestion& ZelkCmdState_get_refinement_question(const ZelkCmdState_ptr self);
+void ZelkCmdState_set_refinement_question(ZelkCmdState_ptr self, const ZelkCheckQuestion& question);
+// A complete stored refinement result that answers `question`.
+bool ZelkCmdState_is_refinement_checked_for(const ZelkCmdState_ptr self, const ZelkCheckQuestion& question);
+// The stored refinement result if it answers `question`, else none.
+CheckRefinementResult_ptr ZelkCmdState_get_refinement_for(const ZelkCmdState_ptr self,
+                                                          const ZelkCheckQuestion& question);
 bool ZelkCmdState_is_param_refinement_checked(const ZelkCmdState_ptr self);
 const char* ZelkCmdState_get_jov_model(const ZelkCmdState_ptr self);
 void ZelkCmdState_set_jov_model(ZelkCmdState_ptr self, const char* path);

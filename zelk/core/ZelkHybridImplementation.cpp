@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -670,6 +671,37 @@ bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file)
   StreamMgr_set_error_stream(streams, nullptr);
   StreamMgr_set_output_stream(streams, nullptr);
   return continuous;
+}
+
+bool ZelkImplementation_lumo_reads_back(TarvoEnv_ptr env, const char* file, const char* shown_as,
+                                        std::string* messages)
+{
+  FILE* sink = tmpfile();
+  if (sink == nullptr) return false;
+  bool ok = false;
+  {
+    ModelEnv model(env);
+    StreamMgr_ptr streams = StreamMgr_of(model.env());
+    StreamMgr_reset_error_stream(streams);
+    StreamMgr_set_error_stream(streams, sink);
+    ok = model.compile(file);
+    fflush(sink);
+    StreamMgr_reset_error_stream(streams);
+  }
+  if (!ok) {
+    std::string text;
+    rewind(sink);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, sink)) > 0) text.append(buf, n);
+    const std::string from = file;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + strlen(shown_as))) {
+      text.replace(at, from.size(), shown_as);
+    }
+    if (messages != nullptr) *messages = text;
+  }
+  fclose(sink);
+  return ok;
 }
 
 void ZelkImplementation_check_lumo_interface(ZelkComponent_ptr component, const char* file)

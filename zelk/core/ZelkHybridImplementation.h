@@ -9,6 +9,8 @@
 // lengths.
 #pragma once
 
+#include <string>
+
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
@@ -51,6 +53,13 @@ node_ptr ZelkImplementation_resolve_indices(ZelkComponent_ptr c, node_ptr e, boo
 // variables. A model that cannot be read or compiled answers true, so that
 // the hybrid check reports what is wrong with it.
 bool ZelkImplementation_lumo_has_continuous(TarvoEnv_ptr env, const char* file);
+
+// Whether the hybrid-language model in `file` reads back: read and compiled
+// in an environment of its own. When it does not, `messages` gets the
+// reader's messages, naming the file `shown_as` (the file the model is meant
+// for) in place of `file`.
+bool ZelkImplementation_lumo_reads_back(TarvoEnv_ptr env, const char* file, const char* shown_as,
+                                        std::string* messages);
 
 // Reads and compiles the hybrid-language model in `file` in an environment
 // of its own and checks it against the component's interface; a model that

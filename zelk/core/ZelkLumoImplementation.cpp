@@ -33,6 +33,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -217,8 +218,14 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   const int fd = mkstemp(path);
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "w");
-  fputs(smv.c_str(), f);
-  fclose(f);
+  if (f == nullptr) close(fd);
+  if (f != nullptr) fputs(smv.c_str(), f);
+  // A truncated translation must not be checked as the implementation.
+  if (!OutFile_close_checked(f)) {
+    unlink(path);
+    StreamMgr_print_error(streams, "Error: the translation of file %s could not be written to %s\n", file, path);
+    return nullptr;
+  }
   return strdup(path);
 }
 

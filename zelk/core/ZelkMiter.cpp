@@ -31,6 +31,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
@@ -48,6 +49,15 @@
 using namespace zelk_int;
 
 namespace {
+
+// A file the miter writes, completely or not at all: opened into `file`,
+// committed by the caller.
+FILE* open_output(TarvoEnv_ptr env, const std::string& path, OutFileScope& file)
+{
+  file.reset(OutFile_try_open(env, path.c_str()));
+  if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", path.c_str());
+  return file.stream();
+}
 
 std::string text(TarvoEnv_ptr env, node_ptr n)
 {
@@ -259,11 +269,12 @@ struct Miter {
     const std::string target = dir + "tmp_modules/" + component + suffix + ".smv";
     FILE* in = fopen(source, "r");
     if (in == nullptr) Zelk_warning_or_error_message(env, false, "\nERROR: File \"%s\" not found!\n", source);
-    FILE* o = fopen(target.c_str(), "w");
-    if (o == nullptr) {
+    OutFileScope copy(OutFile_try_open(env, target.c_str()));
+    if (copy.get() == nullptr) {
       fclose(in);
       Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", target.c_str());
     }
+    FILE* o = copy.stream();
     bool marked = false;
     char line[1024];
     while (fgets(line, sizeof line, in) != nullptr) {
@@ -275,9 +286,9 @@ struct Miter {
       fputs(l.c_str(), o);
     }
     fclose(in);
-    fclose(o);
+    if (marked) copy.commit_or_leave(env);
     if (!marked) {
-      unlink(target.c_str());
+      copy.reset(nullptr);
       Zelk_warning_or_error_message(env, false, "\nERROR: File \"%s\" corrupted!\n", source);
     }
     return target;
@@ -557,10 +568,9 @@ struct Miter {
 
   void write_machine(const std::string& path, const Machine& m, const char* module)
   {
-    FILE* f = fopen(path.c_str(), "w");
-    if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", path.c_str());
-    print_module_sexp(env, m, module, f);
-    fclose(f);
+    OutFileScope file;
+    print_module_sexp(env, m, module, open_output(env, path, file));
+    file.commit_or_leave(env);
   }
 
   void write_abs_ports(const std::vector<Port>& ps, bool drop_inputs)
@@ -681,14 +691,14 @@ struct Miter {
 
 void write_fault_list(TarvoEnv_ptr env, const std::string& path, const std::vector<std::string>& history)
 {
-  FILE* f = fopen(path.c_str(), "w");
-  if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", path.c_str());
+  OutFileScope file;
+  FILE* f = open_output(env, path, file);
   fprintf(f, "<?xml version=\"1.0\" ?>\n<veltrum>\n<fmlist>\n");
   for (const std::string& h : history) {
     fprintf(f, "<fm name=\"\" nominal_value=\"FALSE\" probability=\"1E-7\" history=\"%s\"/>\n", h.c_str());
   }
   fprintf(f, "</fmlist>\n</veltrum>\n");
-  fclose(f);
+  file.commit_or_leave(env);
 }
 
 }  // namespace
@@ -732,20 +742,20 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
       write_fault_list(env, faults, mi.history);
       StreamMgr_print_output(streams, "Fault XML file %s has been generated.\n", faults.c_str());
       const std::string order = prefix + "var_list.ord";
-      FILE* ord = fopen(order.c_str(), "w");
-      if (ord == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", order.c_str());
+      OutFileScope ord_file;
+      FILE* ord = open_output(env, order, ord_file);
       for (const std::string& v : vars) fprintf(ord, "%s\n", v.c_str());
-      fclose(ord);
+      ord_file.commit_or_leave(env);
       StreamMgr_print_output(streams, "Ordering %s has been generated.\n", order.c_str());
       std::string map_name = map_file;
       const size_t slash = map_name.rfind('/');
       const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
       if (dot != std::string::npos) map_name = map_name.substr(0, dot);
       map_name += "_abs.txt";
-      FILE* nm = fopen(map_name.c_str(), "w");
-      if (nm == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", map_name.c_str());
+      OutFileScope nm_file;
+      FILE* nm = open_output(env, map_name, nm_file);
       for (auto& [comp, model] : mi.new_map) fprintf(nm, "%s %s\n", comp.c_str(), model.c_str());
-      fclose(nm);
+      nm_file.commit_or_leave(env);
       StreamMgr_print_output(streams, "Map file %s has been generated.\n", map_name.c_str());
       if (ZelkParser_ReadJOVFromString(env, mi.out.c_str(), false) != 0) {
         Zelk_warning_or_error_message(env, false, "Error: the miter specification could not be built\n");
@@ -789,10 +799,10 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
     const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
     if (dot != std::string::npos) map_name = map_name.substr(0, dot);
     map_name += "_con.txt";
-    FILE* nm = fopen(map_name.c_str(), "w");
-    if (nm == nullptr) Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", map_name.c_str());
+    OutFileScope nm_file;
+    FILE* nm = open_output(env, map_name, nm_file);
     for (auto& [comp, model] : mi.new_map) fprintf(nm, "%s %s\n", comp.c_str(), model.c_str());
-    fclose(nm);
+    nm_file.commit_or_leave(env);
     StreamMgr_print_output(streams, "Map file %s has been generated.\n", map_name.c_str());
     if (ZelkParser_ReadJOVFromString(env, whole.c_str(), false) != 0) {
       Zelk_warning_or_error_message(env, false, "Error: the miter specification could not be built\n");

@@ -11,6 +11,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -475,11 +476,12 @@ int ZelkSpec_print_model_tl_contracts_guarantee_conjucts_splitted(const ZelkSpec
       }
     }
   }
+  // Written completely or not at all.
   int status = -1;
-  FILE* out = fopen("tmp.jov", "w");
-  if (out != nullptr) {
-    ZelkSpec_print(copy, out);
-    status = fclose(out);
+  OutFileScope out(OutFile_try_open(env, "tmp.jov"));
+  if (out.get() != nullptr) {
+    ZelkSpec_print(copy, out.stream());
+    status = out.commit() ? 0 : 1;
   }
   ZelkSpec_destroy(copy);
   return status;

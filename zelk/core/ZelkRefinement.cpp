@@ -14,6 +14,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
@@ -258,12 +259,12 @@ void ZelkRefinement_prepare_and_add_proof_oblig_prop(ZelkSpec_ptr spec, node_ptr
 
 namespace {
 
-FILE* open_new_file(TarvoEnv_ptr env, const std::string& name, char** path)
+OutFile_ptr open_new_file(TarvoEnv_ptr env, const std::string& name, char** path)
 {
   if (path != nullptr) *path = nullptr;
   struct stat info;
   if (stat(name.c_str(), &info) == 0) ErrorMgr_error_file_clobbering(ErrorMgr_of(env), name.c_str());
-  FILE* f = fopen(name.c_str(), "w");
+  OutFile_ptr f = OutFile_try_open(env, name.c_str());
   if (f == nullptr) {
     // Without a word the command would only say that it failed.
     StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.c_str());
@@ -275,8 +276,8 @@ FILE* open_new_file(TarvoEnv_ptr env, const std::string& name, char** path)
 
 }  // namespace
 
-FILE* ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter, const char* ext,
-                                           char** path)
+OutFile_ptr ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter,
+                                                 const char* ext, char** path)
 {
   if (*counter > 99999) {
     fprintf(stderr, "%s:%d:%s: String buffer overflow\n", __FILE__, __LINE__, __func__);
@@ -287,8 +288,8 @@ FILE* ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix
   return open_new_file(env, name, path);
 }
 
-FILE* ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr c, const char* ext,
-                                                   char** path, const ZelkProofObligDescriptor* d)
+OutFile_ptr ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr c, const char* ext,
+                                                         char** path, const ZelkProofObligDescriptor* d)
 {
   TarvoEnv_ptr env = env_of(spec);
   auto print = [&](node_ptr n) {

@@ -5,6 +5,8 @@
 // the contract property database, and the files they are written to.
 #pragma once
 
+typedef struct OutFile_TAG* OutFile_ptr;
+
 #include <cstdio>
 
 #include "tarvo/core/node/node.h"
@@ -52,8 +54,10 @@ struct ZelkProofObligDescriptor {
   const char* spec_file;
 };
 // "<prefix>_<n><ext>", the counter advanced; *path receives the name (the
-// caller frees it). Never overwrites an existing file.
-FILE* ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter, const char* ext,
-                                           char** path);
-FILE* ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr component, const char* ext,
-                                                   char** path, const ZelkProofObligDescriptor* descriptor);
+// caller frees it). Never overwrites an existing file. The file is written
+// completely or not at all: the caller commits it (OutFile_commit).
+OutFile_ptr ZelkRefinement_open_file_with_counter(TarvoEnv_ptr env, const char* prefix, unsigned* counter,
+                                                 const char* ext, char** path);
+OutFile_ptr ZelkRefinement_open_file_for_proof_obligation(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                         const char* ext, char** path,
+                                                         const ZelkProofObligDescriptor* descriptor);

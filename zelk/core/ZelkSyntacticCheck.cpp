@@ -36,6 +36,7 @@
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/param/IterationBound.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -1226,18 +1227,6 @@ node_ptr check_iteration_bound(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr 
   return NodeMgr_find_atom(nodes_of(env), var);
 }
 
-std::vector<node_ptr> bound_list(node_ptr bounds)
-{
-  std::vector<node_ptr> out;
-  if (bounds == nullptr) return out;
-  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
-    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) out.push_back(car(l));
-  } else {
-    out.push_back(bounds);
-  }
-  return out;
-}
-
 void names_of(node_ptr root, std::vector<node_ptr>* out)
 {
   std::vector<node_ptr> stack{root};
@@ -1307,7 +1296,7 @@ void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkCon
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
   Scope scope;
-  for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+  for (node_ptr b : IterationBound_list(ParamZelkConnection_get_iteration_bounds(k))) {
     node_ptr var = check_iteration_bound(spec, c, b);
     if (var == nullptr) continue;
     if (scope.has(var)) {
@@ -1434,7 +1423,7 @@ void check_refinedby_items(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr head
     if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) continue;
     current = car(item) != nullptr && node_get_type(car(item)) == CONS ? car(car(item)) : car(item);
     Scope scope = outer;
-    for (node_ptr b : bound_list(cdr(item))) {
+    for (node_ptr b : IterationBound_list(cdr(item))) {
       if (b == nullptr || car(b) == nullptr || cdr(b) == nullptr) continue;
       node_ptr var = cdr(car(b));
       if (var == nullptr || node_get_type(var) != ATOM) {
@@ -1673,7 +1662,7 @@ void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
     each(ZelkComponent_get_param_connections(c), [&](void* e) {
       auto k = (ParamZelkConnection_ptr)e;
       Set_t vars = Set_MakeEmpty();
-      for (node_ptr b : bound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+      for (node_ptr b : IterationBound_list(ParamZelkConnection_get_iteration_bounds(k))) {
         if (car(b) != nullptr && cdr(car(b)) != nullptr) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, cdr(car(b))));
       }
       Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, ParamZelkConnection_get_right_side(k));

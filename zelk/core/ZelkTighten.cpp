@@ -23,6 +23,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
@@ -404,15 +405,15 @@ void write_tightened_spec(ZelkSpec_ptr spec, const std::string& prefix, int numb
     if (assumption) ZelkContract_set_assumption(k, formula);
     else ZelkContract_set_guarantee(k, formula);
   }
-  FILE* out = fopen(file.c_str(), "w");
-  if (out == nullptr) {
+  // Written completely or not at all.
+  OutFileScope out(OutFile_try_open(env, file.c_str()));
+  if (out.get() == nullptr) {
     ZelkSpec_destroy(copy);
     Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
   }
-  ZelkSpec_print(copy, out);
-  const bool closed = fclose(out) == 0;
+  ZelkSpec_print(copy, out.stream());
   ZelkSpec_destroy(copy);
-  if (!closed) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
+  if (!out.commit()) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", file.c_str());
   StreamMgr_print_output(StreamMgr_of(env), "The tightened specification %d was written to '%s'\n", number,
                          file.c_str());
 }
@@ -646,11 +647,12 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   // not part of the script's name.
   const std::string base = F.find('/') == std::string::npos ? F : F.substr(F.rfind('/') + 1);
   const std::string name = "test_" + base + D + C + "_at_" + P + ".cmd";
-  FILE* out = fopen(name.c_str(), "w");
-  if (out == nullptr) {
+  OutFileScope script(OutFile_try_open(env, name.c_str()));  // written completely or not at all
+  if (script.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.c_str());
     return false;
   }
+  FILE* out = script.stream();
   const std::string comp = " -c " + P;
   fprintf(out, "set zelk_discrete_time\n");
   fprintf(out, "set on_failure_script_quits 1\n");
@@ -670,10 +672,7 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   }
   fprintf(out, "zelk_check_validation_prop \n");
   fprintf(out, "quit\n");
-  if (fclose(out) != 0) {
-    StreamMgr_print_error(StreamMgr_of(env), "Error: file %s cannot be written\n", name.c_str());
-    return false;
-  }
+  if (!script.commit()) return false;
   StreamMgr_print_output(StreamMgr_of(env), "\nA script called '%s' was generated successfully\n", name.c_str());
   return true;
 }

@@ -21,10 +21,12 @@
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/prop/ZelkCheckQuestion.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/recept/recept.h"
 #include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdHelp.h"
 #include "zelk/shell/zelkCmdOpts.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/shell/prenvo/prenvoCmd.h"
@@ -49,8 +51,6 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
-void zelk_cmd_help_analyses_init(TarvoEnv_ptr env);
-void zelk_cmd_help_analyses_quit(TarvoEnv_ptr env);
 int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv);
@@ -103,219 +103,6 @@ const CommandEntry kCommands[] = {
     {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
     {"zelk_compute_fault_tree", Zelk_Cmd_zelk_compute_fault_tree},
 };
-
-struct HelpEntry {
-  const char* name;
-  const char* text;
-};
-
-const HelpEntry kHelp[] = {
-    {"zelk_compute_fault_tree",
-     "Command zelk_compute_fault_tree: contract-based fault tree analysis.\n\nusage: zelk_compute_fault_tree "
-     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>]\n[-x <file>] [-f <format>] [-o <file>]\n\n"
-     "Extends every contract with a failure port for its guarantee and one for\nits assumption, and computes, for "
-     "each refinement, the combinations of\nsubcontract failures under which the refined contract fails. The "
-     "local\ndependencies are chained into one fault tree for each contract of the\nsystem component. Command "
-     "options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
-     "specified file.\n\n    -C string\n\n    Analyses just the specified contract of the system component\n"
-     "[default: all of them].\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -a string\n\n"
-     "    Selects the engine: auto, bdd, bmc, ic3 [default=auto].\n\n    -m file\n\n    The mapping of leaf "
-     "components to SMV implementations (with -x).\n\n    -x file\n\n    The fault extension of the "
-     "implementations (with -m).\n\n    -f format\n\n    Output format: text, xml, xml_no_text "
-     "[default=text].\n\n    -o file\n\n    Writes the fault tree in XML to the file (with -f xml).\n\n"
-     "Side Effects: writes the fault-tree tables next to the specification."},
-    {"zelk_check_receptiveness",
-     "Command zelk_check_receptiveness: check the receptiveness of a leaf\ncomponent implementation.\n\nusage: "
-     "zelk_check_receptiveness -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n\nChecks that, as long as "
-     "the assumption of each contract holds, the SMV\nimplementation accepts every value of the input ports of "
-     "the component.\n\nCommand options:\n\n    -I file\n\n    The SMV implementation of the component.\n\n"
-     "    -i file\n\n    Reads the specification from the specified file.\n\n    -c name\n\n    The component "
-     "[default: the name of the -I file without its\n    extension]\n\n    -C string\n\n    Check just the "
-     "specified contract, rather than all of them\n\n    -h\n\n    Prints the command usage.\n\nSide Effects:"},
-    {"zelk_check_refinement",
-     "Command zelk_check_refinement: check recursively the\ncomponent contracts refinement.\n\nusage: "
-     "zelk_check_refinement [-h] [-i file] [-k int]\n\nCheck recursively the component contracts refinement.\n\n"
-     "Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i file\n\n    Reads the model from the "
-     "specified file.\n\n    -k num\n\n    Sets the bound on the searched path.\n\n    -w\n\n    Enable cross level "
-     "refinement verification by\nconsidering the whole architecture\n\n    -j\n\n    Considers leaf component "
-     "contracts as subcontracts\nduring refinement verification\n\n    -C\n\n    Check just the specified contract, "
-     "rather than all of\nthem [default=None]\n\n    -c\n\n    Check the specified component [default=system]\n\n"
-     "    -O\n\n    Check only the local refinement of the selected\ncomponent, disabling the recursive refinement "
-     "check on the\nsubcomponents\n\n    -s\n\n    Prints summary of the results\n\nSide Effects:"},
-    {"zelk_print_proof_obligations",
-     "Command zelk_print_proof_obligations: print the proof\nobligation corresponding to a component contracts\n"
-     "refinement.\n\nusage: zelk_print_proof_obligations [-h] [-i file] [-o file]\n\nBuilds recursively the proof "
-     "obligations corresponding to\nthe component contracts refinement. Command options:\n\n    -h\n\n    Prints the "
-     "command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -o file\n\n    Write the "
-     "obligations into the file.\n\nSide Effects:"},
-    {"zelk_check_consistency",
-     "Command zelk_check_consistency: check the consistency of the\ncomponent contracts.\n\nusage: "
-     "zelk_check_consistency [-h] [-i file] [-j]\n\nChecks, for every component, that each assumption and each "
-     "guarantee\nof its contracts and its constraint can be satisfied. Command options:\n\n    -h\n\n    Prints "
-     "the command usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -j\n\n    "
-     "Checks the conjunction of assumption and guarantee of each\ncontract and, for each composite component, the "
-     "assumption\ntogether with the assumptions and guarantees of the\nsubcomponents\n\nSide Effects:"},
-    {"zelk_show_traces",
-     "Command zelk_show_traces: print the traces produced by the\ncontract checks.\n\nusage: zelk_show_traces "
-     "[-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]\n\nPrints a stored trace, "
-     "or all of them, followed by the component\nand the check that produced it. Command options:\n\n    -h\n\n"
-     "    Prints the command usage.\n\n    -v\n\n    Verbosely prints traces content (unchanged vars also).\n\n"
-     "    -a\n\n    Prints all the currently stored traces.\n\n    -t\n\n    Prints only the total number of "
-     "currently stored traces.\n\n    -A\n\n    Prints the trace in anonimized form.\n\n    -m\n\n    Pipes "
-     "output through the program specified by the \"PAGER\"\nenvironment variable if defined, else through the "
-     "UNIX command\n\"more\".\n\n    -o file\n\n    Writes the generated output to \"file\".\n\n    "
-     "trace_number\n\n    The number of the trace to be printed [default=last].\n\n    from_state\n\n    Left "
-     "end of the trace slice to be printed.\n\n    to_state\n\n    Right end of the trace slice to be printed\n"
-     "[default=last step]\n\nSide Effects:"},
-    {"zelk_check_validation_prop",
-     "Command zelk_check_validation_prop: check the validation\nproperties of the specification.\n\nusage: "
-     "zelk_check_validation_prop [-h] [-i file] [-a string] [-w] [-P string]\n[-T string [-c string] -r string [-p "
-     "expr]] [-f string] [-o file] [-u] [-s]\n\nChecks the consistency of a set of formulas, the possibility of a "
-     "formula\ngiven a set of formulas, or the entailment of a formula by a set of\nformulas. The formulas are named "
-     "by their ids: contract assumptions and\nguarantees (c.ASSUMPTION, c.GUARANTEE) and assertions. Without -P "
-     "and -T\nevery declared validation property is checked. Command options:\n\n    -h\n\n    Prints the command "
-     "usage.\n\n    -i file\n\n    Reads the model from the specified file.\n\n    -a string\n\n    Selects the "
-     "engine: auto, bdd, bmc [default=auto].\n\n    -P name\n\n    Checks only the declared validation property "
-     "with the given name.\n\n    -T type\n\n    Checks a validation property given by the options: consistency,"
-     "\npossibility or entailment.\n\n    -c name\n\n    The component of the property [default=system]; ALL, "
-     "with -r ALL,\nchecks the consistency of every component.\n\n    -r ids\n\n    The formula ids, separated "
-     "by ','; ALL for all contracts and\nassertions of the component.\n\n    -p expr\n\n    The possibility or "
-     "entailed formula.\n\n    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n    -o "
-     "file\n\n    The output file [default=stdout].\n\n    -u\n\n    Computes the unsat cores of the properties "
-     "found\nvalid or inconsistent.\n\n    -w\n\n    The whole architecture is considered for the checks (in "
-     "this\ncase no property is added to the database).\n\n    -s\n\n    Prints only the result lines.\n\nSide "
-     "Effects:"},
-    {"zelk_show_property",
-     "Command zelk_show_property: print the contract properties.\n\nusage: zelk_show_property [-h] [-v] [[-c "
-     "<name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]\n\nLists the "
-     "properties stored by the contract checks, with their\nstatus, filtered by component, category and status. "
-     "Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -v\n\n    Verbosely prints formula "
-     "contents.\n\n    -c name\n\n    Prints properties of the component with the given name.\n\n    -a\n\n"
-     "    Prints contract assumptions.\n\n    -g\n\n    Prints contract guarantees.\n\n    -q\n\n    Prints "
-     "validation properties.\n\n    -r\n\n    Prints proof obligations.\n\n    -s\n\n    Prints the number of "
-     "stored properties.\n\n    -t\n\n    Prints only those properties found to be OK.\n\n    -f\n\n    "
-     "Prints only those properties found to be NOT OK.\n\n    -n index\n\n    Prints out the property numbered "
-     "\"index\".\n\n    -P \"name\"\n\n    Prints out the property named \"name\".\n\nSide Effects:"},
-    {"zelk_check_implementation",
-     "Command zelk_check_implementation: check the contracts of a leaf\ncomponent on an implementation.\n\n"
-     "usage: zelk_check_implementation -I <file> [-C <string>] [-h] [-i <file>] [-c <name>]\n[-k <int>] [-l <int>] "
-     "[-a <string> [-t <id>]] [-f (text|xml)] [-o <file>]\n\n"
-     "Reads the SMV implementation of a leaf component, checks that its main\nmodule matches the component's "
-     "interface, and checks each contract\nguarantee, under its assumption, on the implementation. Command "
-     "options:\n\n"
-     "    -I file\n\n    The SMV implementation of the component.\n\n"
-     "    -i file\n\n    Reads the specification from the specified file.\n\n"
-     "    -c name\n\n    The component [default: the name of the -I file without its\n    extension].\n\n"
-     "    -C string\n\n    Check just the specified contract, rather than all of them.\n\n"
-     "    -a string\n\n    Selects the engine: auto, bdd, bmc [default=auto].\n\n"
-     "    -k int\n\n    With bmc: the bound on the length of the paths [default=10].\n\n"
-     "    -l int\n\n    The bound of k-liveness [default=10].\n\n"
-     "    -t id\n\n    The time port of the k-zeno engine.\n\n"
-     "    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n"
-     "    -o file\n\n    The output file of the XML result [default=stdout].\n\n"
-     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
-    {"zelk_print_implementation_template",
-     "Command zelk_print_implementation_template: write an implementation\ntemplate for leaf components.\n\n"
-     "usage: zelk_print_implementation_template [-h] [-c <name>] [-F] [-i <file>] [-L]\n[-m <file>]\n\n"
-     "Writes, for each leaf component, an SMV model that declares the\ncomponent's interface: a module named "
-     "like the component, with the\ninput ports as its parameters, instantiated in main. Each file is\nnamed "
-     "after its component, or as the mapping file says. In hybrid time the\ntemplate is a hybrid-language model "
-     "(\".lumo\"): main declares the discrete\ninputs and one process of the component's module with the outputs "
-     "and\ncontinuous inputs, shown in main through defines; the contracts are\ncomments. Command options:\n\n"
-     "    -c name\n\n    Writes the template of this leaf component only.\n\n"
-     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component; only the "
-     "components it names are written.\n\n"
-     "    -F\n\n    Overwrites existing files.\n\n"
-     "    -L\n\n    Leaves the contracts out [default: each normalised guarantee\n    is written as an LTL "
-     "specification].\n\n"
-     "    -i file\n\n    Reads the specification from the specified file.\n\n"
-     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
-    {"zelk_print_system_implementation",
-     "Command zelk_print_system_implementation: write the system\nimplementation built from the leaf "
-     "implementations.\n\n"
-     "usage: zelk_print_system_implementation [-h] [-i <file>] [-L] [-m <file>] [-o <file>]\n\n"
-     "Writes one SMV model of the whole architecture, in which each leaf\ncomponent is the implementation "
-     "named in the mapping file. Command\noptions:\n\n"
-     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component.\n\n"
-     "    -o file\n\n    The output file [default=stdout].\n\n"
-     "    -L\n\n    Leaves the contracts out [default: each normalised guarantee\n    is written as an LTL "
-     "specification].\n\n"
-     "    -i file\n\n    Reads the specification from the specified file.\n\n"
-     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
-    {"zelk_check_composite_impl",
-     "Command zelk_check_composite_impl: compositional check of a system\nimplementation.\n\n"
-     "usage: zelk_check_composite_impl -m <file> [-C <string>] [-h] [-a <string> [-t <id>]]\n[-f <string>] "
-     "[-i <file>] [-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R]\n[-s <file>] [-S <string>]\n\n"
-     "Checks the contract refinement of the architecture, then the\nimplementation of every leaf component "
-     "named in the mapping file\nagainst its contracts; with -M, the system model built from the leaf\n"
-     "implementations against the system's contracts. Command options:\n\n"
-     "    -m file\n\n    The mapping file: one line \"<component> <file>\" per leaf\n    component.\n\n"
-     "    -C string\n\n    Checks the refinement of this contract of the system\n    component and the leaves "
-     "below it only.\n\n"
-     "    -R\n\n    Skips the refinement check.\n\n"
-     "    -S mode\n\n    The checks on the leaves: implementation, receptiveness, full\n    (both) or none "
-     "[default=implementation].\n\n"
-     "    -M\n\n    Monolithic check of the system implementation written to the\n    file of -s.\n\n"
-     "    -s file\n\n    The file of the system implementation (with -M).\n\n"
-     "    -L\n\n    Leaves the contracts out of the system implementation of -M.\n\n"
-     "    -a string\n\n    Selects the engine: auto, bdd, bmc [default=auto].\n\n"
-     "    -k int\n\n    With bmc: the bound on the length of the paths [default=10].\n\n"
-     "    -l int\n\n    The bound of k-liveness [default=10].\n\n"
-     "    -t id\n\n    The time port of the k-zeno engine.\n\n"
-     "    -f format\n\n    Output format: text, xml, xml_no_text [default=text].\n\n"
-     "    -o file\n\n    The output file of the XML result [default=stdout].\n\n"
-     "    -i file\n\n    Reads the specification from the specified file.\n\n"
-     "    -h\n\n    Prints the command usage.\n\nSide Effects:"},
-    {"zelk_check_syntax",
-     "Command zelk_check_syntax: parsing, compilation and static checks of a\ncontract specification\n\n"
-     "usage: zelk_check_syntax [-h] (-i <file> | -p <string>) [-Q]\n\n"
-     "Reads a contract specification and checks its syntax, declarations,\nconnections and types; with -p only "
-     "the syntax of one formula is checked. Command options:\n\n"
-     "    -h\n\n    Prints the command usage.\n\n"
-     "    -i file\n\n    Reads the jov model from the specified file.\n\n"
-     "    -p string\n\n    Reads a formula from the string and checks it against the\n    language only.\n\n"
-     "    -Q\n\n    Skips the check that every architectural parameter has a value. Side\nEffects:"},
-    {"go_zelk",
-     "Command go_zelk: parsing, compilation, type checking,\nsyntactic checking\n\nusage: go_zelk [-h] [-i <file>]\n\n"
-     "parse a model and type check it Command options:\n\n    -h\n\n    Prints the command usage.\n\n    -i "
-     "file\n\n    Reads the jov model from the specified file [default=stdin]. Side\nEffects:"},
-    {"zelk_print_info",
-     "Command _zelk_print_info: statistics of the contract specification\n\n"
-     "usage: _zelk_print_info [-h] [-i <file>]\n\n"
-     "Prints the number of components, ports, contracts and refinements of\nthe current specification, reading "
-     "and compiling one when none is built. Command options:\n\n"
-     "    -h\n\n    Prints the command usage.\n\n"
-     "    -i file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
-    {"zelk_validate_xml",
-     "Command _zelk_validate_xml: validation of an XML document against an XML\nSchema\n\n"
-     "usage: _zelk_validate_xml [-h] -x <file> -s <file>\n\n"
-     "Validates the document against the schema and fails when it is not\nvalid. Command options:\n\n"
-     "    -h\n\n    Prints the command usage.\n\n"
-     "    -x file\n\n    The XML document.\n\n"
-     "    -s file\n\n    The XML Schema. Side\nEffects:"},
-    {"_zelk_validate_async",
-     "Command _zelk_validate_async: self-check of the asynchronous composition\n\n"
-     "usage: _zelk_validate_async [-h] [-i <file>]\n\n"
-     "Checks, on witness traces of every contract, that the guarantees\nrewritten for stuttering agree with the "
-     "plain ones. Command options:\n\n"
-     "    -h\n\n    Prints the command usage.\n\n"
-     "    -i file\n\n    Reads the jov model from the specified file. Side\nEffects:"},
-};
-
-// Two help keys lack the underscore of their hidden commands; the texts are
-// found under the commands' own names too.
-const HelpEntry kHelpAliases[] = {
-    {"_zelk_print_info", "zelk_print_info"},
-    {"_zelk_validate_xml", "zelk_validate_xml"},
-};
-
-const char* help_text(const char* key)
-{
-  for (const HelpEntry& h : kHelp) {
-    if (std::string_view(h.name) == key) return h.text;
-  }
-  return nullptr;
-}
 
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
 
@@ -401,6 +188,17 @@ ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts)
   return zelk_cmd_compile_zelk(opts);
 }
 
+ZelkCheckQuestion zelk_cmd_refinement_question(ZelkSpec_ptr spec, int algorithm, int bound, ZelkComponent_ptr component,
+                                               bool crosslevel, bool leaf_subcontracts)
+{
+  ZelkCheckQuestion q = ZelkCheckQuestion_of(spec, algorithm, bound);
+  q.component = ZelkComponent_get_name(component);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  q.flags = (crosslevel ? 1u : 0u) | (crosslevel && leaf_subcontracts ? 2u : 0u) |
+            (opt_zelk_use_contract2smv(env) ? 4u : 0u);
+  return q;
+}
+
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
@@ -472,7 +270,7 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
     }
     return 0;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "go_zelk");
   return guarded(env, opts, [&] {
     const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
     if (r != 0) return r;
@@ -487,7 +285,7 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
 
 int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:p:Q", "(-i <file> | -p <string>) [-Q]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_syntax");
   return guarded(env, opts, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) leave(env);
     if (ZelkCmdState_is_zelk_built(state_of(env))) ZelkCmdOpts_precondition_jov(opts);
@@ -503,7 +301,7 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
 
 int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_print_info");
   int r = 0;
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ZelkCmdOpts_get_opts(opts, argc, argv); })) {
     ZelkCmdOpts_destroy(opts);
@@ -522,7 +320,7 @@ int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
 
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hx:s:", "[-h] -x -s");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_validate_xml");
   int r = 0;
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { r = ZelkCmdOpts_get_opts(opts, argc, argv); }) || r != 0) {
     ZelkCmdOpts_destroy(opts);
@@ -541,17 +339,22 @@ void Zelk_Cmd_init(TarvoEnv_ptr env)
   for (const CommandEntry& c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
-  for (const HelpEntry& h : kHelp) cmd_help_add(env, h.name, h.text);
-  for (const HelpEntry& a : kHelpAliases) cmd_help_add(env, a.name, help_text(a.text));
-  zelk_cmd_help_analyses_init(env);
+  zelk_cmd_help_init(env);
   Recept_init_cmd(env);
+}
+
+std::vector<std::string> zelk_cmd_command_names()
+{
+  std::vector<std::string> names;
+  for (const CommandEntry& c : kCommands) names.emplace_back(c.name);
+  names.emplace_back("_recept_edit_uncontrollables");
+  names.emplace_back("_recept_check_receptiveness");
+  return names;
 }
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
-  for (const HelpEntry& h : kHelp) free(cmd_help_remove(env, h.name));
-  for (const HelpEntry& a : kHelpAliases) free(cmd_help_remove(env, a.name));
-  zelk_cmd_help_analyses_quit(env);
+  zelk_cmd_help_quit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {

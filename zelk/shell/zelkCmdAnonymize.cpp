@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
@@ -101,16 +103,21 @@ std::string base_name(const char* path)
 
 int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:m:d:", "[-h] [-i <file>] [-m <file>] [-d <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_write_anonymized_models");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  FILE* map = nullptr;
-  FILE* spec_out = nullptr;
+  FILE* map = nullptr;  // the working copy of the map, read back for every model
   NodeAnonymizerAtom_ptr a = nullptr;
   ZelkSpec_ptr anonymous = nullptr;
   hash_ptr impls = nullptr;
-  std::string map_name;
-  bool keep_map = false;
+  // Every file is written completely or not at all, and only when the
+  // whole command succeeds.
+  std::vector<std::unique_ptr<OutFileScope>> outputs;
+  auto open_output = [&](const std::string& name, const char* message) {
+    outputs.push_back(std::make_unique<OutFileScope>(OutFile_try_open(env, name.c_str())));
+    if (outputs.back()->get() == nullptr) fail(env, message, name.c_str());
+    return outputs.back()->stream();
+  };
   int status = 1;
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -120,17 +127,15 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
       Zelk_warning_or_error_message(env, false, "ERROR: timed time is not supported yet.\n");
     }
     const char* d = ZelkCmdOpts_get_string(opts, 'd');
-    keep_map = d != nullptr;
-    map_name = d != nullptr ? d : "__tmp__.csv";
-    map = fopen(map_name.c_str(), "w+");
+    const std::string map_name = d != nullptr ? d : "";
+    map = tmpfile();
     if (map == nullptr) fail(env, "Anonymization map file %s could not be opened\n", map_name.c_str());
     a = NodeAnonymizerAtom_create(env, nullptr, 1000);
     auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
     const char* spec_file = ZelkCmdState_get_jov_model(state);
     if (spec_file == nullptr) spec_file = ZelkCmdOpts_get_string(opts, 'i');
     const std::string spec_name = base_name(spec_file) + "_anonymous.jov";
-    spec_out = fopen(spec_name.c_str(), "w");
-    if (spec_out == nullptr) fail(env, "Anonymization JOV file %s could not be opened\n", spec_name.c_str());
+    FILE* spec_out = open_output(spec_name, "Anonymization JOV file %s could not be opened\n");
     anonymous = Zelk_Anonymize_spec(spec, NODE_ANONYMIZER_BASE(a));
     ZelkSpec_print(anonymous, spec_out);
     NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(a), map);
@@ -150,24 +155,44 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
         char* text = Zelk_sprint(env, anon);
         const std::string out_name = std::string(text) + ext;
         free(text);
-        FILE* out = fopen(out_name.c_str(), "w");
-        if (out == nullptr) fail(env, "SMV file %s could not be opened\n", out_name.c_str());
+        FILE* out = open_output(out_name, "SMV file %s could not be opened\n");
         // Names already mapped keep their anonymous names; new ones get "y"
         // names.
         NodeAnonymizerAtom_ptr y = NodeAnonymizerAtom_create(env, "y", 1000);
         rewind(map);
         NodeAnonymizerBase_read_map_from_stream(NODE_ANONYMIZER_BASE(y), map);
         const bool wrote = ErrorMgr_protect(errors, [&] { write_anonymous_model(env, path, out, NODE_ANONYMIZER_BASE(y)); });
-        fclose(out);
         if (wrote) {
-          if (freopen(map_name.c_str(), "w+", map) != nullptr) NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(y), map);
+          rewind(map);
+          if (ftruncate(fileno(map), 0) == 0) NodeAnonymizerBase_print_map(NODE_ANONYMIZER_BASE(y), map);
           fflush(map);
         }
         NodeAnonymizerAtom_destroy(y);
-        if (!wrote || map == nullptr) ErrorMgr_tarvo_exit(errors, 1);
+        if (!wrote) ErrorMgr_tarvo_exit(errors, 1);
         models.emplace_back(path, out_name);
       }
     }
+    if (d != nullptr) {
+      // The map as it stands after the last model.
+      FILE* map_out = open_output(map_name, "Anonymization map file %s could not be opened\n");
+      rewind(map);
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, map)) > 0) (void)fwrite(buf, 1, n, map_out);
+    }
+    // A file that cannot be written whole keeps the others from replacing
+    // their targets too.
+    bool all = true;
+    for (auto& o : outputs) {
+      if (fflush(o->stream()) == 0 && !ferror(o->stream())) continue;
+      o->commit();  // says why
+      all = false;
+      break;
+    }
+    if (all) {
+      for (auto& o : outputs) all = o->commit() && all;
+    }
+    if (!all) ErrorMgr_tarvo_exit(errors, 1);
     StreamMgr_print_output(streams, "%s\n", "As requested, the following files have been printed:");
     StreamMgr_print_output(streams, "%s%s\n", "The anonymized jov model has been printed to: ", spec_name.c_str());
     if (m != nullptr) {
@@ -177,15 +202,14 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
                                anon.c_str());
       }
     }
-    if (keep_map) StreamMgr_print_output(streams, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
+    if (d != nullptr) StreamMgr_print_output(streams, "%s%s\n", "The anonymization map has been printed to: ", map_name.c_str());
     status = 0;
   });
+  outputs.clear();  // files not committed are dropped
   if (impls != nullptr) free_assoc(impls);
   if (anonymous != nullptr) ZelkSpec_destroy(anonymous);
   if (a != nullptr) NodeAnonymizerAtom_destroy(a);
-  if (spec_out != nullptr) fclose(spec_out);
   if (map != nullptr) fclose(map);
-  if (!keep_map && !map_name.empty()) unlink(map_name.c_str());
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }

@@ -13,7 +13,7 @@
 
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_validate_async");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {

@@ -24,11 +24,29 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdHelp.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
 int zelk_cmd_get_prop_index(TarvoEnv_ptr env, ZelkSpec_ptr spec, const char* name);
+
+const ZelkUsage& zelk_cmd_check_ltlspec_on_trace_usage()
+{
+  static const ZelkUsage usage{
+      "[-h] [-i] [-n <number> | -P <name> | [[-c <name>] -p \"expr\"]]]\n                                   "
+      "[-l loopback] trace_number",
+      {{"-h", " -h \t\tPrints the command usage\n"},
+       {"-i", " -i \t\tForces the use of SMT solver\n"},
+       {"-n <number>", " -n <number>\tChecks only the property with the given index number\n"},
+       {"-P <name>", " -P <name>\tChecks only the property with the given name\n"},
+       {"-c <name>", " -c <name>\tComponent name to be assigned to the input formula\n"},
+       {"-p \"expr\"", " -p \"expr\"\tChecks only the given formula \"expr\"\n"},
+       {"-l <loopback>", " -l <loopback>\tChecks the formula on the trace using <loopback> value\n"},
+       {"trace_number", " trace_number\tThe number of the trace to performs the check\n"}}};
+  return usage;
+}
 
 namespace {
 
@@ -59,17 +77,7 @@ bool debuggable(ZelkProp_ptr p, bool* wants_not_ok)
 
 int usage_check_ltlspec_on_trace(TarvoEnv_ptr env)
 {
-  StreamMgr_ptr s = StreamMgr_of(env);
-  StreamMgr_print_output(s, "usage: zelk_check_ltlspec_on_trace [-h] [-i] [-n <number> | -P <name> | [[-c <name>] -p "
-                            "\"expr\"]]]\n                                   [-l loopback] trace_number\n");
-  StreamMgr_print_output(s, " -h \t\tPrints the command usage\n");
-  StreamMgr_print_output(s, " -i \t\tForces the use of SMT solver\n");
-  StreamMgr_print_output(s, " -n <number>\tChecks only the property with the given index number\n");
-  StreamMgr_print_output(s, " -P <name>\tChecks only the property with the given name\n");
-  StreamMgr_print_output(s, " -c <name>\tComponent name to be assigned to the input formula\n");
-  StreamMgr_print_output(s, " -p \"expr\"\tChecks only the given formula \"expr\"\n");
-  StreamMgr_print_output(s, " -l <loopback>\tChecks the formula on the trace using <loopback> value\n");
-  StreamMgr_print_output(s, " trace_number\tThe number of the trace to performs the check\n");
+  ZelkUsage_print(env, zelk_cmd_check_ltlspec_on_trace_usage(), "zelk_check_ltlspec_on_trace", true);
   return 1;
 }
 
@@ -102,7 +110,7 @@ int index_from_string(TarvoEnv_ptr env, const char* text)
 
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hn:P:s", "[-h] [-n | -P] [-s]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_debug_property");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {

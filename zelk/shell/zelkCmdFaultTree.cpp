@@ -41,9 +41,7 @@ std::string directory_of(const char* path)
 int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:m:x:f:o:",
-                         "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] "
-                         "[-f <format>] [-o <file>]");
+      ZelkCmdOpts_create_for(env, "zelk_compute_fault_tree");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   FILE* mapping = nullptr;
@@ -101,7 +99,7 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
     manager = ZelkOutputMgr_create(env, 1);
     ZelkOutputMgr_begin(manager);
     result = ZelkFTA_generate_fault_tree(spec, contract, algorithm, bound, 0, dir.c_str(), manager, mapping, fe, xml);
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
   });
   if (result != nullptr) CheckRefinementResult_destroy(result);
   if (manager != nullptr) ZelkOutputMgr_destroy(manager);

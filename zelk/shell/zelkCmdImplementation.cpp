@@ -1,5 +1,7 @@
 // Implementation commands: the contracts of a leaf component checked on an
 // implementation model.
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -15,6 +17,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -51,10 +54,7 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
     StreamMgr_print_error(streams, "Using the old SMV format is supported only in discrete time!\n");
     return 1;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
-      env, argv[0], "c:C:f:hi:I:o:k:l:a:t:",
-      "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] "
-      "[-f (text|xml)] [-o <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_implementation");
   ZelkOutputMgr_ptr manager = nullptr;
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 0;
@@ -108,11 +108,48 @@ int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 #include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
+namespace {
+
+// A system model in the hybrid language must read back. A system the
+// language cannot express (a flow condition of a leaf over an input that
+// the architecture computes from a continuous variable, say) is refused
+// before its file replaces the target.
+void check_reads_back(TarvoEnv_ptr env, OutFile_ptr file, const char* name)
+{
+  if (fflush(OutFile_stream(file)) != 0) {
+    OutFile_fail(file, errno);  // reported by the commit
+    return;
+  }
+  std::string messages;
+  if (ZelkImplementation_lumo_reads_back(env, OutFile_written_path(file), name, &messages)) return;
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  StreamMgr_print_error(streams,
+                        "Error: the system implementation cannot be expressed in the hybrid model language: the "
+                        "model built for it does not read back:\n%s",
+                        messages.c_str());
+  StreamMgr_print_error(streams, "File %s was not written\n", name);
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+// Zelk2Hrc_dump into an output file: 0, or 1 when nothing was built. A
+// write that failed is recorded for the commit to report.
+int dump_into(Zelk2Hrc_ptr tr, OutFile_ptr file)
+{
+  FILE* shared = OutFile_share(file);
+  const int dumped = Zelk2Hrc_dump(tr, shared);
+  if (dumped == 2) OutFile_fail(file, errno);
+  OutFile_check_shared(file, shared);
+  fclose(shared);
+  return dumped == 1 ? 1 : 0;
+}
+
+}  // namespace
+
 int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "hc:Fi:Lm:", "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]");
+      ZelkCmdOpts_create_for(env, "zelk_print_implementation_template");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Zelk2Hrc_ptr tr = nullptr;
   FILE* mapping = nullptr;
@@ -162,25 +199,31 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
         }
       }
     }
+    // Each file is written completely or not at all.
+    auto open_template = [&](const std::string& file) {
+      OutFile_ptr out = OutFile_try_open(env, file.c_str());
+      if (out == nullptr) {
+        StreamMgr_print_error(streams,
+                              name == nullptr && mapping == nullptr
+                                  ? "Output file %s could not be opened\n"
+                                  : "Output SMV file %s specified in the map file could not be opened\n",
+                              file.c_str());
+        ErrorMgr_tarvo_exit(errors, 1);
+      }
+      return out;
+    };
     for (const auto& [comp, file] : todo) {
       if (hybrid) {
         struct stat st;
         if (!ZelkCmdOpts_get_flag(opts, 'F') && stat(file.c_str(), &st) == 0) {
           ErrorMgr_error_file_clobbering(errors, file.c_str());
         }
-        FILE* out = fopen(file.c_str(), "w");
-        if (out == nullptr) {
-          StreamMgr_print_error(streams,
-                                name == nullptr && mapping == nullptr
-                                    ? "Output file %s could not be opened\n"
-                                    : "Output SMV file %s specified in the map file could not be opened\n",
-                                file.c_str());
+        OutFileScope out(open_template(file));
+        ZelkComponent_ptr c = ZelkSpec_get_component(spec, Zelk_atom(env, comp.c_str()));
+        if (ZelkImplementation_write_lumo_template(c, ZelkCmdOpts_get_flag(opts, 'L'), out.stream()) != 0) {
           ErrorMgr_tarvo_exit(errors, 1);
         }
-        ZelkComponent_ptr c = ZelkSpec_get_component(spec, Zelk_atom(env, comp.c_str()));
-        const int written = ZelkImplementation_write_lumo_template(c, ZelkCmdOpts_get_flag(opts, 'L'), out);
-        fclose(out);
-        if (written != 0) ErrorMgr_tarvo_exit(errors, 1);
+        out.commit_or_leave(env);
         StreamMgr_print_error(streams, "Written file %s\n", file.c_str());
         continue;
       }
@@ -194,18 +237,9 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       if (!ZelkCmdOpts_get_flag(opts, 'F') && stat(file.c_str(), &st) == 0) {
         ErrorMgr_error_file_clobbering(errors, file.c_str());
       }
-      FILE* out = fopen(file.c_str(), "w");
-      if (out == nullptr) {
-        StreamMgr_print_error(streams,
-                              name == nullptr && mapping == nullptr
-                                  ? "Output file %s could not be opened\n"
-                                  : "Output SMV file %s specified in the map file could not be opened\n",
-                              file.c_str());
-        ErrorMgr_tarvo_exit(errors, 1);
-      }
-      const int dumped = Zelk2Hrc_dump(tr, out);
-      fclose(out);
-      if (dumped != 0) ErrorMgr_tarvo_exit(errors, 1);
+      OutFileScope out(open_template(file));
+      if (dump_into(tr, out.get()) != 0) ErrorMgr_tarvo_exit(errors, 1);
+      out.commit_or_leave(env);
       StreamMgr_print_error(streams, "Written file %s\n", file.c_str());
     }
   });
@@ -223,12 +257,12 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "a:hi:Lm:o:", "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]");
+      ZelkCmdOpts_create_for(env, "zelk_print_system_implementation");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   Zelk2Hrc_ptr tr = nullptr;
   FILE* mapping = nullptr;
   FILE* out = nullptr;
-  bool out_is_stdout = false;
+  OutFileScope out_file;  // -o other than standard output
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
@@ -246,13 +280,22 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     auto open_output = [&] {
       if (std::string(out_name) == "-") {
         out = StreamMgr_get_output_stream(streams);
-        out_is_stdout = true;
         return;
       }
-      out = fopen(out_name, "w");
-      if (out == nullptr) {
+      out_file.reset(OutFile_try_open(env, out_name));
+      if (out_file.get() == nullptr) {
         StreamMgr_print_error(streams, "Output file %s could not be opened\n", out_name);
         ErrorMgr_tarvo_exit(errors, 1);
+      }
+      out = out_file.stream();
+    };
+    // The file replaces its target once all of it is written.
+    auto finish_output = [&] {
+      if (out_file.get() != nullptr) {
+        out = nullptr;
+        out_file.commit_or_leave(env);
+      } else {
+        fflush(out);
       }
     };
     if (map != nullptr && st_count(map) == 1 && Olist_get_size(ZelkSpec_get_component_list(spec)) == 1) {
@@ -281,6 +324,7 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
         StreamMgr_print_error(streams, "An error occurred while copying %s to %s\n", impl, out_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
+      finish_output();
       return;
     }
     tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
@@ -292,18 +336,20 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
     HrcNode_ptr copy = Zelk2Hrc_do(tr, false);
     HrcNode_destroy_recur(copy);
     open_output();
-    if (Zelk2Hrc_dump(tr, out) != 0) ErrorMgr_tarvo_exit(errors, 1);
+    const int dumped = out_file.get() != nullptr ? dump_into(tr, out_file.get()) : Zelk2Hrc_dump(tr, out);
+    if (dumped == 2) {
+      StreamMgr_print_error(streams, "Error: could not write the system implementation: %s\n", strerror(errno));
+    }
+    if (dumped != 0) ErrorMgr_tarvo_exit(errors, 1);
+    if (out_file.get() != nullptr && Zelk2Hrc_is_hybrid_model(tr)) {
+      check_reads_back(env, out_file.get(), out_name);
+    }
+    finish_output();
   });
   if (tr != nullptr) Zelk2Hrc_destroy(tr);
   if (map != nullptr) free_assoc(map);
   if (mapping != nullptr) fclose(mapping);
-  if (out != nullptr) {
-    if (out_is_stdout) {
-      fflush(out);
-    } else {
-      fclose(out);
-    }
-  }
+  if (!ok) out_file.reset(nullptr);
   ZelkCmdOpts_destroy(opts);
   StreamMgr_reset_indent_size(streams);
   if (!ok) return 1;
@@ -391,10 +437,7 @@ void check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_pt
 int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
-      env, argv[0], "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
-      "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] "
-      "[-M] [-o <file>] [-R] [-s <file>] [-S <string>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_composite_impl");
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkOutputMgr_ptr manager = nullptr;
   CheckRefinementDumper_ptr dumper = nullptr;
@@ -402,7 +445,6 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
   RefinementChecker_ptr checker = nullptr;
   Zelk2Hrc_ptr tr = nullptr;
   FILE* mapping = nullptr;
-  FILE* system = nullptr;
   hash_ptr map = nullptr;
   int status = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
@@ -464,8 +506,11 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
         if (opt_zelk_use_contract2smv(env)) ZelkLtl2SmvRefinement_enable_checker(checker);
         if (d != nullptr) RefinementChecker_set_dumper(checker, d);
       };
-      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
-      if (contract != nullptr && stored != nullptr && ZelkCmdState_is_refinement_checked(state)) {
+      // The stored result serves only the same question (engine, bound,
+      // options) as this call.
+      ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, top, false, false);
+      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement_for(state, question);
+      if (contract != nullptr && ZelkCmdState_is_refinement_checked_for(state, question)) {
         dumper = CheckRefinementDumper_create(env, manager, stored);
         configure(dumper);
         RefinementChecker_dump_refinement_result(checker);
@@ -490,6 +535,8 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
         RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(top));
         dumper = RefinementChecker_get_dumper(checker);
         ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+        ZelkCmdState_set_refinement_question(state, question);
+        RefinementChecker_warn_unrefined_contracts(spec, top, true);
       } else {
         Zelk_warning_or_error_message(env, true, "The input model does not contain any contract refinement \n");
       }
@@ -518,18 +565,19 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
                               system_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-      // Opened once the model is built: a failed build writes no file.
-      system = fopen(system_name, "w");
-      if (system == nullptr) {
+      // Opened once the model is built: a failed build writes no file, and
+      // the file replaces its target only once it is complete and reads
+      // back.
+      OutFileScope system(OutFile_try_open(env, system_name));
+      if (system.get() == nullptr) {
         StreamMgr_print_error(streams, "System file %s could not be opened\n", system_name);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-      const int dumped = Zelk2Hrc_dump(tr, system);
-      fclose(system);
-      system = nullptr;
+      if (dump_into(tr, system.get()) != 0) ErrorMgr_tarvo_exit(errors, 1);
+      if (Zelk2Hrc_is_hybrid_model(tr)) check_reads_back(env, system.get(), system_name);
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
-      if (dumped != 0) ErrorMgr_tarvo_exit(errors, 1);
+      system.commit_or_leave(env);
       check_leaf(spec, top, nullptr, algorithm, bound, mode, manager, system_name);
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
@@ -549,7 +597,6 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
   });
   if (checker != nullptr) RefinementChecker_destroy(checker);
   if (tr != nullptr) Zelk2Hrc_destroy(tr);
-  if (system != nullptr) fclose(system);
   if (mapping != nullptr) fclose(mapping);
   if (map != nullptr) free_assoc(map);
   if (manager != nullptr && ZelkOutputMgr_end(manager) != 0) status = 1;

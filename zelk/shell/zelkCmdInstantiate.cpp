@@ -15,7 +15,9 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkCompile.h"
@@ -116,7 +118,13 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
     fail(env, "Error: file %s cannot be written\n", name.data());
   }
   ZelkSpec_print(spec, f);
-  fclose(f);
+  // A text that did not reach the file whole would be read as another
+  // specification.
+  if (!OutFile_close_checked(f)) {
+    unlink(name.data());
+    ZelkSpec_destroy(spec);
+    fail(env, "Error: file %s cannot be written\n", name.data());
+  }
   ZelkSpec_ptr plain = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkParser_ReadJOVFromFile(env, name.data(), false) == 0) {
@@ -132,8 +140,9 @@ ZelkSpec_ptr reread(TarvoEnv_ptr env, ZelkSpec_ptr spec)
   return plain;
 }
 
-// The -o file ("-": the output stream); `name` receives the name to report.
-FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_name)
+// The -o file ("-": the output stream), written completely or not at all
+// through `file`; `name` receives the name to report.
+FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_name, OutFileScope& file)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
   const char* o = ZelkCmdOpts_get_string(opts, 'o');
@@ -142,19 +151,21 @@ FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_na
     return StreamMgr_get_output_stream(StreamMgr_of(env));
   }
   *name = o;
-  FILE* f = Cmd_FileOpen(env, o, "w", nullptr, 0);
-  if (f == nullptr) fail(env, "Output file %s could not be opened\n", o);
-  return f;
+  char* path = util_tilde_expand(o);
+  file.reset(OutFile_try_open(env, path));
+  free(path);
+  if (file.get() == nullptr) fail(env, "Output file %s could not be opened\n", o);
+  return file.stream();
 }
 
 }  // namespace
 
 int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:o:", "(-I <file> | -p <string>) -i <file> -o <file>");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_instantiate_parametric_arch");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 1;
-  FILE* out = nullptr;
+  OutFileScope out_file;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     ZelkCmdOpts_precondition_instantiation(opts);
@@ -169,14 +180,13 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
       ZelkSpec_destroy(spec);
       fail(env, "%s", "Error: unable to instantiate zelk specification\n");
     }
-    node_ptr where = nullptr;
     node_ptr assumption = nullptr;
-    if (!ZelkAssignments_assumptions_hold(spec, &where, &assumption)) {
+    if (!ZelkAssignments_assumptions_hold(spec, nullptr, &assumption)) {
       ZelkSpec_destroy(spec);
       Zelk_warning_or_error_message(env, false,
-                                    "Error: the parameter values of component '%N' violate its parameter assumption "
-                                    "'%N'\n",
-                                    where, assumption);
+                                    "Error: component instantiation does not respect parameter assumption '%N' at "
+                                    "line %d\n",
+                                    assumption, node_get_lineno(assumption));
     }
     // The specification kept is the one written: read back from its text,
     // so that valued parameters are gone and every check of a plain
@@ -187,19 +197,16 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
     ZelkCmdState_set_zelk(state_of(env), spec);
     ZelkCmdState_set_is_zelk_built(state_of(env), true);
     const char* name = nullptr;
-    out = open_output(opts, &name, "stdout");
-    if (out == StreamMgr_get_output_stream(streams)) {
+    FILE* out = open_output(opts, &name, "stdout", out_file);
+    if (out_file.get() == nullptr) {
       StreamMgr_print_output(streams, "Printing instantiated zelk specification in stdout\n");
     }
     ZelkSpec_print(spec, out);
-    if (out != StreamMgr_get_output_stream(streams)) {
-      fclose(out);
-      out = nullptr;
-    }
+    if (out_file.get() != nullptr) out_file.commit_or_leave(env);
     StreamMgr_print_output(streams, "Success: zelk specification successfull instantiated.\n");
     status = 0;
   });
-  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
+  if (!ok) out_file.reset(nullptr);
   if (!ok) ZelkPkg_state_env_reset(env);
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
@@ -207,28 +214,25 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
 
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:X", "-i <file> -o <file> [-X]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_get_required_arch_params");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 1;
-  FILE* out = nullptr;
+  OutFileScope out_file;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     const char* name = nullptr;
-    out = open_output(opts, &name, "stdout");
+    FILE* out = open_output(opts, &name, "stdout", out_file);
     ZelkSpec_ptr spec = read_partial(opts);
     ZelkInstantiator_ptr inst = instantiate(spec, nullptr);
-    if (out == StreamMgr_get_output_stream(streams)) StreamMgr_print_output(streams, "Printing parameters in stdout:\n");
+    if (out_file.get() == nullptr) StreamMgr_print_output(streams, "Printing parameters in stdout:\n");
     ZelkGetRequiredArchParams_print_not_found_parameters(inst, out, ZelkCmdOpts_get_flag(opts, 'X'));
     fprintf(out, "\n");
     ZelkInstantiator_destroy(inst);  // with the specification: a partial one is not kept
-    if (out != StreamMgr_get_output_stream(streams)) {
-      fclose(out);
-      out = nullptr;
-    }
+    if (out_file.get() != nullptr) out_file.commit_or_leave(env);
     StreamMgr_print_output(streams, "Required architectural parameters were written to file '%s'\n", name);
     status = 0;
   });
-  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
+  if (!ok) out_file.reset(nullptr);
   if (!ok) ZelkPkg_state_env_reset(env);
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
@@ -236,7 +240,7 @@ int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** ar
 
 int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:I:p:b:", "(-I <file> | -p <string>) -i <file> [-b <int>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_instantiate_automatically_arch");
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

@@ -1,12 +1,15 @@
 // _zelk_generate_miter: the miter of the specification and its leaf models
 // (-a auto, the default: concrete; -a mod_abs: modular abstraction).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkMiter.h"
@@ -17,9 +20,10 @@
 
 int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:a:o:m:", "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_generate_miter");
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* out = nullptr;
+  OutFileScope out_file;  // -o: written completely or not at all
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -50,12 +54,15 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
     if (o == nullptr || strcmp(o, "-") == 0) {
       out = StreamMgr_get_output_stream(streams);
     } else {
-      out = Cmd_FileOpen(env, o, "w", nullptr, 0);
-      if (out == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      char* path = util_tilde_expand(o);
+      out_file.reset(OutFile_open(env, path));
+      free(path);
+      if (out_file.get() == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+      out = out_file.stream();
     }
     status = ZelkMiter_generate_miter(spec, dir.c_str(), abstraction, out, map);
+    if (out_file.get() != nullptr && status == 0) out_file.commit_or_leave(env);
   });
-  if (out != nullptr && out != StreamMgr_get_output_stream(streams)) fclose(out);
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }

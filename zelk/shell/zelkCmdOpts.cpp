@@ -22,6 +22,7 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 struct ZelkCmdOpts_TAG {
@@ -34,6 +35,72 @@ struct ZelkCmdOpts_TAG {
 };
 
 namespace {
+
+// The contract commands that parse their options with this record, with
+// their option letters and usage synopsis: the one source of their -h
+// output and of the options their help pages list.
+struct CommandOptions {
+  const char* command;
+  const char* letters;
+  const char* synopsis;
+};
+const CommandOptions kCommandOptions[] = {
+    {"go_zelk", "hi:",
+     "[-h] [-i <file>]"},
+    {"zelk_check_syntax", "hi:p:Q",
+     "(-i <file> | -p <string>) [-Q]"},
+    {"_zelk_print_info", "hi:",
+     "[-h] [-i <file>]"},
+    {"_zelk_validate_xml", "hx:s:",
+     "[-h] -x -s"},
+    {"zelk_write_anonymized_models", "hi:m:d:",
+     "[-h] [-i <file>] [-m <file>] [-d <file>]"},
+    {"_zelk_validate_async", "hi:",
+     "[-h] [-i <file>]"},
+    {"zelk_debug_property", "hn:P:s",
+     "[-h] [-n | -P] [-s]"},
+    {"zelk_compute_fault_tree", "C:hi:k:a:m:x:f:o:",
+     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]"},
+    {"zelk_check_implementation", "c:C:f:hi:I:o:k:l:a:t:",
+     "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] [-f (text|xml)] [-o <file>]"},
+    {"zelk_print_implementation_template", "hc:Fi:Lm:",
+     "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]"},
+    {"zelk_print_system_implementation", "a:hi:Lm:o:",
+     "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"},
+    {"zelk_check_composite_impl", "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
+     "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]"},
+    {"zelk_instantiate_parametric_arch", "hi:I:p:o:",
+     "(-I <file> | -p <string>) -i <file> -o <file>"},
+    {"zelk_get_required_arch_params", "hi:o:X",
+     "-i <file> -o <file> [-X]"},
+    {"zelk_instantiate_automatically_arch", "hi:I:p:b:",
+     "(-I <file> | -p <string>) -i <file> [-b <int>]"},
+    {"_zelk_generate_miter", "hi:a:o:m:",
+     "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]"},
+    {"zelk_check_param_refinement", "C:hi:k:a:f:o:c:Ot:b:s",
+     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>] "
+     "[-c <string>] [-O]"},
+    {"zelk_show_property", "hvc:agqrtfn:P:s",
+     "[-h] [-v] [[-c <name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]"},
+    {"zelk_check_receptiveness", "c:C:hi:I:",
+     "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]"},
+    {"zelk_print_proof_obligations", "hi:o:",
+     "[-h] [-i <file>] [-o <file>]"},
+    {"zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj",
+     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]"},
+    {"zelk_check_consistency", "hi:j",
+     "[-h] [-i <file>] [-j]"},
+    {"_zelk_split_contracts", "hi:",
+     "[-h] [-i <file>]"},
+    {"_zelk_write_constraint_2_behaviour_model", "ho:",
+     "[-h] [-o <fname>]"},
+    {"zelk_tighten_contract_refinement", "C:hc:g:i:f:o:s",
+     "-C <string> [-h] [-c <name>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]"},
+    {"_zelk_generate_tighten_script", "hi:s",
+     "[-h] [-i <file>] [-s]"},
+    {"zelk_check_validation_prop", "hi:a:wP:T:c:r:p:f:o:us",
+     "[-i <file>] [-a <string>] [-w] [-P <string>] [-T <string> [-c <string>] -r <string> [-p <expr>]] [-f <string>] [-o <file>] [-u] [-s]"},
+};
 
 enum class Kind { Text, Flag, Int, Choice };
 
@@ -168,12 +235,38 @@ int usage_fn(TarvoEnv_ptr, void* data) { return ZelkCmdOpts_print_usage((ZelkCmd
 
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
-void print_valid_values(ZelkCmdOpts_ptr self, const char* fmt, const std::string& name)
+// A usage line: "%c" in `fmt` stands for the letter.
+std::string with_letter(const char* fmt, char letter)
+{
+  std::string out = fmt;
+  for (size_t at = out.find("%c"); at != std::string::npos; at = out.find("%c", at + 1)) {
+    out.replace(at, 2, 1, letter);
+  }
+  return out;
+}
+
+// A usage line: "%N" in `fmt` stands for the valid values of option `name`.
+std::string with_values(ZelkCmdOpts_ptr self, const char* fmt, const char* name)
 {
   int num = 0;
-  node_ptr values = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name.c_str(), &num);
-  StreamMgr_nprint_error(StreamMgr_of(self->env), printer_of(self->env), fmt, values);
+  node_ptr values = OptsHandler_get_enum_option_values_as_node(self->handler, self->env, name, &num);
+  char* printed = sprint_node(printer_of(self->env), values);
   free_list((NodeMgr_ptr)TarvoEnv_get_value(self->env, ENV_NODE_MGR), values);
+  std::string out = fmt;
+  const size_t at = out.find("%N");
+  if (at != std::string::npos) out.replace(at, 2, printed != nullptr ? printed : "");
+  free(printed);
+  return out;
+}
+
+// The option of a usage text as a help page names it: its first line up to
+// the first tab.
+std::string head_of(const std::string& text)
+{
+  std::string head = text.substr(0, text.find_first_of("\t\n"));
+  const size_t b = head.find_first_not_of(' ');
+  const size_t e = head.find_last_not_of(' ');
+  return b == std::string::npos ? "" : head.substr(b, e - b + 1);
 }
 
 void set_choice(ZelkCmdOpts_ptr self, const std::string& name, const char* value, bool report)
@@ -227,6 +320,22 @@ ZelkCmdOpts_ptr ZelkCmdOpts_create(TarvoEnv_ptr env, const char* name, const cha
   return self;
 }
 
+ZelkCmdOpts_ptr ZelkCmdOpts_create_for(TarvoEnv_ptr env, const char* command)
+{
+  for (const CommandOptions& c : kCommandOptions) {
+    if (strcmp(c.command, command) == 0) return ZelkCmdOpts_create(env, c.command, c.letters, c.synopsis);
+  }
+  UTILS_UNREACHABLE();
+}
+
+bool ZelkCmdOpts_is_known_command(const char* command)
+{
+  for (const CommandOptions& c : kCommandOptions) {
+    if (strcmp(c.command, command) == 0) return true;
+  }
+  return false;
+}
+
 void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self)
 {
   if (self == nullptr) return;
@@ -275,13 +384,19 @@ bool ZelkCmdOpts_is_given(const ZelkCmdOpts_ptr self, char letter)
   return given;
 }
 
-int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self)
+ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self)
 {
-  StreamMgr_ptr streams = StreamMgr_of(self->env);
-  auto err = [&](const char* fmt, char c = 0) { StreamMgr_print_error(streams, fmt, c); };
-  StreamMgr_print_error(streams, "usage: %s %s\n", self->name, self->synopsis);
+  ZelkUsage usage;
+  usage.synopsis = self->synopsis;
   for (const char* p = self->letters; *p != '\0'; ++p) {
     const char c = *p;
+    // The text of this letter: its lines, "%c" standing for the letter.
+    std::string text;
+    bool on_output = false;
+    auto err = [&](const char* fmt, char letter = 0) { text += with_letter(fmt, letter); };
+    auto print_valid_values = [&](ZelkCmdOpts_ptr, const char* fmt, const char* name) {
+      text += with_values(self, fmt, name);
+    };
     switch (c) {
       case ':': break;
       case 'C':
@@ -310,12 +425,13 @@ int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self)
       case 'Q': err(" -Q \t\tSkip instantiation check [default=false]\n"); break;
       case 'R': err(" -%c\t\tSkip the refinement check\n", c); break;
       case 'S':
-        StreamMgr_print_error(streams, " -%c <file>\tSelect which checks are performed on the leaves [default=implementation]\n", c);
+        err(" -%c <file>\tSelect which checks are performed on the leaves [default=implementation]\n", c);
         print_valid_values(self, " \t\tValid values are %N\n", "S");
         break;
       case 'T':
-        StreamMgr_print_output(streams, " -T <string>\tSelect type of validation property to be checked\n");
-        StreamMgr_print_output(streams, "\t\tValid values are consistency, possibility, entailment\n");
+        err(" -T <string>\tSelect type of validation property to be checked\n");
+        err("\t\tValid values are consistency, possibility, entailment\n");
+        on_output = true;
         break;
       case 'X': err(" -X\t\tShow parameters to be instantiated in compact form.\n"); break;
       case 'a':
@@ -441,7 +557,14 @@ int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self)
         break;
       default: break;
     }
+    if (!text.empty()) usage.entries.push_back({head_of(text), text, on_output});
   }
+  return usage;
+}
+
+int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self)
+{
+  ZelkUsage_print(self->env, ZelkCmdOpts_usage(self), self->name, false);
   return 2;
 }
 

@@ -6,6 +6,8 @@
 // check combinations of options that several commands share.
 #pragma once
 
+#include "zelk/core/utils/ZelkUsage.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct OptsHandler_TAG* OptsHandler_ptr;
@@ -14,8 +16,14 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 
 typedef struct ZelkCmdOpts_TAG* ZelkCmdOpts_ptr;
+struct ZelkCheckQuestion;
 
 ZelkCmdOpts_ptr ZelkCmdOpts_create(TarvoEnv_ptr env, const char* name, const char* letters, const char* synopsis);
+// The record of a contract command with its own option letters and
+// synopsis (the command's table entry).
+ZelkCmdOpts_ptr ZelkCmdOpts_create_for(TarvoEnv_ptr env, const char* command);
+// Whether the command parses its options with such a record.
+bool ZelkCmdOpts_is_known_command(const char* command);
 void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self);
 // 0 when parsed, 2 after printing the usage (help, unknown option, missing
 // argument, extra words). Errors leave through the error manager.
@@ -40,6 +48,9 @@ int ZelkCmdOpts_get_int(const ZelkCmdOpts_ptr self, char letter);
 // Whether the letter has a value different from its default.
 bool ZelkCmdOpts_is_given(const ZelkCmdOpts_ptr self, char letter);
 int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self);
+// The usage printed by ZelkCmdOpts_print_usage, as a table (its help page
+// lists the same entries).
+ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self);
 
 // Preconditions shared by several commands: warnings follow the warning
 // options, errors leave through the error manager.
@@ -72,6 +83,11 @@ ZelkSpec_ptr zelk_cmd_current_zelk(ZelkCmdOpts_ptr opts);
 // the specification's time port. 0 when done or not needed, 1 after a
 // message.
 int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm);
+// The question a refinement walk from `component` answers with the given
+// engine and bound: the refinement commands and the compositional check
+// share the stored result when they ask the same one.
+ZelkCheckQuestion zelk_cmd_refinement_question(ZelkSpec_ptr spec, int algorithm, int bound, ZelkComponent_ptr component,
+                                               bool crosslevel, bool leaf_subcontracts);
 // The contract commands refuse to work once an SMV model has been read.
 void zelk_cmd_refuse_read_model(ZelkCmdOpts_ptr opts);
 // The component `name` of the specification (an error when there is none).

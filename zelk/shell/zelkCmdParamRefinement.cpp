@@ -24,9 +24,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:b:s",
-                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
-                                            "[-f <string>] [-o <file>] [-s] [-b <int>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_param_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
   ParamRefinementChecker_ptr checker = nullptr;
   ParamCheckRefinementResult_ptr fresh = nullptr;
@@ -109,16 +107,32 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     ZelkSat_check_engine_available(spec, algorithm);
     if (zelk_cmd_parse_and_set_time_port(env, spec, opts, algorithm) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 
+    // Results found with another engine, bound or assignment bound answer
+    // another question: they are dropped and the check starts over.
+    ZelkCheckQuestion question = ZelkCheckQuestion_of(spec, algorithm, bound);
+    question.extra = (unsigned)assign_bound;
+    if (!(result->question == question)) {
+      if (!result->results.empty() || !result->checked.empty()) {
+        ParamCheckRefinementResult_ptr again = ParamCheckRefinementResult_create(env, source.c_str());
+        again->spec = result->spec;
+        result->spec = nullptr;
+        ZelkCmdState_set_param_refinement(state, again);
+        result = again;
+      }
+      result->question = question;
+    }
+    const bool summarize = ZelkCmdOpts_get_flag(opts, 's');
+
     checker = ParamRefinementChecker_create(spec, built, result);
     ParamRefinementChecker_set_algorithm(checker, algorithm);
     ParamRefinementChecker_set_alg_bound(checker, bound);
     ParamRefinementChecker_set_assign_bound(checker, assign_bound);
-    if (ZelkCmdOpts_get_flag(opts, 's')) ParamRefinementChecker_set_summarize(checker);
+    if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
     ParamRefinementChecker_set_output(checker, manager);
 
-    if (contract == nullptr && ParamCheckRefinementResult_is_complete(result) && !only) {
+    if (contract == nullptr && !summarize && ParamCheckRefinementResult_is_complete(result) && !only) {
       ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_dump_result(checker);
     } else if (only) {
@@ -140,7 +154,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
       ZelkOutputMgr_begin(manager);
       ParamRefinementChecker_check_component_tree(checker, component);
     }
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
   });
   if (checker != nullptr) ParamRefinementChecker_destroy(checker);
   if (fresh != nullptr) ParamCheckRefinementResult_destroy(fresh);

@@ -48,9 +48,7 @@ int zelk_cmd_get_prop_index(TarvoEnv_ptr env, ZelkSpec_ptr spec, const char* nam
 
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hvc:agqrtfn:P:s",
-                                            "[-h] [-v] [[-c <name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | "
-                                            "[-n index] | [-P \"name\"]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_show_property");
   StreamMgr_ptr streams = StreamMgr_of(env);
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {

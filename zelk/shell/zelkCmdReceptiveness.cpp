@@ -37,7 +37,7 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkCmdOpts_ptr opts =
-      ZelkCmdOpts_create(env, argv[0], "c:C:hi:I:", "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]");
+      ZelkCmdOpts_create_for(env, "zelk_check_receptiveness");
   // Reading the implementation marks a model as read; the contract commands
   // refuse to run after that, so the mark is cleared again on every way out
   // once the check has begun.

@@ -14,7 +14,7 @@
 
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:o:", "[-h] [-i <file>] [-o <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_print_proof_obligations");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;
@@ -55,6 +55,7 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
+#include "zelk/core/prop/ZelkCheckQuestion.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/reqan/ZelkSat.h"
 #include "zelk/core/ZelkLtl2SmvRefinement.h"
@@ -67,9 +68,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     StreamMgr_print_error(streams, "Using the old SMV format is supported only in discrete time!\n");
     return 1;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hi:k:a:f:o:c:Ot:swj",
-                                            "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] "
-                                            "[-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_refinement");
   ZelkOutputMgr_ptr manager = nullptr;
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
@@ -139,8 +138,11 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       if (summarize) RefinementChecker_set_summarize(checker);
       if (d != nullptr) RefinementChecker_set_dumper(checker, d);
     };
-    CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
-    if (contract == nullptr && stored != nullptr && ZelkCmdState_is_refinement_checked(state)) {
+    // A stored result is shown again, or added to, only when it answers the
+    // question of this call; a summary needs the walk itself.
+    const ZelkCheckQuestion question = zelk_cmd_refinement_question(spec, algorithm, bound, k, cross, leaf);
+    if (contract == nullptr && !only && !summarize && ZelkCmdState_is_refinement_checked_for(state, question)) {
+      CheckRefinementResult_ptr stored = ZelkCmdState_get_refinement(state);
       dumper = CheckRefinementDumper_create(env, manager, stored);
       configure(dumper);
       RefinementChecker_dump_refinement_result(checker);
@@ -151,7 +153,10 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
         free(id);
         ErrorMgr_tarvo_exit(errors, 1);
       }
-      CheckRefinementResult_ptr r = stored;
+      // One contract's verdicts do not depend on where a walk started.
+      ZelkCheckQuestion same = question;
+      same.component = ZelkCmdState_get_refinement_question(state).component;
+      CheckRefinementResult_ptr r = ZelkCmdState_get_refinement_for(state, same);
       if (r == nullptr) {
         own_result = CheckRefinementResult_create(spec);
         r = own_result;
@@ -178,8 +183,12 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       RefinementChecker_check_component_tree(checker, ZelkComponent_get_name(k));
       dumper = RefinementChecker_get_dumper(checker);
       ZelkCmdState_set_refinement(state, RefinementChecker_get_result(checker));
+      ZelkCmdState_set_refinement_question(state, question);
     }
-    ZelkOutputMgr_end(manager);
+    ZelkOutputMgr_end_or_leave(manager);
+    // The summary speaks of the contracts checked: those without a
+    // refinement are named on the error stream.
+    if (contract == nullptr) RefinementChecker_warn_unrefined_contracts(spec, k, !only);
   });
   if (checker != nullptr) RefinementChecker_destroy(checker);
   if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
@@ -196,7 +205,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 
 int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:j", "[-h] [-i <file>] [-j]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_consistency");
   int status = 0;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (!ZelkCmdOpts_parse(opts, argc, argv, &status)) return;

@@ -4,13 +4,16 @@
 // to "tmp.jov") and _zelk_write_constraint_2_behaviour_model (the CONSTRAINT
 // of every refined component turned into behaviour).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
@@ -27,7 +30,7 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
     }
     return 0;
   }
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_split_contracts");
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     const int r = ZelkCmdOpts_get_opts(opts, argc, argv);
@@ -51,9 +54,9 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
 
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "ho:", "[-h] [-o <fname>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_write_constraint_2_behaviour_model");
   int status = 1;
-  FILE* out = nullptr;
+  OutFileScope out;  // written completely or not at all
   ZelkSpec_ptr copy = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) return;
@@ -63,15 +66,15 @@ int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char**
     }
     const char* name = ZelkCmdOpts_get_string(opts, 'o');
     if (name == nullptr || strcmp(name, "-") == 0) name = "tmp.jov";
-    out = Cmd_FileOpen(env, name, "w", nullptr, 0);
-    // The opener has reported why the file cannot be written.
-    if (out == nullptr) return;
+    char* path = util_tilde_expand(name);
+    out.reset(OutFile_open(env, path));
+    free(path);
+    if (out.get() == nullptr) return;
     copy = ZelkSpec_constraint2behaviour(ZelkCmdState_get_zelk(state));
-    ZelkSpec_print(copy, out);
-    status = 0;
+    ZelkSpec_print(copy, out.stream());
+    status = out.commit() ? 0 : 1;
   });
   if (copy != nullptr) ZelkSpec_destroy(copy);
-  if (out != nullptr && fclose(out) != 0) status = 1;
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }

@@ -25,9 +25,7 @@
 
 int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "C:hc:g:i:f:o:s",
-                                            "-C <string> [-h] [-O <string>] [-g <string>] [-i <file>] [-f <string>] "
-                                            "[-o <file>] [-s]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_tighten_contract_refinement");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   int status = 1;
@@ -107,7 +105,7 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
     status = ZelkTightenContractRefinem_tighten_contract(spec, contract, component, approach,
                                                          ZelkCmdOpts_get_flag(opts, 's'), dumper);
     TightenContractRefinemDumper_end(dumper);
-    ZelkOutputMgr_end(output);
+    ZelkOutputMgr_end_or_leave(output);
   });
   if (dumper != nullptr) TightenContractRefinemDumper_destroy(dumper);
   if (output != nullptr) ZelkOutputMgr_destroy(output);
@@ -122,7 +120,7 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
 
 int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(env, argv[0], "hi:s", "[-h] [-i <file>]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_generate_tighten_script");
   int status = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);

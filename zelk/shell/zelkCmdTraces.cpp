@@ -11,6 +11,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/traceCmd.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
@@ -18,25 +19,33 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/zelkPkg.h"
+#include "zelk/shell/zelkCmdHelp.h"
+
+const ZelkUsage& zelk_cmd_show_traces_usage()
+{
+  static const ZelkUsage usage{
+      "[-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]",
+      {{"-h", " -h \t\tPrints the command usage.\n"},
+       {"-v", " -v \t\tVerbosely prints traces content (unchanged vars also).\n"},
+       {"-a", " -a \t\tPrints all the currently stored traces.\n"},
+       {"-t", " -t \t\tPrints only the total number of currently stored traces.\n"},
+       {"-A", " -A \t\tPrints the trace in anonimized form.\n"},
+       {"-m",
+        " -m \t\tPipes output through the program specified by the \"PAGER\"\n\t\tenvironment variable if defined, "
+        "else through the UNIX command \"more\".\n"},
+       {"-o file", " -o file\tWrites the generated output to \"file\".\n"},
+       {"trace_number", " trace_number\tThe number of the trace to be printed.\n"},
+       {"from_state", " from_state\tLeft end of the trace slice to be printed.\n"},
+       {"to_state",
+        " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by default).\n"}}};
+  return usage;
+}
 
 int zelk_cmd_usage_zelk_show_traces(TarvoEnv_ptr env)
 {
-  StreamMgr_ptr s = StreamMgr_of(env);
-  StreamMgr_print_output(
-      s, "usage: zelk_show_traces [-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]\n");
-  StreamMgr_print_output(s, " -h \t\tPrints the command usage.\n");
-  StreamMgr_print_output(s, " -v \t\tVerbosely prints traces content (unchanged vars also).\n");
-  StreamMgr_print_output(s, " -a \t\tPrints all the currently stored traces.\n");
-  StreamMgr_print_output(s, " -t \t\tPrints only the total number of currently stored traces.\n");
-  StreamMgr_print_output(s, " -A \t\tPrints the trace in anonimized form.\n");
-  StreamMgr_print_output(s, " -m \t\tPipes output through the program specified by the \"PAGER\"\n\t\tenvironment variable "
-                            "if defined, else through the UNIX command \"more\".\n");
-  StreamMgr_print_output(s, " -o file\tWrites the generated output to \"file\".\n");
-  StreamMgr_print_output(s, " trace_number\tThe number of the trace to be printed.\n");
-  StreamMgr_print_output(s, " from_state\tLeft end of the trace slice to be printed.\n");
-  StreamMgr_print_output(s, " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by "
-                            "default).\n");
+  ZelkUsage_print(env, zelk_cmd_show_traces_usage(), "zelk_show_traces", true);
   return 1;
 }
 
@@ -50,6 +59,7 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
   bool verbose = false, all = false, count = false, pager = false;
   const char* file = nullptr;
   FILE* out = nullptr;
+  OutFileScope out_file;  // -o: written completely or not at all
   UtilsGetoptState g;
   Utils_getopt_init(&g);
   int c;
@@ -57,9 +67,11 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
     TraceMgr_set_default_plugin(traces, saved_plugin);
     StreamMgr_reset_indent_size(streams);
     TraceOpt_destroy(topts);
-    if (out != nullptr) {
-      if (pager) CmdClosePipe(out);
-      else CmdCloseFile(out);
+    if (out != nullptr && pager) CmdClosePipe(out);
+    out = nullptr;
+    if (out_file.get() != nullptr) {
+      if (result == 0 && !out_file.commit()) result = 1;
+      out_file.reset(nullptr);
     }
     return result;
   };
@@ -104,8 +116,12 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
     if (out == nullptr) return finish(1);
     TraceOpt_set_output_stream(topts, out);
   } else if (file != nullptr) {
-    out = CmdOpenFile(env, file);
-    if (out == nullptr) return finish(1);
+    out_file.reset(OutFile_try_open(env, file));
+    if (out_file.get() == nullptr) {
+      StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", file);
+      return finish(1);
+    }
+    out = out_file.stream();
     TraceOpt_set_output_stream(topts, out);
   }
   if (count) {

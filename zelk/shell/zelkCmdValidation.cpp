@@ -78,10 +78,7 @@ bool any_prop_requires_whole_arch(TarvoEnv_ptr env, ZelkSpec_ptr spec)
 
 int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 {
-  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create(
-      env, argv[0], "hi:a:wP:T:c:r:p:f:o:us",
-      "[-i <file>] [-a <string>] [-w] [-P <string>] [-T <string> [-c <string>] -r <string> [-p <expr>]] "
-      "[-f <string>] [-o <file>] [-u] [-s]");
+  ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_validation_prop");
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ZelkOutputMgr_ptr manager = nullptr;
@@ -257,7 +254,7 @@ int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   if (dumper != nullptr && CheckValidationPropDumper_has_begun(dumper)) CheckValidationPropDumper_end(dumper);
   if (dumper != nullptr) CheckValidationPropDumper_destroy(dumper);
   if (manager != nullptr) {
-    ZelkOutputMgr_end(manager);
+    if (ZelkOutputMgr_end(manager) != 0) status = 1;
     ZelkOutputMgr_destroy(manager);
   }
   ZelkCmdOpts_destroy(opts);

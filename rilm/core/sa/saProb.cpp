@@ -223,9 +223,10 @@ int Sa_print_ft(TarvoEnv_ptr env, VeltrumTaskInfo* task, FaultTree_ptr tree, voi
                 bool top_only, bool symbolic, const char* xml_file)
 {
   if (!compute) {
-    if (xml_file == nullptr) fault_tree2FTPlus(env, task, prefix, tree, 0);
-    fault_tree2xml(prefix, tree, 0, xml_file);
-    return 0;
+    int written = 0;
+    if (xml_file == nullptr) written = fault_tree2FTPlus(env, task, prefix, tree, 0);
+    if (fault_tree2xml(prefix, tree, 0, xml_file) != 0) written = -1;
+    return written;
   }
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_print_output(streams, "\nComputing probability ... ");
@@ -291,14 +292,15 @@ int Sa_print_ft(TarvoEnv_ptr env, VeltrumTaskInfo* task, FaultTree_ptr tree, voi
   delete mgr;
   StreamMgr_print_output(streams, "done!\n");
   Sa_print_ft_probability(env, ft_get_prob(tree));
-  if (xml_file == nullptr) fault_tree2FTPlus(env, task, prefix, tree, 1);
-  fault_tree2xml(prefix, tree, 1, xml_file);
+  int written = 0;
+  if (xml_file == nullptr) written = fault_tree2FTPlus(env, task, prefix, tree, 1);
+  if (fault_tree2xml(prefix, tree, 1, xml_file) != 0) written = -1;
   if (record != nullptr) {
     sa_print_ft_other_formats(record, prefix);
     ExprMgr_destroy(record->exprs);
     delete record;
   }
-  return 0;
+  return written;
 }
 
 void sa_print_ft_other_formats(SaSymbolicProb_ptr record, const char* prefix)

@@ -17,7 +17,8 @@ typedef struct node* node_ptr;
 
 // Writes the tree (tables unless an XML file name is given, then the XML
 // to that file or to prefix + "ft.xml"); with `compute`, probabilities from
-// the task record first. Returns 0.
+// the task record first. 0, or -1 when a file could not be written (after
+// its message).
 int Sa_print_ft(TarvoEnv_ptr env, VeltrumTaskInfo* task, FaultTree_ptr tree, void* unused, const char* prefix,
                 bool compute, bool top_only, bool symbolic, const char* xml_file);
 // "\nProbability = %.<N>e\n" with N = sa_print_probability_digits.

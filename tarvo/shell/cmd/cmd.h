@@ -51,6 +51,11 @@ void Cmd_init_cmd(TarvoEnv_ptr env);
 void Cmd_quit_cmd(TarvoEnv_ptr env);
 const char* cmd_help_get(TarvoEnv_ptr env, const char* name);
 void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text);
+// A help text made on every look-up by `generator` (an allocated text the
+// table frees; none: no help), for texts that follow the current options.
+typedef char* (*CmdHelpGenerator)(TarvoEnv_ptr env, const char* name);
+void cmd_help_add_generator(TarvoEnv_ptr env, const char* name, CmdHelpGenerator generator);
+// Removes the help of `name`: its text (the caller frees it), or none.
 char* cmd_help_remove(TarvoEnv_ptr env, const char* name);
 
 // Line input, history and files.

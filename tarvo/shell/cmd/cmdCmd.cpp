@@ -24,8 +24,12 @@ namespace {
 const char* const kHelpKey = "CMD_HELP";
 const char* const kLastTimeKey = "cmdLastTotalTime";
 
+// Help texts by command name. A text made by a generator is made anew on
+// every look-up (it may follow the current options) and kept until the
+// next one.
 struct HelpTable {
   std::map<std::string, char*> texts;
+  std::map<std::string, CmdHelpGenerator> generators;
 };
 
 HelpTable* help_table(TarvoEnv_ptr env) {
@@ -549,33 +553,60 @@ int CommandShowHelp(TarvoEnv_ptr env, int argc, char** argv) {
 
 }  // namespace
 
-const char* cmd_help_get(TarvoEnv_ptr env, const char* name) {
-  HelpTable* t = help_table(env);
-  if (t == nullptr) return nullptr;
-  auto it = t->texts.find(name);
-  return it == t->texts.end() ? nullptr : it->second;
-}
+namespace {
 
-void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text) {
+HelpTable* help_table_made(TarvoEnv_ptr env) {
   HelpTable* t = help_table(env);
   if (t == nullptr) {
     t = new HelpTable();
     TarvoEnv_set_value(env, kHelpKey, t);
   }
+  return t;
+}
+
+// Takes `text` (allocated) as the text of `name`.
+void help_set(HelpTable* t, const char* name, char* text) {
   auto it = t->texts.find(name);
   if (it != t->texts.end()) {
     MMfree(it->second);
-    it->second = util_strsav(text);
+    it->second = text;
   } else {
-    t->texts.emplace(name, util_strsav(text));
+    t->texts.emplace(name, text);
   }
+}
+
+}  // namespace
+
+const char* cmd_help_get(TarvoEnv_ptr env, const char* name) {
+  HelpTable* t = help_table(env);
+  if (t == nullptr) return nullptr;
+  auto gen = t->generators.find(name);
+  if (gen != t->generators.end()) {
+    char* text = gen->second(env, name);
+    if (text == nullptr) return nullptr;
+    help_set(t, name, text);
+  }
+  auto it = t->texts.find(name);
+  return it == t->texts.end() ? nullptr : it->second;
+}
+
+void cmd_help_add(TarvoEnv_ptr env, const char* name, const char* text) {
+  HelpTable* t = help_table_made(env);
+  t->generators.erase(name);
+  help_set(t, name, util_strsav(text));
+}
+
+void cmd_help_add_generator(TarvoEnv_ptr env, const char* name, CmdHelpGenerator generator) {
+  HelpTable* t = help_table_made(env);
+  t->generators[name] = generator;
 }
 
 char* cmd_help_remove(TarvoEnv_ptr env, const char* name) {
   HelpTable* t = help_table(env);
   if (t == nullptr) return nullptr;
+  const bool generated = t->generators.erase(name) > 0;
   auto it = t->texts.find(name);
-  if (it == t->texts.end()) return nullptr;
+  if (it == t->texts.end()) return generated ? util_strsav("") : nullptr;
   char* text = it->second;
   t->texts.erase(it);
   return text;

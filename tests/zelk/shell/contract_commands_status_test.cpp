@@ -1,9 +1,13 @@
 // Statuses of the contract commands on bad input: each case runs a few set-up
 // lines, then the command, which must fail (or succeed) with the expected
 // status and message, and the shell must take the next command.
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,7 +108,7 @@ TEST(ContractCommandStatus, Instantiation)
        "unable to read properly"},
       {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_assume.jov") +
                     " -p \"n = 2, s[0].k = 1, s[1].k = 1\"",
-       1, "violate its parameter assumption 'n != 2'"},
+       1, "component instantiation does not respect parameter assumption 'n != 2' at line 4"},
       {{kTime, "go_zelk -i " + spec("pipeline.jov")}, "zelk_instantiate_parametric_arch -i " + array, 1,
        "has already been read"},
       // An inner level of size n has n elements, as the outer one does.
@@ -209,6 +213,74 @@ TEST(ContractCommandStatus, SyntaxErrorsNameTheFile)
       {{kTime}, "zelk_check_syntax -i " + spec("bad_operator.jov"), 1,
        "file " + spec("bad_operator.jov") + ": line 5: syntax error: unexpected boolean operator"},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// Output files on a device that takes no more data: the command fails and
+// says why.
+TEST(ContractCommandStatus, WriteErrors)
+{
+  const std::string full = " -o /dev/full";
+  const std::string ok = "go_zelk -i " + spec("refine_ok.jov");
+  const char* kFull = "Error: could not write file /dev/full: No space left on device";
+  run_cases({
+      {{kTime, ok}, "zelk_check_refinement -a bdd -f xml_no_text" + full, 1, kFull},
+      {{kTime, ok}, "zelk_check_validation_prop -a bdd -T consistency -r resp.GUARANTEE -f xml" + full, 1, kFull},
+      {{kTime, "go_zelk -i " + spec("refine_bad.jov"), "zelk_check_refinement -a bdd"}, "zelk_show_traces" + full, 1,
+       kFull},
+      {{kTime, ok}, "_zelk_write_constraint_2_behaviour_model" + full, 1, kFull},
+      {{kTime, ok}, "zelk_print_system_implementation" + full, 1, kFull},
+      {{kTime}, "zelk_instantiate_parametric_arch -i " + spec("param_chain.jov") + " -p \"n = 2\"" + full, 1, kFull},
+      {{kTime}, "zelk_get_required_arch_params -i " + spec("param_chain.jov") + full, 1, kFull},
+      {{kTime}, "zelk_check_param_refinement -a bdd -i " + spec("param_chain.jov") + " -f xml" + full, 1, kFull},
+  });
+  std::remove("refine_ok_anonymous.jov");
+}
+
+// A write that fails part way leaves the file named by -o as it was, and
+// no temporary file beside it: the output goes to a temporary file renamed
+// over the target only once complete. Here writes beyond 300 bytes fail.
+TEST(ContractCommandStatus, FailedWriteKeepsTheOldFile)
+{
+  const std::string dir = ::testing::TempDir() + "keep_" + std::to_string(getpid());
+  ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+  const std::string target = dir + "/result.xml";
+  std::ofstream(target) << "the previous result\n";
+  Tool tool;
+  tool.run(kTime);
+  ASSERT_EQ(tool.run("go_zelk -i " + spec("refine_bad.jov")), 0);
+  tool.take(tool.out);  // the captured streams stay far below the limit
+  tool.take(tool.err);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 300;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int rc = tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + target);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(tool.take(tool.err).find("Error: could not write file " + target + ": File too large"), std::string::npos);
+  std::ifstream in(target);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "the previous result\n");
+  // Only the target is in the directory.
+  FILE* ls = popen(("ls -A " + dir).c_str(), "r");
+  char line[256] = "";
+  std::string names;
+  while (fgets(line, sizeof line, ls) != nullptr) names += line;
+  pclose(ls);
+  EXPECT_EQ(names, "result.xml\n");
+  // Once writes succeed again the file is replaced whole.
+  EXPECT_EQ(tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + target), 0);
+  std::ifstream again(target);
+  std::string written((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  EXPECT_NE(written.find("</ns:ZelkOutput>"), std::string::npos);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

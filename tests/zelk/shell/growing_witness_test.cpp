@@ -10,6 +10,7 @@
 // passes and never jump, and the formula on every state), and checks
 // without such a witness are not answered with one.
 #include <gtest/gtest.h>
+#include "campaign.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -544,7 +545,7 @@ TEST(GrowingWitness, RandomTimersAgainstKnownAnswers)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261220);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int rate = pick(1, 5), mark = pick(1, 200);
     const std::string r = std::to_string(rate), m = std::to_string(mark);
@@ -611,7 +612,7 @@ TEST(GrowingWitness, RandomPairsAgainstKnownAnswers)
   auto nonzero = [&](int n) { return pick(0, 1) == 0 ? pick(1, n) : -pick(1, n); };
   auto num = [](int n) { return "(" + std::to_string(n) + ")"; };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int ra = nonzero(5), rb = nonzero(5), b0 = pick(-50, 50);
     std::string formula;
@@ -696,7 +697,7 @@ TEST(GrowingWitness, RandomFrozenRatesTimesClocksAgainstKnownAnswers)
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261222);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* rounds_text = getenv("ZELK_GROW_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   for (int round = 0; round < rounds; ++round) {
     const int a = pick(1, 4), c = pick(1, 3), m = pick(1, 3);
     const std::string op = std::vector<std::string>{"<=", ">=", "="}[pick(0, 2)];

@@ -8,6 +8,7 @@
 // known answer (an undecided one may), and every counterexample printed is
 // replayed on the tank and must violate the contract.
 #include <gtest/gtest.h>
+#include "campaign.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -102,7 +103,7 @@ TEST(HybridImplementation, RandomTanksAgainstKnownAnswers)
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int decided = 0, violated = 0, replayed = 0, undecided = 0;
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 10;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(2, 10);
   for (int round = 0; round < rounds; ++round) {
     Tank t;
     t.lo = pick(0, 3);
@@ -154,8 +155,8 @@ TEST(HybridImplementation, RandomTanksAgainstKnownAnswers)
   }
   std::printf("%d verdicts (%d violations replayed), %d undecided\n", decided, replayed, undecided);
   // The campaign decides most questions and finds violations to replay.
-  EXPECT_GT(decided, 10);
-  EXPECT_GT(replayed, 3);
+  EXPECT_GT(decided, rounds);
+  EXPECT_GT(replayed, 3 * rounds / 10);
   std::system(("rm -rf " + dir).c_str());
 }
 

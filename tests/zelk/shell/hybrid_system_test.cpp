@@ -6,6 +6,7 @@
 // network (the gauge reads the tank's level, which moves at rate 1 exactly
 // while the command holds) that violates the contract.
 #include <gtest/gtest.h>
+#include "campaign.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -892,7 +893,8 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/tank.map") << "Tank tank.lumo\n";
   int decided = 0;
-  for (int round = 0; round < 6; ++round) {
+  const int rounds = zelk_test::campaign_rounds(1, 6);
+  for (int round = 0; round < rounds; ++round) {
     const char* joins[] = {" -> ", " or ", " and "};
     const std::string body = "(" + literal() + joins[pick(0, 2)] + literal() + ")";
     const std::string shapes[] = {"always " + body, "always (in the future " + body + ")", "always (cmd -> " + body + ")"};
@@ -928,7 +930,7 @@ TEST(HybridSystemImplementation, RandomRateEventAndClockConstraintsAgreeWithTheR
       ++decided;
     }
   }
-  EXPECT_GE(decided, 12);
+  EXPECT_GE(decided, 2 * rounds);
 }
 
 // The same, on a tank whose rate, while the valve is open, is any value in
@@ -943,7 +945,7 @@ TEST(HybridSystemImplementation, RandomRatesSharedWithTheContractsAgreeWithTheRe
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
   const char* seed_text = getenv("ZELK_HYBRID_SEED");
-  const int rounds = getenv("ZELK_HYBRID_ROUNDS") != nullptr ? atoi(getenv("ZELK_HYBRID_ROUNDS")) : 6;
+  const int rounds = getenv("ZELK_HYBRID_ROUNDS") != nullptr ? atoi(getenv("ZELK_HYBRID_ROUNDS")) : zelk_test::campaign_rounds(1, 6);
   std::mt19937 rng(seed_text != nullptr ? atoi(seed_text) : 20261221);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* relations[] = {"<=", ">=", "<", ">", "="};
@@ -1484,7 +1486,7 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int replayed = 0;
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 5;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 5);
   for (int round = 0; round < rounds; ++round) {
     const int r = pick(1, 2), asked = pick(1, 2), m = pick(3, 6), mark = pick(3, 6);
     std::string plant = kPlant;
@@ -1515,7 +1517,7 @@ TEST(HybridSystemImplementation, RandomPlantsAgainstKnownAnswers)
     }
   }
   std::printf("%d rounds, %d violations replayed\n", rounds, replayed);
-  EXPECT_GE(replayed, 5);
+  EXPECT_GE(replayed, rounds);
 }
 
 // Random plants with port arrays of continuous elements: n tanks of random
@@ -1532,7 +1534,7 @@ TEST(HybridSystemImplementation, RandomContinuousPortArraysAgainstKnownAnswers)
   std::mt19937 rng(20261221);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 4;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 4);
   int replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const int n = pick(2, 3);
@@ -1685,7 +1687,7 @@ TEST(HybridSystemImplementation, RandomConstraintsAgreeWithDiscreteTime)
   std::ofstream(dir.path + "/d.map") << "Leaf leaf.smv\n";
   std::ofstream(dir.path + "/h.map") << "Leaf leaf.smv\nTank tank.lumo\n";
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1;
@@ -1778,7 +1780,7 @@ TEST(HybridSystemImplementation, RandomFlipFlopsAndMirrorsAgreeWithDiscreteTime)
   };
   std::ofstream(dir.path + "/valve.lumo") << kTank;
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
   int checked = 0, holding = 0;
   for (int round = 0; round < rounds; ++round) {
     const char* guards[] = {"TRUE", "FALSE", "v", "!v"};
@@ -1979,7 +1981,7 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
   std::ofstream(dir.path + "/tank.lumo") << kTank;
   std::ofstream(dir.path + "/s.map") << "Tank tank.lumo\n";
   const char* rounds_text = getenv("ZELK_HYBRID_ROUNDS");
-  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : 6;
+  const int rounds = rounds_text != nullptr ? atoi(rounds_text) : zelk_test::campaign_rounds(1, 6);
   int decided = 0, replayed = 0;
   for (int round = 0; round < rounds; ++round) {
     const bool nested = round % 2 == 1, past = pick(0, 2) == 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tarvo/core/trace/TraceMgr.h"
+#include "campaign.h"
 #include "zelk/shell/zelk_tool_fixture.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST(ParamRefinement, LargestSizeInstanceRandomCampaign)
   auto one_of = [&](std::initializer_list<const char*> l) { return std::string(l.begin()[pick((int)l.size())]); };
   int compared = 0;
   int holding = 0;
-  const int specs = 24;
+  const int specs = zelk_test::campaign_rounds(2, 24);
   for (int k = 0; k < specs; ++k) {
     const int top = 3 + pick(2);
     const bool gap = pick(3) == 0;
@@ -807,7 +808,7 @@ TEST(ParamRefinement, ValueParametersRandomCampaign)
   };
   int compared = 0;
   int holding = 0;
-  const int specs = 16;
+  const int specs = zelk_test::campaign_rounds(6, 16);
   for (int i = 0; i < specs; ++i) {
     ValueCase c;
     c.sys_assume = bound("x", "n", true);
@@ -1145,7 +1146,7 @@ TEST(ParamRefinement, PortRangesRandomCampaign)
   int compared = 0;
   int holding = 0;
   int largest = 0;
-  const int specs = 30;
+  const int specs = zelk_test::campaign_rounds(1, 30);
   for (int k = 0; k < specs; ++k) {
     const bool array = pick(2) == 0;
     const bool taps = array && pick(2) == 0;
@@ -1285,6 +1286,7 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
   auto one_of = [&](std::initializer_list<std::string> l) { return l.begin()[pick((int)l.size())]; };
   int compared = 0;
   int holding = 0;
+  specs = zelk_test::campaign_rounds(std::max(3, specs / 6), specs);
   for (int k = 0; k < specs; ++k) {
     const std::pair<std::string, std::string> guards[] = {
         {"n > 1", "n <= 1"}, {"n = 2", "n != 2"}, {"n != 2", "n = 2"}, {"m = 1", "m = 0"}, {"n + m > 2", "n + m <= 2"}};
@@ -1388,8 +1390,10 @@ void guarded_items_campaign(unsigned seed, int specs, bool async)
       }
     }
   }
-  EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
-  EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(holding, compared / 20) << holding << " of " << compared;
+    EXPECT_LT(holding, compared - compared / 20) << holding << " of " << compared;
+  }
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }
@@ -1573,13 +1577,16 @@ void run_campaign(const char* name, unsigned seed, int specs,
     return (int)((seed >> 16) % (unsigned)n);
   };
   CampaignFigures figures;
+  specs = zelk_test::campaign_rounds(std::max(1, specs / 10), specs);
   for (int k = 0; k < specs && !::testing::Test::HasFatalFailure(); ++k) {
     const std::string text = make(pick);
     compare_over_configurations(text, engines[k % engine_count], &figures);
   }
   printf("%s: %d of %d hold\n", name, figures.holding, figures.compared);
-  EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
-  EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(figures.holding, figures.compared / 10) << figures.holding << " of " << figures.compared;
+    EXPECT_LT(figures.holding, figures.compared - figures.compared / 10) << figures.holding << " of " << figures.compared;
+  }
   ASSERT_EQ(chdir(cwd), 0);
   system(("rm -rf " + dir).c_str());
 }
@@ -1959,7 +1966,7 @@ TEST(ParamRefinement, RealParametersConfigurationByConfigurationRandomCampaign)
   const char* domains[] = {"set zelk_discrete_time", "set zelk_timed", "unset zelk_discrete_time"};
   int holding = 0;
   int compared = 0;
-  for (int k = 0; k < 24; ++k) {
+  for (int k = 0; k < zelk_test::campaign_rounds(4, 24); ++k) {
     const int domain = k % 3;
     const bool by_configurations = (k / 3) % 2 == 0;
     const int a = pick(-3, 1);

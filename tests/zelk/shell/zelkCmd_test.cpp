@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -11,6 +13,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/shell/zelkCmd.h"
+#include "zelk/shell/zelkCmdHelp.h"
 #include "zelk/shell/zelkMain.h"
 #include "zelk_tool_fixture.h"
 
@@ -65,6 +68,51 @@ TEST(ZelkCmd, QuitRemovesCommandsAndHelp)
   }
   EXPECT_EQ(cmd_help_get(t.env, "go_zelk"), nullptr);
   Zelk_Cmd_init(t.env);  // the shutdown removes them again
+}
+
+// The options named at the start of a line ("-k <int>", "\t -h ...").
+std::set<std::string> options_in(const std::string& text)
+{
+  std::set<std::string> found;
+  static const std::regex option(R"((^|\n)[ \t]*(-[A-Za-z]))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
+    found.insert((*it)[2]);
+  }
+  return found;
+}
+
+std::string line_with(const std::string& text, const std::string& start)
+{
+  const size_t at = text.find(start);
+  return at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+}
+
+// Every contract command has a help page, and the page lists the options and
+// the usage line that its -h prints, in both time domains (the valid values
+// of -a follow the time domain).
+TEST(ZelkCmd, HelpPagesListTheOptionsOfTheUsage)
+{
+  for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time"}) {
+    for (const std::string& name : zelk_cmd_command_names()) {
+      Tool t;
+      t.run(domain);
+      const char* help = cmd_help_get(t.env, name.c_str());
+      ASSERT_NE(help, nullptr) << name;
+      const std::string page = help;
+      t.run(name + " -h");
+      const std::string usage = t.take(t.out) + t.take(t.err);
+      const std::string synopsis = line_with(usage, "usage: " + name + " ");
+      ASSERT_FALSE(synopsis.empty()) << name << "\n" << usage;
+      EXPECT_EQ(line_with(page, "usage: " + name + " "), synopsis) << name;
+      const size_t from = page.find("Command options:");
+      ASSERT_NE(from, std::string::npos) << name;
+      std::string lines = usage;  // -h without its usage line (the -T lines go to the output stream)
+      lines.erase(lines.find(synopsis), synopsis.size());
+      EXPECT_EQ(options_in(page.substr(from)), options_in(lines)) << name << "\n" << page;
+      const std::string values = line_with(usage, "Valid values are: ");
+      if (!values.empty()) EXPECT_NE(page.find(values.substr(values.find("Valid"))), std::string::npos) << name;
+    }
+  }
 }
 
 }  // namespace

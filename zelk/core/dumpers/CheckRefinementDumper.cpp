@@ -246,6 +246,12 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Zelk
     xmlTextWriterWriteAttribute(writer(self), X("contractName"), X(text(self, ZelkContract_get_id(c)).c_str()));
     if (!has_text(self)) return;
   }
+  CheckRefinementDumper_print_proof_type_text(self, c, kind);
+}
+
+void CheckRefinementDumper_print_proof_type_text(CheckRefinementDumper_ptr self, ZelkContract_ptr c, int kind)
+{
+  if (!has_text(self)) return;
   StreamMgr_print_output(streams_of(self), "Checking the correct %s of \"%s\"... ", kind_name(kind),
                          text(self, ZelkContract_get_id(c)).c_str());
   StreamMgr_flush_streams(streams_of(self));

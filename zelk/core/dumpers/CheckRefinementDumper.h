@@ -35,6 +35,10 @@ void CheckRefinementDumper_print_component(CheckRefinementDumper_ptr self, ZelkC
 void CheckRefinementDumper_print_refinedby(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
                                            ZelkContract_ptr contract, Set_t refinement);
 void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, ZelkContract_ptr contract, int kind);
+// The proof-type line again, in the text formats only: a summary shows it
+// once more for a failed obligation whose first line went unseen, while the
+// XML document already holds that obligation's element.
+void CheckRefinementDumper_print_proof_type_text(CheckRefinementDumper_ptr self, ZelkContract_ptr contract, int kind);
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
                                        ZelkContract_ptr contract, ZelkContract_ptr subcontract, int kind);
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self);

@@ -11,9 +11,11 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/dumpers/TraceZelk.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "zelk/core/zelkPkg.h"
 
 namespace {
@@ -36,6 +38,7 @@ struct ZelkOutputMgr_TAG {
   StreamMgr_ptr streams;
   xmlTextWriterPtr writer;
   char* filename;
+  OutFile_ptr file;  // the output file while begun; none for standard output
 };
 
 ZelkOutputMgr_ptr ZelkOutputMgr_create(TarvoEnv_ptr env, int format)
@@ -47,6 +50,7 @@ ZelkOutputMgr_ptr ZelkOutputMgr_create(TarvoEnv_ptr env, int format)
   self->streams = StreamMgr_create();
   self->writer = nullptr;
   self->filename = nullptr;
+  self->file = nullptr;
   return self;
 }
 
@@ -54,6 +58,12 @@ void ZelkOutputMgr_destroy(ZelkOutputMgr_ptr self)
 {
   if (self == nullptr) return;
   if (self->writer != nullptr) xmlFreeTextWriter(self->writer);
+  if (self->file != nullptr) {
+    // Never ended (the command failed): the output is dropped, the target
+    // file left as it was.
+    StreamMgr_reset_output_stream(self->streams);
+    OutFile_discard(self->file);
+  }
   StreamMgr_destroy(self->streams);
   free(self->filename);
   delete self;
@@ -105,12 +115,9 @@ int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self)
 {
   check_format(self->format);
   if (self->filename != nullptr && strcmp(self->filename, "-") != 0) {
-    FILE* f = fopen(self->filename, "w");
-    if (f == nullptr) {
-      fprintf(stderr, "Unable to create file %s\n", self->filename);
-      UTILS_UNREACHABLE();
-    }
-    StreamMgr_set_output_stream(self->streams, f);
+    self->file = OutFile_open(self->env, self->filename);
+    if (self->file == nullptr) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
+    StreamMgr_set_output_stream(self->streams, OutFile_stream(self->file));
   }
   if (self->format == ZELK_OUTPUT_TEXT) return 0;
   xmlCheckVersion(20914);
@@ -137,9 +144,23 @@ int ZelkOutputMgr_end(ZelkOutputMgr_ptr self)
     StreamMgr_flush_streams(self->streams);
   }
   // Closing the file: the own stream goes back to standard output (the
-  // standard streams themselves are never closed).
-  if (self->filename != nullptr) StreamMgr_set_output_stream(self->streams, stdout);
+  // standard streams themselves are never closed); the file replaces its
+  // target only when everything reached it.
+  if (self->filename != nullptr) {
+    if (self->file != nullptr) StreamMgr_reset_output_stream(self->streams);
+    StreamMgr_set_output_stream(self->streams, stdout);
+  }
+  if (self->file != nullptr) {
+    OutFile_ptr file = self->file;
+    self->file = nullptr;
+    if (!OutFile_commit(file)) return 1;
+  }
   return 0;
+}
+
+void ZelkOutputMgr_end_or_leave(ZelkOutputMgr_ptr self)
+{
+  if (ZelkOutputMgr_end(self) != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
 }
 
 /* ------------------------------------------------------------ check dumper */

@@ -21,8 +21,14 @@ typedef struct ZelkOutputMgr_TAG* ZelkOutputMgr_ptr;
 ZelkOutputMgr_ptr ZelkOutputMgr_create(TarvoEnv_ptr env, int format);
 void ZelkOutputMgr_destroy(ZelkOutputMgr_ptr self);
 void ZelkOutputMgr_set_output_filename(ZelkOutputMgr_ptr self, const char* name);
+// Opens the output file (written completely or not at all); an output file
+// that cannot be created leaves through the error manager after a message.
 int ZelkOutputMgr_begin(ZelkOutputMgr_ptr self);
+// 0 once everything reached the output file; 1 after the message of a
+// write or close that failed (the file named by -o is left as it was).
 int ZelkOutputMgr_end(ZelkOutputMgr_ptr self);
+// ZelkOutputMgr_end, leaving through the error manager when it fails.
+void ZelkOutputMgr_end_or_leave(ZelkOutputMgr_ptr self);
 int ZelkOutputMgr_get_format(const ZelkOutputMgr_ptr self);
 StreamMgr_ptr ZelkOutputMgr_get_stream_mgr(const ZelkOutputMgr_ptr self);
 xmlTextWriterPtr ZelkOutputMgr_get_xml_writer(const ZelkOutputMgr_ptr self);

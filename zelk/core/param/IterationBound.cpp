@@ -72,3 +72,15 @@ node_ptr IterationBound_expand_formula(const IterationBound_ptr self, node_ptr f
   for (auto it = out.rbegin(); it != out.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
   return list;
 }
+
+std::vector<node_ptr> IterationBound_list(node_ptr bounds)
+{
+  std::vector<node_ptr> list;
+  if (bounds == nullptr) return list;
+  if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
+    for (node_ptr l = bounds; l != nullptr; l = cdr(l)) list.push_back(car(l));
+  } else {
+    list.push_back(bounds);
+  }
+  return list;
+}

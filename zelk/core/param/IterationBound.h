@@ -4,6 +4,8 @@
 // index values.
 #pragma once
 
+#include <vector>
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -30,3 +32,7 @@ int IterationBound_get_upper_bound(const IterationBound_ptr self);
 // value from the lower bound up to the upper bound excluded; a formula that
 // does not mention the index variable is kept once.
 node_ptr IterationBound_expand_formula(const IterationBound_ptr self, node_ptr formulas);
+
+// The bounds of an item, a connection or an assignment as a list: the node
+// holds one bound, or a list of bounds (a cons whose head is a bound).
+std::vector<node_ptr> IterationBound_list(node_ptr bounds);

@@ -5,6 +5,7 @@
 #include "zelk/core/param/ParamRefinementChecker.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -40,6 +41,7 @@
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
+#include "zelk/core/dumpers/TraceZelk.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
@@ -395,6 +397,17 @@ void begin(ParamRefinementChecker_ptr self)
   if (self->dumper == nullptr) self->dumper = CheckRefinementDumper_create(self->env, self->output, self->summary);
   self->summary_code = 1;
   CheckRefinementDumper_begin(self->dumper);
+  // A parametric verdict is a pair of parameter regions, not a trace: the
+  // traces of single configurations stay out of the XML document (they
+  // would land between its elements).
+  if (ZelkOutputMgr_has_xml(self->output)) {
+    const int stored = (int)(intptr_t)TarvoEnv_get_value(self->env, ZELK_ENV_TRACE_XML_PLUGIN);
+    if (stored > 0) {
+      TraceZelkXml_set_writer(
+          reinterpret_cast<TraceZelkXml_ptr>(TraceMgr_get_plugin_at_index(TraceMgr_of(self->env), stored - 1)),
+          nullptr);
+    }
+  }
 }
 
 void end(ParamRefinementChecker_ptr self)

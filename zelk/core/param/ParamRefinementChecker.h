@@ -39,6 +39,8 @@
 #include <tuple>
 #include <vector>
 
+#include "zelk/core/prop/ZelkCheckQuestion.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -78,6 +80,7 @@ struct ParamCheckRefinementResult_TAG {
   std::set<std::pair<node_ptr, node_ptr>> checked;  // (component, contract)
   std::set<std::pair<node_ptr, node_ptr>> refined;  // every refined (component, contract) of the specification
   int summary = 1;  // summary code of the last run (1 everything OK ... 5 some failed)
+  ZelkCheckQuestion question;  // engine, bounds and options the results were found with
 };
 
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source);

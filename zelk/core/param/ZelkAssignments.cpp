@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -449,14 +450,19 @@ void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* 
   ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
   TarvoEnv_ptr env = env_of(spec);
   char name[1024];
+  // Each file is written completely or not at all.
+  auto open = [&](OutFileScope& file) {
+    file.reset(OutFile_try_open(env, name));
+    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+    return file.stream();
+  };
   snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
-  FILE* f = fopen(name, "w");
-  if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
-  ZelkSpec_print(spec, f);
-  fclose(f);
+  OutFileScope spec_file;
+  ZelkSpec_print(spec, open(spec_file));
+  spec_file.commit_or_leave(env);
   snprintf(name, sizeof name, "%s_%d.csv", prefix, number);
-  f = fopen(name, "w");
-  if (f == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+  OutFileScope values_file;
+  FILE* f = open(values_file);
   // The configuration's values, then those given by the user.
   bool first = true;
   for (node_ptr l = ZelkInstantiator_get_values_list(inst); l != nullptr; l = cdr(l)) {
@@ -468,5 +474,5 @@ void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* 
     free(b);
     first = false;
   }
-  fclose(f);
+  values_file.commit_or_leave(env);
 }

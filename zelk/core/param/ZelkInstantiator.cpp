@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -19,6 +20,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/param/IterationBound.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ParamZelk.h"
@@ -315,14 +317,7 @@ struct Rewriter {
   template <typename F>
   void each_binding(node_ptr bounds, const Bindings& b, F fn) const
   {
-    std::vector<node_ptr> list;
-    if (bounds != nullptr) {
-      if (node_get_type(bounds) == CONS && car(bounds) != nullptr && node_get_type(car(bounds)) == CONS) {
-        for (node_ptr l = bounds; l != nullptr; l = cdr(l)) list.push_back(car(l));
-      } else {
-        list.push_back(bounds);
-      }
-    }
+    const std::vector<node_ptr> list = IterationBound_list(bounds);
     Bindings cur = b;
     rec(list, 0, cur, fn);
   }
@@ -378,24 +373,58 @@ void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out)
 
 void read_assignments(ZelkInstantiator_ptr self, node_ptr assignments)
 {
-  NodeMgr_ptr nodes = nodes_of(self->env);
+  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(env);
   Rewriter rw{self, nullptr, nodes};
+  // Names assigned earlier are visible in later bounds and values.
+  auto earlier = [&](const Bindings& b) {
+    Bindings with = b;
+    for (auto& [k, v] : entries(self->values)) {
+      auto key = (node_ptr)k;
+      if (node_get_type(key) == ATOM) with.emplace_back(key, (node_ptr)v);
+    }
+    return with;
+  };
+  // A limit of a bound is a number, or the assignment cannot be expanded.
+  auto limit = [&](node_ptr e, const Bindings& b) {
+    node_ptr v = rw.value(e, earlier(b));
+    if (!is_num(v)) {
+      // The line is ended, so that the next prompt starts on its own.
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", v,
+                                    node_get_lineno(e));
+    }
+    return node_get_int(v);
+  };
   for (node_ptr l = assignments; l != nullptr; l = cdr(l)) {
     node_ptr a = car(l);
     node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
-    node_ptr bounds = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr;
-    rw.each_binding(bounds, Bindings(), [&](const Bindings& b) {
-      // Values of names assigned earlier are visible in later values.
-      Bindings with = b;
-      for (auto& [k, v] : entries(self->values)) {
-        auto key = (node_ptr)k;
-        if (node_get_type(key) == ATOM) with.emplace_back(key, (node_ptr)v);
-      }
-      node_ptr value = ZelkNode_normalize(self->env, rw.value(cdr(eq), with));
+    const std::vector<node_ptr> list = IterationBound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
+    auto assign = [&](const Bindings& b) {
+      node_ptr value = ZelkNode_normalize(env, rw.value(cdr(eq), earlier(b)));
       std::vector<node_ptr> names;
       expand_name(nodes, rw.rewrite(car(eq), b, false), &names);
-      for (node_ptr name : names) insert_assoc(self->values, ZelkNode_normalize(self->env, name), value);
-    });
+      for (node_ptr name : names) insert_assoc(self->values, ZelkNode_normalize(env, name), value);
+    };
+    // Every combination of the index values, the last bound varying fastest.
+    Bindings cur;
+    std::function<void(size_t)> expand = [&](size_t i) {
+      if (i == list.size()) {
+        assign(cur);
+        return;
+      }
+      node_ptr bound = list[i];
+      if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return;
+      const long lo = limit(car(car(bound)), cur) + (node_get_type(car(bound)) == LT ? 1 : 0);
+      const long hi = limit(cdr(cdr(bound)), cur) - (node_get_type(cdr(bound)) == LT ? 1 : 0);
+      node_ptr var = NodeMgr_find_atom(nodes, cdr(car(bound)));
+      for (long k = lo; k <= hi; ++k) {
+        cur.emplace_back(var, num(nodes, k));
+        expand(i + 1);
+        cur.pop_back();
+      }
+    };
+    expand(0);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -167,7 +168,12 @@ void zelk_parser_open_input_pp(TarvoEnv_ptr env, const char* path, const char* l
     size_t n;
     while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) fwrite(buf, 1, n, out);
     pclose(pipe);
-    fclose(out);
+    // A truncated output of the pre-processor must not be read as the
+    // specification.
+    if (!OutFile_close_checked(out)) {
+      std::remove(temp_name.c_str());
+      ErrorMgr_rpterr(errors(env), "cannot write %s", temp_name.c_str());
+    }
 
     if (g_chain.tmpfname1_is_temp) remove_temp(env, g_chain.tmpfname1, "error deleting temporary file \"%s\"");
     g_chain.tmpfname1 = temp_name;

@@ -19,6 +19,31 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/recept/recept.h"
+#include "zelk/core/utils/ZelkUsage.h"
+
+const ZelkUsage& Recept_edit_uncontrollables_usage()
+{
+  static const ZelkUsage usage{"[-h | -l | [[ -a | -r ] \"var\"]] ",
+                               {{"-h", "\t -h \t\t Prints the command usage.\n"},
+                                {"-a \"var\"", "\t -a \"var\" Adds the variable to the controllables list \n"},
+                                {"-r \"var\"", "\t -r \"var\" Removes the variable to the controllables list \n"},
+                                {"-l", "\t -l \t\t Prints the controllables list \n"}}};
+  return usage;
+}
+
+const ZelkUsage& Recept_check_receptiveness_usage()
+{
+  static const ZelkUsage usage{
+      "[-h] [-a \"formula\"] [-e bdd | smt | trux] [-o file] [-p]",
+      {{"-h", "\t -h \t\t Prints the command usage.\n"},
+       {"-a \"formula\"", "\t -a \"formula\" Checks under the LTL assumption [default: TRUE]\n"},
+       {"-e engine",
+        "\t -e engine \t Eliminates with decision diagrams (bdd, the default) or\n\t\t\t symbolically (smt: structural, "
+        "trux: solver)\n"},
+       {"-o file", "\t -o file \t Writes the problem as an SMV model instead of checking it\n"},
+       {"-p", "\t -p \t\t Adds the test property to the property database instead\n\t\t\t of checking it\n"}}};
+  return usage;
+}
 
 namespace {
 
@@ -26,28 +51,13 @@ const char* const kUncontrollables = "RECEPT_UNCONTROLLABLES";
 
 int edit_usage(TarvoEnv_ptr env, const char* name)
 {
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "usage: %s [-h | -l | [[ -a | -r ] \"var\"]] \n"
-                        "\t -h \t\t Prints the command usage.\n"
-                        "\t -a \"var\" Adds the variable to the controllables list \n"
-                        "\t -r \"var\" Removes the variable to the controllables list \n"
-                        "\t -l \t\t Prints the controllables list \n",
-                        name);
+  ZelkUsage_print(env, Recept_edit_uncontrollables_usage(), name, false);
   return 1;
 }
 
 int check_usage(TarvoEnv_ptr env, const char* name)
 {
-  StreamMgr_print_error(StreamMgr_of(env),
-                        "usage: %s [-h] [-a \"formula\"] [-e bdd | smt | trux] [-o file] [-p]\n"
-                        "\t -h \t\t Prints the command usage.\n"
-                        "\t -a \"formula\" Checks under the LTL assumption [default: TRUE]\n"
-                        "\t -e engine \t Eliminates with decision diagrams (bdd, the default) or\n"
-                        "\t\t\t symbolically (smt: structural, trux: solver)\n"
-                        "\t -o file \t Writes the problem as an SMV model instead of checking it\n"
-                        "\t -p \t\t Adds the test property to the property database instead\n"
-                        "\t\t\t of checking it\n",
-                        name);
+  ZelkUsage_print(env, Recept_check_receptiveness_usage(), name, false);
   return 1;
 }
 

@@ -38,6 +38,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/Slist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -429,12 +430,14 @@ int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm
 int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
                                   node_ptr assumption, const char* file_name) {
   Prop_ptr prop = Recept_build_receptiveness_test(env, self, total, assumption);
-  FILE* out = fopen(file_name, "w");
-  if (out == nullptr) {
+  // Written completely or not at all.
+  OutFileScope file(OutFile_try_open(env, file_name));
+  if (file.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\" for writing.\n", file_name);
     Prop_destroy(prop);
     return 1;
   }
+  FILE* out = file.stream();
   OptsHandler_ptr opts = OptsHandler_of(env);
   const bool dag = opt_is_daggifier_enabled(opts);
   opt_disable_daggifier(opts);
@@ -454,8 +457,8 @@ int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, Sex
   Compile_WriteFlattenModel(env, out, st, layers, "MODULE main", h, false);
   FlatHierarchy_destroy(h);
   array_free(layers);
-  fclose(out);
+  const bool written = file.commit();
   if (dag) opt_enable_daggifier(opts);
   Prop_destroy(prop);
-  return 0;
+  return written ? 0 : 1;
 }

@@ -60,8 +60,9 @@ Prop_ptr Recept_build_receptiveness_test(TarvoEnv_ptr env, Recept_problem_ptr se
 // registered in the trace manager).
 int Recept_test_receptiveness(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total, node_ptr assumption);
 // Writes the total machine and the test property as a flat SMV model.
-// Returns 0, or 1 when the file cannot be opened (after a message on the
-// error stream).
+// Returns 0, or 1 when the file cannot be opened or written whole (after a
+// message on the error stream); the file is written completely or not at
+// all.
 int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, SexpFsm_ptr total,
                                   node_ptr assumption, const char* file_name);
 
@@ -71,5 +72,10 @@ int Recept_dump_receptiveness_smv(TarvoEnv_ptr env, Recept_problem_ptr self, Sex
 void Recept_init_cmd(TarvoEnv_ptr env);
 // 1 when both commands were removed, else 0.
 int Recept_quit_cmd(TarvoEnv_ptr env);
+// The usages of _recept_edit_uncontrollables and _recept_check_receptiveness
+// (their -h output and the options of their help pages).
+struct ZelkUsage;
+const ZelkUsage& Recept_edit_uncontrollables_usage();
+const ZelkUsage& Recept_check_receptiveness_usage();
 int CommandEditUnControllables(TarvoEnv_ptr env, int argc, char** argv);
 int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv);

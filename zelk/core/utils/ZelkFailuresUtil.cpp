@@ -37,6 +37,7 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/assoc.h"
@@ -278,10 +279,12 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
   StreamMgr_ptr streams = StreamMgr_of(env);
   MasterPrinter_ptr printer = printer_of(env);
   OStream_ptr model = nullptr;
+  OutFileScope model_file;  // written completely or not at all
   if (write_model) {
     const std::string path = std::string(prefix) + "model.smv";
-    model = OStream_create_file(path.c_str(), false);
-    if (model == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
+    model_file.reset(OutFile_try_open(env, path.c_str()));
+    if (model_file.get() == nullptr) ErrorMgr_rpterr(ErrorMgr_of(env), "Unable to create file %s", path.c_str());
+    model = OStream_create(model_file.stream());
   }
   ZelkFtaGates gates;
   ZelkFailuresUtil_compute_gates(env, formula_map(env, results), normalize_node(env, ZelkFailuresUtil_expr_normalize(env, top)),
@@ -298,7 +301,10 @@ void ZelkFailuresUtil_print_hft(TarvoEnv_ptr env, const ZelkFtaResults& results,
     StreamMgr_nprint_output(streams, printer, "Basic Fault:        %N;\n", b);
     if (model != nullptr) OStream_nprintf(model, printer, "  %N : boolean;\n", b);
   }
-  if (model != nullptr) OStream_destroy(model);
+  if (model != nullptr) {
+    OStream_destroy_safe(model);
+    model_file.commit_or_leave(env);
+  }
 }
 
 namespace {
@@ -359,9 +365,10 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
       FaultTreeList_ptr l = ft_list_init();
       ft_list_cons(ft_make_false_leaf(env), l);
       FaultTree_ptr tree = ft_make_or(env, name_of("G", g).c_str(), printed(env, s).c_str(), l);
-      Sa_print_ft(env, nullptr, tree, nullptr, prefix, false, false, false, xml_path);
+      const int written = Sa_print_ft(env, nullptr, tree, nullptr, prefix, false, false, false, xml_path);
       ft_free(&tree);
       if (root != nullptr) ft_free(&root);
+      if (written != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
       return;
     }
     const auto cubes = cubes_of(found->second);
@@ -405,8 +412,9 @@ void ZelkFailuresUtil_print_hft_ftplus(TarvoEnv_ptr env, const ZelkFtaResults& r
     m = c;
   }
   StreamMgr_nprint_output(streams, printer, "FT+ generated: %N\n", T);
-  Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_path);
+  const int written = Sa_print_ft(env, nullptr, root, nullptr, prefix, false, false, false, xml_path);
   ft_free(&root);
+  if (written != 0) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
 /* ------------------------------------------------- implementation models */

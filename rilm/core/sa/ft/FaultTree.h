@@ -151,10 +151,13 @@ void ft_mk_latent_aux(TarvoEnv_ptr env, const char* name, const char* desc, Faul
 /* ---------------------------------------------------------------- writers */
 
 // XML document: to `file_name` when given, otherwise to prefix + "ft.xml".
-// 0, or -1 when the file cannot be opened or closed.
+// 0, or -1 when the file cannot be opened or written (a file that fails is
+// left as it was).
 int fault_tree2xml(const char* prefix, FaultTree_ptr tree, int with_prob, const char* file_name);
 void ft_element2xml(void* file, FaultTree_ptr node, int depth, int with_prob);
 void ft_serialize_text(void* file, const char* text);
 // FT+ tables prefix + "gates.txt" and prefix + "events.txt". The task
-// information is not read.
-void fault_tree2FTPlus(TarvoEnv_ptr env, void* task, const char* prefix, FaultTree_ptr tree, int extended);
+// information is not read. A table that cannot be opened is skipped after a
+// line on the output stream; -1 when a table could not be written (the
+// message is on the error stream), else 0.
+int fault_tree2FTPlus(TarvoEnv_ptr env, void* task, const char* prefix, FaultTree_ptr tree, int extended);

@@ -9,6 +9,7 @@
 #include "rilm/core/sa/ft/FaultTree.h"
 #include "rilm/core/sa/ft/ftInt.h"
 #include "rilm/core/sa/saBuffer.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -82,12 +83,14 @@ int fault_tree2xml(const char* prefix, FaultTree_ptr tree, int with_prob, const 
   } else {
     SA_BUFFER_PRINTF(path, sizeof(path), "%sft.xml", prefix);
   }
-  FILE* f = fopen(path, "w");
-  if (f == nullptr) return -1;
+  // Written completely or not at all: a failed write leaves no partial tree.
+  OutFileScope out(OutFile_open(tree->env, path));
+  if (out.get() == nullptr) return -1;
+  FILE* f = out.stream();
   fputs("<fault-tree>\n", f);
   ft_element2xml(f, tree, 1, with_prob);
   fputs("</fault-tree>\n", f);
-  return fclose(f) == 0 ? 0 : -1;
+  return out.commit() ? 0 : -1;
 }
 
 /* ---------------------------------------------------------------- FT+ */
@@ -203,8 +206,9 @@ void write_events_prob(FILE* f, double prob)
 
 }  // namespace
 
-void fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr tree, int extended)
+int fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_ptr tree, int extended)
 {
+  int result = 0;
   StreamMgr_ptr streams = StreamMgr_of(env);
   char gates_path[FT_TEXT_SIZE];
   SA_BUFFER_PRINTF(gates_path, sizeof(gates_path), "%sgates.txt", prefix);
@@ -212,7 +216,8 @@ void fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_pt
   snprintf(events_path, sizeof(events_path), "%sevents.txt", prefix);
 
   GatesTable t{env, {}, extended, nullptr, 0, 0};
-  t.gates = fopen(gates_path, "wb");
+  OutFileScope gates(OutFile_try_open(env, gates_path));
+  t.gates = gates.get() != nullptr ? gates.stream() : nullptr;
   if (t.gates == nullptr) {
     StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", gates_path);
   } else {
@@ -222,14 +227,16 @@ void fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_pt
     if (extended) fputs("\tRetain Results\tNotes1", t.gates);
     fputs("\r\n", t.gates);
     if (tree != nullptr) fault_tree2GatesTable_lowlevel(tree, t);
-    fclose(t.gates);
+    t.gates = nullptr;
+    if (!gates.commit()) result = -1;
   }
 
-  FILE* events = fopen(events_path, "wb");
-  if (events == nullptr) {
+  OutFileScope events_file(OutFile_try_open(env, events_path));
+  if (events_file.get() == nullptr) {
     StreamMgr_print_output(streams, "Unable to open file \"%s\".\n", events_path);
-    return;
+    return result;
   }
+  FILE* events = events_file.stream();
   fputs("Name\tSymbol Type\tDescription", events);
   if (extended) fputs("\tFailure Model Type\tFailure Model Parameter 0", events);
   fputs("\r\n", events);
@@ -245,5 +252,6 @@ void fault_tree2FTPlus(TarvoEnv_ptr env, void*, const char* prefix, FaultTree_pt
     fputs("\r\n", events);
   }
   ft_list_free(leaves);
-  fclose(events);
+  if (!events_file.commit()) result = -1;
+  return result;
 }

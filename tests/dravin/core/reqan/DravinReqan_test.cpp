@@ -6,6 +6,7 @@
 // requirement sets on which both routes must agree.
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cmath>
 #include <cstdio>
@@ -496,7 +497,8 @@ std::string random_formula(std::mt19937& rng, int depth) {
 }
 
 // Longer campaigns: REQAN_ROUNDS questions from the seed REQAN_SEED.
-int rounds(int usual) { return getenv("REQAN_ROUNDS") != nullptr ? atoi(getenv("REQAN_ROUNDS")) : usual; }
+// SAMPLE rounds in the default tier, FULL in the campaign tier, REQAN_ROUNDS when set.
+int rounds(int sample, int full) { return getenv("REQAN_ROUNDS") != nullptr ? atoi(getenv("REQAN_ROUNDS")) : zelk_test::campaign_rounds(sample, full); }
 unsigned seed(unsigned usual) { return getenv("REQAN_SEED") != nullptr ? (unsigned)atoi(getenv("REQAN_SEED")) : usual; }
 
 TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
@@ -508,7 +510,7 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   std::mt19937 rng(seed(20261219));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
-  const int n = rounds(40);
+  const int n = rounds(3, 40);
   for (int i = 0; i < n; ++i) {
     // A set of two or three requirements, one of them on the derivative so
     // that the set stays hybrid.
@@ -611,7 +613,7 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   const char* kinds[] = {"F", "G", "G F", "F G"};
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   int witnesses = 0, proofs = 0, undecided = 0;
-  const int n = rounds(30);
+  const int n = rounds(5, 30);
   for (int i = 0; i < n; ++i) {
     FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
     const std::string text = "x = " + decimal(d.x0) + " & G der(x) = " + decimal(d.a) + " * x + " + decimal(d.b) +
@@ -664,7 +666,7 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
     }
   };
   int witnesses = 0, proofs = 0, undecided = 0;
-  const int n = rounds(20);
+  const int n = rounds(1, 20);
   for (int i = 0; i < n; ++i) {
     const double a = as[pick(5)], b = bs[pick(3)], x0 = x0s[pick(5)], level = levels[pick(8)], t_cmp = times[pick(4)];
     const int op = pick(5), op2 = pick(5), kind = pick(2);
@@ -748,7 +750,7 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   std::mt19937 rng(seed(19122026));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
-  const int n = rounds(40);
+  const int n = rounds(12, 40);
   for (int i = 0; i < n; ++i) {
     // The constraints of a small problem, as requirements.
     const std::string text = "!a & G (n = 3 -> a) & G F n = 0 & (" + random_discrete(rng, 3) + ")";

@@ -4,6 +4,7 @@
 // feedback, and without abstraction) against the LTL tableau check of the
 // formula converted to LTL, on generated models and formulas.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -447,7 +448,8 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
       {"sat noba monolithic", false, false, false, false, false, false, false},
   };
   int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
-  for (int round = 0; round < 8; ++round) {
+  const int rounds = zelk_test::campaign_rounds(1, 8);
+  for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
     ASSERT_TRUE(b.m.ok) << text;
@@ -569,7 +571,8 @@ TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
       {"bdd noba l", false, true, false, false, true, true, false},
   };
   int checks = 0, satisfiable = 0;
-  for (int round = 0; round < 3; ++round) {
+  const int rounds = zelk_test::campaign_rounds(1, 3);
+  for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
     ASSERT_TRUE(b.m.ok) << text;
@@ -837,7 +840,8 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
       {"sat date07 autlib feedback", true, false, true, true, true, false, true},
   };
   int checks = 0, satisfiable = 0, with_abort = 0;
-  for (int round = 0; round < 10; ++round) {
+  const int rounds = zelk_test::campaign_rounds(3, 10);
+  for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
     ASSERT_TRUE(b.m.ok) << text;
@@ -861,9 +865,11 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
       }
     }
   }
-  EXPECT_GT(with_abort, 10);
-  EXPECT_GT(satisfiable, checks / 10);
-  EXPECT_LT(satisfiable, checks - checks / 10);
+  if (zelk_test::campaign_full()) {  // the whole campaign writes out aborts and meets both answers often
+    EXPECT_GT(with_abort, 10);
+    EXPECT_GT(satisfiable, checks / 10);
+    EXPECT_LT(satisfiable, checks - checks / 10);
+  }
   printf("checks %d, satisfiable %d, formulas with abort %d\n", checks, satisfiable, with_abort);
 }
 

@@ -3,6 +3,7 @@
 // replays on the concrete model and ends in a state that violates the
 // invariant.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdlib>
 #include <algorithm>
@@ -384,7 +385,7 @@ TEST(Cegar, LtlPropertiesAgreeWithTheBddEngine)
   int agree = 0;
   int undecided = 0;
   int replayed = 0;
-  for (int seed = 1; seed <= method.models * scale; ++seed) {
+  for (int seed = 1; seed <= zelk_test::campaign_rounds(1, method.models) * scale; ++seed) {
     std::mt19937 rng(seed);
     std::string text = random_model(rng, 0);
     for (const char* p : props) text += std::string("LTLSPEC ") + p + ";\n";
@@ -847,7 +848,7 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
     int checks = 0;
     int decided = 0;
     int refuted = 0;
-    for (int seed = 1; seed <= run.models * scale; ++seed) {
+    for (int seed = 1; seed <= zelk_test::campaign_rounds(1, run.models) * scale; ++seed) {
       std::mt19937 rng(seed * 101 + run.engine);
       std::string text = random_model(rng, 0);
       text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
@@ -971,14 +972,14 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
     int decided = 0;
     int disagree = 0;
     int refuted = 0;
-    for (int seed = 1; seed <= run.models * scale; ++seed) {
+    for (int seed = 1; seed <= zelk_test::campaign_rounds(1, run.models) * scale; ++seed) {
       std::mt19937 rng(seed * 211 + run.engine * 7 + run.refinement);
       std::string text = random_model(rng, 0);
       text += "VAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
               "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n";
       std::vector<const char*> drawn(props, props + np);
       std::shuffle(drawn.begin(), drawn.end(), rng);
-      drawn.resize(run.per_model);
+      drawn.resize(std::min(np, zelk_test::campaign_rounds(std::min(run.per_model, 3), run.per_model)));
       for (const char* p : drawn) text += std::string(p) + ";\n";
       text += fairness[rng() % nf];
       CegarEnv c(text);
@@ -1123,7 +1124,7 @@ TEST(Cegar, SetMembershipIsDecided)
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_WP}};
   int decided = 0;
   const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
-  for (int seed = 1; seed <= 3 * scale; ++seed) {
+  for (int seed = 1; seed <= zelk_test::campaign_rounds(1, 3) * scale; ++seed) {
     std::mt19937 rng(seed * 17);
     std::string text = random_model(rng, 0) + "IVAR j : 0..3;\nDEFINE s := {0, 2} union {3};\n";
     for (const char* p : props) text += std::string(p) + ";\n";

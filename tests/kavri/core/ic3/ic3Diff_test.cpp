@@ -7,6 +7,7 @@
 // ZELK_IC3_DIFF_MODELS sets the number of models (default 40, a few seconds);
 // the summary line gives the figures of a run.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,7 +227,7 @@ struct DivGen {
 
 TEST(Ic3Diff, IntegerDivisionAgainstBdd)
 {
-  const int n = env_count("ZELK_IC3_DIFF_DIV_MODELS", 20);
+  const int n = env_count("ZELK_IC3_DIFF_DIV_MODELS", zelk_test::campaign_rounds(8, 20));
   Tally t;
   for (int seed = 1; seed <= n; ++seed) {
     DivGen g((unsigned)seed * 104729u);
@@ -291,7 +292,7 @@ TEST(Ic3Diff, IntegerDivisionAgainstBdd)
 // find counterexamples the BDD check confirms.
 TEST(Ic3Diff, LtlAgainstBddAndSbmc)
 {
-  const int n = env_count("ZELK_IC3_DIFF_LTL_MODELS", 25);
+  const int n = env_count("ZELK_IC3_DIFF_LTL_MODELS", zelk_test::campaign_rounds(15, 25));
   Tally t;
   for (int seed = 1; seed <= n; ++seed) {
     Gen g((unsigned)seed * 104729u);
@@ -405,7 +406,7 @@ int eval_atom(const std::string& a, const std::map<std::string, std::string>& v)
 // compassion pair (p, q), meets q when it meets p.
 TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
 {
-  const int n = env_count("ZELK_IC3_DIFF_FAIR_MODELS", 25);
+  const int n = env_count("ZELK_IC3_DIFF_FAIR_MODELS", zelk_test::campaign_rounds(10, 25));
   Tally t;
   int fair_checked = 0;
   for (int seed = 1; seed <= n; ++seed) {

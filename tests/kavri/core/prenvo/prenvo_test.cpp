@@ -4,6 +4,7 @@
 // (the counterexample lets time grow), the bound taken from the model's
 // constants, and the temporary layers removed whatever the answer.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -407,7 +408,8 @@ TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const char* updates[] = {"i", "!a", "a | i", "b & i", "!b", "a", "a xor b", "FALSE", "TRUE", "b"};
   int agree = 0, proved = 0, refuted = 0, undecided = 0;
-  for (int round = 0; round < 8; ++round) {
+  const int rounds = zelk_test::campaign_rounds(2, 8);
+  for (int round = 0; round < rounds; ++round) {
     // The same machine without time for bounded model checking (a lasso
     // there repeats every variable, which a growing time never does).
     std::string core = "MODULE main\nVAR a : boolean; b : boolean;\nIVAR i : boolean;\n";
@@ -445,8 +447,8 @@ TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
   }
   printf("k-zeno against SMT BMC: %d verdicts (%d proved, %d refuted), %d undecided\n", agree, proved, refuted,
          undecided);
-  EXPECT_GT(proved, 5);
-  EXPECT_GT(refuted, 5);
+  EXPECT_GT(proved, 5 * rounds / 8);
+  EXPECT_GT(refuted, 5 * rounds / 8);
 }
 
 }  // namespace

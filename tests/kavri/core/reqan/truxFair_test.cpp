@@ -9,6 +9,7 @@
 // self-loop skeleton, the search's log, an engine that decides nothing and
 // a reachability check the interpolation engine refuses.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <functional>
@@ -446,7 +447,8 @@ struct Gen {
 TEST(TruxFair, EnginesAgreeWithExplicitSearch)
 {
   int finite = 0, integer = 0, decided = 0, undecided = 0, exists = 0;
-  for (int seed = 1; seed <= 40; ++seed) {
+  const int machines = zelk_test::campaign_rounds(3, 40);
+  for (int seed = 1; seed <= machines; ++seed) {
     Gen g((unsigned)seed * 7121u + 3u);
     const int expected = g.explicit_fair();
     exists += expected;
@@ -489,11 +491,11 @@ TEST(TruxFair, EnginesAgreeWithExplicitSearch)
     m.take_err();
   }
   printf("fair path search, engines against the explicit search: %d searches on ranges, %d on integers, %d decided, "
-         "%d undecided, %d of 40 machines with a fair path\n",
-         finite, integer, decided, undecided, exists);
+         "%d undecided, %d of %d machines with a fair path\n",
+         finite, integer, decided, undecided, exists, machines);
   EXPECT_GT(decided, 3 * undecided);
-  EXPECT_GT(exists, 8);
-  EXPECT_LT(exists, 32);
+  EXPECT_GT(exists, machines / 5);
+  EXPECT_LT(exists, machines - machines / 5);
 }
 
 // Engine 1 on unbounded integer machines, where only the invariants it

@@ -3,6 +3,7 @@
 // verdict of the original (both checked with BDDs), also after the model
 // simplifier; and the encodings of the documented domains.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -178,7 +179,8 @@ TEST(RangeReducer, ReducedModelsKeepEveryVerdict)
 {
   Gen g(97);
   int models = 0, props = 0, reduced_total = 0, falsified = 0, disagreements = 0;
-  for (int round = 0; round < 18; ++round) {
+  const int rounds = zelk_test::campaign_rounds(2, 18);
+  for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     ModelEnv orig(text);
     ASSERT_TRUE(orig.ok) << text << orig.take_err();

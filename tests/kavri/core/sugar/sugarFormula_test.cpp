@@ -7,6 +7,7 @@
 #include "kavri/core/sugar/sugarFormula.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <deque>
 #include <string>
@@ -187,7 +188,8 @@ class SugarFormula : public psl_oracle::PslOracle {
 TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 {
   long checks = 0;
-  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+  const int rounds = zelk_test::campaign_rounds(20, 300);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
     pool.clear();
     const SugarFormulaNode* f = prop(1 + round % 3);
     node_ptr p = to_psl(f, false);
@@ -220,7 +222,8 @@ TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 TEST_F(SugarFormula, WeakFormsAreComplementedAndWeakerThanTheStrongForms)
 {
   long checks = 0;
-  for (int round = 0; round < 240 && !HasFailure(); ++round) {
+  const int rounds = zelk_test::campaign_rounds(40, 240);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
     pool.clear();
     SugarFormulaNode* f = nullptr;
     node_ptr strong = nullptr;

@@ -7,6 +7,7 @@
 #include "kavri/core/sugar/sugarMemo.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <string>
 #include <vector>
@@ -245,7 +246,8 @@ TEST_F(LtlRewrite, TablesBelongToTheEnvironment)
 TEST_F(LtlRewrite, RewritingKeepsEveryFormulaEquivalent)
 {
   long checks = 0, implications = 0;
-  for (int round = 0; round < 400; ++round) {
+  const int rounds = zelk_test::campaign_rounds(150, 400);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr f = gen(1 + round % 4);
     node_ptr g = LTL_rewrite_SB00_EH00(st(), f);
     node_ptr h = gen(1 + round % 3);

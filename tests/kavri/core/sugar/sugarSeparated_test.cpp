@@ -6,6 +6,7 @@
 #include "kavri/core/sugar/sugarSeparated.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <functional>
 
@@ -182,8 +183,9 @@ TEST_F(SugarSeparated, NormalFormAdmitsExactlyTheWordsOfTheProperty)
   struct Variant {
     int negate, fairness, tableau;
   };
+  const int rounds = zelk_test::campaign_rounds(3, 40);
   for (const Variant v : {Variant{0, 1, 0}, Variant{1, 1, 0}, Variant{0, 0, 1}})
-    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
       node_ptr p = property(round);
       check_text(v.negate ? mk(NOT, p) : p,
                  [&](FILE* f) {

@@ -15,6 +15,7 @@
 #include "kavri/core/sugar/sugarTarvo.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -49,7 +50,8 @@ TEST_F(SugarTarvo, PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
 {
   int formulas = 0;
   long checks = 0;
-  for (int round = 0; round < 300; ++round) {
+  const int rounds = zelk_test::campaign_rounds(24, 300);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     register_atoms(p);
     Sugar_Automaton_ptr g = Sugar_TarvoAutomatonGenerate(t.env, p);
@@ -90,7 +92,7 @@ TEST_F(SugarTarvo, PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
     Sugar_AutomatonFree(n);
     if (failed) break;
   }
-  EXPECT_EQ(formulas, 300);
+  EXPECT_EQ(formulas, rounds);
   RecordProperty("checks", std::to_string(checks));
 }
 
@@ -131,7 +133,8 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, refused = 0;
   long checks = 0;
-  for (int round = 0; round < 400; ++round) {
+  const int rounds = zelk_test::campaign_rounds(92, 400);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
@@ -168,7 +171,7 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
     });
     if (failed) break;
   }
-  EXPECT_GT(judged, 300);
+  EXPECT_GT(judged, 300 * rounds / 400);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("refused", std::to_string(refused));
   RecordProperty("checks", std::to_string(checks));
@@ -181,7 +184,8 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int fixed = 0;
-  for (int round = 0; round < 300; ++round) {
+  const int rounds = zelk_test::campaign_rounds(93, 300);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr r = sere_gen(1 + round % 3);
     register_atoms(r);
     const bool empty = psl_sere_contain_empty(r);
@@ -239,7 +243,8 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
   };
   int intersection_free = 0;
-  for (int round = 0; round < 400 + (int)fixed.size(); ++round) {
+  const int rounds = zelk_test::campaign_rounds(100, 400);
+  for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
     node_ptr r = round < (int)fixed.size() ? fixed[round] : sere_gen(1 + round % 3);
     register_atoms(r);
     node_ptr x = PSL_rewrite_sere(t.env, r);
@@ -292,7 +297,8 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
     return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
   };
-  for (int round = 0; round < 700; ++round) {
+  const int campaign_size = zelk_test::campaign_rounds(48, 700);
+  for (int round = 0; round < campaign_size; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
@@ -321,7 +327,7 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     });
     if (failed) break;
   }
-  EXPECT_GT(with_abort, 100);
+  EXPECT_GT(with_abort, 100 * campaign_size / 700);
   printf("judged %d (%d with abort)\n", judged, with_abort);
 }
 
@@ -443,7 +449,8 @@ TEST_F(SugarTarvo, AbortOverIntersectionsAndSuffixImplications)
     return br(mk(PSL_SERECOMPOUND, mk(ops[pick(2)], sere_gen(2), sere_gen(2))));
   };
   int judged = 0, intersections = 0, negated_suffix = 0, suffix_any = 0, nested = 0;
-  for (int round = 0; round < 100 && !HasFailure(); ++round) {
+  const int rounds = zelk_test::campaign_rounds(2, 100);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
     node_ptr f = nullptr;
     switch (round % 5) {
       case 0: {
@@ -509,7 +516,8 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, left = 0;
-  for (int round = 0; round < 400; ++round) {
+  const int rounds = zelk_test::campaign_rounds(88, 400);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
@@ -544,7 +552,7 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
     });
     if (failed) break;
   }
-  EXPECT_GT(judged, 300);
+  EXPECT_GT(judged, 300 * rounds / 400);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("suffix_left", std::to_string(left));
 }
@@ -557,7 +565,8 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
 {
   int judged = 0, skipped = 0;
-  for (int round = 0; round < 300; ++round) {
+  const int rounds = zelk_test::campaign_rounds(27, 300);
+  for (int round = 0; round < rounds; ++round) {
     const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
     node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
     node_ptr q = mk(PSL_ALWAYS, mk(IMPLIES, boolean_gen(), mk(a, mk(COLON, r, boolean_gen()), mk(NOT))));
@@ -576,7 +585,7 @@ TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
     ++judged;
     if (!same_up_to_variables(q, s, fresh)) break;
   }
-  EXPECT_GT(judged, 200);
+  EXPECT_GT(judged, 200 * rounds / 300);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("skipped", std::to_string(skipped));
 }
@@ -587,7 +596,8 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, skipped = 0;
-  for (int round = 0; round < 300; ++round) {
+  const int rounds = zelk_test::campaign_rounds(178, 300);
+  for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
     register_atoms(p);
@@ -614,7 +624,7 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
     ++judged;
     if (!same_up_to_variables(p, all, fresh)) break;
   }
-  EXPECT_GT(judged, 200);
+  EXPECT_GT(judged, 200 * rounds / 300);
   RecordProperty("judged", std::to_string(judged));
   RecordProperty("skipped", std::to_string(skipped));
 }
@@ -652,7 +662,7 @@ TEST_F(SugarModules, LRModulesAcceptTheWordsOfTheProperty)
             psl_SONF_print_module(f, wff, Sugar_Automaton_SMVGetLTLModule(t.env, r, 0), 0);
           Sugar_Automaton_SMVFree(t.env, r);
         },
-        12);
+        zelk_test::campaign_rounds(3, 12));
 }
 
 TEST_F(SugarModules, FairTransitionSystemsAcceptTheWordsOfTheProperty)

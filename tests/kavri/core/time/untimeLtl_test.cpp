@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "campaign.h"
 #include "kavri/core/time/dependency/DivergingVars.h"
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/trace/TimedTrace.h"
@@ -406,8 +407,6 @@ namespace {
 void campaign(const char* domain, int rounds, unsigned seed)
 {
   const bool continuous = std::string(domain) == "continuous";
-  const char* rounds_env = getenv("ZELK_UNTIME_LTL_ROUNDS");
-  if (rounds_env != nullptr) rounds = atoi(rounds_env);
   std::mt19937 rng(seed);
   int checks = 0, violated = 0, proved = 0, undecided = 0, lassos = 0, executed = 0, refused = 0, round_trips = 0, completed = 0, ic3_undecided = 0, bmc_found = 0;
   for (int round = 0; round < rounds; ++round) {
@@ -546,18 +545,20 @@ void campaign(const char* domain, int rounds, unsigned seed)
          "%d replayed by the timed executor (loop for every turn), %d refused when altered, %d XML round "
          "trips, %d completions replayed\n", domain, checks, violated, bmc_found, proved, undecided, ic3_undecided, lassos, executed, refused,
          round_trips, completed);
-  EXPECT_GT(violated, rounds / 3);
-  EXPECT_GT(proved, rounds / 3);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, rounds / 3);
+    EXPECT_GT(proved, rounds / 3);
+  }
 }
 
 }  // namespace
 
-TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", 30, 2718); }
+TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", zelk_test::campaign_rounds(1, 30), 2718); }
 
 // Closed guards and invariants over integer constants: integer delays reach
 // what real delays reach, and location properties keep their verdicts
 // (digitisation), so the same exploration is the oracle in continuous time.
-TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", 12, 31415); }
+TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", zelk_test::campaign_rounds(4, 12), 31415); }
 
 // At-expressions over locations, against the exploration:
 // G (l = a -> (l @F~ (l != a)) = b), the location reached when l next leaves
@@ -571,7 +572,8 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(1618);
   int checks = 0, violated = 0, proved = 0;
-  for (int round = 0; round < 32; ++round) {
+  const int full = 32, rounds = zelk_test::campaign_rounds(2, full);
+  for (int round = 0; round < rounds; ++round) {
     const bool future = round % 2 == 0;
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -629,8 +631,10 @@ TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
     TimePkg_clear_time(m.env);
   }
   printf("timed at-expressions: %d checks, %d violated, %d proved\n", checks, violated, proved);
-  EXPECT_GT(violated, 4);
-  EXPECT_GT(proved, 4);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, 4);
+    EXPECT_GT(proved, 4);
+  }
 }
 
 // Bounded eventually: G (l = a -> F[0,K] l = b) is violated when from a
@@ -640,7 +644,8 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
 {
   std::mt19937 rng(4242);
   int checks = 0, violated = 0, proved = 0, undecided = 0;
-  for (int round = 0; round < 24; ++round) {
+  const int full = 24, rounds = zelk_test::campaign_rounds(2, full);
+  for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
     ASSERT_TRUE(m.ok) << m.take_err();
@@ -702,8 +707,10 @@ TEST(UntimeLtl, BoundedEventuallyAgreesWithExplicitExploration)
   }
   printf("timed bounded eventually: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
          undecided);
-  EXPECT_GT(violated, 3);
-  EXPECT_GT(proved, 3);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, 3);
+    EXPECT_GT(proved, 3);
+  }
 }
 
 // Lower bounds with no upper bound, against the exploration (K >= 1):
@@ -716,7 +723,8 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 {
   std::mt19937 rng(5151);
   int checks = 0, violated = 0, proved = 0, undecided = 0;
-  for (int round = 0; round < 12; ++round) {
+  const int full = 12, rounds = zelk_test::campaign_rounds(1, full);
+  for (int round = 0; round < rounds; ++round) {
     const bool future = round % 2 == 0;
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -796,8 +804,10 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
   }
   printf("timed lower bounds: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
          undecided);
-  EXPECT_GT(violated, 2);
-  EXPECT_GT(proved, 2);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, 2);
+    EXPECT_GT(proved, 2);
+  }
 }
 
 // Globally from a lower bound on, against the exploration (K >= 1): every
@@ -811,7 +821,7 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 {
   std::mt19937 rng(6262);
   int checks = 0, violated = 0, proved = 0, undecided = 0;
-  const int rounds = getenv("ZELK_GLOBALLY_ROUNDS") != nullptr ? atoi(getenv("ZELK_GLOBALLY_ROUNDS")) : 16;
+  const int full = 16, rounds = zelk_test::campaign_rounds(2, full);
   for (int round = 0; round < rounds; ++round) {
     Automaton a = random_automaton(rng);
     const int la = std::uniform_int_distribution<int>(0, 2)(rng);
@@ -879,8 +889,10 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
   }
   printf("timed globally from a lower bound: %d checks, %d violated, %d proved, %d undecided\n", checks, violated,
          proved, undecided);
-  EXPECT_GT(violated, 2);
-  EXPECT_GT(proved, 2);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, 2);
+    EXPECT_GT(proved, 2);
+  }
 }
 
 // Bounded until and since with a location condition c = (l != d), against
@@ -896,7 +908,8 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
 {
   std::mt19937 rng(8080);
   int checks = 0, violated = 0, proved = 0, undecided = 0;
-  for (int round = 0; round < 12; ++round) {
+  const int full = 12, rounds = zelk_test::campaign_rounds(2, full);
+  for (int round = 0; round < rounds; ++round) {
     const bool finite = round % 2 == 0, past = round % 4 >= 2;
     Automaton a = random_automaton(rng);
     TimedModel m(smv(a));
@@ -996,8 +1009,10 @@ TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
   }
   printf("timed bounded until and since: %d checks, %d violated, %d proved, %d undecided\n", checks, violated, proved,
          undecided);
-  EXPECT_GT(violated, 2);
-  EXPECT_GT(proved, 2);
+  if (zelk_test::campaign_full()) {  // both verdicts are frequent in the whole campaign
+    EXPECT_GT(violated, 2);
+    EXPECT_GT(proved, 2);
+  }
 }
 
 // A clock compared in the property: its thresholds join its divergence

@@ -1,0 +1,63 @@
+// Command usages as tables: the -h output and the help page from one source.
+#include "zelk/core/utils/ZelkUsage.h"
+
+#include "tarvo/core/utils/StreamMgr.h"
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  const size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+// The explanation of an entry: its -h text after the option, one trimmed
+// line per line, each indented as the help pages indent.
+std::string explanation(const ZelkUsageEntry& e)
+{
+  std::string text = e.line;
+  const size_t at = text.find(e.head);
+  if (at != std::string::npos) text = text.substr(at + e.head.size());
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trim(text.substr(start, end - start));
+    if (!line.empty()) out += "    " + line + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void ZelkUsage_print(TarvoEnv_ptr env, const ZelkUsage& usage, const char* command, bool on_output)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  auto print = [&](bool output, const std::string& text) {
+    if (output) StreamMgr_print_output(streams, "%s", text.c_str());
+    else StreamMgr_print_error(streams, "%s", text.c_str());
+  };
+  print(on_output, std::string("usage: ") + command + " " + usage.synopsis + "\n");
+  for (const ZelkUsageEntry& e : usage.entries) print(on_output || e.on_output, e.line);
+}
+
+std::string ZelkUsage_help_page(const char* command, const char* title, const ZelkUsage& usage,
+                                const char* description, const char* side_effects)
+{
+  std::string page = std::string("Command ") + command + ": " + title + "\n\nusage: " + command + " " +
+                     usage.synopsis + "\n\n";
+  if (description != nullptr && *description != '\0') page += std::string(description) + "\n\n";
+  page += "Command options:\n\n";
+  for (const ZelkUsageEntry& e : usage.entries) {
+    page += "    " + e.head + "\n\n";
+    const std::string x = explanation(e);
+    if (!x.empty()) page += x + "\n";
+  }
+  page += "Side Effects:";
+  if (side_effects != nullptr && *side_effects != '\0') page += std::string(" ") + side_effects;
+  return page;
+}
