@@ -9,6 +9,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 namespace fp {
 
@@ -94,6 +96,14 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     side_constraints.clear();
     ite_vars.clear();
     to_process.clear();
+    side->clear();
+    // A term encoded already is not put on the trail again: retracting the
+    // atom of an earlier entry would take it, and its encoding, from the
+    // cache while the atoms that first encoded it still hold them (the term
+    // would get a second, unrelated encoding).
+    auto known = cache.find(t);
+    if (known != cache.end())
+        return known->second;
     to_process.push_back(t);
     encoded_trail.push_back(t);
     while (!to_process.empty()) {
@@ -159,6 +169,10 @@ const Term_ *FpBvEncoder::get_cached(const Term_ *t) const
 
 void FpBvEncoder::retract_upto(const Term_ *t)
 {
+    // Only what t's own encoding entered: a term encoded before (as part of
+    // another term) has no entry of its own and takes nothing.
+    if (std::find(encoded_trail.rbegin(), encoded_trail.rend(), t) == encoded_trail.rend())
+        return;
     while (!encoded_trail.empty()) {
         const Term_ *u = encoded_trail.back();
         encoded_trail.pop_back();
@@ -415,11 +429,8 @@ const Term_ *FpBvEncoder::encode_bool_constant(const Term_ *u)
 
 const Term_ *FpBvEncoder::encode_array_constant(const Term_ *u)
 {
-    if (two_managers) {
-        const Type *ty = u->symbol->get_output_type();
-        if (mgr->is_fp_type(ty->get_component(1))) throw error("arrays with FP indices not supported");
-        throw Exception(std::string("unsupported: ") + u->to_str(), true);
-    }
+    // An array below a read stays with the array theory: the read is a
+    // leaf of the encoding, its index a term shared with the array theory.
     return u;
 }
 

@@ -136,6 +136,8 @@ bool ModelStore::same_value(const Term_ *a, const Term_ *b)
 {
     if (a == b)
         return true;
+    if (a->symbol->get_output_type() == manager->bool_type)
+        return false;
     ModelScope scope(manager, &simplifier, theory_config());
     return manager->make_equal(a, b) == manager->true_term;
 }
