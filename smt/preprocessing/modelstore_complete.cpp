@@ -535,25 +535,17 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
         std::vector<const Term_ *> excluded;
     };
     const Term_ *over = nullptr, *base = nullptr;
-    std::vector<Item> work{{representative(t), {}}};
+    std::vector<Item> work{{representative(t), {}}}, walked;
     hsh::HashSet<const Term_ *> seen;
+    auto excluded = [](const Item &it, const Term_ *iv) {
+        return std::find(it.excluded.begin(), it.excluded.end(), iv) != it.excluded.end();
+    };
     while (!work.empty()) {
         Item it = work.back();
         work.pop_back();
         if (!seen.insert(it.rep).second)
             continue;
-        auto excluded = [&it](const Term_ *iv) {
-            return std::find(it.excluded.begin(), it.excluded.end(), iv) != it.excluded.end();
-        };
-        for (const Term_ *r : reads) {
-            if (representative(r->children[0]) != it.rep)
-                continue;
-            const Term_ *iv = complete(r->children[1], true);
-            if (!iv || excluded(iv))
-                continue;
-            if (const Term_ *ev = complete(r, false))
-                add_cell(iv, ev);
-        }
+        walked.push_back(it);
         // A constant array on the way: its element is the base of t (t
         // waits for it when it has no value yet).
         if (!over && !base)
@@ -573,7 +565,7 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
             const Term_ *iv = complete(w->children[1], true);
             if (!iv)
                 return nullptr;
-            if (in && !excluded(iv)) {
+            if (in && !excluded(it, iv)) {
                 const Term_ *ev = complete(w->children[2], true);
                 if (!ev)
                     return nullptr;
@@ -592,6 +584,18 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
             }
         }
     }
+    // The reads last: the indices and elements of the writes may be reads
+    // of these arrays, which their values have just decided.
+    for (const Item &it : walked)
+        for (const Term_ *r : reads) {
+            if (representative(r->children[0]) != it.rep)
+                continue;
+            const Term_ *iv = complete(r->children[1], true);
+            if (!iv || excluded(it, iv))
+                continue;
+            if (const Term_ *ev = complete(r, false))
+                add_cell(iv, ev);
+        }
     if (const Term_ *c = class_value(t))
         return c;
     const Term_ *val = over;

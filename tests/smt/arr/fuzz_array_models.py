@@ -116,13 +116,15 @@ class Gen:
         elif kind == 'nested':
             self.idx, self.elem = int_sort(), int_sort()
         elif kind == 'fp':
+            # Formats of three exponent bits at least: cvc5 1.0 miscomputes
+            # some sums of two exponent bits.
             c = rnd.random()
             if c < 0.5:
                 self.idx, self.elem = bv_sort(2), fp_sort(3, 3)
             elif c < 0.8:
-                self.idx, self.elem = fp_sort(2, 3), bv_sort(2)
+                self.idx, self.elem = fp_sort(3, 2), bv_sort(2)
             else:
-                self.idx, self.elem = fp_sort(2, 3), fp_sort(2, 3)
+                self.idx, self.elem = fp_sort(3, 2), fp_sort(3, 3)
         self.arr = '(Array %s %s)' % (self.idx.text, self.elem.text)
         self.nested = kind in ('nested', 'axnested')
         self.outer = '(Array %s %s)' % (self.idx.text, self.arr)
@@ -416,15 +418,19 @@ def normal_form_fault(v, finite):
 
 def decide(lines, limit):
     """sat/unsat of a ground script: cvc5 when installed, else z3; z3 also
-    where cvc5 has no answer."""
+    where cvc5 has no answer. A "sat" of cvc5 that z3 answers "unsat" is
+    returned as a disagreement."""
     text = '\n'.join(lines) + '\n'
+    r, _ = run(['z3', '-in', '-T:%d' % limit], text, limit + 5)
+    z = (r or '').strip()
     if shutil.which('cvc5'):
         r, _ = run(['cvc5', '--lang=smt2', '--tlimit=%d' % (limit * 1000)], text, limit + 5)
-        r = (r or '').strip()
-        if r in ('sat', 'unsat'):
-            return r
-    r, _ = run(['z3', '-in', '-T:%d' % limit], text, limit + 5)
-    return (r or '').strip()
+        c = (r or '').strip()
+        if c == 'sat' and z == 'unsat':
+            return 'peers disagree'
+        if c in ('sat', 'unsat'):
+            return c
+    return z
 
 
 def validate(g, text, outs, checks, limit):
