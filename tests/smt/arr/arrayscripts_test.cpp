@@ -472,5 +472,23 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
     }
 }
 
+// With free inputs eliminated: a read of an array used nowhere else takes
+// any value (the model writes it into the array), and a write of a fixed
+// element does not (it holds the element at its index: that write taken
+// for any array value made an unsatisfiable formula sat).
+TEST(ArrayScripts, FreeArrayInputs)
+{
+    const std::pair<std::string, std::string> free = {"preprocessor.free_input_propagation", "true"};
+    const char *decls = "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n(declare-fun i () Int)\n"
+                        "(declare-fun x () Int)\n";
+    expect_model(decls, "(and (> (select a i) 5) (< x (select a i)))", {free});
+    expect_model(decls, "(= (select (store a i x) 3) 4)", {free});
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
+                      {free, {"theory.arr.mode", m}}),
+                  "unsat\n")
+            << "mode " << m;
+}
+
 } // namespace
 } // namespace trux

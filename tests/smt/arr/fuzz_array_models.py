@@ -122,9 +122,9 @@ class Gen:
             if c < 0.5:
                 self.idx, self.elem = bv_sort(2), fp_sort(3, 3)
             elif c < 0.8:
-                self.idx, self.elem = fp_sort(3, 2), bv_sort(2)
+                self.idx, self.elem = fp_sort(3, 3), bv_sort(2)
             else:
-                self.idx, self.elem = fp_sort(3, 2), fp_sort(3, 3)
+                self.idx, self.elem = fp_sort(3, 3), fp_sort(3, 4)
         self.arr = '(Array %s %s)' % (self.idx.text, self.elem.text)
         self.nested = kind in ('nested', 'axnested')
         self.outer = '(Array %s %s)' % (self.idx.text, self.arr)
@@ -349,11 +349,49 @@ def reference(text, limit):
     return [x for x in parse_all(out or '') if x in ('sat', 'unsat', 'unknown')]
 
 
+def expand_constant_arrays(text):
+    """The script with each constant array over a bit-vector index sort of
+    at most four bits replaced by a constant array variable that holds the
+    element at every index (cvc5 takes constant arrays of values only, and
+    z3 4.8 misjudges some equalities of constant arrays over such sorts)."""
+    cmds = parse_all(text)
+    made, decls, defs = {}, [], []
+
+    def walk(e):
+        if not isinstance(e, list) or not e:
+            return e
+        e = [walk(x) for x in e]
+        head = e[0]
+        if (len(e) == 2 and isinstance(head, list) and head[:2] == ['as', 'const'] and isinstance(head[2], list)
+                and isinstance(head[2][1], list) and head[2][1][:2] == ['_', 'BitVec'] and int(head[2][1][2]) <= 4):
+            key = show(e)
+            if key not in made:
+                name = 'k!%d' % len(made)
+                made[key] = name
+                decls.append('(declare-fun %s () %s)' % (name, show(head[2])))
+                w = int(head[2][1][2])
+                defs.extend('(assert (= (select %s (_ bv%d %d)) %s))' % (name, j, w, show(e[1])) for j in range(1 << w))
+            return made[key]
+        return e
+    cmds = [walk(c) for c in cmds]
+    out, placed = [], False
+    for c in cmds:
+        if isinstance(c, list) and c and c[0] in ('declare-fun', 'declare-sort', 'set-option', 'set-logic'):
+            out.append(show(c))
+            continue
+        if not placed:
+            out.extend(decls)
+            out.extend(defs)
+            placed = True
+        out.append(show(c))
+    return '\n'.join(out) + '\n'
+
+
 def cvc5_answers(text, limit, k):
     """cvc5's answer to check k (from 0), or None."""
     if not shutil.which('cvc5'):
         return None
-    body = '\n'.join(l for l in text.split('\n')
+    body = '\n'.join(l for l in expand_constant_arrays(text).split('\n')
                      if not l.startswith(('(get-model', '(get-value', '(set-logic')))
     out, _ = run(['cvc5', '--lang=smt2', '--incremental', '--tlimit-per=%d' % (limit * 1000)],
                  '(set-logic ALL)\n' + body, limit * 4 + 5)
@@ -521,11 +559,25 @@ def validate(g, text, outs, checks, limit):
     return faults
 
 
+# Option settings a script runs under now and then (in every mode): other
+# preprocessing (free inputs eliminated, no substitution, no rewriting) and
+# other theory combination and lemma schedules.
+OPTIONS = (
+    ['preprocessor.free_input_propagation=true'],
+    ['preprocessor.toplevel_propagation=false'],
+    ['preprocessor.simplification=0'],
+    ['theory.eq_propagation=false'],
+    ['theory.interface_eq_policy=1'],
+    ['theory.arr.lazy_lemmas=true', 'theory.arr.max_ext_lemmas=1'],
+)
+
+
 def one(smt_run, seed, index, kinds, modes, limit):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
     text, checks, g = script(rnd, kind)
-    res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0}
+    options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
+    res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0, 'options': options}
     ref = reference(text, limit)
     outs = {}
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
@@ -533,8 +585,10 @@ def one(smt_run, seed, index, kinds, modes, limit):
         path = f.name
     try:
         for m in modes:
-            out, rc = run([smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m, path], None,
-                          limit * (len(checks) + 1) + 10)
+            cmd = [smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m]
+            for o in options:
+                cmd += ['-o', o]
+            out, rc = run(cmd + [path], None, limit * (len(checks) + 1) + 10)
             if out is None or rc != 0:
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
                 continue
@@ -612,7 +666,9 @@ def main():
             tot[4] += 1 if r['faults'] else 0
             if r['faults']:
                 bad += 1
-                print('== script %d (seed %d, %s): %s' % (n, seed, r['kind'], '; '.join(r['faults'])))
+                print('== script %d (seed %d, %s%s): %s' % (n, seed, r['kind'],
+                                                        ''.join(' -o ' + o for o in r['options']),
+                                                        '; '.join(r['faults'])))
                 if not quiet:
                     print(r['text'] + '-- output:')
                     for m, out in sorted(r['outs'].items()):
