@@ -604,6 +604,7 @@ def one(smt_run, seed, index, kinds, modes, limit):
                 z = ref[k] if k < len(ref) else 'unknown'
                 if entry[0] == 'unknown':
                     res['unknown'] += 1
+                    res.setdefault('notes', []).append('mode %s check %d: unknown' % (m, k + 1))
                 elif z != 'unknown' and entry[0] != z and cvc5_answers(text, limit, k) != entry[0]:
                     res['faults'].append('mode %s check %d: answered %s, z3 %s' % (m, k + 1, entry[0], z))
                 elif entry[0] == 'sat':
@@ -664,6 +665,8 @@ def main():
             tot[2] += r['models']
             tot[3] += r['unknown']
             tot[4] += 1 if r['faults'] else 0
+            if r.get('notes'):
+                print('-- script %d (seed %d, %s): %s' % (n, seed, r['kind'], '; '.join(r['notes'])))
             if r['faults']:
                 bad += 1
                 print('== script %d (seed %d, %s%s): %s' % (n, seed, r['kind'],
