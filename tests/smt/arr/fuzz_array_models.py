@@ -388,12 +388,14 @@ def expand_constant_arrays(text):
 
 
 def cvc5_answers(text, limit, k):
-    """cvc5's answer to check k (from 0), or None."""
+    """cvc5's answer to check k (from 0), or None. Its own floating-point
+    solver takes the formats other than Float32 and Float64 only with
+    --fp-exp."""
     if not shutil.which('cvc5'):
         return None
     body = '\n'.join(l for l in expand_constant_arrays(text).split('\n')
                      if not l.startswith(('(get-model', '(get-value', '(set-logic')))
-    out, _ = run(['cvc5', '--lang=smt2', '--incremental', '--tlimit-per=%d' % (limit * 1000)],
+    out, _ = run(['cvc5', '--lang=smt2', '--incremental', '--fp-exp', '--tlimit-per=%d' % (limit * 1000)],
                  '(set-logic ALL)\n' + body, limit * 4 + 5)
     got = [x for x in parse_all(out or '') if x in ('sat', 'unsat', 'unknown')]
     return got[k] if k < len(got) else None
