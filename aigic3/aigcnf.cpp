@@ -4,48 +4,16 @@
 // function and its complement. Nodes inside a chosen cut get no variable.
 //
 // The cover table (minimum prime covers of all 65536 4-input functions) is
-// computed once per process and shared by every store.
+// decoded once per process from the built-in text and shared by every store.
 #include <algorithm>
 
 #include "aigic3/aig.h"
+#include "aigic3/aigsopdata.h"
 #include "aigic3/cnf.h"
 
 namespace grendal {
 
 namespace {
-
-// Minterm set of each of the 81 cubes (base-3 code, input 0 most significant).
-struct CubeMasks {
-    uint16_t mask[81];
-    CubeMasks() {
-        for (int c = 0; c < 81; ++c) {
-            int d[4] = {c / 27, (c / 9) % 3, (c / 3) % 3, c % 3};
-            uint16_t m = 0;
-            for (int x = 0; x < 16; ++x) {
-                bool in = true;
-                for (int i = 0; i < 4; ++i)
-                    if (d[i] != 2 && ((x >> i) & 1) != d[i]) in = false;
-                if (in) m |= uint16_t(1u << x);
-            }
-            mask[c] = m;
-        }
-    }
-};
-
-// Depth-limited search for a cover of `todo` with at most `left` primes.
-bool cover_search(uint16_t todo, int left, const std::vector<uint8_t>& primes, const CubeMasks& cm,
-                  std::vector<uint8_t>& chosen) {
-    if (!todo) return true;
-    if (left == 0) return false;
-    int m = __builtin_ctz(todo);
-    for (uint8_t p : primes) {
-        if (!((cm.mask[p] >> m) & 1)) continue;
-        chosen.push_back(p);
-        if (cover_search(uint16_t(todo & ~cm.mask[p]), left - 1, primes, cm, chosen)) return true;
-        chosen.pop_back();
-    }
-    return false;
-}
 
 const AigManager::SopTable& shared_sop_table() {
     static const AigManager::SopTable table = [] {
@@ -75,35 +43,18 @@ inline bool has_leaf(const AigManager::Cut& c, Aig x) {
 }  // namespace
 
 void AigManager::cnf_init_sop_data(SopTable& table) {
-    static const CubeMasks cm;
+    uint8_t code[128] = {0};
+    for (int c = 0; c < 81; ++c) code[(unsigned char)aigsopdata::translation_table[c]] = (uint8_t)c;
     table.offsets.assign(65537, 0);
     table.codes.clear();
     table.codes.reserve(65536 * 4);
-    std::vector<uint8_t> primes, chosen;
-    for (uint32_t t = 0; t < 65536; ++t) {
-        table.offsets[t] = (uint32_t)table.codes.size();
-        if (t == 0) continue;
-        primes.clear();
-        for (int c = 0; c < 81; ++c) {
-            if (cm.mask[c] & ~t) continue;
-            bool prime = true;
-            int p3 = 1;
-            for (int i = 3; i >= 0 && prime; --i, p3 *= 3) {
-                int digit = (c / p3) % 3;
-                if (digit == 2) continue;
-                int bigger = c + (2 - digit) * p3;
-                if (!(cm.mask[bigger] & ~t)) prime = false;
-            }
-            if (prime) primes.push_back((uint8_t)c);
+    uint32_t t = 1;
+    for (const char* const* s = aigsopdata::data; *s && t < 65536; ++s)
+        for (const char* p = *s; *p; ++p) {
+            if (*p == ' ') table.offsets[++t] = (uint32_t)table.codes.size();
+            else table.codes.push_back(code[(unsigned char)*p & 127]);
         }
-        for (int k = 1;; ++k) {
-            chosen.clear();
-            if (cover_search((uint16_t)t, k, primes, cm, chosen)) break;
-        }
-        std::sort(chosen.begin(), chosen.end());
-        table.codes.insert(table.codes.end(), chosen.begin(), chosen.end());
-    }
-    table.offsets[65536] = (uint32_t)table.codes.size();
+    for (; t < 65536; ++t) table.offsets[t + 1] = (uint32_t)table.codes.size();
 }
 
 bool AigManager::merge_cuts(const Cut& c0, const Cut& c1, Cut& out) {

@@ -148,8 +148,15 @@ bool Avy::setup_init_trans() {
     return true;
 }
 
+// The initial-state relation holds the model's invariant constraint, whose
+// inputs are those of step 0. The transition of step 0 (switched on by the
+// same activation literal as the initial states) holds the same constraint
+// over the same input copies, so these inputs choose no initial state: only
+// the latches' initial values are walked, and an input that one of them
+// reads leaves the engine undecided.
 bool Avy::init_has_inputs() {
-    std::vector<Aig> st{AigManager::node(init)};
+    std::vector<Aig> st;
+    for (Aig l : model->statevars()) st.push_back(AigManager::node(model->init_formula(l)));
     std::unordered_set<Aig> visited;
     while (!st.empty()) {
         Aig n = st.back();

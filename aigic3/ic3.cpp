@@ -257,9 +257,130 @@ void IC3::reset_init_solver() {
     s.cnf->gc();
 }
 
+namespace {
+
+// Forwards the writes of a solver build to the solver and records them as a
+// stream of operations: 0 v (new variable v), 1 v b (frozen flag), 2 n l1 ..
+// ln (clause). The other operations are not used while a solver is built.
+class RecordingSink : public SatSolver {
+public:
+    RecordingSink(SatSolver* s, std::vector<int32_t>& o) : solver(s), ops(o) {}
+    int new_var() override {
+        int v = solver->new_var();
+        ops.push_back(0);
+        ops.push_back(v);
+        return v;
+    }
+    bool add_clause(const std::vector<SatLit>& c) override {
+        ops.push_back(2);
+        ops.push_back((int32_t)c.size());
+        ops.insert(ops.end(), c.begin(), c.end());
+        return solver->add_clause(c);
+    }
+    void set_frozen(int v, bool b) override {
+        ops.push_back(1);
+        ops.push_back(v);
+        ops.push_back(b);
+        solver->set_frozen(v, b);
+    }
+    void set_random_seed(int x) override { solver->set_random_seed(x); }
+    bool solve(const std::vector<SatLit>& a) override { return solver->solve(a); }
+    SatValue get_model_value(SatLit l) override { return solver->get_model_value(l); }
+    void get_unsat_core(SatLitSet& out) override { solver->get_unsat_core(out); }
+    void push() override { solver->push(); }
+    void pop() override { solver->pop(); }
+    void set_all_frozen(bool b) override { solver->set_all_frozen(b); }
+    void preprocess() override { solver->preprocess(); }
+    using CnfSink::add_clause;
+
+private:
+    SatSolver* solver;
+    std::vector<int32_t>& ops;
+};
+
+}  // namespace
+
+// The literals whose cones the property solver holds, in the order its
+// build converts them.
+void IC3::prop_solver_key(std::vector<Aig>& key) {
+    key.clear();
+    const auto& sv = model->statevars();
+    const auto& in = model->inputs();
+    key.insert(key.end(), sv.begin(), sv.end());
+    key.insert(key.end(), in.begin(), in.end());
+    Aig con = model->constraint();
+    key.push_back(con);
+    key.push_back((Aig)options.ic3_unroll);
+    key.push_back((Aig)options.ic3_relind);
+    // (Copies in the order the build makes them.)
+    if (con != model->aigmgr().aig_true())
+        for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(con, i));
+    Aig p = prop_aig();
+    for (int i = 0; i <= options.ic3_unroll; ++i) key.push_back(unroller.unroll(p, i));
+}
+
+// Writes the kept build into the fresh solver s; false (s left as it was
+// made) when there is none for these cones.
+bool IC3::replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key) {
+    PropSolverTemplate& t = prop_template;
+    if (t.key.empty() || t.key != key) return false;
+    TimeKeeper tk(clausify_time);
+    SatSolver* S = s.sat_solver;
+    std::vector<SatLit>& c = S->clause;
+    const std::vector<int32_t>& ops = t.ops;
+    for (size_t i = 0; i < ops.size();) {
+        switch (ops[i]) {
+        case 0:
+            if (S->new_var() != ops[i + 1]) throw Prover::error("property solver replay out of step");
+            i += 2;
+            break;
+        case 1:
+            S->set_frozen(ops[i + 1], ops[i + 2] != 0);
+            i += 3;
+            break;
+        default: {
+            size_t n = (size_t)ops[i + 1];
+            c.assign(ops.begin() + (long)i + 2, ops.begin() + (long)(i + 2 + n));
+            S->add_clause(c);
+            i += 2 + n;
+        }
+        }
+    }
+    s.cnf->varmap = t.varmap;
+    constraint_label = t.constraint_label;
+    prop_lit = t.prop_lit;
+    s.acts.push_back(t.act);
+    return true;
+}
+
 void IC3::reset_prop_solver() {
     IC3Solver& s = solvers.back();
     fresh_solver(s, false);
+    // Repeated reachability adds shoal clauses to this solver later: it is
+    // built anew each time.
+    std::vector<Aig>& key = prop_key_scratch;
+    if (!rlive_data) {
+        prop_solver_key(key);
+        if (replay_prop_solver(s, key)) return;
+    }
+    prop_template.key.clear();
+    prop_template.ops.clear();
+    // While the build runs, its writes go through the recorder.
+    struct Recording {
+        IC3Solver& s;
+        SatSolver* real;
+        std::unique_ptr<RecordingSink> rec;
+        ~Recording() {
+            if (!rec) return;
+            s.sat_solver = real;
+            s.cnf->sink = real;
+        }
+    } recording{s, s.sat_solver, nullptr};
+    if (!rlive_data) {
+        recording.rec.reset(new RecordingSink(s.sat_solver, prop_template.ops));
+        s.sat_solver = recording.rec.get();
+        s.cnf->sink = recording.rec.get();
+    }
     send_statevars(s);
     send_inputvars(s);
     constraint_label = get_prop_constraint_label(s);
@@ -272,6 +393,14 @@ void IC3::reset_prop_solver() {
     prop_lit = get_prop(s, unroller, options.ic3_unroll, true);
     s.acts.push_back(fresh_frozen(s));
     s.cnf->gc();
+    if (recording.rec) {
+        PropSolverTemplate& t = prop_template;
+        t.key = key;
+        t.varmap = s.cnf->varmap;
+        t.constraint_label = constraint_label;
+        t.prop_lit = prop_lit;
+        t.act = s.acts.back();
+    }
 }
 
 void IC3::build_frame_solver(IC3Solver& s, uint64_t level, bool gc) {
@@ -304,6 +433,7 @@ void IC3::new_frame() {
     depth = frames.size() - 1;
     inactive_count.push_back(0);
     ctp_map.emplace_back();
+    frame_relevant.emplace_back();
     for (size_t pos = 1; pos + 1 < solvers.size(); ++pos) solvers[pos].acts.push_back(fresh_frozen(solvers[pos]));
     if (!options.ic3_single_trans_solver || solvers.size() == 2) {
         build_frame_solver(solvers.back(), depth, true);
@@ -314,6 +444,7 @@ void IC3::new_frame() {
         s.cnf->gc();
     }
     reset_prop_solver();
+    if (options.ic3_sat_relevant) fill_frame_relevant((int)depth, frame_relevant[depth]);
 }
 
 void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
@@ -321,6 +452,10 @@ void IC3::reset_trans_solver(IC3Solver& s, uint64_t k) {
     TimeKeeper tk(reset_time);
     if (verbosity > 2) std::cout << "resetting trans solver " << k << std::endl;
     build_frame_solver(s, s.level, false);
+    if (options.ic3_single_trans_solver)
+        for (uint64_t f = 0; f <= depth; ++f) reset_frame_relevant((int)f);
+    else
+        reset_frame_relevant((int)k);
 }
 
 IC3Solver& IC3::frame_solver(int frame) {
@@ -373,6 +508,7 @@ void IC3::add_frame_clause(int k, const FrameCube& fc) {
     }
     if (options.ic3_indgen_order == 1)
         for (Aig l : fc.cube) activity[AigManager::node(l)] += 1.0f;
+    add_cube_relevant(k, fc.cube);
 }
 
 void IC3::gc_frame(int k) {
@@ -380,6 +516,7 @@ void IC3::gc_frame(int k) {
     auto& f = frames[(size_t)k];
     f.erase(std::remove_if(f.begin(), f.end(), [](const FrameCube& c) { return !c.active; }), f.end());
     inactive_count[(size_t)k] = 0;
+    reset_frame_relevant(k);
 }
 
 bool IC3::is_blocked(const Cube& c, int k) {
@@ -489,8 +626,6 @@ void IC3::set_rlive(const RLiveData& d) {
     rlive_data = &d;
     // Bad states are judged on the current state and its successor only.
     options.ic3_unroll = 0;
-    // Shoal clauses are added after the relevance sets were computed.
-    options.ic3_sat_relevant = false;
     next_state_map.clear();
     for (Aig l : model->statevars()) next_state_map[l] = model->next(l);
 }
@@ -562,6 +697,17 @@ void IC3::add_rlive_shoal(Aig a) {
             s.sat_solver->add_clause(s.cnf->clausify(na));
         }
     }
+    if (options.ic3_sat_relevant)
+        for (uint64_t k = 0; k <= depth && k < frame_relevant.size(); ++k) {
+            CnfConv* cnf = frame_solver((int)k).cnf;
+            std::unordered_set<int>& r = frame_relevant[k];
+            if (is_cube) {
+                for (Aig l : shoal_leaves) r.insert(std::abs(cnf->lookup(l)));
+            } else {
+                const CnfConv::VarSet& v = cnf->relevant(na);
+                r.insert(v.begin(), v.end());
+            }
+        }
     IC3Solver& p = solvers.back();
     Aig outside = A.aig_and(na, AigManager::aig_not(rlive_next(a)));
     p.sat_solver->add_clause({-constraint_label, p.cnf->clausify(outside)});

@@ -128,6 +128,8 @@ protected:
     SatLit get_prop(IC3Solver& s, ModelUnroll& u, int K, bool prefix);
     void reset_init_solver();
     void reset_prop_solver();
+    bool replay_prop_solver(IC3Solver& s, const std::vector<Aig>& key);
+    void prop_solver_key(std::vector<Aig>& key);
     void build_frame_solver(IC3Solver& s, uint64_t level, bool gc);
     void add_frame_clause(int k, const FrameCube& fc);
     void gc_frame(int k);
@@ -165,8 +167,14 @@ protected:
     bool init_refuted_preprocessed();
     void implicate_init(const Cube& c, Cube& out);
     void implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
-                       Cube& out);
+                       Cube& out, SatLitSet& K);
     void reward(const Cube& c);
+    // Decision-variable relevance ("-ic3-sat-relevant").
+    void reset_frame_relevant(int k);
+    void fill_frame_relevant(int k, std::unordered_set<int>& r);
+    void add_cube_relevant(int k, const Cube& c);
+    void set_sat_relevant(int k, const Cube& c);
+    void set_sat_relevant(int k, const Cube& c, const std::vector<Aig>& x);
     void actsort(Cube& c, bool descending);
     void parents(const Cube& c, int k, std::vector<Cube>& out, bool all);
     // Blocks the first parent lemma of `order` (one level below) that is
@@ -197,6 +205,11 @@ protected:
     // Per frame: the successor state that stopped a lemma (keyed by the AIG
     // of its cube) from moving up, for lemma prediction.
     std::vector<std::unordered_map<Aig, Cube>> ctp_map;
+    // Per frame: the SAT variables relevant to queries on it; the queried
+    // cube's variables; the sets handed to the back end for one query.
+    std::vector<std::unordered_set<int>> frame_relevant;
+    std::unordered_set<int> cube_relevant;
+    std::vector<const std::unordered_set<int>*> relevant_list;
     uint64_t depth = 0;
     bool gc_enabled = true;
     bool cubegen_enabled = true;
@@ -227,6 +240,20 @@ protected:
     // With a non-empty cube: the successors of its state outside the shoals,
     // over the latches and fresh copies of the inputs; 0 otherwise.
     Aig rlive_init = 0;
+
+    // The property solver is rebuilt at every new frame from the same
+    // cones: what its first build wrote (variables, frozen flags, clauses)
+    // and the converter's variable map are kept and written again into the
+    // next fresh solver while the literals the build converts (latches,
+    // inputs, constraint and property copies) are unchanged.
+    struct PropSolverTemplate {
+        std::vector<Aig> key;      // the converted literals, in order; empty: none kept
+        std::vector<int32_t> ops;  // the sink calls of the build
+        AigIdMap<int> varmap;
+        SatLit constraint_label = satLit_Undef, prop_lit = satLit_Undef, act = satLit_Undef;
+    };
+    PropSolverTemplate prop_template;
+    std::vector<Aig> prop_key_scratch;
 
     // Scratch of the hot paths, kept to avoid allocation per query.
     SatLitSet core;

@@ -64,6 +64,7 @@ bool IC3::block_by_parent(const Cube& order, Cube& c, int& level) {
     for (const Cube& p : ps) {
         Cube out;
         int ol = level;
+        set_sat_relevant(level - 1, p);
         if (try_blocking(p, level, &out, &ol, false, nullptr, false)) {
             c = out;
             level = ol;
@@ -90,46 +91,82 @@ std::unordered_set<Aig> IC3::parent(const Cube& c, int level) {
 void IC3::implicate_init(const Cube& c, Cube& out) {
     assumptions.clear();
     std::vector<Aig> B;
-    implicate_rec(solvers[0], B, c, c, out);
+    SatLitSet K;
+    implicate_rec(solvers[0], B, c, c, out, K);
     std::sort(out.begin(), out.end(), cube_lt);
 }
 
+// Keeps the elements of v (and of the parallel w) whose assumed literal in s
+// took part in the refutation whose core is K.
+static void implicate_filter(const SatLitSet& K, IC3Solver& s, std::vector<Aig>& v, std::vector<Aig>* w) {
+    size_t k = 0;
+    for (size_t j = 0; j < v.size(); ++j) {
+        if (!K.count(-s.cnf->lookup(v[j]))) continue;
+        v[k] = v[j];
+        if (w) (*w)[k] = (*w)[j];
+        ++k;
+    }
+    v.resize(k);
+    if (w) w->resize(k);
+}
+
 // Appends to out a part of C that, with B and the assumptions already
-// pushed, keeps the query unsatisfiable (divide and conquer over halves).
-void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P, Cube& out) {
+// pushed, keeps the query unsatisfiable (divide and conquer over halves; P
+// holds the literals assumed for C, position by position). With
+// "-ic3-indgen-core" a refuting half is first cut down to its core, and so
+// is B. When neither half suffices alone, the part of C1 needed beside all
+// of C2 is found first, then the part of C2 needed beside it; the second
+// search runs on the background of this call, saved beforehand since the
+// first may have cut B down by cores of queries that held all of P2.
+void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P, Cube& out,
+                        SatLitSet& K) {
     if (C.size() <= 1) {
         if (!C.empty()) out.push_back(C[0]);
         return;
     }
+    const bool use_core = options.ic3_indgen_core;
     Cube C1, C2;
     std::vector<Aig> P1, P2;
     for (size_t i = 0; i < C.size(); ++i) {
         (i % 2 ? C1 : C2).push_back(C[i]);
         (i % 2 ? P1 : P2).push_back(P[i]);
     }
+    // The half (C, P) refutes the query: recurse on it, cut to its core.
+    auto refuted = [&](Cube& Ch, std::vector<Aig>& Ph, size_t start) {
+        assumptions.resize(start);
+        if (use_core) {
+            K.clear();
+            s.sat_solver->get_unsat_core(K);
+            implicate_filter(K, s, B, nullptr);
+            implicate_filter(K, s, Ph, &Ch);
+            if (Ch.empty()) return;
+        }
+        implicate_rec(s, B, Ch, Ph, out, K);
+    };
     size_t start = assumptions.size();
     for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
     size_t mid = assumptions.size();
     for (Aig p : P1) assumptions.push_back(s.cnf->clausify(p));
-    if (!solve(s, false, false)) {
-        assumptions.resize(start);
-        implicate_rec(s, B, C1, P1, out);
-        return;
-    }
+    if (!solve(s, false, false)) return refuted(C1, P1, start);
     assumptions.resize(mid);
     for (Aig p : P2) assumptions.push_back(s.cnf->clausify(p));
-    if (!solve(s, false, false)) {
-        assumptions.resize(start);
-        implicate_rec(s, B, C2, P2, out);
-        return;
-    }
+    if (!solve(s, false, false)) return refuted(C2, P2, start);
     assumptions.resize(start);
     size_t bsize = B.size(), osize = out.size();
+    std::vector<Aig> saved;
+    if (use_core) saved.assign(B.begin(), B.end());
     B.insert(B.end(), P2.begin(), P2.end());
-    implicate_rec(s, B, C1, P1, out);
-    B.resize(bsize);
-    B.insert(B.end(), out.begin() + (long)osize, out.end());
-    implicate_rec(s, B, C2, P2, out);
+    implicate_rec(s, B, C1, P1, out, K);
+    if (use_core) B.swap(saved);
+    else B.resize(bsize);
+    // The elements found for C1, as the literals assumed for them.
+    for (size_t j = osize; j < out.size(); ++j)
+        for (size_t i = 0; i < C1.size(); ++i)
+            if (C1[i] == out[j]) {
+                B.push_back(P1[i]);
+                break;
+            }
+    implicate_rec(s, B, C2, P2, out, K);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +177,13 @@ void IC3::get_model_necessary(int, const Cube& s, const Cube& inputs, const std:
     if (!next || constraint_label == satLit_Undef) return;
     IC3Solver& g = gen_solver;
     // In rlive mode every state of the cube must also lie outside the shoals.
-    SatLit con = g.cnf->clausify(rlive_data ? rlive_state_constraint() : model->constraint());
+    Aig a = rlive_data ? rlive_state_constraint() : model->constraint();
+    SatLit con = g.cnf->clausify(a);
+    if (options.ic3_sat_relevant) {
+        TimeKeeper tr(set_sat_relevant_time);
+        relevant_list.assign(1, &g.cnf->relevant(a));
+        g.sat_solver->set_relevant(relevant_list);
+    }
     assumptions.clear();
     for (Aig x : inputs) {
         SatLit l = g.cnf->lookup(x);
@@ -169,6 +212,7 @@ void IC3::generalize_model(int level, const Cube& s, const Cube& inputs, const s
     IC3Solver* S;
     bool scope = false;
     if (succ) {
+        set_sat_relevant(level, s, *succ);
         S = &gen_solver;
         S->sat_solver->push();
         scope = true;
@@ -415,6 +459,7 @@ bool IC3::rec_block_cube(const Cube& bad, int level) {
         std::unique_ptr<Cube> out(new Cube());
         int out_level = 0;
         Cube in;
+        set_sat_relevant(o->level - 1, *o->cube);
         if (try_blocking(*o->cube, o->level, out.get(), &out_level, true, &in, false)) {
             q.pop();
             generalize_and_push_forward(*out, out_level);
@@ -494,6 +539,7 @@ bool IC3::generalize_predict(Cube& c, int& level) {
     if (!predict_enabled) return false;
     TimeKeeper tk(indgen_predict_time);
     ++num_indgen_predict_calls;
+    set_sat_relevant(level - 1, c);
     std::vector<Cube> ps;
     parents(c, level - 1, ps, true);
     if (ps.empty()) return false;
@@ -606,6 +652,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
         options.ic3_cubegen_maxiter = 1;
         Cube out;
         int ol = level;
+        set_sat_relevant(level - 1, t);
         bool blocked = try_blocking(t, level, &out, &ol, true, nullptr, false);
         cubegen_enabled = saved_gen;
         options.ic3_cubegen_maxiter = saved_iter;
@@ -624,6 +671,7 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
             if (!is_initial(s)) {
                 Cube s2;
                 int sl = level - 1;
+                set_sat_relevant(level - 2, s);
                 if (try_blocking(s, level - 1, &s2, &sl, false, nullptr, false)) {
                     ++num_added_ctgs;
                     ++ctgs;
@@ -663,6 +711,7 @@ void IC3::up(Cube& c, int level) {
     std::vector<Aig> ng, nr;
     for (;;) {
         assumptions.clear();
+        set_sat_relevant(level - 1, g);
         IC3Solver& S = frame_solver(level - 1);
         push_frame_acts(S, level);
         S.sat_solver->push();
@@ -683,7 +732,7 @@ void IC3::up(Cube& c, int level) {
                 nr.clear();
                 get_next(rest, nr, level - 1);
                 std::vector<Aig> B(ng);
-                implicate_rec(S, B, rest, nr, p);
+                implicate_rec(S, B, rest, nr, p, core);
             }
         }
         S.sat_solver->pop();
@@ -699,6 +748,7 @@ void IC3::push_forward(Cube& c, int& l) {
     while ((uint64_t)(int64_t)l + 1 < depth) {
         Cube out;
         int ol = l;
+        set_sat_relevant(l, c);
         if (!try_blocking(c, l + 1, &out, &ol, predict_enabled, nullptr, true)) {
             if (predict_enabled) ctp_map[(size_t)l][cube2aig(c)] = out;
             break;
@@ -718,6 +768,7 @@ void IC3::push_forward(Cube& c, int& l) {
 }
 
 void IC3::generalize_iter(Cube& c, int& level) {
+    set_sat_relevant(level - 1, c);
     Cube order;
     order_literals(c, order);
     size_t n = order.size();
@@ -752,6 +803,7 @@ void IC3::generalize_iter(Cube& c, int& level) {
         if (try_blocking(t, level, &out, &ol, false, nullptr, false)) {
             c.swap(out);
             level = ol;
+            set_sat_relevant(level - 1, c);
             if (!options.ic3_indgen_iter_single) {
                 start = pos_x;
                 k = 1;
@@ -779,6 +831,7 @@ bool IC3::propagate_blocked_cubes() {
             Cube out;
             int ol = (int)i + 1;
             Cube cube(frames[i][idx].cube);
+            set_sat_relevant((int)i, cube);
             if (try_blocking(cube, (int)i + 1, &out, &ol, predict_enabled, nullptr, true)) {
                 reward(out);
                 kept.emplace_back(std::move(out), ol);

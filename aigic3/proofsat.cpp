@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace grendal {
 
@@ -151,6 +152,7 @@ void ProofSatSolver::bump(int v) {
 
 ProofSatSolver::CRef ProofSatSolver::alloc_clause(const std::vector<int>& lits, bool learnt,
                                                    uint32_t proof) {
+    if (arena.size() + 4 + lits.size() >= kBinary) throw std::length_error("proof solver clause arena full");
     CRef c = (CRef)arena.size();
     arena.push_back((int32_t)lits.size());
     arena.push_back(learnt ? 1 : 0);
@@ -163,8 +165,9 @@ ProofSatSolver::CRef ProofSatSolver::alloc_clause(const std::vector<int>& lits, 
 
 void ProofSatSolver::attach(CRef c) {
     int* l = clits(c);
-    watches[l[0]].push_back({c, l[1]});
-    watches[l[1]].push_back({c, l[0]});
+    CRef w = csize(c) == 2 ? c | kBinary : c;
+    watches[l[0]].push_back({w, l[1]});
+    watches[l[1]].push_back({w, l[0]});
 }
 
 void ProofSatSolver::enqueue(int x, CRef r) {
@@ -250,52 +253,78 @@ bool ProofSatSolver::add_clause(const std::vector<SatLit>& c) {
 // ---------------------------------------------------------------------------
 // Search
 
+// Watchers of two-literal clauses carry kBinary in their clause reference
+// and the other literal as blocker, so such a clause is settled without
+// reading it: for a reason, its two literals are stored in the order a
+// longer clause would have (implied literal first) by two writes.
 ProofSatSolver::CRef ProofSatSolver::propagate() {
     CRef confl = cref_none;
+    // Neither array grows during propagation.
+    const int8_t* A = assigns.data();
+    int32_t* ar = arena.data();
+    auto val = [A](int x) {
+        int8_t a = A[x >> 1];
+        return a < 0 ? -1 : (a ^ (x & 1));
+    };
     while (qhead < trail.size()) {
         int p = trail[qhead++];
         int falsel = p ^ 1;
+        // The next list is needed next: start fetching it.
+        if (qhead < trail.size()) __builtin_prefetch(watches[trail[qhead] ^ 1].data());
         std::vector<Watcher>& ws = watches[falsel];
-        size_t i = 0, j = 0, n = ws.size();
+        Watcher *i = ws.data(), *j = i, *end = i + ws.size();
         ++propagations;
-        while (i < n) {
-            int blocker = ws[i].blocker;
-            if (value(blocker) == 1) {
-                ws[j++] = ws[i++];
+        // The clause c has no true literal left but x: x is implied, or,
+        // when false too, c is the conflict and the list is kept whole.
+        auto implied = [&](int x, CRef c) {
+            if (val(x) != 0) {
+                enqueue(x, c);
+                return;
+            }
+            confl = c;
+            qhead = trail.size();
+            while (i != end) *j++ = *i++;
+        };
+        while (i != end) {
+            int blocker = i->blocker;
+            if (val(blocker) == 1) {
+                *j++ = *i++;
                 continue;
             }
-            CRef cr = ws[i].cr;
-            int* l = clits(cr);
+            CRef cr = i->cr;
+            if (cr & kBinary) {
+                CRef c = cr & ~kBinary;
+                int* l = &ar[c + 4];
+                l[0] = blocker;
+                l[1] = falsel;
+                *j++ = *i++;
+                implied(blocker, c);
+                continue;
+            }
+            int* l = &ar[cr + 4];
             if (l[0] == falsel) std::swap(l[0], l[1]);
             int first = l[0];
             Watcher w{cr, first};
-            if (first != blocker && value(first) == 1) {
-                ws[j++] = w;
-                ++i;
+            ++i;
+            if (first != blocker && val(first) == 1) {
+                *j++ = w;
                 continue;
             }
             bool found = false;
-            int sz = csize(cr);
+            int sz = ar[cr];
             for (int k = 2; k < sz; ++k)
-                if (value(l[k]) != 0) {
+                if (val(l[k]) != 0) {
                     l[1] = l[k];
                     l[k] = falsel;
                     watches[l[1]].push_back(w);
                     found = true;
                     break;
                 }
-            ++i;
             if (found) continue;
-            ws[j++] = w;
-            if (value(first) == 0) {
-                confl = cr;
-                qhead = trail.size();
-                while (i < n) ws[j++] = ws[i++];
-            } else {
-                enqueue(first, cr);
-            }
+            *j++ = w;
+            implied(first, cr);
         }
-        ws.resize(j);
+        ws.resize((size_t)(j - ws.data()));
         if (confl != cref_none) break;
     }
     return confl;
@@ -442,7 +471,7 @@ void ProofSatSolver::reduce_db() {
     for (auto& ws : watches) {
         size_t j = 0;
         for (size_t i = 0; i < ws.size(); ++i)
-            if (!(arena[ws[i].cr + 1] & 2)) ws[j++] = ws[i];
+            if (!(arena[(ws[i].cr & ~kBinary) + 1] & 2)) ws[j++] = ws[i];
         ws.resize(j);
     }
 }

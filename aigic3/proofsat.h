@@ -49,6 +49,7 @@ public:
 private:
     typedef uint32_t CRef;
     static constexpr CRef cref_none = 0xffffffffu;
+    static constexpr CRef kBinary = 0x80000000u;  // in a watcher: the clause has two literals
     struct Watcher {
         CRef cr;
         int blocker;

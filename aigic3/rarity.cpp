@@ -17,7 +17,7 @@ namespace grendal {
 
 typedef GenModelSim<RaritySimulation::ValueMgr> RaritySim;
 
-RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr& v) : model(m), vm(v) {
+RaritySim::GenModelSim(Model* m, const RaritySimulation::ValueMgr&) : model(m) {
     AigManager& A = m->aigmgr();
     for (Aig g : A) gates.push_back(g);
     std::sort(gates.begin(), gates.end(), aig_lt);

@@ -101,7 +101,6 @@ private:
     void eval_gates();
 
     Model* model;
-    RaritySimulation::ValueMgr vm;
     std::vector<Value> state;
     std::vector<uint32_t> values;
     std::vector<Aig> gates;

@@ -17,9 +17,17 @@ extern "C" char* grendal_get_version(void) {
     std::string date;
     for (const char* p = __DATE__; *p; ++p)
         if (!(*p == ' ' && !date.empty() && date.back() == ' ')) date += *p;
-    std::string text = std::string("grendal version ") + GRENDAL_REVISION + " (" + date + " " + __TIME__ +
-                       ", gcc " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
-                       std::to_string(__GNUC_PATCHLEVEL__) + ", 64-bit), with solvers: ";
+    // Appended piece by piece (g++ 12 takes a chain of + on temporaries
+    // for an overflow).
+    std::string text = "grendal version " GRENDAL_REVISION " (";
+    text += date;
+    text += " " __TIME__ ", gcc ";
+    text += std::to_string(__GNUC__);
+    text += ".";
+    text += std::to_string(__GNUC_MINOR__);
+    text += ".";
+    text += std::to_string(__GNUC_PATCHLEVEL__);
+    text += ", 64-bit), with solvers: ";
     auto names = grendal::SatSolverFactory::getnames();
     for (size_t i = 0; i < names.size(); ++i) text += (i ? ", " : "") + names[i];
     char* p = (char*)malloc(text.size() + 1);

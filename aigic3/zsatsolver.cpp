@@ -6,6 +6,7 @@
 #include <string>
 
 #include "aigic3/proofsat.h"
+#include "aigic3/prover.h"
 
 #include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Solver.h"
@@ -116,6 +117,10 @@ SatValue ZsatSolver::solve_approx(const std::vector<SatLit>& assumptions, uint64
     }
     if (r == Zsat::l_True) return satValue_True;
     if (r == Zsat::l_False) return satValue_False;
+    // Without a budget only the process-wide stop request leaves a query
+    // undecided: the engines take an answer that is not "satisfiable" for
+    // "unsatisfiable", so the run ends here instead.
+    if (s->stopRequested()) throw Prover::error("interrupted");
     return satValue_Undef;
 }
 

@@ -109,6 +109,10 @@ int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
 // Each group of the variable group tree is reordered on its own and moves
 // as one block.
 int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize);
+// A process-wide stop request (the shell's interrupt flag): while it reads
+// non-zero, sifting moves no further variable, so that a reordering ends
+// soon with the order reached so far. Null (the default) disables it.
+void Ddk_SetStopFlag(const volatile int* flag);
 int Ddk_ShuffleHeap(DdkManager* dd, int* order);
 int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data);
 int Ddk_StdPostReordHook(DdkManager* dd, const char* str, void* data);

@@ -290,7 +290,7 @@ int ddGroupSifting(DdkManager* dd, int lower, int upper, GroupCheck check, bool 
   int ok = 1;
   int limit = dd->siftMaxVar < nreps ? dd->siftMaxVar : nreps;
   for (int i = 0; i < limit && ok; i++) {
-    if (ddTotalNumberSwapping >= dd->siftMaxSwap) break;
+    if (ddTotalNumberSwapping >= dd->siftMaxSwap || ddkStopRequested()) break;
     int idx = reps[i];
     if (sifted[idx]) continue;
     int x = dd->perm[idx];

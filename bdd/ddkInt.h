@@ -344,6 +344,9 @@ static_assert(sizeof(DdkMove) <= sizeof(DdkNode), "a move lives in a node record
 #define DDK_MOVE_FAILED ((DdkMove*)~(uintptr_t)0)
 
 extern int ddTotalNumberSwapping;
+// See Ddk_SetStopFlag.
+extern const volatile int* ddkStopFlag;
+inline bool ddkStopRequested() { return ddkStopFlag != nullptr && *ddkStopFlag != 0; }
 DdkNode* ddkDynamicAllocNode(DdkManager* dd);
 void ddkFreeMoves(DdkManager* dd, DdkMove* moves);
 int ddkSwapInPlace(DdkManager* dd, int x, int y);

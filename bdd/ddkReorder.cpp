@@ -14,6 +14,9 @@
 #include <initializer_list>
 
 int ddTotalNumberSwapping = 0;
+const volatile int* ddkStopFlag = nullptr;
+
+void Ddk_SetStopFlag(const volatile int* flag) { ddkStopFlag = flag; }
 
 namespace {
 
@@ -677,7 +680,7 @@ int ddkSifting(DdkManager* dd, int lower, int upper) {
   if (var == nullptr) return 0;
   int ok = 1;
   int n = dd->siftMaxVar < size ? dd->siftMaxVar : size;
-  for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+  for (int i = 0; i < n && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
     int x = dd->perm[var[i]];
     if (x < lower || x > upper || dd->subtables[x].bindVar == 1) continue;
     if (!ddSiftingAux(dd, x, lower, upper)) {

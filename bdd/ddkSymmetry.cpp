@@ -23,7 +23,7 @@ int symmPass(DdkManager* dd, int lower, int upper) {
   if (order == nullptr) return 0;
   int ok = 1;
   int limit = dd->siftMaxVar < n ? dd->siftMaxVar : n;
-  for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap; i++) {
+  for (int i = 0; i < limit && ddTotalNumberSwapping < dd->siftMaxSwap && !ddkStopRequested(); i++) {
     int x = dd->perm[order[i]];
     if (x < lower || x > upper || !singleton(dd, x)) continue;
     if (!ddkGroupSiftingOne(dd, x, lower, upper, ddkSymmCheck, 0)) {

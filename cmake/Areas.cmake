@@ -1,3 +1,6 @@
+set(ZELK_STD_PCH <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <set>
+    <sstream> <string> <unordered_map> <unordered_set> <utility> <vector>)
+
 # zelk_area(NAME DIR...): a static library NAME from every .cpp/.c below the
 # given directories (skipped while an area has no sources yet).
 set(ZELK_AREAS "")
@@ -12,6 +15,8 @@ function(zelk_area name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC zelk_deps)
+    # The standard headers every area reads, parsed once per library.
+    target_precompile_headers(${name} PRIVATE ${ZELK_STD_PCH})
     if(EXISTS ${CMAKE_SOURCE_DIR}/cmake/area-${name}.cmake)
       include(${CMAKE_SOURCE_DIR}/cmake/area-${name}.cmake)
     endif()

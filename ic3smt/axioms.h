@@ -50,7 +50,7 @@ protected:
 };
 
 // Templates for an abstract multiplication F(x, y).
-class MultAxioms : public FunctionAxioms {
+class MultAxioms final : public FunctionAxioms {
 public:
     MultAxioms(TermManager *tm, const Symbol *f) : FunctionAxioms(tm, f) {}
 
@@ -85,7 +85,7 @@ private:
 using Bounds = std::pair<QNumber, QNumber>;
 
 // Templates for an abstract exponential F(x).
-class ExpAxioms : public FunctionAxioms {
+class ExpAxioms final : public FunctionAxioms {
 public:
     ExpAxioms(TermManager *tm, const Symbol *f) : FunctionAxioms(tm, f) {}
     std::vector<const Term_ *> make_initial_axioms(const Term_ *app) override;
@@ -100,7 +100,7 @@ public:
 };
 
 // Templates for the constant pi.
-class PiAxioms : public FunctionAxioms {
+class PiAxioms final : public FunctionAxioms {
 public:
     PiAxioms(TermManager *tm, const Symbol *pi) : FunctionAxioms(tm, pi) {}
     // pi < 355/113, pi > 333/106 (always, no switch).
@@ -109,7 +109,7 @@ public:
 };
 
 // Templates for an abstract sine F(x); pi is the constant of pi_symbol.
-class SinAxioms : public FunctionAxioms {
+class SinAxioms final : public FunctionAxioms {
 public:
     SinAxioms(TermManager *tm, const Symbol *f, const Symbol *pi) : FunctionAxioms(tm, f), pi_symbol(pi) {}
     std::vector<const Term_ *> make_initial_axioms(const Term_ *app) override;

@@ -192,6 +192,9 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     prop_ = formula;
     klive_ = klive;
     live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
+    // The solver defaults, not the plain-check role's configuration: the
+    // role's settings made a k-zeno falsification query over a non-linear
+    // model run for minutes instead of seconds.
     solver_.reset(new IC3TruxSolver(tm));
     unroller_.reset(new Unroller(model_));
     const Term_ *init = model_->init();
@@ -335,6 +338,32 @@ lbool BmcProver::step()
     int k = reached_k_;
     assumptions_.clear();
     const Term_ *v = nullptr;
+    const bool incremental = opts_->bmc.incremental;
+    if (incremental) {
+        // The observation of time k, asserted once; observations that no
+        // path of the model satisfies leave nothing to violate.
+        auto &steps = model_->step_constraints();
+        auto it = steps.find(k);
+        if (it == steps.end()) {
+            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] no new step_constraint injected\n";
+        } else if (it->second) {
+            const Term_ *c = it->second;
+            it->second = nullptr;
+            solver_->add(unroller_->at_time(c, k));
+            if (opts_->verbosity >= 5) {
+                std::cerr << "[BmcProver::step] adding new step_constraint (at time " << k << "): " << c->to_str()
+                          << "\n";
+            }
+            const lbool r = solver_->solve({});
+            if (r == l_Undef) throw Prover::error("BMC: the SMT solver answered unknown", -4);
+            if (r == l_False) {
+                if (opts_->verbosity >= 5) {
+                    std::cerr << "[BmcProver::step] early termination: init + step_constraints is already UNSAT\n";
+                }
+                return l_True;
+            }
+        }
+    }
     if (live_mode_ == LIVE_LASSO) {
         assumptions_.push_back(TheoryLit(loop_selectors_.back(), false));
         assumptions_.push_back(TheoryLit(live_seen_, false));
@@ -348,7 +377,14 @@ lbool BmcProver::step()
         assumptions_.push_back(TheoryLit(v, false));
     }
     double t0 = get_cpu_time_sec();
-    lbool r = solver_->solve(assumptions_);
+    // Bounds before the last observation are not asked: the caller wants
+    // the violations that its observations allow.
+    const bool skip = incremental && k < min_k_;
+    if (skip && opts_->verbosity >= 5) {
+        std::cerr << "[BmcProver::step] skipped the SMT solving because reached_k (" << k
+                  << ") is smaller than min_k (" << min_k_ << ").\n";
+    }
+    lbool r = skip ? l_False : solver_->solve(assumptions_);
     if (r == l_Undef) {
         solve_time_ += get_cpu_time_sec() - t0;
         throw Prover::error("BMC: the SMT solver answered unknown", -4);
@@ -357,6 +393,16 @@ lbool BmcProver::step()
     if (r == l_True && live_mode_ != LIVE_KLIVE) {
         have_cex_ = true;
         solve_time_ += get_cpu_time_sec() - t0;
+        if (incremental && live_mode_ == LIVE_OFF) {
+            // The trace is read now; the bound is then retired and backed
+            // off, so that the next proof asks it again under the
+            // observations added meanwhile.
+            cex_.clear();
+            for (int u = 0; u <= k; ++u) cex_.push_back(model_step_values(model_, *unroller_, *solver_, u, u < k));
+            solver_->add(tm->make_not(v));
+            if (opts_->verbosity >= 5) std::cerr << "[BmcProver::step] on SAT, backing off reached_k from " << k << "\n";
+            --reached_k_;
+        }
         return l_False;
     }
     if (r == l_True) prop_ = extend_k_liveness();
@@ -370,7 +416,7 @@ lbool BmcProver::step()
     // leaves each later query unsatisfiable.
     lbool result = l_Undef;
     const bool nonlinear = (model_->features() & (FEAT_NONLINEAR | FEAT_TRANSCENDENTAL)) != 0;
-    if (!nonlinear && solver_->solve({}) == l_False) result = l_True;
+    if (!nonlinear && !skip && solver_->solve({}) == l_False) result = l_True;
     solve_time_ += get_cpu_time_sec() - t0;
     return result;
 }
@@ -383,14 +429,29 @@ lbool BmcProver::prove(int prop_idx)
     double t0 = get_cpu_time_sec();
     lbool r = l_Undef;
     try {
-        initialize(prop_idx);
+        if (!prop_ || !opts_->bmc.incremental) {
+            initialize(prop_idx);
+        } else if (opts_->verbosity >= 5) {
+            std::cerr << "[BmcProver::prove] skip an initialize()\n";
+        }
+        if (opts_->bmc.incremental) {
+            // Observations of steps already passed are asserted at once.
+            for (auto &e : model_->step_constraints()) {
+                if (!e.second || e.first > reached_k_) continue;
+                solver_->add(unroller_->at_time(e.second, e.first));
+                e.second = nullptr;
+            }
+            min_k_ = model_->max_step();
+        }
+        have_cex_ = false;
+        cex_.clear();
         if (opts_->verbosity >= 5) {
             static const char *names[] = {"LIVE_OFF", "LIVE_LASSO", "LIVE_KLIVE"};
             std::cerr << "[BmcProver::prove] live mode = " << names[live_mode_] << "\n"
                       << "[BmcProver::prove] use_kzeno() = " << (use_kzeno() ? "true" : "false") << "\n";
         }
         for (int c = reached_k_;;) {
-            if (max_k_ > 0 && max_k_ <= c) break;
+            if (opts_->bmc.max_k > 0 && max_k_ <= c) break;
             r = step();
             if (r != l_Undef) break;
             if (search_bound_cb_ && !(*search_bound_cb_)(reached_k_)) break;
@@ -409,6 +470,10 @@ int BmcProver::counterexample(Witness &trace)
 {
     if (!have_cex_ || !solver_) return -2;
     trace.clear();
+    if (!cex_.empty()) {
+        trace = cex_;
+        return -1;
+    }
     TermManager *tm = model_->term_manager();
     int loop = -1;
     for (int u = 0; u <= reached_k_; ++u) {

@@ -85,6 +85,10 @@ private:
     std::vector<const Term_ *> diverging_vars_;  // keys of the predicates map, by term id
     int reached_k_ = -1;
     int max_k_;
+    // bmc.incremental: the last time step with an observation, and the
+    // counterexample read before its bound was backed off.
+    int min_k_ = 0;
+    Witness cex_;
     int live_reached_k_ = -1;
     bool have_cex_ = false;
     double solve_time_ = 0, prove_time_ = 0;

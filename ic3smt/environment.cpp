@@ -13,6 +13,8 @@
 #include "smt/terms/signature.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
+#include "smt/termsimplifications/termsimpl.h"
+#include "smt/utils/configuration.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
 
@@ -28,7 +30,7 @@
 namespace trux::ic3 {
 
 Environment::Environment(trux::Environment *solver)
-    : solver_(solver), tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
+    : tm_(solver->get_term_manager()), ts_(new TransitionSystem(tm_)), model_(new ModelManager(tm_))
 {
     options_.update_options(0);
 }
@@ -86,13 +88,33 @@ void Environment::set_trans(const Term_ *t)
     ts_->set_trans(t);
 }
 
+namespace {
+// Runs f; a failure of the parts the environment calls is raised again as
+// its own error (code -1) with the same text.
+template <class F>
+void as_prover_error(F f)
+{
+    try {
+        f();
+    } catch (Prover::error &) {
+        throw;
+    } catch (Exception &e) {
+        throw Prover::error(e.what());
+    }
+}
+} // namespace
+
 int Environment::add_property(const Term_ *t, int kind)
 {
     if (kind != INVARIANT && kind != LIVENESS) throw Prover::error("invalid property kind");
     if (!is_bool(tm_, t)) throw Prover::error("invalid property formula");
     int k = kind == INVARIANT ? Property::INVARIANT : Property::LIVENESS;
     ts_->add_property(t, k);
-    if (initialized_) model_->properties().push_back(Property(t, k));
+    if (initialized_) {
+        as_prover_error([&] { model_->check_good(t, true, false, false); });
+        const Term_ *premise = model_->get_property_premise();
+        model_->properties().push_back(Property(premise ? tm_->make_or(premise, t) : t, k));
+    }
     return static_cast<int>(ts_->properties.size()) - 1;
 }
 
@@ -106,6 +128,58 @@ void Environment::add_predicate(const Term_ *p)
 {
     if (!is_bool(tm_, p)) throw Prover::error("invalid predicate formula");
     ts_->add_predicate(p);
+}
+
+
+// Constraints after initialisation reach the transition system (for the
+// VMT writer) and the model the provers work on.
+void Environment::add_init_constraint(const Term_ *t)
+{
+    if (!initialized_) throw Prover::error("state not initialized");
+    as_prover_error([&] {
+        model_->check_good(t, true, false, false);
+        ts_->add_init(t);
+        model_->add_init_constraint(t);
+    });
+}
+
+void Environment::add_trans_constraint(const Term_ *t)
+{
+    if (!initialized_) throw Prover::error("state not initialized");
+    as_prover_error([&] {
+        model_->check_good(t, true, true, true);
+        ts_->add_trans(t);
+        model_->add_trans_constraint(t);
+    });
+}
+
+void Environment::add_step_constraint(const Term_ *t, int step)
+{
+    if (!initialized_) throw Prover::error("state not initialized");
+    if (step < 0) throw Prover::error("invalid step");
+    as_prover_error([&] { model_->add_step_constraint(t, step); });
+}
+
+const Term_ *Environment::get_param(int idx) const
+{
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->params.size()) throw Prover::error("invalid index for param");
+    return ts_->params[idx];
+}
+
+const Term_ *Environment::get_predicate(int idx) const
+{
+    if (idx < 0 || static_cast<size_t>(idx) >= ts_->predicates.size()) {
+        throw Prover::error("invalid index for predicate");
+    }
+    return ts_->predicates[idx];
+}
+
+Prover::LearntInfo *Environment::get_learnt_info() const { return prover_ ? prover_->get_learnt_info() : nullptr; }
+
+void Environment::set_learnt_info(const Prover::LearntInfo *info)
+{
+    if (initialized_) throw Prover::error("invalid state");
+    learnt_info_.reset(info ? info->clone() : nullptr);
 }
 
 void Environment::set_kzeno_time_var(const Term_ *v)
@@ -166,41 +240,163 @@ int Environment::get_property_kind(int idx) const
 }
 
 namespace {
-// Drops from a counterexample every literal on a variable the caller does
-// not know (variables the library made: k-liveness counters, monitors,
-// step copies, named if-then-else terms).
+// Maps a counterexample of the model the prover worked on to the caller's
+// variables: literals over what the caller does not know (the library's
+// own variables, applications over them) are dropped, and the trace is
+// replayed transition by transition with a solver: each step is completed
+// with the values of the caller's state variables that it leaves open,
+// taken from a model of the transition into it, and a step that the model
+// cannot take is "invalid counterexample". The inputs of the last step are
+// dropped (no transition reads them).
 class VisibleVarsWitnessBuilder : public PropertyWitnessBuilder {
 public:
-    VisibleVarsWitnessBuilder(TermManager *tm, const hsh::HashSet<const Term_ *> &visible) : tm_(tm), visible_(visible) {}
-    bool operator()(ModelManager *, Property &prop, Witness &w, int &) override
+    VisibleVarsWitnessBuilder(const int &mode, OptionsManager &opts, const TransitionSystem &ts)
+        : mode_(mode), opts_(opts), visible_vars_(ts.visible_vars), visible_ufs_(ts.visible_ufs),
+          statevars_(ts.statevars)
     {
-        if (prop.status != 0) return true;
-        for (Cube &step : w) {
-            Cube kept;
+    }
+
+    bool operator()(ModelManager *m, Property &prop, Witness &w, int &) override
+    {
+        if (mode_ == -1 || prop.status != 0) return true;
+        TermManager *tm = m->term_manager();
+        Configuration config(opts_.parvendopts(OptionsManager::SOLVER).config);
+        config.model_generation = true;
+        trux::Environment s(&config, tm, false);
+        s.check();
+        hsh::HashSet<const Term_ *> assigned(31);
+        if (w.empty()) return true;
+        const Term_ *c = m->init();
+        Cube kept;
+        for (const TheoryLit &l : w[0]) {
+            const Term_ *t = lit_to_term(tm, l);
+            if (is_internal_assignment(m, t, assigned)) continue;
+            kept.push_back(l);
+            c = tm->make_and(c, t);
+        }
+        w[0].swap(kept);
+        if (w.size() == 1) {
+            s.assert_formula(c);
+            if (s.check() != 1) throw Exception("invalid counterexample");
+            assigned.clear();
+            filter_initial_trace_elem(m, s, w[0], assigned, false);
+            return true;
+        }
+        for (size_t i = 1; i < w.size(); ++i) {
+            Cube &step = w[i];
+            assigned.clear();
+            s.push_backtrack_point();
+            s.assert_formula(c);
+            s.assert_formula(m->trans());
+            c = tm->true_term;
+            Cube out;
+            const bool last = i + 1 == w.size();
             for (const TheoryLit &l : step) {
-                bool internal = false;
-                std::vector<const Term_ *> vars;
-                collect(l.atom(), vars);
-                for (const Term_ *v : vars) internal |= !visible_.count(v);
-                if (!internal) kept.push_back(l);
+                const Term_ *t = lit_to_term(tm, l);
+                const bool input = assigns_input(m, t);
+                if (is_internal_assignment(m, t, assigned)) continue;
+                if (!input) s.assert_formula(m->next(t));
+                if (last && input) continue;
+                c = tm->make_and(c, t);
+                out.push_back(l);
             }
-            step.swap(kept);
+            if (s.check() != 1) throw Exception("invalid counterexample");
+            for (const auto &sv : statevars_) {
+                if (!visible_vars_.count(sv.first) || assigned.count(sv.first)) continue;
+                const Term_ *value = s.get_model_value(sv.second);
+                if (!value) continue;
+                const Term_ *eq = m->make_eq(sv.first, value);
+                out.push_back(term_to_lit(tm, eq));
+                c = tm->make_and(c, eq);
+            }
+            step.swap(out);
+            if (i == 1) {
+                hsh::HashSet<const Term_ *> first(31);
+                filter_initial_trace_elem(m, s, w[0], first, true);
+            }
+            s.pop_backtrack_point();
         }
         return true;
     }
 
-private:
-    void collect(const Term_ *t, std::vector<const Term_ *> &out)
+    // Whether the caller does not know t: a variable it never gave, or an
+    // application of a function it never used (with values: an argument
+    // that is neither a value nor a known application).
+    bool is_internal_term(ModelManager *m, const Term_ *t, bool values) const
     {
-        if (tm_->is_constant(t->symbol)) {
-            out.push_back(t);
-            return;
+        TermManager *tm = m->term_manager();
+        if (!tm->is_uninterpreted_function(t->symbol) || t->arity() == 0) {
+            if (values) return !termsimpl::is_value(tm, t, true);
+            return !visible_vars_.count(t);
         }
-        for (uint64_t i = 0; i < t->arity(); ++i) collect(t->children[i], out);
+        if (!visible_ufs_.count(t->symbol)) return true;
+        for (uint64_t i = 0; i < t->arity(); ++i) {
+            if (is_internal_term(m, t->children[i], true)) return true;
+        }
+        return false;
     }
 
-    TermManager *tm_;
-    hsh::HashSet<const Term_ *> visible_;
+    // True when the literal's term speaks of what the caller does not know;
+    // otherwise the term it assigns goes into `assigned`.
+    bool is_internal_assignment(ModelManager *m, const Term_ *t, hsh::HashSet<const Term_ *> &assigned) const
+    {
+        TermManager *tm = m->term_manager();
+        if (tm->is_equality(t->symbol) || tm->get_tag(t->symbol) == SymbolTag::IFF) {
+            const Term_ *x = t->children[0], *y = t->children[1];
+            if (!is_internal_term(m, x, false)) {
+                assigned.insert(x);
+                return false;
+            }
+            if (!is_internal_term(m, y, false)) {
+                assigned.insert(y);
+                return false;
+            }
+            return true;
+        }
+        if (tm->get_tag(t->symbol) == SymbolTag::NOT) t = t->children[0];
+        if (is_internal_term(m, t, false)) return true;
+        assigned.insert(t);
+        return false;
+    }
+
+    static bool assigns_input(ModelManager *m, const Term_ *t)
+    {
+        TermManager *tm = m->term_manager();
+        if (tm->is_equality(t->symbol) || tm->get_tag(t->symbol) == SymbolTag::IFF) {
+            return m->is_inputvar(t->children[0]) || m->is_inputvar(t->children[1]);
+        }
+        if (tm->get_tag(t->symbol) == SymbolTag::NOT) return m->is_inputvar(t->children[0]);
+        return m->is_inputvar(t);
+    }
+
+    // The first step: drops what the caller does not know (and, unless
+    // asked to keep them, inputs), then adds the values of the caller's
+    // state variables it leaves open from the solver's current model.
+    void filter_initial_trace_elem(ModelManager *m, trux::Environment &s, Cube &step,
+                                   hsh::HashSet<const Term_ *> &assigned, bool keep_inputs) const
+    {
+        TermManager *tm = m->term_manager();
+        Cube out;
+        for (const TheoryLit &l : step) {
+            const Term_ *t = lit_to_term(tm, l);
+            if (!keep_inputs && assigns_input(m, t)) continue;
+            if (is_internal_assignment(m, t, assigned)) continue;
+            out.push_back(l);
+        }
+        for (const auto &sv : statevars_) {
+            if (!visible_vars_.count(sv.first) || assigned.count(sv.first)) continue;
+            const Term_ *value = s.get_model_value(sv.first);
+            if (value) out.push_back(term_to_lit(tm, m->make_eq(sv.first, value)));
+        }
+        step.swap(out);
+    }
+
+private:
+    const int &mode_;
+    OptionsManager &opts_;
+    const hsh::HashSet<const Term_ *> &visible_vars_;
+    const hsh::HashSet<const Symbol *> &visible_ufs_;
+    const std::vector<std::pair<const Term_ *, const Term_ *>> &statevars_;
 };
 // Rewrites each step of a counterexample into the valuation of the
 // predicates that the step decides: the step's assignments of state
@@ -259,7 +455,7 @@ void Environment::initialize(int mode)
         if (options_.vexil.abstract_cex) {
             model_->add_witness_builder(new AbstractWitnessBuilder(tm_, ts_->predicates), true);
         } else {
-            model_->add_witness_builder(new VisibleVarsWitnessBuilder(tm_, ts_->visible_vars), true);
+            model_->add_witness_builder(new VisibleVarsWitnessBuilder(mode_, options_, *ts_), true);
         }
     } catch (Exception &e) {
         throw Prover::error(e.what());
@@ -275,12 +471,21 @@ bool Environment::prove(int prop_idx)
     }
     if (!initialized_) throw Prover::error("solver not initialized", -3);
     try {
-        // What the previous prover learnt about the model seeds the next.
-        std::unique_ptr<Prover::LearntInfo> learnt(prover_ ? prover_->get_learnt_info() : nullptr);
-        prover_.reset();
-        prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
-        if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
-        if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
+        // What the previous prover learnt about the model seeds the next
+        // (the first one starts from what the caller handed in); with
+        // bmc.incremental the prover stays and goes on where it stopped.
+        std::unique_ptr<Prover::LearntInfo> learnt;
+        if (!options_.bmc.incremental && prover_) {
+            learnt.reset(prover_->get_learnt_info());
+            prover_.reset();
+        } else {
+            learnt = std::move(learnt_info_);
+        }
+        if (!prover_) {
+            prover_.reset(new_ic3_prover(model_.get(), &options_, mode_));
+            if (search_bound_cb_) prover_->set_search_bound_callback(search_bound_cb_);
+            if (param_region_cb_) prover_->set_param_region_callback(param_region_cb_);
+        }
         if (learnt) prover_->set_learnt_info(learnt.get());
         last_result_ = -1;
         last_property_ = -1;
@@ -322,14 +527,42 @@ const Witness &Environment::witness()
         }
         model_->set_witness(last_property_, last_result_, witness_, loopback_);
         if (options_.ic3core.debug_check_witness) {
-            WitnessChecker checker(model_.get());
-            if (!checker.check(last_property_)) throw Prover::error("invalid witness");
+            const bool region = last_result_ == 1 && (mode_ == static_cast<int>(Mode::PARAM) ||
+                                                      mode_ == static_cast<int>(Mode::PARAM_ABS));
+            bool ok;
+            if (region) {
+                ok = check_param_region(last_property_, witness_clauses_formula(tm_, witness_));
+            } else {
+                ok = WitnessChecker(model_.get()).check(last_property_);
+            }
+            if (!ok) throw Prover::error("invalid witness");
         }
     } catch (Exception &e) {
         last_property_ = -1;
         throw Prover::error(e.what());
     }
     return witness_;
+}
+
+bool Environment::check_param_region(int prop_idx, const Term_ *region)
+{
+    TransitionSystem ts(*ts_);
+    ts.remove_properties();
+    ts.remove_kzeno_bounds();
+    ts.add_property(get_property(prop_idx), Property::INVARIANT);
+    ts.set_init(tm_->make_and(ts.init, region));
+    ModelManager sub(tm_);
+    sub.init(ts);
+    OptionsManager opts(options_);
+    opts.ic3core.debug_check_witness = false;
+    opts.update_options(sub.features());
+    // Implicit abstraction takes every theory; a Boolean model goes to the
+    // Boolean engine.
+    std::unique_ptr<Prover> prover(new_ic3_prover(&sub, &opts, static_cast<int>(Mode::IA)));
+    if (prover->prove(0) != l_True) return false;
+    Witness w;
+    if (!prover->invariant(w)) return false;
+    return WitnessChecker(&sub).check_safe(0, w);
 }
 
 std::vector<const Term_ *> Environment::flat_witness()

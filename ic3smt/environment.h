@@ -54,6 +54,14 @@ public:
     int add_property(const Term_ *t, int kind);
     void add_param(const Term_ *p);
     void add_predicate(const Term_ *p);
+    // After initialize only ("state not initialized" before): a constraint
+    // of the initial states (state variables only), of every transition
+    // (any model variable), or of the states at one time step (state
+    // variables only; read by bounded model checking in incremental mode,
+    // bmc.incremental).
+    void add_init_constraint(const Term_ *t);
+    void add_trans_constraint(const Term_ *t);
+    void add_step_constraint(const Term_ *t, int step);
     // The k-zeno time variable (a state variable) and the bound of a
     // property; kept with the system and written to VMT.
     void set_kzeno_time_var(const Term_ *v);
@@ -70,6 +78,16 @@ public:
     const Term_ *get_property(int idx) const;
     int get_property_kind(int idx) const;
     const TransitionSystem &transition_system() const { return *ts_; }
+    size_t num_params() const { return ts_->params.size(); }
+    const Term_ *get_param(int idx) const;
+    size_t num_predicates() const { return ts_->predicates.size(); }
+    const Term_ *get_predicate(int idx) const;
+
+    // What the prover of the last prove learnt (the caller owns it), or
+    // null. set_learnt_info, before initialize only ("invalid state"),
+    // keeps a copy that the next new prover starts from.
+    Prover::LearntInfo *get_learnt_info() const;
+    void set_learnt_info(const Prover::LearntInfo *info);
 
     void initialize(int mode);
     bool is_initialized() const { return initialized_; }
@@ -77,10 +95,22 @@ public:
     OptionsManager &options() { return options_; }
 
     // True when the property holds, false when violated; Prover::error
-    // with code -2 (bad index), -3 (not initialised), -4 (undecided).
+    // with code -2 (bad index), -3 (not initialised), -4 (undecided). Each
+    // proof starts a new prover from what the previous one learnt, except
+    // with bmc.incremental, where the prover is kept.
     bool prove(int prop_idx);
-    void set_search_bound_callback(const Prover::SearchBoundCallback *cb) { search_bound_cb_ = cb; }
-    void set_param_region_callback(const Prover::ParamRegionCallback *cb) { param_region_cb_ = cb; }
+    // A prover kept between proofs (bmc.incremental) gets the new callback
+    // too, so that it never calls one its owner has released.
+    void set_search_bound_callback(const Prover::SearchBoundCallback *cb)
+    {
+        search_bound_cb_ = cb;
+        if (prover_) prover_->set_search_bound_callback(cb);
+    }
+    void set_param_region_callback(const Prover::ParamRegionCallback *cb)
+    {
+        param_region_cb_ = cb;
+        if (prover_) prover_->set_param_region_callback(cb);
+    }
 
     // The witness of the last proof (invariant clauses or trace), checked
     // by the witness checker when ic3core.debug_check_witness is set.
@@ -88,6 +118,11 @@ public:
     // Flattened: each step's terms then a null, and one more null.
     std::vector<const Term_ *> flat_witness();
     int witness_loopback() const;
+    // The witness of a parameter mode (2, 3) that holds is the region of
+    // good parameter values: checked by proving the property again on the
+    // caller's model with the initial states restricted to the region (and
+    // checking that proof's invariant). True when it holds.
+    bool check_param_region(int prop_idx, const Term_ *region);
     // The variables the prover reports as diverging on its counterexample.
     std::vector<const Term_ *> witness_diverging_vars() const;
     Stats stats() const;
@@ -102,12 +137,12 @@ public:
 private:
     bool read_horn(const std::string &script);
 
-    trux::Environment *solver_;
     TermManager *tm_;
     OptionsManager options_;
     std::unique_ptr<TransitionSystem> ts_;
     std::unique_ptr<ModelManager> model_;
     std::unique_ptr<Prover> prover_;
+    std::unique_ptr<Prover::LearntInfo> learnt_info_;
     const Prover::SearchBoundCallback *search_bound_cb_ = nullptr;
     const Prover::ParamRegionCallback *param_region_cb_ = nullptr;
     long verbosity_ = 0;

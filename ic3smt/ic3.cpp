@@ -11,33 +11,55 @@
 
 namespace trux::ic3 {
 
+// The engine of a mode, chosen by the model's feature word F: B (F is
+// exactly the Boolean bit), U (uninterpreted functions, enumerations,
+// transcendental functions, bit-vectors or arrays), I (integers), R (reals),
+// NL (non-linear arithmetic). Parameter synthesis on U, on integers, or on
+// integers mixed with reals is refused, and so is concrete IC3 on U, NL or
+// mixed integers and reals: the engines are not sound or complete there.
 Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
 {
-    // A model without theory content goes to the Boolean engine in every
-    // IC3 mode (abstraction and CTIGAR have nothing to abstract there).
-    bool bool_only = model->is_boolean_model() && (model->features() & ~(FEAT_BOOL | FEAT_FUNCTIONAL)) == 0;
-    if (bool_only && (mode == 0 || mode == 1 || mode == 5)) return new IC3Sat(model, opts);
-    switch (static_cast<Mode>(mode)) {
-    case Mode::IC3:
-        return new IC3Smt(model, opts);
-    case Mode::BMC:
-        return new BmcProver(model, opts);
-    case Mode::KIND:
-        return new KInductionProver(model, opts);
-    case Mode::IA:
-        // The vexil engine: implicit abstraction on the linearized model
-        // (on a linear model the linearization does nothing).
-        return new IC3SmtAbsAxioms(model, opts);
-    case Mode::PARAM:
-        return new IC3SmtParam(model, opts, false);
-    case Mode::PARAM_ABS:
-        // Abstraction over Boolean parameters; a purely Boolean model is
-        // better served by the concrete engine.
-        return new IC3SmtParam(model, opts, !model->is_boolean_model());
-    case Mode::CTIGAR:
-        return new CTIGAR(model, opts);
+    if (mode < 0 || mode > 6) throw Prover::error("unknown operating mode");
+    const unsigned f = model->features();
+    const bool B = f == FEAT_BOOL;
+    const bool U = (f & (FEAT_UF | FEAT_BV | FEAT_ARRAY)) != 0;
+    const bool I = (f & FEAT_INT) != 0, R = (f & FEAT_REAL) != 0, NL = (f & FEAT_NONLINEAR) != 0;
+    const Mode m = static_cast<Mode>(mode);
+    auto no_param = []() -> Prover * { throw Exception("model features incompatible with parameter synthesis"); };
+    bool concrete_ok = true, bool_only = false;
+    if (U || (R && I)) {
+        if (m == Mode::PARAM) return no_param();
+        if (m == Mode::PARAM_ABS) return new IC3SmtParam(model, opts, true);
+        concrete_ok = !(R && I) || U;
+    } else if (R) {
+        if (m == Mode::PARAM) return new IC3SmtParam(model, opts, false);
+        if (m == Mode::PARAM_ABS) return new IC3SmtParam(model, opts, true);
+    } else {
+        if (m == Mode::PARAM) {
+            if (I) return no_param();
+            return new IC3SmtParam(model, opts, false);
+        }
+        if (m == Mode::PARAM_ABS) {
+            if (!B) return new IC3SmtParam(model, opts, true);
+            // Interpolants have nothing to generalise on a Boolean model.
+            const bool itp = opts->ic3smt.cubegen_use_itp;
+            opts->ic3smt.cubegen_use_itp = false;
+            struct Restore {
+                OptionsManager *o;
+                bool v;
+                ~Restore() { o->ic3smt.cubegen_use_itp = v; }
+            } restore{opts, itp};
+            return new IC3SmtParam(model, opts, false);
+        }
+        bool_only = B;
     }
-    throw Prover::error("unknown operating mode");
+    if (m == Mode::IA && !B) return new IC3SmtAbsAxioms(model, opts);
+    if (m == Mode::CTIGAR && !NL && !B) return new CTIGAR(model, opts);
+    if (m == Mode::BMC) return new BmcProver(model, opts);
+    if (m == Mode::KIND) return new KInductionProver(model, opts);
+    if (!NL && bool_only) return new IC3Sat(model, opts);
+    if (U || NL || !concrete_ok) throw Exception("model features incompatible with concrete ic3");
+    return new IC3Smt(model, opts);
 }
 
 } // namespace trux::ic3

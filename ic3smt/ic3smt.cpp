@@ -509,7 +509,8 @@ struct IC3Smt::Impl : public LiveHost {
     void setup()
     {
         delete state.solver;
-        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency);
+        auto *adapter = new IC3TruxSolverAdapter(tm, opts->parvend.reset_frequency,
+                                                 &opts->parvendopts(OptionsManager::IC3SOLVER).config);
         state.solver = adapter;
         state.reset_frequency = static_cast<uint64_t>(std::max(opts->parvend.reset_frequency, 0));
         solver = &adapter->trux();
@@ -632,7 +633,7 @@ struct IC3Smt::Impl : public LiveHost {
         }
         if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
-            itp_config.reset(new Configuration());
+            itp_config.reset(new Configuration(opts->parvendopts(OptionsManager::ITPGEN).config));
             set_interpolation(*itp_config);
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();

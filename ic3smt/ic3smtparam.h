@@ -107,7 +107,6 @@ private:
     std::unique_ptr<IC3Smt> core_;
     Stats core_stats_;
     unsigned long layers_ = 0;
-    const Term_ *layer_invariant_ = nullptr;
 };
 
 } // namespace trux::ic3

@@ -1,5 +1,6 @@
 // Incremental trux solver with activation labels for the IC3 engines.
 #include "ic3smt/ic3truxsolver.h"
+#include "ic3smt/optionsmanager.h"
 
 #include "ic3smt/smtabsrefiner.h"
 
@@ -35,8 +36,8 @@ private:
 };
 } // namespace
 
-IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency)
-    : tm_(tm), config_(new Configuration()), reset_frequency_(reset_frequency)
+IC3TruxSolver::IC3TruxSolver(TermManager *tm, int reset_frequency, const Configuration *config)
+    : tm_(tm), config_(config ? new Configuration(*config) : new Configuration()), reset_frequency_(reset_frequency)
 {
     config_->model_generation = true;
     env_.reset(new Environment(config_.get(), tm_, false));
@@ -200,8 +201,8 @@ const Term_ *IC3TruxSolver::value(const Term_ *t) { return env_->get_model_value
 
 // --- the labelled solver behind the solver interface -------------------------------------------
 
-IC3TruxSolverAdapter::IC3TruxSolverAdapter(TermManager *tm, int reset_frequency)
-    : tm_(tm), solver_(new IC3TruxSolver(tm, reset_frequency))
+IC3TruxSolverAdapter::IC3TruxSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config)
+    : tm_(tm), solver_(new IC3TruxSolver(tm, reset_frequency, config))
 {
 }
 
@@ -538,11 +539,9 @@ void IC3TruxSatSolver::ensure_var(const Term_ *t) { atoms_.insert(t); }
 IC3SatSolver *IC3TruxSolverFactory::new_satsolver(ModelManager *model, OptionsManager *opts, bool use_ic3_role,
                                                   bool force_model)
 {
-    // Both roles run the solver's default configuration; force_model turns
-    // on the full SMT model.
-    (void)opts;
-    (void)use_ic3_role;
-    Configuration config;
+    // The main solver of the IC3 loop, or a solver for plain checks;
+    // force_model turns on the full SMT model.
+    Configuration config(opts->parvendopts(use_ic3_role ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config);
     if (force_model) config.model_generation = true;
     return new IC3TruxSatSolver(model, &config);
 }

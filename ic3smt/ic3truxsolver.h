@@ -26,7 +26,8 @@ namespace trux::ic3 {
 
 class IC3TruxSolver {
 public:
-    IC3TruxSolver(TermManager *tm, int reset_frequency = 1000);
+    // With a configuration: a copy of it (model generation always on).
+    IC3TruxSolver(TermManager *tm, int reset_frequency = 1000, const Configuration *config = nullptr);
     ~IC3TruxSolver();
 
     // A fresh Boolean label.
@@ -112,7 +113,7 @@ private:
 // clauses that subsumed it). Other clauses have null handles.
 class IC3TruxSolverAdapter : public IC3SatSolver {
 public:
-    IC3TruxSolverAdapter(TermManager *tm, int reset_frequency);
+    IC3TruxSolverAdapter(TermManager *tm, int reset_frequency, const Configuration *config = nullptr);
     ~IC3TruxSolverAdapter() override;
     IC3TruxSolver &trux() { return *solver_; }
 

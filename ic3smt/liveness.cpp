@@ -97,7 +97,7 @@ void get_predicates(TermManager *tm, const Term_ *formula, hsh::HashSet<const Te
 // --- encoder ------------------------------------------------------------------------------------
 
 LiveEncoder::LiveEncoder(ModelManager *model, OptionsManager *opts, const Term_ *prop, bool abstract_bool_vars)
-    : model_(model), opts_(opts), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
+    : model_(model), tm_(model->term_manager()), live_prop_(prop), abstract_bool_vars_(abstract_bool_vars),
       statevars_(model->statevars()), use_ranking_(opts->live.l2s_use_ranking), use_klive_(opts->live.l2s_use_klive)
 {
     try {
@@ -424,7 +424,7 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
 {
     int m = static_cast<int>(p.size());
     if (max_unroll_ == 0 || loop >= m) return l_Undef;
-    Configuration config;
+    Configuration config(opts_->parvendopts(OptionsManager::ITP).config);
     set_interpolation(config);
     Environment env(&config, tm_, false);
     std::vector<int> groups;

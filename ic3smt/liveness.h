@@ -66,7 +66,6 @@ private:
     const Term_ *eq(const Term_ *a, const Term_ *b);
 
     ModelManager *model_;
-    OptionsManager *opts_;
     TermManager *tm_;
     const Term_ *fair_var_ = nullptr;
     const Term_ *live_prop_;

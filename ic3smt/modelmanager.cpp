@@ -237,8 +237,7 @@ void ModelManager::init(const TransitionSystem &ts)
     boolean_model_ = true;
     for (const Term_ *v : statevars_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
     for (const Term_ *v : inputs_) boolean_model_ &= v->symbol->get_output_type() == tm_->bool_type;
-    if (boolean_model_) features_ = FEAT_BOOL;
-    if (features_ == 0) features_ = FEAT_BOOL;
+    if (boolean_model_) features_ |= FEAT_BOOL;
 }
 
 namespace {
@@ -771,6 +770,76 @@ bool ModelManager::dump_smt2(const std::string &path)
     printer.print_terms(*out, terms);
     out->flush();
     return true;
+}
+
+} // namespace trux::ic3
+
+namespace trux::ic3 {
+
+void ModelManager::check_good(const Term_ *t, bool allow_state, bool allow_inputs, bool allow_next)
+{
+    std::vector<const Term_ *> vars;
+    collect_vars(t, vars);
+    for (const Term_ *v : vars) {
+        if (is_inputvar(v) || is_statevar(v)) {
+            if (is_inputvar(v) && !allow_inputs) throw error("formula can't contain inputs");
+            if (is_statevar(v) && !allow_state) throw error("formula can't contain state vars");
+        } else if (!is_nextstatevar(v)) {
+            throw error("unknown variable " + v->to_shallow_str() + " in formula");
+        } else if (!allow_next) {
+            throw error("formula can't contain nexts");
+        }
+    }
+}
+
+void ModelManager::add_step_constraint(const Term_ *t, int k)
+{
+    check_good(t, true, false, false);
+    step_constraints_[k] = t;
+    if (k > max_step_) max_step_ = k;
+}
+
+namespace {
+class UfCollector : public TermVisitorCallback {
+public:
+    UfCollector(TermManager *tm, std::vector<const Term_ *> *out) : tm_(tm), out_(out) {}
+    int visit(const Term_ *t, bool preorder) override
+    {
+        if (preorder && t->arity() > 0 && tm_->is_uninterpreted_function(t->symbol)) out_->push_back(t);
+        return DESCEND;
+    }
+
+private:
+    TermManager *tm_;
+    std::vector<const Term_ *> *out_;
+};
+
+void sort_by_id(std::vector<const Term_ *> &out)
+{
+    std::sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+}
+} // namespace
+
+void ModelManager::collect_ufs(const Term_ *t, std::vector<const Term_ *> &out)
+{
+    UfCollector cb(tm_, &out);
+    TermVisitor<UfCollector> v(&cb, &marks_);
+    v.visit(t, true);
+}
+
+void ModelManager::get_init_uninterpreted_functions(std::vector<const Term_ *> &out)
+{
+    collect_ufs(init_, out);
+    sort_by_id(out);
+}
+
+void ModelManager::get_trans_uninterpreted_functions(std::vector<const Term_ *> &out, bool with_properties)
+{
+    collect_ufs(trans_, out);
+    if (with_properties) {
+        for (const Property &p : properties_) collect_ufs(p.formula, out);
+    }
+    sort_by_id(out);
 }
 
 } // namespace trux::ic3

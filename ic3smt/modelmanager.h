@@ -126,6 +126,23 @@ public:
     void add_init_constraint(const Term_ *t);
     // trans becomes trans and t (weakened by the reset variable when set).
     void add_trans_constraint(const Term_ *t);
+    // The constraint of time step k (over state variables), replacing an
+    // earlier one of the same step; read by the incremental BMC engine,
+    // which sets an entry to null once it has asserted it.
+    void add_step_constraint(const Term_ *t, int k);
+    hsh::HashMap<int, const Term_ *> &step_constraints() { return step_constraints_; }
+    // The largest step ever given a constraint (0 when none).
+    int max_step() const { return max_step_; }
+    // Raises ModelManager::error when t has a variable the flags do not
+    // allow: "formula can't contain inputs", "formula can't contain state
+    // vars", "formula can't contain nexts", or "unknown variable X in
+    // formula" for one the model does not know.
+    void check_good(const Term_ *t, bool allow_state, bool allow_inputs, bool allow_next);
+    // The distinct uninterpreted-function applications of init (of trans,
+    // and of the properties when asked) appended to out, all of out then
+    // ordered by term id.
+    void get_init_uninterpreted_functions(std::vector<const Term_ *> &out);
+    void get_trans_uninterpreted_functions(std::vector<const Term_ *> &out, bool with_properties);
     // a iff b for Booleans, a = b otherwise.
     const Term_ *make_eq(const Term_ *a, const Term_ *b);
     // The premise by which preprocessing weakened the properties, or null.
@@ -238,6 +255,9 @@ private:
     PropertyWitnessBuilder *witness_builders_ = nullptr;
     std::vector<bool> marks_;
     hsh::HashSet<const Term_ *> internal_;
+    hsh::HashMap<int, const Term_ *> step_constraints_;
+    int max_step_ = 0;
+    void collect_ufs(const Term_ *t, std::vector<const Term_ *> &out);
 };
 
 } // namespace trux::ic3

@@ -1,10 +1,12 @@
 // The option table of the SMT IC3 library and its parser.
 #include "ic3smt/optionsmanager.h"
 
+#include "ic3smt/modelmanager.h"
 #include "smt/utils/exception.h"
 
 #include <cctype>
 #include <istream>
+#include <sstream>
 #include <ostream>
 #include <string>
 
@@ -50,13 +52,6 @@ void assign(bool &f, const std::string &v) { f = v == "true"; }
 void assign(int &f, const std::string &v) { f = std::stoi(v); }
 void assign(std::string &f, const std::string &v) { f = v; }
 
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r");
-    return s.substr(b, e - b + 1);
-}
 // Range checks of the options whose type admits values they refuse.
 bool in_range(const std::string &key, const std::string &v)
 {
@@ -70,9 +65,39 @@ bool in_range(const std::string &key, const std::string &v)
 }
 } // namespace
 
-OptionsManager::OptionsManager() {}
+const char *const kRoleSections[OptionsManager::NUM_ROLES] = {"parvend-solver", "parvend-qelim", "parvend-itp",
+                                                              "parvend-itpgen", "parvend-ic3solver"};
+const char *const kIc3Sections[] = {"ic3core", "ic3smt", "vexil", "ic3param", "ctigar",
+                                    "horn",    "live",   "bmc",   "kind",     "linearization"};
 
-void OptionsManager::set_option(const std::string &section, const std::string &option, const std::string &value)
+OptionsManager::OptionsManager()
+{
+    for (const char *name : kRoleSections) {
+        parvend_configs_.v.emplace_back(new Configuration());
+        parvend_config_names_.push_back(name);
+    }
+    initialize_trux_options();
+    std::istringstream empty;
+    load(empty);
+    parvend.reset_frequency = 1000;
+}
+
+OptionsManager::~OptionsManager() = default;
+
+void OptionsManager::initialize_trux_options()
+{
+    parser_.reset();
+    initialize_options();
+    parser_.add_option("reset_frequency", OPT_UINT, "Solver reset frequency in IC3.");
+}
+
+void OptionsManager::reset()
+{
+    for (auto &c : parvend_configs_.v) c.reset(new Configuration());
+}
+
+void OptionsManager::set_ic3_option(const std::string &section, const std::string &option, const std::string &value,
+                                    int level)
 {
     bool known_section = false;
     for (const OptDesc &d : kOptions) {
@@ -82,35 +107,41 @@ void OptionsManager::set_option(const std::string &section, const std::string &o
         if (!valid_value(d.type, value) || !in_range(section + "." + option, value)) {
             throw Exception("invalid value for " + section + "." + option + ": " + value);
         }
-        values_[section + "." + option] = value;
+        auto it = values_.find(section + "." + option);
+        if (it == values_.end() || level <= it->second.level) values_[section + "." + option] = Value{value, level};
         return;
     }
     if (!known_section) throw Exception("unknown options section " + section);
     throw Exception("unknown option " + section + "." + option);
 }
 
+void OptionsManager::set_option(const std::string &section, const std::string &option, const std::string &value)
+{
+    // Solver options are stored as text of their section and checked when a
+    // refresh applies them.
+    if (section.compare(0, 7, "parvend") == 0) {
+        bool known = section == "parvend";
+        for (const std::string &name : parvend_config_names_) known |= section == name;
+        if (!known) throw Exception("unknown options section " + section);
+        sections_[section].push_back(OptEntry{option, value, 0});
+        return;
+    }
+    set_ic3_option(section, option, value, 0);
+}
+
+void OptionsManager::do_parse_config(const std::string &section)
+{
+    const std::vector<OptEntry> *entries = section_entries(section);
+    if (!entries) return;
+    for (const OptEntry &e : *entries) set_ic3_option(section, e.key, e.value, e.level);
+}
+
 bool OptionsManager::load(std::istream &in)
 {
-    std::string line, section;
+    reset();
+    load_default();
     try {
-        while (std::getline(in, line)) {
-            line = trim(line);
-            if (line.empty() || line[0] == '#') continue;
-            if (line.front() == '[' && line.back() == ']') {
-                section = trim(line.substr(1, line.size() - 2));
-                continue;
-            }
-            size_t eq = line.find('=');
-            if (eq == std::string::npos) return false;
-            std::string name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
-            std::string sec = section;
-            size_t dot = name.find('.');
-            if (sec.empty() && dot != std::string::npos) {
-                sec = name.substr(0, dot);
-                name = name.substr(dot + 1);
-            }
-            set_option(sec, name, value);
-        }
+        ConfigurationSetter::load(in, 2);
         update_options(0);
     } catch (Exception &) {
         return false;
@@ -120,11 +151,18 @@ bool OptionsManager::load(std::istream &in)
 
 void OptionsManager::update_options(unsigned features)
 {
-    (void)features;
+    initialize_trux_options();
+    update_ic3_options(features);
+    for (int role = 0; role < NUM_ROLES; ++role) update_trux_options(static_cast<ParvendMode>(role), features);
+}
+
+void OptionsManager::update_ic3_options(unsigned)
+{
+    for (const char *section : kIc3Sections) do_parse_config(section);
     int old_live_mode = live.mode;
     for (const OptDesc &d : kOptions) {
         auto it = values_.find(std::string(d.section) + "." + d.name);
-        const std::string &v = it == values_.end() ? std::string(d.def) : it->second;
+        const std::string &v = it == values_.end() ? std::string(d.def) : it->second.text;
         std::string key = std::string(d.section) + "." + d.name;
 #define IC3_OPTION(sec, name, type, def, help) \
     if (key == #sec "." #name) assign(sec.name, v);
@@ -139,8 +177,106 @@ void OptionsManager::update_options(unsigned features)
     if (ic3core.solver != "parvend") throw Exception("unknown solver: " + ic3core.solver);
 }
 
-std::ostream &OptionsManager::print_help(std::ostream &out) const
+void OptionsManager::activate_trux_config(const std::string &section)
 {
+    if (sections_.empty()) return;
+    const std::vector<OptEntry> *entries = section_entries(section);
+    if (!entries) return;
+    const std::vector<OptEntry> copy = *entries;
+    for (const OptEntry &e : copy) ConfigurationSetter::set_option(e.key, e.value, e.level);
+}
+
+void OptionsManager::init_config(Configuration *config, ParvendMode role, unsigned features)
+{
+    Configuration().copy_to(config);
+    const bool euf = features == 0 || (features & (FEAT_UF | FEAT_ARRAY | FEAT_NONLINEAR)) != 0;
+    if (role == SOLVER || role == IC3SOLVER) config->theory.bv.eager = true;
+    if (role == SOLVER || role == IC3SOLVER || role == ITP || role == ITPGEN) {
+        config->theory.la.split_rat_eq = false;
+        config->theory.la.pure_equality_filtering = true;
+        config->dpll.ghost_filtering = true;
+        if (!euf) config->theory.euf.enabled = false;
+    }
+    if (role == ITPGEN) config->theory.la.interpolation_mode = 2;
+}
+
+void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned)
+{
+    config->preprocessor.simplification &= ~16;
+    switch (role) {
+    case QELIM:
+        config->theory.eq_propagation = false;
+        config->theory.euf.enabled = false;
+        config->theory.arr.enabled = false;
+        config->theory.bv.enabled = false;
+        config->theory.fp.enabled = false;
+        config->dpll.allsat_minimize_model = true;
+        config->model_generation = true;
+        config->preprocessor.toplevel_propagation = false;
+        config->dpll.drop_satisfied_clauses = false;
+        config->theory.la.split_rat_eq = true;
+        break;
+    case ITP:
+    case ITPGEN:
+        config->preprocessor.toplevel_propagation = false;
+        config->proof_generation = true;
+        config->interpolation = true;
+        config->theory.bv.eager = false;
+        config->preprocessor.interpolation_ite_elimination = true;
+        break;
+    case IC3SOLVER:
+        config->dpll.drop_satisfied_clauses = false;
+        config->preprocessor.toplevel_propagation = false;
+        config->preprocessor.simplification &= ~1;
+        break;
+    case SOLVER:
+        break;
+    }
+}
+
+// The solver option table is cleared once per refresh, not between roles:
+// a value given for one role stays for the roles built after it unless
+// their own sections give the key again.
+void OptionsManager::update_trux_options(ParvendMode role, unsigned features)
+{
+    activate_trux_config("parvend");
+    activate_trux_config(parvend_config_names_[role]);
+    Configuration *config = parvend_configs_[role].get();
+    // The main IC3 solvers keep the solver's defaults under the user's
+    // values: with the role's fixed adjustments the queries of IC3 over
+    // linearised non-linear models ran many times longer.
+    if (role == IC3SOLVER) {
+        Configuration().copy_to(config);
+        update_config(config);
+    } else {
+        init_config(config, role, features);
+        update_config(config);
+        finish_config(config, role, features);
+    }
+    int freq;
+    if (parser_.get_int_option("reset_frequency", &freq)) parvend.reset_frequency = freq;
+}
+
+ParvendOptions &OptionsManager::parvendopts(ParvendMode role)
+{
+    parvend_configs_[role]->copy_to(&parvend.config);
+    return parvend;
+}
+
+std::ostream &OptionsManager::print_help(std::ostream &out) const { return print_help(out, true, true); }
+
+std::ostream &OptionsManager::print_help(std::ostream &out, bool ic3, bool solver) const
+{
+    if (solver) {
+        std::string heading = "\n* Parvend OPTIONS (sections [parvend]";
+        for (const std::string &name : parvend_config_names_) heading += ", [" + name + "]";
+        parser_.print_help(out, heading + "):", OPT_ORDER_GROUP, OPT_PRINT_BELOW);
+    }
+    if (!ic3) {
+        out << "\n";
+        return out;
+    }
+
     static const char *type_names[] = {"bool", "int", "int", "string"};
     bool lin_header = false;
     for (const OptDesc &d : kOptions) {

@@ -1,11 +1,22 @@
 // Options of the SMT IC3 library: one typed table (ic3options.def) from
-// which records, parsing, defaults and help are generated. set_option
-// checks name and value at once; the records change only at update_options.
+// which records, parsing, defaults and help are generated, and the SMT
+// solver's own options, kept as configuration text by section ("parvend"
+// for every solver role, "parvend-solver", "parvend-qelim", "parvend-itp",
+// "parvend-itpgen", "parvend-ic3solver" for one each) and turned into one
+// solver configuration per role at every refresh. set_option checks IC3
+// option names and values at once and stores solver options unchecked;
+// nothing reaches the records or the role configurations before
+// update_options, which also validates the stored solver options.
 #pragma once
+
+#include "smt/utils/configuration.h"
+#include "smt/utils/configurationsetter.h"
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace trux::ic3 {
 
@@ -180,25 +191,61 @@ struct IC3SatSolverOptions {
     int reset_frequency = 250;
 };
 
-// The SMT back end's record (option parvend.reset_frequency).
+// The SMT back end's record: the solver option reset_frequency, and the
+// configuration of the role last asked for with parvendopts.
 struct ParvendOptions : IC3SatSolverOptions {
     ParvendOptions() { reset_frequency = 1000; }
+    Configuration config;
 };
 
-class OptionsManager {
+class OptionsManager : public ConfigurationSetter {
 public:
+    // The jobs the engines give the solver, each with its configuration.
+    enum ParvendMode { SOLVER = 0, QELIM = 1, ITP = 2, ITPGEN = 3, IC3SOLVER = 4 };
+    static constexpr int NUM_ROLES = 5;
+
     OptionsManager();
+    ~OptionsManager() override;
+    // A copy has copies of the role configurations.
+    OptionsManager(const OptionsManager &) = default;
+    OptionsManager &operator=(const OptionsManager &) = default;
 
     // Raises trux::Exception: "unknown options section S", "unknown option
     // S.O", "invalid value for S.O: V".
     void set_option(const std::string &section, const std::string &option, const std::string &value);
-    // Lines "section.option = value" (or [section] headers then
-    // "option = value"); "#" starts a comment. False on a bad line.
+    // Configuration text ("[section]" headers, possibly several names
+    // separated by ","; "key = value" lines; "#" comments): fresh role
+    // configurations, the text stored, then a refresh with feature word 0.
+    // False when the text is malformed or the refresh fails.
     bool load(std::istream &in);
-    // Copies the set values into the records; "invalid liveness mode: N"
-    // (live.mode above 2) ends the refresh with the mode unchanged.
+    // The refresh: the solver option table rebuilt, the IC3 sections'
+    // values copied into the records (with their range checks: "invalid
+    // liveness mode: N" for live.mode above 2), and the five role
+    // configurations built for the model's feature word. Raises on a bad
+    // stored value.
     void update_options(unsigned features);
+    void update_ic3_options(unsigned features);
+    // The stored text entries of one IC3 section applied to its options.
+    void do_parse_config(const std::string &section);
     std::ostream &print_help(std::ostream &out) const;
+    std::ostream &print_help(std::ostream &out, bool ic3, bool solver) const;
+    // Fresh default configurations for the five roles.
+    void reset();
+
+    // The role's configuration copied into `parvend`, which is returned
+    // (the same record at every call).
+    ParvendOptions &parvendopts(ParvendMode role);
+    const Configuration &role_config(ParvendMode role) const { return *parvend_configs_[role]; }
+    const std::string &role_section(ParvendMode role) const { return parvend_config_names_[role]; }
+    // The stored entries of a solver section given to the solver option
+    // table ("unknown option", "bad value for option" on a bad one).
+    void activate_trux_config(const std::string &section);
+    // The role's defaults, set before the user's values, and its forced
+    // settings, set after them.
+    void init_config(Configuration *config, ParvendMode role, unsigned features);
+    void finish_config(Configuration *config, ParvendMode role, unsigned features);
+    void update_trux_options(ParvendMode role, unsigned features);
+    void initialize_trux_options();
 
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
@@ -215,7 +262,36 @@ public:
     long verbosity = 0;
 
 private:
-    std::map<std::string, std::string> values_;  // "section.option" -> value text
+    struct Value {
+        std::string text;
+        int level;
+    };
+    // Stores an IC3 option's value at a level (0 set_option, 2 loaded
+    // text); a weaker level never replaces a stronger one.
+    void set_ic3_option(const std::string &section, const std::string &option, const std::string &value, int level);
+
+    // Owned configurations, deep-copied with the manager.
+    struct RoleConfigs {
+        std::vector<std::unique_ptr<Configuration>> v;
+        RoleConfigs() = default;
+        RoleConfigs(const RoleConfigs &o) { *this = o; }
+        RoleConfigs &operator=(const RoleConfigs &o)
+        {
+            if (this == &o) return *this;
+            v.clear();
+            for (const auto &c : o.v) {
+                v.emplace_back(new Configuration());
+                c->copy_to(v.back().get());
+            }
+            return *this;
+        }
+        std::unique_ptr<Configuration> &operator[](size_t i) { return v[i]; }
+        const std::unique_ptr<Configuration> &operator[](size_t i) const { return v[i]; }
+    };
+
+    std::map<std::string, Value> values_;  // "section.option" -> value
+    RoleConfigs parvend_configs_;
+    std::vector<std::string> parvend_config_names_;
 };
 
 } // namespace trux::ic3

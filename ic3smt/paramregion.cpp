@@ -77,9 +77,9 @@ bool only_kept(const TermManager *tm, const Term_ *t, const hsh::HashSet<const T
 } // namespace
 
 const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vector<const Term_ *> &keep,
-                               bool monotonic)
+                               bool monotonic, const Configuration *base)
 {
-    Configuration config;
+    Configuration config(base ? *base : Configuration());
     config.model_generation = true;
     config.preprocessor.toplevel_propagation = false;
     Environment env(&config, tm, false);
@@ -236,7 +236,7 @@ const Term_ *ParamRegionExtractor::extract_region(const Witness &trace, bool use
     if (use_cube) {
         // Every state of the first cube reaches the bad states.
         const Term_ *f = tm_->make_and(tm_->make_and(model_->init(), good_region_), cube2term(trace[0]));
-        bad = project_one_model(tm_, f, params_, monotonic_);
+        bad = project_one_model(tm_, f, params_, monotonic_, &opts_->parvendopts(OptionsManager::QELIM).config);
     } else {
         // The whole trace unrolled from an initial state to a bad one.
         int n = static_cast<int>(trace.size());
@@ -249,7 +249,7 @@ const Term_ *ParamRegionExtractor::extract_region(const Witness &trace, bool use
         f = tm_->make_and(f, target);
         std::vector<const Term_ *> keep;
         for (const Term_ *p : params_) keep.push_back(unroller_->at_time(p, 0));
-        bad = project_one_model(tm_, f, keep, monotonic_);
+        bad = project_one_model(tm_, f, keep, monotonic_, &opts_->parvendopts(OptionsManager::QELIM).config);
         if (bad) bad = unroller_->untime(bad);
     }
     if (!bad) return nullptr;

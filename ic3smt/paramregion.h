@@ -22,6 +22,10 @@
 #include <memory>
 #include <vector>
 
+namespace trux {
+class Configuration;
+}
+
 namespace trux::ic3 {
 
 class ModelManager;
@@ -71,7 +75,9 @@ private:
 // With monotonic set (Boolean kept constants, true favourable) only the
 // false kept constants of the projection's model are kept. Null when phi
 // is unsatisfiable.
+// The check runs with the given solver configuration (the solver defaults
+// when none), model generation on and top-level propagation off.
 const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vector<const Term_ *> &keep,
-                               bool monotonic);
+                               bool monotonic, const Configuration *base = nullptr);
 
 } // namespace trux::ic3

@@ -141,7 +141,7 @@ unsigned long SmtAbsRefiner::count_atoms(ModelManager *model, const Term_ *f)
 // --- interpolating refiner -------------------------------------------------------------------------
 
 SmtItpAbsRefiner::SmtItpAbsRefiner(SmtAbstractor *abstractor, OptionsManager *opts)
-    : SmtAbsRefiner(abstractor, opts), config_(new Configuration())
+    : SmtAbsRefiner(abstractor, opts), config_(new Configuration(opts->parvendopts(OptionsManager::ITP).config))
 {
     // Interpolation needs proofs and no top-level propagation; bit-vectors
     // go to the lazy solver, whose lemmas are interpolated.

@@ -192,6 +192,71 @@ int trux_ic3_add_predicate(trux_ic3 ic3, trux_term t)
     });
 }
 
+int trux_ic3_add_init_constraint(trux_ic3 ic3, trux_term t)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.add_init_constraint(T(t));
+        return 0;
+    });
+}
+
+int trux_ic3_add_trans_constraint(trux_ic3 ic3, trux_term t)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.add_trans_constraint(T(t));
+        return 0;
+    });
+}
+
+int trux_ic3_add_step_constraint(trux_ic3 ic3, trux_term t, int step)
+{
+    return guard(ic3, -1, [&] {
+        ic3->env.add_step_constraint(T(t), step);
+        return 0;
+    });
+}
+
+int trux_ic3_num_params(trux_ic3 ic3)
+{
+    return guard(ic3, -1, [&] { return static_cast<int>(ic3->env.num_params()); });
+}
+
+trux_term trux_ic3_get_param(trux_ic3 ic3, int idx)
+{
+    return guard(ic3, trux::api::error_term, [&] { return mk(ic3->env.get_param(idx)); });
+}
+
+int trux_ic3_num_predicates(trux_ic3 ic3)
+{
+    return guard(ic3, -1, [&] { return static_cast<int>(ic3->env.num_predicates()); });
+}
+
+trux_term trux_ic3_get_predicate(trux_ic3 ic3, int idx)
+{
+    return guard(ic3, trux::api::error_term, [&] { return mk(ic3->env.get_predicate(idx)); });
+}
+
+// A null handle gets nothing (and fails to set): the record has no error
+// text to keep.
+trux_ic3_learnt_info trux_ic3_get_learnt_info(trux_ic3 ic3)
+{
+    return guard(ic3, static_cast<trux_ic3_learnt_info>(nullptr),
+                 [&] { return reinterpret_cast<trux_ic3_learnt_info>(ic3->env.get_learnt_info()); });
+}
+
+int trux_ic3_set_learnt_info(trux_ic3 ic3, trux_ic3_learnt_info info)
+{
+    return guard(ic3, 1, [&] {
+        ic3->env.set_learnt_info(reinterpret_cast<const trux::ic3::Prover::LearntInfo *>(info));
+        return 0;
+    });
+}
+
+void trux_ic3_destroy_learnt_info(trux_ic3_learnt_info info)
+{
+    delete reinterpret_cast<trux::ic3::Prover::LearntInfo *>(info);
+}
+
 int trux_ic3_set_kzeno_time_var(trux_ic3 ic3, trux_term v)
 {
     return guard(ic3, -1, [&] {

@@ -4,8 +4,9 @@
 // term) and its message becomes the handle's last error text.
 //
 // Calling order: create on a context; add state variables, set init and
-// trans, add properties; set options; init with a mode (once); prove as
-// often as wanted; witness and stats after a verdict; destroy.
+// trans, add properties; set options and learnt information; init with a
+// mode (once); then constraints may still be added; prove as often as
+// wanted; witness and stats after a verdict; destroy.
 #pragma once
 
 #include "smt/api/parvend.h"
@@ -40,6 +41,25 @@ int trux_ic3_add_invar_property(trux_ic3 ic3, trux_term t);
 int trux_ic3_add_property(trux_ic3 ic3, trux_term t, int kind);
 int trux_ic3_add_param(trux_ic3 ic3, trux_term t);
 int trux_ic3_add_predicate(trux_ic3 ic3, trux_term t);
+// After trux_ic3_init only: constraints of the initial states, of every
+// transition, and of the states at one step (the last read by bounded
+// model checking with bmc.incremental, which then searches the paths
+// through these observations). 0 or -1.
+int trux_ic3_add_init_constraint(trux_ic3 ic3, trux_term t);
+int trux_ic3_add_trans_constraint(trux_ic3 ic3, trux_term t);
+int trux_ic3_add_step_constraint(trux_ic3 ic3, trux_term t, int step);
+int trux_ic3_num_params(trux_ic3 ic3);
+trux_term trux_ic3_get_param(trux_ic3 ic3, int idx);
+int trux_ic3_num_predicates(trux_ic3 ic3);
+trux_term trux_ic3_get_predicate(trux_ic3 ic3, int idx);
+
+// What the last proof learnt (owned by the caller, or null), to start a
+// later prover of the same model from, given before trux_ic3_init (the
+// library keeps a copy; 0, or 1 after init).
+typedef struct trux_ic3_learnt_info_handle *trux_ic3_learnt_info;
+trux_ic3_learnt_info trux_ic3_get_learnt_info(trux_ic3 ic3);
+int trux_ic3_set_learnt_info(trux_ic3 ic3, trux_ic3_learnt_info info);
+void trux_ic3_destroy_learnt_info(trux_ic3_learnt_info info);
 
 int trux_ic3_num_state_vars(trux_ic3 ic3);
 int trux_ic3_get_state_var(trux_ic3 ic3, int idx, trux_term *cur, trux_term *next);

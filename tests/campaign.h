@@ -41,3 +41,14 @@ inline unsigned campaign_seed(unsigned seed) {
 }
 
 }  // namespace zelk_test
+
+namespace zelk_test {
+
+// Whether the next item of a fixed list (public benchmark files, say) is
+// read: every STRIDE-th item in the default tier, every item in the
+// campaign tier. COUNTER counts the items seen so far.
+inline bool campaign_pick(int& counter, int stride) {
+  return campaign_full() || (counter++ % stride) == 0;
+}
+
+}  // namespace zelk_test

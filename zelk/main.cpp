@@ -5,6 +5,10 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -21,13 +25,51 @@ struct ToolRun {
   int status;
 };
 
+// The size of the last allocation that found no memory (0: not known).
+std::size_t g_failed_request = 0;
+
+// Memory exhaustion ends the tool with the out-of-memory report and status
+// 1, wherever it happens; a library that catches the exception itself (the
+// SMT solver does at its interface) goes on as it chooses.
+int guarded_main(int argc, char** argv) {
+  try {
+    return zelk_main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    MMoutOfMemory(g_failed_request);
+  }
+  return 1;
+}
+
 void* run_tool(void* arg) {
   auto* run = static_cast<ToolRun*>(arg);
-  run->status = zelk_main(run->argc, run->argv);
+  run->status = guarded_main(run->argc, run->argv);
   return nullptr;
 }
 
 }  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(ZELK_ASAN)
+// The global allocation function, replaced only to remember the size of a
+// request that fails for the report above; otherwise it is the standard one.
+void* operator new(std::size_t size) {
+  for (;;) {
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      g_failed_request = size;
+      throw std::bad_alloc();
+    }
+    handler();
+  }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 int main(int argc, char** argv) {
   ToolRun run{argc, argv, 0};

@@ -1,6 +1,9 @@
 // AIGER record: building operations, checking (with an explicit-stack cycle
 // check), compact renumbering and lookups.
+#include <limits.h>
 #include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,14 +15,28 @@
 namespace {
 
 void* default_malloc(void*, size_t bytes) { return malloc(bytes); }
+
+// The process-wide reaction to exhausted memory: the banner and status 1.
+[[noreturn]] __attribute__((noinline, cold)) void out_of_memory(uint64_t bytes) {
+    fflush(stdout);
+    fprintf(stderr,
+            "\n##################################################\n"
+            "### Out of memory allocating %lu bytes\n"
+            "##################################################\n",
+            (unsigned long)bytes);
+    exit(1);
+}
 void default_free(void*, void* block, size_t) { free(block); }
 
 // Grows an array by doubling until it holds `need` elements; new slots zero.
+// The capacity stays a 32-bit count: past 2^31 it becomes `need` itself.
 template <class T>
-void grow_to(aiger_private* p, T*& arr, unsigned& cap, unsigned need) {
+void grow_to(aiger_private* p, T*& arr, unsigned& cap, uint64_t need) {
     if (need <= cap) return;
-    unsigned ncap = cap ? cap : 1;
+    if (need > UINT_MAX) out_of_memory(need * sizeof(T));
+    uint64_t ncap = cap ? cap : 1;
     while (ncap < need) ncap *= 2;
+    if (ncap > UINT_MAX) ncap = need;
     T* n = (T*)aiger_xmalloc(p, sizeof(T) * ncap);
     memset((void*)n, 0, sizeof(T) * ncap);
     if (arr) {
@@ -58,7 +75,11 @@ void release_symbols(aiger_private* p, aiger_symbol* arr, unsigned num, unsigned
 
 }  // namespace
 
-void* aiger_xmalloc(aiger_private* p, size_t bytes) { return p->malloc_callback(p->memory_mgr, bytes); }
+void* aiger_xmalloc(aiger_private* p, size_t bytes) {
+    void* block = p->malloc_callback(p->memory_mgr, bytes);
+    if (block == nullptr && bytes > 0) out_of_memory(bytes);
+    return block;
+}
 
 void aiger_xfree(aiger_private* p, void* block, size_t bytes) {
     if (block) p->free_callback(p->memory_mgr, block, bytes);

@@ -290,6 +290,12 @@ const char* Reader::read() {
         for (unsigned k = 0; k < sizes[i]; ++k) {
             unsigned lit;
             if (const char* e = number(lit, '\n')) return e;
+            // Checked here rather than by the final check, with that check's
+            // text: the record's tables grow with the largest literal added.
+            if (!valid(lit)) {
+                aiger_set_error(p, "justice %u undefined", lit & ~1u);
+                return fail();
+            }
             lits.push_back(lit);
         }
         aiger_add_justice(r, sizes[i], lits.empty() ? nullptr : &lits[0], nullptr);

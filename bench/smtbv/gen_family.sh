@@ -2,6 +2,9 @@
 # Writes the scaling family of the bit-vector benchmark into a directory:
 #   mulshift-W.smt2  x * y equals the shift-and-add product of y's bits
 #                    (multiplier equivalence; unsat negation)
+#   mullow-W.smt2    the low W bits of the product of two 2W-bit words equal
+#                    the W-bit product of their low halves, taken in the
+#                    other order (unsat negation)
 #   fpsquare-E-M.smt2  a square rounded toward zero is at most the same
 #                    square rounded toward +infinity (unsat negation)
 #   bench/smtbv/gen_family.sh DIR
@@ -20,6 +23,15 @@ for w in 4 6 8 10 12; do
     echo "(assert (not (= (bvmul x y) $sum)))"
     echo "(check-sat)"
   } > "$dir/mulshift-$w.smt2"
+done
+for w in 8 10 12 16; do
+  cat > "$dir/mullow-$w.smt2" <<SMT
+(set-logic QF_BV)
+(declare-fun x () (_ BitVec $((2 * w))))
+(declare-fun y () (_ BitVec $((2 * w))))
+(assert (not (= ((_ extract $((w - 1)) 0) (bvmul x y)) (bvmul ((_ extract $((w - 1)) 0) y) ((_ extract $((w - 1)) 0) x)))))
+(check-sat)
+SMT
 done
 for f in "3 5" "4 7" "5 11" "6 13" "8 24"; do
   set -- $f

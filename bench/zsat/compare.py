@@ -60,7 +60,9 @@ def solve_one(job):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver", default=os.path.join(ROOT, "build", "bench", "zsat", "zsat_dimacs"))
-    ap.add_argument("--data", default=os.path.join(ROOT, "..", "shared", "bench-data", "cnf"))
+    ap.add_argument("--data", default=next((d for d in ("/work/shared/bench-data/cnf",
+                                                       os.path.join(ROOT, "..", "shared", "bench-data", "cnf"))
+                                            if os.path.isdir(d)), "/work/shared/bench-data/cnf"))
     ap.add_argument("--timeout", type=float, default=60)
     ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--filter", default="")
@@ -137,6 +139,21 @@ def main():
         worst = max(ratios)
         print("ratio of medians zsat/picosat: %.2f" % med_ratio)
         print("worst instance ratio (times floored at 0.01 s): %.2f (%s)" % worst)
+        # The instances both solve: ratio of the CPU totals, median of the
+        # per-instance ratios.
+        common = [r["file"] for r in rows
+                  if results[(r["file"], "zsat")][0] in ("sat", "unsat")
+                  and results[(r["file"], "picosat")][0] in ("sat", "unsat")]
+        if common:
+            zs = sum(results[(f, "zsat")][1] for f in common)
+            ps = sum(results[(f, "picosat")][1] for f in common)
+            per = [max(results[(f, "zsat")][1], 0.01) / max(results[(f, "picosat")][1], 0.01) for f in common]
+            print("solved: zsat %d, picosat %d, both %d of %d" %
+                  (sum(1 for r in rows if results[(r["file"], "zsat")][0] in ("sat", "unsat")),
+                   sum(1 for r in rows if results[(r["file"], "picosat")][0] in ("sat", "unsat")),
+                   len(common), len(rows)))
+            print("CPU on the instances both solve: zsat %.2f s, picosat %.2f s, ratio %.2f; "
+                  "median per-instance ratio %.2f" % (zs, ps, zs / max(ps, 1e-9), statistics.median(per)))
     if "zsat-p" in names:
         med_p = statistics.median(times["zsat-p"]) / max(statistics.median(times["zsat"]), 1e-9)
         print("ratio of medians zsat-p/zsat: %.2f" % med_p)

@@ -1,6 +1,7 @@
 // Start and stop of the safety layer's packages, in a fixed order.
 #include "rilm/core/rilm.h"
 
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "rilm/core/diag/diag.h"
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "rilm/core/sa/saOpt.h"
@@ -129,8 +130,8 @@ int CheckModelBuilt(TarvoEnv_ptr env, int engine, bool forced, bool history, boo
       if (Bmc_check_if_model_was_built(env, err, forced) != 0) return 1;
       break;
     case 2:
-      StreamMgr_print_error(streams, "Error: the SMT engine is not available in this version\n");
-      return 1;
+      if (Parvend_check_if_model_was_built(env, err) != 0) return 1;
+      break;
     default: break;
   }
   if (Veltrum_read_task_file(env) != 0) {

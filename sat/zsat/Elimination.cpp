@@ -114,7 +114,7 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
     int deleted_literals = 0;
 
     while (subsumption_queue.size() > 0 || bwdsub_assigns < trail.size()) {
-        if (interrupt_requested) {
+        if (stopRequested()) {
             subsumption_queue.clear();
             bwdsub_assigns = trail.size();
             break;

@@ -133,7 +133,7 @@ bool Solver::budgetsSpent() const {
         }
         --termination_countdown;
     }
-    return interrupt_requested || termination_fired || (conflict_budget >= 0 && conflicts >= (uint64_t)conflict_budget) ||
+    return stopRequested() || termination_fired || (conflict_budget >= 0 && conflicts >= (uint64_t)conflict_budget) ||
            (propagation_budget >= 0 && propagations >= (uint64_t)propagation_budget);
 }
 

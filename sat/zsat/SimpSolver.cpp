@@ -172,14 +172,14 @@ bool SimpSolver::eliminate(bool turn_off_elim) {
             goto cleanup;
         }
 
-        if (interrupt_requested) {
+        if (stopRequested()) {
             elim_heap.clear();
             goto cleanup;
         }
 
         for (int cnt = 0; !elim_heap.empty(); cnt++) {
             Var elim = elim_heap.removeMin();
-            if (interrupt_requested) break;
+            if (stopRequested()) break;
             if (isEliminated(elim) || value(elim) != l_Undef) continue;
 
             if (verbosity >= 2 && cnt % 100 == 0) std::printf("elimination left: %10d\r", elim_heap.size());

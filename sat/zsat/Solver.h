@@ -81,6 +81,11 @@ public:
     void setPropBudget(int64_t x) { propagation_budget = (int64_t)propagations + x; }
     void interrupt() { interrupt_requested = true; }
     void clearInterrupt() { interrupt_requested = false; }
+    // A process-wide stop request (the shell's interrupt flag), polled with
+    // the budgets: while it reads non-zero every search and simplification
+    // of every solver ends as an interrupt does, with l_Undef.
+    static void setStopFlag(const volatile int* flag) { stop_flag = flag; }
+    bool stopRequested() const { return interrupt_requested || (stop_flag != nullptr && *stop_flag != 0); }
     void budgetOff() { conflict_budget = propagation_budget = -1; }
     // A caller's test, polled every `kTerminationPollPeriod` budget checks
     // of a search (so a cheap clock read is fine); a non-zero answer stops
@@ -163,6 +168,7 @@ public:
     int64_t conflict_budget = -1;
     int64_t propagation_budget = -1;
     volatile bool interrupt_requested = false;
+    static inline const volatile int* stop_flag = nullptr;
     bool ok = true;
 
     static constexpr unsigned kTerminationPollPeriod = 64;

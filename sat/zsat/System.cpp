@@ -14,14 +14,16 @@ namespace Zsat {
 
 namespace {
 
-int memReadStat(int field) {
+// Figures of a large address space (a sanitizer's shadow memory reserves
+// terabytes) exceed 32 bits, in pages and in kB alike: read them as 64-bit.
+long long memReadStat(int field) {
     // /proc/self, not /proc/<pid>: inside a pid namespace whose /proc is the
     // host's, getpid() names another process or none.
     FILE* in = std::fopen("/proc/self/statm", "rb");
     if (in == nullptr) return 0;
-    int value = 0;
+    long long value = 0;
     for (; field >= 0; field--) {
-        if (std::fscanf(in, "%d", &value) != 1) {
+        if (std::fscanf(in, "%lld", &value) != 1) {
             std::printf("ERROR! Failed to parse memory statistics from \"/proc\".\n");
             std::exit(1);
         }
@@ -30,15 +32,15 @@ int memReadStat(int field) {
     return value;
 }
 
-int memReadPeak() {
+long long memReadPeak() {
     FILE* in = std::fopen("/proc/self/status", "rb");
     if (in == nullptr) return 0;
 
-    // Scan "VmPeak: %d kB" at the start of each line.
-    int peak_kb = 0;
+    // Scan "VmPeak: %lld kB" at the start of each line.
+    long long peak_kb = 0;
     char line[512];
     while (std::fgets(line, sizeof(line), in) != nullptr) {
-        if (std::sscanf(line, "VmPeak: %d kB", &peak_kb) == 1) break;
+        if (std::sscanf(line, "VmPeak: %lld kB", &peak_kb) == 1) break;
         peak_kb = 0;
         // Skip the rest of an overlong line.
         while (std::strchr(line, '\n') == nullptr && std::fgets(line, sizeof(line), in) != nullptr) {}

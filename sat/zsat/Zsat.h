@@ -21,6 +21,9 @@ int Zsat_simplifyDB(Zsat_ptr s);
 // A test polled during every later solve; a non-zero answer stops the solve
 // with -1. Null removes it.
 void Zsat_Set_Termination_Test(Zsat_ptr s, int (*test)(void*), void* data);
+// A process-wide flag polled by every solver during its solves: while it
+// reads non-zero, solves stop with -1. Null (the default) disables it.
+void Zsat_Set_Stop_Flag(const volatile int* flag);
 int Zsat_Get_Value(Zsat_ptr s, int var_num);
 int Zsat_Get_Nof_Conflict_Lits(Zsat_ptr s);
 void Zsat_Get_Conflict_Lits(Zsat_ptr s, int* conflict_lits);

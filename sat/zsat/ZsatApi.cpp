@@ -72,6 +72,8 @@ int Zsat_Solve_Assume(Zsat_ptr s, int nof_assumed_lits, int* assumed_lits) {
 
 void Zsat_Set_Termination_Test(Zsat_ptr s, int (*test)(void*), void* data) { S(s)->setTerminationTest(test, data); }
 
+void Zsat_Set_Stop_Flag(const volatile int* flag) { Zsat::Solver::setStopFlag(flag); }
+
 int Zsat_simplifyDB(Zsat_ptr s) { return S(s)->simplify() ? 1 : 0; }
 
 int Zsat_Get_Value(Zsat_ptr s, int var_num) {

@@ -280,6 +280,12 @@ public:
         }
         InternalProof *root = new InternalProof(nullptr);
         proof = root;
+        // Released when the analysis is stopped (its termination test) or
+        // fails; a finished analysis hands it to the caller.
+        struct RootGuard {
+            InternalProof *p;
+            ~RootGuard() { proof::release(p); }
+        } guard{root};
         root->premises.push_back(proof_of(conflict));
         if (proof_mgr)
             proof_mgr->add_res_proof(Traits::size(*trail), domain->bottom(), domain->bottom(), *conflict, explanation);
@@ -335,6 +341,7 @@ public:
         }
         if (proof_mgr) proof_mgr->end_proof();
         clear_marking();
+        guard.p = nullptr;
         if (level_starts.empty()) {
             if (proof_mgr) proof_mgr->set_unsat_proof();
             return -1;

@@ -225,9 +225,7 @@ void Environment::init()
     theory_manager_ = new TheoryManager(&config_.theory, term_manager_, dpll_);
     dpll_->set_theory_manager(theory_manager_);
     theory_manager_->set_logger(&logger_);
-    if (termination_test_) {
-        theory_manager_->set_termination_test(termination_test_);
-    }
+    theory_manager_->set_termination_test(&stop_test_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));
         if (e.available && e.attach) {
@@ -430,20 +428,21 @@ void Environment::reset_after_interrupted()
 void Environment::set_termination_test(const TerminationTest *t)
 {
     termination_test_ = t;
+    stop_test_.user = t;
     if (dpll_) {
-        dpll_->set_termination_test(t);
+        dpll_->set_termination_test(&stop_test_);
     }
     if (theory_manager_) {
-        theory_manager_->set_termination_test(t);
+        theory_manager_->set_termination_test(&stop_test_);
     }
     if (cnf_generator_) {
-        cnf_generator_->set_termination_test(t);
+        cnf_generator_->set_termination_test(&stop_test_);
     }
     if (toplevel_propagator_) {
-        toplevel_propagator_->set_termination_test(t);
+        toplevel_propagator_->set_termination_test(&stop_test_);
     }
     if (model_store_) {
-        model_store_->set_termination_test(t);
+        model_store_->set_termination_test(&stop_test_);
     }
 }
 
@@ -904,6 +903,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
         if (!why.empty()) {
             throw error(why);
         }
+        if (free_coder_) {
+            assumption_restore_freed(t);
+        }
         int v = toplevel_propagator_ ? assumption_restore_substituted(t) : dpll_->proxy_for_term(t);
         if (v < 0) {
             v = define_atom(t);
@@ -980,6 +982,24 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
     }
     last_result_ = 0;
     return 0;
+}
+
+void Environment::assumption_restore_freed(const Term_ *atom)
+{
+    // Without its definition, a proxy of a freed term and the input the
+    // assumption fixes would be unrelated: the model store would then
+    // recompute the input from the proxy's value against the assumption.
+    const Term_ *defs = free_coder_->restore_for_external_term(atom);
+    if (trivial_unsat_level_ >= 0 || defs == term_manager_->true_term) {
+        return;
+    }
+    if (term_normalizer_) {
+        defs = (*term_normalizer_)(defs);
+    }
+    defs = (*constraint_encoder_)(defs);
+    polarity_checker_->add_formula(defs);
+    reset_model();
+    (*cnf_generator_)(defs);
 }
 
 int Environment::assumption_restore_substituted(const Term_ *atom)
@@ -1124,7 +1144,7 @@ void Environment::make_model_store(const std::vector<Literal> *assumptions)
     model_store_ = new ModelStore(term_manager_, rewrite_stack_, free_coder_, dpll_,
                                   config_.model_generation ? theory_manager_ : nullptr,
                                   assumptions ? nullptr : polarity_checker_, term_normalizer_);
-    model_store_->set_termination_test(termination_test_);
+    model_store_->set_termination_test(&stop_test_);
     model_store_->set_logger(&logger_);
     for (int k = 0; k < static_cast<int>(TheoryKind::NUM_KINDS); ++k) {
         const TheoryEntry &e = theory_entry(static_cast<TheoryKind>(k));

@@ -16,6 +16,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/terminationtest.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -251,6 +252,9 @@ protected:
     // substituted for them; the engine variable of the atom, or -1 when it
     // has none yet.
     int assumption_restore_substituted(const Term_ *atom);
+    // Asserts the definitions the free coder gives back because an
+    // assumption constrains inputs it had found free.
+    void assumption_restore_freed(const Term_ *atom);
     // The proxy of an atom met outside the asserted formulas; a new proxy
     // comes with the definitions of the operators in the atom.
     int define_atom(const Term_ *atom);
@@ -279,6 +283,8 @@ protected:
     TheoryManager *theory_manager_ = nullptr;
     int trivial_unsat_level_ = -1;
     const TerminationTest *termination_test_ = nullptr;
+    // What the components poll: the stop request, then termination_test_.
+    StopFlagTest stop_test_;
     RewriteStack *rewrite_stack_ = nullptr;
     ToplevelPropagator *toplevel_propagator_ = nullptr;
     TermNormalizer *term_normalizer_ = nullptr;

@@ -12,7 +12,7 @@ namespace trux {
 namespace dl {
 
 Solver::Solver(const Configuration::Theory::La *config, la::LinearTermMapper *mapper, TermManager *mgr)
-    : config_(config), mgr_(mgr), graph_(config, mapper, mgr)
+    : mgr_(mgr), graph_(config, mapper, mgr)
 {
 }
 

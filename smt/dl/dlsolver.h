@@ -109,7 +109,6 @@ private:
     const TerminationTest *termination_test_ = nullptr;
     Logger *logger_ = nullptr;
     int log_level_ = 2;
-    const Configuration::Theory::La *config_;
     TermManager *mgr_;
     Graph graph_;
 };

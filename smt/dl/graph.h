@@ -157,6 +157,7 @@ private:
     std::vector<int> changed_;
     // Edges activated since the last propagation.
     std::vector<int> activated_;
+    std::vector<int> propagating_; // the activated edges propagate() works through
     // Scratch of the propagation searches. Distances are kept as machine
     // integers when every weight and potential met is an integer without
     // delta part that fits (the integer case), as delta-rationals otherwise.
@@ -167,6 +168,9 @@ private:
         std::vector<uint32_t> stamp;
         std::vector<char> via;
         std::vector<int> reached;
+        // The integer search's queue (a binary heap, smallest distance on
+        // top), kept between searches so that a search allocates nothing.
+        std::vector<std::pair<int64_t, int>> heap;
     };
     Search fwd_, bwd_;
     uint32_t stamp_ = 0;

@@ -123,17 +123,20 @@ void Graph::shortest_paths_int(int start, bool forward, int k0, Search &s, size_
     if (s.idist.size() < n) s.idist.resize(n, 0);
     s.reached.clear();
     typedef std::pair<int64_t, int> Item;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> q;
+    std::vector<Item> &q = s.heap;
+    const std::greater<Item> later;
+    q.clear();
     s.stamp[start] = stamp_;
     s.idist[start] = 0;
     s.pred[start] = -1;
     s.via[start] = 0;
-    q.push(Item(0, start));
+    q.push_back(Item(0, start));
     size_t live = 0;
     bool first = true;
     while (!q.empty() && s.reached.size() < budget && (first || k0 < 0 || live > 0)) {
-        Item it = q.top();
-        q.pop();
+        std::pop_heap(q.begin(), q.end(), later);
+        Item it = q.back();
+        q.pop_back();
         int x = it.second;
         if (s.stamp[x] == stamp_ + 1 || it.first != s.idist[x]) continue;
         s.stamp[x] = stamp_ + 1;
@@ -165,7 +168,10 @@ void Graph::shortest_paths_int(int start, bool forward, int k0, Search &s, size_
                 s.idist[y] = nd;
                 s.pred[y] = k;
                 s.via[y] = via;
-                if (push) q.push(Item(nd, y));
+                if (push) {
+                    q.push_back(Item(nd, y));
+                    std::push_heap(q.begin(), q.end(), later);
+                }
             }
         }
     }
@@ -173,7 +179,8 @@ void Graph::shortest_paths_int(int start, bool forward, int k0, Search &s, size_
 
 void Graph::propagate(std::vector<Implied> &out, const std::vector<char> &already)
 {
-    std::vector<int> edges;
+    std::vector<int> &edges = propagating_;
+    edges.clear();
     edges.swap(activated_);
     if (edges.empty()) return;
     skip_ = &already;

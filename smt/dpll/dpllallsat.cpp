@@ -106,7 +106,7 @@ bool DpllSolver::allsat_backjump_and_learn()
     }
     if (!btpoint_lits.empty()) blk.push_back(dpll::neg(btpoint_lits.back()));
     if (blk.empty()) return false;
-    sortimpl::sort(blk.data(), blk.size(), TheoryClauseLitLess{this});
+    sort_theory_clause(blk);
     Clause *c = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, blk, true, false);
     if (!config->allsat_allow_duplicates) {
         c->retain();

@@ -283,7 +283,7 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
     if (a < 0) a = 0;
     if (a < decision_level()) {
         cancel_until(static_cast<size_t>(a));
-        sortimpl::sort(cr.begin(), cr.size(), TheoryClauseLitLess{this});
+        sort_theory_clause_lits(cr.begin(), cr.size());
     }
     ++stats.conflicts;
     ++solve_conflicts;
@@ -422,7 +422,7 @@ Clause *DpllSolver::add_clause_inplace(std::vector<Lit> &lits, bool theory_lemma
             pending_clauses.push_back(out);
             problem_clauses.push_back(out);
         } else {
-            sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
+            sort_theory_clause(lits);
             out = dpll::Clause_new(preprocessor != nullptr, next_clause_id++, lits, false, false);
             attach_clause(out);
             problem_clauses.push_back(out);

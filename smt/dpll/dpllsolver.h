@@ -326,6 +326,7 @@ protected:
     std::vector<int> level;
     std::vector<Clause *> reason;
     std::vector<int> trail_pos;
+    mutable std::vector<uint64_t> clause_sort_keys; // scratch of sort_theory_clause_lits
     std::vector<double> activity;
     std::vector<lbool> polarity;
     std::vector<uint8_t> phase_cache, decision_flags, analysis_marks;

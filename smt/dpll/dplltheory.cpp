@@ -36,11 +36,41 @@ bool DpllSolver::TheoryClauseLitLess::operator()(Lit a, Lit b) const
 
 void DpllSolver::sort_theory_clause(std::vector<Lit> &lits) const
 {
-    sortimpl::sort(lits.data(), lits.size(), TheoryClauseLitLess{this});
+    sort_theory_clause_lits(lits.data(), lits.size());
 }
 
+// When a clause holds no true literal next to a false one, the literal
+// order is total on it, so every correct sort gives the one permutation the
+// generic routine gives; long clauses (theory conflicts along a long chain
+// of equalities) are then sorted by a precomputed 64-bit key each, which
+// avoids two value and trail look-ups per comparison. Clauses mixing true
+// and false literals keep the generic routine, whose result there depends
+// on the algorithm.
 void DpllSolver::sort_theory_clause_lits(Lit *lits, size_t n) const
 {
+    if (n > 15) {
+        clause_sort_keys.clear();
+        bool has_true = false, has_false = false;
+        for (size_t i = 0; i < n; ++i) {
+            Lit l = lits[i];
+            lbool v = value_lit(l);
+            uint64_t rank = 0;
+            if (v != l_Undef) {
+                if (v == l_True)
+                    has_true = true;
+                else
+                    has_false = true;
+                rank = 0x80000000u + static_cast<uint64_t>(0x7fffffff - trail_pos[dpll::var(l)]);
+            }
+            clause_sort_keys.push_back(rank << 32 | static_cast<uint32_t>(l));
+        }
+        if (!(has_true && has_false)) {
+            std::sort(clause_sort_keys.begin(), clause_sort_keys.end());
+            for (size_t i = 0; i < n; ++i)
+                lits[i] = static_cast<Lit>(static_cast<uint32_t>(clause_sort_keys[i]));
+            return;
+        }
+    }
     sortimpl::sort(lits, n, TheoryClauseLitLess{this});
 }
 

@@ -7,6 +7,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
+#include <algorithm>
+
 namespace trux {
 
 void EufSolverInterface::enqueue_dyn_ack_lemmas()
@@ -74,7 +76,8 @@ uint64_t EufSolverInterface::make_dyn_ack_lemma(const TermPair &p, std::vector<T
 // engine can learn it (diamond chains need both ways of each link).
 void EufSolverInterface::enqueue_transitivity_lemmas()
 {
-    if (config->dyn_ack_limit != 0 && active_dyn_acks >= config->dyn_ack_limit)
+    uint64_t limit = std::max<uint64_t>(config->dyn_ack_limit, 4 * told_equalities);
+    if (config->dyn_ack_limit != 0 && active_trans_lemmas >= limit)
         return;
     for (const euf::Solver::TransStep &t : solver.recorded_transitivity) {
         TermPair key = t.ab->id < t.bc->id ? TermPair(t.ab, t.bc) : TermPair(t.bc, t.ab);
@@ -106,7 +109,7 @@ TheorySolver::LemmaResult EufSolverInterface::get_lemma(std::vector<TheoryLit> &
         out.push_back(TheoryLit(t.bc, true));
         out.push_back(TheoryLit(ac, false));
         ++trans_lemmas_generated;
-        ++active_dyn_acks;
+        ++active_trans_lemmas;
         LemmaResult r;
         r.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(id));
         r.flags = LemmaResult::LEMMA_INTERFACE_EQ;
@@ -158,7 +161,7 @@ void EufSolverInterface::retract_lemma(void *handle)
         const euf::Solver::TransStep &s = t->second;
         trans_info.erase(s.ab->id < s.bc->id ? TermPair(s.ab, s.bc) : TermPair(s.bc, s.ab));
         trans_lemmas.erase(id);
-        --active_dyn_acks;
+        --active_trans_lemmas;
         ++dyn_acks_deleted;
         return;
     }

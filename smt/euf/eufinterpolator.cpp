@@ -28,8 +28,8 @@ EufItpGraph::~EufItpGraph()
         delete p;
 }
 
-Interpolator::Interpolator(TermManager *m, Solver *s)
-    : mgr(m), solver(s), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
+Interpolator::Interpolator(TermManager *m, Solver *)
+    : mgr(m), recompute_solver(new Solver(*m)), split_solver(new Solver(*m))
 {
     recompute_solver->atom_propagation = 0;
     recompute_solver->proofs_enabled = true;
@@ -399,13 +399,16 @@ bool Interpolator::make_colored(EufItpGraph &in, EufItpGraph &out)
             const Term_ *t = e.first, *u = e.second;
             if (are_compatible(t, u)) {
                 NP->push_back(e);
-                std::vector<EufItpPath *> &pl = out.parents[e];
-                pl.clear();
-                for (EufItpPath *q : it->second) {
-                    EufItpPath *c = q ? copies[q] : nullptr;
-                    pl.push_back(c);
-                    if (c)
-                        kept.insert(c);
+                // An edge met again keeps the premises it has: they may be
+                // halves of a split path, which only this graph owns.
+                if (!out.parents.count(e)) {
+                    std::vector<EufItpPath *> &pl = out.parents[e];
+                    for (EufItpPath *q : it->second) {
+                        EufItpPath *c = q ? copies[q] : nullptr;
+                        pl.push_back(c);
+                        if (c)
+                            kept.insert(c);
+                    }
                 }
                 out.edge_colors[e] = b_colorable_term(t) && b_colorable_term(u);
                 continue;

@@ -110,7 +110,6 @@ private:
     hsh::HashMap<EufItpPath *, PremiseSet *> premise_cache;
     hsh::HashMap<EufItpPath *, const Term_ *> b_itp_memo;
     TermManager *mgr;
-    Solver *solver;
     itp::TheoryAtomClassifier *classifier = nullptr;
     Solver *recompute_solver;
     Solver *split_solver;

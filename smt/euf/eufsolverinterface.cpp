@@ -155,6 +155,8 @@ TheorySolver::TellResult EufSolverInterface::tell_atom(const Term_ *atom)
     r.own = owns_atom(atom);
     r.wants_values = config->extra_flag || r.own || term_manager->is_equality(atom->symbol);
     log(4, "EUF") << "tell_atom: " << atom->to_shallow_str() << endlog;
+    if (term_manager->is_equality(atom->symbol))
+        ++told_equalities;
     solver.tell_atom(atom);
     return r;
 }

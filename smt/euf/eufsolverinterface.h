@@ -113,6 +113,7 @@ public:
     }
     void enqueue_transitivity_lemmas();
     uint64_t get_transitivity_lemmas() const { return trans_lemmas_generated; }
+    uint64_t get_active_transitivity_lemmas() const { return active_trans_lemmas; }
 
     // Counters of the lazy-explanation bookkeeping (for tests).
     uint64_t get_resyncs() const { return resyncs; }
@@ -157,9 +158,13 @@ private:
     uint64_t dyn_acks_generated = 0, dyn_acks_deleted = 0;
     hsh::HashSet<int> dyn_ack_tags;
     bool enqueue_after_check = false;
-    // Transitivity lemmas, counted by their pair of premise atoms; ids and
-    // the active limit are shared with the dynamic-Ackermann lemmas.
+    // Transitivity lemmas, counted by their pair of premise atoms; ids are
+    // shared with the dynamic-Ackermann lemmas. Their own active limit grows
+    // with the equalities told (a chain of n links needs about 4n lemmas),
+    // and is never below the dynamic-Ackermann limit.
     bool transitivity_lemmas = true;
+    uint64_t active_trans_lemmas = 0;
+    uint64_t told_equalities = 0;
     hsh::HashMap<TermPair, DynAckInfo, TermPairHash> trans_info;
     hsh::HashMap<uint64_t, euf::Solver::TransStep> trans_lemmas;
     std::deque<euf::Solver::TransStep> trans_queue;

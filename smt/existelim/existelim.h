@@ -26,7 +26,9 @@ struct Term_;
 
 namespace existelim {
 
-enum ExistElimAlgorithm { FM = 0, VTS = 1 };
+// A fixed underlying type: a caller's code outside the two is a value of the
+// type that exist_elim refuses, not undefined.
+enum ExistElimAlgorithm : int { FM = 0, VTS = 1 };
 
 struct ExistElimOptions {
     bool toplevel_propagation = true;

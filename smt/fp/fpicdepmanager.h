@@ -7,6 +7,7 @@
 // asserted definition.
 #pragma once
 
+#include "smt/terms/term.h"
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/hashtable.h"
 
@@ -16,7 +17,6 @@
 namespace trux {
 
 class TermManager;
-struct Term_;
 
 namespace fp {
 

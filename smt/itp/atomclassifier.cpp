@@ -24,7 +24,7 @@ AtomClassifier::~AtomClassifier()
 void AtomClassifier::begin_definition(int atom)
 {
     defining = atom;
-    definitions.push_back(Definition{atom, cur_group, {}, {}, {}});
+    definitions.push_back(Definition{atom, cur_group, {}, {}, hsh::HashSet<const Symbol *>()});
 }
 
 unsigned AtomClassifier::definition_sides(const Definition &d) const

@@ -34,7 +34,7 @@ class ProofManager;
 class TermManager;
 class TheoryEq;
 class TheoryLit;
-class Symbol;
+struct Symbol;
 struct Term_;
 class Type;
 

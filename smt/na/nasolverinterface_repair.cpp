@@ -629,7 +629,9 @@ bool linear_form(TermManager *m, const hsh::HashMap<const Term_ *, QNumber> &pin
     } else {
         return false;
     }
-    memo[t] = f;
+    // Inserted whole: t is not in the memo yet (looked up above), and a
+    // default entry assigned afterwards drew a bogus g++ warning.
+    memo.insert(std::make_pair(t, f));
     out = std::move(f);
     return true;
 }

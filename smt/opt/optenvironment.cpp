@@ -86,6 +86,7 @@ void OptEnvironment::init_api_tracer()
 
 void OptEnvironment::trace_ignore(bool ignore)
 {
+    trace_ignored_ = ignore;
     if (tracer_) tracer_->trace_ignore(ignore);
 }
 
@@ -132,11 +133,22 @@ OptEnvironment::~OptEnvironment()
     objectives.reset();
 }
 
+// What the hooks do in reaction to a caller's call (the soft-formula sums
+// leaving the level they pushed for a check) is the environment's own work,
+// which a replay of the trace does again: it stays out of the trace.
 template <class F>
 void OptEnvironment::notify(F f)
 {
     if (optimizing) return;
-    for (notify_iterator it = notify_begin(); it != notify_end(); ++it) f(*it);
+    const bool was_ignored = trace_ignored_;
+    trace_ignore(was_ignored || !config_.debug.trace_opt_internals);
+    try {
+        for (notify_iterator it = notify_begin(); it != notify_end(); ++it) f(*it);
+    } catch (...) {
+        trace_ignore(was_ignored);
+        throw;
+    }
+    trace_ignore(was_ignored);
 }
 
 void OptEnvironment::assert_formula(const Term_ *formula)

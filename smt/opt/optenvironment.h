@@ -131,6 +131,8 @@ private:
 
     OptSearchStack objectives;
     OptSearchFactory factory;
+    // Whether the tracer currently leaves calls out (trace_ignore).
+    bool trace_ignored_ = false;
     bool optimizing = false;
     bool reset_objectives = true;
     bool trace_objectives = true;

@@ -443,8 +443,8 @@ void SmtLibTermParser::init_symbol_handlers(bool smtlib1)
     binary("bvsge", [](TermManager *m, const Term_ *a, const Term_ *b) { return m->make_bv_sle(b, a); });
     // Each copy is one concatenation; a count beyond this bound would only
     // exhaust memory.
-    const int max_repeat = 1 << 20;
-    add("repeat", int_indexed("repeat", 1, 1, true, [max_repeat](TermManager *m, const std::vector<int> &n, const Args &a) {
+    constexpr int max_repeat = 1 << 20;
+    add("repeat", int_indexed("repeat", 1, 1, true, [](TermManager *m, const std::vector<int> &n, const Args &a) {
             if (n[0] < 0 || n[0] > max_repeat) {
                 SmtLibTermParser::raise_error("ERROR: repeat count " + std::to_string(n[0]) + " out of range");
             }

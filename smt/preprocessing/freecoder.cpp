@@ -353,6 +353,19 @@ const Term_ *FreeCoder::calculate_constraints_that_must_be_restored()
     return acc;
 }
 
+const Term_ *FreeCoder::restore_for_external_term(const Term_ *t)
+{
+    hsh::HashSet<const Term_ *> consts;
+    ConstCollector cc{manager, &consts};
+    TermVisitor<ConstCollector> walker(&cc);
+    walker.visit(t, true);
+    for (const Term_ *c : consts) {
+        if (previously_appeared.insert(c).second) undo_steps.push_back({UndoStep::TERM_APPEARED, c});
+        if (responsible_for.count(c) && !is_in_queue(c) && !restored.count(c)) enqueue(c);
+    }
+    return calculate_constraints_that_must_be_restored();
+}
+
 // --- backtracking ---------------------------------------------------------------------
 
 void FreeCoder::push_backtrack_point()

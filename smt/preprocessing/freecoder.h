@@ -79,6 +79,13 @@ public:
     void push_backtrack_point();
     void pop_backtrack_point();
 
+    // A term the solver is given outside the assertions (an assumption
+    // atom) constrains the constants it mentions: they count as appeared
+    // from now on, and the definitions that relied on their freedom come
+    // back. Returns the conjunction of those definitions, which the caller
+    // asserts.
+    const Term_ *restore_for_external_term(const Term_ *t);
+
     // A proxy, or a constant found free.
     virtual bool is_proxy_for_unconstrained_term(const Term_ *t) const { return proxied.count(t) != 0; }
 

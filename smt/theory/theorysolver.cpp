@@ -108,8 +108,13 @@ std::pair<proof::Proof *, proof::Proof *> TheorySolver::split_mixed_proof(itp::T
     throw error(std::string(get_name()) + ": proof splitting not supported");
 }
 
+// Below the verbosity the message cannot print, whatever its section: the
+// section lookup and the prefix are skipped (solvers log on every
+// assignment and check).
 Logger &TheorySolver::log(int level, const char *section)
 {
+    if (logger->verbosity() < level)
+        return *logger << loglevel(level);
     return (*logger)(section) << loglevel(level) << section << " - ";
 }
 

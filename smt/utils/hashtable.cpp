@@ -18,4 +18,16 @@ size_t next_prime(size_t at_least)
     return primes[27];
 }
 
+size_t grow_threshold(size_t nbuckets)
+{
+    auto grows = [nbuckets](size_t c) {
+        float load = static_cast<float>(c) / static_cast<float>(nbuckets);
+        return static_cast<double>(load) > 0.7;
+    };
+    size_t c = static_cast<size_t>(0.7 * static_cast<double>(nbuckets));
+    c = c > 512 ? c - 512 : 0;
+    while (!grows(c)) ++c;
+    return c;
+}
+
 } // namespace trux::hsh

@@ -107,6 +107,12 @@ namespace hsh {
 extern const size_t primes[28];
 size_t next_prime(size_t at_least);
 
+// The smallest element count at which a table of nbuckets buckets grows:
+// the first count whose load, count / nbuckets in single precision, is
+// above 0.7 (the load is monotone in the count, so growth needs only one
+// comparison per insertion).
+size_t grow_threshold(size_t nbuckets);
+
 inline uint64_t hash_chars(const char *s)
 {
     uint64_t h = 0;
@@ -208,10 +214,12 @@ public:
     explicit Hashtable(size_t nbuckets = 31)
         : pool_(16, 2.0f, 8192), buckets_(next_prime(nbuckets), nullptr)
     {
+        set_bucket_count();
     }
     Hashtable(const Hashtable &o)
         : pool_(16, 2.0f, 8192), buckets_(o.buckets_.size(), nullptr)
     {
+        set_bucket_count();
         copy_chains(o);
     }
     Hashtable &operator=(const Hashtable &o)
@@ -219,6 +227,7 @@ public:
         if (this != &o) {
             clear();
             buckets_.assign(o.buckets_.size(), nullptr);
+            set_bucket_count();
             copy_chains(o);
         }
         return *this;
@@ -228,6 +237,7 @@ public:
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     size_t bucket_count() const { return buckets_.size(); }
+    Bucket *bucket_head(size_t b) const { return buckets_[b]; }
 
     Iter begin() const
     {
@@ -249,7 +259,7 @@ public:
     {
         maybe_grow();
         const Key &k = GetKey()(v);
-        size_t b = HashFn()(k) % buckets_.size();
+        size_t b = bucket_of(k);
         *idx = b;
         for (Bucket *n = buckets_[b]; n; n = n->next) {
             if (Eq()(GetKey()(n->value), k)) {
@@ -257,18 +267,14 @@ public:
                 return false;
             }
         }
-        Bucket *n = new_Bucket(v);
-        n->next = buckets_[b];
-        buckets_[b] = n;
-        ++count_;
-        *node = n;
+        *node = link_new(v, b);
         return true;
     }
 
     Iter find(const Key &k) const
     {
         if (count_ == 0) return end();
-        size_t b = HashFn()(k) % buckets_.size();
+        size_t b = bucket_of(k);
         for (Bucket *n = buckets_[b]; n; n = n->next) {
             if (Eq()(GetKey()(n->value), k)) {
                 return Iter(buckets_.data(), buckets_.size(), b, n);
@@ -282,7 +288,7 @@ public:
     void erase(const Key &k)
     {
         if (count_ == 0) return;
-        size_t b = HashFn()(k) % buckets_.size();
+        size_t b = bucket_of(k);
         for (Bucket **p = &buckets_[b]; *p; p = &(*p)->next) {
             Bucket *n = *p;
             if (Eq()(GetKey()(n->value), k)) {
@@ -337,10 +343,21 @@ public:
 protected:
     void maybe_grow()
     {
-        float load = static_cast<float>(count_) / static_cast<float>(buckets_.size());
-        if (static_cast<double>(load) > 0.7) {
+        if (count_ >= grow_at_) {
             rehash(next_prime(buckets_.size() + 1));
         }
+    }
+
+    size_t bucket_of(const Key &k) const { return HashFn()(k) % buckets_.size(); }
+
+    // Links a new node for v at the head of bucket b (the key is absent).
+    Bucket *link_new(const Value &v, size_t b)
+    {
+        Bucket *n = new_Bucket(v);
+        n->next = buckets_[b];
+        buckets_[b] = n;
+        ++count_;
+        return n;
     }
 
 private:
@@ -349,6 +366,8 @@ private:
         n->value.~Value();
         pool_.release(n);
     }
+
+    void set_bucket_count() { grow_at_ = grow_threshold(buckets_.size()); }
 
     void rehash(size_t nb)
     {
@@ -363,6 +382,7 @@ private:
             }
         }
         buckets_.swap(nbuckets);
+        set_bucket_count();
     }
 
     void copy_chains(const Hashtable &o)
@@ -381,6 +401,7 @@ private:
     MemoryPool<sizeof(Bucket)> pool_;
     std::vector<Bucket *> buckets_;
     size_t count_ = 0;
+    size_t grow_at_ = 0; // count at which the next insertion grows the table
 };
 
 template <class K, class HashFn = hash<K>, class Eq = std::equal_to<K>>
@@ -403,14 +424,11 @@ public:
     V &operator[](const K &k)
     {
         this->maybe_grow();
-        auto it = this->find(k);
-        if (it != this->end()) {
-            return it->second;
+        size_t b = this->bucket_of(k);
+        for (typename Base::Bucket *n = this->bucket_head(b); n; n = n->next) {
+            if (Eq()(n->value.first, k)) return n->value.second;
         }
-        size_t idx;
-        typename Base::Bucket *node;
-        this->do_insert(std::pair<K, V>(k, V()), &idx, &node);
-        return node->value.second;
+        return this->link_new(std::pair<K, V>(k, V()), b)->value.second;
     }
 };
 

@@ -18,4 +18,24 @@ public:
     virtual void operator()() const {}
 };
 
+// A process-wide stop request (the shell's interrupt flag, set from a
+// signal handler). Environments poll it through their termination test:
+// while it reads non-zero, their long computations throw
+// TerminationTest::terminated. Null (the default) disables it.
+inline const volatile int *stop_flag = nullptr;
+inline void set_stop_flag(const volatile int *flag) { stop_flag = flag; }
+inline bool stop_requested() { return stop_flag != nullptr && *stop_flag != 0; }
+
+// The test an environment installs in its components: the stop request
+// first, then the caller's own test when there is one.
+class StopFlagTest : public TerminationTest {
+public:
+    const TerminationTest *user = nullptr;
+    void operator()() const override
+    {
+        if (stop_requested()) throw terminated("interrupted");
+        if (user) (*user)();
+    }
+};
+
 } // namespace trux

@@ -40,6 +40,27 @@ TEST(SopTable, MinimumCoverSizes) {
     const size_t expected[9] = {1, 81, 1804, 13472, 28904, 17032, 3704, 512, 26};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(hist[i], expected[i]) << i;
     EXPECT_EQ(t.count(0x6996), 8u);
+    // Every cover is exact: its cubes are implicants of the table and
+    // together take in each of its minterms.
+    uint16_t cube_mask[81];
+    for (int c = 0; c < 81; ++c) {
+        int d[4] = {c / 27, (c / 9) % 3, (c / 3) % 3, c % 3};
+        cube_mask[c] = 0;
+        for (int x = 0; x < 16; ++x) {
+            bool in = true;
+            for (int i = 0; i < 4; ++i) in = in && (d[i] == 2 || ((x >> i) & 1) == d[i]);
+            if (in) cube_mask[c] = uint16_t(cube_mask[c] | (1u << x));
+        }
+    }
+    for (uint32_t f = 0; f < 65536; ++f) {
+        uint16_t u = 0;
+        for (uint32_t k = t.offsets[f]; k < t.offsets[f + 1]; ++k) {
+            ASSERT_LT(t.codes[k], 81u);
+            ASSERT_EQ(cube_mask[t.codes[k]] & ~f, 0) << f;
+            u = uint16_t(u | cube_mask[t.codes[k]]);
+        }
+        ASSERT_EQ(u, f);
+    }
     // Examples of single-cube tables (code: base 3, input 0 most significant).
     struct { uint16_t table; int code; } ex[] = {
         {0x0001, 0}, {0x0002, 27}, {0xAAAA, 1 * 27 + 2 * 9 + 2 * 3 + 2}, {0x5555, 0 * 27 + 26},

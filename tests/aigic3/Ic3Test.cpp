@@ -265,6 +265,102 @@ TEST(Ic3Engine, MainLoopBoundsTracesAndStatistics) {
     EXPECT_FALSE(e.get_final_invariant(&inv));
 }
 
+// The implicate of the initial states that generalisation keeps: a part
+// of the cube that is still disjoint from them. Four uninitialised latches
+// under a constraint that forbids one pair of literals: for every pair and
+// every cube outside the initial states, with and without unsat cores, the
+// result is a part of the cube that meets no initial state. (The search
+// over halves once kept, with cores, only the literals of the second half
+// in its background before searching that half: for x0 x1 x2 x3 with x0 x1
+// forbidden it answered x1 alone.)
+struct ImplicateProbe : IC3 {
+    using IC3::IC3;
+    using IC3::implicate_init;
+    using IC3::initialize;
+    using IC3::is_initial;
+};
+
+TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
+    for (int core : {0, 1})
+        for (unsigned a = 0; a < 4; ++a)
+            for (unsigned b = a + 1; b < 4; ++b)
+                for (unsigned signs = 0; signs < 4; ++signs) {
+                    Rec r;
+                    for (unsigned i = 0; i < 4; ++i) {
+                        aiger_add_latch(r.r, 2 * (i + 1), 2 * (i + 1), nullptr);
+                        aiger_add_reset(r.r, 2 * (i + 1), 2 * (i + 1));
+                    }
+                    unsigned la = 2 * (a + 1) + (signs & 1), lb = 2 * (b + 1) + (signs >> 1);
+                    aiger_add_and(r.r, 10, la, lb);
+                    aiger_add_constraint(r.r, 11, nullptr);
+                    aiger_add_bad(r.r, 8, nullptr);
+                    Model m;
+                    ASSERT_TRUE(m.init_from_aiger(r.r));
+                    Options o;
+                    o.ic3_indgen_core = core;
+                    ImplicateProbe e(o, &m, 0);
+                    ASSERT_TRUE(e.initialize());
+                    for (unsigned cs = 0; cs < 16; ++cs) {
+                        Cube c;
+                        for (unsigned i = 0; i < 4; ++i) c.push_back(m.aigmgr().aig_var(i + 1) ^ ((cs >> i) & 1));
+                        if (e.is_initial(c)) continue;
+                        Cube out;
+                        e.implicate_init(c, out);
+                        EXPECT_FALSE(e.is_initial(out)) << "core " << core << " pair " << a << b << " cube " << cs;
+                        for (Aig x : out) EXPECT_NE(std::find(c.begin(), c.end(), x), c.end());
+                    }
+                }
+}
+
+// Decision relevance: after a proof, the set of every frame k >= 1 holds
+// the variables of the cubes of frames k and above, in both solver
+// arrangements, and the relevance time is counted in the statistics.
+struct RelevanceProbe : IC3 {
+    using IC3::IC3;
+    size_t lits = 0;
+    void check(const char* what) {
+        for (uint64_t k = 1; k <= depth; ++k)
+            for (uint64_t f = k; f <= depth; ++f)
+                for (const FrameCube& fc : frames[f])
+                    for (Aig l : fc.cube) {
+                        ++lits;
+                        int v = std::abs(frame_solver((int)k).cnf->lookup(l));
+                        EXPECT_TRUE(frame_relevant[k].count(v)) << what << " frame " << k << " cube of " << f;
+                    }
+    }
+};
+
+TEST(Ic3Relevance, FrameSetsHoldTheCubesOfTheirFrames) {
+    std::mt19937 rng(77);
+    int checked = 0;
+    size_t lits = 0;
+    for (int n = 0; n < 60; ++n) {
+        Rec r;
+        ic3_test::random_circuit(r.r, rng, rng() % 3, 3 + rng() % 6, 6 + rng() % 16, n % 3 == 0);
+        if (ic3_test::reachable_bad(r.r)) continue;
+        for (int mode = 0; mode < 4; ++mode) {
+            bool single = mode & 1;
+            Model m;
+            ASSERT_TRUE(m.init_from_aiger(r.r));
+            Options o;
+            o.ic3_sat_relevant = true;
+            o.ic3_unroll = 0;
+            o.ic3_single_trans_solver = single;
+            o.ic3_sat_reset = mode & 2 ? 2 : 0;  // rebuilds recompute the sets
+            RelevanceProbe e(o, &m, 0);
+            ASSERT_EQ(e.prove(), 1);
+            e.check(single ? "single" : "per frame");
+            lits += e.lits;
+            bool timed = false;
+            for (auto& [k, v] : e.get_stats()) timed = timed || k == "set_sat_relevant_time";
+            EXPECT_TRUE(timed);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+    EXPECT_GT(lits, 40u);
+}
+
 // Frame lines go to standard output only with a positive verbosity.
 TEST(Ic3Engine, FrameLines) {
     for (int verb : {0, 1}) {
@@ -304,8 +400,7 @@ void run_random(const Setting& st, int count, unsigned seed) {
     int unsafe = 0, safe = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
-        // IC3_STRESS=1 in the environment draws larger circuits.
-        bool big = getenv("IC3_STRESS") != nullptr;
+        bool big = ic3_test::campaign_full();
         unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
         ic3_test::random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         bool bad = ic3_test::reachable_bad(r.r);
@@ -345,9 +440,11 @@ TEST(Ic3Random, AgreesWithExplicitReachability) {
         {{{"-ic3-indgen-predict", "1"}, {"-ic3-indgen-order", "5"}, {"-ic3-single-trans-solver", "0"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "2"}, {"-ic3-indgen-mic-iter", "1"}, {"-ic3-indgen-order", "4"}}},
         {{{"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-ctg", "0"}, {"-ic3-indgen-mic-down", "0"}, {"-ic3-indgen-mic-cubegen", "1"}}},
+        {{{"-ic3-sat-relevant", "1"}, {"-ic3-indgen-mic", "1"}, {"-ic3-indgen-mic-up", "0"}, {"-ic3-indgen-order", "3"}}},
+        {{{"-ic3-sat-relevant", "1"}, {"-ic3-single-trans-solver", "0"}, {"-ic3-indgen-predict", "1"}, {"-ic3-sat-reset", "3"}}},
     };
-    unsigned seed = 1;
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    unsigned seed = zelk_test::campaign_seed(1);
+    int count = ic3_test::campaign_rounds(150, 1500);
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 
@@ -363,8 +460,8 @@ TEST(Ic3Random, AbstractionAgreesWithExplicitReachability) {
         {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-unroll", "0"}, {"-ic3-single-trans-solver", "0"}}},
         {{{"-a", "aic3"}, {"-aic3-ref-bmc", "0"}, {"-ic3-indgen-mic", "1"}, {"-reduce-inv", "1"}}},
     };
-    unsigned seed = 101;
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
+    unsigned seed = zelk_test::campaign_seed(101);
+    int count = ic3_test::campaign_rounds(150, 1500);
     for (const Setting& st : settings) run_random(st, count, seed++);
 }
 

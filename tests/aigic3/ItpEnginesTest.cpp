@@ -88,8 +88,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
     int unsafe = 0, safe = 0, undecided = 0;
     for (int n = 0; n < count; ++n) {
         Rec r;
-        // IC3_STRESS=1 in the environment draws more and larger circuits.
-        bool big = getenv("IC3_STRESS") != nullptr;
+        bool big = ic3_test::campaign_full();
         unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 5), na = rng() % (big ? 30 : 12);
         random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
         bool bad = reachable_bad(r.r);
@@ -99,9 +98,7 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
         grendal_setopt(h.h, "-maxdepth", "100");
         int res = grendal_prove(h.h, 0);
         if (res == 2) {
-            // Avy leaves models whose initial states depend on inputs (the
-            // constraint is part of them) undecided.
-            if (!(strcmp(ec.opts[0].second, "avy") == 0 && r.r->num_constraints > 0)) ++undecided;
+            ++undecided;
             continue;
         }
         EXPECT_EQ(res, bad ? 1 : 0) << "circuit " << n << " seed " << seed << " " << grendal_last_error_message(h.h);
@@ -134,15 +131,18 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
     printf("%s seed %u: %d safe, %d unsafe, %d undecided\n", ec.opts[0].second, seed, safe, unsafe, undecided);
     EXPECT_GT(unsafe, count / 10);
     EXPECT_GT(safe, count / 10);
-    if (complete) EXPECT_EQ(undecided, 0) << ec.opts[0].second << " seed " << seed;
-    else EXPECT_LT(undecided, count / 20) << ec.opts[0].second << " seed " << seed;
+    if (complete) {
+        EXPECT_EQ(undecided, 0) << ec.opts[0].second << " seed " << seed;
+    } else {
+        EXPECT_LT(undecided, count / 20) << ec.opts[0].second << " seed " << seed;
+    }
     return count;
 }
 
 TEST(ItpEngines, AgreeWithExplicitReachability) {
     const char* algos[] = {"itp", "dar", "avy", "itps"};
-    int count = getenv("IC3_STRESS") ? 2000 : 200;
-    unsigned seed = 11;
+    int count = ic3_test::campaign_rounds(200, 2000);
+    unsigned seed = zelk_test::campaign_seed(11);
     for (const char* a : algos) {
         const EngineCase cases[] = {
             {{{"-a", a}}},

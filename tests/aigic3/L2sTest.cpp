@@ -26,8 +26,8 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         {{"-a", "l2s-aic3"}},
         {{"-a", "l2s-aic3"}, {"-aic3-ref-bmc", "0"}, {"-l2s-kind", "2"}},
     };
-    int count = getenv("IC3_STRESS") ? 800 : 100;
-    unsigned seed = 700;
+    int count = ic3_test::campaign_rounds(100, 800);
+    unsigned seed = zelk_test::campaign_seed(700);
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
         int fair = 0, lassos = 0, undecided = 0;
@@ -46,7 +46,7 @@ TEST(L2S, AgreesWithFairCycleSearch) {
             for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
             int res = grendal_prove(h.h, 0);
             if (res == 2) {
-                ++undecided;  // Avy: initial states that depend on inputs
+                ++undecided;
                 continue;
             }
             if (res != (has_fair_cycle ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
@@ -68,9 +68,7 @@ TEST(L2S, AgreesWithFairCycleSearch) {
         }
         EXPECT_GT(lassos, count / 10) << st[0].second;
         EXPECT_GT(count - fair, count / 10);
-        if (std::string(st[0].second) != "l2s-avy") {
-            EXPECT_EQ(undecided, 0) << st[0].second;
-        }
+        EXPECT_EQ(undecided, 0) << st[0].second;
     }
 }
 

@@ -251,8 +251,9 @@ TEST(IC3RLiveMode, StateChecksAgreeWithExplicitSearch) {
         for (unsigned s = 0; s < met.size(); ++s) {
             bool live = false;
             for (unsigned in = 0; in < (1u << M.inputs.size()); ++in) live |= M.val(M.con, s, in);
-            if (met[s] && live && !M.val(D.shoals, s, 0))
+            if (met[s] && live && !M.val(D.shoals, s, 0)) {
                 EXPECT_TRUE(M.val(g, s, 0)) << "model " << n << " state " << s;
+            }
         }
     }
     EXPECT_GT(reached, count / 5);

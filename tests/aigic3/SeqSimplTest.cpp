@@ -39,15 +39,15 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
         {{"-simpl", "1"}, {"-simpl-td-min", "2"}, {"-simpl-td-factor", "101"}, {"-a", "dar"}},
         {{"-simpl", "3"}, {"-simpl-td", "3"}, {"-simpl-td-factor", "101"}, {"-a", "ind"}, {"-maxdepth", "200"}},
     };
-    int count = getenv("IC3_STRESS") ? 1500 : 150;
-    unsigned seed = 300;
+    int count = ic3_test::campaign_rounds(150, 1500);
+    unsigned seed = zelk_test::campaign_seed(300);
     int simplified = 0;
     for (const auto& st : settings) {
         std::mt19937 rng(seed++);
         int unsafe = 0, safe = 0;
         for (int n = 0; n < count; ++n) {
             Rec r;
-            bool big = getenv("IC3_STRESS") != nullptr;
+            bool big = ic3_test::campaign_full();
             unsigned ni = rng() % 3, nl = 1 + rng() % (big ? 9 : 6), na = rng() % (big ? 30 : 14);
             random_circuit(r.r, rng, ni, nl, na, rng() % 3 == 0);
             bool bad = reachable_bad(r.r);
@@ -55,10 +55,7 @@ TEST(SeqSimpl, KeepsVerdictsOnRandomCircuits) {
             ASSERT_EQ(grendal_init(h.h, r.r), 0);
             for (auto& [k, v] : st) ASSERT_EQ(grendal_setopt(h.h, k, v), 0) << k;
             int res = grendal_prove(h.h, 0);
-            if (res == 2) {
-                EXPECT_TRUE(r.r->num_constraints > 0) << "circuit " << n;  // avy and inputs in init
-                continue;
-            }
+            ASSERT_NE(res, 2) << "circuit " << n << " " << st[0].second;
             if (res != (bad ? 1 : 0) && getenv("IC3_DUMP")) aiger_open_and_write_to_file(r.r, getenv("IC3_DUMP"));
             ASSERT_EQ(res, bad ? 1 : 0) << "circuit " << n << " " << st[0].second;
             if (bad) {

@@ -1,6 +1,7 @@
 // SMT-LIB2 dumps of certificates, confirmed by z3 run as a black box: every
 // check-sat-assuming of a valid certificate's script answers unsat.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -170,7 +171,7 @@ TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
         {{"-simpl", "3"}},
     };
     const std::string file = testing::TempDir() + "grendal_justice_cert.smt2";
-    int count = getenv("IC3_STRESS") ? 600 : 150;
+    const int full = 150, count = getenv("IC3_STRESS") ? 600 : zelk_test::campaign_rounds(40, full);
     unsigned seed = 4100;
     int proved = 0, confirmed = 0, refuted = 0, lassos = 0;
     for (const auto& st : settings) {
@@ -241,11 +242,11 @@ TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
     std::remove(file.c_str());
     std::cout << "proved " << proved << " (" << confirmed << " confirmed by z3), lassos " << lassos
               << ", transplants refused " << refuted << std::endl;
-    EXPECT_GT(proved, 100);
-    EXPECT_GT(lassos, 100);
-    EXPECT_GT(refuted, 50);
+    EXPECT_GT(proved, 100 * count / full);
+    EXPECT_GT(lassos, 100 * count / full);
+    EXPECT_GT(refuted, 50 * count / full);
     if (z3) {
-        EXPECT_GT(confirmed, 20);
+        EXPECT_GT(confirmed, 20 * count / full);
     }
 }
 
@@ -284,7 +285,7 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
         {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "2"}, {"-live-single-fairness-encoding", "2"}}, 11, 14},
         {{{"-simpl", "3"}}, 11, 14},
     };
-    int count = getenv("IC3_STRESS") ? 500 : 120;
+    const int full = 120, count = getenv("IC3_STRESS") ? 500 : zelk_test::campaign_rounds(15, full);
     unsigned seed = 9100;
     int proved = 0, strengthened = 0, lassos = 0, refuted = 0, undecided = 0, confirmed = 0;
     for (const auto& c : cases) {
@@ -403,12 +404,12 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
     std::cout << "proved " << proved << " (" << strengthened << " strengthened, " << confirmed
               << " confirmed by z3), lassos " << lassos << ", undecided " << undecided << ", transplants refused "
               << refuted << std::endl;
-    EXPECT_GT(proved, 300);
-    EXPECT_GT(strengthened, 50);
-    EXPECT_GT(lassos, 100);
-    EXPECT_GT(refuted, 50);
+    EXPECT_GT(proved, 300 * count / full);
+    EXPECT_GT(strengthened, 50 * count / full);
+    EXPECT_GT(lassos, 100 * count / full);
+    EXPECT_GT(refuted, 50 * count / full);
     if (z3) {
-        EXPECT_GT(confirmed, 50);
+        EXPECT_GT(confirmed, 50 * count / full);
     }
 }
 

@@ -3,6 +3,8 @@
 // on the AIGER record itself (independent of the library's AIG store).
 #pragma once
 
+#include "tests/campaign.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,6 +15,14 @@
 #include "aigic3/grendal.h"
 
 namespace ic3_test {
+
+// Random campaigns: the fixed sample by default, the full size (and larger
+// circuits) in the campaign tier or with IC3_STRESS=1.
+inline bool campaign_full() { return zelk_test::campaign_full() || std::getenv("IC3_STRESS") != nullptr; }
+inline int campaign_rounds(int sample, int full) {
+    return std::getenv("IC3_STRESS") ? full : zelk_test::campaign_rounds(sample, full);
+}
+
 
 // An AIGER record and an engine handle freed at the end of their scope.
 struct Rec {

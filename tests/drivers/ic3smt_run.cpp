@@ -7,7 +7,13 @@
 //   -w               print the witness: the invariant clauses ("clause"
 //                    lines) or the counterexample ("step" lines of x = v,
 //                    after a "loopback L" line for a lasso)
-//   -c               check the witness with the library's witness checker
+//   -c               check the witness with the checker of its kind, named
+//                    on a line "witness kind: K" before the verdict line
+//                    "witness check: ok" (or FAILED): an invariant (initial,
+//                    inductive, implies the property), a trace or a lasso
+//                    (replayed on the model), or in the parameter modes (2,
+//                    3) the region of good parameter values (the property
+//                    proved again from the initial states in the region)
 //   -s               print statistics
 //   -v N             verbosity of the engine's progress messages
 //   -H               print the system as constrained Horn clauses and stop
@@ -194,8 +200,18 @@ int main(int argc, char **argv)
             std::cout << "error: " << e.what() << std::endl;
         }
         if (w && check) {
-            ic3::WitnessChecker checker(&env.model());
-            std::cout << "witness check: " << (checker.check(prop) ? "ok" : "FAILED") << std::endl;
+            const bool region = r == 0 && (mode == 2 || mode == 3);
+            const bool live = env.get_property_kind(prop) == ic3::Environment::LIVENESS;
+            std::cout << "witness kind: " << (region ? "region" : r == 0 ? "invariant" : live ? "lasso" : "trace")
+                      << std::endl;
+            bool ok = false;
+            try {
+                ok = region ? env.check_param_region(prop, ic3::witness_clauses_formula(tm, *w))
+                            : ic3::WitnessChecker(&env.model()).check(prop);
+            } catch (Exception &e) {
+                std::cout << "error: " << e.what() << std::endl;
+            }
+            std::cout << "witness check: " << (ok ? "ok" : "FAILED") << std::endl;
         }
         trux::Environment *solver = api::env_of(senv);
         if (w && print_witness) {

@@ -110,7 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   m.take_out();
   const std::string errors = m.take_err();
-  if (errors.find("*** internal error ***") != std::string::npos) {
+  // The banner of an internal error is a fault, unless the input wrote it
+  // itself (a value quoted back in an error message).
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (errors.find("*** internal error ***") != std::string::npos &&
+      input.find("internal error") == std::string::npos) {
     fprintf(stderr, "%s", errors.c_str());
     abort();
   }

@@ -316,8 +316,9 @@ TEST_F(PredMinTest, ZeroLimitsMakeNoCheck)
 {
     Witness trace = {cube("(= x 0)"), cube("(<= x 100)")};
     for (const char *o : {"vexil.refine_minimize_preds_maxiter", "vexil.refine_minimize_preds_maxfail"}) {
-        OptionsManager fresh;
-        opts = fresh;
+        // Both limits back at their defaults, then one of them at zero.
+        opts.set_option("vexil", "refine_minimize_preds_maxiter", "1");
+        opts.set_option("vexil", "refine_minimize_preds_maxfail", "1");
         std::string sec(o);
         opts.set_option("vexil", sec.substr(6), "0");
         opts.update_options(0);

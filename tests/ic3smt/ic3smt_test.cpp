@@ -105,6 +105,13 @@ TEST_F(IC3SmtTest, KnownAnswers)
             try {
                 holds = env->prove(0);
             } catch (Prover::error &e) {
+                // Concrete IC3 refuses uninterpreted functions and
+                // bit-vectors.
+                const bool theory = std::string(row.name).rfind("bv ", 0) == 0 || std::string(row.name).rfind("euf ", 0) == 0;
+                if (theory && mode == 0) {
+                    EXPECT_STREQ(e.what(), "model features incompatible with concrete ic3");
+                    continue;
+                }
                 EXPECT_TRUE(e.code() == -4 && row.safe && (mode == 4 || mode == 6)) << e.what();
                 continue;
             }
@@ -214,7 +221,9 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         ASSERT_TRUE(env->prove(0));
         const Witness &w = env->witness();
         EXPECT_TRUE(WitnessChecker(&env->model()).check_safe(0, w));
-        EXPECT_LE(w.size(), 3u);
+        // The three initial values (the abstraction may add one more unit
+        // clause over a flag).
+        EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
         for (const Cube &clause : w) EXPECT_EQ(clause.size(), 1u);
     }
 }

@@ -309,7 +309,9 @@ TEST_F(LinearizationTest, EngineKnownAnswers)
         bool holds = env->prove(0);
         EXPECT_EQ(holds, row.safe);
         const Witness &w = env->witness();  // checked on the concrete model
-        if (!row.safe) EXPECT_GE(static_cast<int>(w.size()), row.length);
+        if (!row.safe) {
+            EXPECT_GE(static_cast<int>(w.size()), row.length);
+        }
         WitnessChecker wc(&env->model());
         EXPECT_TRUE(holds ? wc.check_safe(0, w) : wc.check_unsafe(0, w));
     }

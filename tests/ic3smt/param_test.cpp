@@ -127,17 +127,18 @@ TEST_F(ParamTest, SortingNetworkAndAtMost)
 }
 
 // Random systems: three Boolean parameters, two Boolean state variables
-// and a counter 0..3; each region (plain, abstract, with and without
-// trace blocking) must equal the brute-force table.
+// and a counter 0..3 (a real: parameter synthesis refuses integers); each
+// region (plain, abstract, with and without trace blocking) must equal the
+// brute-force table.
 TEST_F(ParamTest, RandomSystemsAgreeWithBruteForce)
 {
     std::mt19937 rng(2718);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const Term_ *p[] = {bvar("p0"), bvar("p1"), bvar("p2")};
-    const Term_ *a = bvar("a"), *b = bvar("b"), *x = ivar("x");
-    const Term_ *an = bvar("a.n"), *bn = bvar("b.n"), *xn = ivar("x.n");
+    const Term_ *a = bvar("a"), *b = bvar("b"), *x = rvar("x");
+    const Term_ *an = bvar("a.n"), *bn = bvar("b.n"), *xn = rvar("x.n");
     auto lit = [&]() -> const Term_ * {
-        const Term_ *atoms[] = {p[0], p[1], p[2], a, b, parse("(<= x 1)"), parse("(= x 3)")};
+        const Term_ *atoms[] = {p[0], p[1], p[2], a, b, parse("(<= x 1.0)"), parse("(= x 3.0)")};
         const Term_ *t = atoms[pick(7)];
         return pick(2) ? tm->make_not(t) : t;
     };
@@ -151,9 +152,10 @@ TEST_F(ParamTest, RandomSystemsAgreeWithBruteForce)
         System s;
         s.vars = {{a, an}, {b, bn}, {x, xn}};
         s.params = {p[0], p[1], p[2]};
-        s.init = tm->make_and(tm->make_iff(a, expr()), tm->make_and(tm->make_not(b), parse("(= x 0)")));
-        const Term_ *up = tm->make_and(expr(), parse("(< x 3)")), *down = tm->make_and(expr(), parse("(> x 0)"));
-        const Term_ *xnext = tm->make_term_ite(up, parse("(+ x 1)"), tm->make_term_ite(down, parse("(- x 1)"), x));
+        s.init = tm->make_and(tm->make_iff(a, expr()), tm->make_and(tm->make_not(b), parse("(= x 0.0)")));
+        const Term_ *up = tm->make_and(expr(), parse("(< x 3.0)")), *down = tm->make_and(expr(), parse("(> x 0.0)"));
+        const Term_ *xnext =
+            tm->make_term_ite(up, parse("(+ x 1.0)"), tm->make_term_ite(down, parse("(- x 1.0)"), x));
         s.trans = tm->make_and(tm->make_and(tm->make_iff(an, expr()), tm->make_iff(bn, expr())), tm->make_equal(xn, xnext));
         s.prop = expr();
         const std::string expected = oracle(s);

@@ -86,3 +86,30 @@ std::string source_path(const std::string& relative)
   const char* root = getenv("ZELK_SOURCE_DIR");
   return std::string(root != nullptr ? root : ZELK_SOURCE_DIR) + "/" + relative;
 }
+
+std::set<std::set<std::string>> report_rows(const std::string& text)
+{
+  std::set<std::set<std::string>> out;
+  std::set<std::string> current;
+  bool in = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.find(") -------------------------") != std::string::npos) {
+      if (in) out.insert(current);
+      current.clear();
+      in = true;
+    } else if (in && line.rfind("    ", 0) == 0 && line.find(" = TRUE") != std::string::npos) {
+      current.insert(line.substr(4, line.find(" = ") - 4));
+    } else if (in && line.rfind("Printing example", 1) != std::string::npos) {
+      out.insert(current);
+      current.clear();
+      in = false;
+    }
+  }
+  if (in) out.insert(current);
+  return out;
+}

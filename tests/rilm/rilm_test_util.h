@@ -2,6 +2,7 @@
 // reading them back, and XML Schema validation with libxml2.
 #pragma once
 
+#include <set>
 #include <string>
 
 // A fresh folder below /tmp, removed with everything in it at destruction.
@@ -21,3 +22,7 @@ bool file_exists(const std::string& path);
 std::string xsd_errors(const std::string& doc, const std::string& schema);
 // A file of the source tree.
 std::string source_path(const std::string& relative);
+
+// The numbered entries of a cut-set or implicant report: the variables
+// listed as TRUE under each entry (up to its example trace).
+std::set<std::set<std::string>> report_rows(const std::string& text);

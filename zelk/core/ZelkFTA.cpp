@@ -279,10 +279,11 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
                                         REQAN_PROXY_ALG_SMT_IC3);
       if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
     } else if (algorithm == ZELK_ALG_BMC && smt) {
-      // Bounded cut sets by SMT bounded model checking: ports of integer
-      // and real types.
-      ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SMT);
-      result = ComputeFaultsDeps_DBMC(env, flat, bound, ZelkFailuresUtil_is_failure_port, false);
+      // Bounded cut sets, ports of integer and real types: the parameter
+      // region by SMT bounded model checking.
+      result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
+                                        REQAN_PROXY_ALG_SMT_BMC);
+      if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
     } else if (algorithm == ZELK_ALG_BMC) {
       if (regions) {
         result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,

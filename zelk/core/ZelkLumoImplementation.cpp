@@ -199,12 +199,17 @@ char* ZelkImplementation_lumo_to_smv(TarvoEnv_ptr env, ZelkComponent_ptr compone
   set_input_file(OptsHandler_of(model), file);
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(model, DRAVIN_ENV_COMPILE_STRUCT);
   std::string smv;
-  if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&
-      DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
-    DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(model);
-    auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(n2m);
-    if (fsm != nullptr) smv = write_smv(env, component, DravinTranslateBase_get_dst_env(n2m), fsm);
-  }
+  // The model environment has a recovery point of its own: an error reported
+  // there (a character the scanner refuses, a model error) ends this
+  // translation, not the process.
+  ErrorMgr_protect(ErrorMgr_of(model), [&] {
+    if (DravinParseFile(model, status, file) == 0 && DravinCompileModel(model, true) == 0 &&
+        DravinTranslate_async2sync(model, false, true) == 0 && DravinTranslate_net2mono(model, false) == 0) {
+      DravinTranslateBase_ptr n2m = DravinTranslate_get_net2mono(model);
+      auto fsm = (SexpFsm_ptr)DravinTranslateBase_get_dst_model(n2m);
+      if (fsm != nullptr) smv = write_smv(env, component, DravinTranslateBase_get_dst_env(n2m), fsm);
+    }
+  });
   cmps = saved;
   dravin_env_utils_destroy(model, model_cmps);
   if (smv.empty()) {

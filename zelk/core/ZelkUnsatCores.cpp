@@ -284,7 +284,7 @@ class SkeletonRegion {
         std::vector<int> fewer = lits;
         fewer.erase(fewer.begin() + (long)i);
         budget--;
-        if (ask(fewer) == kUnsat) lits = fewer;
+        if (ask(fewer) == kUnsat) lits = std::move(fewer);
         else ++i;
       }
       if (i < lits.size()) incomplete_ = true;

@@ -351,7 +351,7 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
     }
   } else if (DravinTranslate_go_trux(mono, DravinTranslateBase_get_dst_cmps(n2m), F) == 0) {
     // A counterexample of the invariant is a run through the scenario.
-    Parvend_bmc_check_invar(mono, P2, 50, 1, 3);
+    Parvend_bmc_check_invar(mono, P2, 50, 1, 3, true, false, false, 0, nullptr);
     if (Prop_get_status(P2) == Prop_False) {
       Olist_ptr steps = Olist_create();
       Olist_append(steps, a2s);

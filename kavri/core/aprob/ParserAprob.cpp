@@ -12,6 +12,7 @@ TarvoEnv_ptr __aprob_parser_env__ = nullptr;
 
 extern int parser_aprob_lineno;
 int parser_aprob_parse(void);
+void parser_aprob_release_stack(void);
 void* aprob_scanner_create_buffer(FILE* f);
 void* aprob_scanner_string_buffer(const char* text);
 void aprob_scanner_switch(void* b);
@@ -36,6 +37,18 @@ void drop_buffer()
 {
   if (g_buffer != nullptr) aprob_scanner_delete(g_buffer);
   g_buffer = nullptr;
+}
+
+// Runs the parser; an error that unwinds through it releases the stack the
+// parser grew (its scanner buffer stays for the next parse to free).
+int parse()
+{
+  try {
+    return parser_aprob_parse();
+  } catch (...) {
+    parser_aprob_release_stack();
+    throw;
+  }
 }
 
 }  // namespace
@@ -100,7 +113,7 @@ int ParserAprob_parse_from_file(TarvoEnv_ptr env, node_ptr* slot, FILE* stream)
   replace_buffer(buffer);
   aprob_scanner_restart(in);
   int result = 1;
-  const bool ok = ErrorMgr_protect(errors, [&] { result = parser_aprob_parse(); });
+  const bool ok = ErrorMgr_protect(errors, [&] { result = parse(); });
   if (!ok) ErrorMgr_rpterr(errors, "Parser error");
   drop_buffer();
   parser_aprob_reset_global_parser(env);
@@ -114,7 +127,7 @@ void ParserAProb_parse_from_string(TarvoEnv_ptr env, node_ptr* slot, const char*
   void* buffer = aprob_scanner_string_buffer(text);
   aprob_scanner_switch(buffer);
   replace_buffer(buffer);
-  parser_aprob_parse();
+  parse();
   drop_buffer();
   parser_aprob_reset_global_parser(env);
 }

@@ -34,6 +34,23 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
+/* The grown stack is tracked so that an error unwinding through the parser
+   (a report in batch mode) does not leak it. */
+static void* aprob_stack_block = nullptr;
+static void* aprob_stack_alloc(size_t size)
+{
+  void* p = malloc(size);
+  aprob_stack_block = p;
+  return p;
+}
+static void aprob_stack_free(void* p)
+{
+  if (p == aprob_stack_block) aprob_stack_block = nullptr;
+  free(p);
+}
+#define YYMALLOC aprob_stack_alloc
+#define YYFREE aprob_stack_free
+
 int parser_aprob_lex(void);
 extern int parser_aprob_lineno;
 
@@ -319,3 +336,9 @@ qvar
   ;
 
 %%
+
+void parser_aprob_release_stack(void)
+{
+  free(aprob_stack_block);
+  aprob_stack_block = nullptr;
+}

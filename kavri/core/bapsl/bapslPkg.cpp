@@ -90,6 +90,12 @@ int BaPsl_check_pslspec_ba(TarvoEnv_ptr env, Prop_ptr prop, const BaPslCheckPslS
 {
   BaPslTrace t(env, "BaPsl_check_pslspec_ba", 0);
   BaPsl_Ba_ptr checker = BaPsl_Ba_create(env);
+  // Destroyed however the check ends: an error report (a failed search, a
+  // timeout) unwinds it past the end of this function.
+  struct Owner {
+    BaPsl_Ba_ptr ba;
+    ~Owner() { BaPsl_Ba_destroy(ba); }
+  } owner{checker};
   BaPsl_Ba_set_psl_prop(checker, prop);
   if (opts->construction_timeout != 0) BaPsl_Ba_set_construction_timeout(checker, opts->construction_timeout);
   if (opts->search_timeout != 0) BaPsl_Ba_set_search_timeout(checker, opts->search_timeout);
@@ -101,6 +107,5 @@ int BaPsl_check_pslspec_ba(TarvoEnv_ptr env, Prop_ptr prop, const BaPslCheckPslS
     BaPsl_Ba_check(checker, opts->use_bdd, opts->feedback, opts->date07, !opts->monolithic, opts->l_flag,
                    opts->autlib);
   }
-  BaPsl_Ba_destroy(checker);
   return 0;
 }

@@ -526,6 +526,16 @@ Sugar_Automaton_ptr SugarAutomatonImplyNFA(TarvoEnv_ptr env, Sugar_Automaton_ptr
       SugarLabel_free_all(pa.label);
     }
   }
+  // A match of the premise goes on only through the consequent's first
+  // steps: where these are none (a consequent false from its start, or no
+  // initial set at all) the arcs into the matched locations go all the same.
+  // Only an empty initial set (a consequent true at once) keeps them.
+  bool consequent_true = false;
+  for (const SugarLocSet& s : q->initial_sets) consequent_true = consequent_true || s.empty();
+  if (!consequent_true)
+    for (const std::vector<SugarAutomatonEdge*>& in : entering)
+      for (SugarAutomatonEdge* e : in)
+        if (std::find(removed.begin(), removed.end(), e) == removed.end()) removed.push_back(e);
   for (SugarAutomatonEdge* e : removed) SugarAutomatonFreeEdge(e);
   // Destinations sorted by id, repeats removed.
   for (SugarAutomatonEdge* e : n->edges) {

@@ -553,7 +553,10 @@ node_ptr LTL_rewrite_SB00_EH00_aux(SymbTable_ptr st, node_ptr f, bool* changed)
   }
   if (tn == RELEASES) {
     if (I(b, a)) return finish(b);
-    if (I(LTL_dual(m, a), b)) return finish(G(b));
+    // The dual of the UNTIL rule: where b holds, a does not, so a never
+    // releases b and b must hold for ever. (Not "!a implies b": a and b
+    // may hold together, releasing b at once.)
+    if (I(b, LTL_dual(m, a))) return finish(G(b));
     if (LTL_puf(b)) return finish(b);
   }
   if (LTL_is_Globally(n) && LTL_is_Globally(LTL_Globally_get_phi(n))) return finish(LTL_Globally_get_phi(n));

@@ -624,8 +624,9 @@ int CommandPrenvoCheckDivergence(TarvoEnv_ptr env, int argc, char** argv)
   }
   if (!model_built(env)) return usage_divergence(env);
   node_ptr clock = flatten(env, clock_id);
+  // With -s there is no bound to check: the check synthesises it.
   if (clock == nullptr || !has_type(env, clock, Want::Number, "The clock") ||
-      !has_type(env, bound, Want::Number, "The bound")) {
+      (!synthesise && !has_type(env, bound, Want::Number, "The bound"))) {
     return 1;
   }
   PrenvoClockDivergenceResult* r = nullptr;

@@ -434,7 +434,7 @@ namespace {
 // user's model is restored on failure. The new main module, or none.
 node_ptr read_twin_main(TarvoEnv_ptr env)
 {
-  std::string path = std::string(P_tmpdir) + "/XXXXXXXXXXXX";
+  std::string path = P_tmpdir "/XXXXXXXXXXXX";
   std::vector<char> buf(path.begin(), path.end());
   buf.push_back('\0');
   const int fd = mkstemp(buf.data());

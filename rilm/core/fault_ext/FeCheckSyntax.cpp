@@ -7,6 +7,7 @@
 #include <libxml/xmlerror.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "rilm/core/fault_ext/FaultExt.h"
 #include "rilm/core/fault_ext/FeCheck.h"
@@ -401,6 +403,99 @@ void check_redeclarations(FeLibDoc_ptr doc, FeCheckResult_ptr result)
   FeLibElemsSet_destroy(groups);
 }
 
+// Names the checks quote in their messages and tracebacks, and that the
+// generated model text is built from: element and attribute names and the
+// attributes that name things. A longer one is an input error, refused
+// before any message quotes it (the messages would not fit their buffers).
+constexpr size_t kMaxNameLength = 256;
+const char* const kNamingAttributes[] = {"name", "module", "smv_file", "from", "to", "binds"};
+
+// The start of an over-long name, as a message shows it.
+std::string name_start(const char* text)
+{
+  std::string start(text, 40);
+  start += "...";  // (appended: g++ 12 warns of + on the temporary)
+  return start;
+}
+
+// Code-5 issues (without element, so without a traceback quoting the
+// element's ancestors) for every over-long name; false when there is one.
+bool check_name_lengths(FeLibDoc_ptr doc, FeCheckResult_ptr result)
+{
+  bool fits = true;
+  std::vector<xmlNodePtr> pending{xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNodePtr e = pending.back();
+    pending.pop_back();
+    if (e == nullptr) continue;
+    for (xmlNodePtr c = e->children; c != nullptr; c = c->next) {
+      if (c->type == XML_ELEMENT_NODE) pending.push_back(c);
+    }
+    const long line = xmlGetLineNo(e);
+    const char* tag = e->name != nullptr ? (const char*)e->name : "";
+    if (strlen(tag) > kMaxNameLength) {
+      fe_check_create_issue(result, 5, nullptr, "line %ld: element name '%s' is longer than %zu characters", line,
+                            name_start(tag).c_str(), kMaxNameLength);
+      fits = false;
+      continue;
+    }
+    for (xmlAttrPtr a = e->properties; a != nullptr; a = a->next) {
+      const char* key = a->name != nullptr ? (const char*)a->name : "";
+      if (strlen(key) > kMaxNameLength) {
+        fe_check_create_issue(result, 5, nullptr, "line %ld: attribute name '%s' of <%s> is longer than %zu characters",
+                              line, name_start(key).c_str(), tag, kMaxNameLength);
+        fits = false;
+        continue;
+      }
+      bool naming = false;
+      for (const char* n : kNamingAttributes) naming = naming || strcmp(n, key) == 0;
+      if (!naming) continue;
+      const std::string value = attr(e, key);
+      if (value.size() > kMaxNameLength) {
+        fe_check_create_issue(result, 5, nullptr, "line %ld: attribute %s of <%s> is longer than %zu characters: '%s'",
+                              line, key, tag, kMaxNameLength, name_start(value.c_str()).c_str());
+        fits = false;
+      }
+    }
+  }
+  return fits;
+}
+
+// An identifier of the model language.
+bool is_identifier(const std::string& s)
+{
+  if (s.empty() || !(isalpha((unsigned char)s[0]) || s[0] == '_')) return false;
+  for (char c : s) {
+    if (!(isalnum((unsigned char)c) || c == '_' || c == '$' || c == '#' || c == '-')) return false;
+  }
+  return true;
+}
+
+// Fault models become modules and fault modes values of the generated
+// model text: their names must be identifiers (code 5).
+void check_identifiers(FeLibDoc_ptr doc, FeCheckResult_ptr result)
+{
+  const struct {
+    const char* xpath;
+    const char* message;
+  } kinds[] = {{"//fault_model", "Fault model name '%s' is not an identifier"},
+               {"//fault_mode", "Fault mode name '%s' is not an identifier"}};
+  for (const auto& k : kinds) {
+    FeLibElemsSet_ptr set = FeLibDoc_query_elements(doc, nullptr, k.xpath);
+    FE_LIB_ELEMS_FOREACH(set, i)
+    {
+      FeLibElem_ptr e = FeLibElemsSet_get_ith_element(set, i);
+      if (!has_attr(e, "name")) continue;
+      const std::string name = attr(e, "name");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+      if (!is_identifier(name)) fe_check_create_issue(result, 5, e, k.message, name.c_str());
+#pragma GCC diagnostic pop
+    }
+    FeLibElemsSet_destroy(set);
+  }
+}
+
 enum class Parse { kNext, kModel, kIdentifier, kSimple, kType };
 
 // Parses a section text; every recorded syntax error becomes a code-5 issue.
@@ -485,8 +580,10 @@ void check_sections(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result
 FeCheckResult_ptr FeCheck_syntactic_check(TarvoEnv_ptr env, FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
   if (result == nullptr) result = fe_check_create_check_result(doc);
+  if (!check_name_lengths(doc, result)) return result;
   check_dtd(env, doc, result);
   check_redeclarations(doc, result);
+  check_identifiers(doc, result);
   FeLibElemsSet_ptr events = FeLibDoc_query_elements(doc, nullptr, "//event");
   FE_LIB_ELEMS_FOREACH(events, i)
   {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "kavri/core/reqan/reqan.h"
 #include "rilm/core/sa/fmea/saFmea.h"
 #include "rilm/core/sa/saOpt.h"
 #include "tarvo/core/bmc/bmcProp.h"
@@ -251,8 +250,8 @@ int show_failure_states(TarvoEnv_ptr env, Prop_ptr prop, node_ptr spec, bdd_hand
         const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
           switch (check) {
             case 1: Prop_verify(p); break;
-            case 2: Bmc_GenSolveLtl(env, p, bound, loopback, true, true, 0, nullptr); break;
-            case 3: Reqan_engine_not_available(env, "SMT bounded model checking");
+            case 2: sa_bmc_solve_ltl(env, p, bound, loopback, false); break;
+            case 3: sa_bmc_solve_ltl(env, p, bound, loopback, true); break;
             default: UTILS_UNREACHABLE();
           }
         });

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "kavri/core/reqan/reqan.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "rilm/core/sa/fmea/saFmea.h"
 #include "rilm/core/sa/ft/ftBuild.h"
 #include "rilm/core/sa/saBuffer.h"
@@ -61,12 +62,11 @@ void release_stream(OStream_ptr s, bool own)
   OStream_destroy_safe(s);
 }
 
-// Runs SAT bounded model checking of an LTL property with growing bounds
-// and all loopbacks (or, for SMT, reports that the engine is missing).
+// Bounded model checking of an LTL property with growing bounds and all
+// loopbacks, SAT-based or SMT-based.
 void bmc_until_found(TarvoEnv_ptr env, Prop_ptr prop, bool smt)
 {
-  if (smt) Reqan_engine_not_available(env, "SMT bounded model checking");
-  Bmc_GenSolveLtl(env, prop, INT_MAX, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+  sa_bmc_solve_ltl(env, prop, INT_MAX, Bmc_Utils_GetAllLoopbacks(), smt);
 }
 
 void record(void* list, TarvoEnv_ptr env, node_ptr var, node_ptr value)
@@ -79,6 +79,22 @@ void record(void* list, TarvoEnv_ptr env, node_ptr var, node_ptr value)
 }
 
 }  // namespace
+
+void sa_bmc_solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loopback, bool smt)
+{
+  if (!smt) {
+    Bmc_GenSolveLtl(env, prop, bound, loopback, true, true, 0, nullptr);
+    return;
+  }
+  // A fresh encoder per check: its solver holds only this problem, and it is
+  // released on every way out, an error that unwinds to the caller included.
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  struct Encoder {
+    TruxEnc_ptr enc;
+    ~Encoder() { TruxEnc_destroy(enc); }
+  } owner{trux_bmc_new_encoder(bdd_enc)};
+  TruxBmc_GenSolveLtl(env, owner.enc, prop, bound, loopback, true, true);
+}
 
 void generate_file_name(const char* prefix, int kind, int number, char* buffer)
 {

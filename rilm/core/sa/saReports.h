@@ -45,6 +45,11 @@ void print_cutset(TarvoEnv_ptr env, OStream_ptr stream, const std::vector<node_p
 void print_ordering_graph(TarvoEnv_ptr env, FILE* file, const std::vector<void*>& lists);
 int ComputePrimeImplicantsParam(TarvoEnv_ptr env, Prop_ptr prop, bool fault_tree, bool trace, int unused, FILE* file,
                                 const char* prefix, bool smt, FaultTree_ptr* tree);
+// Bounded model checking of an LTL property up to `bound`, increasing the
+// length and solving: SAT-based, or SMT-based with a fresh SMT encoder over
+// the BDD encoding (destroyed afterwards). Errors reach the caller through
+// the error manager.
+void sa_bmc_solve_ltl(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loopback, bool smt);
 // Counts a set of `order` faults (a warning above the largest order).
 void sa_count_order(TarvoEnv_ptr env, SaOrderStats stats, int order);
 // Writes the trace at `index` (0-based) into the file named by

@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/lsList.h"
 #include "tarvo/core/wff/wffFormulas.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ struct Ctx {
   TarvoEnv_ptr env;
   int cnf_alg;
   BmcCheckResult* res;
+  std::vector<SatSolver_ptr> solvers;
 
   explicit Ctx(BeFsm_ptr f, BmcCheckResult* r) : fsm(f), res(r) {
     enc = BeFsm_get_be_encoding(f);
@@ -50,6 +52,27 @@ struct Ctx {
     env = EnvObject_get_environment(ENV_OBJECT(enc));
     cnf_alg = get_rbc2cnf_algorithm(OptsHandler_of(env));
   }
+  Ctx(const Ctx&) = delete;
+  Ctx& operator=(const Ctx&) = delete;
+  // The solvers the check made and has not destroyed yet: an error report
+  // (a solver stopped by its termination test) unwinds the check past the
+  // calls that destroy them.
+  ~Ctx() {
+    for (SatSolver_ptr s : solvers) SatSolver_destroy(s);
+  }
+  SatSolver_ptr own(SatSolver_ptr s) {
+    if (s != nullptr) solvers.push_back(s);
+    return s;
+  }
+  SatIncSolver_ptr own(SatIncSolver_ptr s) {
+    if (s != nullptr) solvers.push_back(SAT_SOLVER(s));
+    return s;
+  }
+  void destroy(SatSolver_ptr s) {
+    solvers.erase(std::remove(solvers.begin(), solvers.end(), s), solvers.end());
+    SatSolver_destroy(s);
+  }
+  void destroy(SatIncSolver_ptr s) { destroy(SAT_SOLVER(s)); }
 
   be_ptr at(be_ptr e, int t) const { return BeEnc_untimed_expr_to_timed(enc, e, t); }
 
@@ -102,14 +125,9 @@ struct Ctx {
 
   void check_result(SatResultCode r, const char* fun) const {
     if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
-    ErrorMgr_ptr err = ErrorMgr_of(env);
-    if (r == SAT_RESULT_INTERNAL_ERROR) {
-      ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
-    }
-    if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
-      ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
-    }
-    ErrorMgr_internal_error(err, "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    char text[200];
+    snprintf(text, sizeof(text), "%s: Unexpected value in sat result (%d)", fun, (int)r);
+    Bmc_Check_sat_answer(env, r, text);
   }
 
   // Keeps the model and, when symbols are given, builds the trace (while
@@ -165,6 +183,18 @@ struct Ctx {
 
 }  // namespace
 
+void Bmc_Check_sat_answer(TarvoEnv_ptr env, int r, const char* unexpected) {
+  if (r == SAT_RESULT_SATISFIABLE || r == SAT_RESULT_UNSATISFIABLE) return;
+  ErrorMgr_ptr err = ErrorMgr_of(env);
+  if (r == SAT_RESULT_INTERNAL_ERROR) {
+    ErrorMgr_internal_error(err, "Sorry, solver answered with a fatal Internal Failure during problem solving.\n");
+  }
+  if (r == SAT_RESULT_TIMEOUT || r == SAT_RESULT_MEMOUT) {
+    ErrorMgr_internal_error(err, "Sorry, solver ran out of resources and aborted the execution.\n");
+  }
+  ErrorMgr_internal_error(err, "%s", unexpected);
+}
+
 void Bmc_CheckResult_clear(BmcCheckResult* res) {
   if (res->model != nullptr) Slist_destroy(res->model);
   res->model = nullptr;
@@ -190,7 +220,7 @@ int Bmc_Check_model_value(const BeFsm_ptr be_fsm, const Slist_ptr model, int unt
 int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, const char* solver_name) {
   BmcCheckResult scratch;
   Ctx c(be_fsm, &scratch);
-  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  SatIncSolver_ptr inc = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (inc == nullptr) return -1;
   SatSolver_ptr solver = SAT_SOLVER(inc);
   SatClauseGroup permanent = SatSolver_get_permanent_group(solver);
@@ -213,7 +243,7 @@ int Bmc_Check_continuation(const BeFsm_ptr be_fsm, be_ptr state, int horizon, co
     c.check_result(r, "Bmc_Check_continuation");
     if (r == SAT_RESULT_UNSATISFIABLE) verdict = 0;
   }
-  SatIncSolver_destroy(inc);
+  c.destroy(inc);
   return verdict;
 }
 
@@ -257,12 +287,13 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
   Ctx c(be_fsm, res);
   SatIncSolver_ptr inc = nullptr;
   if (incremental) {
-    inc = Sat_CreateIncSolver(c.env, solver_name);
+    inc = c.own(Sat_CreateIncSolver(c.env, solver_name));
     if (inc == nullptr) return 1;
     c.add_positively(SAT_SOLVER(inc), SatSolver_get_permanent_group(SAT_SOLVER(inc)), Bmc_Model_GetInit0(be_fsm), true);
   }
   int unrolled = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
     SatResultCode r;
@@ -281,7 +312,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
       SatIncSolver_destroy_group(inc, g);
     } else {
-      solver = Sat_CreateNonIncSolver(c.env, solver_name);
+      solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
       if (solver == nullptr) return 1;
       be_ptr problem = Bmc_Gen_LtlProblem(be_fsm, neg_ltl_nnf, k, l);
       problem = Bmc_Utils_apply_inlining(c.mgr, problem);
@@ -293,7 +324,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       r = SatSolver_solve_all_groups(solver);
       c.check_result(r, "Bmc_GenSolveLtl");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
-      SatSolver_destroy(solver);
+      c.destroy(solver);
       Be_Cnf_Delete(cnf);
     }
     if (r == SAT_RESULT_SATISFIABLE) {
@@ -304,7 +335,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
     }
   }
   Bmc_Utils_destroy_loopback_labels(c.enc);
-  if (inc != nullptr) SatIncSolver_destroy(inc);
+  if (inc != nullptr) c.destroy(inc);
   return 0;
 }
 
@@ -325,9 +356,10 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
   node_ptr loop_var = sbmc_loop_var_name_get(c.env);
   int status = 0;
   for (int k = increase ? 0 : max_k; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(rel_loop, k);
     if (!c.announce_bound(rel_loop, k, l)) continue;
-    SatSolver_ptr solver = Sat_CreateNonIncSolver(c.env, solver_name);
+    SatSolver_ptr solver = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
     if (solver == nullptr) {
       status = 1;
       break;
@@ -360,7 +392,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
         Trace_step_force_loopback(res->trace, Trace_ith_iter(res->trace, (unsigned)res->loop + 1));
       }
     }
-    SatSolver_destroy(solver);
+    c.destroy(solver);
     Be_Cnf_Delete(cnf);
     if (r == SAT_RESULT_SATISFIABLE) break;
   }
@@ -371,7 +403,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
 int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, const char* solver_name,
                           BmcCheckResult* res) {
   Ctx c(be_fsm, res);
-  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  SatIncSolver_ptr inc = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (inc == nullptr) return 1;
   SatSolver_ptr s = SAT_SOLVER(inc);
   const SatClauseGroup perm = SatSolver_get_permanent_group(s);
@@ -416,7 +448,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
   }
   Olist_destroy(init_list);
   SatIncSolver_destroy_group(inc, init_group);
-  SatIncSolver_destroy(inc);
+  c.destroy(inc);
   return 0;
 }
 
@@ -443,7 +475,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     if (dump != BMC_DUMP_NONE) {
       Bmc_Dump_WriteProblem(c.enc, cnf, prop, 1, Bmc_Utils_GetNoLoopback(), dump, (stem + suffix).c_str());
     }
-    SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+    SatSolver_ptr s = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
     if (s == nullptr) {
       Be_Cnf_Delete(cnf);
       return false;
@@ -454,11 +486,12 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     *out = SatSolver_solve_all_groups(s);
     c.check_result(*out, "Bmc_een_sorensson_algorithm");
     if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
-    SatSolver_destroy(s);
+    c.destroy(s);
     Be_Cnf_Delete(cnf);
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
+    Cmd_poll_interrupt(c.env);
     if (opt_verbose_level_gt(opts, 1)) Logger_log(log, "\nBuilding the base for k=%d\n", k);
     be_ptr prefix = Bmc_Model_GetUnrolling(be_fsm, 0, k);
     for (int i = 0; i < k; ++i) prefix = Be_And(c.mgr, prefix, c.at(p, i));
@@ -503,11 +536,11 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     std::exit(4);
   }
   if (strategy == 0 && BeEnc_get_input_vars_num(c.enc) > 0) return 1;
-  SatIncSolver_ptr base = Sat_CreateIncSolver(c.env, solver_name);
+  SatIncSolver_ptr base = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (base == nullptr) return 1;
-  SatIncSolver_ptr step = Sat_CreateIncSolver(c.env, solver_name);
+  SatIncSolver_ptr step = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (step == nullptr) {
-    SatIncSolver_destroy(base);
+    c.destroy(base);
     return 1;
   }
   SatSolver_ptr B = SAT_SOLVER(base), S = SAT_SOLVER(step);
@@ -576,15 +609,15 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       if (d >= 2) c.add_positively(S, sperm, uniqueness(1, d + 1), true);
     }
   }
-  SatIncSolver_destroy(step);
-  SatIncSolver_destroy(base);
+  c.destroy(step);
+  c.destroy(base);
   return 0;
 }
 
 int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k, int step,
                                  const char* solver_name, BmcCheckResult* res) {
   Ctx c(be_fsm, res);
-  SatIncSolver_ptr inc = Sat_CreateIncSolver(c.env, solver_name);
+  SatIncSolver_ptr inc = c.own(Sat_CreateIncSolver(c.env, solver_name));
   if (inc == nullptr) return 1;
   SatSolver_ptr s = SAT_SOLVER(inc);
   const SatClauseGroup perm = SatSolver_get_permanent_group(s);
@@ -658,14 +691,14 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     // invariant on each state, extend the permanent group to bound e.
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, b0, e), true);
   }
-  SatIncSolver_destroy(inc);
+  c.destroy(inc);
   return 0;
 }
 
 int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const char* solver_name,
                              BmcCheckResult* res) {
   Ctx c(be_fsm, res);
-  SatSolver_ptr s = Sat_CreateNonIncSolver(c.env, solver_name);
+  SatSolver_ptr s = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
   if (s == nullptr) return 1;
   be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_InvarProblem(be_fsm, invar));
   Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
@@ -682,7 +715,7 @@ int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const
     res->bound = 1;
     c.take_model(s, 1);
   }
-  SatSolver_destroy(s);
+  c.destroy(s);
   Be_Cnf_Delete(cnf);
   return 0;
 }

@@ -35,6 +35,13 @@ struct BmcCheckResult {
   long cnf_vars = 0;      // highest CNF variable seen
 };
 
+// Reports a SAT answer other than satisfiable or unsatisfiable through the
+// error manager as an internal error: the solver's internal failure, its
+// running out of resources, or else the `unexpected` text.
+struct TarvoEnv_TAG;
+typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
+void Bmc_Check_sat_answer(TarvoEnv_ptr env, int result, const char* unexpected);
+
 // Frees the model of a result.
 void Bmc_CheckResult_clear(BmcCheckResult* res);
 

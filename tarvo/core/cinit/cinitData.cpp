@@ -51,7 +51,12 @@ void replace(char*& field, const char* text) {
 }
 
 std::string bug_report_for(const char* email) {
-  return std::string("Please report bugs to <") + email + ">";
+  // Appended piece by piece (g++ 12 takes a chain of + on a temporary for
+  // an overflow).
+  std::string text = "Please report bugs to <";
+  text += email;
+  text += ">";
+  return text;
 }
 
 void notice(FILE* out, const char* holder) {

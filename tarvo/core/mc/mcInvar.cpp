@@ -243,9 +243,12 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
   Inv v(env, fsm);
   DDMgr_ptr dd = v.dd;
   const bool cex = opt_counter_examples(v.opts);
-  auto log = [&](const char* fmt, auto... args) {
-    if (v.verbose()) Logger_log(v.logger, fmt, args...);
-  };
+  // A macro rather than a lambda: the format stays a literal the compiler
+  // checks, and the arguments are not evaluated when verbosity is off.
+#define INV_LOG(...)                                   \
+  do {                                                 \
+    if (v.verbose()) Logger_log(v.logger, __VA_ARGS__); \
+  } while (0)
   bdd_handle c = BddFsm_get_state_constraints(fsm);
   bdd_handle init = BddFsm_get_init(fsm);
   bdd_handle ic = bdd_and(dd, init, c);
@@ -260,8 +263,8 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
     fl.push_back(bdd_dup(ic));
     r = bdd_dup(ic);
     f = bdd_dup(ic);
-    log("No cached information found.\n");
-    log("Size of initial forward frontier states: %d bdd nodes\n", bdd_size(dd, f));
+    INV_LOG("No cached information found.\n");
+    INV_LOG("Size of initial forward frontier states: %d bdd nodes\n", bdd_size(dd, f));
     df = 0;
   } else {
     for (int k = 0; k < n; ++k) fl.push_back(bdd_dup(cached[k]));
@@ -273,9 +276,9 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
     } else {
       f = bdd_dup(r);
     }
-    log("Cached information found\n");
-    log("Size of current forward frontier states: %d bdd nodes\n", bdd_size(dd, f));
-    log("Cached diameter: %d\n", n);
+    INV_LOG("Cached information found\n");
+    INV_LOG("Size of current forward frontier states: %d bdd nodes\n", bdd_size(dd, f));
+    INV_LOG("Cached diameter: %d\n", n);
     df = n - 1;
   }
   node_ptr core = Prop_get_expr_core(prop);
@@ -285,15 +288,15 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
   bdd_and_accumulate(dd, &b, c);
   std::vector<bdd_handle> bl{bdd_dup(b)};
   bdd_handle bf = bdd_dup(b);
-  log("Size of bad states: %d bdd nodes\n", bdd_size(dd, b));
+  INV_LOG("Size of bad states: %d bdd nodes\n", bdd_size(dd, b));
   bdd_handle x = bdd_and(dd, b, r);
   bool store_layers = true;
 
   if (bdd_isnot_false(dd, x)) {
-    log("Bug found in initial state or in cached states\n");
+    INV_LOG("Bug found in initial state or in cached states\n");
     bdd_handle ib = bdd_and(dd, ic, b);
     if (bdd_isnot_false(dd, ib)) {
-      log("Bug found in initial state, terminating analysis.\n");
+      INV_LOG("Bug found in initial state, terminating analysis.\n");
       if (cex) {
         bdd_handle s = BddEnc_pick_one_state(v.enc, ib);
         *trace = v.make_trace(NodeMgr_cons(v.nodes, (node_ptr)s, nullptr), symbols);
@@ -303,9 +306,9 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         BddFsm_update_cached_reachable_states(fsm, NodeMgr_cons(v.nodes, (node_ptr)bdd_dup(ic), nullptr), 1, false);
       }
     } else {
-      log("The bug is not in the initial state.\n");
+      INV_LOG("The bug is not in the initial state.\n");
       if (cex) {
-        log("Starting the binary search to fin the shortest counterexample.\n");
+        INV_LOG("Starting the binary search to fin the shortest counterexample.\n");
         int lo = 0, hi = n - 1, k = -1;
         while (k < 0) {
           const int mid = hi - lo <= 1 ? hi : (lo + hi) / 2;
@@ -313,7 +316,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
           else if (!bdd_intersected(dd, fl[mid - 1], b)) k = mid;
           else hi = mid;
         }
-        log("Found that state %d is safe and state %d is buggy.\n", k - 1, k);
+        INV_LOG("Found that state %d is safe and state %d is buggy.\n", k - 1, k);
         std::vector<bdd_handle> kept(fl.begin(), fl.begin() + k + 1);
         bdd_handle lb = bdd_and(dd, fl[k], b);
         bdd_handle s = BddEnc_pick_one_state(v.enc, lb);
@@ -326,15 +329,15 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
     bdd_free(dd, ib);
     store_layers = false;
   } else if (complete) {
-    log("Cached analysis is complete, and there is no intersection with buggy states.\n");
+    INV_LOG("Cached analysis is complete, and there is no intersection with buggy states.\n");
     Prop_set_status(prop, Prop_True);
     store_layers = false;
   } else {
-    log("Starting forward-backward reachability analysis.\n");
+    INV_LOG("Starting forward-backward reachability analysis.\n");
     int turn = 0, db = 0;
     bool switched = false;
     while (bdd_isnot_false(dd, bf) && bdd_isnot_false(dd, f) && bdd_is_false(dd, x)) {
-      log("Begin of turn %d.\n", turn);
+      INV_LOG("Begin of turn %d.\n", turn);
       // Without a machine for the bounded model checker to take over, the
       // search goes on with BDDs when the stopping heuristic would switch.
       if (be != nullptr && !stopping(dd, v.opts, bf, f, r, b, turn)) {
@@ -347,18 +350,18 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         bdd_free(dd, x);
         x = bdd_and(dd, b, r);
         ++db;
-        log("Performed backward step.\n");
-        log("New bug diameter: %d.\n", db);
-        log("New bug frontier size: %d.\n", bdd_size(dd, bf));
+        INV_LOG("Performed backward step.\n");
+        INV_LOG("New bug diameter: %d.\n", db);
+        INV_LOG("New bug frontier size: %d.\n", bdd_size(dd, bf));
       } else {
         mc_grow_with_frontier(dd, &r, &f, BddFsm_get_forward_image(fsm, f));
         fl.push_back(bdd_dup(r));
         bdd_free(dd, x);
         x = bdd_and(dd, b, f);
         ++df;
-        log("Performed forward step.\n");
-        log("New diameter: %d.\n", df);
-        log("New frontier size: %d.\n", bdd_size(dd, f));
+        INV_LOG("Performed forward step.\n");
+        INV_LOG("New diameter: %d.\n", df);
+        INV_LOG("New frontier size: %d.\n", bdd_size(dd, f));
       }
       ++turn;
     }
@@ -385,6 +388,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
   for (bdd_handle h : fl) bdd_free(dd, h);
   for (bdd_handle h : bl) bdd_free(dd, h);
   for (bdd_handle h : {c, init, ic, r, f, b, bf, x}) bdd_free(dd, h);
+#undef INV_LOG
 }
 
 void print_result(TarvoEnv_ptr env, Prop_ptr prop) {

@@ -5,7 +5,9 @@
 
 #include "tarvo/core/prob/prop/Prop.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,8 +37,11 @@ struct ErrorMgr_TAG : EnvObject_TAG {
 
 namespace {
 
+void forget_recovery_points(ErrorMgr_ptr self);
+
 void error_mgr_finalize(Object_ptr object, void*) {
   auto* self = static_cast<ErrorMgr_ptr>(object);
+  forget_recovery_points(self);
   delete self->io_atoms;
   delete self->tags;
   env_object_deinit(self);
@@ -104,19 +109,56 @@ OptsHandler_ptr ErrorMgr_get_options_handler(const ErrorMgr_ptr self) { return s
 node_ptr ErrorMgr_get_the_node(const ErrorMgr_ptr self) { return self->the_node; }
 void ErrorMgr_set_the_node(ErrorMgr_ptr self, node_ptr node) { self->the_node = node; }
 
-void ErrorMgr_new_long_jmp(ErrorMgr_ptr self) { ++self->depth; }
+// The recovery points of every manager of the process, innermost last. A
+// command may run parts of its work in environments of their own (a model
+// translated in a fresh environment, the destination of a translation), whose
+// managers hold no recovery point: an error reported there unwinds to the
+// innermost recovery point of the process, which is also the one the
+// unwinding reaches first, so that its manager's depth is the one lowered.
+namespace {
 
-void ErrorMgr_cancel_long_jmp(ErrorMgr_ptr self) {
-  if (self->depth > 0) --self->depth;
+std::vector<ErrorMgr_ptr>& recovery_points() {
+  static std::vector<ErrorMgr_ptr> points;
+  return points;
 }
 
-void ErrorMgr_long_jmp(ErrorMgr_ptr self) {
+void forget_recovery_points(ErrorMgr_ptr self) {
+  std::vector<ErrorMgr_ptr>& points = recovery_points();
+  points.erase(std::remove(points.begin(), points.end(), self), points.end());
+}
+
+}  // namespace
+
+void ErrorMgr_new_long_jmp(ErrorMgr_ptr self) {
+  ++self->depth;
+  recovery_points().push_back(self);
+}
+
+void ErrorMgr_cancel_long_jmp(ErrorMgr_ptr self) {
   if (self->depth <= 0) return;
   --self->depth;
+  std::vector<ErrorMgr_ptr>& points = recovery_points();
+  for (size_t i = points.size(); i-- > 0;) {
+    if (points[i] == self) {
+      points.erase(points.begin() + (std::ptrdiff_t)i);
+      break;
+    }
+  }
+}
+
+void ErrorMgr_long_jmp(ErrorMgr_ptr) {
+  std::vector<ErrorMgr_ptr>& points = recovery_points();
+  if (points.empty()) return;
+  ErrorMgr_ptr target = points.back();
+  points.pop_back();
+  if (target->depth > 0) --target->depth;
   throw ErrorMgrUnwind{};
 }
 
-void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self) { self->depth = 0; }
+void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self) {
+  self->depth = 0;
+  forget_recovery_points(self);
+}
 
 int ErrorMgr_get_long_jmp_depth(const ErrorMgr_ptr self) { return self->depth; }
 

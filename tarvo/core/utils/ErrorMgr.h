@@ -45,8 +45,8 @@ void ErrorMgr_set_the_node(ErrorMgr_ptr self, node_ptr node);
 // Recovery points.
 void ErrorMgr_new_long_jmp(ErrorMgr_ptr self);
 void ErrorMgr_cancel_long_jmp(ErrorMgr_ptr self);
-// With a recovery point: lowers the depth and throws ErrorMgrUnwind.
-// Without one: returns and does nothing.
+// Unwinds to the process's innermost recovery point (this manager's, or the running command's), lowering
+// that manager's depth, by throwing ErrorMgrUnwind. Without any recovery point: returns, doing nothing.
 void ErrorMgr_long_jmp(ErrorMgr_ptr self);
 void ErrorMgr_reset_long_jmp(ErrorMgr_ptr self);
 int ErrorMgr_get_long_jmp_depth(const ErrorMgr_ptr self);

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bdd/ddk.h"
+#include "sat/zsat/Zsat.h"
+#include "smt/utils/terminationtest.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
@@ -59,7 +62,16 @@ void report_interrupt(TarvoEnv_ptr env) {
   }
 }
 
+// Ends the running command on a pending interrupt. Without a command (no
+// recovery point) the request is reported here and the caller goes on.
+[[gnu::noinline, gnu::cold]] void unwind_interrupted(TarvoEnv_ptr env) {
+  ErrorMgr_long_jmp(ErrorMgr_of(env));
+  report_interrupt(env);
+}
+
 }  // namespace
+
+const volatile int* Cmd_interrupt_flag(void) { return &g_interrupted; }
 
 CmdTables* cmd_tables(TarvoEnv_ptr env) {
   return static_cast<CmdTables*>(TarvoEnv_get_value(env, kTablesKey));
@@ -70,6 +82,10 @@ void Cmd_Init(TarvoEnv_ptr env) {
   TarvoEnv_set_flag(env, "cmdPurFileCreated", false);
   g_flush_target = StreamMgr_of(env);
   signal(SIGUSR1, FlushBuffers);
+  // The solvers poll the interrupt request in their searches.
+  Zsat_Set_Stop_Flag(&g_interrupted);
+  Ddk_SetStopFlag(&g_interrupted);
+  trux::set_stop_flag(&g_interrupted);
   cmd_line_editor_init();
   TarvoEnv_set_value(env, kStartTimeKey,
                      reinterpret_cast<void*>(static_cast<intptr_t>(util_cpu_time() + 1)));
@@ -353,8 +369,11 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
     }
   });
   --g_dispatch_depth;
+  // The request stays set until the outermost command ends, so that a
+  // recovery point inside the command cannot swallow it: every later poll
+  // unwinds again.
   if (g_interrupted) {
-    report_interrupt(env);
+    if (g_dispatch_depth == 0) report_interrupt(env);
     code = 1;
   }
   if (!completed) code = 1;
@@ -364,8 +383,7 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
 
 void Cmd_poll_interrupt(TarvoEnv_ptr env) {
   if (!g_interrupted) return;
-  report_interrupt(env);
-  ErrorMgr_long_jmp(ErrorMgr_of(env));
+  unwind_interrupted(env);
 }
 
 bool Cmd_interrupt_pending(void) { return g_interrupted != 0; }

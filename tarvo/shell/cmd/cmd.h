@@ -45,6 +45,9 @@ int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
 // command returns.
 void Cmd_poll_interrupt(TarvoEnv_ptr env);
 bool Cmd_interrupt_pending(void);
+// The request itself, for loops that test it inline (a plain read) before
+// calling Cmd_poll_interrupt; the solvers poll it as their stop flag.
+const volatile int* Cmd_interrupt_flag(void);
 
 // The shell's own commands and their help texts.
 void Cmd_init_cmd(TarvoEnv_ptr env);

@@ -147,6 +147,9 @@ bool only_options(int argc, char** argv, const char* letters, UtilsGetoptState* 
 
 // Deepest chain of nested `source` commands.
 constexpr int kMaxSourceNesting = 200;
+// The longest command line a script may hold (many megabytes of formula
+// text): beyond it the line is taken for bad input.
+constexpr size_t kMaxLineLength = size_t(1) << 24;
 
 int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -220,19 +223,34 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
     // A line longer than the buffer arrives in pieces: join them, so that
     // the tail of a long line is not run as a command of its own. (A line
     // from the terminal comes whole from the line editor.)
+    // A NUL byte would silently end the command text where it stands, and
+    // what follows it on the line would be lost: the line is refused, as is
+    // one longer than any command (endless input such as /dev/zero would
+    // otherwise be gathered until memory runs out). Both are found as the
+    // pieces arrive, before the rest of the line is read.
     std::string text(line, length);
     const bool from_terminal = fp == stdin && isatty(fileno(stdin));
-    while (!from_terminal && length >= buf.size() - 1 && text.back() != '\n') {
+    bool has_nul = text.find('\0') != std::string::npos;
+    while (!has_nul && text.size() <= kMaxLineLength && !from_terminal && length >= buf.size() - 1 &&
+           text.back() != '\n') {
       char* more = CmdFgetsFilec(env, buf.data(), static_cast<int>(buf.size()), fp, nullptr, &length);
       if (more == nullptr) break;
+      has_nul = memchr(more, '\0', length) != nullptr;
       text.append(more, length);
     }
     ++line_number;
-    // A NUL byte would silently end the command text where it stands, and
-    // what follows it on the line would be lost: refuse the line instead.
-    if (text.find('\0') != std::string::npos) {
+    // A script stops at the refused line; the standard input cannot be read
+    // on past it (the rest of the line would run as commands), so the shell
+    // ends with a failure.
+    if (has_nul) {
       ERR(env, "source: line %d of \"%s\" holds a NUL character\n", line_number, file_name);
-      code = 1;
+      code = fp == stdin ? -5 : 1;
+      break;
+    }
+    if (text.size() > kMaxLineLength) {
+      ERR(env, "source: line %d of \"%s\" is longer than %zu characters\n", line_number, file_name,
+          kMaxLineLength);
+      code = fp == stdin ? -5 : 1;
       break;
     }
     if (echo) OUT(env, "%s", text.c_str());

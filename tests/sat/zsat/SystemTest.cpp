@@ -13,6 +13,18 @@ TEST(ZsatSystem, MemoryFigures) {
     EXPECT_GE(Zsat::memUsedPeak(), used);
 }
 
+// An address space beyond 2^31 kB and 2^31 pages (9 TB reserved, never
+// touched; a sanitizer's shadow memory reserves as much) reads as it is.
+TEST(ZsatSystem, MemoryFiguresBeyondThirtyTwoBits) {
+    const size_t size = size_t(9) << 40;
+    void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) GTEST_SKIP() << "no room for 9 TB of address space here";
+    const double used = Zsat::memUsed(), peak = Zsat::memUsedPeak();
+    munmap(p, size);
+    EXPECT_GE(used, 9.0 * 1024 * 1024);
+    EXPECT_GE(peak, used);
+}
+
 // The process's own figures also where its pid names another entry of
 // /proc (a pid namespace whose /proc is the host's): 64 GB of address space
 // reserved here, far more than the process outside with that pid has.

@@ -16,6 +16,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdio>
 #include <fstream>
@@ -118,9 +119,10 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
     int checks = 0, sat_models = 0;
+    const int rounds = zelk_test::campaign_rounds(5, 25);
     for (const Setting &st : settings) {
         std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             Configuration cfg;
             cfg.model_generation = true;
             cfg.preprocessor.toplevel_propagation = st.toplevel;
@@ -224,8 +226,8 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<std::string> held = models.run();
     ASSERT_EQ(held.size(), model_labels.size());
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
-    EXPECT_EQ(checks, 875);
-    EXPECT_GT(sat_models, 200);
+    EXPECT_EQ(checks, 35 * rounds);
+    EXPECT_GT(sat_models, 8 * rounds);
 }
 
 struct EnvFixture : ::testing::Test {
@@ -354,6 +356,46 @@ TEST_F(EnvFixture, FreeInputAssertedAloneLater)
         EXPECT_EQ(env->check(), 1);
         env->assert_formula(m->make_not(q));
         EXPECT_EQ(env->check(), 0) << propagate;
+    }
+}
+
+// An assumption constrains a free input of an earlier assertion: the
+// model keeps the assumed value and makes every assertion true, whether the
+// assumption fixes the input against its proxy's choice or along with it,
+// and at a backtrack point the input is free again once popped.
+TEST_F(EnvFixture, FreeInputAssumedLater)
+{
+    cfg.preprocessor.free_input_propagation = true;
+    for (bool propagate : {true, false}) {
+        for (bool negated : {true, false}) {
+            cfg.preprocessor.toplevel_propagation = propagate;
+            make();
+            const Symbol *f = m->make_symbol("f", m->get_function_type({U}, U));
+            const Symbol *P = m->make_symbol("P", m->get_function_type({U}, m->bool_type));
+            const Term_ *pb = m->make_uninterpreted_function(P, {b});
+            // p occurs once: (not p) becomes a proxy, which nothing forces
+            // once P(b) is false.
+            const Term_ *eq = m->make_equal(a, m->make_uninterpreted_function(f, {b}));
+            const Term_ *f1 = m->make_or(m->make_not(pb), m->make_and(eq, m->make_not(p)));
+            const Term_ *f2 = m->make_not(pb);
+            env->assert_formula(f1);
+            env->assert_formula(f2);
+            // Inside a backtrack point, then after popping it, then at the
+            // base level.
+            for (int round = 0; round < 2; ++round) {
+                std::string what = std::to_string(propagate) + std::to_string(negated) + std::to_string(round);
+                if (round == 0) env->push_backtrack_point();
+                ASSERT_EQ(env->check_with_assumptions({{p, negated}, {pb, true}}), 1) << what;
+                EXPECT_EQ(env->get_model_value(f1), m->true_term) << what;
+                EXPECT_EQ(env->get_model_value(f2), m->true_term) << what;
+                EXPECT_EQ(env->get_model_value(p), negated ? m->false_term : m->true_term) << what;
+                if (round == 0) {
+                    env->pop_backtrack_point();
+                    ASSERT_EQ(env->check(), 1) << what;
+                    EXPECT_EQ(env->get_model_value(f1), m->true_term) << what;
+                }
+            }
+        }
     }
 }
 

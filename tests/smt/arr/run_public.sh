@@ -19,8 +19,11 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ok=0; bad=0; unknown=0
+# Every fourth file by default, every file in the campaign tier.
+stride=4; [ "${ZELK_CAMPAIGN:-0}" = 0 ] || stride=1; nfile=0
 while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref _rest; do
     case " QF_AX QF_ABV QF_ALIA QF_AUFLIA " in *" $logic "*) ;; *) continue ;; esac
+    nfile=$((nfile + 1)); [ $(( (nfile - 1) % stride )) = 0 ] || continue
     script=$tmp/script.smt2
     { echo "(set-option :produce-models true)"; grep -v '^(exit)' "$data/$file" | sed 's/(check-sat)/(check-sat)\n(get-model)/'; } > "$script"
     start=$(date +%s.%N)

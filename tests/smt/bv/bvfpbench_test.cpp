@@ -10,6 +10,7 @@
 #include "smt/utils/configuration.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <filesystem>
 #include <fstream>
@@ -68,11 +69,12 @@ TEST(BvFpBench, PublicFilesAnswerAsExpectedWithCheckedModels)
 {
     auto m = manifest();
     if (m.empty()) GTEST_SKIP() << "bench data not installed";
-    int files = 0, models = 0;
+    int files = 0, models = 0, picked = 0;
     for (const auto &e : m) {
         const std::string &logic = e.second.logic;
         if (logic != "QF_BV" && logic != "QF_FP" && logic != "QF_BVFP" && logic != "QF_UFBV") continue;
         if (e.second.size > 100000) continue;
+        if (!zelk_test::campaign_pick(picked, 4)) continue;
         std::string want = e.second.expected;
         ++files;
         for (const EngineSetup &s : setups) {
@@ -101,8 +103,8 @@ TEST(BvFpBench, PublicFilesAnswerAsExpectedWithCheckedModels)
             ++models;
         }
     }
-    EXPECT_GE(files, 25);
-    EXPECT_GE(models, 20);
+    EXPECT_GE(files, zelk_test::campaign_full() ? 25 : 6);
+    EXPECT_GE(models, zelk_test::campaign_full() ? 20 : 5);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <random>
 #include <sstream>
@@ -155,6 +156,7 @@ void run_family(int kind, int rounds, unsigned seed)
     std::vector<std::vector<std::string>> answers(sizeof(engines) / sizeof(engines[0]));
     testing::Z3Batch z3;
     int sat = 0;
+    rounds = zelk_test::campaign_rounds(std::max(1, rounds / 8), rounds);
     for (int round = 0; round < rounds; ++round) {
         // One term manager per round; the formula is built in the first
         // engine's environment and copied into the others.
@@ -231,8 +233,10 @@ void run_family(int kind, int rounds, unsigned seed)
             if (answers[k][i] != "skip") {
                 EXPECT_EQ(answers[k][i], want[i]) << engines[k].name << " round " << i;
             }
-    EXPECT_GT(sat, rounds / 8);
-    EXPECT_LT(sat, rounds - rounds / 8);
+    if (zelk_test::campaign_full()) { // both answers are frequent in the whole campaign
+        EXPECT_GT(sat, rounds / 8);
+        EXPECT_LT(sat, rounds - rounds / 8);
+    }
 }
 
 TEST(BvRandomFormulas, AgreeWithZ3AndModelsHold) { run_family(0, 150, 2024); }

@@ -6,9 +6,11 @@
 #include "smt/dpll/dpllsolver.h"
 
 #include "smt/utils/configuration.h"
+#include "smt/utils/sort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace trux {
@@ -234,6 +236,55 @@ TEST(DpllTheoryHooks, FinalConflictThroughTheoryImplication)
     std::sort(conflict.begin(), conflict.end());
     EXPECT_EQ(conflict, (std::vector<Lit>{mk_lit(0, true), mk_lit(2, true)}));
     EXPECT_TRUE(s.solve(std::vector<Lit>{mk_lit(0)}));
+}
+
+} // namespace
+} // namespace trux
+
+namespace trux {
+namespace {
+
+// Exposes the engine's trail to the clause-order test.
+class TrailProbe : public DpllSolver {
+public:
+    using DpllSolver::DpllSolver;
+    using DpllSolver::new_decision_level;
+    using DpllSolver::sort_theory_clause_lits;
+    using DpllSolver::unchecked_enqueue;
+};
+
+// Long clauses are sorted by precomputed keys unless they hold a true and a
+// false literal; the result must be the generic routine's permutation in
+// every case (unassigned first by code, then latest assignment first).
+TEST(DpllTheoryHooks, TheoryClauseOrderOfLongClausesIsTheGenericSortOrder)
+{
+    std::mt19937 rng(7);
+    for (int assigned_kind = 0; assigned_kind < 3; ++assigned_kind) {
+        Configuration cfg;
+        TrailProbe s(&cfg.dpll, nullptr);
+        const int n = 80;
+        for (int i = 0; i < n; ++i) s.new_var();
+        // Variables 0..59 assigned over several levels: false literals of
+        // mk_lit(v) (kind 0), true ones (kind 1), or both (kind 2); 60..79
+        // stay unassigned.
+        for (int v = 0; v < 60; ++v) {
+            if (v % 7 == 0) s.new_decision_level();
+            bool neg = assigned_kind == 0 || (assigned_kind == 2 && v % 2);
+            s.unchecked_enqueue(mk_lit(v, neg), nullptr);
+        }
+        for (int round = 0; round < 200; ++round) {
+            std::vector<int> vars(n);
+            for (int i = 0; i < n; ++i) vars[i] = i;
+            std::shuffle(vars.begin(), vars.end(), rng);
+            size_t len = 16 + rng() % 50;
+            std::vector<Lit> lits;
+            for (size_t i = 0; i < len; ++i) lits.push_back(mk_lit(vars[i], vars[i] >= 60 && rng() % 2));
+            std::vector<Lit> want = lits;
+            sortimpl::sort(want.data(), want.size(), DpllSolver::TheoryClauseLitLess{&s});
+            s.sort_theory_clause_lits(lits.data(), lits.size());
+            ASSERT_EQ(lits, want) << "kind " << assigned_kind << " round " << round;
+        }
+    }
 }
 
 } // namespace

@@ -249,9 +249,12 @@ TEST_F(EufIface, DynamicAckermannLemmas)
 
 // A conflict along a = b = d = e with a != e yields, for each pair of
 // consecutive equalities, the lemma closing it; the missing equality is a
-// new interface atom. Switched off, or under interpolation, none.
+// new interface atom. Switched off, or under interpolation, none. The
+// dynamic-Ackermann limit does not cut them off (a long chain needs more
+// lemmas than that limit), and they are not counted against it.
 TEST_F(EufIface, TransitivityLemmasFromConflictChains)
 {
+    cfg.theory.euf.dyn_ack_limit = 1;
     for (bool on : {true, false}) {
         EufSolverInterface s(&cfg.theory.euf, &mgr);
         s.set_transitivity_lemmas(on);
@@ -293,10 +296,11 @@ TEST_F(EufIface, TransitivityLemmasFromConflictChains)
         ASSERT_NE(tr, nullptr);
         EXPECT_EQ(tr->steps.size(), 2u);
         pr->decref();
-        EXPECT_EQ(s.get_active_dyn_acks(), 2u);
+        EXPECT_EQ(s.get_active_transitivity_lemmas(), 2u);
+        EXPECT_EQ(s.get_active_dyn_acks(), 0u);
         for (void *h : handles)
             s.retract_lemma(h);
-        EXPECT_EQ(s.get_active_dyn_acks(), 0u);
+        EXPECT_EQ(s.get_active_transitivity_lemmas(), 0u);
         EXPECT_EQ(s.get_transitivity_lemmas(), 2u);
     }
     // Never under interpolation: the new equality could mix the sides.

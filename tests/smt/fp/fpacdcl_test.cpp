@@ -11,6 +11,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -244,7 +245,9 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
     if (testing::Z3Batch::available()) want = z3.run_answers(opaque ? 10.0 : 120.0);
     for (int i = 0; i < rounds; ++i) {
         if (!want.empty() && (want[i] == "sat" || want[i] == "unsat")) {
-            if (blasted[i] != "unknown" || !opaque) EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            if (blasted[i] != "unknown" || !opaque) {
+                EXPECT_EQ(blasted[i], want[i]) << "bit-blasting, round " << i;
+            }
             if (interval[i] != "unknown") {
                 EXPECT_EQ(interval[i], want[i]) << "intervals, round " << i;
             }
@@ -261,7 +264,7 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
 TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
 {
     const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
-    int rounds = r ? std::atoi(r) : 60;
+    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(10, 60);
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 4242, 2.0);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     // Interval search is incomplete in practice: some formulas run out of
@@ -275,7 +278,7 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
 TEST(FpAcdcl, RandomFormulasWithFunctionsAndArraysAgreeWithZ3)
 {
     const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
-    int rounds = r ? std::atoi(r) : 40;
+    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(10, 40);
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 977, 2.0, true);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";
@@ -292,13 +295,14 @@ TEST(FpAcdcl, PublicFilesAnswerAsTheReferenceWithCheckedModels)
     if (!manifest) GTEST_SKIP() << "bench data not installed";
     std::string line;
     std::getline(manifest, line);
-    int files = 0, answered = 0;
+    int files = 0, answered = 0, picked = 0;
     while (std::getline(manifest, line)) {
         std::vector<std::string> f;
         std::stringstream ss(line);
         std::string x;
         while (std::getline(ss, x, '\t')) f.push_back(x);
         if (f.size() < 11 || f[1].find("FP") == std::string::npos) continue;
+        if (!zelk_test::campaign_pick(picked, 4)) continue;
         ++files;
         Configuration cfg;
         cfg.theory.fp.mode = 2;

@@ -14,6 +14,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <chrono>
@@ -315,7 +316,7 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
 TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
     const char *e = std::getenv("TRUX_FPITP_SEEDS");
-    unsigned seeds = e ? static_cast<unsigned>(std::atoi(e)) : 25;
+    unsigned seeds = e ? static_cast<unsigned>(std::atoi(e)) : zelk_test::campaign_rounds(3, 25);
     testing::Z3Batch z3;
     std::vector<std::unique_ptr<Environment>> envs;
     Tally tally;
@@ -330,7 +331,7 @@ TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
     }
     std::cout << tally.unsat << " unsat, " << tally.checked << " interpolants checked, " << tally.refused
               << " refused\n";
-    EXPECT_GT(tally.checked, 60);
+    EXPECT_GT(tally.checked, 60 * static_cast<int>(seeds) / 25);
     EXPECT_GT(tally.checked, 5 * tally.refused);
 }
 

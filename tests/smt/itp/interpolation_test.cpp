@@ -684,8 +684,9 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
         while (!st.empty()) {
             const Term_ *u = st.back();
             st.pop_back();
-            if (u->symbol->arity == 0 && !m->is_interpreted(u->symbol))
+            if (u->symbol->arity == 0 && !m->is_interpreted(u->symbol)) {
                 EXPECT_TRUE(u == x || u == y) << u->symbol->name << " in " << env->to_smt2_string(I);
+            }
             for (uint64_t i = 0; i < u->arity(); ++i) st.push_back(u->children[i]);
         }
         if (!testing::Z3Batch::available()) continue;

@@ -12,6 +12,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <algorithm>
 #include <chrono>
@@ -461,7 +462,7 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     WideRun r;
     // MIXEDEQ_SEEDS="first last" runs another range of seeds.
-    unsigned first = 1, last = 24;
+    unsigned first = 1, last = zelk_test::campaign_rounds(3, 24);
     if (const char *seeds = std::getenv("MIXEDEQ_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
@@ -480,7 +481,7 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
                 r.problems, r.unsat, r.timeouts, refused, r.z3.size());
     std::fflush(stdout);
     r.expect_all_unsat();
-    EXPECT_GT(r.unsat, 500);
+    EXPECT_GT(r.unsat, 500 * static_cast<int>(last - first + 1) / 24);
     // Rounded common terms, cuts of one side, cuts over both sides with
     // floors, implied bounds, equalities derived by congruence and
     // branch-and-bound trees over terms of both sides (parity, residue
@@ -754,7 +755,7 @@ TEST(MixedInterfaceEqualities, SeveralPairsGiveCraigInterpolants)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
     // MIXEDEQ_PAIRS_SEEDS="first last" runs another range of seeds.
-    unsigned first = 1, last = 40;
+    unsigned first = 1, last = zelk_test::campaign_rounds(6, 40);
     if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int kind = 0; kind < 2; ++kind)
         for (int alg = 0; alg < 3; ++alg)
@@ -782,7 +783,7 @@ TEST(MixedInterfaceEqualities, SeveralParityPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    unsigned first = 1, last = 20;
+    unsigned first = 1, last = zelk_test::campaign_rounds(4, 20);
     if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int alg = 0; alg < 3; ++alg)
         for (unsigned seed = first; seed <= last; ++seed)
@@ -859,7 +860,7 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    unsigned first = 1, last = 40;
+    unsigned first = 1, last = zelk_test::campaign_rounds(10, 40);
     if (const char *seeds = std::getenv("MIXEDEQ_PAIRS_SEEDS")) std::sscanf(seeds, "%u %u", &first, &last);
     for (int kind = 0; kind < 2; ++kind)
         for (int alg = 0; alg < 3; ++alg)

@@ -268,8 +268,9 @@ TEST(LaSplitMixed, ConflictsOverSeveralMixedInequalities)
                 const Term_ *t = st.back();
                 st.pop_back();
                 for (uint64_t i = 0; i < t->arity(); ++i) st.push_back(t->children[i]);
-                if (!mgr.is_interpreted(t->symbol))
+                if (!mgr.is_interpreted(t->symbol)) {
                     EXPECT_TRUE(std::find(s.begin(), s.end(), t) != s.end()) << what << ": " << t->symbol->name;
+                }
             }
         }
         for (proof::Proof *v : map.multi_variants) proof::release(v);

@@ -219,8 +219,9 @@ TEST(NaSolver, ProductsWithACommonFactorInOneAtom)
         const Term_ *f = env.from_smt2_script(in);
         env.assert_formula(f);
         ASSERT_EQ(check_until(env, 20), k.answer);
-        if (k.answer == 1)
+        if (k.answer == 1) {
             EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+        }
     }
 }
 
@@ -632,10 +633,11 @@ TEST(NaSolver, ShortTangentPointStillCuts)
         QNumber s, t;
         NaSolverInterface::short_tangent_point(x, y, v, s, t);
         const QNumber T = t * x + s * y - s * t, side = (x - s) * (y - t);
-        if (gap.sign() > 0)
+        if (gap.sign() > 0) {
             ASSERT_TRUE(side.sign() <= 0 && T < v) << x << " " << y << " " << v << " " << s << " " << t;
-        else
+        } else {
             ASSERT_TRUE(side.sign() >= 0 && v < T) << x << " " << y << " " << v << " " << s << " " << t;
+        }
         shorter += bits(s) + bits(t) < bits(x) + bits(y);
     }
     EXPECT_GT(shorter, 1500);

@@ -93,14 +93,15 @@ TEST(Transcendental, HandKnownFacts)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.script);
         int r = solve(k.script);
-        if (k.answer == 0)
+        if (k.answer == 0) {
             EXPECT_EQ(r, 0);
-        else if (k.answer == 1)
+        } else if (k.answer == 1) {
             EXPECT_EQ(r, 1);
-        else if (k.answer == 2)
+        } else if (k.answer == 2) {
             EXPECT_NE(r, 0);
-        else
+        } else {
             EXPECT_NE(r, 1);
+        }
     }
 }
 

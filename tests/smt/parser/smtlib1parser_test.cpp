@@ -169,7 +169,13 @@ TEST_F(Smt1Fixture, ProductionTable)
         {"(= s s)", "true"},
     };
     for (const Case &c : cases) {
-        std::string text = std::string("(benchmark t ") + decls + " :formula " + c.formula + ")";
+        // Appended piece by piece: g++ 12 at -O1 takes a chain of + on
+        // temporaries for an overflow (-Warray-bounds).
+        std::string text = "(benchmark t ";
+        text += decls;
+        text += " :formula ";
+        text += c.formula;
+        text += ")";
         const Term_ *got = nullptr;
         try {
             got = read(text);

@@ -126,26 +126,37 @@ struct Gen {
     const Term_ *pick(std::vector<const Term_ *> &v) { return v[rng() % v.size()]; }
     const Symbol *f = nullptr;
 
+    // Picks in statements of their own, last operand first (the order in
+    // which these tests were written and tuned; the arguments of one call
+    // would be picked in an order the compiler chooses, and so would the
+    // terms).
     void grow()
     {
         const Symbol *fu = m.make_symbol("fu", m.get_function_type({U, m.int_type}, U));
+        const Term_ *x, *y, *z, *w;
         switch (rng() % 16) {
-        case 0: b.push_back(m.make_and(pick(b), pick(b))); break;
-        case 1: b.push_back(m.make_or(m.make_not(pick(b)), pick(b))); break;
-        case 2: b.push_back(m.make_equal(pick(u), pick(u))); break;
+        case 0: y = pick(b), x = pick(b); b.push_back(m.make_and(x, y)); break;
+        case 1: y = pick(b), x = pick(b); b.push_back(m.make_or(m.make_not(x), y)); break;
+        case 2: y = pick(u), x = pick(u); b.push_back(m.make_equal(x, y)); break;
         case 3: u.push_back(m.make_uninterpreted_function(fu, {pick(u), pick(i)})); break;
-        case 4: i.push_back(m.make_plus(pick(i), m.make_times(m.make_number(3), pick(i)))); break;
-        case 5: b.push_back(m.make_leq(pick(i), pick(i))); break;
-        case 6: r.push_back(m.make_plus(pick(r), pick(i))); break;
-        case 7: b.push_back(m.make_leq(pick(r), pick(r))); break;
-        case 8: bv.push_back(m.make_bv_add(pick(bv), m.make_bv_xor(pick(bv), pick(bv)))); break;
-        case 9: b.push_back(m.make_bv_slt(pick(bv), pick(bv))); break;
-        case 10: bv.push_back(m.make_bv_concat(m.make_bv_extract(7, 4, pick(bv)), m.make_bv_extract(3, 0, pick(bv)))); break;
-        case 11: fp.push_back(m.make_fp_add(m.make_fprounding_zero(), pick(fp), pick(fp))); break;
-        case 12: b.push_back(m.make_fp_lt(pick(fp), pick(fp))); break;
-        case 13: i.push_back(m.make_array_read(m.make_array_write(pick(arr), pick(i), pick(i)), pick(i))); break;
-        case 14: i.push_back(m.make_term_ite(pick(b), pick(i), pick(i))); break;
-        default: b.push_back(m.make_iff(pick(b), m.make_fp_isnan(pick(fp)))); break;
+        case 4: y = pick(i), x = pick(i); i.push_back(m.make_plus(x, m.make_times(m.make_number(3), y))); break;
+        case 5: y = pick(i), x = pick(i); b.push_back(m.make_leq(x, y)); break;
+        case 6: y = pick(i), x = pick(r); r.push_back(m.make_plus(x, y)); break;
+        case 7: y = pick(r), x = pick(r); b.push_back(m.make_leq(x, y)); break;
+        case 8: z = pick(bv), y = pick(bv), x = pick(bv); bv.push_back(m.make_bv_add(x, m.make_bv_xor(y, z))); break;
+        case 9: y = pick(bv), x = pick(bv); b.push_back(m.make_bv_slt(x, y)); break;
+        case 10:
+            y = pick(bv), x = pick(bv);
+            bv.push_back(m.make_bv_concat(m.make_bv_extract(7, 4, x), m.make_bv_extract(3, 0, y)));
+            break;
+        case 11: y = pick(fp), x = pick(fp); fp.push_back(m.make_fp_add(m.make_fprounding_zero(), x, y)); break;
+        case 12: y = pick(fp), x = pick(fp); b.push_back(m.make_fp_lt(x, y)); break;
+        case 13:
+            w = pick(i), z = pick(i), y = pick(i), x = pick(arr);
+            i.push_back(m.make_array_read(m.make_array_write(x, y, z), w));
+            break;
+        case 14: z = pick(i), y = pick(i), x = pick(b); i.push_back(m.make_term_ite(x, y, z)); break;
+        default: y = pick(fp), x = pick(b); b.push_back(m.make_iff(x, m.make_fp_isnan(y))); break;
         }
     }
 };
@@ -201,14 +212,15 @@ TEST(SmtLib2RoundTrip, RandomTermsOfEverySort)
     int checked = 0, checked_v1 = 0;
     for (int round = 0; round < 400; ++round) {
         g.grow();
-        // One formula mentioning a term of every sort.
+        // One formula mentioning a term of every sort (picked last first).
+        std::vector<std::vector<const Term_ *> *> pools{&g.b, &g.u, &g.u, &g.i, &g.i, &g.r, &g.r, &g.bv, &g.bv, &g.fp, &g.fp};
+        std::vector<const Term_ *> p(pools.size());
+        for (size_t k = pools.size(); k-- > 0;) p[k] = g.pick(*pools[k]);
         const Term_ *f = m->make_and(
-            g.pick(g.b),
-            m->make_and(m->make_equal(g.pick(g.u), g.pick(g.u)),
-                        m->make_and(m->make_leq(g.pick(g.i), g.pick(g.i)),
-                                    m->make_and(m->make_leq(g.pick(g.r), g.pick(g.r)),
-                                                m->make_and(m->make_equal(g.pick(g.bv), g.pick(g.bv)),
-                                                            m->make_fp_le(g.pick(g.fp), g.pick(g.fp)))))));
+            p[0], m->make_and(m->make_equal(p[1], p[2]),
+                              m->make_and(m->make_leq(p[3], p[4]),
+                                          m->make_and(m->make_leq(p[5], p[6]),
+                                                      m->make_and(m->make_equal(p[7], p[8]), m->make_fp_le(p[9], p[10]))))));
         for (Form form : {Form::DefineFun, Form::Let, Form::AtomShared, Form::AtomPlain}) {
             std::string text = print(m, f, form);
             const Term_ *back = nullptr;

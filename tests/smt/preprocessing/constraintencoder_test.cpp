@@ -120,8 +120,11 @@ TEST_F(CeFixture, IteSimplifications)
         const Term_ *in = fx.parse(c.in, false);
         mgr.simplification_enabled = true;
         const Term_ *out = c.enc->simplify(in);
-        if (c.enc == &basic) EXPECT_EQ(out, T(c.out)) << outterm{&mgr, out};
-        else EXPECT_EQ(out, fx.parse(c.out, false)) << outterm{&mgr, out};
+        if (c.enc == &basic) {
+            EXPECT_EQ(out, T(c.out)) << outterm{&mgr, out};
+        } else {
+            EXPECT_EQ(out, fx.parse(c.out, false)) << outterm{&mgr, out};
+        }
     }
     TermIteEncoder limited(&mgr, true, 1, false);
     const Term_ *nested = fx.parse("(= (ite p (ite p i j) k) 1)", false);

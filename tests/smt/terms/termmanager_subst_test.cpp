@@ -107,8 +107,10 @@ TEST_F(SubstTest, TypeChecks)
     EXPECT_EQ(tm_error([&] { tm.substitute(F(n), down, marks, true); }),
               "substitution between terms of incompatible types");
     EXPECT_EQ(down.size(), 1u);
-    // Unchecked, the same replacement goes through with type checks off.
-    EXPECT_EQ(tm.substitute(F(n), down, marks, false), F(x));
+    // Unchecked, the same replacement goes through with type checks off
+    // (the expected term made first: its own make_term runs checked).
+    const Term_ *fn = F(n), *fx = F(x);
+    EXPECT_EQ(tm.substitute(fn, down, marks, false), fx);
     EXPECT_FALSE(tm.saw_typecheck);
     EXPECT_TRUE(tm.typecheck_enabled);
 

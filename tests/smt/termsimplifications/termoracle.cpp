@@ -457,9 +457,9 @@ void Z3Batch::add_equivalence(const TermManager &mgr, const Term_ *a, const Term
     bool real = ta != tb && (ta == mgr.real_type || tb == mgr.real_type);
     Writer wr{mgr, decls};
     std::string sa = wr.w(a, real), sb = wr.w(b, real);
-    std::string q = "(push 1)\n";
+    std::string q;
     for (auto &d : decls) q += d.second + "\n";
-    q += "(assert (not (= " + sa + " " + sb + ")))\n(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    q += "(assert (not (= " + sa + " " + sb + ")))\n(check-sat)\n(echo \"#\")\n(reset)\n";
     queries_.push_back(q);
     labels_.push_back(label);
 }
@@ -476,11 +476,11 @@ void Z3Batch::add_valid(const TermManager &mgr, const Term_ *f, const std::vecto
         decls.erase(name);
         bound += "(" + name + " " + sort_text(mgr, v->symbol->get_output_type()) + ")";
     }
-    std::string q = "(push 1)\n";
+    std::string q;
     for (auto &d : decls) q += d.second + "\n";
     if (bound.empty()) q += "(assert (not " + body + "))\n";
     else q += "(assert (not (exists (" + bound + ") " + body + ")))\n";
-    q += "(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    q += "(check-sat)\n(echo \"#\")\n(reset)\n";
     queries_.push_back(q);
     labels_.push_back(label);
 }
@@ -490,15 +490,19 @@ void Z3Batch::add_check(const TermManager &mgr, const Term_ *f, const std::strin
     std::map<std::string, std::string> decls;
     Writer wr{mgr, decls};
     std::string body = wr.w(f);
-    std::string q = "(push 1)\n";
+    std::string q;
     for (auto &d : decls) q += d.second + "\n";
-    q += "(assert " + body + ")\n(check-sat)\n(echo \"#\")\n(pop 1)\n";
+    q += "(assert " + body + ")\n(check-sat)\n(echo \"#\")\n(reset)\n";
     queries_.push_back(q);
     labels_.push_back(label);
 }
 
 // What z3 printed for each query, in order, each block of lines ending in
 // a newline; queries it did not answer have no block.
+// Each query stands alone, ended by a reset rather than inside push/pop:
+// z3 gives a lone query its one-shot solver (preprocessing, bit-blasting),
+// a scoped one its incremental core, which took minutes on non-linear
+// bit-vector equivalences the one-shot solver proves at once.
 std::vector<std::string> Z3Batch::run_blocks(double timeout_per_query_s)
 {
     std::vector<std::string> blocks;

@@ -197,10 +197,11 @@ TEST(QfUfOracle, LargerRandomInstancesAgreeWithZ3)
             TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
             gen(phi);
             bool r = s.solve();
-            if (mode == 0)
+            if (mode == 0) {
                 answer = r;
-            else
+            } else {
                 EXPECT_EQ(r, answer) << "round " << round << " preprocessor mode " << mode;
+            }
         }
         ours.push_back(answer);
         z3.add_check(mgr, phi, "round " + std::to_string(round));

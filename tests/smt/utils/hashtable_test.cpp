@@ -32,6 +32,22 @@ TEST(Hashtable, GrowsAtTwentySecondEntryEvenForPresentKey)
     for (int i = 0; i < 22; ++i) EXPECT_NE(s.find(i), s.end());
 }
 
+// The precomputed growth count agrees with the load rule for every table
+// prime.
+TEST(Hashtable, GrowthCountsMatchTheLoadRule)
+{
+    auto grows = [](size_t c, size_t b) {
+        return static_cast<double>(static_cast<float>(c) / static_cast<float>(b)) > 0.7;
+    };
+    for (size_t b : trux::hsh::primes) {
+        SCOPED_TRACE(b);
+        size_t c = trux::hsh::grow_threshold(b);
+        EXPECT_TRUE(grows(c, b));
+        EXPECT_FALSE(grows(c - 1, b));
+    }
+    EXPECT_EQ(trux::hsh::grow_threshold(31), 22u);
+}
+
 TEST(Hashtable, ChainOrderNewestFirstAndReversedByGrowth)
 {
     HashSet<long> s;

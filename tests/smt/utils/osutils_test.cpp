@@ -167,7 +167,10 @@ TEST(Descriptors, PassThrough)
 TEST(Rusage, MemoryUsedInsideAPidNamespaceIsTheProcesssOwn)
 {
     const int status = run_as_pid_one([] {
-        std::vector<char> block(size_t(128) << 20, 1);
+        std::vector<char> block(size_t(128) << 20);
+        // Volatile stores: a block only filled and freed may be elided.
+        volatile char *touch = block.data();
+        for (size_t i = 0; i < block.size(); i += 4096) touch[i] = 1;
         return trux::get_mem_used_bytes() >= static_cast<int64_t>(block.size()) ? 0 : 1;
     });
     if (status == 77) GTEST_SKIP() << "no pid namespace can be made here";

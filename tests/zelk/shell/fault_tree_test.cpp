@@ -326,10 +326,11 @@ TEST(FaultTreeCommand, TopEventIsTheExpectedFunctionOfTheLeafFailuresWithEveryEn
   EXPECT_EQ(checked, 20);
 }
 
-// Integer ports: cut sets by SMT bounded model checking. The voters pass on
-// the larger readings, so a low reading needs the voter or enough sensors
-// to fail; the unbounded engines are refused by name.
-TEST(FaultTreeCommand, IntegerPortsBySmtBoundedModelChecking)
+// Integer and real ports: cut sets as the parameter region by SMT bounded
+// model checking. The voters pass on the larger readings, so a low reading
+// needs the voter or enough sensors to fail; the unbounded route gives the
+// same tree.
+TEST(FaultTreeCommand, IntegerAndRealPortsBySmtBoundedModelChecking)
 {
   const char* head = R"(COMPONENT System system
  INTERFACE
@@ -347,7 +348,7 @@ TEST(FaultTreeCommand, IntegerPortsBySmtBoundedModelChecking)
   auto at = [](const std::map<std::string, bool>& v, const char* leaf) {
     return v.at(std::string("System.") + leaf + "-FAILURE_O");
   };
-  const std::vector<Case> integer_cases = {
+  std::vector<Case> integer_cases = {
       {"integer pair with a maximum voter",
        std::string(head) + R"(  SUB s1 : Sensor;
   SUB s2 : Sensor;
@@ -394,6 +395,14 @@ TEST(FaultTreeCommand, IntegerPortsBySmtBoundedModelChecking)
          return at(v, "v.vote") || at(v, "s1.sense") + at(v, "s2.sense") + at(v, "s3.sense") >= 2;
        }},
   };
+  // The median of three over real ports: the same function.
+  {
+    Case real = integer_cases.back();
+    real.name = "real median of three";
+    for (size_t at = real.spec.find("integer"); at != std::string::npos; at = real.spec.find("integer", at))
+      real.spec.replace(at, 7, "real");
+    integer_cases.push_back(real);
+  }
   for (const Case& c : integer_cases) {
     TempDir dir;
     dir.write("spec.jov", c.spec);

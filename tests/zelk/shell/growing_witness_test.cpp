@@ -368,10 +368,14 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
       // u = k * t at every state.
       {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
   };
+  // The questions left without an answer run until a limit: a short one by
+  // default, the whole in the campaign tier.
+  const int undecided_seconds = zelk_test::campaign_full() ? 10 : 2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     const std::string out = run_script_within(
-        dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n", c.verdict ? 60 : 10);
+        dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n",
+        c.verdict ? 60 : undecided_seconds);
     if (c.verdict == nullptr) {
       EXPECT_EQ(out.find(": OK"), std::string::npos) << out;
       continue;

@@ -187,7 +187,9 @@ TEST(HybridInputRates, RateMultipleOfBoundedInput)
       const auto& s = run.states[i];
       const double r = s.at("Plant.r");
       EXPECT_TRUE(r >= row.r_lo - 1e-9 && r <= row.r_hi + 1e-9) << "state " << i + 1 << "\n" << kz;
-      if (row.frozen) EXPECT_TRUE(near(r, run.states[0].at("Plant.r"))) << "state " << i + 1 << "\n" << kz;
+      if (row.frozen) {
+        EXPECT_TRUE(near(r, run.states[0].at("Plant.r"))) << "state " << i + 1 << "\n" << kz;
+      }
       const bool filling = s.at("Plant.fill") != 0;
       breaks = breaks || (filling && (2 * r < row.rate_lo - 1e-9 || 2 * r > row.rate_hi + 1e-9));
       if (i == 0) continue;

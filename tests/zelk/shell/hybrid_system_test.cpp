@@ -621,7 +621,9 @@ TEST(HybridSystemImplementation, IndicesAndBoundsThatAreNotNumbers)
       for (size_t i = 0; i < run.states.size(); ++i) {
         const State& s = run.states[i];
         EXPECT_TRUE(s.at("cmd[1]") == 0 || s.at("cmd[2]") != 0) << "constraint at state " << i + 1 << "\n" << hout;
-        if (tied && s.at("sel") == 1) EXPECT_EQ(s.at("cmd[0]"), s.at("cmd[2]")) << "state " << i + 1 << "\n" << hout;
+        if (tied && s.at("sel") == 1) {
+          EXPECT_EQ(s.at("cmd[0]"), s.at("cmd[2]")) << "state " << i + 1 << "\n" << hout;
+        }
         broken = broken || breaks[k](s);
       }
       EXPECT_TRUE(broken) << k << "\n" << hout;
@@ -1049,7 +1051,9 @@ TEST(HybridSystemImplementation, CompositeBehaviour)
   bool differs = false;
   for (size_t i = 0; i < run.states.size(); ++i) {
     differs = differs || run.states[i].at("latch") != run.states[i].at("cmd");
-    if (i > 0) EXPECT_EQ(run.states[i].at("latch"), run.states[i - 1].at("cmd")) << "state " << i + 1 << "\n" << out;
+    if (i > 0) {
+      EXPECT_EQ(run.states[i].at("latch"), run.states[i - 1].at("cmd")) << "state " << i + 1 << "\n" << out;
+    }
   }
   EXPECT_TRUE(differs) << out;
 }
@@ -1180,8 +1184,12 @@ TEST(HybridSystemImplementation, SmvLeafModels)
     }
     const auto& b = run.states[i - 1];
     const bool alarm = b.at("t.c.level") > 5;
-    if (run.deltas[i] > 0) EXPECT_EQ(s.at("c.k.s"), b.at("c.k.s")) << "state " << i + 1 << "\n" << out;
-    if (s.at("c.k.s") != b.at("c.k.s")) EXPECT_TRUE(alarm && s.at("c.k.s") != 0) << "state " << i + 1 << "\n" << out;
+    if (run.deltas[i] > 0) {
+      EXPECT_EQ(s.at("c.k.s"), b.at("c.k.s")) << "state " << i + 1 << "\n" << out;
+    }
+    if (s.at("c.k.s") != b.at("c.k.s")) {
+      EXPECT_TRUE(alarm && s.at("c.k.s") != 0) << "state " << i + 1 << "\n" << out;
+    }
     const bool open = b.at("cmd") != 0 && b.at("c.k.s") == 0;
     EXPECT_TRUE(near(s.at("t.c.level") - b.at("t.c.level"), open ? run.deltas[i] : 0))
         << "rate at state " << i + 1 << "\n" << out;
@@ -1245,8 +1253,12 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
   ASSERT_EQ(t.size(), 4u) << tout;
   const char* known[] = {"OK", "NOT OK", "NOT OK", "NOT OK"};
   for (size_t k = 0; k < 4; ++k) {
-    if (k < 3) EXPECT_EQ(d[k].verdict, known[k]) << dout;
-    if (k < 3) EXPECT_EQ(h[k].verdict, known[k]) << hout;
+    if (k < 3) {
+      EXPECT_EQ(d[k].verdict, known[k]) << dout;
+    }
+    if (k < 3) {
+      EXPECT_EQ(h[k].verdict, known[k]) << hout;
+    }
     EXPECT_EQ(t[k].verdict, known[k]) << tout;
   }
   // Every state of a counterexample keeps the mirror; with the tank, a
@@ -1260,7 +1272,9 @@ TEST(HybridSystemImplementation, SmvLeavesStepAtEveryDiscreteStep)
         EXPECT_EQ(st.at("m.m.o"), st.at(tank ? "f.v.up" : "f.f.x")) << "state " << i + 1 << "\n" << *out;
         if (!tank) continue;
         EXPECT_TRUE(st.at("f.v.level") >= -1e-9 && st.at("f.v.level") <= 10 + 1e-9) << *out;
-        if (i > 0 && st.at("f.v.up") != run.states[i - 1].at("f.v.up")) EXPECT_TRUE(near(run.deltas[i], 0)) << *out;
+        if (i > 0 && st.at("f.v.up") != run.states[i - 1].at("f.v.up")) {
+          EXPECT_TRUE(near(run.deltas[i], 0)) << *out;
+        }
       }
     }
   }
@@ -1915,12 +1929,20 @@ TEST(HybridSystemImplementation, RandomStepConstraintsAgreeWithTheirAssumptions)
     const int op = depth == 0 ? pick(0, 2) : pick(0, 7);
     // The event is read at the present step, or under Y.
     if (op == 0 || (op == 2 && past)) {
-      return pick(0, 3) == 0 ? relation() : F{"atom", !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+      if (pick(0, 3) == 0) return relation();
+      const char* name = !past && pick(0, 3) == 0 ? "go" : atoms[pick(0, 1)];
+      return F{"atom", name, "", {}};
     }
     if (op == 1) {
-      F inner = pick(0, 2) == 0 ? F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}}
-                : pick(0, 2) == 0 ? relation()
-                                  : F{"atom", past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)], "", {}};
+      F inner;
+      if (pick(0, 2) == 0) {
+        inner = F{"and", "", "", {F{"atom", "cmd", "", {}}, F{"atom", "b", "", {}}}};
+      } else if (pick(0, 2) == 0) {
+        inner = relation();
+      } else {
+        const char* event = past && pick(0, 1) == 0 ? "go" : atoms[pick(0, 1)];
+        inner = F{"atom", event, "", {}};
+      }
       return F{past ? "Y" : "X", "", "", {inner}};
     }
     if (op == 2) return F{"nexteq", atoms[pick(0, 1)], atoms[pick(0, 1)], {}};

@@ -45,7 +45,7 @@ struct Opts {
 TEST(ZelkCmdOpts, ParsingAndErrors)
 {
   Tool t;
-  const std::string file = std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/specs/pipeline.jov";
+  const std::string file = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/pipeline.jov";
   struct Case {
     const char* command;
     const char* letters;

@@ -43,7 +43,7 @@ TEST(ZelkCmd, BadOptionsPrintUsageAndFail)
 TEST(ZelkCmd, BuiltSpecificationIsShared)
 {
   Tool t;
-  const std::string spec = std::string(ZELK_SOURCE_DIR) + "/tests/e2e/zelk/specs/pipeline.jov";
+  const std::string spec = ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/pipeline.jov";
   EXPECT_EQ(t.run("set zelk_discrete_time"), 0);
   EXPECT_EQ(t.run("zelk_check_syntax -p \"G (a -> F b)\""), 0);
   EXPECT_EQ(t.run("go_zelk -i " + spec), 0);

@@ -3,13 +3,16 @@
 // of that model with respect to them.
 #include <string>
 
+#include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/node/normalizers/MasterNormalizer.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -61,13 +64,42 @@ int check_usage(TarvoEnv_ptr env, const char* name)
   return 1;
 }
 
-// Loads and flattens the model when that has not been done yet; false when
-// a step fails.
+// Reads the model file named by the option input_file and flattens it, as
+// far as not done yet; false when a step fails. The tool has no model-reading
+// commands of its own, so the steps are called directly.
 bool ensure_flat_model(TarvoEnv_ptr env)
 {
-  if (cmp_struct_get_read_model(cmps) == 0 && Cmd_CommandExecute(env, "read_model") != 0) return false;
-  if (cmp_struct_get_flatten_hrc(cmps) == 0 && Cmd_CommandExecute(env, "flatten_hierarchy -d") != 0) return false;
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  if (cmp_struct_get_read_model(cmps) == 0) {
+    const char* file = get_input_file(opts);
+    if (file == nullptr || *file == '\0') {
+      StreamMgr_print_error(StreamMgr_of(env), "Error: no model file: set the option input_file first.\n");
+      return false;
+    }
+    if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { Parser_read_model(env, file); })) return false;
+  }
+  if (cmp_struct_get_flatten_hrc(cmps) == 0 && CompileFlatten_flatten_smv(env, true) != 0) return false;
   return true;
+}
+
+// Builds the scalar machine and the encodings of the flat model: with
+// decision diagrams the BDD machine too, for the SMT engines the solver's
+// global encoder. The outcome shows in the presence of the scalar machine.
+void build_model(TarvoEnv_ptr env, bool smt)
+{
+  if (smt) {
+    (void)Parvend_go(env, false);
+    return;
+  }
+  OptsHandler_ptr opts = OptsHandler_of(env);
+  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (cmp_struct_get_build_flat_model(cmps) == 0 && Compile_create_flat_model(env) != 0) return;
+    if (cmp_struct_get_encode_variables(cmps) == 0 &&
+        Compile_encode_variables(env, get_input_order_file(opts), false) != 0) {
+      return;
+    }
+    if (cmp_struct_get_build_model(cmps) == 0) (void)Compile_build_model(env, -1);
+  });
 }
 
 }  // namespace
@@ -154,7 +186,6 @@ int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv)
   }
   int kind = RECEPT_KIND_BDD;
   bool solver = false;
-  const char* build = "go";
   if (engine != nullptr && std::string(engine) != "bdd") {
     if (std::string(engine) == "smt") {
       kind = RECEPT_KIND_SMT;
@@ -164,7 +195,6 @@ int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv)
     } else {
       return check_usage(env, argv[0]);
     }
-    build = "go_trux";
   }
   node_ptr assumption = nullptr;
   if (assumption_text != nullptr) {
@@ -177,7 +207,7 @@ int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv)
     }
     assumption = car(parsed);
   }
-  (void)Cmd_CommandExecute(env, build);
+  if (ensure_flat_model(env)) build_model(env, kind == RECEPT_KIND_SMT);
   if (!TarvoEnv_has_value(env, ENV_SEXP_FSM)) {
     StreamMgr_print_error(streams, "Error: no model has been built.\n");
     return 1;

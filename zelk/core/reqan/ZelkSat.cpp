@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/Zelk2Hrc.h"
@@ -445,7 +446,8 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   }
   HrcNode_destroy_recur(hrc);
   ZelkSat_keep_table(env, st);
-  if (!ok) StreamMgr_print_error(streams, "Error in %s\n", "zelk_sat_check");
+  // An interrupted check reports its interrupt, not an error.
+  if (!ok && !Cmd_interrupt_pending()) StreamMgr_print_error(streams, "Error in %s\n", "zelk_sat_check");
   if (!ok || verdict < 0) ErrorMgr_tarvo_exit(errors, 1);
   return verdict;
 }

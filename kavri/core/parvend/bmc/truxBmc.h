@@ -20,6 +20,7 @@ typedef struct Prop_TAG* Prop_ptr;
 typedef struct Trace_TAG* Trace_ptr;
 typedef struct ExprMgr_TAG* ExprMgr_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
+typedef struct SymbTable_TAG* SymbTable_ptr;
 
 // Key of the loop conditions of the last all-loopbacks LTL tableau: a
 // std::vector<node_ptr> whose entry i is "state k equals state i".
@@ -107,7 +108,8 @@ node_ptr Trux_Bmc_Gen_SereSat(TarvoEnv_ptr env, node_ptr sere, int k, int start,
 node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr sere, node_ptr final_condition, int k);
 // Witnesses of lengths 0 .. k: True with a trace at the first; 1 when the
 // SERE cannot be encoded.
-int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve);
+int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve, int lemma_span = 0,
+                         const char* dump_template = nullptr, int dump_format = 0);
 
 /* Models to traces: states 0 .. k; inputs of time t go to step t + 1. */
 Trace_ptr Trux_create_trace_from_trux_model(TruxEnc_ptr enc, NodeList_ptr symbols, int type, const char* desc, int k);
@@ -135,25 +137,92 @@ int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state,
 // manager, its loop marked from the loop conditions; its index or -1.
 int Trux_Bmc_Utils_extract_register_trace(SexpFsm_ptr fsm, TruxEnc_ptr enc, int type, const char* desc, int k);
 
+/* Problem generators: each bounded question as a timed expression over the
+   untimed property P (nothing asserted). */
+// (Init0 and INVAR at 0) -> P[0]; (path of one step and P[0]) -> P[1];
+// not (base and step): satisfiable exactly when one-step induction fails.
+node_ptr TruxBmc_Gen_InvarBaseStep(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P);
+node_ptr TruxBmc_Gen_InvarInductStep(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P);
+node_ptr TruxBmc_Gen_InvarProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P);
+// With Q = a path of k steps, P at 0 .. k-1 and not P at k, and U = states
+// 0 .. k-1 pairwise different: base = Init0 and Q, step = Q and U, extra
+// (when asked) = an initialised path of k steps whose later states are not
+// initial, and U.
+void TruxBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr P, int k, node_ptr* base,
+                                           node_ptr* step, node_ptr* extra);
+// Every variable of the list equal at steps a and b (IFF for bits and
+// booleans).
+node_ptr TruxBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr vars, int a, int b);
+// An initialised path with P at 0 .. j-1 and a first violation at one step
+// of j .. k, the path reaching that step.
+node_ptr Trux_Bmc_Gen_InvarProblem_Falsification(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int j, int k);
+// Fragments asserted one bound at a time. For k = 0: Init0 (the zig-zag
+// common fragment: INVAR at 0). For k > 0: the transition k-1 -> k with
+// INVAR and legal-value masks at both ends, and (all but the plain
+// unrolling fragment) P at k-1. The zig-zag base adds INIT at 0, its
+// uniqueness that state k differs from every earlier state; the dual step
+// fragment carries that uniqueness itself.
+node_ptr Trux_Bmc_Gen_InvarProblem_Falsification_incremental(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k);
+node_ptr Trux_Bmc_Gen_unrolling_fragment(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
+node_ptr Trux_Bmc_Gen_InvarProblem_Dual_base(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k);
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_base_init(TruxEnc_ptr enc, SexpFsm_ptr fsm);
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_common(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k);
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k);
+node_ptr Trux_Bmc_Gen_InvarProblem_Dual_step(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k);
+// The LTL tableau of an NNF formula for bound k and loop l, with the
+// initialised path of k steps (LtlProblem) or alone (nopath).
+node_ptr Trux_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l);
+node_ptr Trux_Bmc_Gen_LtlProblem_unrolling_step(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ignored, int k);
+node_ptr Trux_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l);
+
+/* Verdicts and lemma reports. */
+// Asserts the formula and solves. Satisfiable: prints sat_head, the
+// invariant text of sat_prop (when given), sat_tail and a newline, and
+// returns true. Unsatisfiable: prints whichever of unsat_head, the
+// invariant text of unsat_prop and unsat_tail are given and then a
+// newline (nothing at all when none is given), and returns false.
+bool trux_bmc_invoke_sat_solver_for_problem(TruxEnc_ptr enc, node_ptr formula, const char* sat_head, Prop_ptr sat_prop,
+                                            const char* sat_tail, const char* unsat_head, Prop_ptr unsat_prop,
+                                            const char* unsat_tail);
+// Prints the theory lemmas (a list of timed expressions) grouped by their
+// time span, ascending; groups above max_span are only counted.
+void trux_bmc_print_theory_lemmas(SymbTable_ptr st, node_ptr lemmas, int max_span);
+
 /* Engines. Each works on the property's ground machine and sets its status
-   (True, False, or Unchecked when the bound was reached) and trace. */
+   (True, False, or Unchecked when the bound was reached) and trace. With
+   must_solve false they only build (and dump) their problems; a dump
+   template (null: none) names one file per problem in the dump format
+   (TRUX_BMC_DUMP_*). With lemma_span > 0 the theory lemmas of every solve
+   are printed, those of larger spans only counted. */
 int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int loopback, bool must_inc_length,
-                        bool must_solve);
+                        bool must_solve, int lemma_span = 0, const char* dump_template = nullptr, int dump_format = 0);
 int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step);
 int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
+// Two encoders: the base one sees initialised paths, the step one paths of
+// pairwise different states; True when a step check fails to find a path.
+int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr step_enc, Prop_ptr prop, int k);
 // One-step induction: True when base and step hold, else Unchecked.
-int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve);
+int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve,
+                          const char* dump_template = nullptr, int dump_format = 0);
 // Een-Sorensson k-induction over simple paths,
 // with the optional check that no later state of the path is initial.
 int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
-                                       bool extra_step);
+                                       bool extra_step, const char* dump_template = nullptr, int dump_format = 0);
+// Falsification by one formula per window of `step` bounds, from a reset
+// encoder; the counterexample ends at its first violation.
+int TruxBmc_GenSolveInvar_falsification(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step,
+                                        bool must_solve, const char* dump_template = nullptr, int dump_format = 0);
 // Fair paths of the environment's scalar machine, lengths 0 .. k.
 // The fair paths of length k: the path from an initial state to step k
 // that loops back to some step l < k with every justice constraint true
 // inside the loop (FALSE for k <= 0).
 node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
-int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve);
-
+int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve, const char* dump_template = nullptr,
+                       int dump_format = 0);
+// The fair paths of length i alone; the encoder's assertions are reset
+// after the solve.
+int TruxBmc_GenSolveFPOnePb(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_solve,
+                            const char* dump_template = nullptr, int dump_format = 0);
 /* Interpolation. The sequence algorithm accumulates the interpolants of
    the unrolled path per step and stops when a later element lies in the
    union of the earlier ones. The reachability algorithm widens the reached
@@ -173,11 +242,24 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
                                            node_ptr* invariant_out, bool check_base);
 
 /* Entries: make an encoder, run the engine under a recovery point, destroy
-   the encoder. 0 when the check ran, 1 when refused or ended by an error. */
-int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback);
-int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k);
-int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k);
-// Algorithms: 1 classic induction, 2 Een-Sorensson, 3 incremental
-// falsification, 5 zig-zag, 6 interpolation sequence, 7 interpolants of
-// reached states; any other code ends the program (status 4).
-int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm);
+   the encoder. 0 when the check ran, 1 when refused or ended by an error.
+   The list forms stop at the first nonzero result. */
+int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback, int lemma_span = 0,
+                          bool no_solve = false, int dump_format = 0, const char* dump_template = nullptr);
+int Parvend_bmc_check_ltl_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int loopback, int lemma_span = 0,
+                                bool no_solve = false, int dump_format = 0, const char* dump_template = nullptr);
+int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_span = 0, bool no_solve = false,
+                           int dump_format = 0, const char* dump_template = nullptr);
+int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int lemma_span = 0,
+                                 bool no_solve = false, int dump_format = 0, const char* dump_template = nullptr);
+// Algorithms: 1 classic induction, 2 Een-Sorensson (with extra_step the
+// check that no later state is initial), 3 falsification (incremental or
+// one formula per window), 4 dual, 5 zig-zag, 6 interpolation sequence,
+// 7 interpolants of reached states; any other code ends the program
+// (status 4). no_solve: only build (and dump) the problems of algorithms
+// 1 to 3.
+int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm, bool incremental,
+                            bool no_solve, bool extra_step, int dump_format, const char* dump_template);
+int Parvend_bmc_check_invar_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int step, unsigned algorithm,
+                                  bool incremental, bool no_solve, bool extra_step, int dump_format,
+                                  const char* dump_template);

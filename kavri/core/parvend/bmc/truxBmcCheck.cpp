@@ -33,6 +33,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ struct Check {
 }  // namespace
 
 int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int loopback, bool must_inc_length,
-                        bool must_solve)
+                        bool must_solve, int lemma_span, const char* dump_template, int dump_format)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   if (!Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) || opt_bmc_force_pltl_tableau(OptsHandler_of(env))) {
@@ -137,6 +138,7 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
   if (must_solve) c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
   int unrolled = 0;
   for (int i = must_inc_length ? 0 : k; i <= k; ++i) {
+    Cmd_poll_interrupt(env);
     const int l = Bmc_Utils_RelLoop2AbsLoop(loopback, i);
     if (c.verbose(0)) {
       Logger_ptr log = Logger_of(env);
@@ -149,12 +151,24 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
                             i, text);
       continue;
     }
-    node_ptr tableau = Trux_Bmc_Tableau_GetLtlTableau(enc, c.fsm, nnf, i, l);
+    node_ptr tableau = Trux_Bmc_Gen_LtlProblem_nopath(c.fsm, enc, nnf, i, l);
+    if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+      char name[4096];
+      trux_bmc_dump_expand_filename(env, i, l, Prop_get_index(prop), dump_template, text,
+                                    trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
+      trux_bmc_dump_to_file(enc, ExprMgr_and(c.x, tableau, TruxBmc_Model_GetPathWithInit(enc, c.fsm, i)), name,
+                            dump_format);
+    }
     if (!must_solve) continue;
     for (; unrolled < i; ++unrolled) c.assert_expr(TruxBmc_Model_GetUnrolling(enc, c.fsm, unrolled, unrolled + 1));
     TruxEnc_push_backtrack_point(enc);
     c.assert_expr(tableau);
-    if (TruxEnc_solve(enc) == 1) {
+    const int r = TruxEnc_solve(enc);
+    if (lemma_span > 0) {
+      trux_bmc_print_theory_lemmas(BaseEnc_get_symb_table(BASE_ENC(enc)), TruxEnc_get_theory_lemmas(enc), lemma_span);
+    }
+    if (r != 0 && r != 1) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected result from Parvend (%d)", r);
+    if (r == 1) {
       const int index = c.take_counterexample(i);
       TruxEnc_pop_backtrack_point(enc);
       c.report_false(index, true);
@@ -182,6 +196,7 @@ int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr e
   c.assert_expr(TruxBmc_Model_GetInit0(enc, c.fsm));
   int unrolled = 0;
   for (int e = 0; e <= k; e += step) {
+    Cmd_poll_interrupt(env);
     const int m = e + step - 1 < k ? e + step - 1 : k;
     // Each bound of the window is asked on its own, with the transitions up
     // to that bound only: a violation in a state without a way to the end of
@@ -221,6 +236,7 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
   // paths); base: the initial condition and not P at j.
   c.assert_expr(TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0));
   for (int j = 0; j <= k; ++j) {
+    Cmd_poll_interrupt(env);
     node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, j, nullptr));
     TruxEnc_push_backtrack_point(enc);
     c.assert_expr(bad);
@@ -253,95 +269,6 @@ int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, 
   return 0;
 }
 
-int TruxBmc_GenSolveInvar(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, bool must_solve)
-{
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  if (c.verbose(0)) Logger_log(Logger_of(env), "\nGenerating BMC invariant problem for classic algorithm\n");
-  node_ptr p = c.formula();
-  node_ptr p0 = ExprMgr_attime(c.x, p, 0, nullptr), p1 = ExprMgr_attime(c.x, p, 1, nullptr);
-  node_ptr base = ExprMgr_implies(
-      c.x, ExprMgr_and(c.x, TruxBmc_Model_GetInit0(enc, c.fsm), TruxBmc_Model_GetInvarAtTime(enc, c.fsm, 0)), p0);
-  node_ptr step = ExprMgr_implies(c.x, ExprMgr_and(c.x, TruxBmc_Model_GetPathNoInit(enc, c.fsm, 1), p0), p1);
-  node_ptr problem = ExprMgr_not(c.x, ExprMgr_and(c.x, base, step));
-  if (!must_solve) return 0;
-  c.assert_expr(problem);
-  if (TruxEnc_solve(enc) == 0) {
-    OStream_printf(c.out, "-- ");
-    print_invar(c.out, prop, c.fmt());
-    OStream_printf(c.out, " is true\n\n");
-    Prop_set_status(prop, Prop_True);
-  } else {
-    OStream_printf(c.out, "-- cannot prove the ");
-    print_invar(c.out, prop, c.fmt());
-    OStream_printf(c.out, " is true or false : the induction failed\n");
-  }
-  OStream_flush(c.out);
-  return 0;
-}
-
-int TruxBmc_GenSolveInvar_EenSorensson(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve,
-                                       bool extra_step)
-{
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  Check c(env, enc, prop);
-  c.fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  if (c.verbose(0)) Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for een-sorensson algorithm\n");
-  node_ptr p = c.formula();
-  node_ptr init = TruxBmc_Model_GetInit0(enc, c.fsm);
-  for (int i = 0; i <= k; ++i) {
-    node_ptr path = TruxBmc_Model_GetPathNoInit(enc, c.fsm, i);
-    node_ptr ok = TruxBmc_untimed_to_timed_and_interval(c.x, p, 0, i - 1);
-    node_ptr bad = ExprMgr_not(c.x, ExprMgr_attime(c.x, p, i, nullptr));
-    node_ptr distinct = ExprMgr_true(c.x);
-    for (int j = 1; j < i; ++j) {
-      for (int m = 0; m < j; ++m) distinct = ExprMgr_and(c.x, distinct, c.differ(m, j));
-    }
-    node_ptr prefix = ExprMgr_and(c.x, ExprMgr_and(c.x, path, ok), bad);
-    if (!must_solve) continue;
-    TruxEnc_push_backtrack_point(enc);
-    c.assert_expr(ExprMgr_and(c.x, init, prefix));
-    if (TruxEnc_solve(enc) == 1) {
-      OStream_printf(c.out, "-- ");
-      print_invar(c.out, prop, c.fmt());
-      OStream_printf(c.out, " is false\n");
-      const int index = c.take_counterexample(i);
-      TruxEnc_pop_backtrack_point(enc);
-      Prop_set_status(prop, Prop_False);
-      if (index >= 0) {
-        TraceMgr_ptr mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
-        OStream_printf(c.out, "-- as demonstrated by the following execution sequence\n");
-        TraceMgr_execute_plugin(mgr, nullptr, -1, index);
-        Prop_set_trace(prop, Trace_get_id(TraceMgr_get_trace_at_index(mgr, index)));
-      }
-      return 0;
-    }
-    TruxEnc_pop_backtrack_point(enc);
-    bool proved = false;
-    for (int round = 0; round < (extra_step ? 2 : 1) && !proved; ++round) {
-      node_ptr q = ExprMgr_and(c.x, prefix, distinct);
-      if (round == 1) {
-        q = ExprMgr_and(c.x, ExprMgr_and(c.x, init, path), distinct);
-        for (int j = 1; j <= i; ++j) q = ExprMgr_and(c.x, q, ExprMgr_not(c.x, TruxBmc_Model_GetInitI(enc, c.fsm, j)));
-      }
-      TruxEnc_push_backtrack_point(enc);
-      c.assert_expr(q);
-      proved = TruxEnc_solve(enc) == 0;
-      TruxEnc_pop_backtrack_point(enc);
-      if (!proved) OStream_printf(c.out, "-- no proof or counterexample found with bound %d\n", i);
-    }
-    if (proved) {
-      OStream_printf(c.out, "-- ");
-      print_invar(c.out, prop, c.fmt());
-      OStream_printf(c.out, "  is true\n\n");
-      Prop_set_status(prop, Prop_True);
-      return 0;
-    }
-  }
-  return 0;
-}
-
 node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
 {
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(enc)), ENV_EXPR_MANAGER);
@@ -354,41 +281,68 @@ node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
   return ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, k), loops);
 }
 
-// Fair paths of the environment's machine: a lasso of length i on which
-// every justice constraint holds somewhere in the loop.
-int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve)
+namespace {
+
+// One length of the fair-path search; true when it ends the search (a
+// trivial fair path or a fair path found).
+bool fair_path_of_length(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_solve, const char* dump_template,
+                         int dump_format, bool trivial_check)
 {
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
   ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   OStream_ptr out = StreamMgr_get_output_ostream(StreamMgr_of(env));
+  node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
+  if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+    const std::string name = std::string(dump_template) + "_bmc_" + std::to_string(i);
+    trux_bmc_dump_to_file(enc, f, name.c_str(), dump_format);
+  }
+  if (!must_solve) return false;
+  OStream_printf(out, "Considering path of length = %d\n", i);
+  if (trivial_check && ExprMgr_is_true(x, f)) {
+    OStream_printf(out, "-- the model has a trivial fair path\n");
+    return true;
+  }
+  TruxEnc_reset_assertions(enc);
+  const bool sat = trux_bmc_invoke_sat_solver_for_problem(enc, f, "-- the model ", nullptr, "has a fair path\n",
+                                                          "-- the model ", nullptr, "has no fair path\n");
+  if (sat && opt_counter_examples(OptsHandler_of(env))) {
+    const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", i);
+    if (index >= 0) TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
+  }
+  TruxEnc_reset_assertions(enc);
+  return sat;
+}
+
+}  // namespace
+
+// Fair paths of the environment's machine: a lasso of length i on which
+// every justice constraint holds somewhere in the loop.
+int TruxBmc_GenSolveFP(TarvoEnv_ptr env, TruxEnc_ptr enc, int k, bool must_solve, const char* dump_template,
+                       int dump_format)
+{
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
     Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for fair path detection\n");
   }
   for (int i = 0; i <= k; ++i) {
-    node_ptr f = TruxBmc_Gen_FP(enc, fsm, i);
-    if (!must_solve) continue;
-    OStream_printf(out, "Considering path of length = %d\n", i);
-    if (ExprMgr_is_true(x, f)) {
-      OStream_printf(out, "-- the model has a trivial fair path\n");
-      return 0;
-    }
-    TruxEnc_reset_assertions(enc);
-    if (TruxEnc_assert_expr(enc, f) != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
-    if (TruxEnc_solve(enc) == 1) {
-      OStream_printf(out, "-- the model has a fair path\n\n");
-      if (opt_counter_examples(OptsHandler_of(env))) {
-        const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC counterexample", i);
-        if (index >= 0) TraceMgr_execute_plugin((TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR), nullptr, -1, index);
-      }
-      return 0;
-    }
-    OStream_printf(out, "-- the model has no fair path\n\n");
-    TruxEnc_reset_assertions(enc);
+    Cmd_poll_interrupt(env);
+    if (fair_path_of_length(env, enc, i, must_solve, dump_template, dump_format, true)) return 0;
   }
   return 0;
 }
 
-int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback)
+int TruxBmc_GenSolveFPOnePb(TarvoEnv_ptr env, TruxEnc_ptr enc, int i, bool must_solve, const char* dump_template,
+                            int dump_format)
+{
+  if (opt_verbose_level_gt(OptsHandler_of(env), 0)) {
+    Logger_log(Logger_of(env), "\nGenerating BMC invariant problems for fair path detection\n");
+  }
+  fair_path_of_length(env, enc, i, must_solve, dump_template, dump_format, false);
+  TruxEnc_reset_assertions(enc);
+  return 0;
+}
+
+int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback, int lemma_span, bool no_solve,
+                          int dump_format, const char* dump_template)
 {
   TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
   int result = 1;
@@ -404,35 +358,23 @@ int Parvend_bmc_check_ltl(TarvoEnv_ptr env, Prop_ptr prop, int k, int loopback)
       result = 1;
       return;
     }
-    result = TruxBmc_GenSolveLtl(env, enc, prop, k, loopback, true, true);
+    result = TruxBmc_GenSolveLtl(env, enc, prop, k, loopback, true, !no_solve, lemma_span, dump_template, dump_format);
   });
   if (!ok) result = 1;
   TruxEnc_destroy(enc);
   return result;
 }
 
-int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm)
+int Parvend_bmc_check_ltl_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int loopback, int lemma_span,
+                                bool no_solve, int dump_format, const char* dump_template)
 {
-  if (algorithm < 1 || algorithm > 7 || algorithm == 4) {
-    fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-    exit(4);
+  NODE_LIST_FOREACH(props, it)
+  {
+    const int r = Parvend_bmc_check_ltl(env, (Prop_ptr)NodeList_get_elem_at(props, it), k, loopback, lemma_span,
+                                        no_solve, dump_format, dump_template);
+    if (r != 0) return r;
   }
-  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  TruxEnc_ptr enc = algorithm == 7 ? trux_bmc_new_encoder_ext(bdd, true, nullptr) : trux_bmc_new_encoder(bdd);
-  int result = 1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    switch (algorithm) {
-      case 1: result = TruxBmc_GenSolveInvar(env, enc, prop, true); break;
-      case 2: result = TruxBmc_GenSolveInvar_EenSorensson(env, enc, prop, k, true, false); break;
-      case 3: result = TruxBmc_SolveInvar_falsification_incremental(env, enc, prop, k, step); break;
-      case 6: result = TruxBmc_SolveInvar_interpolation_sequence(env, enc, prop, k); break;
-      case 7: result = TruxBmc_SolveInvar_interpolants(env, enc, prop, k); break;
-      default: result = TruxBmc_SolveInvar_ZigZag(env, prop, enc, k); break;
-    }
-  });
-  if (!ok) result = 1;
-  TruxEnc_destroy(enc);
-  return result;
+  return 0;
 }
 
 bool TruxBmc_model_may_deadlock(TarvoEnv_ptr env, SexpFsm_ptr fsm)
@@ -491,6 +433,7 @@ int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state,
   }
   int verdict = -1;
   for (int m = 1; m <= horizon && verdict < 0; ++m) {
+    Cmd_poll_interrupt(env);
     if (!assert_expr(TruxBmc_Model_GetUnrolling(enc, fsm, m - 1, m))) break;
     node_ptr loops = ExprMgr_false(x);
     for (int j = 0; j < m; ++j) loops = ExprMgr_or(x, loops, Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, m, j));

@@ -13,6 +13,7 @@
 #include "kavri/core/parvend/bmc/truxBmc.h"
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/mc/mc.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -269,7 +270,8 @@ node_ptr Trux_Bmc_Gen_SereProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr ser
   return g.sat(psl_node_make_sere_2ampersand(g.nodes, path, sere), k, 0, k);
 }
 
-int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve)
+int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, bool must_solve, int lemma_span,
+                         const char* dump_template, int dump_format)
 {
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   node_ptr sere = Prop_get_expr(prop);
@@ -286,6 +288,12 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
       StreamMgr_print_error(StreamMgr_of(env), "\nThe encoding of the sere failed,\nthe sere contains some not expected operators\n");
       return 1;
     }
+    if (dump_template != nullptr && dump_format != TRUX_BMC_DUMP_NONE) {
+      char name[4096];
+      trux_bmc_dump_expand_filename(env, i, 0, Prop_get_index(prop), dump_template, "_bmc_sere",
+                                    trux_bmc_dump_format_to_string(env, dump_format), name, sizeof name);
+      trux_bmc_dump_to_file(enc, problem, name, dump_format);
+    }
     if (!must_solve) continue;
     TruxEnc_push_backtrack_point(enc);
     if (TruxEnc_assert_expr(enc, problem) != 0) {
@@ -293,6 +301,9 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
       ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion\n");
     }
     const int r = TruxEnc_solve(enc);
+    if (lemma_span > 0) {
+      trux_bmc_print_theory_lemmas(BaseEnc_get_symb_table(BASE_ENC(enc)), TruxEnc_get_theory_lemmas(enc), lemma_span);
+    }
     if (r == 1) {
       int index = -1;
       // The matched path has i states, 0 .. i-1.
@@ -326,20 +337,25 @@ int TruxBmc_GenSolveSere(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k
   return 0;
 }
 
-int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k)
+int Parvend_bmc_check_sere(TarvoEnv_ptr env, Prop_ptr prop, int k, int lemma_span, bool no_solve, int dump_format,
+                           const char* dump_template)
 {
   TruxEnc_ptr enc = trux_bmc_new_encoder((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER));
   int result = 1;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { result = TruxBmc_GenSolveSere(env, enc, prop, k, true); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    result = TruxBmc_GenSolveSere(env, enc, prop, k, !no_solve, lemma_span, dump_template, dump_format);
+  });
   TruxEnc_destroy(enc);
   return ok ? result : 1;
 }
 
-int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k)
+int Parvend_bmc_check_sere_props(TarvoEnv_ptr env, NodeList_ptr props, int k, int lemma_span, bool no_solve,
+                                 int dump_format, const char* dump_template)
 {
   NODE_LIST_FOREACH(props, it)
   {
-    const int r = Parvend_bmc_check_sere(env, (Prop_ptr)NodeList_get_elem_at(props, it), k);
+    const int r = Parvend_bmc_check_sere(env, (Prop_ptr)NodeList_get_elem_at(props, it), k, lemma_span, no_solve,
+                                         dump_format, dump_template);
     if (r != 0) return r;
   }
   return 0;

@@ -32,6 +32,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -1137,7 +1138,7 @@ node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr ex
   auto found = enc->uf_norm_cache->find(key);
   if (found != enc->uf_norm_cache->end()) return found->second;
   TarvoEnv_ptr env = env_of(enc);
-  UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env)};
+  UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env), nullptr, {}};
   node_ptr r = n.run(expr);
   (*enc->uf_norm_cache)[key] = r;
   return r;
@@ -1335,6 +1336,8 @@ int TruxEnc_pop_backtrack_point(TruxEnc_ptr enc)
 
 static int solved(TruxEnc_ptr enc, trux_result r)
 {
+  // A search stopped by the interrupt request ends the running command.
+  if (r == TRUX_UNKNOWN && Cmd_interrupt_pending()) Cmd_poll_interrupt(env_of(enc));
   if (r == TRUX_UNKNOWN) {
     ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "The SMT Solver replied UNKNOWN\nThe SMT solver message is: \"%s\"\n",
                     trux_last_error_message(enc->env));

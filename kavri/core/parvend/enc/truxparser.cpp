@@ -371,7 +371,13 @@ int trux_parvendparse()
         trux_decl d = trux_find_decl(P.env, f.name.c_str());
         std::vector<trux_term> args = f.args;
         P.ops.pop_back();
-        P.terms.push_back(trux_make_uf(P.env, d, args.data()));
+        // The constructor reads as many arguments as the declaration takes:
+        // a call with another number of arguments has no term.
+        if (d.object != nullptr && trux_decl_get_arity(d) != args.size()) {
+          P.terms.push_back(trux_term{nullptr});
+        } else {
+          P.terms.push_back(trux_make_uf(P.env, d, args.data()));
+        }
       }
       operand = false;
       continue;

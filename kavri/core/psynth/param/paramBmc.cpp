@@ -1,14 +1,19 @@
 // Layered BMC region computation. Bad valuations are found by bounded
-// model checking on the SMT encoding of the property's machine (boolean
-// and finite models included); the parameters are frozen, so a valuation
-// and its blocking clause are stated once, at step 0. Cardinality layers
-// constrain the counted parameters (true ones for a positive
-// monotonicity, false ones for a negative one) through the outputs of an
-// odd-even merge sorting network. The completeness check proves the
-// property on the machine restricted to the valuations outside the bad set:
-// by BDD model checking for finite machines, by SMT IC3 (k-liveness for
-// LTL) for the others.
+// model checking: on the SAT side over the boolean-expression machine
+// (paramBmcSat.cpp), on the SMT side by the simple-path encoding for LTL
+// and by incremental falsification for invariants. The parameters are
+// frozen, so a valuation and its blocking clause hold at every step.
+// Cardinality layers constrain the counted parameters (true ones for a
+// positive monotonicity, false ones for a negative one) through the
+// outputs of an odd-even merge sorting network. The completeness check
+// proves the property on the machine restricted to the valuations outside
+// the bad set: on the SAT side by IC3 (k-liveness for LTL) on AIGs, on the
+// SMT side by SMT IC3; finite machines without a boolean model by BDDs.
 #include "kavri/core/psynth/param/paramBmc.h"
+
+#include "kavri/core/ic3/ic3Grendal.h"
+#include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
+#include "kavri/core/psynth/param/paramBmcInt.h"
 
 #include <vector>
 
@@ -43,7 +48,6 @@ namespace {
 
 ExprMgr_ptr em_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
-NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
 
 using Vec = std::vector<node_ptr>;
@@ -109,47 +113,45 @@ bool is_bool_var(TarvoEnv_ptr env, node_ptr p)
   return SymbTable_is_symbol_var(st, p) && SymbType_is_boolean(SymbTable_get_var_type(st, p));
 }
 
-// The cube of the current model over the parameters, by monotonicity.
-node_ptr model_cube(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr params, int monotonicity)
+// The cube of the SMT model at a step.
+node_ptr trux_cube(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr params, int monotonicity, int t)
 {
-  ExprMgr_ptr em = em_of(env);
-  node_ptr cube = ExprMgr_true(em);
-  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
-    auto p = (node_ptr)Oiter_element(it);
-    node_ptr v = Trux_get_timed_var_value(enc, p, 0);
-    if (v == nullptr) continue;
-    const bool b = is_bool_var(env, p);
-    if (monotonicity == 1) {
-      if (b && node_get_type(v) == TRUEEXP) cube = ExprMgr_and(em, cube, p);
-    } else if (monotonicity == 2) {
-      if (b && node_get_type(v) == FALSEEXP) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
-    } else if (b) {
-      cube = ExprMgr_and(em, cube, node_get_type(v) == TRUEEXP ? p : ExprMgr_not(em, p));
-    } else {
-      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st_of(env)));
-    }
+  return param_model_cube(env, params, monotonicity, [&](node_ptr p) { return Trux_get_timed_var_value(enc, p, t); });
+}
+
+int trux_solve(TarvoEnv_ptr env, TruxEnc_ptr enc, const char* where)
+{
+  const int r = TruxEnc_solve(enc);
+  if (r != 0 && r != 1) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: Unexpected value in smtResult", where);
+  return r;
+}
+
+void clear_preferred(TarvoEnv_ptr env, TruxEnc_ptr enc, int monotonicity)
+{
+  if (monotonicity == 0) return;
+  if (trux_clear_preferred_for_branching(TruxEnc_get_environment(enc)) != 0)
+    StreamMgr_print_error(StreamMgr_of(env), "\nError clearing preferred variables in %s function\n",
+                          "param_trux_bmc_invar_int");
+}
+
+void assert_or_fail(TarvoEnv_ptr env, TruxEnc_ptr enc, node_ptr e)
+{
+  if (TruxEnc_assert_expr(enc, e) != 0) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The SMT solver refused an assertion: %s\n",
+                    trux_last_error_message(TruxEnc_get_environment(enc)));
   }
-  return cube;
 }
 
-node_ptr property_formula(TarvoEnv_ptr env, Prop_ptr prop)
-{
-  // Contexts may sit anywhere in a formula built by other layers.
-  node_ptr f = Prop_get_expr_core(prop);
-  if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st_of(env), cdr(f), car(f));
-  return Compile_FlattenSexp(st_of(env), f, nullptr);
-}
-
-void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv_ptr env)
+void set_preferred(TruxEnc_ptr enc, Olist_ptr params, int monotonicity, TarvoEnv_ptr env, int t)
 {
   if (monotonicity == 0) return;
   trux_env s = TruxEnc_get_environment(enc);
   for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto p = (node_ptr)Oiter_element(it);
     if (!is_bool_var(env, p)) continue;
-    trux_term t = TruxEnc_term_from_timed_var(enc, p, 0);
-    if (TRUX_ERROR_TERM(t)) continue;
-    if (trux_add_preferred_for_branching(s, t, monotonicity == 1 ? 0 : 1) != 0)
+    trux_term term = TruxEnc_term_from_timed_var(enc, p, t);
+    if (TRUX_ERROR_TERM(term)) continue;
+    if (trux_add_preferred_for_branching(s, term, monotonicity == 1 ? 0 : 1) != 0)
       StreamMgr_print_error(StreamMgr_of(env), "\nError adding preferred variables in find_sol_trux_bmc function\n");
   }
 }
@@ -221,7 +223,11 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   const int layers = layered ? (maxk + 1 < n ? maxk + 1 : n) : 0;
   Olist_ptr sorted = sorting_network(env, params);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
+  // The SAT side searches over the boolean-expression machine; a model
+  // built for the BDD engines only has none, and its search runs on the SMT
+  // encoding (the same bounded question, answered exactly).
+  const bool sat_search = !smt && (Prop_get_be_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BE_FSM));
+  TruxEnc_ptr enc = sat_search ? nullptr : trux_bmc_new_encoder(bdd_enc);
   Olist_ptr blocking = Olist_create();
   node_ptr bad = ExprMgr_false(em);
   int k = bound;
@@ -231,6 +237,21 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     StreamMgr_print_output(streams, "[");
     fflush(StreamMgr_get_output_stream(streams));
   }
+  const PropType type = Prop_get_type(prop);
+  // One search for bad valuations with paths up to the current bound,
+  // under a cardinality constraint (none for null).
+  auto search = [&](bool stop_at_first, node_ptr constraint) -> node_ptr {
+    if (sat_search) return param_bmc_incr(env, prop, cfg.monotonicity, 0, k, blocking, params, stop_at_first, constraint);
+    if (type == Prop_Ltl) {
+      int last = k;
+      return param_trux_sbmc_zigzag_incr(env, enc, prop, cfg.monotonicity, 0, &last, blocking, stop_at_first, params,
+                                         constraint);
+    }
+    if (type == Prop_Invar) {
+      return param_trux_bmc_invar(env, enc, blocking, prop, cfg.monotonicity, 0, k, params, stop_at_first, constraint);
+    }
+    return ExprMgr_false(em);
+  };
   auto record = [&](node_ptr found) {
     if (node_get_type(found) == FALSEEXP) return;
     bad = ExprMgr_or(em, bad, found);
@@ -240,14 +261,14 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
     for (int round = 0; round < kMaxRounds && !stopped; ++round) {
       node_ptr last_constraint = ExprMgr_true(em);
       if (!layered) {
-        record(param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, false, nullptr));
+        record(search(false, nullptr));
       } else {
         for (int u = 1; u <= layers && !stopped; ++u) {
           if (node_get_type(bad) == TRUEEXP) break;
           node_ptr at_most = get_cardinality_expr(env, u, true, cfg.monotonicity, params, sorted);
           if (quiet) StreamMgr_print_output(streams, "(%d)", u);
           last_constraint = at_most;
-          node_ptr found = param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, false, at_most);
+          node_ptr found = search(false, at_most);
           record(found);
           if (!stopped && cfg.layer_callback != nullptr && !cfg.layer_callback(u, cfg.user_data)) stopped = true;
           if (stopped || node_get_type(found) != FALSEEXP || u >= layers) continue;
@@ -255,7 +276,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
           // parameters opens the next layer, none ends the layers.
           node_ptr at_least = get_cardinality_expr(env, u + 1, false, cfg.monotonicity, params, sorted);
           if (quiet) StreamMgr_print_output(streams, "(>%d)", u);
-          node_ptr probe = param_bmc_search(env, enc, prop, cfg.monotonicity, 0, k, blocking, params, true, at_least);
+          node_ptr probe = search(true, at_least);
           if (node_get_type(probe) == FALSEEXP) {
             last_constraint = ExprMgr_true(em);
             break;
@@ -266,7 +287,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
       }
       if (!klive || stopped) break;
       if (quiet) StreamMgr_print_output(streams, "(C)");
-      if (check_completeness(env, bad, prop, last_constraint, smt)) {
+      if (check_compleness_with_ic3(env, bad, prop, last_constraint, smt)) {
         complete = true;
         if (opt_verbose_level_gt(opts, 0)) StreamMgr_print_output(streams, "\nPARAM-LTL: No more solutions.\n");
         break;
@@ -283,7 +304,7 @@ node_ptr compute_region(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int b
   }
   Olist_destroy(blocking);
   Olist_destroy(sorted);
-  TruxEnc_destroy(enc);
+  if (enc != nullptr) TruxEnc_destroy(enc);
   if (!ok) ErrorMgr_rpterr(ErrorMgr_of(env), "Parameter synthesis failed.\n");
   set_bmc_pb_length(opts, k);
   // Without a proof that no bad valuation is left the region of a complete
@@ -325,68 +346,183 @@ node_ptr get_cardinality_expr(TarvoEnv_ptr env, int c, bool at_most, int monoton
   return r;
 }
 
-node_ptr param_bmc_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int first, int last,
-                          Olist_ptr blocking, Olist_ptr params, bool stop_at_first, node_ptr constraint)
+node_ptr param_property_formula(TarvoEnv_ptr env, Prop_ptr prop)
+{
+  node_ptr f = Prop_get_expr_core(prop);
+  if (f != nullptr && node_get_type(f) == CONTEXT) return Compile_FlattenSexp(st_of(env), cdr(f), car(f));
+  return Compile_FlattenSexp(st_of(env), f, nullptr);
+}
+
+node_ptr param_model_cube(TarvoEnv_ptr env, Olist_ptr params, int monotonicity,
+                          const std::function<node_ptr(node_ptr)>& value)
+{
+  ExprMgr_ptr em = em_of(env);
+  node_ptr cube = ExprMgr_true(em);
+  for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto p = (node_ptr)Oiter_element(it);
+    node_ptr v = value(p);
+    if (v == nullptr) continue;
+    const bool b = is_bool_var(env, p);
+    if (monotonicity == 1) {
+      if (b && node_get_type(v) == TRUEEXP) cube = ExprMgr_and(em, cube, p);
+    } else if (monotonicity == 2) {
+      if (b && node_get_type(v) == FALSEEXP) cube = ExprMgr_and(em, cube, ExprMgr_not(em, p));
+    } else if (b) {
+      cube = ExprMgr_and(em, cube, node_get_type(v) == TRUEEXP ? p : ExprMgr_not(em, p));
+    } else {
+      cube = ExprMgr_and(em, cube, ExprMgr_equal(em, p, v, st_of(env)));
+    }
+  }
+  return cube;
+}
+
+namespace {
+
+// The enumeration inside one bound of the simple-path search.
+struct ZigzagSearch {
+  TarvoEnv_ptr env;
+  Olist_ptr blocking;
+  Olist_ptr params;
+  int monotonicity;
+  bool stop_at_first;
+  node_ptr constraint;
+  node_ptr result;
+};
+
+bool zigzag_at_bound(TruxEnc_ptr enc, int, int step, void* data)
+{
+  auto z = (ZigzagSearch*)data;
+  TarvoEnv_ptr env = z->env;
+  ExprMgr_ptr em = em_of(env);
+  if (z->constraint != nullptr) assert_or_fail(env, enc, ExprMgr_attime(em, z->constraint, step, nullptr));
+  for (Oiter it = Olist_first(z->blocking); !Oiter_is_end(it); it = Oiter_next(it))
+    assert_or_fail(env, enc, ExprMgr_attime(em, (node_ptr)Oiter_element(it), step, nullptr));
+  set_preferred(enc, z->params, z->monotonicity, env, step);
+  bool stop = false;
+  while (!stop && trux_solve(env, enc, "Trux_Sbmc_zigzag_incr") == 1) {
+    node_ptr cube = trux_cube(env, enc, z->params, z->monotonicity, step);
+    if (z->stop_at_first) {
+      z->result = cube;
+      stop = true;
+      break;
+    }
+    z->result = ExprMgr_or(em, z->result, cube);
+    // A cube of no parameter makes every valuation bad: nothing is left.
+    stop = node_get_type(cube) == TRUEEXP;
+    node_ptr block = ExprMgr_not(em, cube);
+    Olist_append(z->blocking, block);
+    assert_or_fail(env, enc, ExprMgr_attime(em, block, step, nullptr));
+  }
+  if (z->monotonicity != 0) trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
+  return stop;
+}
+
+}  // namespace
+
+node_ptr param_trux_sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int monotonicity, int,
+                                     int* last, Olist_ptr blocking, bool stop_at_first, Olist_ptr params,
+                                     node_ptr constraint)
+{
+  ZigzagSearch z{env, blocking, params, monotonicity, stop_at_first, constraint, ExprMgr_false(em_of(env))};
+  if (Prop_get_type(prop) != Prop_Ltl) return z.result;
+  Trux_Sbmc_zigzag_search(env, enc, prop, *last, TruxSbmcBoundSearch{zigzag_at_bound, &z});
+  TruxEnc_reset_assertions(enc);
+  return z.result;
+}
+
+node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr blocking, Prop_ptr prop, int monotonicity,
+                              int start, int last, Olist_ptr params, bool stop_at_first, node_ptr constraint)
 {
   ExprMgr_ptr em = em_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
-  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
-  if (!ltl && Prop_get_type(prop) != Prop_Invar) return ExprMgr_false(em);
-  node_ptr f = property_formula(env, prop);
-  node_ptr nnf = ltl ? Wff2Nnf(env, Wff_make_not(nodes_of(env), f)) : nullptr;
   node_ptr result = ExprMgr_false(em);
+  if (Prop_get_type(prop) != Prop_Invar) return result;
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr p = param_property_formula(env, prop);
   TruxEnc_reset_assertions(enc);
-  TruxEnc_assert_expr(enc, TruxBmc_Model_GetInit0(enc, fsm));
-  if (constraint != nullptr) TruxEnc_assert_expr(enc, constraint);
-  for (Oiter it = Olist_first(blocking); !Oiter_is_end(it); it = Oiter_next(it))
-    TruxEnc_assert_expr(enc, (node_ptr)Oiter_element(it));
+  TruxEnc_push_backtrack_point(enc);
+  assert_or_fail(env, enc, TruxBmc_Model_GetInit0(enc, fsm));
+  if (constraint != nullptr) assert_or_fail(env, enc, constraint);
   int unrolled = 0;
-  bool done = false;
-  for (int i = first; i <= last && !done; ++i) {
+  for (int d = start; d <= last; ++d) {
     if (opt_verbose_level_gt(opts, 0))
-      Logger_log(Logger_of(env), "\nGenerating problem with bound %d, all possible loopbacks...\n", i);
-    for (; unrolled < i; ++unrolled) TruxEnc_assert_expr(enc, TruxBmc_Model_GetUnrolling(enc, fsm, unrolled, unrolled + 1));
+      Logger_log(Logger_of(env), "\nGenerating BMC invariant problem for falsification incremental algorithm.\n");
+    for (; unrolled < d; ++unrolled) assert_or_fail(env, enc, TruxBmc_Model_GetUnrolling(enc, fsm, unrolled, unrolled + 1));
     TruxEnc_push_backtrack_point(enc);
-    if (ltl) TruxEnc_assert_expr(enc, Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, i, Bmc_Utils_GetAllLoopbacks()));
-    else TruxEnc_assert_expr(enc, ExprMgr_not(em, ExprMgr_attime(em, f, i, nullptr)));
-    set_preferred(enc, params, monotonicity, env);
-    std::vector<node_ptr> blocked;
-    while (TruxEnc_solve(enc) == 1) {
-      node_ptr cube = model_cube(env, enc, params, monotonicity);
-      result = ExprMgr_or(em, result, cube);
+    assert_or_fail(env, enc, ExprMgr_not(em, ExprMgr_attime(em, p, d, nullptr)));
+    for (Oiter it = Olist_first(blocking); !Oiter_is_end(it); it = Oiter_next(it))
+      assert_or_fail(env, enc, ExprMgr_attime(em, (node_ptr)Oiter_element(it), d, nullptr));
+    set_preferred(enc, params, monotonicity, env, d);
+    node_ptr found = ExprMgr_false(em);
+    bool leave = false;
+    while (trux_solve(env, enc, "param_trux_bmc_invar") == 1) {
+      node_ptr cube = trux_cube(env, enc, params, monotonicity, d);
+      found = ExprMgr_or(em, found, cube);
       if (stop_at_first || node_get_type(cube) == TRUEEXP) {
-        done = true;
+        leave = true;
         break;
       }
       node_ptr block = ExprMgr_not(em, cube);
       Olist_append(blocking, block);
-      blocked.push_back(block);
-      TruxEnc_assert_expr(enc, block);
+      assert_or_fail(env, enc, ExprMgr_attime(em, block, d, nullptr));
     }
-    trux_clear_preferred_for_branching(TruxEnc_get_environment(enc));
+    if (!leave && opt_verbose_level_gt(opts, 0)) {
+      StreamMgr_nprint_output(StreamMgr_of(env), printer_of(env), "-- no counterexample found for %N", p);
+      StreamMgr_print_output(StreamMgr_of(env), "up to %d\n", d);
+    }
     TruxEnc_pop_backtrack_point(enc);
-    for (node_ptr b : blocked) TruxEnc_assert_expr(enc, b);
+    clear_preferred(env, enc, monotonicity);
+    result = ExprMgr_or(em, result, found);
+    if (leave) break;
+    // Every valuation with a violation at this step is blocked now: later
+    // bounds look for violations after it only.
+    assert_or_fail(env, enc, ExprMgr_attime(em, p, d, nullptr));
   }
+  TruxEnc_pop_backtrack_point(enc);
   TruxEnc_reset_assertions(enc);
   return result;
 }
 
 namespace {
 
-// The completeness check of machines with infinite domains: SMT IC3 (with
-// k-liveness for LTL) on the machine whose initial states are restricted to
-// the good valuations.
-bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp)
+// Runs `check` with the output stream sent to /dev/null: the engines
+// report their verdicts there, which is no part of the computation's own
+// output.
+template <typename Check>
+void with_output_suppressed(TarvoEnv_ptr env, Check check)
 {
-  SymbTable_ptr st = st_of(env);
-  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, good, nullptr, nullptr, nullptr, nullptr, nullptr);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
+  FILE* sink = fopen("/dev/null", "w");
+  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
+  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
+  ErrorMgr_protect(ErrorMgr_of(env), check);
+  if (sink != nullptr) {
+    StreamMgr_reset_output_stream(streams);
+    fclose(sink);
+    StreamMgr_set_output_stream(streams, out);
+    // The suppressed text does not count as printed on the real stream.
+    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
+  }
+}
+
+// The scalar machine restricted to the good valuations (INIT and INVAR).
+SexpFsm_ptr restricted_machine(TarvoEnv_ptr env, node_ptr good, SexpFsm_ptr sexp)
+{
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st_of(env), good, good, nullptr, nullptr, nullptr, nullptr);
   SexpFsm_ptr restriction = SexpFsm_create(h, SexpFsm_get_vars(sexp));
   SexpFsm_ptr restricted = SexpFsm_copy(sexp);
   SexpFsm_apply_synchronous_product(restricted, restriction);
   SexpFsm_destroy(restriction);
   FlatHierarchy_destroy(h);
+  return restricted;
+}
+
+// SMT IC3 (with k-liveness for LTL) on the restricted machine.
+bool check_completeness_smt(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp)
+{
   Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  SexpFsm_ptr restricted = restricted_machine(env, good, sexp);
   Prop_set_scalar_sexp_fsm(check, restricted);
   SexpFsm_destroy(restricted);
   Ic3TruxOpts opts;
@@ -398,54 +534,52 @@ bool check_completeness_ic3(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, Sexp
     Prop_destroy(check);
     return false;
   }
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
-  FILE* sink = fopen("/dev/null", "w");
-  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
-  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
-  ErrorMgr_protect(ErrorMgr_of(env), [&] {
+  with_output_suppressed(env, [&] {
     if (ltl) Ic3_smt_check_ltl_property(env, check, &opts, nullptr, nullptr);
     else Ic3_smt_check_invar_property(env, check, &opts, nullptr, nullptr);
   });
-  if (sink != nullptr) {
-    StreamMgr_reset_output_stream(streams);
-    fclose(sink);
-    StreamMgr_set_output_stream(streams, out);
-    // The suppressed text does not count as printed on the real stream.
-    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
-  }
   const bool proved = Prop_get_status(check) == Prop_True;
   Prop_destroy(check);
   return proved;
 }
 
-}  // namespace
-
-bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool)
+// IC3 on AIGs (k-liveness for LTL) on the restricted machine, booleanised
+// over the determinisation layer of the boolean model.
+bool check_completeness_aig(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, SexpFsm_ptr sexp, SymbLayer_ptr determ)
 {
-  ExprMgr_ptr em = em_of(env);
-  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
-  if (!is_finite_machine(env, sexp) || !TarvoEnv_has_value(env, ENV_BDD_ENCODER)) {
-    // Looking for the BDD machine may have replaced the property's scalar
-    // machine: it is taken again.
-    node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
-    return check_completeness_ic3(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
-  }
-  BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
-  if (bdd_fsm == nullptr) {
-    // No BDD machine was built for this property (a set-up for the
-    // boolean-expression engines only): the check that needs none.
-    // Looking for the BDD machine may have replaced the property's scalar
-    // machine: it is taken again.
-    node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
-    return check_completeness_ic3(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
-  }
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  SexpFsm_ptr restricted = restricted_machine(env, good, sexp);
+  Prop_set_scalar_sexp_fsm(check, restricted);
+  BoolSexpFsm_ptr boolean = BoolSexpFsm_create_from_scalar_fsm(restricted, bdd_enc, determ);
+  Prop_set_bool_sexp_fsm(check, boolean);
+  BoolSexpFsm_destroy(boolean);
+  SexpFsm_destroy(restricted);
+  Ic3GrendalOpts opts;
+  const bool ltl = Prop_get_type(prop) == Prop_Ltl;
+  if (ltl) Ic3_grendal_opts_init_ltl(&opts, env);
+  else Ic3_grendal_opts_init_invar(&opts, env);
+  opts.counterexample = false;
+  opts.verbosity = opt_verbose_level_gt(OptsHandler_of(env), 0) ? 1 : 0;
+  if (!ltl) opts.liveness = false;
+  with_output_suppressed(env, [&] {
+    if (ltl) Ic3_aiger_check_ltl_property_lib(env, check, &opts, bdd_enc);
+    else Ic3_aiger_check_invar_property_lib(env, check, &opts, bdd_enc);
+  });
+  const bool proved = Prop_get_status(check) == Prop_True;
+  Prop_destroy(check);
+  return proved;
+}
+
+// BDD model checking of a finite machine without a boolean model: the BDD
+// machine with its initial states restricted to the good valuations.
+bool check_completeness_bdd(TarvoEnv_ptr env, node_ptr good, Prop_ptr prop, BddFsm_ptr bdd_fsm)
+{
   // Building the BDD machine may have replaced (and freed) the property's
   // scalar machine: the one it holds now goes with the BDD machine.
-  sexp = Prop_get_scalar_sexp_fsm(prop);
+  SexpFsm_ptr sexp = Prop_get_scalar_sexp_fsm(prop);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
-  node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
   bdd_handle g = BddEnc_expr_to_bdd(bdd_enc, good, nullptr);
   BddFsm_ptr restricted = BddFsm_copy(bdd_fsm);
   bdd_handle init = BddFsm_get_init(restricted);
@@ -462,27 +596,33 @@ bool check_completeness(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr 
   Prop_set_scalar_sexp_fsm(check, sexp);
   Prop_set_bdd_fsm(check, restricted);
   BddFsm_destroy(restricted);
-  // The check reports its verdict on the output stream: kept out of the
-  // computation's own output.
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
-  FILE* sink = fopen("/dev/null", "w");
-  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
-  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
   const bool counterexamples = opt_counter_examples(OptsHandler_of(env));
   unset_counter_examples(OptsHandler_of(env));
-  Prop_verify(check);
+  with_output_suppressed(env, [&] { Prop_verify(check); });
   if (counterexamples) set_counter_examples(OptsHandler_of(env));
-  if (sink != nullptr) {
-    StreamMgr_reset_output_stream(streams);
-    fclose(sink);
-    StreamMgr_set_output_stream(streams, out);
-    // The suppressed text does not count as printed on the real stream.
-    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
-  }
   const bool proved = Prop_get_status(check) == Prop_True;
   Prop_destroy(check);
   return proved;
+}
+
+}  // namespace
+
+bool check_compleness_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool smt)
+{
+  ExprMgr_ptr em = em_of(env);
+  node_ptr good = ExprMgr_and(em, ExprMgr_not(em, bad), constraint != nullptr ? constraint : ExprMgr_true(em));
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  const bool finite = is_finite_machine(env, sexp) && TarvoEnv_has_value(env, ENV_BDD_ENCODER);
+  if (smt || !finite) return check_completeness_smt(env, good, prop, sexp);
+  // The AIG route needs the boolean model (its determinisation layer).
+  SymbLayer_ptr determ = SymbTable_get_layer(st_of(env), "determ");
+  const bool boolean = Prop_get_bool_sexp_fsm(prop) != nullptr || TarvoEnv_has_value(env, ENV_BOOL_FSM);
+  if (determ != nullptr && boolean) return check_completeness_aig(env, good, prop, sexp, determ);
+  BddFsm_ptr bdd_fsm = Prop_compute_ground_bdd_fsm(env, prop);
+  // Looking for the BDD machine may have replaced the property's scalar
+  // machine: it is taken again.
+  if (bdd_fsm == nullptr) return check_completeness_smt(env, good, prop, Prop_compute_ground_sexp_fsm(env, prop));
+  return check_completeness_bdd(env, good, prop, bdd_fsm);
 }
 
 node_ptr param_compute_region_bmc_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,

@@ -1853,7 +1853,7 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
       InDisc in(t);
       Prop_set_status(dp, Prop_Unchecked);
       if (use_bmc) {
-        result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3);
+        result = Parvend_bmc_check_invar(t->disc, dp, bound, 1, 3, true, false, false, 0, nullptr);
       } else {
         // SMT IC3 with at most `bound` frames.
         Ic3TruxOpts opts;

@@ -207,10 +207,22 @@ void merge_bmc(TarvoEnv_ptr env, Family& f)
   f.trux_merged = true;
 }
 
-[[noreturn]] void smt_not_available(TarvoEnv_ptr env)
+// Commits a family's layers to the SMT encoding: the monitor layer and its
+// determinisation layer go first to the encodings the SMT encoding builds
+// on (boolean, BDD, and the boolean-expression one when present). The SMT
+// engines read the merged expression-level machine, so once committed the
+// family counts as merged into the SMT machines too.
+void commit_trux(TarvoEnv_ptr env, Family& f)
 {
-  StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT engine is not available in this version\n");
-  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (f.committed_trux) return;
+  for (SymbLayer_ptr layer : {f.layer, f.det_layer}) {
+    commit(env, ENV_BOOL_ENCODER, layer);
+    commit(env, ENV_BDD_ENCODER, layer);
+    commit(env, ENV_BE_ENCODER, layer);
+    commit(env, ENV_TRUX_ENCODER, layer);
+  }
+  f.committed_trux = true;
+  f.trux_merged = true;
 }
 
 // Commits and merges a family for an engine (history and future share it).
@@ -236,7 +248,9 @@ void finish_family(TarvoEnv_ptr env, Family& f, int engine, SexpFsm_ptr* merged_
       }
       merge_bmc(env, f);
       break;
-    case 2: smt_not_available(env);
+    case 2:
+      commit_trux(env, f);
+      break;
     default: break;
   }
 }
@@ -429,7 +443,6 @@ bool Veltrum_guess_vars_added(int engine) { return engine >= 0 && engine < 4 && 
 void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
 {
   Family& f = monitors.h;
-  if (engine == 2) smt_not_available(env);
   if (!(f.bdd_merged && f.bmc_merged && f.trux_merged)) {
     create_layers(env, f, "_HISTORY_LAYER_", "_DET_HISTORY_LAYER_", engine == 1 || engine == 2);
     if (!f.hierarchy_created) {
@@ -445,7 +458,6 @@ void Veltrum_add_history_vars(TarvoEnv_ptr env, int engine)
 void Veltrum_add_future_vars(TarvoEnv_ptr env, int engine)
 {
   Family& f = monitors.h;
-  if (engine == 2) smt_not_available(env);
   if (!(f.bdd_merged && f.bmc_merged && f.trux_merged)) {
     create_layers(env, f, "_FUTURE_LAYER_", "_DET_FUTURE_LAYER_", engine == 1 || engine == 2);
     if (!f.hierarchy_created) {
@@ -461,7 +473,6 @@ void Veltrum_add_future_vars(TarvoEnv_ptr env, int engine)
 void Veltrum_add_guess_vars(TarvoEnv_ptr env, int engine)
 {
   Family& f = monitors.g;
-  if (engine == 2) smt_not_available(env);
   if (!(f.bdd_merged && f.bmc_merged)) {
     create_layers(env, f, "_GUESS_LAYER_", "_DET_GUESS_LAYER_", engine == 1);
     if (!f.hierarchy_created) {

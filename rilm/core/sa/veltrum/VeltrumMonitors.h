@@ -4,7 +4,8 @@
 // fixed for the run). Each family is generated once as a small module,
 // flattened into a layer of its own, committed to the encodings and merged
 // into the model's machines for an engine: 0 BDD, 1 SAT bounded model
-// checking, 2 SMT (not available in this version).
+// checking, 2 SMT (the layers committed to the SMT encoding; the SMT engines
+// read the merged expression-level machine).
 #pragma once
 
 struct TarvoEnv_TAG;

@@ -13,6 +13,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ BddFsm_ptr BddFsm_create(BddEnc_ptr enc, bdd_handle init, bdd_handle invar_state
   self->justice = justice;
   self->compassion = compassion;
   self->cache = BddFsmCache_create(self->dd);
+  self->built_state_cube = BddEnc_get_state_vars_cube(enc);
+  self->built_next_cube = BddEnc_get_next_state_vars_cube(enc);
   ErrorMgr_ptr errors = ErrorMgr_of(env_of(self));
   if (bdd_is_false(self->dd, init)) ErrorMgr_warning_fsm_init_empty(errors);
   if (bdd_is_false(self->dd, invar_states)) ErrorMgr_warning_fsm_invar_empty(errors);
@@ -97,6 +100,8 @@ void BddFsm_destroy(BddFsm_ptr self) {
   FairnessList_destroy(self->justice);
   FairnessList_destroy(self->compassion);
   BddFsmCache_destroy(self->cache);
+  bdd_free(self->dd, self->built_state_cube);
+  bdd_free(self->dd, self->built_next_cube);
   FREE(self);
 }
 
@@ -112,6 +117,8 @@ BddFsm_ptr BddFsm_copy(const BddFsm_ptr self) {
   c->justice = FairnessList_copy(self->justice);
   c->compassion = FairnessList_copy(self->compassion);
   c->cache = BddFsmCache_soft_copy(self->cache);
+  c->built_state_cube = bdd_dup(self->built_state_cube);
+  c->built_next_cube = bdd_dup(self->built_next_cube);
   return c;
 }
 
@@ -170,13 +177,31 @@ bdd_handle BddFsm_get_monolithic_trans_bdd(BddFsm_ptr self) {
 
 /* ------------------------------------------------------------- images */
 
+// Layers committed to the encoding after the machine was built (the
+// determinisation variables of the boolean model, for one) are not in its
+// transition relation, whose quantification schedule predates them: an image
+// of states that constrain such a variable would keep it, in the wrong
+// frame. The image drops them with the encoding's current cube (current
+// state variables of a forward image, next ones of a backward image), which
+// only differs from the machine's own once such a layer is there.
+static bdd_handle drop_late_vars(const BddFsm_ptr self, bdd_handle f, bool next) {
+  DDMgr_ptr dd = self->dd;
+  Bdd now(dd, next ? BddEnc_get_next_state_vars_cube(self->enc) : BddEnc_get_state_vars_cube(self->enc));
+  if ((bdd_handle)now == (next ? self->built_next_cube : self->built_state_cube)) return bdd_dup(f);
+  return bdd_forsome(dd, f, now);
+}
+
 // Successors over current-state variables, restricted to the state
 // constraints; inputs still present.
 static bdd_handle forward_image_si(const BddFsm_ptr self, bdd_handle states, bdd_handle constraints) {
+  // Every fixpoint of the BDD engines takes an image per step: a pending
+  // interrupt ends the command here.
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd x(dd, and3(dd, states, self->state_constraints, self->input_constraints));
   x.reset(bdd_and(dd, x, constraints));
   Bdd y(dd, BddTrans_get_forward_image_state(self->trans, x));
+  y.reset(drop_late_vars(self, y, false));
   Bdd cur(dd, BddEnc_next_state_var_to_state_var(self->enc, y));
   return bdd_and(dd, cur, self->state_constraints);
 }
@@ -207,11 +232,13 @@ bdd_handle BddFsm_get_forward_image_states_inputs(const BddFsm_ptr self, bdd_han
 }
 
 bdd_handle BddFsm_get_constrained_backward_image(const BddFsm_ptr self, bdd_handle states, bdd_handle c) {
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd s(dd, bdd_and(dd, states, self->state_constraints));
   Bdd x(dd, BddEnc_state_var_to_next_state_var(self->enc, s));
   x.reset(and3(dd, x, self->input_constraints, c));
   Bdd y(dd, BddTrans_get_backward_image_state(self->trans, x));
+  y.reset(drop_late_vars(self, y, true));
   y.reset(bdd_and(dd, y, self->state_constraints));
   return quantify_inputs(self, y);
 }
@@ -222,11 +249,13 @@ bdd_handle BddFsm_get_backward_image(const BddFsm_ptr self, bdd_handle states) {
 }
 
 bdd_handle BddFsm_get_weak_backward_image(const BddFsm_ptr self, bdd_handle states) {
+  Cmd_poll_interrupt(env_of(self));
   DDMgr_ptr dd = self->dd;
   Bdd s(dd, bdd_and(dd, states, self->state_constraints));
   Bdd x(dd, BddEnc_state_var_to_next_state_var(self->enc, s));
   x.reset(bdd_and(dd, x, self->input_constraints));
   Bdd y(dd, BddTrans_get_backward_image_state_input(self->trans, x));
+  y.reset(drop_late_vars(self, y, true));
   return bdd_and(dd, y, self->state_constraints);
 }
 

@@ -40,6 +40,10 @@ struct BddFsm_TAG {
   JusticeList_ptr justice;
   CompassionList_ptr compassion;
   BddFsmCache_ptr cache;
+  // The encoding's current- and next-state cubes when the machine was built
+  // (one reference each): the variables the transition relation quantifies.
+  bdd_handle built_state_cube;
+  bdd_handle built_next_cube;
 };
 
 // Replaces the machine's cache by a private copy keeping only the

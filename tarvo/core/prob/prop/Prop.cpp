@@ -105,7 +105,10 @@ void prop_print_truncated(const Prop_ptr self, OStream_ptr stream) {
     p = cdr(p);
   }
   std::string text = sprint(env, p);
-  if (text.size() > 40) text = text.substr(0, 40) + " [...]";
+  if (text.size() > 40) {
+    text.resize(40);
+    text += " [...]";
+  }
   OStream_printf(stream, "%s", text.c_str());
   if (ctx != nullptr) OStream_nprintf(stream, wff_printer(env), " IN %N", ctx);
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tarvo/core/utils/EnvObject.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 #define INT_TO_PTR(i) ((void*)(intptr_t)(i))
 #define PTR_TO_INT(p) ((int)(intptr_t)(p))
@@ -50,6 +52,13 @@ static SatResultCode result_code(int r) {
     if (r == 1) return SAT_RESULT_SATISFIABLE;
     if (r == 0) return SAT_RESULT_UNSATISFIABLE;
     return SAT_RESULT_TIMEOUT;
+}
+
+// A solve stopped by the interrupt request ends the running command: its
+// caller never sees an answer it could take for a verdict.
+static SatResultCode checked_result(SatZsat_ptr self, int r) {
+    if (r < 0 && Cmd_interrupt_pending()) Cmd_poll_interrupt(EnvObject_get_environment(ENV_OBJECT(self)));
+    return result_code(r);
 }
 
 static void sat_zsat_set_termination_test(SatSolver_ptr solver, SatTerminationTest test, void* data) {
@@ -117,7 +126,7 @@ static SatResultCode sat_zsat_solve_all_groups_assume(const SatSolver_ptr solver
         lits[i++] = cnf2zsat(self, PTR_TO_INT(Siter_element(it)));
     int r = Zsat_Solve_Assume(self->zsatSolver, n, lits);
     MMfree(lits);
-    return result_code(r);
+    return checked_result(self, r);
 }
 
 // The model lists, from the highest solver variable down, one CNF literal per
@@ -222,7 +231,7 @@ static SatResultCode sat_zsat_solve_groups(const SatIncSolver_ptr solver, const 
     }
     int r = Zsat_Solve_Assume(self->zsatSolver, n, assumptions);
     MMfree(assumptions);
-    return result_code(r);
+    return checked_result(self, r);
 }
 
 static SatResultCode sat_zsat_solve_without_groups(const SatIncSolver_ptr solver, const Olist_ptr groups) {

@@ -66,7 +66,7 @@ class Hyb2DiscPipeline : public LumoTest {
     for (int i = 0; i < ProblemDb_get_size(pdb); ++i) {
       auto prop = (Prop_ptr)ProblemDb_get_problem_at(pdb, i);
       if (Prop_get_type(prop) != Prop_Invar) continue;
-      EXPECT_EQ(Parvend_bmc_check_invar(mono, prop, k, 1, 3), 0);
+      EXPECT_EQ(Parvend_bmc_check_invar(mono, prop, k, 1, 3, true, false, false, 0, nullptr), 0);
       out += Prop_get_status(prop) == Prop_False ? 'F' : 'U';
     }
     cmps = saved;

@@ -357,7 +357,9 @@ TEST_F(HreltlWrapTest, DerivativePropertiesAreDecided)
       EXPECT_EQ(DravinMcWrapper_call_mc(w, prop), 0);
       const PropStatus holds = kzeno ? Prop_True : Prop_Unchecked;
       EXPECT_EQ(Prop_get_status(prop), c.holds ? holds : Prop_False) << (kzeno ? "k-zeno" : "BMC");
-      if (!c.holds) EXPECT_GT(Prop_get_trace(prop), 0);
+      if (!c.holds) {
+        EXPECT_GT(Prop_get_trace(prop), 0);
+      }
       DravinHreltlWrap_destroy(w);
       Prop_destroy(prop);
       DravinTranslateComp_destroy(comp);

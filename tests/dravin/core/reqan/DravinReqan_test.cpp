@@ -234,8 +234,12 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
     for (int direct : {0, 1}) {
       const PropStatus got = e.consistency(a, f, KZENO, direct != 0);
       // Never a witness where none exists.
-      if (q.witness == kNone || !direct) EXPECT_NE(got, Prop_False) << direct;
-      if (q.witness == kFound && direct) EXPECT_EQ(got, Prop_False);
+      if (q.witness == kNone || !direct) {
+        EXPECT_NE(got, Prop_False) << direct;
+      }
+      if (q.witness == kFound && direct) {
+        EXPECT_EQ(got, Prop_False);
+      }
     }
   }
   DravinReqan_destroy(a);

@@ -499,7 +499,9 @@ TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(Prop_get_status(h), c.expected);
     EXPECT_EQ(Prop_get_status(d), c.expected);
-    if (Prop_get_status(h) == Prop_False) EXPECT_GE(Prop_get_trace(h), 1);
+    if (Prop_get_status(h) == Prop_False) {
+      EXPECT_GE(Prop_get_trace(h), 1);
+    }
     Prop_destroy(h);
     Prop_destroy(d);
     if (other != nullptr) Prop_destroy(other);

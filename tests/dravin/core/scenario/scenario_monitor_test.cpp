@@ -112,7 +112,7 @@ class ScenarioMonitor : public LumoTest {
     cmp_struct_ptr saved = cmps;
     cmps = DravinTranslateBase_get_dst_cmps(DravinTranslate_get_net2mono(env));
     Prop_set_scalar_sexp_fsm(P2, (SexpFsm_ptr)DravinTranslateBase_get_dst_model(tr));
-    EXPECT_EQ(Parvend_bmc_check_invar(mono, P2, 8, 1, 3), 0);
+    EXPECT_EQ(Parvend_bmc_check_invar(mono, P2, 8, 1, 3, true, false, false, 0, nullptr), 0);
     cmps = saved;
     dravin_mc_wrapper_copy_result(tr, P, P2);
     char verdict = Prop_get_status(P) == Prop_False ? 'F' : 'U';

@@ -290,6 +290,19 @@ TEST(Aig2Smv, NamesInitialValuesAndReaderErrors)
   fclose(g);
   EXPECT_NE(bad.read(bad.err).find("ERROR: "), std::string::npos);
   EXPECT_FALSE(TarvoEnv_has_value(bad.env, AIG2SMV_ENV_KEY));
+
+  // Names are formatted into the converter's fixed buffers: one too long for
+  // them is refused as bad input; the longest accepted one is read.
+  for (size_t n : {(size_t)AIG2SMV_MAX_NAME_LENGTH, (size_t)AIG2SMV_MAX_NAME_LENGTH + 1, (size_t)5000}) {
+    AigerEnv named;
+    const std::string text = "aag 1 1 0 1 0\n2\n2\ni0 " + std::string(n, 'x') + "\no0 " + std::string(n, 'y') + "\n";
+    FILE* h = text_stream(text.c_str());
+    const bool fits = n <= AIG2SMV_MAX_NAME_LENGTH;
+    EXPECT_EQ(Aig_read_aig(named.env, h, "long.aag", false, false), fits ? 0 : 1) << n;
+    fclose(h);
+    const std::string err = named.read(named.err);
+    EXPECT_EQ(err.find("ERROR: the name of input 0 is longer than"), fits ? std::string::npos : 0u) << err;
+  }
 }
 
 TEST(FSmv2Aig, ControllableInputsDefinesAndOutput)

@@ -362,6 +362,18 @@ struct Route {
   bool autlib = false;
 };
 
+// Destroys a checker and its property when the block that made them ends,
+// also by an error report.
+struct DropChecker {
+  BaPsl_Ba_ptr ba;
+  Prop_ptr p;
+  ~DropChecker()
+  {
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  }
+};
+
 int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
 {
   int result = -1;
@@ -369,15 +381,7 @@ int run_route(ModelEnv& m, const std::string& f, int quantifier, const Route& r)
     Prop_ptr p = psl(m, f);
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
     // Also when an error ends the check, so that the next one starts clean.
-    struct Drop {
-      BaPsl_Ba_ptr ba;
-      Prop_ptr p;
-      ~Drop()
-      {
-        BaPsl_Ba_destroy(ba);
-        Prop_destroy(p);
-      }
-    } drop{ba, p};
+    DropChecker drop{ba, p};
     BaPsl_Ba_set_psl_prop(ba, p);
     BaPsl_Ba_set_path_quantifier(ba, quantifier);
     if (r.abstraction) {
@@ -788,6 +792,7 @@ TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
   const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Prop_ptr p = psl(m, "eventually! (x = 3)");
     BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    DropChecker drop{ba, p};  // the check's error unwinds this block
     BaPsl_Ba_set_psl_prop(ba, p);
     BaPsl_Ba_set_path_quantifier(ba, 0);
     BaPsl_Ba_generate_ba(ba);

@@ -353,7 +353,9 @@ TEST(Ic3Smt, LtlUnderCompassion)
   TRACE_FOREACH(r.trace, step)
   {
     in_loop = in_loop || Trace_step_is_loopback(r.trace, step);
-    if (in_loop) EXPECT_EQ(ss[k], "0") << "step " << k;
+    if (in_loop) {
+      EXPECT_EQ(ss[k], "0") << "step " << k;
+    }
     ++k;
   }
   EXPECT_EQ(NodeList_get_length(Trace_get_symbols(r.trace)), 1);  // s alone

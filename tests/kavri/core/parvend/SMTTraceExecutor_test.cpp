@@ -69,7 +69,7 @@ TEST(SMTTraceExecutor, FunctionValuesOfCounterexamplesReplay)
   Prop_ptr p = Prop_create_from_string(m.env, "x != 3", Prop_Invar);
   ASSERT_NE(p, nullptr);
   Prop_set_status(p, Prop_Unchecked);
-  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 3), 0) << m.take_err() << m.take_out();
+  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 3, true, false, false, 0, nullptr), 0) << m.take_err() << m.take_out();
   ASSERT_EQ(Prop_get_status(p), Prop_False) << m.take_out();
   Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
   EXPECT_EQ(Trace_get_length(t), 1u) << "f(0) = 3 is the shortest way";

@@ -181,7 +181,7 @@ TEST(ParvendPkg, TranscendentalModelThroughSmtBmc)
   ASSERT_TRUE(bad != nullptr && good != nullptr) << m.take_err();
   for (Prop_ptr p : {bad, good}) {
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, 3), 0) << m.take_err();
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 1, 3, true, false, false, 0, nullptr), 0) << m.take_err();
   }
   ASSERT_EQ(Prop_get_status(bad), Prop_False) << m.take_out();
   EXPECT_EQ(Prop_get_status(good), Prop_Unchecked);
@@ -384,7 +384,7 @@ TEST(ParvendPkg, EnumerativeDefinesAreExpanded)
     Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
     ASSERT_NE(p, nullptr) << c.text << m.take_err();
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 3), 0) << c.text << m.take_err();
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 3, true, false, false, 0, nullptr), 0) << c.text << m.take_err();
     if (c.length < 0) {
       EXPECT_EQ(Prop_get_status(p), Prop_Unchecked) << c.text;
     } else {

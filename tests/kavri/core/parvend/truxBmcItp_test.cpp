@@ -3,6 +3,7 @@
 // counterexample replayed by the SMT executor, every invariant found by the
 // reached-states algorithm checked inductive by z3 on the printed SMT-LIB.
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <functional>
 #include <random>
@@ -175,7 +176,7 @@ TEST(TruxBmcItp, AgreesWithExplicitSearchAndProofsCheckByZ3)
         Prop_ptr p = invariant(m, text);
         ASSERT_NE(p, nullptr) << text;
         const int k = 6;
-        ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, algorithm), 0) << sys.name << ": " << text << "\n" << m.take_err();
+        ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, algorithm, true, false, false, 0, nullptr), 0) << sys.name << ": " << text << "\n" << m.take_err();
         const std::string out = m.take_out();
         ++checks;
         const PropStatus status = Prop_get_status(p);
@@ -244,7 +245,8 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
   std::mt19937 rng(11);
   auto pick = [&](int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); };
   int checks = 0, proofs = 0, refuted = 0, rechecked = 0, ic3_compared = 0;
-  for (int n = 0; n < 24; ++n) {
+  const int systems_drawn = zelk_test::campaign_rounds(8, 24);
+  for (int n = 0; n < systems_drawn; ++n) {
     const int a = pick(1, 2), b = pick(0, 1), c = pick(1, 2), lim = pick(3, 8), y0 = pick(0, 4);
     const int px = pick(-1, 1), py = pick(-1, 1) == 0 ? 1 : pick(-1, 1), bound = pick(4, 12);
     char smv[512];
@@ -270,7 +272,7 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
       Prop_ptr p = invariant(m, prop);
       // Bound 4: beyond it the accumulated interpolants of some of these
       // models grow too large for the solver's clause conversion.
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm), 0) << smv << prop << m.take_err();
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, algorithm, true, false, false, 0, nullptr), 0) << smv << prop << m.take_err();
       const PropStatus status = Prop_get_status(p);
       ++checks;
       const bool reachable = expected >= 0 && expected <= 4, unreached = expected < 0 || expected > 5;
@@ -308,8 +310,8 @@ TEST(TruxBmcItp, GeneratedAccumulatorsAgree)
       Prop_destroy(q);
     }
   }
-  EXPECT_GT(proofs, 5);
-  EXPECT_GT(refuted, 5);
+  EXPECT_GT(proofs, 5 * systems_drawn / 24);
+  EXPECT_GT(refuted, 5 * systems_drawn / 24);
   printf("[interpolation, generated] %d checks, %d proofs (%d invariants re-checked by z3), %d counterexamples, %d "
          "verdicts compared with SMT IC3\n",
          checks, proofs, rechecked, refuted, ic3_compared);

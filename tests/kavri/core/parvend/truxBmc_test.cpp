@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -43,6 +45,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
+#include "../../../campaign.h"
 #include "trux_model.h"
 
 namespace {
@@ -469,7 +472,7 @@ TEST(TruxBmc, AgreesWithExplicitSearchOnInfiniteStateModels)
       Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Invar);
       ASSERT_NE(p, nullptr) << em.name;
       Prop_set_status(p, Prop_Unchecked);
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, 3), 0) << em.name;
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, 1, 3, true, false, false, 0, nullptr), 0) << em.name;
       const int expected = shortest_violation(em, k);
       ++checks;
       if (expected < 0) {
@@ -545,7 +548,7 @@ TEST(TruxBmc, ZigZagProvesAndRefutes)
   for (const Case& c : cases) {
     Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
     Prop_set_status(p, Prop_Unchecked);
-    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm), 0) << c.text;
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, c.algorithm, true, false, false, 0, nullptr), 0) << c.text;
     const Verdict v = verdict_of(m.traces(), p);
     EXPECT_EQ(v.status, c.status) << c.algorithm << " " << c.text;
     EXPECT_EQ(v.length, c.length) << c.algorithm << " " << c.text;
@@ -574,16 +577,18 @@ TEST(TruxBmc, InvariantViolationsBeforeADeadlock)
   InfModel m(
       "MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS x < 1 & next(x) = x + 1\n");
   ASSERT_TRUE(m.ok);
-  for (unsigned algorithm : {2u, 3u, 5u}) {
+  for (unsigned algorithm : {2u, 3u, 4u, 5u}) {
     for (int step : {1, 2, 3, 7}) {
-      if (algorithm != 3 && step != 1) continue;
-      Prop_ptr p = Prop_create_from_string(m.env, "x < 1", Prop_Invar);
-      Prop_set_status(p, Prop_Unchecked);
-      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, step, algorithm), 0);
-      const Verdict v = verdict_of(m.traces(), p);
-      EXPECT_EQ(v.status, Prop_False) << algorithm << " step " << step;
-      EXPECT_EQ(v.length, 1) << algorithm << " step " << step;
-      Prop_destroy(p);
+      for (bool incremental : {true, false}) {
+        if (algorithm != 3 && (step != 1 || !incremental)) continue;
+        Prop_ptr p = Prop_create_from_string(m.env, "x < 1", Prop_Invar);
+        Prop_set_status(p, Prop_Unchecked);
+        ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, step, algorithm, incremental, false, false, 0, nullptr), 0);
+        const Verdict v = verdict_of(m.traces(), p);
+        EXPECT_EQ(v.status, Prop_False) << algorithm << " step " << step << " " << incremental;
+        EXPECT_EQ(v.length, 1) << algorithm << " step " << step << " " << incremental;
+        Prop_destroy(p);
+      }
     }
   }
 }
@@ -623,6 +628,377 @@ TEST(TruxBmc, SmtExecutorRejectsWrongTraces)
   }
   SMTCompleteTraceExecutor_destroy(exec);
   TruxEnc_destroy(enc);
+}
+
+/* -------------------- invariant algorithms on random infinite-state models */
+
+// A random model over two integers (or one real and one integer) and an
+// input i in 0..2: each variable's next value is one of two linear forms
+// chosen by a linear guard; the property compares a linear form with a
+// constant. The same model as SMV text and as an explicit system.
+struct RandomModel {
+  std::string smv, property;
+  std::vector<std::string> vars;
+  std::vector<double> init;
+  // Linear form: coefficients of the variables and of i, and a constant.
+  struct Lin {
+    std::vector<double> c;
+    double k;
+  };
+  struct Update {
+    Lin guard_lhs;
+    double guard_bound;
+    bool guard_lt;
+    Lin a, b;
+  };
+  std::vector<Update> next;
+  Lin prop_lhs;
+  double prop_bound;
+  bool prop_le;
+
+  static double eval(const Lin& l, const std::vector<double>& s, double i)
+  {
+    double v = l.k;
+    for (size_t j = 0; j < s.size(); ++j) v += l.c[j] * s[j];
+    return v + l.c[s.size()] * i;
+  }
+  bool step(const std::vector<double>& s, double i, std::vector<double>& n) const
+  {
+    n.clear();
+    for (const Update& u : next) {
+      const double g = eval(u.guard_lhs, s, i);
+      n.push_back(eval((u.guard_lt ? g < u.guard_bound : g >= u.guard_bound) ? u.a : u.b, s, i));
+    }
+    return true;
+  }
+  bool invar(const std::vector<double>& s) const
+  {
+    const double v = eval(prop_lhs, s, 0);
+    return prop_le ? v <= prop_bound : v != prop_bound;
+  }
+  std::string text(const Lin& l) const
+  {
+    std::string t;
+    for (size_t j = 0; j <= vars.size(); ++j) {
+      const double c = l.c[j];
+      if (c == 0) continue;
+      const std::string v = j < vars.size() ? vars[j] : "i";
+      std::string term = c == 0.5 || c == -0.5 ? "(" + v + " / 2)" : std::to_string((int)std::fabs(c)) + " * " + v;
+      t += (t.empty() ? (c < 0 ? "- " : "") : (c < 0 ? " - " : " + ")) + term;
+    }
+    const int k = (int)l.k;
+    if (t.empty()) return std::to_string(k);
+    if (k != 0) t += (k < 0 ? " - " : " + ") + std::to_string(std::abs(k));
+    return t;
+  }
+
+  RandomModel(unsigned seed, bool real)
+  {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    vars = {real ? "r" : "x", "y"};
+    const size_t nv = vars.size();
+    auto lin = [&](bool halves) {
+      Lin l{std::vector<double>(nv + 1, 0), (double)(pick(5) - 2)};
+      static const double ints[] = {-1, 0, 0, 1, 1, 2};
+      static const double reals[] = {-1, -0.5, 0, 0.5, 1, 2};
+      for (size_t j = 0; j <= nv; ++j) l.c[j] = halves && j == 0 ? reals[pick(6)] : ints[pick(6)];
+      return l;
+    };
+    init = {(double)pick(3), (double)pick(3)};
+    smv = std::string("MODULE main\nVAR ") + vars[0] + (real ? " : real; " : " : integer; ") + vars[1] +
+          " : integer;\nIVAR i : 0..2;\nASSIGN\n";
+    for (size_t j = 0; j < nv; ++j) {
+      smv += "init(" + vars[j] + ") := " + std::to_string((int)init[j]) + ";\n";
+      // Only the real variable's own update halves it (the integer stays
+      // an integer).
+      Update u{lin(false), (double)(pick(7) - 3), pick(2) == 0, lin(real && j == 0), lin(real && j == 0)};
+      if (j != 0 && real) u.a.c[0] = u.b.c[0] = 0;
+      if (real) u.guard_lhs.c[0] = (double)pick(2);
+      next.push_back(u);
+      smv += "next(" + vars[j] + ") := case " + text(u.guard_lhs) + (u.guard_lt ? " < " : " >= ") +
+             std::to_string((int)u.guard_bound) + " : " + text(u.a) + "; TRUE : " + text(u.b) + "; esac;\n";
+    }
+    prop_lhs = lin(false);
+    prop_lhs.c[nv] = 0;
+    prop_lhs.k = 0;
+    if (real) prop_lhs.c[0] = (double)pick(2);
+    prop_bound = (double)(pick(9) - 2);
+    prop_le = pick(2) == 0;
+    property = text(prop_lhs) + (prop_le ? " <= " : " != ") + std::to_string((int)prop_bound);
+  }
+
+  int shortest_violation(int k) const
+  {
+    std::vector<std::vector<double>> frontier = {init};
+    for (int d = 0; d <= k; ++d) {
+      for (const auto& st : frontier) {
+        if (!invar(st)) return d;
+      }
+      if (d == k) break;
+      std::vector<std::vector<double>> n;
+      for (const auto& st : frontier) {
+        for (double i : {0.0, 1.0, 2.0}) {
+          std::vector<double> t;
+          step(st, i, t);
+          n.push_back(t);
+        }
+      }
+      std::sort(n.begin(), n.end());
+      n.erase(std::unique(n.begin(), n.end()), n.end());
+      frontier.swap(n);
+    }
+    return -1;
+  }
+};
+
+// Dual, one-shot falsification (windows of 1 to 3 bounds), incremental
+// falsification and zig-zag on random models: counterexamples exactly when
+// the explicit search finds a violation within the bound, of its length,
+// replayed by the explicit step function and by the SMT executor; dual and
+// zig-zag prove the same properties, and a proof leaves no violation in a
+// deeper explicit search.
+TEST(TruxBmc, InvariantAlgorithmsAgreeOnRandomInfiniteStateModels)
+{
+  const int rounds = zelk_test::campaign_rounds(25, 200);
+  const unsigned seed = zelk_test::campaign_seed(4242);
+  struct Algo {
+    unsigned code;
+    int step;
+    bool incremental;
+  } algos[] = {{4, 1, false}, {5, 1, false}, {3, 1, true}, {3, 1, false}, {3, 2, false}, {3, 3, false}};
+  const int k = 5;
+  int violated = 0, proved = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const RandomModel em(seed + (unsigned)r, r % 2 == 1);
+    SCOPED_TRACE(em.smv + "INVARSPEC " + em.property);
+    const int expected = em.shortest_violation(k);
+    InfModel m(em.smv);
+    ASSERT_TRUE(m.ok) << m.take_err();
+    PropStatus dual = Prop_NoStatus;
+    for (const Algo& a : algos) {
+      SCOPED_TRACE("algorithm " + std::to_string(a.code) + " step " + std::to_string(a.step) +
+                   (a.incremental ? " incremental" : ""));
+      Prop_ptr p = Prop_create_from_string(m.env, em.property.c_str(), Prop_Invar);
+      ASSERT_NE(p, nullptr);
+      Prop_set_status(p, Prop_Unchecked);
+      ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, k, a.step, a.code, a.incremental, false, false, 0, nullptr), 0)
+          << m.take_err();
+      const Verdict v = verdict_of(m.traces(), p);
+      if (a.code == 4) dual = v.status;
+      if (expected < 0) {
+        EXPECT_NE(v.status, Prop_False);
+        if (a.code == 3) {
+          EXPECT_EQ(v.status, Prop_Unchecked);
+        }
+        if (a.code == 5) {
+          EXPECT_EQ(v.status, dual);
+        }
+        if (v.status == Prop_True) {
+          EXPECT_EQ(em.shortest_violation(k + 4), -1);
+          proved += a.code == 4;
+        }
+        Prop_destroy(p);
+        continue;
+      }
+      ASSERT_EQ(v.status, Prop_False);
+      ASSERT_EQ(v.length, expected);
+      violated += a.code == 4;
+      Trace_ptr t = TraceMgr_get_trace_at_index(m.traces(), Prop_get_trace(p) - 1);
+      std::vector<std::vector<double>> states;
+      std::vector<double> inputs;
+      for (TraceIter it = Trace_first_iter(t); !TraceIter_is_end(it); it = TraceIter_get_next(it)) {
+        std::vector<double> st;
+        for (const std::string& name : em.vars) st.push_back(value_of(m.env, Trace_step_get_value(t, it, atom(m.env, name.c_str()))));
+        states.push_back(st);
+        if (it != Trace_first_iter(t)) inputs.push_back(value_of(m.env, Trace_step_get_value(t, it, atom(m.env, "i"))));
+      }
+      EXPECT_EQ(states[0], em.init);
+      for (size_t j = 0; j + 1 < states.size(); ++j) {
+        std::vector<double> n;
+        em.step(states[j], inputs[j], n);
+        EXPECT_EQ(n, states[j + 1]) << "step " << j;
+      }
+      EXPECT_FALSE(em.invar(states.back()));
+      TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+      SMTCompleteTraceExecutor_ptr exec = SMTCompleteTraceExecutor_create(m.fsm(), enc);
+      int steps = -2;
+      EXPECT_TRUE(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(exec), t, &steps));
+      SMTCompleteTraceExecutor_destroy(exec);
+      TruxEnc_destroy(enc);
+      Prop_destroy(p);
+    }
+  }
+  RecordProperty("violated", violated);
+  RecordProperty("proved", proved);
+}
+
+std::string slurp(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The verdict lines of the dual algorithm; the problems of the one-shot
+// algorithms written to files (one per window or bound, named by the
+// template, nothing solved or printed without solving), the LTL problems
+// named with their loopback; the list entries check every property.
+TEST(TruxBmc, DualVerdictLinesDumpsAndListEntries)
+{
+  InfModel m("MODULE main\nVAR x : integer; y : integer;\nIVAR i : 0..1;\n"
+             "ASSIGN init(x) := 0; init(y) := 0;\nnext(x) := x + 1; next(y) := y + i;\n");
+  ASSERT_TRUE(m.ok);
+  struct Case {
+    const char* text;
+    const char* out;
+  } cases[] = {
+      {"y <= x", "-- no proof or counter-example found with bound 0\n-- invariant y <= x is true\n"},
+      {"x < 3", "-- no proof or counter-example found with bound 0\n-- no proof or counter-example found with bound 1\n"
+                "-- no proof or counter-example found with bound 2\n-- invariant x < 3 is false, a counter-example of size 3 exists\n"},
+  };
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    unset_counter_examples(OptsHandler_of(m.env));
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 4, false, false, false, 0, nullptr), 0);
+    set_counter_examples(OptsHandler_of(m.env));
+    EXPECT_EQ(m.take_out(), c.out);
+    // Checked before: nothing happens.
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 6, 1, 4, false, false, false, 0, nullptr), 0);
+    EXPECT_EQ(m.take_out(), "");
+    Prop_destroy(p);
+  }
+
+  char dir[] = "/tmp/zelk_bmcdump_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string tmpl = std::string(dir) + "/d_k@k_n@n";
+  Prop_ptr p = Prop_create_from_string(m.env, "x < 3", Prop_Invar);
+  Prop_set_status(p, Prop_Unchecked);
+  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 5, 2, 3, false, true, false, TRUX_BMC_DUMP_SMTLIB2, tmpl.c_str()), 0);
+  EXPECT_EQ(m.take_out(), "");
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  for (int e : {0, 2, 4}) {
+    const std::string f = slurp(std::string(dir) + "/d_k" + std::to_string(e) + "_nundef_bmc_falsification.smtlib2");
+    EXPECT_NE(f.find("(assert"), std::string::npos) << e;
+    // The dumped problem is the one solved: z3 finds the window with the
+    // violation at 3 satisfiable, the others not.
+    const std::string z3 = trux_test::z3_answer(f + "\n(check-sat)\n");
+    if (z3 != "error") {
+      EXPECT_EQ(z3, e == 2 ? "sat" : "unsat") << e;
+    }
+  }
+  // (Later problems are named without the property index, which the
+  // rewriting of the first check has given the property.)
+  const std::string plain = std::string(dir) + "/e_k@k";
+  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 2, false, true, true, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
+  for (int i = 0; i <= 2; ++i) {
+    for (const char* suffix : {"_bmc_base_", "_bmc_step_", "_bmc_extra_step_"}) {
+      EXPECT_NE(slurp(std::string(dir) + "/e_k" + std::to_string(i) + suffix + ".smtlib2").find("(assert"), std::string::npos)
+          << i << suffix;
+    }
+  }
+  ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 2, 1, 1, false, true, false, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
+  EXPECT_NE(slurp(std::string(dir) + "/e_k1_bmc_classic.smtlib2").find("(assert"), std::string::npos);
+  EXPECT_EQ(m.take_out(), "");
+  Prop_ptr l = Prop_create_from_string(m.env, "G x < 3", Prop_Ltl);
+  Prop_set_status(l, Prop_Unchecked);
+  ASSERT_EQ(Parvend_bmc_check_ltl(m.env, l, 1, Bmc_Utils_GetAllLoopbacks(), 0, true, TRUX_BMC_DUMP_SMTLIB2, plain.c_str()), 0);
+  EXPECT_NE(slurp(std::string(dir) + "/e_k1*.smtlib2").find("(assert"), std::string::npos);
+  EXPECT_EQ(Prop_get_status(l), Prop_Unchecked);
+  EXPECT_EQ(system((std::string("rm -rf ") + dir).c_str()), 0);
+
+  // Lists: every property, up to the first that fails.
+  NodeList_ptr props = NodeList_create();
+  for (const char* t : {"y <= x", "x < 2"}) {
+    Prop_ptr q = Prop_create_from_string(m.env, t, Prop_Invar);
+    Prop_set_status(q, Prop_Unchecked);
+    NodeList_append(props, (node_ptr)q);
+  }
+  EXPECT_EQ(Parvend_bmc_check_invar_props(m.env, props, 4, 1, 4, false, false, false, 0, nullptr), 0);
+  EXPECT_EQ(Prop_get_status((Prop_ptr)NodeList_get_elem_at(props, NodeList_get_first_iter(props))), Prop_True);
+  EXPECT_EQ(Prop_get_status((Prop_ptr)NodeList_get_elem_at(props, ListIter_get_next(NodeList_get_first_iter(props)))),
+            Prop_False);
+  NodeList_ptr ltl = NodeList_create();
+  for (const char* t : {"G y <= x", "F x = 7"}) {
+    Prop_ptr q = Prop_create_from_string(m.env, t, Prop_Ltl);
+    Prop_set_status(q, Prop_Unchecked);
+    NodeList_append(ltl, (node_ptr)q);
+  }
+  EXPECT_EQ(Parvend_bmc_check_ltl_props(m.env, ltl, 3, Bmc_Utils_GetAllLoopbacks()), 0);
+  EXPECT_EQ(Prop_get_status((Prop_ptr)NodeList_get_elem_at(ltl, NodeList_get_first_iter(ltl))), Prop_Unchecked);
+  m.take_out();
+  for (NodeList_ptr list : {props, ltl}) {
+    NODE_LIST_FOREACH(list, it) Prop_destroy((Prop_ptr)NodeList_get_elem_at(list, it));
+    NodeList_destroy(list);
+  }
+  Prop_destroy(p);
+  Prop_destroy(l);
+}
+
+// Theory lemmas grouped by the steps they span; the verdict operation's
+// lines; fair paths of one length.
+TEST(TruxBmc, LemmaReportVerdictLinesAndOneFairPathLength)
+{
+  InfModel m("MODULE main\nVAR x : integer;\nASSIGN init(x) := 0; next(x) := x;\n");
+  ASSERT_TRUE(m.ok);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  node_ptr v = atom(m.env, "x");
+  auto num = [&](int n) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(n), nullptr); };
+  auto at = [&](node_ptr e, int t) { return ExprMgr_attime(x, e, t, nullptr); };
+  // Spans 1, 0, 1, 0, 1 in list order.
+  std::vector<node_ptr> lemmas = {
+      NodeMgr_find_node(nodes, LT, at(v, 2), at(v, 3)), NodeMgr_find_node(nodes, LT, at(v, 4), num(1)),
+      NodeMgr_find_node(nodes, LT, at(v, 0), at(v, 1)), NodeMgr_find_node(nodes, EQUAL, at(v, 0), num(2)),
+      NodeMgr_find_node(nodes, LE, at(v, 0), at(v, 1))};
+  node_ptr list = nullptr;
+  for (auto it = lemmas.rbegin(); it != lemmas.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
+  trux_bmc_print_theory_lemmas(m.st(), list, 0);
+  EXPECT_EQ(m.take_out(), "-- dumping 2 lemmas with timespan = 0\n1: @0{x} = 2\n2: @4{x} < 1\n"
+                          "-- skipping 3 lemmas with timespan = 1\n");
+  trux_bmc_print_theory_lemmas(m.st(), list, 1);
+  EXPECT_NE(m.take_out().find("-- dumping 3 lemmas with timespan = 1\n1: @0{x} < @1{x}\n2: @0{x} <= @1{x}\n3: @2{x} < @3{x}\n"),
+            std::string::npos);
+  trux_bmc_print_theory_lemmas(m.st(), nullptr, 3);
+  EXPECT_EQ(m.take_out(), "(no theory lemma available)\n");
+
+  Prop_ptr p = Prop_create_from_string(m.env, "x = 0", Prop_Invar);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
+  node_ptr bad = ExprMgr_not(x, at(Compile_FlattenSexp(m.st(), Prop_get_expr_core(p), nullptr), 0));
+  node_ptr init = TruxBmc_Model_GetInit0(enc, m.fsm());
+  TruxEnc_push_backtrack_point(enc);
+  EXPECT_FALSE(trux_bmc_invoke_sat_solver_for_problem(enc, ExprMgr_and(x, init, bad), "-- ", p, " is false", nullptr,
+                                                      nullptr, nullptr));
+  TruxEnc_pop_backtrack_point(enc);
+  EXPECT_EQ(m.take_out(), "");
+  TruxEnc_push_backtrack_point(enc);
+  EXPECT_FALSE(trux_bmc_invoke_sat_solver_for_problem(enc, ExprMgr_and(x, init, bad), "-- ", p, " is false", "-- ", p,
+                                                      " is true\n"));
+  TruxEnc_pop_backtrack_point(enc);
+  EXPECT_EQ(m.take_out(), "-- invariant x = 0  is true\n\n");
+  EXPECT_TRUE(trux_bmc_invoke_sat_solver_for_problem(enc, init, "-- cannot prove the ", p, " : failed", nullptr, nullptr,
+                                                     nullptr));
+  EXPECT_EQ(m.take_out(), "-- cannot prove the invariant x = 0  : failed\n");
+
+  // x never changes: no fair path of length 0, one of length 1.
+  unset_counter_examples(OptsHandler_of(m.env));
+  TruxBmc_GenSolveFPOnePb(m.env, enc, 0, true);
+  EXPECT_EQ(m.take_out(), "Considering path of length = 0\n-- the model has no fair path\n\n");
+  TruxBmc_GenSolveFPOnePb(m.env, enc, 1, true);
+  EXPECT_EQ(m.take_out(), "Considering path of length = 1\n-- the model has a fair path\n\n");
+  // The lemmas of each solve through the LTL entry.
+  Prop_ptr l = Prop_create_from_string(m.env, "G x < 1", Prop_Ltl);
+  Prop_set_status(l, Prop_Unchecked);
+  ASSERT_EQ(Parvend_bmc_check_ltl(m.env, l, 1, Bmc_Utils_GetAllLoopbacks(), 5), 0);
+  const std::string out = m.take_out();
+  EXPECT_NE(out.find("-- no counterexample found with bound 1"), std::string::npos) << out;
+  EXPECT_TRUE(out.find("lemmas with timespan") != std::string::npos || out.find("(no theory lemma available)") != std::string::npos)
+      << out;
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
+  Prop_destroy(l);
 }
 
 }  // namespace

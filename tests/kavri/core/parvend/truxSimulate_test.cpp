@@ -413,7 +413,9 @@ TEST(TruxSimulate, PslConstraintsRestrictThePath)
       EXPECT_NE(sim.value("x", t), 2) << t;
       EXPECT_NE(sim.value("x", t), 5) << t;
     }
-    if (t >= 5) EXPECT_NE(sim.value("x", t), 9) << t;
+    if (t >= 5) {
+      EXPECT_NE(sim.value("x", t), 9) << t;
+    }
   }
   EXPECT_EQ(sim.replay(), 7);
 

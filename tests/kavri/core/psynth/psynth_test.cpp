@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../campaign.h"
 #include "../../../tarvo/core/mc/model_env.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
@@ -53,8 +54,14 @@ struct Synth {
   {
     if (m.ok) Param_init(m.env);
     // The AIG engines (engines 0 and 3 on invariants) read the boolean
-    // machine.
-    if (m.ok) m.ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] { Compile_create_boolean_model(m.env); });
+    // machine, the SAT-based searches (engines 2 and 3) the
+    // boolean-expression machine.
+    if (m.ok) {
+      m.ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+        Compile_create_boolean_model(m.env);
+        Bmc_Pkg_bmc_setup(m.env, true);
+      });
+    }
   }
   ~Synth()
   {
@@ -181,6 +188,7 @@ TEST(PSynth, HandComputedRegionsEveryEngine)
       {"x > 0", Prop_Invar, "0000"},          // no valuation is good
       {"F x = 3", Prop_Ltl, "0101"},          // good exactly when p
       {"G F x = 0", Prop_Ltl, "1010"},        // x comes back to 0 only without p
+      {"F (x = 2 & Y x = 3)", Prop_Ltl, "0001"},  // x falls from 3 to 2 only with both
   };
   for (int engine : {0, 1, 2, 3, 4, 5}) {
     for (const Case& c : cases) {
@@ -344,12 +352,11 @@ TEST(PSynth, RandomModelsAgreeWithBruteForce)
   RecordProperty("oracle_checks", checks);
 }
 
-// Random monotone problems (a failure, a parameter false, never helps):
-// the layered searches of the AIG engines and of the SMT IC3 engine give
-// the brute-force region.
-TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+// A random monotone model: three frozen parameters a, b, c (false: the
+// component failed), two state bits, and a latch `bad` set by random
+// conditions in which only failures occur.
+std::string random_monotone_model(std::mt19937& rng)
 {
-  std::mt19937 rng(777);
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
   const char* fails[] = {"!a", "!b", "!c"};
   const char* state[] = {"x", "y", "!x", "!y"};
@@ -358,13 +365,22 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
     for (int i = pick(3); i > 0; --i) e = "(" + e + (pick(2) ? " & " : " | ") + fails[pick(3)] + ")";
     return e;
   };
+  return "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
+         "VAR x : boolean; y : boolean; bad : boolean;\n"
+         "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
+         "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " + (pick(2) ? "x" : "!y") +
+         ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+}
+
+// Random monotone problems (a failure, a parameter false, never helps):
+// the layered searches of the AIG engines and of the SMT IC3 engine give
+// the brute-force region.
+TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
+{
+  std::mt19937 rng(777);
   int split = 0;
   for (int i = 0; i < 30; ++i) {
-    std::string model = "MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\n"
-                        "VAR x : boolean; y : boolean; bad : boolean;\n"
-                        "ASSIGN init(x) := FALSE; init(y) := FALSE; init(bad) := FALSE;\n"
-                        "  next(x) := " + std::string(pick(2) ? "!x" : "x | y") + "; next(y) := " +
-                        (pick(2) ? "x" : "!y") + ";\n  next(bad) := bad | " + expr() + " | " + expr() + ";\n";
+    const std::string model = random_monotone_model(rng);
     std::string expected;
     for (int engine : {0, 1, 3}) {
       Synth s(model);
@@ -377,6 +393,36 @@ TEST(PSynth, RandomMonotoneInvariantsAgreeWithBruteForce)
     split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
   }
   EXPECT_GT(split, 8);
+}
+
+// Random monotone problems over LTL properties and invariants, solved
+// layer by layer: the SAT-based BMC engines (2 without, 3 with the
+// completeness check) give the region of the SMT IC3 engine (1), and all
+// give the brute-force one.
+TEST(PSynth, RandomLayeredSatEnginesAgreeWithSmtIc3)
+{
+  std::mt19937 rng(zelk_test::campaign_seed(9091));
+  const int rounds = zelk_test::campaign_rounds(10, 120);
+  int split = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const std::string model = random_monotone_model(rng);
+    const bool ltl = i % 2 == 0;
+    const std::string f = ltl ? (rng() % 2 ? "G !bad" : "F G !bad | G F x") : "!bad";
+    std::string expected;
+    for (int engine : {1, 2, 3}) {
+      Synth s(model);
+      ASSERT_TRUE(s.m.ok) << model;
+      Prop_ptr prop = s.prop(f, ltl ? Prop_Ltl : Prop_Invar);
+      PSynthProblem_ptr p = s.problem({"a", "b", "c"}, prop, 0, 2);
+      if (expected.empty()) expected = s.oracle(prop, p);
+      // Engine 2 has no completeness check: its bound covers every lasso
+      // of the eight states.
+      EXPECT_EQ(s.solve(p, engine, engine == 2 ? 10 : 2), expected)
+          << "engine " << engine << "\n" << model << (ltl ? "LTL " : "INVAR ") << f;
+    }
+    split += expected.find('0') != std::string::npos && expected.find('1') != std::string::npos;
+  }
+  EXPECT_GT(split, rounds / 4);
 }
 
 TEST(PSynth, SortingNetworkCountsAndCardinality)

@@ -183,15 +183,11 @@ class SugarFormula : public psl_oracle::PslOracle {
     for (unsigned x : L.w) s += std::to_string(x) + " ";
     return s + "loop " + std::to_string(L.loop);
   }
-};
 
-TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
-{
-  long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(20, 300);
-  for (int round = 0; round < rounds && !HasFailure(); ++round) {
-    pool.clear();
-    const SugarFormulaNode* f = prop(1 + round % 3);
+  // The automata of f and of its negation against the evaluator on every
+  // lasso word: one failure reported, the number of checks added.
+  void expect_exact_words(const SugarFormulaNode* f, long* checks)
+  {
     node_ptr p = to_psl(f, false);
     Sugar_Automaton_ptr g = Sugar_AutomatonGenerate(t.env, f);
     Sugar_Automaton_ptr n = SugarAutomatonNot(t.env, f);
@@ -202,7 +198,7 @@ TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
       const bool want = psl(p, L, 0);
       const bool got_g = cg.accepts_lasso(L.n(), L.loop, values(cg, L));
       const bool got_n = cn.accepts_lasso(L.n(), L.loop, values(cn, L));
-      checks += 2;
+      *checks += 2;
       if (got_g != want || got_n == want) {
         ADD_FAILURE() << show(f) << "\n  word " << word(L) << ": holds " << want << ", automaton " << got_g
                       << ", negation automaton " << got_n << "\n" << sugar_eval::dump(got_g != want ? g : n);
@@ -211,6 +207,33 @@ TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
     });
     Sugar_AutomatonFree(g);
     Sugar_AutomatonFree(n);
+  }
+};
+
+// A suffix implication whose consequent is false from its start: a match
+// of the premise refutes the property (the matched arcs once stayed and
+// the automaton accepted every word).
+TEST_F(SugarFormula, SuffixImplicationOfAFalseConsequent)
+{
+  auto never = [&] { return node(SUGAR_ALWAYS, node(SUGAR_AND, atom(2, 1), node(SUGAR_NOT, atom(2, 1)))); };
+  auto b = [&] { return atom(1, 0); };
+  auto goto0 = [&] { return node(SUGAR_GOTO, atom(2, 0), nullptr, 0, 0); };
+  const SugarFormulaNode* cases[] = {
+      node(SUGAR_SUFFIX_IMPLICATION, b(), never()),
+      node(SUGAR_SUFFIX_IMPLICATION, node(SUGAR_SERE_AND, goto0(), b()), never()),
+      node(SUGAR_SUFFIX_IMPLICATION, node(SUGAR_CONCAT, b(), b()), node(SUGAR_AND, atom(0, 1), node(SUGAR_NOT, atom(0, 1)))),
+  };
+  long checks = 0;
+  for (const SugarFormulaNode* f : cases) expect_exact_words(f, &checks);
+}
+
+TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
+{
+  long checks = 0;
+  const int rounds = zelk_test::campaign_rounds(20, 300);
+  for (int round = 0; round < rounds && !HasFailure(); ++round) {
+    pool.clear();
+    expect_exact_words(prop(1 + round % 3), &checks);
   }
   RecordProperty("checks", std::to_string(checks));
 }

@@ -193,6 +193,10 @@ TEST_F(LtlRewrite, Sb00Eh00Rules)
       {G(mk(OR, q, F(G(p)))), mk(OR, G(q), F(G(p)))},
       {mk(UNTIL, p, G(F(q))), G(F(q))},
       {mk(RELEASES, p, F(G(q))), F(G(q))},
+      // b implies !a: a never releases b. Where only !a implies b, a and b
+      // may hold together and release b at once: no G.
+      {mk(RELEASES, p, mk(AND, mk(NOT, p), q)), G(mk(AND, mk(NOT, p), q))},
+      {mk(RELEASES, p, mk(OR, q, mk(NOT, p))), mk(RELEASES, p, mk(OR, q, mk(NOT, p)))},
       {G(mk(AND, G(p), q)), G(mk(AND, p, q))},
       {mk(AND, G(p), G(q)), G(mk(AND, p, q))},
       {mk(IMPLIES, p, Fl()), mk(NOT, p)},

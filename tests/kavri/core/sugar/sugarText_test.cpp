@@ -274,7 +274,9 @@ TEST(SugarText, SeparatedFormBuildingBlocks)
   const int k = std::stoi(n0 + 9);
   EXPECT_EQ(std::string(n0), "ltl_spec_" + std::to_string(k));
   EXPECT_EQ(std::string(n1), "ltl_spec_" + std::to_string(k + 1));
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) EXPECT_EQ(k, 0);
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+    EXPECT_EQ(k, 0);
+  }
   free(n0);
   free(n1);
   const std::string text = capture([&](FILE* f) { psl_SONF_print_module(f, wff, m1, 1); });

@@ -4,6 +4,7 @@
 // assignments.
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include "campaign.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -296,7 +297,8 @@ TEST_F(DepsTest, MinimalCutSetsAgreeWithExplicitSearch)
     // SA_CUTSET_SEEDS=N runs seeds 1..N instead (a longer campaign).
     const char* campaign = getenv("SA_CUTSET_SEEDS");
     const unsigned first = campaign != nullptr ? 1 : engine.first_seed;
-    const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign) : engine.last_seed;
+    const unsigned last = campaign != nullptr ? (unsigned)atoi(campaign)
+                                              : first - 1 + zelk_test::campaign_rounds(std::max(1u, (engine.last_seed - first + 1) / 4), engine.last_seed - first + 1);
     for (unsigned seed = first; seed <= last; ++seed) {
       RandomModel model(seed);
       ModelEnv m(model.smv(engine.inputs));

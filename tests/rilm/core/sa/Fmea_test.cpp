@@ -115,33 +115,7 @@ bdd_handle minimal_failure_states(TarvoEnv_ptr env, node_ptr event, node_ptr* va
   return minimal;
 }
 
-// The rows of an FMEA table: the sets of variables listed under each entry.
-std::set<std::set<std::string>> rows(const std::string& text)
-{
-  std::set<std::set<std::string>> out;
-  std::set<std::string> current;
-  bool in = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.find(") -------------------------") != std::string::npos) {
-      if (in) out.insert(current);
-      current.clear();
-      in = true;
-    } else if (in && line.rfind("    ", 0) == 0 && line.find(" = TRUE") != std::string::npos) {
-      current.insert(line.substr(4, line.find(" = ") - 4));
-    } else if (in && line.rfind("Printing example", 1) != std::string::npos) {
-      out.insert(current);
-      current.clear();
-      in = false;
-    }
-  }
-  if (in) out.insert(current);
-  return out;
-}
+std::set<std::set<std::string>> rows(const std::string& text) { return report_rows(text); }
 
 TEST(Fmea, TableOfMinimalFaultConfigurationsWithExampleTraces)
 {
@@ -440,9 +414,10 @@ TEST(FmeaMonitors, FutureAndGuessVariablesAndRefusals)
     EXPECT_TRUE(Veltrum_history_vars_added(3));
     EXPECT_EQ(CheckModelBuilt(env, 3, false, true, false, false), 0);
     EXPECT_EQ(fm->history.size(), 1u);
-    // The SMT engine is not part of this version.
+    // The SMT engine needs its model built first.
     EXPECT_EQ(CheckModelBuilt(env, 2, false, true, false, false), 1);
-    EXPECT_NE(t.m.take_err().find("Error: the SMT engine is not available in this version"), std::string::npos);
+    EXPECT_NE(t.m.take_err().find("SMT model not built. Use the 'go_trux' command."), std::string::npos);
+    EXPECT_FALSE(Veltrum_history_vars_added(2));
   }
   {
     const char* bad = R"(<veltrum><fmlist><fm name="f1" nominal_value="TRUE"/></fmlist></veltrum>)";

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "campaign.h"
 #include "../fsm/fsm_fixture.h"
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/bmc/bmc.h"
@@ -341,8 +342,11 @@ struct BmcCheckTest : FsmFixture {
       TraceIter step = Trace_ith_iter(trace, (unsigned)t0 + 1);
       for (int b = 0; b < m.nbool; ++b) EXPECT_EQ(Trace_step_get_value(trace, step, m.bools[b]), value(p.s[t0][b]));
       for (int i = 0; i < m.ninputs; ++i) {
-        if (t0 == 0) EXPECT_FALSE(Trace_symbol_is_assigned(trace, step, m.inputs[i]));
-        else EXPECT_EQ(Trace_step_get_value(trace, step, m.inputs[i]), value(p.in[t0 - 1][i]));
+        if (t0 == 0) {
+          EXPECT_FALSE(Trace_symbol_is_assigned(trace, step, m.inputs[i]));
+        } else {
+          EXPECT_EQ(Trace_step_get_value(trace, step, m.inputs[i]), value(p.in[t0 - 1][i]));
+        }
       }
     }
     if (loop >= 0) {
@@ -471,7 +475,8 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
   int found = 0, lassos = 0, deep = 0, proved = 0;
-  for (int seed = 0; seed < 3800; ++seed) {
+  const int models = zelk_test::campaign_rounds(400, 3800);
+  for (int seed = 0; seed < models; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
     World f;
@@ -505,9 +510,13 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       for (auto it = f.m.justice.rbegin(); it != f.m.justice.rend(); ++it) {
         justice = NodeMgr_cons(f.t.nodes(), it->node, justice);
       }
-      if (eng >= 6) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, justice, max_k, true, eng == 7, "Zsat", &r), 0);
-      else if (eng >= 4) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      if (eng >= 6) {
+        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, justice, max_k, true, eng == 7, "Zsat", &r), 0);
+      } else if (eng >= 4) {
+        ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, justice, max_k, loop, true, "Zsat", &r), 0);
+      } else {
+        ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, eng == 1, "Zsat", &r), 0);
+      }
       if (expected < 0) {
         // A proof by the completeness check is welcome; a counterexample is not.
         if (eng == 7 && r.verdict == BMC_VERDICT_TRUE) ++proved;
@@ -535,10 +544,10 @@ TEST(BmcCheck, LtlAgainstPathEnumeration) {
       NodeList_destroy(symbols);
     }
   }
-  EXPECT_GT(found, 600);
-  EXPECT_GT(deep, 10);
-  EXPECT_GT(lassos, 100);
-  EXPECT_GT(proved, 50);
+  EXPECT_GT(found, 600 * models / 3800);
+  EXPECT_GT(deep, 10 * models / 3800);
+  EXPECT_GT(lassos, 100 * models / 3800);
+  EXPECT_GT(proved, 50 * models / 3800);
 }
 
 // Past formulas on lassos: the past-capable tableau and SBMC (with and
@@ -584,9 +593,13 @@ TEST(BmcCheck, PastOnLoopsAndSingleLoopbacks) {
       for (node_ptr b : f.m.bools) NodeList_append(symbols, b);
       for (node_ptr i : f.m.inputs) NodeList_append(symbols, i);
       r.trace_symbols = symbols;
-      if (eng == 4) ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
-      else if (eng >= 2) ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
-      else ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      if (eng == 4) {
+        ASSERT_EQ(Bmc_Check_SbmcInc(f.fsm, f.enc, node, nullptr, max_k, true, false, "Zsat", &r), 0);
+      } else if (eng >= 2) {
+        ASSERT_EQ(Bmc_Check_Sbmc(f.fsm, f.enc, node, nullptr, max_k, loop, true, "Zsat", &r), 0);
+      } else {
+        ASSERT_EQ(Bmc_Check_Ltl(f.fsm, node, max_k, loop, true, false, "Zsat", &r), 0);
+      }
       const int got = r.verdict == BMC_VERDICT_FALSE ? r.bound : -1;
       if (expected == -2) expected = got;  // the first engine sets the reference
       EXPECT_EQ(got, expected);

@@ -107,10 +107,13 @@ TEST_F(CmdLineTest, UsageWrapping) {
     TarvoCore_add_command_line_option("-x", usage.c_str(), "arg", core_data_set_fs, true, false,
                                       nullptr, nullptr);
     TarvoCore_print_usage(env);
-    const std::string expected = std::string("Usage:  Tarvo [-h | -help] [options]* [input_file]\n") +
-                                 "   -h | -help\n      prints out current message\n" +
-                                 "   -x arg\n" + printed + "   input-file\n" +
-                                 "      the file both the model and the spec were read from\n";
+    // Appended piece by piece: g++ 12 at -O1 takes a chain of + on
+    // temporaries for an overflow (-Warray-bounds).
+    std::string expected = "Usage:  Tarvo [-h | -help] [options]* [input_file]\n";
+    expected += "   -h | -help\n      prints out current message\n";
+    expected += "   -x arg\n";
+    expected += printed;
+    expected += "   input-file\n      the file both the model and the spec were read from\n";
     EXPECT_EQ(errors(), expected) << usage;
   }
 }

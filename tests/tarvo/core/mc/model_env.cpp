@@ -17,9 +17,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 
-namespace {
-
-std::string drain(FILE*& f) {
+std::string drain_stream(FILE*& f) {
   fflush(f);
   std::string text;
   rewind(f);
@@ -29,8 +27,6 @@ std::string drain(FILE*& f) {
   f = freopen(nullptr, "w+", f);
   return text;
 }
-
-}  // namespace
 
 ModelEnv::ModelEnv(const std::string& model) {
   char tmpl[] = "/tmp/zelk_model_XXXXXX";
@@ -73,8 +69,8 @@ ModelEnv::~ModelEnv() {
 
 BddFsm_ptr ModelEnv::fsm() const { return (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM); }
 BddEnc_ptr ModelEnv::enc() const { return (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER); }
-std::string ModelEnv::take_out() { return drain(out); }
-std::string ModelEnv::take_err() { return drain(err); }
+std::string ModelEnv::take_out() { return drain_stream(out); }
+std::string ModelEnv::take_err() { return drain_stream(err); }
 
 void ModelEnv::set_input(const std::string& text) {
   FILE* in = tmpfile();

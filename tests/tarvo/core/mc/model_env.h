@@ -11,6 +11,9 @@ typedef struct BddFsm_TAG* BddFsm_ptr;
 typedef struct BddEnc_TAG* BddEnc_ptr;
 typedef struct FsmBuilder_TAG* FsmBuilder_ptr;
 
+// What was written to a temporary stream so far; the stream is emptied.
+std::string drain_stream(FILE*& f);
+
 struct ModelEnv {
   explicit ModelEnv(const std::string& model);
   ~ModelEnv();

@@ -116,8 +116,13 @@ TEST_F(ErrorMgrTest, FailureNodes) {
 TEST_F(ErrorMgrTest, WithoutInputFileOrLineThePrefixIsShort) {
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_error_too_many_vars(mgr); }));
   // An empty message prints only the newline (and the context lines).
+  // (A literal "" draws the empty-format warning, a variable the warning of
+  // a format that is not a literal: the emptiness is what is tested.)
   const char* empty = "";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
   EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(mgr, empty); }));
+#pragma GCC diagnostic pop
   EXPECT_EQ(errors(), "\nfile stdin: too many variables\n\n");
 }
 
@@ -132,6 +137,26 @@ TEST_F(ErrorMgrTest, InnermostRecoveryPointCatches) {
   EXPECT_TRUE(outer_went_on);
   EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
   ErrorMgr_long_jmp(mgr);  // no recovery point: returns
+}
+
+// A command may do part of its work in an environment of its own, whose
+// manager holds no recovery point: an error there unwinds to the innermost
+// recovery point of the process, and each manager's depth stays right.
+TEST_F(ErrorMgrTest, ManagerWithoutRecoveryPointUnwindsToTheProcesssInnermost) {
+  ErrorMgr_ptr other = ErrorMgr_create(env);
+  EXPECT_FALSE(ErrorMgr_protect(mgr, [&] { ErrorMgr_rpterr(other, "in the other environment"); }));
+  EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
+  bool outer_went_on = false;
+  EXPECT_TRUE(ErrorMgr_protect(mgr, [&] {
+    EXPECT_FALSE(ErrorMgr_protect(other, [&] { ErrorMgr_long_jmp(mgr); }));
+    EXPECT_EQ(ErrorMgr_get_long_jmp_depth(other), 0);
+    EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 1);
+    outer_went_on = true;
+  }));
+  EXPECT_TRUE(outer_went_on);
+  EXPECT_EQ(ErrorMgr_get_long_jmp_depth(mgr), 0);
+  ErrorMgr_long_jmp(other);  // no recovery point anywhere: returns
+  ErrorMgr_destroy(other);
 }
 
 TEST_F(ErrorMgrTest, EmptyContextStackIsAnInternalError) {

@@ -55,7 +55,7 @@ TEST(OStream, IndentsOnlyAtLineStart) {
 TEST(OStream, ConversionsTakeTheirArgumentTypes) {
   Capture c;
   long double ld = 2.5L;
-  OStream_printf(c.s, "%5.2f|%ld|%hhd|%Lf|%%|%c|%-3s|%05x", 3.14159, 1L << 40, 7, ld, 'z', "ab",
+  OStream_printf(c.s, "%5.2f|%ld|%hhd|%Lf|%%|%c|%-3s|%05x", 3.14159, 1L << 40, (signed char)7, ld, 'z', "ab",
                  255);
   EXPECT_EQ(c.text(), " 3.14|1099511627776|7|2.500000|%|z|ab |000ff");
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -104,9 +105,20 @@ TEST(Array, AppendJoinSortUniq) {
   array_free(u);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARRAY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARRAY_TEST_ASAN 1
+#endif
+#endif
+
 TEST(Array, FailedGrowthDropsOnlyThatWrite) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "allocation failure cannot be simulated under ASan";
+#ifdef ARRAY_TEST_ASAN
+  // ctest sets the option; a direct run of the binary may not have it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  if (asan == nullptr || std::strstr(asan, "allocator_may_return_null=1") == nullptr)
+    GTEST_SKIP() << "under AddressSanitizer this needs ASAN_OPTIONS=allocator_may_return_null=1";
 #endif
   struct Page {
     char bytes[4096];

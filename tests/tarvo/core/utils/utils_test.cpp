@@ -280,8 +280,11 @@ TEST(Process, CpuTimeAndDataLimit) {
   EXPECT_GE(util_cpu_time(), 0);
   struct rlimit rl;
   ASSERT_EQ(getrlimit(RLIMIT_DATA, &rl), 0);
-  if (rl.rlim_cur == RLIM_INFINITY) EXPECT_EQ(getSoftDataLimit(), 67108864L);
-  else EXPECT_EQ(getSoftDataLimit(), (long)rl.rlim_cur);
+  if (rl.rlim_cur == RLIM_INFINITY) {
+    EXPECT_EQ(getSoftDataLimit(), 67108864L);
+  } else {
+    EXPECT_EQ(getSoftDataLimit(), (long)rl.rlim_cur);
+  }
   char* buf = nullptr;
   size_t len = 0;
   FILE* f = open_memstream(&buf, &len);

@@ -114,8 +114,11 @@ TEST_F(ErrorsTest, OperatorPositions)
     t.take_err();
     std::string tree = formula(p.text);
     std::string err = t.take_err();
-    if (tree == "FAIL") EXPECT_NE(err.find(p.tree), std::string::npos) << p.text << "\n" << err;
-    else EXPECT_EQ(tree, p.tree) << p.text;
+    if (tree == "FAIL") {
+      EXPECT_NE(err.find(p.tree), std::string::npos) << p.text << "\n" << err;
+    } else {
+      EXPECT_EQ(tree, p.tree) << p.text;
+    }
   }
 
   const Pos statements[] = {
@@ -140,8 +143,11 @@ TEST_F(ErrorsTest, OperatorPositions)
     t.take_err();
     std::string tree = refinement_item(p.text);
     std::string err = t.take_err();
-    if (tree == "FAIL") EXPECT_NE(err.find(p.tree), std::string::npos) << p.text << "\n" << err;
-    else EXPECT_EQ(tree, p.tree) << p.text;
+    if (tree == "FAIL") {
+      EXPECT_NE(err.find(p.tree), std::string::npos) << p.text << "\n" << err;
+    } else {
+      EXPECT_EQ(tree, p.tree) << p.text;
+    }
   }
 }
 

@@ -86,6 +86,7 @@ struct Run {
   trux_sbmc_state_vars_ptr vars = nullptr;
   trux_sbmc_info_map_ptr map = nullptr;
   trux_sbmc_inloop_array inloop = trux_sbmc_inloop_array(1, nullptr);
+  const TruxSbmcBoundSearch* search = nullptr;  // a search in place of the verdict
 
   Run(TarvoEnv_ptr e, TruxEnc_ptr en, Prop_ptr p, Prop_ptr caller)
       : env(e),
@@ -236,7 +237,7 @@ struct Run {
     force_all(trux_sbmc_unroll_base(enc, formula, map, LE, true));
     int prev = -1000;
     if (max_k < 0) {
-      OStream_printf(out, "-- terminating with bound %d.\n", prev);
+      if (search == nullptr) OStream_printf(out, "-- terminating with bound %d.\n", prev);
       return;
     }
     FILE* err = StreamMgr_get_error_stream(streams);
@@ -305,6 +306,14 @@ struct Run {
       if (next_atoms) {
         force(ExprMgr_implies(x, LE, trux_sbmc_equal_vectors_formula(enc, trans, trux_sbmc_real_k((unsigned)k + 1),
                                                                     trux_sbmc_L_state())));
+      }
+      if (search != nullptr) {
+        const bool stop = search->at_bound(enc, k, (int)trux_sbmc_real_k((unsigned)k), search->data);
+        if (vb(2)) fprintf(err, "Deleting k-dependent stuff\n");
+        TruxEnc_pop_backtrack_point(enc);
+        if (stop || max_k < k + 1) return;
+        prev = k;
+        continue;
       }
       if (solve() == 1) {
         OStream_printf(out, "-- terminating with bound %d.\n", k);
@@ -438,10 +447,11 @@ Trace_ptr Trux_Sbmc_Utils_generate_and_print_cntexample(TruxEnc_ptr enc, NodeLis
   return trace;
 }
 
-int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool compute_past_depth,
-                          bool completeness_check)
+namespace {
+
+int zigzag_run(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool compute_past_depth,
+               bool completeness_check, const TruxSbmcBoundSearch* search)
 {
-  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
   // At-expressions (the value at the next or last step where a condition
   // holds, as the stuttering of asynchronous contracts makes them) have no
   // encoding of their own: they become monitor variables of a rewritten
@@ -455,6 +465,7 @@ int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
     checked = Prop_Rewriter_rewrite((Prop_Rewriter_ptr)rewriter);
   }
   Run run(env, enc, checked, prop);
+  run.search = search;
   // An error inside the run still takes the layer away, so that the symbol
   // table is left as it was; then the error goes on to the caller's
   // recovery point.
@@ -466,6 +477,21 @@ int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int 
   }
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return 0;
+}
+
+}  // namespace
+
+int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool compute_past_depth,
+                          bool completeness_check)
+{
+  if (Prop_get_status(prop) != Prop_Unchecked) return 0;
+  return zigzag_run(env, enc, prop, max_k, compute_past_depth, completeness_check, nullptr);
+}
+
+int Trux_Sbmc_zigzag_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
+                            const TruxSbmcBoundSearch& search)
+{
+  return zigzag_run(env, enc, prop, max_k, false, false, &search);
 }
 
 void Trux_Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, TruxEnc_ptr, Prop_ptr, int, bool, bool)

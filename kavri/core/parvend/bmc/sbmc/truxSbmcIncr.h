@@ -28,6 +28,20 @@ int Parvend_sbmc_check_props_zigzag_inc(TarvoEnv_ptr env, NodeList_ptr props, in
 // The run on the caller's encoder; 0.
 int Trux_Sbmc_zigzag_incr(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k, bool compute_past_depth,
                           bool completeness_check);
+// A search that runs inside the simple-path encoding in place of the
+// verdict: `at_bound` is called at each bound k, inside the bound's
+// backtrack point and after its constraints (the bound's last state is at
+// solver step `step`), and returns true to end the run. No completeness
+// check runs and no verdict or bound line is printed; the property's
+// status is left alone.
+struct TruxSbmcBoundSearch {
+  bool (*at_bound)(TruxEnc_ptr enc, int k, int step, void* data);
+  void* data;
+};
+// The run of Trux_Sbmc_zigzag_incr on the caller's encoder, bounds 0 ..
+// max_k, with the search at each bound; 0.
+int Trux_Sbmc_zigzag_search(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
+                            const TruxSbmcBoundSearch& search);
 [[noreturn]] void Trux_Sbmc_zigzag_incr_assume(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int max_k,
                                                bool compute_past_depth, bool completeness_check);
 

@@ -149,6 +149,14 @@ TEST_F(TruxParser, Errors)
     EXPECT_EQ(res, c.result) << c.text;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.text;
   }
+  // An application with another number of arguments than the function
+  // takes, or of a constant, has no term (the constructor would read past
+  // the arguments given, or drop the extra ones).
+  for (const char* text : {"f(x) <= 3", "f(x, y) = z", "f(x, y, z, x) = z", "g(x, y) = z", "x(y) = z"}) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(TRUX_ERROR_TERM(parse(text))) << text;
+    testing::internal::GetCapturedStdout();
+  }
   // A complete formula followed by more text still stores its term.
   trux_parsed_term = trux_term{nullptr};
   testing::internal::CaptureStdout();

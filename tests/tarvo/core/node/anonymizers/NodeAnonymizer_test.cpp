@@ -173,7 +173,9 @@ TEST_F(AnonymizerTest, ReadMapFileCases)
   // than read as truncated names; a long header is still skipped.
   auto longer = NODE_ANONYMIZER_BASE(NodeAnonymizerAtom_create(t_.env, nullptr, 16));
   EXPECT_EQ(read_text(longer, "h\nb:" + std::string(1200, 'y') + "\n"), 1);
-  EXPECT_EQ(read_text(longer, std::string(1500, 'h') + "\nb:y1\n"), 0);
+  std::string long_header(1500, 'h');  // (appended: g++ 12 warns of + on the temporary)
+  long_header += "\nb:y1\n";
+  EXPECT_EQ(read_text(longer, long_header), 0);
   EXPECT_EQ(NodeAnonymizerBase_get_map_size(longer), 1u);
   NodeAnonymizerBase_destroy(longer);
 

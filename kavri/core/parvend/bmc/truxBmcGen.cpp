@@ -1,0 +1,192 @@
+// Problem generators of the SMT BMC engines: each bounded question
+// (induction base and step, Een-Sorensson problems, falsification windows,
+// the fragments that incremental engines assert one bound at a time, the
+// LTL problem) as a timed expression. Pure functions: nothing is asserted
+// or cached here.
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
+
+namespace {
+
+TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
+ExprMgr_ptr exprs_of(TruxEnc_ptr e) { return (ExprMgr_ptr)TarvoEnv_get_value(env_of(e), ENV_EXPR_MANAGER); }
+
+node_ptr at(TruxEnc_ptr enc, node_ptr e, int t) { return TruxBmc_untimed_expr_to_time(exprs_of(enc), e, t); }
+
+// (not P) at t: the negation is applied before timing.
+node_ptr bad_at(TruxEnc_ptr enc, node_ptr p, int t) { return at(enc, ExprMgr_not(exprs_of(enc), p), t); }
+
+// The state variables as the encoder sees them: a finite scalar variable by
+// its bits, every other variable by itself.
+NodeList_ptr encodable_state_vars(TruxEnc_ptr enc, SexpFsm_ptr fsm)
+{
+  NodeList_ptr state = Trux_Bmc_Model_GetStateVars(enc, fsm);
+  NodeList_ptr vars = TruxEnc_get_encodable_vars(enc, state);
+  NodeList_destroy(state);
+  return vars;
+}
+
+// Some state variable differs at steps s and t (FALSE without state
+// variables).
+node_ptr distinct(TruxEnc_ptr enc, NodeList_ptr vars, int s, int t)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  node_ptr r = ExprMgr_false(x);
+  NODE_LIST_FOREACH(vars, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    const int op = node_get_type(v) == BIT || SymbType_is_boolean(SymbTable_get_var_type(st, v)) ? XOR : NOTEQUAL;
+    r = ExprMgr_or(x, r, ExprMgr_resolve(x, st, op, at(enc, v, s), at(enc, v, t)));
+  }
+  return r;
+}
+
+}  // namespace
+
+node_ptr TruxBmc_Gen_InvarBaseStep(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  node_ptr init = ExprMgr_and(x, TruxBmc_Model_GetInit0(enc, fsm), TruxBmc_Model_GetInvarAtTime(enc, fsm, 0));
+  return ExprMgr_implies(x, init, at(enc, P, 0));
+}
+
+node_ptr TruxBmc_Gen_InvarInductStep(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  return ExprMgr_implies(x, ExprMgr_and(x, TruxBmc_Model_GetPathNoInit(enc, fsm, 1), at(enc, P, 0)), at(enc, P, 1));
+}
+
+node_ptr TruxBmc_Gen_InvarProblem(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  return ExprMgr_not(x, ExprMgr_and(x, TruxBmc_Gen_InvarBaseStep(enc, fsm, P), TruxBmc_Gen_InvarInductStep(enc, fsm, P)));
+}
+
+void TruxBmc_Gen_InvarProblem_EenSorensson(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr P, int k, node_ptr* base,
+                                           node_ptr* step, node_ptr* extra)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  node_ptr s = TruxBmc_Model_GetPathNoInit(enc, fsm, k);
+  node_ptr i0 = TruxBmc_Model_GetInit0(enc, fsm);
+  node_ptr e = nullptr;
+  if (extra != nullptr) {
+    e = ExprMgr_and(x, i0, s);
+    for (int i = 1; i <= k; ++i) e = ExprMgr_and(x, e, ExprMgr_not(x, TruxBmc_Model_GetInitI(enc, fsm, i)));
+  }
+  for (int i = 0; i < k; ++i) s = ExprMgr_and(x, s, at(enc, P, i));
+  node_ptr q = ExprMgr_and(x, s, bad_at(enc, P, k));
+  node_ptr u = ExprMgr_true(x);
+  NodeList_ptr vars = encodable_state_vars(enc, fsm);
+  for (int j = 1; j < k; ++j) {
+    for (int i = 0; i < j; ++i) u = ExprMgr_and(x, u, distinct(enc, vars, j, i));
+  }
+  NodeList_destroy(vars);
+  *base = ExprMgr_and(x, i0, q);
+  *step = ExprMgr_and(x, q, u);
+  if (extra != nullptr) *extra = ExprMgr_and(x, e, u);
+}
+
+node_ptr TruxBmc_GetLoopCondition(SymbTable_ptr st, NodeList_ptr vars, int a, int b)
+{
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_EXPR_MANAGER);
+  node_ptr r = ExprMgr_true(x);
+  NODE_LIST_FOREACH(vars, it)
+  {
+    auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    const int op = node_get_type(v) == BIT || SymbType_is_boolean(SymbTable_get_var_type(st, v)) ? IFF : EQUAL;
+    r = ExprMgr_and(x, r, ExprMgr_resolve(x, st, op, ExprMgr_attime(x, v, a, nullptr), ExprMgr_attime(x, v, b, nullptr)));
+  }
+  return r;
+}
+
+// A violation at one step of j .. k on an initialised path that reaches
+// that step: (not P)[j] or (P[j] and one more transition and a violation at
+// j + 1 .. k). Unlike a path of k transitions with a violation somewhere,
+// this also finds a violation in a state from which no path leads to the
+// end of the window.
+node_ptr Trux_Bmc_Gen_InvarProblem_Falsification(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int j, int k)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  node_ptr window = bad_at(enc, P, k > j ? k : j);
+  for (int t = k - 1; t >= j; --t) {
+    node_ptr further = ExprMgr_and(x, ExprMgr_and(x, at(enc, P, t), TruxBmc_Model_GetUnrolling(enc, fsm, t, t + 1)), window);
+    window = ExprMgr_or(x, bad_at(enc, P, t), further);
+  }
+  node_ptr r = TruxBmc_Model_GetPathWithInit(enc, fsm, j);
+  for (int t = 0; t < j; ++t) r = ExprMgr_and(x, r, at(enc, P, t));
+  return ExprMgr_and(x, r, window);
+}
+
+node_ptr Trux_Bmc_Gen_unrolling_fragment(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
+{
+  if (k == 0) return TruxBmc_Model_GetInit0(enc, fsm);
+  // One transition with INVAR and the legal-value masks at both ends
+  // (inputs included).
+  return TruxBmc_Model_GetUnrolling(enc, fsm, k - 1, k);
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Falsification_incremental(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
+{
+  if (k == 0) return TruxBmc_Model_GetInit0(enc, fsm);
+  return ExprMgr_and(exprs_of(enc), Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k), at(enc, P, k - 1));
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Dual_base(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
+{
+  return Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, fsm, P, k);
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_base_init(TruxEnc_ptr enc, SexpFsm_ptr fsm)
+{
+  return at(enc, SexpFsm_get_init(fsm), 0);
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_common(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
+{
+  if (k <= 0) return TruxBmc_Model_GetInvarAtTime(enc, fsm, 0);
+  return ExprMgr_and(exprs_of(enc), Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k), at(enc, P, k - 1));
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k)
+{
+  ExprMgr_ptr x = exprs_of(enc);
+  node_ptr r = ExprMgr_true(x);
+  if (k <= 0) return r;
+  NodeList_ptr vars = encodable_state_vars(enc, fsm);
+  for (int i = 0; i < k; ++i) r = ExprMgr_and(x, r, distinct(enc, vars, k, i));
+  NodeList_destroy(vars);
+  return r;
+}
+
+node_ptr Trux_Bmc_Gen_InvarProblem_Dual_step(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k)
+{
+  node_ptr f = k == 0 ? TruxBmc_Model_GetInvarAtTime(enc, fsm, 0)
+                      : Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, fsm, P, k);
+  return ExprMgr_and(exprs_of(enc), f, Trux_Bmc_Gen_InvarProblem_Zigzag_uniqueness(enc, fsm, P, k));
+}
+
+node_ptr Trux_Bmc_Gen_LtlProblem(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)
+{
+  return ExprMgr_and(exprs_of(enc), Trux_Bmc_Gen_LtlProblem_nopath(fsm, enc, formula, k, l),
+                     TruxBmc_Model_GetPathWithInit(enc, fsm, k));
+}
+
+node_ptr Trux_Bmc_Gen_LtlProblem_unrolling_step(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr, int k)
+{
+  return Trux_Bmc_Gen_unrolling_fragment(enc, fsm, k);
+}
+
+node_ptr Trux_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)
+{
+  return Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, formula, k, l);
+}

@@ -1,0 +1,2 @@
+set zelk_discrete_time
+zelk_compute_fault_tree -i redundant_sensors.jov -m sensors.map -x long_attr_name.xml

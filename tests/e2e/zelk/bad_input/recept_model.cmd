@@ -1,0 +1,1 @@
+_recept_edit_uncontrollables -l

@@ -1,0 +1,1 @@
+# the standard input is /dev/zero
