@@ -593,7 +593,16 @@ const Term_ *ModelStore::free_array_value(const Term_ *t)
             const Term_ *iv = complete(r->children[1], true);
             if (!iv || excluded(it, iv))
                 continue;
-            if (const Term_ *ev = complete(r, false))
+            // A read that nothing else decides folds to what t holds. One
+            // of array sort (arrays of arrays) has reads of its own, which
+            // a constant array of a fresh element would not keep: when
+            // nothing gives t its base, the read is valued from its own
+            // cells first (also the read whose completion asked for t's
+            // value), and t holds that value at the index.
+            const Term_ *ev = complete(r, false);
+            if (!ev && !over && !base && is_array_type(r))
+                ev = being_completed(r) ? free_array_value(r) : complete(r, true);
+            if (ev)
                 add_cell(iv, ev);
         }
     if (const Term_ *c = class_value(t))

@@ -429,9 +429,17 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
                      "(declare-fun a2 () (Array I E))\n";
     const char *lia = "(set-logic QF_ALIA)\n(declare-fun x1 () Int)\n(declare-fun a0 () (Array Int Int))\n"
                       "(declare-fun a1 () (Array Int Int))\n";
+    // An array of arrays read at a term that is the array read at the
+    // outer array's value: the outer array took a constant of a fresh
+    // element without the cells of the inner read ("Invalid model").
+    const char *nested = "(set-logic QF_ALIA)\n(declare-fun i0 () Int)\n(declare-fun i2 () Int)\n"
+                         "(declare-fun e0 () Int)\n(declare-fun a2 () (Array Int Int))\n"
+                         "(declare-fun o () (Array Int (Array Int Int)))\n";
     const struct {
         const char *decls, *formula, *terms;
     } cases[] = {
+        {nested, "(and (= (select o (ite (= i0 2) (select (select o 2) 2) i2)) a2) (= e0 (select a2 2)))",
+         "o a2 (select o 2) (select (select o i2) 2) e0"},
         {ax, "(and (= (select a2 i2) e0) (= (select a2 i1) (select (store a0 i2 e1) (ite (= a2 a1) i0 i2))))",
          "a2 (select a2 i1) (select a2 i2) e0 e1 i0 i1 i2"},
         {ax, "(and (= a0 (store a1 i0 (select a0 i1))) (not (= a0 a1)) (= (select a1 i1) e1))",
@@ -468,6 +476,42 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
                                           out.substr(0, values + 1)),
                       "")
                 << "mode " << m << "\n" << s << out;
+        }
+    }
+}
+
+// Arrays indexed by floats and arrays of floats go to the array theory with
+// their floats in the bit-vector encoding of the floating-point engines:
+// -0 and +0 are two indices though fp.eq holds, a stored NaN is not fp.eq
+// to itself, and the model prints the elements as floating-point values.
+TEST(ArrayScripts, ArraysOverFloatingPoint)
+{
+    const char *decls = "(set-logic QF_ABVFP)\n"
+                        "(declare-fun x () (Array (_ FloatingPoint 5 11) (_ FloatingPoint 8 24)))\n"
+                        "(declare-fun y () (Array (_ BitVec 4) (_ FloatingPoint 8 24)))\n"
+                        "(declare-fun f () (_ FloatingPoint 8 24))\n(declare-fun g () (_ FloatingPoint 5 11))\n"
+                        "(declare-fun h () (_ FloatingPoint 5 11))\n(declare-fun b () (_ BitVec 4))\n";
+    for (const char *fp_mode : {"1", "2"}) {
+        const std::vector<std::pair<std::string, std::string>> opts = {{"theory.fp.mode", fp_mode}};
+        expect_model(decls,
+                     "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
+                     "(= x (store x g (fp.neg f))))",
+                     opts);
+        expect_model(decls,
+                     "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
+                     "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))",
+                     opts);
+        for (const char *m : modes) {
+            auto o = opts;
+            o.emplace_back("theory.arr.mode", m);
+            const char *unsat[] = {
+                "(and (= x (store x g (fp.div RNE f f))) (fp.isZero f) (fp.eq (select x g) (select x g)))",
+                "(and (= (select y b) f) (= (select x g) (fp.neg f)) (= (select y b) (select x h)) (= g h) "
+                "(not (fp.isNaN f)))",
+            };
+            for (const char *formula : unsat)
+                EXPECT_EQ(run(std::string(decls) + "(assert " + formula + ")\n(check-sat)\n", o), "unsat\n")
+                    << "fp mode " << fp_mode << " array mode " << m << "\n" << formula;
         }
     }
 }
