@@ -117,7 +117,12 @@ public:
             std::swap(x, y);
         if (!is_free(x))
             return;
+        // y gets its value first: a value different from y's means nothing
+        // while y is open (y took later the very value given to x).
         const Term_ *vy = store->get_normalized(y);
+        if (!store->is_good_model_value(vy))
+            if (const Term_ *c = store->complete_forced(y))
+                vy = c;
         if (v == mgr->true_term) {
             set(x, vy);
             return;

@@ -527,6 +527,12 @@ TEST(ArrayScripts, FreeArrayInputs)
                         "(declare-fun x () Int)\n";
     expect_model(decls, "(and (> (select a i) 5) (< x (select a i)))", {free});
     expect_model(decls, "(= (select (store a i x) 3) 4)", {free});
+    // e2 frees the disequality; e0, with a parent that stays (the write),
+    // is not free: its value is the model's, and e2 takes another one.
+    const char *bv = "(set-logic QF_ABV)\n(declare-fun e0 () (_ BitVec 1))\n(declare-fun e2 () (_ BitVec 1))\n"
+                     "(declare-fun e3 () (_ BitVec 1))\n(declare-fun a1 () (Array (_ BitVec 2) (_ BitVec 1)))\n";
+    expect_model(bv, "(and (not (= (store a1 #b01 e0) a1)) (not (= e2 e0)))", {free});
+    expect_model(bv, "(and (not (= e2 e0)) (not (= e3 e0)))", {free});
     for (const char *m : modes)
         EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
                       {free, {"theory.arr.mode", m}}),
