@@ -116,7 +116,7 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
         if (u->arity() > 0 && (!two_managers || (tag != SymbolTag::UNKNOWN && tag != SymbolTag::ITE))) {
             bool pushed = false;
             for (uint64_t i = 0; i < u->arity(); ++i) {
-                if (!cache.count(u->children[i])) {
+                if (!cache.count(u->children[i]) && !kept_as_is(u, u->children[i])) {
                     to_process.push_back(u->children[i]);
                     pushed = true;
                 }
@@ -151,6 +151,17 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     side->clear();
     side->swap(side_constraints);
     return r;
+}
+
+bool FpBvEncoder::kept_as_is(const Term_ *u, const Term_ *child) const
+{
+    SymbolTag::tag tag = mgr->get_tag(u->symbol);
+    if (tag != SymbolTag::ARRAY_READ && tag != SymbolTag::ARRAY_WRITE && tag != SymbolTag::ARRAY_CONST)
+        return false;
+    const Type *ty = child->symbol->get_output_type();
+    if (mgr->is_fp_type(ty) || mgr->is_bv_type(ty) || ty == mgr->bool_type || ty == mgr->fprounding_type)
+        return false;
+    return ty->components.empty() || ty->get_component(0) != mgr->array_ctor_type;
 }
 
 bool FpBvEncoder::get_new_bv_terms(Terms &out)
@@ -457,7 +468,7 @@ const Term_ *FpBvEncoder::encode_unsupported(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 {
     const Term_ *i = u->children[1];
-    const Term_ *ei = enc(i);
+    const Term_ *ei = enc_part(u, i);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -469,7 +480,7 @@ const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 {
     const Term_ *i = u->children[1], *v = u->children[2];
-    const Term_ *ei = enc(i), *ev = enc(v);
+    const Term_ *ei = enc_part(u, i), *ev = enc_part(u, v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -481,7 +492,7 @@ const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_const(const Term_ *u)
 {
     const Term_ *v = u->children[0];
-    const Term_ *ev = enc(v);
+    const Term_ *ev = enc_part(u, v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(v->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ev->symbol->get_output_type()))
         ev = mgr->make_fp_from_ieeebv(e, m, ev);

@@ -407,6 +407,27 @@ const Term_ *ModelStore::complete_class(const Term_ *t, bool fresh)
     // classes inside it keep waiting for it.
     if (!fresh || (blocked && !(forcing && completing.size() == 1)))
         return nullptr;
+    // An if-then-else whose condition waits for the cycle (an index chosen
+    // by an equality of the arrays it writes) breaks it at the condition:
+    // the atom is made false and the class is its else branch. A fresh
+    // value would match neither branch.
+    if (forcing && completing.size() == 1)
+        for (const Term_ *g : members) {
+            if (!manager->is_term_ite(g->symbol))
+                continue;
+            const Term_ *c = g->children[0];
+            if (truth(c) || is_bool_structure(manager, c->symbol) || manager->is_constant(c->symbol))
+                continue;
+            add_model_constraint(c, false);
+            bool waits = false;
+            const Term_ *w = fold(g, &waits);
+            if (const Term_ *cv = class_value(t))
+                return cv;
+            if (w && is_good_model_value(w)) {
+                bind(g, w);
+                return class_value(t);
+            }
+        }
     if (is_array_type(t))
         return free_array_value(t);
     // While the model is built, a class of free terms takes a value no

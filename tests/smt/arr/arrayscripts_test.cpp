@@ -446,6 +446,12 @@ TEST(ArrayScripts, ValuesAgreeWithTheModel)
          "a0 a1 (select a0 i0) (select a0 i1) (select a1 i0)"},
         {ax, "(and (= a0 (store a1 i0 e0)) (= a1 (store a0 i1 e1)) (not (= e0 e1)))",
          "a0 a1 (select a0 i2) (store a0 i2 e0)"},
+        // The index of a write chosen by an equality of the array written
+        // to: nothing but the completion decides the equality (the
+        // assertion became a definition of e0), and the index took a
+        // fresh value that neither branch has.
+        {bv_decls, "(= e0 (select (store (store a0 #x5 e1) (ite (= a1 a0) #x2 #x9) (select a0 i0)) #xa))",
+         "e0 a0 a1 (ite (= a1 a0) #x2 #x9)"},
         {lia, "(= x1 (abs (select a0 0)))", "x1 (select a0 0) (abs (select a0 0)) a0"},
         {lia, "(= x1 (ite (>= (select a0 0) 0) (select a0 0) (- (select a0 0))))", "x1 (select a0 0) a0"},
         {lia, "(and (= a1 (store a0 x1 (+ (select a0 x1) 1))) (> (select a1 x1) 7))",
@@ -501,6 +507,33 @@ TEST(ArrayScripts, ArraysOverFloatingPoint)
                      "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
                      "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))",
                      opts);
+        // Indices and elements of the other theories' sorts stay their
+        // theories' terms (they were refused as "unsupported").
+        const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
+                            "(declare-fun r () (Array Int (_ FloatingPoint 3 4)))\n"
+                            "(declare-fun q () (Array I (_ FloatingPoint 3 4)))\n"
+                            "(declare-fun p () (Array (_ FloatingPoint 3 4) Int))\n"
+                            "(declare-fun f () (_ FloatingPoint 3 4))\n(declare-fun n () Int)\n"
+                            "(declare-fun u () I)\n(declare-fun v () I)\n";
+        expect_model(mixed,
+                     "(and (fp.isNaN (select r (+ n 1))) (> n 2) "
+                     "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))",
+                     opts);
+        expect_model(mixed, "(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))",
+                     opts);
+        expect_model(mixed, "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))", opts);
+        for (const char *m : modes) {
+            auto o = opts;
+            o.emplace_back("theory.arr.mode", m);
+            EXPECT_EQ(run(std::string(mixed) +
+                              "(assert (= r ((as const (Array Int (_ FloatingPoint 3 4))) "
+                              "(fp.add RNE (select r n) (select r n)))))\n(assert (not (fp.isNaN (select r 0))))\n"
+                              "(assert (not (fp.isInfinite (select r 1))))\n(assert (not (fp.isZero (select r 3))))\n"
+                              "(check-sat)\n",
+                          o),
+                      "unsat\n")
+                << "fp mode " << fp_mode << " array mode " << m;
+        }
         for (const char *m : modes) {
             auto o = opts;
             o.emplace_back("theory.arr.mode", m);
