@@ -373,14 +373,33 @@ def expand_constant_arrays(text):
                 defs.extend('(assert (= (select %s (_ bv%d %d)) %s))' % (name, j, w, show(e[1])) for j in range(1 << w))
             return made[key]
         return e
-    cmds = [walk(c) for c in cmds]
-    out, placed = [], False
+    def unlet(e, env):
+        # The bindings of a let (z3's simplified text has them) put in its
+        # body, so that no expanded cell names a bound variable.
+        if isinstance(e, str):
+            return env.get(e, e)
+        if len(e) == 3 and e[0] == 'let' and isinstance(e[1], list):
+            inner = dict(env)
+            for b in e[1]:
+                inner[b[0]] = unlet(b[1], env)
+            return unlet(e[2], inner)
+        return [unlet(x, env) for x in e]
+    cmds = [walk(unlet(c, {})) for c in cmds]
+    # The new arrays after the declarations, their cells after the
+    # definitions (of a model), which the cells may read.
+    out, declared, placed = [], False, False
     for c in cmds:
-        if isinstance(c, list) and c and c[0] in ('declare-fun', 'declare-sort', 'set-option', 'set-logic'):
+        head = c[0] if isinstance(c, list) and c else None
+        if head in ('declare-fun', 'declare-sort', 'set-option', 'set-logic'):
+            out.append(show(c))
+            continue
+        if not declared:
+            out.extend(decls)
+            declared = True
+        if head == 'define-fun':
             out.append(show(c))
             continue
         if not placed:
-            out.extend(decls)
             out.extend(defs)
             placed = True
         out.append(show(c))
@@ -457,14 +476,16 @@ def normal_form_fault(v, finite):
 
 
 def decide(lines, limit):
-    """sat/unsat of a ground script: cvc5 when installed, else z3; z3 also
+    """sat/unsat of a ground script: cvc5 when installed (its constant
+    arrays over small bit-vector index sorts expanded), else z3; z3 also
     where cvc5 has no answer. A "sat" of cvc5 that z3 answers "unsat" is
     returned as a disagreement."""
     text = '\n'.join(lines) + '\n'
     r, _ = run(['z3', '-in', '-T:%d' % limit], text, limit + 5)
     z = (r or '').strip()
     if shutil.which('cvc5'):
-        r, _ = run(['cvc5', '--lang=smt2', '--tlimit=%d' % (limit * 1000)], text, limit + 5)
+        r, _ = run(['cvc5', '--lang=smt2', '--fp-exp', '--tlimit=%d' % (limit * 1000)], expand_constant_arrays(text),
+                   limit + 5)
         c = (r or '').strip()
         if c == 'sat' and z == 'unsat':
             return 'peers disagree'
