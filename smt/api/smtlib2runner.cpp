@@ -1,3 +1,4 @@
+#include "smt/utils/rusage.h"
 #include "smt/api/smtlib2runner.h"
 
 #include "smt/opt/optenvironment.h"
@@ -25,23 +26,19 @@ namespace trux {
 
 namespace {
 
-// Stops a check once the wall-clock deadline has passed.
+// Stops a check once its CPU time limit has passed.
 class Deadline : public TerminationTest {
 public:
-    explicit Deadline(double seconds)
-        : end_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                      std::chrono::duration<double>(seconds)))
-    {
-    }
+    explicit Deadline(double seconds) : end_(seconds) {}
     void operator()() const override
     {
-        if (std::chrono::steady_clock::now() > end_) {
+        if (end_.passed()) {
             throw terminated("time limit reached");
         }
     }
 
 private:
-    std::chrono::steady_clock::time_point end_;
+    CpuDeadline end_;
 };
 
 std::string quote_string(const std::string &s)

@@ -1,4 +1,5 @@
 // Interpolants of theory conflicts from literals over common terms.
+#include "smt/utils/rusage.h"
 #include "smt/itp/commoninterpolant.h"
 
 #include "smt/itp/atomclassifier.h"
@@ -8,7 +9,6 @@
 #include "smt/terms/termmanager.h"
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_set>
 
 namespace trux {
@@ -173,9 +173,9 @@ namespace {
 // once the deadline has passed: what is found by then is still implied.
 const Term_ *search(TermManager *m, LemmaOracle &o, const std::vector<const Term_ *> &A,
                     const std::vector<const Term_ *> &B, const std::vector<const Term_ *> &cands,
-                    std::chrono::steady_clock::time_point deadline)
+                    const CpuDeadline &deadline)
 {
-    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    auto late = [&] { return deadline.passed(); };
     if (o.unsat(A))
         return m->false_term;
     if (o.unsat(B))
@@ -438,10 +438,10 @@ std::vector<const Term_ *> defining_sums(TermManager *m, C *c, const std::vector
 // literals.
 void add_index_names(TermManager *m, C *c, LemmaOracle &o, const std::vector<const Term_ *> &side, const Term_ *x,
                      const std::vector<const Term_ *> &common, std::vector<const Term_ *> &names,
-                     std::chrono::steady_clock::time_point deadline)
+                     const CpuDeadline &deadline)
 {
     const int most = 6;
-    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    auto late = [&] { return deadline.passed(); };
     const Type *ty = x->symbol->get_output_type();
     unsigned long width = 0;
     bool bv = m->is_bv_type(ty, &width);
@@ -627,8 +627,7 @@ std::vector<const Term_ *> atoms_at_names(TermManager *m, const std::vector<cons
 const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<TheoryLit> &a,
                                         const std::vector<TheoryLit> &b)
 {
-    auto start = std::chrono::steady_clock::now();
-    auto deadline = start + std::chrono::seconds(20);
+    const CpuDeadline deadline(20);
     std::vector<const Term_ *> A, B, atoms;
     for (const TheoryLit &l : a) {
         A.push_back(lit_term(m, l));
@@ -647,7 +646,7 @@ const Term_ *checked_common_interpolant(TermManager *m, C *c, const std::vector<
     // first.
     std::vector<const Term_ *> pool0 = common_terms(m, c, atoms);
     LemmaOracle o(m);
-    auto first = start + std::chrono::seconds(8);
+    const CpuDeadline first(8);
     std::vector<const Term_ *> names0;
     for (const auto &[x, side] : local_indices(m, c, atoms, {}))
         add_index_names(m, c, o, side == 0 ? A : B, x, pool0, names0, first);

@@ -1,5 +1,6 @@
 // The resolution-proof interpolator: colours, leaf rules, the bottom-up
 // walk and the interface-equality-local sub-proofs.
+#include "smt/utils/rusage.h"
 #include "smt/itp/interpolator.h"
 
 #include "smt/dpll/dpllproof.h"
@@ -13,7 +14,6 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <memory>
 #include <tuple>
@@ -506,9 +506,11 @@ const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &cl
     // the budget, a clause is refused at once.
     if (private_seconds > 60)
         return nullptr;
-    auto start = std::chrono::steady_clock::now();
-    const Term_ *I = checked_common_interpolant(m, &tc, a, b);
-    private_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Term_ *I;
+    {
+        CpuTimer timer(private_seconds);
+        I = checked_common_interpolant(m, &tc, a, b);
+    }
     return I;
 }
 

@@ -1,3 +1,4 @@
+#include "smt/utils/rusage.h"
 #include "smt/itp/lemmaoracle.h"
 
 #include "smt/api/environment.h"
@@ -6,7 +7,6 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/terminationtest.h"
 
-#include <chrono>
 #include <unordered_set>
 
 namespace trux {
@@ -42,15 +42,15 @@ void symbols_of(TermManager *m, const Term_ *t, std::unordered_set<const Symbol 
 // wrong answer.
 class QuestionBudget : public TerminationTest {
 public:
-    void start() { end_ = std::chrono::steady_clock::now() + std::chrono::seconds(3); }
+    void start() { end_ = CpuDeadline(3); }
     void operator()() const override
     {
-        if (std::chrono::steady_clock::now() > end_)
+        if (end_.passed())
             throw terminated("time limit of a lemma question");
     }
 
 private:
-    std::chrono::steady_clock::time_point end_;
+    CpuDeadline end_;
 };
 
 LemmaOracle::LemmaOracle(TermManager *m) : mgr(m), budget(new QuestionBudget())

@@ -14,8 +14,8 @@
 // on the split literals.
 #pragma once
 
-#include <chrono>
 
+#include "smt/utils/rusage.h"
 #include "smt/proof/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
@@ -197,7 +197,7 @@ private:
     // Until when the questions over the sides' asserted formulas for one
     // conflict over several mixed inequalities may be asked (its facts and
     // the bounds of its terms), for both sides together.
-    std::chrono::steady_clock::time_point side_deadline;
+    CpuDeadline side_deadline;
     bool literal_sums(const Term_ *lit, std::vector<Sum> &out);
     std::vector<std::vector<const Term_ *>> fact_terms(Ctx &ctx, const std::vector<TheoryLit> &gamma,
                                                        const SideFacts &facts,

@@ -26,7 +26,6 @@
 #include "smt/utils/terminationtest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -2252,7 +2251,7 @@ Interpolator::SideFacts Interpolator::side_facts(Ctx &ctx, const std::vector<std
         std::vector<const Term_ *> q = context;
         q.push_back(nullptr);
         for (size_t i = 0; i < maybe.size() && i < most_questions; ++i) {
-            if (std::chrono::steady_clock::now() > deadline)
+            if (deadline.passed())
                 break;
             q.back() = mgr->make_not(maybe[i]);
             if (o.unsat(q))
@@ -2353,7 +2352,7 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_several(Ctx &ctx, 
                                                                       const std::vector<const Term_ *> &leqs,
                                                                       proof::Proof *r, itp::EqItpMap &map)
 {
-    side_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    side_deadline = CpuDeadline(6);
     if (split_several_with(ctx, gamma, leqs, r, map, nullptr))
         return {nullptr, nullptr};
     // Sums that tie the inequalities together on both sides (a0 + a1 <= s
@@ -2549,7 +2548,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
             const Term_ *h = half(m, c, side);
             if (trivial(h) || trivial(half(m, c, 1 - side)))
                 return false;
-            if (++side_questions > most_side_questions || std::chrono::steady_clock::now() > side_deadline)
+            if (++side_questions > most_side_questions || side_deadline.passed())
                 return false;
             sq[side].back() = mgr->make_not(h);
             return so.unsat(sq[side]);

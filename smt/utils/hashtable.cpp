@@ -1,6 +1,8 @@
 // Bucket-count table of the solver's hash containers.
 #include "smt/utils/hashtable.h"
 
+#include <array>
+
 namespace trux::hsh {
 
 const size_t primes[28] = {
@@ -18,7 +20,12 @@ size_t next_prime(size_t at_least)
     return primes[27];
 }
 
-size_t grow_threshold(size_t nbuckets)
+namespace {
+
+// The first count whose load (as a float, the way insertion compares it)
+// passes 0.7: the search starts below the exact product by more than a
+// float's rounding at that size.
+size_t search_threshold(size_t nbuckets)
 {
     auto grows = [nbuckets](size_t c) {
         float load = static_cast<float>(c) / static_cast<float>(nbuckets);
@@ -28,6 +35,24 @@ size_t grow_threshold(size_t nbuckets)
     c = c > 512 ? c - 512 : 0;
     while (!grows(c)) ++c;
     return c;
+}
+
+} // namespace
+
+size_t grow_threshold(size_t nbuckets)
+{
+    // Tables are sized from the prime list: their thresholds are computed
+    // once (every container constructed would otherwise search again).
+    static const auto thresholds = [] {
+        std::array<size_t, 28> t{};
+        for (size_t i = 0; i < t.size(); ++i) t[i] = search_threshold(primes[i]);
+        return t;
+    }();
+    for (size_t i = 0; i < thresholds.size(); ++i) {
+        if (primes[i] == nbuckets) return thresholds[i];
+        if (primes[i] > nbuckets) break;
+    }
+    return search_threshold(nbuckets);
 }
 
 } // namespace trux::hsh

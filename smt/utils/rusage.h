@@ -26,6 +26,18 @@ private:
     double start;
 };
 
+// A limit on the CPU time of the process from now on. Time limits are read
+// on the process's own clock, so that a busy machine does not change where
+// a search stops or what it answers.
+class CpuDeadline {
+public:
+    explicit CpuDeadline(double seconds = 0) : end(get_cpu_time_sec() + seconds) {}
+    bool passed() const { return get_cpu_time_sec() > end; }
+
+private:
+    double end;
+};
+
 namespace rusage_detail {
 // Field k of the statm text (page counts separated by single spaces): field
 // 0 when there are fewer than k spaces in the first 1024 bytes.

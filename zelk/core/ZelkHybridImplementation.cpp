@@ -792,7 +792,10 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
       detached = StreamMgr_reset_output_stream(streams);
       FILE* hout = StreamMgr_reset_output_stream(StreamMgr_of(henv));
       int failed = 1;
+      TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
       const bool ran = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+      const bool abstract_cex = TarvoEnv_has_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
+      TarvoEnv_remove_value(henv, DRAVIN_ABSTRACT_COUNTEREXAMPLE);
       StreamMgr_set_output_stream(StreamMgr_of(henv), hout);
       if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
       detached = nullptr;
@@ -817,6 +820,16 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
         ZelkSpec_add_rel_trace_comp(spec, Prop_get_trace(result) - 1, component, 3);
       }
       CheckImplementationDumper_print_prop_status(dumper, result);
+      // A flow over-approximated by relational abstraction gave a run that
+      // need not be one of the model: the bounded verdict is no more than
+      // an undecided one.
+      if (abstract_cex && Prop_get_status(result) == Prop_Unchecked)
+        Zelk_warning_or_error_message(env, true,
+                                      "Warning: contract %s of component %s is undecided: the flows of the model in "
+                                      "file %s are over-approximated (relational abstraction), and the "
+                                      "counterexample found there need not be a run of the model.\n",
+                                      text(env, ZelkContract_get_id(k)).c_str(),
+                                      text(env, ZelkComponent_get_name(component)).c_str(), file);
       ++checked;
       if (Prop_get_status(result) == Prop_False) ++violated;
       Prop_destroy(result);

@@ -32,7 +32,7 @@ const HelpPage kPages[] = {
      "its assumption, and computes, for each refinement, the combinations of\n"
      "subcontract failures under which the refined contract fails. The local\n"
      "dependencies are chained into one fault tree for each contract of the\n"
-     "system component.",
+     "system component. Discrete time only (set zelk_discrete_time).",
      "writes the fault-tree tables next to the specification."},
     {"_zelk_generate_miter", "_zelk_generate_miter",
      "miter of a specification and its leaf\n"
@@ -41,7 +41,8 @@ const HelpPage kPages[] = {
      "reference copy and a faulty copy, with their outputs compared; the leaf\n"
      "models are copied with their fault variables, and the fault list, the\n"
      "new mapping file and (with modular abstraction) a variable ordering\n"
-     "are written beside the mapping file.",
+     "are written beside the mapping file. Discrete time only\n"
+     "(set zelk_discrete_time).",
      ""},
     {"zelk_print_proof_obligations", "zelk_print_proof_obligations",
      "print the proof\n"
@@ -92,7 +93,8 @@ const HelpPage kPages[] = {
      "check the receptiveness of a leaf\n"
      "component implementation.",
      "Checks that, as long as the assumption of each contract holds, the SMV\n"
-     "implementation accepts every value of the input ports of the component.",
+     "implementation accepts every value of the input ports of the component.\n"
+     "Discrete time only (set zelk_discrete_time).",
      ""},
     {"zelk_check_consistency", "zelk_check_consistency",
      "check the consistency of the\n"
@@ -112,14 +114,16 @@ const HelpPage kPages[] = {
      "Checks the contract refinement of the architecture, then the\n"
      "implementation of every leaf component named in the mapping file\n"
      "against its contracts; with -M, the system model built from the leaf\n"
-     "implementations against the system's contracts.",
+     "implementations against the system's contracts. The leaf checks -S\n"
+     "full and -S receptiveness are refused in hybrid time and with -a kzeno.",
      ""},
     {"zelk_write_anonymized_models", "zelk_write_anonymized_models",
      "write the specification and the\n"
      "leaf models with anonymous names.",
      "Writes <specification>_anonymous.jov, in which every identifier is\n"
      "replaced by a meaningless one, and with -m the flat model of each\n"
-     "mapped leaf implementation with the same replacement names.",
+     "mapped leaf implementation with the same replacement names. Not in\n"
+     "timed time (set zelk_timed).",
      ""},
     {"zelk_print_implementation_template", "zelk_print_implementation_template",
      "write an implementation\n"
@@ -148,7 +152,11 @@ const HelpPage kPages[] = {
      "check LTL formulas on a trace.",
      "Evaluates a stored property, a given formula, or every contract\n"
      "assumption and guarantee on a stored looping trace; the answers are\n"
-     "remembered by the properties.",
+     "remembered by the properties. The formula of -p is written in the LTL\n"
+     "of the model language (G, F, X, U, Y, O, H, S, &, |, !). Traces over\n"
+     "integer or real ports (also with -i), traces of timed time, and in\n"
+     "hybrid time the traces of a specification with continuous ports,\n"
+     "derivatives or event clocks are refused.",
      ""},
     {"zelk_debug_property", "zelk_debug_property",
      "explain the verdict of a property on its\n"
@@ -158,14 +166,17 @@ const HelpPage kPages[] = {
      "assumption and guarantee of the contract and of each refining\n"
      "sub-contract, for a validation property its formulas and assertion.\n"
      "Without -n and -P every NOT OK proof obligation and entailment is\n"
-     "explained.",
+     "explained. Traces over integer or real ports, traces of timed time,\n"
+     "and in hybrid time the traces of a specification with continuous\n"
+     "ports, derivatives or event clocks are refused.",
      ""},
     {"zelk_tighten_contract_refinement", "zelk_tighten_contract_refinement",
      "tighten a contract refinement.",
      "Looks for weaker assumptions of the refined contract and weaker\n"
      "guarantees of the refining sub-contracts (top-down), or stronger\n"
      "guarantees and stronger assumptions (bottom-up), that keep the\n"
-     "refinement correct.",
+     "refinement correct. Discrete time only (set zelk_discrete_time), over\n"
+     "ports of finite types (boolean, ranges, enumerations).",
      ""},
     {"zelk_instantiate_parametric_arch", "zelk_instantiate_parametric_arch",
      "instantiate a parametric\n"

@@ -1,7 +1,10 @@
 #include "dravin/core/flow/DravinRelAbs.h"
 
+#include <gmpxx.h>
+
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "dravin/core/flow/DravinDynSys.h"
@@ -9,6 +12,8 @@
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/flow/dravinLinAlg.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -27,6 +32,8 @@ struct RelAbs : DravinTranslateFlowBase_TAG {
   int m = 0;
   int n = 0;
   bool num_sound = true;
+  SymbLayer_ptr layer = nullptr;                 // where the defines go; none: expressions stay inline
+  std::unordered_map<node_ptr, node_ptr> defines;  // expression -> the define standing for it
 };
 
 ExprMgr_ptr X(RelAbs* s) { return (ExprMgr_ptr)TarvoEnv_get_value(s->dst_env, ENV_EXPR_MANAGER); }
@@ -40,6 +47,27 @@ node_ptr decimal(TarvoEnv_ptr env, double v)
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
   node_ptr r = NodeMgr_find_node(N(env), NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, buf), nullptr);
   return v < 0 ? NodeMgr_find_node(N(env), UMINUS, r, nullptr) : r;
+}
+
+// The define standing for `e`: the one made for it before, or a new one
+// named prefix<k> with the first k not yet declared.
+node_ptr define(RelAbs* s, const char* prefix, node_ptr e)
+{
+  if (s->layer == nullptr) return e;
+  auto it = s->defines.find(e);
+  if (it != s->defines.end()) return it->second;
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(s->dst_env, ENV_STRING_MGR);
+  node_ptr name = nullptr;
+  for (int k = 0;; ++k) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s%d", prefix, k);
+    node_ptr atom = NodeMgr_find_node(N(s->dst_env), ATOM, (node_ptr)UStringMgr_find_string(strings, buf), nullptr);
+    name = NodeMgr_find_node(N(s->dst_env), DOT, nullptr, atom);
+    if (SymbLayer_can_declare_define(s->layer, name)) break;
+  }
+  SymbLayer_declare_define(s->layer, name, nullptr, e);
+  s->defines.emplace(e, name);
+  return name;
 }
 
 node_ptr ite(RelAbs* s, node_ptr c, node_ptr t, node_ptr e)
@@ -62,28 +90,34 @@ node_ptr ln_lb(RelAbs* s, node_ptr x)
   for (int k = -s->l + 1; k <= s->m - 1; ++k) {
     r = ite(s, ExprMgr_gt(X_, x, decimal(s->dst_env, std::exp(k))), chord(k), r);
   }
-  return r;
+  return define(s, "__RA_log_ln_lb_", r);
 }
 
 // ln x is at most 0.12331 above its chord on one interval.
 node_ptr ln_ub(RelAbs* s, node_ptr x)
 {
   const double gap = 0.12331 + (s->num_sound ? 2e-9 : 0.0);
-  return ExprMgr_plus(X(s), ln_lb(s, x), decimal(s->dst_env, gap));
+  return define(s, "__RA_log_ln_ub_", ExprMgr_plus(X(s), ln_lb(s, x), decimal(s->dst_env, gap)));
 }
 
-// d = ln y - ln x for 0 < x <= y, within the chords; unconstrained outside
-// the range of the log scale.
-node_ptr log_diff(RelAbs* s, node_ptr d, node_ptr x, node_ptr y)
+// d = ln y - ln x for x in [x_lo, x_hi] and y in [y_lo, y_hi] (all
+// positive), within the chords: d <= ln y_hi - ln x_lo and
+// d >= ln y_lo - ln x_hi. Unconstrained when a bound leaves the range of
+// the log scale (a chord bounds ln on its own interval only).
+node_ptr log_diff_between(RelAbs* s, node_ptr d, node_ptr x_lo, node_ptr x_hi, node_ptr y_lo, node_ptr y_hi)
 {
   ExprMgr_ptr X_ = X(s);
   if (s->l == 0) return ExprMgr_true(X_);
-  node_ptr outside = ExprMgr_or(X_, ExprMgr_lt(X_, x, decimal(s->dst_env, std::exp(-s->l))),
-                                ExprMgr_gt(X_, y, decimal(s->dst_env, std::exp(s->m))));
-  node_ptr upper = ExprMgr_le(X_, d, ExprMgr_minus(X_, ln_ub(s, y), ln_lb(s, x)), nullptr);
-  node_ptr lower = ExprMgr_le(X_, ExprMgr_minus(X_, ln_lb(s, y), ln_ub(s, x)), d, nullptr);
-  return ExprMgr_or(X_, outside, ExprMgr_and(X_, upper, lower));
+  node_ptr low = decimal(s->dst_env, std::exp(-s->l)), high = decimal(s->dst_env, std::exp(s->m));
+  node_ptr outside = ExprMgr_or(X_, ExprMgr_or(X_, ExprMgr_lt(X_, x_lo, low), ExprMgr_gt(X_, x_hi, high)),
+                                ExprMgr_or(X_, ExprMgr_lt(X_, y_lo, low), ExprMgr_gt(X_, y_hi, high)));
+  node_ptr upper = define(s, "__RA_log_diff_ub_", ExprMgr_le(X_, d, ExprMgr_minus(X_, ln_ub(s, y_hi), ln_lb(s, x_lo)), nullptr));
+  node_ptr lower = define(s, "__RA_log_diff_lb_", ExprMgr_le(X_, ExprMgr_minus(X_, ln_lb(s, y_lo), ln_ub(s, x_hi)), d, nullptr));
+  return define(s, "__RA_log_diff_", ExprMgr_or(X_, outside, ExprMgr_and(X_, upper, lower)));
 }
+
+// d = ln y - ln x for 0 < x <= y.
+node_ptr log_diff(RelAbs* s, node_ptr d, node_ptr x, node_ptr y) { return log_diff_between(s, d, x, x, y, y); }
 
 // p grows from s to t as p e^(tau): both zero, or the same sign with |t|
 // at least |s| and ln |t| - ln |s| = tau.
@@ -110,6 +144,148 @@ node_ptr lin(RelAbs* s, const std::vector<node_ptr>& coef, const std::vector<nod
     r = ExprMgr_plus(X_, r, ExprMgr_times(X_, coef[i], next ? next_of(s, vars[i]) : vars[i]));
   }
   return dravin_utils_normalize_expr(s->dst_env, r);
+}
+
+/* ---------------------------------------------- complex eigenvalues */
+
+struct CQ {
+  mpq_class re, im;
+};
+CQ mul(const CQ& x, const CQ& y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
+CQ add(const CQ& x, const CQ& y) { return {x.re + y.re, x.im + y.im}; }
+CQ inverse(const CQ& x)
+{
+  const mpq_class d = x.re * x.re + x.im * x.im;
+  return {x.re / d, -x.im / d};
+}
+
+bool to_q(TarvoEnv_ptr env, node_ptr n, mpq_class& out)
+{
+  mpq_t q;
+  mpq_init(q);
+  const bool ok = dravin_utils_node_to_mpq(env, dravin_utils_normalize_expr(env, n), q);
+  out = mpq_class(q);
+  mpq_clear(q);
+  return ok;
+}
+
+node_ptr qnode(RelAbs* s, const mpq_class& v) { return dravin_utils_mpq_to_node(s->dst_env, v.get_mpq_t()); }
+
+// c0 + sum c_i v_i (over next(v_i) with `next`).
+node_ptr affine(RelAbs* s, const std::vector<mpq_class>& c, const std::vector<node_ptr>& v, const mpq_class& c0, bool next)
+{
+  ExprMgr_ptr X_ = X(s);
+  node_ptr r = qnode(s, c0);
+  for (size_t i = 0; i < c.size(); ++i)
+    if (c[i] != 0) r = ExprMgr_plus(X_, r, ExprMgr_times(X_, qnode(s, c[i]), next ? next_of(s, v[i]) : v[i]));
+  return dravin_utils_normalize_expr(s->dst_env, r);
+}
+
+node_ptr absolute(RelAbs* s, node_ptr e)
+{
+  ExprMgr_ptr X_ = X(s);
+  return ite(s, ExprMgr_ge(X_, e, ExprMgr_number(X_, 0), nullptr), e, ExprMgr_unary_minus(X_, e));
+}
+
+// pi is between these two decimals.
+const mpq_class kPiLow("314159265358979/100000000000000"), kPiHigh("314159265358980/100000000000000");
+
+// For an eigenvalue a + ib (b > 0) with left eigenvector u of the rows that
+// read the ODE variables, z = u.x1 + (w.x2 + (u.b1 + w.b2 / l) ) / l with
+// l = a + ib and w = u A12 moves as z e^(l t): its point (p, q) = (Re z,
+// Im z) turns by the angle b t while its amplitude r = |z| grows as
+// r e^(a t). The step relates the two ends of the flow by
+//   phase: z and z' are both zero or both not; otherwise the octant of
+//     z' (0 to 7, omega) is that of z advanced by some D >= 0 with
+//     (D - 1) pi/4 <= b delta <= (D + 1) pi/4, for D below 8 (n + 1) full
+//     turns, any octant once b delta is past that;
+//   amplitude: max(|p|, |q|) <= r <= |p| + |q| at both ends, and r' >= r
+//     (a > 0), r' <= r (a < 0) or both (a = 0) on those bounds, with
+//     a delta = ln r' - ln r bounded through the chords of ln.
+// Every constraint holds on every exact step: the relation over-
+// approximates the flow.
+node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, const std::vector<std::vector<mpq_class>>& A,
+                     const std::vector<mpq_class>& b, const std::vector<node_ptr>& x, int k)
+{
+  ExprMgr_ptr X_ = X(s);
+  const int n = (int)x.size();
+  const CQ inv = inverse(lambda);
+  std::vector<CQ> coef(n, CQ{0, 0});
+  CQ c1{0, 0}, c2{0, 0};
+  for (int i = 0; i < k; ++i) {
+    coef[i] = u[i];
+    c1 = add(c1, mul(u[i], CQ{b[i], 0}));
+  }
+  for (int j = k; j < n; ++j) {
+    CQ w{0, 0};
+    for (int i = 0; i < k; ++i) w = add(w, mul(u[i], CQ{A[i][j], 0}));
+    coef[j] = mul(inv, w);
+    c2 = add(c2, mul(w, CQ{b[j], 0}));
+  }
+  const CQ c0 = mul(inv, add(c1, mul(inv, c2)));
+  std::vector<mpq_class> pre(n), pim(n);
+  for (int i = 0; i < n; ++i) {
+    pre[i] = coef[i].re;
+    pim[i] = coef[i].im;
+  }
+  node_ptr P = define(s, "__RA_px_", affine(s, pre, x, c0.re, false));
+  node_ptr Q = define(s, "__RA_qx_", affine(s, pim, x, c0.im, false));
+  node_ptr Pn = define(s, "__RA_px_next_", affine(s, pre, x, c0.re, true));
+  node_ptr Qn = define(s, "__RA_qx_next_", affine(s, pim, x, c0.im, true));
+  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
+    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
+                           "p(x) = %N\nq(x) = %N\n", P, Q);
+  node_ptr zero = ExprMgr_number(X_, 0);
+  node_ptr at_zero = ExprMgr_and(X_, ExprMgr_equal(X_, P, zero, nullptr), ExprMgr_equal(X_, Q, zero, nullptr));
+  node_ptr at_zero_next = ExprMgr_and(X_, ExprMgr_equal(X_, Pn, zero, nullptr), ExprMgr_equal(X_, Qn, zero, nullptr));
+
+  // Phase.
+  node_ptr turn = ExprMgr_times(X_, qnode(s, lambda.im), s->delta);
+  node_ptr w = define(s, "__RA_omega_", dravin_rel_abs_omega_a(s->dst_env, P, Q));
+  node_ptr wn = define(s, "__RA_omega_next_", dravin_rel_abs_omega_a(s->dst_env, Pn, Qn));
+  node_ptr advance = ExprMgr_minus(X_, wn, w);
+  const int octants = 8 * (s->n + 1);
+  node_ptr phase = ExprMgr_false(X_);
+  for (int r = 0; r < 8; ++r) {
+    node_ptr moved = ExprMgr_or(X_, ExprMgr_equal(X_, advance, ExprMgr_number(X_, r), nullptr),
+                                ExprMgr_equal(X_, advance, ExprMgr_number(X_, r - 8), nullptr));
+    node_ptr swept = ExprMgr_false(X_);
+    for (int d = r; d < octants; d += 8) {
+      node_ptr upper = ExprMgr_le(X_, turn, qnode(s, mpq_class(d + 1) * kPiHigh / 4), nullptr);
+      node_ptr lower = d == 0 ? ExprMgr_true(X_) : ExprMgr_ge(X_, turn, qnode(s, mpq_class(d - 1) * kPiLow / 4), nullptr);
+      swept = ExprMgr_or(X_, swept, ExprMgr_and(X_, lower, upper));
+    }
+    phase = ExprMgr_or(X_, phase, ExprMgr_and(X_, moved, swept));
+  }
+  phase = ExprMgr_or(X_, phase, ExprMgr_ge(X_, turn, qnode(s, mpq_class(octants - 1) * kPiLow / 4), nullptr));
+  phase = ExprMgr_and(X_, ExprMgr_iff(X_, at_zero, at_zero_next), ExprMgr_or(X_, at_zero, phase));
+  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
+    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
+                           "Phase abstraction: %N\n", phase);
+
+  // Amplitude.
+  node_ptr ap = absolute(s, P), aq = absolute(s, Q), apn = absolute(s, Pn), aqn = absolute(s, Qn);
+  node_ptr lo = define(s, "__RA_qlb_", ite(s, ExprMgr_ge(X_, ap, aq, nullptr), ap, aq));
+  node_ptr hi = define(s, "__RA_qub_", ExprMgr_plus(X_, ap, aq));
+  node_ptr lo_n = define(s, "__RA_qlb_next_", ite(s, ExprMgr_ge(X_, apn, aqn, nullptr), apn, aqn));
+  node_ptr hi_n = define(s, "__RA_qub_next_", ExprMgr_plus(X_, apn, aqn));
+  const int sign = sgn(lambda.re);
+  node_ptr grows = ExprMgr_le(X_, lo, hi_n, nullptr), shrinks = ExprMgr_le(X_, lo_n, hi, nullptr);
+  node_ptr amplitude;
+  if (sign == 0) {
+    amplitude = ExprMgr_and(X_, grows, shrinks);
+  } else if (sign > 0) {
+    node_ptr tau = ExprMgr_times(X_, qnode(s, lambda.re), s->delta);
+    amplitude = ExprMgr_and(X_, grows, log_diff_between(s, tau, lo, hi, lo_n, hi_n));
+  } else {
+    node_ptr tau = ExprMgr_times(X_, qnode(s, -lambda.re), s->delta);
+    amplitude = ExprMgr_and(X_, shrinks, log_diff_between(s, tau, lo_n, hi_n, lo, hi));
+  }
+  amplitude = define(s, "__RA_amplitude_", ExprMgr_or(X_, at_zero, amplitude));
+  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
+    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
+                           "Amplitude abstraction: %N\n", amplitude);
+  return ExprMgr_and(X_, phase, amplitude);
 }
 
 node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
@@ -185,14 +361,33 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
           vars.push_back(x[j]);
         }
         node_ptr cst = ExprMgr_times(X_, inv, ExprMgr_plus(X_, ub1, ExprMgr_times(X_, inv, wb2)));
-        node_ptr p = dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, false), cst));
+        node_ptr p = define(s, "__RA_px_", dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, false), cst)));
         node_ptr pn = dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, true), cst));
         const int sign = dravin_utils_compare_node_num_zero(env, lambda);
         node_ptr tau = ExprMgr_times(X_, sign > 0 ? lambda : dravin_utils_normalize_expr(env, ExprMgr_unary_minus(X_, lambda)),
                                      s->delta);
         c = sign > 0 ? phi(s, tau, p, pn) : phi(s, tau, pn, p);
+      } else if (type == 2) {
+        // The rows and the constants are rational here (a system whose
+        // rates are linear in its own variables); a pair that is not is
+        // left out, which only weakens the relation.
+        CQ l{0, 0};
+        std::vector<CQ> uc(k);
+        std::vector<std::vector<mpq_class>> aq(n, std::vector<mpq_class>(n));
+        std::vector<mpq_class> bq(n);
+        auto uim = (node_ptr*)Pair_get_second(vector);
+        bool exact = to_q(env, (node_ptr)Pair_get_first(value), l.re) && to_q(env, (node_ptr)Pair_get_second(value), l.im);
+        for (int i = 0; i < k && exact; ++i) exact = to_q(env, u[i], uc[i].re) && to_q(env, uim[i], uc[i].im);
+        for (int i = 0; i < n && exact; ++i) {
+          exact = to_q(env, b[i], bq[i]);
+          for (int j = 0; j < n && exact; ++j) exact = to_q(env, a[i][j], aq[i][j]);
+        }
+        if (!exact) continue;
+        if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
+          StreamMgr_print_error(StreamMgr_of(s->src_env), "The eigenvalue is complex\n");
+        c = complex_abs(s, l, uc, aq, bq, x, k);
       } else {
-        UTILS_UNREACHABLE();
+        ErrorMgr_internal_error(ErrorMgr_of(s->src_env), "reached invalid code");
       }
       r = ExprMgr_and(X_, r, c);
     }
@@ -210,9 +405,11 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
 }  // namespace
 
 DravinTranslateFlowBase_ptr DravinRelAbs_create(TarvoEnv_ptr src_env, TarvoEnv_ptr dst_env, SymbTable_ptr src_st,
-                                                node_ptr delta, int l_exp, int m_exp, int n_turns, bool num_sound)
+                                                SymbLayer_ptr layer, node_ptr delta, int l_exp, int m_exp, int n_turns,
+                                                bool num_sound)
 {
   auto s = new RelAbs();
+  s->layer = layer;
   dravin_translate_flow_base_init(s, src_env, dst_env, src_st, delta);
   s->l = l_exp;
   s->m = m_exp;

@@ -7,8 +7,12 @@
 //
 // The eigen system is computed exactly: the characteristic polynomial by
 // the Faddeev-LeVerrier recurrence over GMP rationals, its rational roots,
-// and a basis of each eigenspace. A matrix with an irrational or complex
-// eigenvalue has no exact eigen system here: creation then answers null.
+// its complex roots a + ib with rational a and b (found as quadratic
+// factors, guessed numerically and checked by exact division), and a basis
+// of each eigenspace (over the complex rationals for a complex eigenvalue).
+// Of a conjugate pair only the eigenvalue with b > 0 is listed. A matrix
+// with an irrational eigenvalue, or a complex one whose parts are not
+// rational, has no exact eigen system here: creation then answers null.
 #pragma once
 
 #include <cstdio>
@@ -46,10 +50,10 @@ Olist_ptr dravin_lin_alg_compute_eigenvectors(TarvoEnv_ptr env, node_ptr** A, Pa
 
 // The eigen system of the n by n top-left block of A (entries must be
 // rational constants), with left eigenvectors (those of the transpose)
-// when `left` is set; null when some eigenvalue is not rational.
+// when `left` is set; null when some eigenvalue is not exact (above).
 DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, int n, bool left);
 void DravinEigenSystem_destroy(DravinEigenSystem_ptr self);
-// 0 zero eigenvalue, 1 real with a real eigenvector, 2 otherwise.
+// 0 zero eigenvalue, 1 real with a real eigenvector, 2 complex.
 int DravinEigenSystem_get_type(DravinEigenSystem_ptr self, Pair_ptr eigenvalue, Pair_ptr eigenvector);
 DravinEigenpairIter_ptr DravinEigenSystem_get_first(DravinEigenSystem_ptr self);
 bool DravinEigenpair_is_end(DravinEigenpairIter_ptr it);

@@ -64,6 +64,8 @@ namespace {
 struct Hyb2Disc : DravinTranslateBase_TAG {
   // Per destination process name: the variables declared for it here.
   std::map<node_ptr, std::vector<node_ptr>> extra_vars;
+  // Some mode's flow was discretised by relational abstraction.
+  bool abstracted = false;
 };
 
 using Self = Hyb2Disc*;
@@ -356,8 +358,14 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
       d = DravinTranslateLHAFlow_create(src, dst, src_st, delta);
     } else if (!o->use_rel_abs && DravinDynSys_is_polynomial(sys)) {
       d = DravinTranslatePolyFlow_create(src, dst, src_st, delta, false);
-    } else if (o->use_rel_abs && DravinDynSys_is_lhs_with_const(sys)) {
-      d = DravinRelAbs_create(src, dst, src_st, delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n, o->rel_abs_num_sound);
+    } else if (DravinDynSys_is_lhs_with_const(sys)) {
+      // Linear flows with no polynomial solution (rotations, oscillations,
+      // exponentials) are over-approximated by relational abstraction even
+      // when it was not asked for: the destination is then abstract, and a
+      // counterexample found on it decides nothing.
+      d = DravinRelAbs_create(src, dst, src_st, model_layer(s), delta, o->rel_abs_l, o->rel_abs_m, o->rel_abs_n,
+                              o->rel_abs_num_sound);
+      s->abstracted = true;
     } else {
       DravinDynHandler_destroy(h);
       ErrorMgr_rpterr(errors, "Dravin cannot handle precisely the system dynamic.\n");
@@ -556,7 +564,11 @@ Prop_ptr h2d_trans_prop(DravinTranslateBase_ptr base, Prop_ptr prop)
   return copy;
 }
 
-bool h2d_is_abstract(DravinTranslateBase_ptr base) { return opt_of(static_cast<Self>(base))->use_rel_abs; }
+bool h2d_is_abstract(DravinTranslateBase_ptr base)
+{
+  auto s = static_cast<Self>(base);
+  return opt_of(s)->use_rel_abs || s->abstracted;
+}
 
 void h2d_finalize(Object_ptr o, void*)
 {

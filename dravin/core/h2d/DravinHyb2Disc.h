@@ -4,9 +4,9 @@
 // of its events; delta is 0) or timed (the event variable takes the time
 // event value "timed"; delta >= 0 and the flows of the current mode hold
 // over the step). Flows are discretised per mode: linear hybrid automata
-// exactly, nilpotent linear ODEs by their polynomial solutions, and, with
-// use_rel_abs, linear flows with rational eigenvalues by relational
-// abstraction (the destination is then abstract). Under the global-time
+// exactly, nilpotent linear ODEs by their polynomial solutions (unless
+// use_rel_abs), and the other linear flows with constant terms by
+// relational abstraction (the destination is then abstract). Under the global-time
 // semantics (untime mode 1) all processes take their timed steps together.
 #pragma once
 

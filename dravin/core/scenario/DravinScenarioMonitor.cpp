@@ -352,7 +352,14 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
   } else if (DravinTranslate_go_trux(mono, DravinTranslateBase_get_dst_cmps(n2m), F) == 0) {
     // A counterexample of the invariant is a run through the scenario.
     Parvend_bmc_check_invar(mono, P2, 50, 1, 3, true, false, false, 0, nullptr);
-    if (Prop_get_status(P2) == Prop_False) {
+    if (Prop_get_status(P2) == Prop_False && DravinTranslateBase_is_dst_abstract(h2d)) {
+      // A flow over-approximated by relational abstraction: the run found
+      // need not be one of the model, and the scenario stays undecided.
+      Prop_set_status(P, Prop_Unchecked);
+      StreamMgr_print_error(streams,
+                            "Warning: the flows of the model are over-approximated (relational abstraction): the run "
+                            "found need not be a run of the model, the scenario's feasibility is undecided.\n");
+    } else if (Prop_get_status(P2) == Prop_False) {
       Olist_ptr steps = Olist_create();
       Olist_append(steps, a2s);
       Olist_append(steps, n2m);

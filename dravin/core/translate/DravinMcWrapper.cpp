@@ -169,7 +169,11 @@ void wrapper_finalize(Object_ptr o, void*)
 void dravin_mc_wrapper_copy_result(DravinTranslateBase_ptr translation, Prop_ptr src, Prop_ptr dst)
 {
   PropStatus status = Prop_get_status(dst);
-  if (status == Prop_False && DravinTranslateBase_is_dst_abstract(translation)) status = Prop_Unchecked;
+  if (status == Prop_False && DravinTranslateBase_is_dst_abstract(translation)) {
+    status = Prop_Unchecked;
+    TarvoEnv_set_or_replace_value(DravinTranslateBase_get_src_env(translation), DRAVIN_ABSTRACT_COUNTEREXAMPLE,
+                                  (void*)1);
+  }
   Prop_set_status(src, status);
   TarvoEnv_ptr dst_env = DravinTranslateBase_get_dst_env(translation);
   TraceMgr_ptr dst_traces = traces_of(dst_env);

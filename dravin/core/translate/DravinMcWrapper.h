@@ -27,5 +27,9 @@ DravinTranslateBase_ptr DravinMcWrapper_get_translation(const DravinMcWrapper_pt
 // 0 when the property was checked (or had a verdict already), 1 when the
 // engine failed (the property then stays unchecked, no trace is copied).
 int DravinMcWrapper_call_mc(DravinMcWrapper_ptr self, Prop_ptr prop);
+// Set (to a non-null value) in the source environment whenever a
+// counterexample found on an abstract destination left a property
+// unchecked; the caller clears it to tell its checks apart.
+#define DRAVIN_ABSTRACT_COUNTEREXAMPLE "dravin.abstract_counterexample"
 // Each property in list order; the first failure is returned at once.
 int DravinMcWrapper_call_mc_list(DravinMcWrapper_ptr self, lsList props);

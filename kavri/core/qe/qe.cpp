@@ -316,9 +316,12 @@ void open_and_write(TarvoEnv_ptr env, node_ptr formula)
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (!OptsHandler_is_option_registered(opts, "qe.output_dir")) return;
   const char* dir = OptsHandler_get_string_option_value(opts, "qe.output_dir");
+  // An option without a directory configures none (the files would land
+  // at the root of the file system).
+  if (dir == nullptr || *dir == '\0') return;
   const int idx = (int)(intptr_t)TarvoEnv_get_value(env, QE_OUTPUT_IDX);
   char* path = nullptr;
-  if (asprintf(&path, "%s/qe%03d.aprob", dir != nullptr ? dir : "", idx) < 0) return;
+  if (asprintf(&path, "%s/qe%03d.aprob", dir, idx) < 0) return;
   FILE* out = fopen(path, "w");
   free(path);
   if (out == nullptr) return;
@@ -343,6 +346,7 @@ void Qe_init(TarvoEnv_ptr env)
   if (TarvoEnv_has_value(env, ENV_DD_MGR))
     register_walker(env, ENV_WFF_PRINTER, PrinterAprob_create((DDMgr_ptr)TarvoEnv_get_value(env, ENV_DD_MGR), kPrinter));
   register_walker(env, ENV_NODE_NORMALIZER, NormalizerAprob_create(env, kNormalizer));
+  FlattenerAprob_install();
   qe_trux_init_benchmark(env);
   register_options(opts);
   TarvoEnv_set_or_replace_value(env, QE_OUTPUT_IDX, (void*)(intptr_t)1);
@@ -641,42 +645,6 @@ void Qe_Trux_print_benchmark(TarvoEnv_ptr env, FILE* out) { Qe_utils_print_mtime
 
 /* -------------------------------------------------- reading a problem */
 
-namespace {
-
-bool has_exists(node_ptr n)
-{
-  if (n == nullptr || node_is_leaf(n) || node_get_type(n) == ATOM) return false;
-  if (node_get_type(n) == EXISTS) return true;
-  return has_exists(car(n)) || has_exists(cdr(n));
-}
-
-// The problem's formula flattened with defines expanded; the quantified
-// variables of EXISTS nodes become flattened names (next-state copies
-// keep their NEXT).
-node_ptr flatten_problem(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr n)
-{
-  if (n == nullptr) return nullptr;
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  if (!has_exists(n)) return Compile_FlattenSexpExpandDefine(st, n, nullptr);
-  if (node_get_type(n) == EXISTS) {
-    std::vector<node_ptr> vars;
-    for (node_ptr l = car(n); l != nullptr; l = cdr(l)) {
-      node_ptr v = car(l);
-      if (node_get_type(v) == NEXT) {
-        vars.push_back(NodeMgr_find_node(nodes, NEXT, CompileFlatten_concat_contexts(env, nullptr, car(v)), nullptr));
-      } else {
-        vars.push_back(CompileFlatten_concat_contexts(env, nullptr, v));
-      }
-    }
-    node_ptr list = nullptr;
-    for (auto it = vars.rbegin(); it != vars.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
-    return NodeMgr_find_node(nodes, EXISTS, list, flatten_problem(env, st, cdr(n)));
-  }
-  return NodeMgr_find_node(nodes, node_get_type(n), flatten_problem(env, st, car(n)), flatten_problem(env, st, cdr(n)));
-}
-
-}  // namespace
-
 node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -722,7 +690,7 @@ node_ptr Qe_go(TarvoEnv_ptr env, const char* file, QeOptions opts)
   // 4. The formula.
   node_ptr formula = nullptr;
   bool well_formed = ErrorMgr_protect(errors, [&] {
-    formula = flatten_problem(env, st, aprob_get_problem(problem));
+    formula = Compile_FlattenSexpExpandDefine(st, aprob_get_problem(problem), nullptr);
     auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);
     formula = MasterNormalizer_normalize_node(norm, formula);
   });

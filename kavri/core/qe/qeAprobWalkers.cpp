@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/compile/type_checking/TypeChecker_private.h"
@@ -173,4 +174,17 @@ NodeWalker_ptr PrinterAprob_create(DDMgr_ptr dd, const char* name)
   self->print_node = printer_aprob_print_node;
   self->dd = dd;
   return NODE_WALKER(self);
+}
+
+node_ptr flattener_aprob_flatten(SymbTable_ptr st, node_ptr expr, node_ptr context, bool expand_defines)
+{
+  if (expr == nullptr || node_get_type(expr) != EXISTS) return nullptr;
+  auto flatten = expand_defines ? Compile_FlattenSexpExpandDefine : Compile_FlattenSexp;
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(st)), ENV_NODE_MGR);
+  return NodeMgr_find_node(nodes, EXISTS, flatten(st, car(expr), context), flatten(st, cdr(expr), context));
+}
+
+void FlattenerAprob_install()
+{
+  for (int type = kLow; type < kLow + (int)kNum; ++type) CompileFlatten_set_mode_extension(type, flattener_aprob_flatten);
 }

@@ -41,6 +41,20 @@ std::unordered_map<int, CompileFlattenExtensionFn>& extensions()
   return table;
 }
 
+std::unordered_map<int, CompileFlattenModeExtensionFn>& mode_extensions()
+{
+  static std::unordered_map<int, CompileFlattenModeExtensionFn> table;
+  return table;
+}
+
+CompileFlattenModeExtensionFn mode_extension_of(int type)
+{
+  auto& table = mode_extensions();
+  if (table.empty()) return nullptr;
+  auto it = table.find(type);
+  return it != table.end() ? it->second : nullptr;
+}
+
 CompileFlattenExtensionFn extension_of(int type)
 {
   auto& table = extensions();
@@ -55,6 +69,12 @@ void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn)
 {
   if (fn == nullptr) extensions().erase(node_type);
   else extensions()[node_type] = fn;
+}
+
+void CompileFlatten_set_mode_extension(int node_type, CompileFlattenModeExtensionFn fn)
+{
+  if (fn == nullptr) mode_extensions().erase(node_type);
+  else mode_extensions()[node_type] = fn;
 }
 
 namespace {
@@ -689,6 +709,10 @@ struct Flattener {
       default:
         if (type == ITYPE) {
           values.push_back(find(ITYPE, car(e), cdr(e)));
+          return;
+        }
+        if (CompileFlattenModeExtensionFn ext = mode_extension_of(type)) {
+          values.push_back(ext(st, e, t.ctx, t.mode == 1));
           return;
         }
         if (CompileFlattenExtensionFn ext = extension_of(type)) {

@@ -33,6 +33,12 @@ node_ptr Compile_FlattenSexpExpandDefine(const SymbTable_ptr st, node_ptr sexp, 
 // replaces its function; NULL removes it.
 typedef node_ptr (*CompileFlattenExtensionFn)(SymbTable_ptr st, node_ptr expr, node_ptr context);
 void CompileFlatten_set_extension(int node_type, CompileFlattenExtensionFn fn);
+// The same for node types whose children are flattened in the flattening's
+// own mode (`expand_defines` tells which): their function is looked up
+// first.
+typedef node_ptr (*CompileFlattenModeExtensionFn)(SymbTable_ptr st, node_ptr expr, node_ptr context,
+                                                  bool expand_defines);
+void CompileFlatten_set_mode_extension(int node_type, CompileFlattenModeExtensionFn fn);
 // Ranges lo..hi are kept as written unless an extension language asks the
 // environment's flattener to flatten their bounds like any operand (in the
 // flattening's mode, so a bound that is a parameter or define becomes its

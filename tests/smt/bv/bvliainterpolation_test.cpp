@@ -11,6 +11,7 @@
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -173,7 +174,9 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
     testing::Z3Batch z3;
     int unsat = 0, found = 0, solved = 0;
     int failures[5] = {0, 0, 0, 0, 0};
-    for (unsigned seed = 1; seed <= 1000; ++seed) {
+    const int seeds = zelk_test::campaign_rounds(300, 1000);
+    const unsigned first = zelk_test::campaign_seed(1);
+    for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);
         Gen ga{m, rng, av}, gb{m, rng, bv};
         const Term_ *A = m.true_term, *B = m.true_term;
@@ -204,7 +207,7 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
                 "integer solver failed %d, no translation %d, check failed %d\n",
                 unsat, found, solved, failures[1], failures[2], failures[3], failures[4]);
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
-    EXPECT_GT(unsat, 150);
+    EXPECT_GT(unsat, 150 * seeds / 1000);
     EXPECT_GT(found, unsat / 3);
     EXPECT_GT(solved, found / 3);
 }

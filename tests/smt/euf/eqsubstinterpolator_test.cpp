@@ -12,6 +12,7 @@
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -76,10 +77,11 @@ TEST_F(EqSubst, RandomAnswersAreInterpolants)
 {
     if (!testing::Z3Batch::available())
         GTEST_SKIP() << "z3 not installed";
-    std::mt19937 rng(321);
+    std::mt19937 rng(zelk_test::campaign_seed(321));
     testing::Z3Batch z3;
     int answered = 0;
-    for (int round = 0; round < 800; ++round) {
+    const int rounds = zelk_test::campaign_rounds(250, 800);
+    for (int round = 0; round < rounds; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 5; ++i)
             pool.push_back(k("d" + std::to_string(i)));
@@ -137,7 +139,7 @@ TEST_F(EqSubst, RandomAnswersAreInterpolants)
     std::vector<std::string> answers = z3.run_answers();
     for (size_t i = 0; i < answers.size(); ++i)
         EXPECT_EQ(answers[i], "unsat") << "query " << i;
-    EXPECT_GT(answered, 50);
+    EXPECT_GT(answered, 50 * rounds / 800);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,11 +83,12 @@ TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
 {
     if (!testing::Z3Batch::available())
         GTEST_SKIP() << "z3 not installed";
-    std::mt19937 rng(77);
+    std::mt19937 rng(zelk_test::campaign_seed(77));
     testing::Z3Batch z3;
     std::vector<std::string> texts;
     int made = 0;
-    for (int round = 0; round < 1500 && made < 500; ++round) {
+    const int wanted = zelk_test::campaign_rounds(150, 500);
+    for (int round = 0; round < 3 * wanted && made < wanted; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 5; ++i)
             pool.push_back(k("c" + std::to_string(i)));
@@ -161,7 +163,7 @@ TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
     std::vector<std::string> answers = z3.run_answers();
     for (size_t i = 0; i < answers.size(); ++i)
         EXPECT_EQ(answers[i], "unsat") << "query " << i << "\n" << texts[i / 2];
-    EXPECT_GT(made, 300);
+    EXPECT_GT(made, wanted * 3 / 5);
 }
 
 // x = z, z = y in B, x != y in A: the main path is all B and the

@@ -126,7 +126,9 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
     int refuted = 0;
     size_t lemmas = 0;
     std::set<const Term_ *> asked;
-    for (unsigned seed = 1; seed <= 70; ++seed) {
+    const int seeds = zelk_test::campaign_rounds(12, 70);
+    const unsigned first = zelk_test::campaign_seed(1);
+    for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);
         Gen g{m, rng, {fp_var(m, "x"), fp_var(m, "y"), fp_var(m, "z")}};
         Configuration cfg;
@@ -204,7 +206,7 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
         }
         proof::release(p);
     }
-    EXPECT_GT(refuted, 12);
+    EXPECT_GT(refuted, 12 * seeds / 70);
     if (testing::Z3Batch::available()) {
         std::vector<std::string> answers = z3.run_answers();
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "lemma " << i << " not valid";

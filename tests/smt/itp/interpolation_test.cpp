@@ -11,6 +11,7 @@
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "campaign.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
@@ -262,17 +263,21 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     ItpRun r;
     r.allow_mixed = true;
+    const int seeds = zelk_test::campaign_rounds(100, 400);
+    const unsigned first = zelk_test::campaign_seed(1);
     for (int theory = 8; theory < 10; ++theory)
         for (int alg = 0; alg < 3; ++alg)
-            for (unsigned seed = 1; seed <= 400; ++seed) r.run(theory, alg, seed, true);
+            for (unsigned seed = first; seed < first + seeds; ++seed) r.run(theory, alg, seed, true);
     r.check_answers();
     std::printf("integer interpolation: %d unsatisfiable problems (%d with a satisfiable rational relaxation), "
                 "%zu checks, %d refused on mixed atoms\n",
                 r.unsat, r.integral, r.z3.size(), r.mixed);
     EXPECT_LE(r.mixed * 100, r.unsat);
-    EXPECT_GE(r.per_theory[8], 60);
-    EXPECT_GE(r.per_theory[9], 60);
-    EXPECT_GE(r.integral, 30);
+    // Both theories and the integral cases stay frequent (counts for 400
+    // seeds, scaled to the seeds run).
+    EXPECT_GE(r.per_theory[8], 60 * seeds / 400);
+    EXPECT_GE(r.per_theory[9], 60 * seeds / 400);
+    EXPECT_GE(r.integral, 30 * seeds / 400);
 }
 
 // Integer problems whose interpolants need congruences: the

@@ -15,9 +15,9 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
 
+#include "smt/utils/rusage.h"
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <random>
 #include <cstdlib>
@@ -129,18 +129,17 @@ TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
+// Stops a check after SECONDS of the process's CPU time (a wall-clock limit
+// would stop it early on a busy machine).
 class Deadline : public TerminationTest {
 public:
-    explicit Deadline(double s)
-        : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
-    {
-    }
+    explicit Deadline(double s) : limit(s) {}
     void operator()() const override
     {
-        if (std::chrono::steady_clock::now() > end)
+        if (limit.passed())
             throw terminated("stopped");
     }
-    std::chrono::steady_clock::time_point end;
+    CpuDeadline limit;
 };
 
 int check_until(Environment &env, double seconds)
@@ -187,9 +186,9 @@ TEST(NaSolver, BoundLemmasHonourTheTimeLimit)
         "(assert (>= (ite (distinct (abs (+ n2 n0 (* (- 1) (* n1 n1)) 3)) (+ (* n2 n1) (- 1))) (* (+ (* n0 n0 n2) n1 (* 3 n0) (- 4)) (+ (* (- 2) (* n1 n1)) n2 (* 2 n0) 3)) (* (+ (* (- 1) (* n0 n0)) (* (- 1) (* n0 n2 n0)) (* 3 (* n1 n1)) (- 5)) (+ (* 2 n1) n2 (- 2)))) (* (* (+ (* (- 1) (* n1 n2 n2)) (* 3 (* n2 n1 n0)) 6) (+ (* 2 (* n1 n0)) (* (- 1) (* n1 n0 n0)) (* (- 1) n1) 1)) (* (+ (* 2 (* n1 n1 n0)) n2 (* n0 n2) 4) (+ (* (- 2) (* n2 n0 n2)) (* 3 (* n1 n1 n0)) 6)))))"
         "(assert (= (abs (div (+ (* n1 n0) (* (- 2) (* n0 n2)) (* n1 n0) 5) 5)) (mod (ite (distinct (+ (* 2 (* n0 n2)) (* n2 n0) (* (- 1) (* n2 n0 n2)) (- 6)) (+ (* n0 n0 n2) (* (- 1) n1) (- 1))) (+ (* (- 1) (* n2 n0 n2)) (* 3 (* n0 n0)) (- 6)) (+ (* 2 (* n2 n2)) 4)) (- 2))))" +
                           "(check-sat)\n");
-    auto start = std::chrono::steady_clock::now();
+    const double start = get_cpu_time_sec();
     runner.run_script(in);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double secs = get_cpu_time_sec() - start;
     EXPECT_NE(out.str(), "unsat\n"); // z3 finds a model
     EXPECT_LT(secs, 15.0);
 }

@@ -18,6 +18,7 @@
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,11 +95,12 @@ TEST(ModelStoreOracle, QfUfModelsEvaluateEveryFormulaToTrue)
     const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I, I}, I));
     const Symbol *P = mgr.make_symbol("P", mgr.get_function_type({I}, mgr.bool_type));
     const Term_ *q = mgr.make_constant(mgr.make_symbol("q", mgr.bool_type));
-    std::mt19937 rng(1234);
+    std::mt19937 rng(zelk_test::campaign_seed(1234));
     testing::Z3Batch z3;
     std::vector<bool> ours;
     int models = 0;
-    for (int round = 0; round < 200; ++round) {
+    const int campaign = zelk_test::campaign_rounds(60, 200);
+    for (int round = 0; round < campaign; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 4; ++i)
             pool.push_back(mgr.make_constant(mgr.make_symbol("m" + std::to_string(i), I)));

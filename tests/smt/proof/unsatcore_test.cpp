@@ -13,6 +13,7 @@
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,9 +184,11 @@ TEST(UnsatCore, RandomProblemsOfEachTheoryHaveUnsatisfiableCores)
     std::vector<std::string> labels;
     int cores = 0, proper = 0;
     DeletionExtractor ext;
+    const int seeds = zelk_test::campaign_rounds(8, 25);
+    const unsigned first = zelk_test::campaign_seed(1);
     for (int theory = 0; theory < 4; ++theory) {
         for (int mode = 1; mode <= 3; ++mode) {
-            for (unsigned seed = 1; seed <= 25; ++seed) {
+            for (unsigned seed = first; seed < first + seeds; ++seed) {
                 Configuration cfg;
                 set_core_mode(cfg, mode);
                 cfg.dpll.proof_simplification = seed % 2 == 0;
@@ -222,7 +225,7 @@ TEST(UnsatCore, RandomProblemsOfEachTheoryHaveUnsatisfiableCores)
     std::vector<std::string> answers = z3.run_answers();
     ASSERT_EQ(answers.size(), labels.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], labels[i]) << "query " << i;
-    EXPECT_GT(cores, 100);
+    EXPECT_GT(cores, 100 * seeds / 25);
     EXPECT_GT(proper, 30);
     EXPECT_GT(ext.refutable, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "smt/termsimplifications/termsimpl.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -440,7 +441,8 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
 {
     if (!Z3Batch::available()) GTEST_SKIP() << "z3 not installed: random terms not checked";
     Z3Batch batch;
-    std::mt19937_64 rng(7);
+    std::mt19937_64 rng(zelk_test::campaign_seed(7));
+    const int terms = zelk_test::campaign_rounds(100, 300);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     const char *rms[] = {"RNE", "RTZ", "RTP", "RTN", "rm"};
     // Format (3, 4): 8-bit patterns; every special value is among them.
@@ -466,7 +468,7 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
     const char *preds[] = {"fp.isNaN", "fp.isInfinite", "fp.isZero", "fp.isSubnormal", "fp.isNormal",
                            "fp.isNegative", "fp.isPositive"};
     size_t changed = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < terms; ++n) {
         SimpFixture f;
         std::string text;
         std::string rm = rms[pick(5)];
@@ -492,7 +494,7 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
         if (got != plain) ++changed;
         batch.add_equivalence(f.mgr, plain, got, text);
     }
-    EXPECT_GT(changed, 50u);
+    EXPECT_GT(changed, 50u * terms / 300);
     std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }
@@ -501,7 +503,8 @@ TEST(TermSimplifiers, RandomArithmeticTermsAreEquivalentByZ3)
 {
     if (!Z3Batch::available()) GTEST_SKIP() << "z3 not installed: random terms not checked";
     Z3Batch batch;
-    std::mt19937_64 rng(11);
+    std::mt19937_64 rng(zelk_test::campaign_seed(11));
+    const int terms = zelk_test::campaign_rounds(100, 300);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     const char *nums[] = {"0", "1", "-1", "2", "3", "1/2", "-3/4", "6"};
     std::function<std::string(int, bool)> t = [&](int d, bool is_int) -> std::string {
@@ -521,7 +524,7 @@ TEST(TermSimplifiers, RandomArithmeticTermsAreEquivalentByZ3)
         }
     };
     size_t changed = 0;
-    for (int n = 0; n < 300; ++n) {
+    for (int n = 0; n < terms; ++n) {
         SimpFixture f;
         f.var("i");
         f.var("j");
@@ -539,7 +542,7 @@ TEST(TermSimplifiers, RandomArithmeticTermsAreEquivalentByZ3)
         if (got != plain) ++changed;
         batch.add_equivalence(f.mgr, plain, got, text);
     }
-    EXPECT_GT(changed, 100u);
+    EXPECT_GT(changed, 100u * terms / 300);
     std::vector<std::string> bad = batch.run(120);
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << batch.size() << " not proved, first: " << bad[0];
 }

@@ -12,6 +12,7 @@
 #include "tests/smt/termsimplifications/termoracle.h"
 #include "tests/smt/theory/ordersolver.h"
 
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <random>
@@ -131,11 +132,12 @@ TEST(CombinationOracle, RandomFormulasWithBacktrackPointsAgreeWithZ3)
     const Symbol *f = mgr.make_symbol("f", mgr.get_function_type({I}, I));
     const Symbol *g = mgr.make_symbol("g", mgr.get_function_type({I, I}, I));
     const Symbol *P = mgr.make_symbol("P", mgr.get_function_type({I}, mgr.bool_type));
-    std::mt19937 rng(31337);
+    std::mt19937 rng(zelk_test::campaign_seed(31337));
     testing::Z3Batch z3;
     std::vector<bool> ours;
     int rounds = 0;
-    for (int round = 0; round < 150; ++round) {
+    const int campaign = zelk_test::campaign_rounds(50, 150);
+    for (int round = 0; round < campaign; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 3; ++i)
             pool.push_back(mgr.make_constant(mgr.make_symbol("k" + std::to_string(i), I)));

@@ -46,73 +46,94 @@ struct Case {
   std::vector<const char*> parts;  // as the command prints them
 };
 
-TEST(UnsatCores, AreTheMinimalUnsatisfiableSubsets)
+// In timed and hybrid time the regions come from that domain's own checks,
+// and so do the subsets here (the formulas have no next operator: every
+// time domain gives them the same meaning).
+struct Domain {
+  const char* name;
+  const char* setting;
+  int algorithm;
+};
+const Domain kDomains[] = {{"discrete", "set zelk_discrete_time", ZELK_ALG_BDD},
+                           {"timed", "set zelk_timed", ZELK_ALG_AUTO},
+                           {"hybrid", "echo hybrid time", ZELK_ALG_AUTO}};
+
+// Parts in the component's names; the entailment's assertion negated.
+const Case kCases[] = {
+    {"two_cores", {"G x", "G y", "G !x", "F !x"}},
+    {"inner", {"G x", "G y", "F !x", "G (z <-> y)", "(z | x)"}},
+    {"needs", {"G x", "G y", "G (z <-> y)", "(z | x)", "F !x", "!(G z)"}},
+    {"cannot", {"G x", "G y", "G !x", "F !y"}},
+};
+
+class UnsatCores : public testing::TestWithParam<std::tuple<Domain, Case>> {};
+
+TEST_P(UnsatCores, AreTheMinimalUnsatisfiableSubsets)
 {
-  // Parts in the component's names; the entailment's assertion negated.
-  const Case cases[] = {
-      {"two_cores", {"G x", "G y", "G !x", "F !x"}},
-      {"inner", {"G x", "G y", "F !x", "G (z <-> y)", "(z | x)"}},
-      {"needs", {"G x", "G y", "G (z <-> y)", "(z | x)", "F !x", "!(G z)"}},
-      {"cannot", {"G x", "G y", "G !x", "F !y"}},
-  };
-  // In timed and hybrid time the regions come from that domain's own
-  // checks, and so do the subsets here (the formulas have no next operator:
-  // every time domain gives them the same meaning).
-  struct Domain {
-    const char* setting;
-    int algorithm;
-  };
-  const Domain domains[] = {{"set zelk_discrete_time", ZELK_ALG_BDD}, {"set zelk_timed", ZELK_ALG_AUTO},
-                            {"echo hybrid time", ZELK_ALG_AUTO}};
-  for (const Domain& d : domains) {
-    for (const Case& c : cases) {
-      Tool tool;
-      ASSERT_EQ(tool.run(d.setting), 0);
-      ASSERT_EQ(tool.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/cores.jov"), 0);
-      tool.take(tool.err);
-      ASSERT_EQ(tool.run(std::string("zelk_check_validation_prop -u -P ") + c.property), 0);
-      const std::set<Core> cores = printed_cores(tool.take(tool.out));
-      auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
-      ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
-      ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
-      auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(tool.env, ENV_EXPR_MANAGER);
-      std::vector<node_ptr> parts;
-      std::vector<std::string> printed;
-      for (const char* p : c.parts) {
-        ASSERT_EQ(ZelkParser_ReadJOVFromString(tool.env, p, true), 0) << p;
-        parts.push_back(zelk_parsed);
-        char* s = Zelk_sprint(tool.env, zelk_parsed);
-        printed.push_back(s);
-        free(s);
-      }
-      // Unsatisfiable subsets, then the minimal ones.
-      const unsigned n = (unsigned)parts.size();
-      std::vector<bool> unsat(1u << n, false);
-      for (unsigned m = 1; m < (1u << n); ++m) {
-        node_ptr f = ExprMgr_true(exprs);
-        for (unsigned i = 0; i < n; ++i) {
-          if (m & (1u << i)) f = ExprMgr_and(exprs, f, parts[i]);
-        }
-        unsat[m] = ZelkSat_check_satisfiability(spec, sys, f, d.algorithm, ZELK_SAT_INTERFACE_PROBLEM) == 4;
-      }
-      std::set<Core> expected;
-      for (unsigned m = 1; m < (1u << n); ++m) {
-        if (!unsat[m]) continue;
-        bool minimal = true;
-        for (unsigned i = 0; i < n && minimal; ++i) {
-          if ((m & (1u << i)) && (m & ~(1u << i)) != 0 && unsat[m & ~(1u << i)]) minimal = false;
-        }
-        if (!minimal) continue;
-        Core core;
-        for (unsigned i = 0; i < n; ++i) {
-          if (m & (1u << i)) core.insert(printed[i]);
-        }
-        expected.insert(core);
-      }
-      EXPECT_FALSE(expected.empty()) << c.property << " " << d.setting;
-      EXPECT_EQ(cores, expected) << c.property << " " << d.setting;
+  const Domain& d = std::get<0>(GetParam());
+  const Case& c = std::get<1>(GetParam());
+  {
+    Tool tool;
+    ASSERT_EQ(tool.run(d.setting), 0);
+    ASSERT_EQ(tool.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/cores.jov"), 0);
+    tool.take(tool.err);
+    ASSERT_EQ(tool.run(std::string("zelk_check_validation_prop -u -P ") + c.property), 0);
+    const std::set<Core> cores = printed_cores(tool.take(tool.out));
+    auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(tool.env, ZELK_ENV_CMD_STATE);
+    ZelkSpec_ptr spec = ZelkCmdState_get_zelk(state);
+    ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+    auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(tool.env, ENV_EXPR_MANAGER);
+    std::vector<node_ptr> parts;
+    std::vector<std::string> printed;
+    for (const char* p : c.parts) {
+      ASSERT_EQ(ZelkParser_ReadJOVFromString(tool.env, p, true), 0) << p;
+      parts.push_back(zelk_parsed);
+      char* s = Zelk_sprint(tool.env, zelk_parsed);
+      printed.push_back(s);
+      free(s);
     }
+    // Unsatisfiable subsets, then the minimal ones. Masks grow in value,
+    // so every subset of a mask is decided before it: a set holding an
+    // unsatisfiable subset is unsatisfiable without a check of its own.
+    const unsigned n = (unsigned)parts.size();
+    std::vector<bool> unsat(1u << n, false);
+    for (unsigned m = 1; m < (1u << n); ++m) {
+      bool inherited = false;
+      for (unsigned i = 0; i < n && !inherited; ++i) {
+        inherited = (m & (1u << i)) && unsat[m & ~(1u << i)];
+      }
+      if (inherited) {
+        unsat[m] = true;
+        continue;
+      }
+      node_ptr f = ExprMgr_true(exprs);
+      for (unsigned i = 0; i < n; ++i) {
+        if (m & (1u << i)) f = ExprMgr_and(exprs, f, parts[i]);
+      }
+      unsat[m] = ZelkSat_check_satisfiability(spec, sys, f, d.algorithm, ZELK_SAT_INTERFACE_PROBLEM) == 4;
+    }
+    std::set<Core> expected;
+    for (unsigned m = 1; m < (1u << n); ++m) {
+      if (!unsat[m]) continue;
+      bool minimal = true;
+      for (unsigned i = 0; i < n && minimal; ++i) {
+        if ((m & (1u << i)) && (m & ~(1u << i)) != 0 && unsat[m & ~(1u << i)]) minimal = false;
+      }
+      if (!minimal) continue;
+      Core core;
+      for (unsigned i = 0; i < n; ++i) {
+        if (m & (1u << i)) core.insert(printed[i]);
+      }
+      expected.insert(core);
+    }
+    EXPECT_FALSE(expected.empty()) << c.property << " " << d.setting;
+    EXPECT_EQ(cores, expected) << c.property << " " << d.setting;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn(kDomains), testing::ValuesIn(kCases)),
+                         [](const testing::TestParamInfo<std::tuple<Domain, Case>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
+                         });
 
 }  // namespace

@@ -1,34 +1,50 @@
-// The hybrid back end: theory atoms are abstracted by Boolean variables,
-// the Boolean formulas are built as BDDs (one, or a partitioned array), and
-// every variable other than the predicate variables and mirrors is
-// quantified by the theory-aware BDD walk, which prunes the paths whose
-// atom values are inconsistent in the theory.
+// The hybrid back end: every theory atom of the model and of the predicates
+// is replaced by a fresh Boolean variable of the abstract environment (the
+// Boolean abstraction: a_0, a_1, ... in the layer
+// "abstraction_hybrid_ba_layer", with copies of the finite-domain symbols
+// the atoms read); the Boolean formulas of INIT and TRANS, tied to the
+// abstract predicate variables, are built as BDDs of the abstract encoding
+// (one, or a partitioned array); and every variable other than the
+// predicate variables and the mirrors is quantified by the theory-aware BDD
+// walk, which prunes the paths whose atom values are inconsistent in the
+// theory (the atoms' terms live in an SMT encoder of the concrete
+// environment). The layer is gone when the call returns: the machine
+// speaks of predicate variables and mirrors only.
 //
 // Variable order files fix and record the order of the abstract BDD
 // variables, one variable a line: "AA <predicate>" for the abstract variable
-// of a predicate, "MM <variable>" for a mirror (a bit written as its
-// variable, a dot and its index) and "BA <atom>" for a theory atom of the
-// model. The theory atoms get their Boolean variables inside the
-// elimination, which runs over the concrete encoding, so a "BA" line is
-// checked against the model's atoms but places no abstract variable.
+// of a predicate, "BA <atom>" for the Boolean variable of a theory atom, and
+// "MM <variable>" for a mirror (a bit written as its variable, a dot and its
+// index).
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
-#include "kavri/core/abstraction/abstractionProject.h"
+#include "kavri/core/abstraction/AbstractionMgr.h"
+#include "kavri/core/abstraction/abstraction.h"
+#include "kavri/core/parvend/enc/TCCTruxEnc.h"
 #include "kavri/core/qe/hybrid/qeHybrid.h"
+#include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/utils/BddArray.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/dd/VarsHandler.h"
 #include "tarvo/core/dd/dd.h"
+#include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
+#include "tarvo/core/fsm/bdd/FairnessList.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -39,18 +55,15 @@
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/core/wff/ExprMgrAnalyses.h"
 
 namespace {
 
-bdd_handle hybrid_project(TarvoEnv_ptr env, Set_t keep, node_ptr formula, void* data)
-{
-  const bool timed = TarvoEnv_has_value(env, ABSTRACTION_HYBRID_QE);
-  if (timed) Qe_utils_start_timer(env, ABSTRACTION_HYBRID_QE);
-  bdd_handle r = Qe_Hybrid_allsmt(*(QeHybridOptions*)data, env, keep, formula);
-  if (timed) Qe_utils_stop_timer(env, ABSTRACTION_HYBRID_QE);
-  return r;
-}
+const char* const kBaLayer = "abstraction_hybrid_ba_layer";
+const char* const kAbstractLayers = "abstraction_hybrid_abstract_layers";
 
 template <typename T>
 T value_of(TarvoEnv_ptr env, const char* key)
@@ -59,6 +72,158 @@ T value_of(TarvoEnv_ptr env, const char* key)
 }
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return value_of<SymbTable_ptr>(env, ENV_SYMB_TABLE); }
+ExprMgr_ptr em_of(TarvoEnv_ptr env) { return value_of<ExprMgr_ptr>(env, ENV_EXPR_MANAGER); }
+BddEnc_ptr bdd_of(TarvoEnv_ptr env) { return value_of<BddEnc_ptr>(env, ENV_BDD_ENCODER); }
+BaseEnc_ptr bool_of(TarvoEnv_ptr env) { return value_of<BaseEnc_ptr>(env, ENV_BOOL_ENCODER); }
+
+// The state of one call.
+struct HybridAbsContext {
+  TarvoEnv_ptr concrete_env;
+  TarvoEnv_ptr abstract_env;
+  MasterCompilePredicateNormaliser_ptr pred_normaliser = nullptr;
+  TruxEnc_ptr enc = nullptr;  // normalises theory atoms
+  hash_ptr booleanizable_cache = nullptr;
+  std::unordered_map<node_ptr, node_ptr> atoms;    // normalised theory atom -> its Boolean variable
+  std::unordered_map<node_ptr, node_ptr> atom_of;  // Boolean variable -> its atom
+  std::vector<node_ptr> atom_list;                  // the atoms, in the order they were met
+  std::unordered_set<node_ptr> important_vars;      // mirrors and predicate variables (abstract)
+  SymbLayer_ptr ba_layer = nullptr;
+  // While an order file is read: atoms are only looked up.
+  bool lookup_only = false;
+  bool missing = false;
+  // The terms of the walk's constraints, in the encoder of the walk.
+  TruxEnc_ptr walk_enc = nullptr;
+  std::unordered_map<node_ptr, trux_term> terms;
+  // With backjumping: the abstract symbols declared in the concrete table.
+  bool backjumping = false;
+};
+
+node_ptr strip_next(node_ptr v) { return v != nullptr && node_get_type(v) == NEXT ? car(v) : v; }
+
+// A finite-domain expression copied into the abstract environment, its
+// symbols declared in the Boolean-abstraction layer (those the abstract
+// table has, such as mirrors, are skipped).
+void declare_symbols(HybridAbsContext& c, node_ptr e)
+{
+  if (e == nullptr) return;
+  switch (node_get_type(e)) {
+    case ARRAY:
+    case ATOM:
+    case DOT:
+      if (SymbTable_is_symbol_declared(st_of(c.concrete_env), e)) {
+        E2E_declare_from_symbol(st_of(c.concrete_env), st_of(c.abstract_env), c.ba_layer, e);
+        return;
+      }
+      break;
+    case NUMBER:
+    case TRUEEXP:
+    case FALSEEXP:
+    case NUMBER_UNSIGNED_WORD:
+    case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC:
+    case NUMBER_REAL:
+    case NUMBER_EXP:
+    case FAILURE:
+      return;
+    default:
+      break;
+  }
+  if (node_get_type(e) == BIT) return;
+  declare_symbols(c, car(e));
+  declare_symbols(c, cdr(e));
+}
+
+node_ptr mirror_term(HybridAbsContext& c, node_ptr e)
+{
+  declare_symbols(c, e);
+  return E2E_port_node(c.concrete_env, c.abstract_env, e);
+}
+
+// The abstract replacement of one atom.
+node_ptr predicate_to_bool(node_ptr atom, void* data)
+{
+  HybridAbsContext& c = *(HybridAbsContext*)data;
+  ExprMgr_ptr aem = em_of(c.abstract_env);
+  if (Compile_is_expr_booleanizable(st_of(c.concrete_env), atom, false, c.booleanizable_cache)) {
+    if (c.lookup_only) {
+      c.missing = true;
+      return ExprMgr_true(aem);
+    }
+    return mirror_term(c, atom);
+  }
+  node_ptr normal = TruxEnc_normalize_expr(c.enc, atom);
+  if (node_get_type(normal) == TRUEEXP) return ExprMgr_true(aem);
+  if (node_get_type(normal) == FALSEEXP) return ExprMgr_false(aem);
+  auto it = c.atoms.find(normal);
+  if (it != c.atoms.end()) return it->second;
+  if (c.lookup_only) {
+    c.missing = true;
+    return ExprMgr_true(aem);
+  }
+  node_ptr var = abstraction_make_fresh_indexed_symbol(st_of(c.abstract_env), "a_", (int)c.atoms.size());
+  SymbLayer_declare_input_var(c.ba_layer, var, SymbTablePkg_boolean_type(c.abstract_env));
+  c.atoms.emplace(normal, var);
+  c.atom_of.emplace(var, normal);
+  c.atom_list.push_back(normal);
+  return var;
+}
+
+node_ptr boolean_abstraction(HybridAbsContext& c, node_ptr e)
+{
+  return Qe_Hybrid_boolean_abstraction(e, em_of(c.concrete_env), st_of(c.concrete_env), em_of(c.abstract_env),
+                                       st_of(c.abstract_env), predicate_to_bool, &c);
+}
+
+/* ----------------------------------------------------- walk callbacks */
+
+bool is_important(node_ptr v, void* data)
+{
+  auto& c = *(HybridAbsContext*)data;
+  return c.important_vars.count(strip_next(v)) != 0;
+}
+
+bool boolean_atom(node_ptr v, void* data)
+{
+  auto& c = *(HybridAbsContext*)data;
+  return c.atom_of.count(strip_next(v)) == 0;
+}
+
+trux_term term_of(HybridAbsContext& c, node_ptr concrete)
+{
+  auto it = c.terms.find(concrete);
+  if (it != c.terms.end()) return it->second;
+  trux_term t = TruxEnc_expr_to_term(c.walk_enc, concrete);
+  c.terms.emplace(concrete, t);
+  return t;
+}
+
+trux_term var_to_constraint(node_ptr v, void* data)
+{
+  auto& c = *(HybridAbsContext*)data;
+  return term_of(c, c.atom_of.at(strip_next(v)));
+}
+
+// The variables ported into the concrete environment (the abstract symbols
+// are declared there while backjumping runs).
+trux_term backjumping_var_to_constraint(node_ptr v, void* data)
+{
+  auto& c = *(HybridAbsContext*)data;
+  if (node_get_type(v) != NEXT) {
+    auto it = c.atom_of.find(v);
+    if (it != c.atom_of.end()) return term_of(c, it->second);
+  }
+  return term_of(c, E2E_port_node(c.abstract_env, c.concrete_env, v));
+}
+
+node_ptr backjumping_bool_to_predicate(node_ptr v, void* data)
+{
+  auto& c = *(HybridAbsContext*)data;
+  auto it = c.atom_of.find(v);
+  if (it != c.atom_of.end()) return it->second;
+  return E2E_port_node(c.abstract_env, c.concrete_env, v);
+}
+
+/* ----------------------------------------------------- order files */
 
 // The value of an order-file option when the concrete options know it.
 const char* order_option(TarvoEnv_ptr env, const char* name, bool* registered)
@@ -69,18 +234,12 @@ const char* order_option(TarvoEnv_ptr env, const char* name, bool* registered)
 }
 
 struct OrderReader {
-  TarvoEnv_ptr cenv;
-  TarvoEnv_ptr aenv;
+  HybridAbsContext& c;
   BiMap_ptr predicates;
-  SexpFsm_ptr fsm;
-  MasterCompilePredicateNormaliser_ptr pn = nullptr;
-  hash_ptr booleanizable = nullptr;
-  std::unordered_set<node_ptr> atoms;
-  std::unordered_set<node_ptr> seen;
   FILE* file = nullptr;
   NodeList_ptr order = nullptr;
 
-  OrderReader(TarvoEnv_ptr c, TarvoEnv_ptr a, BiMap_ptr p, SexpFsm_ptr f) : cenv(c), aenv(a), predicates(p), fsm(f) {}
+  OrderReader(HybridAbsContext& ctx, BiMap_ptr p) : c(ctx), predicates(p) {}
   ~OrderReader() { release(); }
 
   void release()
@@ -89,89 +248,60 @@ struct OrderReader {
     file = nullptr;
     if (order != nullptr) NodeList_destroy(order);
     order = nullptr;
-    if (pn != nullptr) MasterCompilePredicateNormaliser_destroy(pn);
-    pn = nullptr;
-    if (booleanizable != nullptr) free_assoc(booleanizable);
-    booleanizable = nullptr;
+    c.lookup_only = false;
   }
 
   // Every problem with the file ends the run with status 1 and no message.
   [[noreturn]] void give_up()
   {
     release();
-    ErrorMgr_tarvo_exit(ErrorMgr_of(cenv), 1);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
   }
 
   node_ptr normalise(node_ptr e)
   {
-    auto norm = value_of<MasterNormalizer_ptr>(cenv, ENV_NODE_NORMALIZER);
-    return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st_of(cenv), e, nullptr));
+    auto norm = value_of<MasterNormalizer_ptr>(c.concrete_env, ENV_NODE_NORMALIZER);
+    return MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st_of(c.concrete_env), e, nullptr));
   }
 
   node_ptr normalise_predicate(node_ptr e)
   {
-    return MasterCompilePredicateNormaliser_normalise_expr(pn, normalise(e), true);
+    return MasterCompilePredicateNormaliser_normalise_expr(c.pred_normaliser, normalise(e), true);
   }
 
-  static bool is_relation(int type)
+  // The Boolean variable of the theory atom a "BA" line names, found as
+  // the abstraction of the line finds it (its canonical form).
+  node_ptr atom_unit(node_ptr e)
   {
-    switch (type) {
-      case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: return true;
-      default: return false;
-    }
-  }
-
-  bool is_theory_atom(node_ptr e)
-  {
-    return e != nullptr && is_relation(node_get_type(e)) &&
-           !Compile_is_expr_booleanizable(st_of(cenv), e, false, booleanizable);
-  }
-
-  // The theory atoms of a predicate-normalised formula.
-  void collect(node_ptr e)
-  {
-    if (e == nullptr || !seen.insert(e).second) return;
-    if (is_theory_atom(e)) {
-      atoms.insert(e);
-      return;
-    }
-    switch (node_get_type(e)) {
-      case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case FAILURE:
-      case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_SIGNED_WORD: case NUMBER_UNSIGNED_WORD:
-        return;
-      default: collect(car(e)); collect(cdr(e));
-    }
-  }
-
-  void collect_model_atoms()
-  {
-    NodeList_ptr preds = BiMap_domain(predicates);
-    for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      collect(normalise_predicate((node_ptr)NodeList_get_elem_at(preds, it)));
-    }
-    for (node_ptr part : {abstraction_remove_smallinit(cenv, SexpFsm_get_init(fsm)), SexpFsm_get_invar(fsm),
-                          SexpFsm_get_trans(fsm), SexpFsm_get_input(fsm)}) {
-      if (part != nullptr) collect(normalise_predicate(abstraction_expr_to_wff(cenv, part)));
-    }
+    c.lookup_only = true;
+    c.missing = false;
+    node_ptr a = boolean_abstraction(c, ExprMgr_move_next_to_leaves(em_of(c.concrete_env), st_of(c.concrete_env),
+                                                                    normalise_predicate(e)));
+    c.lookup_only = false;
+    if (c.missing) give_up();
+    if (node_get_type(a) == NOT) a = car(a);
+    if (c.atom_of.count(a) == 0) give_up();
+    return a;
   }
 
   // The abstract variable a "MM" line names: a Boolean variable of the
   // concrete table, or bit n of a variable written v.n.
   node_ptr mirror_unit(node_ptr e)
   {
-    SymbTable_ptr cst = st_of(cenv);
-    auto cbool = value_of<BoolEnc_ptr>(cenv, ENV_BOOL_ENCODER);
+    SymbTable_ptr cst = st_of(c.concrete_env);
+    auto cbool = value_of<BoolEnc_ptr>(c.concrete_env, ENV_BOOL_ENCODER);
     if (node_get_type(e) == DOT && cdr(e) != nullptr && node_get_type(cdr(e)) == NUMBER) {
       node_ptr var = normalise(car(e));
       if (!SymbTable_is_symbol_var(cst, var)) give_up();
       node_ptr bit = BoolEnc_make_var_bit(cbool, var, NODE_TO_INT(car(cdr(e))));
       if (!SymbTable_is_symbol_bool_var(cst, bit)) give_up();
-      auto abool = value_of<BoolEnc_ptr>(aenv, ENV_BOOL_ENCODER);
-      return BoolEnc_make_var_bit(abool, E2E_port_node(cenv, aenv, var), BoolEnc_get_index_from_bit(cbool, bit));
+      auto abool = value_of<BoolEnc_ptr>(c.abstract_env, ENV_BOOL_ENCODER);
+      return BoolEnc_make_var_bit(abool, E2E_port_node(c.concrete_env, c.abstract_env, var),
+                                  BoolEnc_get_index_from_bit(cbool, bit));
     }
     node_ptr unit = normalise(e);
     if (!SymbTable_is_symbol_bool_var(cst, unit)) give_up();
-    return E2E_port_node(cenv, aenv, unit);
+    return E2E_port_node(c.concrete_env, c.abstract_env, unit);
   }
 
   // The BDD encoding keeps the bits of one scalar variable together: a
@@ -179,7 +309,7 @@ struct OrderReader {
   // so that the order stays one the encoding can take.
   NodeList_ptr grouped(NodeList_ptr units)
   {
-    auto abool = value_of<BoolEnc_ptr>(aenv, ENV_BOOL_ENCODER);
+    auto abool = value_of<BoolEnc_ptr>(c.abstract_env, ENV_BOOL_ENCODER);
     NodeList_ptr result = NodeList_create();
     std::unordered_set<node_ptr> taken;
     auto take = [&](node_ptr v) {
@@ -203,10 +333,7 @@ struct OrderReader {
     if (path == nullptr || *path == '\0') give_up();
     file = fopen(path, "r");
     if (file == nullptr) give_up();
-    pn = MasterCompilePredicateNormaliser_create(st_of(cenv));
-    booleanizable = new_assoc();
     order = NodeList_create();
-    collect_model_atoms();
     for (;;) {
       char k1 = 0;
       char k2 = 0;
@@ -216,7 +343,7 @@ struct OrderReader {
       if (n == EOF) break;
       if (n != 4 || end != '\n') give_up();
       node_ptr parsed = nullptr;
-      if (Parser_ReadNextExprFromString(cenv, text, &parsed) != 0 || parsed == nullptr ||
+      if (Parser_ReadNextExprFromString(c.concrete_env, text, &parsed) != 0 || parsed == nullptr ||
           node_get_type(parsed) != NEXTWFF) {
         give_up();
       }
@@ -224,7 +351,7 @@ struct OrderReader {
       if (expr != nullptr && node_get_type(expr) == CONTEXT) expr = cdr(expr);
       if (expr == nullptr) give_up();
       if (k1 == 'B' && k2 == 'A') {
-        if (atoms.count(normalise_predicate(expr)) == 0) give_up();
+        NodeList_append(order, atom_unit(expr));
       } else if (k1 == 'A' && k2 == 'A') {
         node_ptr p = normalise_predicate(expr);
         if (!BiMap_domain_contains(predicates, p)) give_up();
@@ -237,34 +364,200 @@ struct OrderReader {
     }
     fclose(file);
     file = nullptr;
-    auto aenc = value_of<BddEnc_ptr>(aenv, ENV_BDD_ENCODER);
     NodeList_ptr placed = grouped(order);
-    bdd_enc_shuffle_variables_order(aenc, placed);
+    bdd_enc_shuffle_variables_order(bdd_of(c.abstract_env), placed);
     NodeList_destroy(placed);
-    VarsHandler_update_levels(value_of<VarsHandler_ptr>(aenv, ENV_DD_VARS_HANDLER));
+    VarsHandler_update_levels(value_of<VarsHandler_ptr>(c.abstract_env, ENV_DD_VARS_HANDLER));
   }
 };
 
 // Writes the abstract BDD order from the top, current-state variables only.
-bool write_order(TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr predicates, const char* path)
+bool write_order(HybridAbsContext& c, BiMap_ptr predicates, const char* path)
 {
   FILE* f = path != nullptr && *path != '\0' ? fopen(path, "w") : nullptr;
   if (f == nullptr) return false;
-  auto aenc = value_of<BddEnc_ptr>(aenv, ENV_BDD_ENCODER);
+  BddEnc_ptr aenc = bdd_of(c.abstract_env);
   DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
-  auto cprinter = value_of<MasterPrinter_ptr>(cenv, ENV_WFF_PRINTER);
-  auto aprinter = value_of<MasterPrinter_ptr>(aenv, ENV_WFF_PRINTER);
+  auto cprinter = value_of<MasterPrinter_ptr>(c.concrete_env, ENV_WFF_PRINTER);
+  auto aprinter = value_of<MasterPrinter_ptr>(c.abstract_env, ENV_WFF_PRINTER);
   const int size = dd_get_size(dd);
   for (int level = 1; level < size; ++level) {
     node_ptr name = BddEnc_get_var_name_from_index(aenc, dd_get_index_at_level(dd, level));
     if (name == nullptr || node_get_type(name) == NEXT) continue;
-    const bool predicate = BiMap_codomain_contains(predicates, name);
-    char* text = predicate ? sprint_node(cprinter, (node_ptr)BiMap_inverse_get(predicates, name))
-                           : sprint_node(aprinter, name);
-    fprintf(f, "%s %s\n", predicate ? "AA" : "MM", text);
+    const char* kind = "MM";
+    char* text;
+    if (BiMap_codomain_contains(predicates, name)) {
+      kind = "AA";
+      text = sprint_node(cprinter, (node_ptr)BiMap_inverse_get(predicates, name));
+    } else if (c.atom_of.count(name) != 0) {
+      kind = "BA";
+      text = sprint_node(cprinter, c.atom_of.at(name));
+    } else {
+      text = sprint_node(aprinter, name);
+    }
+    fprintf(f, "%s %s\n", kind, text);
     free(text);
   }
   return fclose(f) == 0;
+}
+
+/* ------------------------------------------------- quantification */
+
+// The walk may assume a boolean variable of the abstract table in the
+// concrete store only when it is one there too: a bit of a finite-domain
+// variable has no term that agrees with its scalar.
+bool backjumping_applies(HybridAbsContext& c, bdd_handle support)
+{
+  BddEnc_ptr aenc = bdd_of(c.abstract_env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
+  SymbTable_ptr cst = st_of(c.concrete_env);
+  for (bdd_handle s = support; !bdd_is_true(dd, s) && !bdd_is_false(dd, s);) {
+    node_ptr var = BddEnc_get_var_name_from_index(aenc, bdd_index(dd, s));
+    if (boolean_atom(var, &c)) {
+      node_ptr base = E2E_port_node(c.abstract_env, c.concrete_env, strip_next(var));
+      if (node_get_type(base) == BIT || !SymbTable_is_symbol_bool_var(cst, base)) return false;
+    }
+    bdd_handle t = bdd_then(dd, s);
+    s = bdd_iscomplement(dd, s) ? (bdd_handle)((uintptr_t)t ^ 1u) : t;
+  }
+  return true;
+}
+
+// The walk's encoder over the concrete BDD encoding, with the model's
+// layers (and, while backjumping, the abstract ones) committed.
+TruxEnc_ptr walk_encoder(HybridAbsContext& c)
+{
+  TruxEnc_ptr enc = TCCTruxEnc_create(bdd_of(c.concrete_env), 0);
+  abstraction_commit_layer_class(st_of(c.concrete_env), ABSTRACTION_MODEL_CLASS, BASE_ENC(enc));
+  if (c.backjumping) BaseEnc_commit_layer(BASE_ENC(enc), kAbstractLayers);
+  c.walk_enc = enc;
+  c.terms.clear();
+  return enc;
+}
+
+void end_walk(HybridAbsContext& c)
+{
+  c.terms.clear();
+  TCCTruxEnc_destroy(c.walk_enc);
+  c.walk_enc = nullptr;
+}
+
+// The walk without backjumping over one diagram (`b`) or a partitioned
+// array (`arr`): every theory atom is a constraint of the store.
+bdd_handle qe_plain(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, bool dagostino)
+{
+  TruxEnc_ptr enc = walk_encoder(c);
+  trux_tcc_env tcc = TCCTruxEnc_get_tcc_environment(enc);
+  bdd_handle r = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(c.concrete_env), [&] {
+    for (node_ptr atom : c.atom_list) trux_tcc_add_constraint(tcc, term_of(c, atom));
+    BddEnc_ptr aenc = bdd_of(c.abstract_env);
+    trux_env solver = TCCTruxEnc_get_trux_environment(enc);
+    r = arr != nullptr ? Qe_Hybrid_BddListThAbstract(arr, aenc, tcc, is_important, boolean_atom, var_to_constraint,
+                                                     dagostino, &c, solver)
+                       : Qe_Hybrid_BddThAbstract(b, aenc, tcc, is_important, boolean_atom, var_to_constraint, &c, solver);
+  });
+  end_walk(c);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
+  return r;
+}
+
+bdd_handle qe_monolithic(HybridAbsContext& c, bdd_handle b) { return qe_plain(c, b, nullptr, false); }
+
+bdd_handle qe_bddarray(HybridAbsContext& c, BddArray_ptr arr, bool dagostino) { return qe_plain(c, nullptr, arr, dagostino); }
+
+// The formula over the concrete environment: each Boolean variable of an
+// atom replaced by its atom.
+node_ptr refinement_of(HybridAbsContext& c, node_ptr formula)
+{
+  return Qe_Hybrid_refinement(formula, em_of(c.abstract_env), st_of(c.abstract_env), em_of(c.concrete_env),
+                              st_of(c.concrete_env), backjumping_bool_to_predicate, &c);
+}
+
+// The refinement of the walked formula, in the store for good: a full
+// solve under a path's assumptions then tells whether the path extends to
+// a model.
+void assert_refinement(HybridAbsContext& c, TruxEnc_ptr enc, node_ptr formula)
+{
+  trux_term t = TruxEnc_expr_to_term(enc, refinement_of(c, formula));
+  if (TRUX_ERROR_TERM(t) || trux_tcc_assert_formula(TCCTruxEnc_get_tcc_environment(enc), t) != 0)
+    ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
+}
+
+// The backjumping walk over one diagram or a partitioned array.
+bdd_handle qe_backjumping(HybridAbsContext& c, bdd_handle b, BddArray_ptr arr, node_ptr formula, bool dagostino)
+{
+  TruxEnc_ptr enc = walk_encoder(c);
+  trux_tcc_env tcc = TCCTruxEnc_get_tcc_environment(enc);
+  bdd_handle r = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(c.concrete_env), [&] {
+    assert_refinement(c, enc, formula);
+    if (arr != nullptr) {
+      // The problem as an abstraction-problem file, when the elimination's
+      // output directory is configured.
+      Set_t keep = Set_MakeEmpty();
+      for (node_ptr v : c.important_vars) keep = Set_AddMember(keep, (Set_Element_t)E2E_port_node(c.abstract_env, c.concrete_env, v));
+      qe_output_allsmt(c.concrete_env, keep, refinement_of(c, formula));
+      Set_ReleaseSet(keep);
+    }
+    BddEnc_ptr aenc = bdd_of(c.abstract_env);
+    r = arr != nullptr ? Qe_Hybrid_BddListThAbstract_backjumping(arr, aenc, tcc, is_important, boolean_atom,
+                                                                 backjumping_var_to_constraint, dagostino, &c)
+                       : Qe_Hybrid_BddThAbstract_backjumping(b, aenc, tcc, is_important, boolean_atom,
+                                                             backjumping_var_to_constraint, dagostino, &c);
+  });
+  end_walk(c);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(c.concrete_env), 1);
+  return r;
+}
+
+bdd_handle qe_monolithic_backjumping(HybridAbsContext& c, bdd_handle b, node_ptr formula, bool dagostino)
+{
+  return qe_backjumping(c, b, nullptr, formula, dagostino);
+}
+
+bdd_handle qe_bddarray_backjumping(HybridAbsContext& c, BddArray_ptr arr, node_ptr formula, bool dagostino)
+{
+  return qe_backjumping(c, nullptr, arr, formula, dagostino);
+}
+
+// One formula of the machine: its diagram (or partitioned array) in the
+// abstract encoding, quantified onto the predicate variables and mirrors.
+bdd_handle quantify(HybridAbsContext& c, const QeHybridOptions& opts, node_ptr formula)
+{
+  BddEnc_ptr aenc = bdd_of(c.abstract_env);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(aenc);
+  BddArray_ptr arr = nullptr;
+  bdd_handle b = nullptr;
+  const bool timed = TarvoEnv_has_value(c.abstract_env, ABSTRACTION_HYBRID_BA2BDD) ||
+                     TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD);
+  TarvoEnv_ptr timers = TarvoEnv_has_value(c.concrete_env, ABSTRACTION_HYBRID_BA2BDD) ? c.concrete_env : c.abstract_env;
+  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
+  Qe_Hybrid_build_diagram(opts, aenc, formula, &b, &arr);
+  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_BA2BDD);
+  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
+  const bool jump = opts.backjumping && backjumping_applies(c, support);
+  bdd_free(dd, support);
+  if (timed) Qe_utils_start_timer(timers, ABSTRACTION_HYBRID_QE);
+  bdd_handle r;
+  if (jump)
+    r = arr != nullptr ? qe_bddarray_backjumping(c, arr, formula, opts.dagostino)
+                       : qe_monolithic_backjumping(c, b, formula, opts.dagostino);
+  else
+    r = arr != nullptr ? qe_bddarray(c, arr, opts.dagostino) : qe_monolithic(c, b);
+  if (timed) Qe_utils_stop_timer(timers, ABSTRACTION_HYBRID_QE);
+  if (arr != nullptr) BddArray_destroy(arr);
+  if (b != nullptr) bdd_free(dd, b);
+  return r;
+}
+
+node_ptr flat_norm(TarvoEnv_ptr env, MasterCompilePredicateNormaliser_ptr pn, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  e = abstraction_expr_to_wff(env, e);
+  auto norm = value_of<MasterNormalizer_ptr>(env, ENV_NODE_NORMALIZER);
+  e = MasterNormalizer_normalize_node(norm, Compile_FlattenSexpExpandDefine(st_of(env), e, nullptr));
+  return MasterCompilePredicateNormaliser_normalise_expr(pn, e, true);
 }
 
 }  // namespace
@@ -273,20 +566,98 @@ BddFsm_ptr Abstraction_Hybrid_overapprox_bddfsm_from_sexpfsm(QeHybridOptions opt
                                                              TarvoEnv_ptr abstract_env, BiMap_ptr predicates,
                                                              NodeList_ptr mirrors, SexpFsm_ptr fsm)
 {
-  bool registered = false;
-  const char* in = order_option(concrete_env, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, &registered);
-  if (registered) {
-    OrderReader reader(concrete_env, abstract_env, predicates, fsm);
-    reader.read(in);
+  SymbTable_ptr cst = st_of(concrete_env);
+  SymbTable_ptr ast = st_of(abstract_env);
+  ExprMgr_ptr cem = em_of(concrete_env);
+  ExprMgr_ptr aem = em_of(abstract_env);
+  HybridAbsContext c;
+  c.concrete_env = concrete_env;
+  c.abstract_env = abstract_env;
+  c.pred_normaliser = MasterCompilePredicateNormaliser_create(cst);
+  c.enc = TruxEnc_create(bdd_of(concrete_env), true);
+  abstraction_commit_layer_class(cst, ABSTRACTION_MODEL_CLASS, BASE_ENC(c.enc));
+  c.booleanizable_cache = new_assoc();
+  c.ba_layer = SymbTable_create_layer(ast, kBaLayer, SYMB_LAYER_POS_BOTTOM);
+  for (ListIter_ptr it = NodeList_get_first_iter(mirrors); !ListIter_is_end(it); it = ListIter_get_next(it))
+    c.important_vars.insert(E2E_port_node(concrete_env, abstract_env, (node_ptr)NodeList_get_elem_at(mirrors, it)));
+  bool committed = false;
+  bool abstract_layers = false;
+  BddFsm_ptr result = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(concrete_env), [&] {
+    // The predicates first: a state predicate is tied to its variable in
+    // every state and after every step, an input predicate (over inputs or
+    // the next state) on each step only.
+    node_ptr ties = ExprMgr_true(aem), next_ties = ExprMgr_true(aem), step_ties = ExprMgr_true(aem);
+    NodeList_ptr preds = BiMap_domain(predicates);
+    for (ListIter_ptr it = NodeList_get_first_iter(preds); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+      auto p = (node_ptr)NodeList_get_elem_at(preds, it);
+      auto a = (node_ptr)BiMap_get(predicates, p);
+      c.important_vars.insert(a);
+      node_ptr normal = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser, p));
+      if (SymbTable_is_symbol_input_var(ast, a)) {
+        step_ties = ExprMgr_and(aem, step_ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+        continue;
+      }
+      node_ptr n = ExprMgr_move_next_to_leaves(cem, cst, flat_norm(concrete_env, c.pred_normaliser,
+                                                                   abstraction_make_next(concrete_env, p)));
+      ties = ExprMgr_and(aem, ties, ExprMgr_iff(aem, a, boolean_abstraction(c, normal)));
+      next_ties = ExprMgr_and(aem, next_ties, ExprMgr_iff(aem, ExprMgr_next(aem, a, ast), boolean_abstraction(c, n)));
+    }
+    // INIT & INVAR; TRANS & INVAR & next(INVAR) & the input constraints.
+    auto or_true = [cem](node_ptr e) { return e == nullptr ? ExprMgr_true(cem) : e; };
+    node_ptr invar = or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_invar(fsm)));
+    node_ptr init_f = ExprMgr_and(
+        cem, or_true(flat_norm(concrete_env, c.pred_normaliser, abstraction_remove_smallinit(concrete_env, SexpFsm_get_init(fsm)))),
+        invar);
+    node_ptr trans_f = ExprMgr_and(cem, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_trans(fsm))), invar);
+    trans_f = ExprMgr_and(cem, trans_f, ExprMgr_next(cem, invar, cst));
+    trans_f = ExprMgr_and(cem, trans_f, or_true(flat_norm(concrete_env, c.pred_normaliser, SexpFsm_get_input(fsm))));
+    trans_f = ExprMgr_move_next_to_leaves(cem, cst, trans_f);
+    node_ptr ba_init = boolean_abstraction(c, init_f);
+    node_ptr ba_trans = boolean_abstraction(c, trans_f);
+    BaseEnc_commit_layer(bool_of(abstract_env), kBaLayer);
+    BaseEnc_commit_layer(BASE_ENC(bdd_of(abstract_env)), kBaLayer);
+    committed = true;
+    bool registered = false;
+    const char* in = order_option(concrete_env, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, &registered);
+    if (registered) {
+      OrderReader reader(c, predicates);
+      reader.read(in);
+    }
+    node_ptr init = ExprMgr_and(aem, ba_init, ties);
+    node_ptr trans = ExprMgr_and(aem, ExprMgr_and(aem, ExprMgr_and(aem, ba_trans, ties), next_ties), step_ties);
+    const char* out = order_option(concrete_env, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, &registered);
+    // An order that cannot be written ends the run as an unreadable one
+    // does: the caller asked for the file and would otherwise find none.
+    if (registered && !write_order(c, predicates, out)) ErrorMgr_tarvo_exit(ErrorMgr_of(concrete_env), 1);
+    if (opts.backjumping) {
+      SymbLayer_ptr layer = SymbTable_create_layer(cst, kAbstractLayers, SYMB_LAYER_POS_TOP);
+      E2E_declare_from_layer_class(ast, ABSTRACTION_MODEL_CLASS, cst, layer);
+      BaseEnc_commit_layer(bool_of(concrete_env), kAbstractLayers);
+      BaseEnc_commit_layer(BASE_ENC(bdd_of(concrete_env)), kAbstractLayers);
+      abstract_layers = true;
+      c.backjumping = true;
+    }
+    DDMgr_ptr add = BddEnc_get_dd_manager(bdd_of(abstract_env));
+    bdd_handle qtrans = quantify(c, opts, trans);
+    bdd_handle qinit = quantify(c, opts, init);
+    result = abstraction_bddfsm_from_bdd(abstract_env, qinit, qtrans, JusticeList_create(add), CompassionList_create(add));
+    bdd_free(add, qinit);
+    bdd_free(add, qtrans);
+  });
+  if (abstract_layers) {
+    BaseEnc_remove_layer(BASE_ENC(bdd_of(concrete_env)), kAbstractLayers);
+    BaseEnc_remove_layer(bool_of(concrete_env), kAbstractLayers);
+    SymbTable_remove_layer(cst, SymbTable_get_layer(cst, kAbstractLayers));
   }
-  BddFsm_ptr result =
-      abstraction_project_sexpfsm(concrete_env, abstract_env, predicates, mirrors, fsm, hybrid_project, &opts);
-  const char* out = order_option(concrete_env, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, &registered);
-  // An order that cannot be written ends the run as an unreadable one does:
-  // the caller asked for the file and would otherwise find none.
-  if (registered && !write_order(concrete_env, abstract_env, predicates, out)) {
-    BddFsm_destroy(result);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(concrete_env), 1);
+  if (committed) {
+    BaseEnc_remove_layer(BASE_ENC(bdd_of(abstract_env)), kBaLayer);
+    BaseEnc_remove_layer(bool_of(abstract_env), kBaLayer);
   }
+  free_assoc(c.booleanizable_cache);
+  SymbTable_remove_layer(ast, c.ba_layer);
+  TruxEnc_destroy(c.enc);
+  MasterCompilePredicateNormaliser_destroy(c.pred_normaliser);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(concrete_env), 1);
   return result;
 }

@@ -9,6 +9,7 @@
 // projection.
 #include "kavri/core/qe/hybrid/qeHybrid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,8 @@ struct Call {
   SymbLayer_ptr layer;
   std::unordered_map<size_t, node_ptr> by_term;      // predicate term id -> abstraction variable
   std::unordered_map<node_ptr, trux_term> by_var;    // abstraction variable -> predicate term
+  std::unordered_map<node_ptr, node_ptr> pred_of;    // abstraction variable -> predicate
+  std::unordered_map<node_ptr, trux_term> bool_terms;  // boolean variable -> its term (backjumping)
   std::vector<node_ptr> vars;
   std::vector<trux_term> terms;
 };
@@ -56,7 +59,7 @@ NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(
 
 /* ------------------------------------------------------ abstraction */
 
-node_ptr abs_var(Call& c, trux_term t)
+node_ptr abs_var(Call& c, trux_term t, node_ptr pred)
 {
   auto it = c.by_term.find(trux_term_id(t));
   if (it != c.by_term.end()) return it->second;
@@ -69,6 +72,7 @@ node_ptr abs_var(Call& c, trux_term t)
   SymbLayer_declare_state_var(c.layer, var, SymbTablePkg_boolean_type(c.env));
   c.by_term.emplace(trux_term_id(t), var);
   c.by_var.emplace(var, t);
+  c.pred_of.emplace(var, pred);
   c.vars.push_back(var);
   c.terms.push_back(t);
   return var;
@@ -90,49 +94,64 @@ void check_no_kept(Call& c, node_ptr pred)
   Set_ReleaseSet(vars);
 }
 
-node_ptr predicate_to_bool(Call& c, node_ptr p)
+node_ptr predicate_to_bool(node_ptr p, void* data)
 {
+  Call& c = *(Call*)data;
   if (Compile_is_expr_booleanizable(st_of(c.env), p, false, c.cache)) return p;
   check_no_kept(c, p);
   trux_term t = TruxEnc_expr_to_term(c.enc, p);
   if (TRUX_ERROR_TERM(t)) Qe_error(c.env, "Quantifier elimination: cannot encode a predicate\n");
-  return abs_var(c, t);
+  return abs_var(c, t, p);
 }
 
-node_ptr with_next(Call& c, node_ptr e, bool next)
+// The managers of one abstraction or refinement: nodes are read in the
+// source and connectives built in the destination; canonical predicates are
+// built in the source before the callback sees them.
+struct Abs {
+  ExprMgr_ptr sem, dem;
+  SymbTable_ptr sst, dst;
+  NodeMgr_ptr snodes, dnodes;
+  TarvoEnv_ptr senv;
+  QeHybridPredicateFun cb;
+  void* data;
+  Abs(ExprMgr_ptr se, SymbTable_ptr ss, ExprMgr_ptr de, SymbTable_ptr ds, QeHybridPredicateFun f, void* d)
+      : sem(se), dem(de), sst(ss), dst(ds), cb(f), data(d)
+  {
+    senv = EnvObject_get_environment(ENV_OBJECT(se));
+    snodes = nodes_of(senv);
+    dnodes = nodes_of(EnvObject_get_environment(ENV_OBJECT(de)));
+  }
+};
+
+node_ptr with_next(Abs& a, node_ptr e, bool next) { return next ? NodeMgr_find_node(a.snodes, NEXT, e, nullptr) : e; }
+
+node_ptr ordered_equal(Abs& a, node_ptr l, node_ptr r)
 {
-  return next ? NodeMgr_find_node(nodes_of(c.env), NEXT, e, nullptr) : e;
+  if ((uintptr_t)r < (uintptr_t)l) std::swap(l, r);
+  return NodeMgr_find_node(a.snodes, EQUAL, l, r);
 }
 
-node_ptr ordered_equal(Call& c, node_ptr a, node_ptr b)
-{
-  if ((uintptr_t)b < (uintptr_t)a) std::swap(a, b);
-  return NodeMgr_find_node(nodes_of(c.env), EQUAL, a, b);
-}
+[[noreturn]] void invalid(Abs& a) { ErrorMgr_internal_error(ErrorMgr_of(a.senv), "reached invalid code"); }
 
-node_ptr predicate(Call& c, node_ptr f, bool next)
+node_ptr predicate(Abs& a, node_ptr f, bool next)
 {
-  ExprMgr_ptr em = em_of(c.env);
-  NodeMgr_ptr nodes = nodes_of(c.env);
-  auto L = [&] { return with_next(c, car(f), next); };
-  auto R = [&] { return with_next(c, cdr(f), next); };
-  auto le = [&](node_ptr a, node_ptr b) { return predicate_to_bool(c, NodeMgr_find_node(nodes, LE, a, b)); };
+  auto L = [&] { return with_next(a, car(f), next); };
+  auto R = [&] { return with_next(a, cdr(f), next); };
+  auto le = [&](node_ptr x, node_ptr y) { return a.cb(NodeMgr_find_node(a.snodes, LE, x, y), a.data); };
   switch (node_get_type(f)) {
-    case FALSEEXP: return ExprMgr_false(em);
-    case TRUEEXP: return ExprMgr_true(em);
+    case FALSEEXP: return ExprMgr_false(a.dem);
+    case TRUEEXP: return ExprMgr_true(a.dem);
     case ATOM:
     case DOT:
     case ARRAY:
-    case BIT: {
-      SymbTable_ptr st = st_of(c.env);
-      if (SymbTable_is_symbol_define(st, f)) ErrorMgr_internal_error(ErrorMgr_of(c.env), "reached invalid code");
-      return with_next(c, f, next);
-    }
+    case BIT:
+      if (SymbTable_is_symbol_define(a.sst, f)) invalid(a);
+      return a.cb(with_next(a, f, next), a.data);
     case EQDEF:
     case EQUAL:
     case SETIN:
       if (cdr(f) != nullptr && node_get_type(cdr(f)) == UNION) {
-        node_ptr r = ExprMgr_false(em);
+        node_ptr r = ExprMgr_false(a.dem);
         std::vector<node_ptr> elems;
         std::vector<node_ptr> work{cdr(f)};
         while (!work.empty()) {
@@ -145,34 +164,32 @@ node_ptr predicate(Call& c, node_ptr f, bool next)
             elems.push_back(u);
           }
         }
-        for (node_ptr e : elems) r = ExprMgr_or(em, r, predicate_to_bool(c, ordered_equal(c, L(), with_next(c, e, next))));
+        for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), with_next(a, e, next)), a.data));
         return r;
       }
-      return predicate_to_bool(c, ordered_equal(c, L(), R()));
+      return a.cb(ordered_equal(a, L(), R()), a.data);
     case CAST_BOOL:
-      return predicate_to_bool(c, ordered_equal(c, L(), ExprMgr_number(em, 1)));
-    case NOTEQUAL: return ExprMgr_not(em, predicate_to_bool(c, ordered_equal(c, L(), R())));
-    case LT: return ExprMgr_not(em, le(R(), L()));
-    case GT: return ExprMgr_not(em, le(L(), R()));
+      return a.cb(ordered_equal(a, L(), ExprMgr_number(a.sem, 1)), a.data);
+    case NOTEQUAL: return ExprMgr_not(a.dem, a.cb(ordered_equal(a, L(), R()), a.data));
+    case LT: return ExprMgr_not(a.dem, le(R(), L()));
+    case GT: return ExprMgr_not(a.dem, le(L(), R()));
     case LE: return le(L(), R());
     case GE: return le(R(), L());
-    default: ErrorMgr_internal_error(ErrorMgr_of(c.env), "reached invalid code");
+    default: invalid(a);
   }
 }
 
-node_ptr abstract(Call& c, node_ptr f, bool next)
+node_ptr abstract(Abs& a, node_ptr f, bool next)
 {
-  ExprMgr_ptr em = em_of(c.env);
-  NodeMgr_ptr nodes = nodes_of(c.env);
-  SymbTable_ptr st = st_of(c.env);
+  TarvoEnv_ptr env = a.senv;
   switch (node_get_type(f)) {
     case ATOM:
     case DOT:
     case ARRAY:
     case BIT:
-      if (SymbTable_is_symbol_define(st, f)) return abstract(c, SymbTable_get_define_flatten_body(st, f), next);
-      if (!qe_is_formula(c.env, f)) Qe_error(c.env, "Quantifier elimination: a non-boolean formula\n");
-      return predicate(c, f, next);
+      if (SymbTable_is_symbol_define(a.sst, f)) return abstract(a, SymbTable_get_define_flatten_body(a.sst, f), next);
+      if (!qe_is_formula(env, f)) Qe_error(env, "Quantifier elimination: a non-boolean formula\n");
+      return predicate(a, f, next);
     case FALSEEXP:
     case TRUEEXP:
     case LT:
@@ -181,20 +198,20 @@ node_ptr abstract(Call& c, node_ptr f, bool next)
     case GE:
     case SETIN:
     case CAST_BOOL:
-      return predicate(c, f, next);
+      return predicate(a, f, next);
     case EQDEF:
     case EQUAL:
     case NOTEQUAL:
-      if (qe_is_formula(c.env, car(f))) {
-        node_ptr r = ExprMgr_iff(em, abstract(c, car(f), next), abstract(c, cdr(f), next));
-        return node_get_type(f) == NOTEQUAL ? ExprMgr_not(em, r) : r;
+      if (qe_is_formula(env, car(f))) {
+        node_ptr r = ExprMgr_iff(a.dem, abstract(a, car(f), next), abstract(a, cdr(f), next));
+        return node_get_type(f) == NOTEQUAL ? ExprMgr_not(a.dem, r) : r;
       }
-      return predicate(c, f, next);
+      return predicate(a, f, next);
     case CASE:
     case IFTHENELSE: {
       node_ptr rest = cdr(f);
-      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(em) : abstract(c, rest, next);
-      return ExprMgr_ite(em, abstract(c, car(car(f)), next), abstract(c, cdr(car(f)), next), r, st);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : abstract(a, rest, next);
+      return ExprMgr_ite(a.dem, abstract(a, car(car(f)), next), abstract(a, cdr(car(f)), next), r, a.dst);
     }
     case IMPLIES:
     case IFF:
@@ -202,17 +219,51 @@ node_ptr abstract(Call& c, node_ptr f, bool next)
     case XOR:
     case XNOR:
     case AND:
-      return NodeMgr_find_node(nodes, node_get_type(f), abstract(c, car(f), next), abstract(c, cdr(f), next));
-    case NOT: return ExprMgr_not(em, abstract(c, car(f), next));
-    case NEXT: return abstract(c, car(f), true);
-    case SMALLINIT: return abstract(c, car(f), false);
-    default: ErrorMgr_internal_error(ErrorMgr_of(c.env), "reached invalid code");
+      return NodeMgr_find_node(a.dnodes, node_get_type(f), abstract(a, car(f), next), abstract(a, cdr(f), next));
+    case NOT: return ExprMgr_not(a.dem, abstract(a, car(f), next));
+    case NEXT: return abstract(a, car(f), true);
+    case SMALLINIT: return abstract(a, car(f), false);
+    default: invalid(a);
+  }
+}
+
+node_ptr refine(Abs& a, node_ptr f)
+{
+  switch (node_get_type(f)) {
+    case ARRAY:
+    case ATOM:
+    case EQUAL:
+    case LE:
+    case SETIN:
+    case DOT:
+    case BIT:
+      return a.cb(f, a.data);
+    case TRUEEXP: return ExprMgr_true(a.dem);
+    case FALSEEXP: return ExprMgr_false(a.dem);
+    case CASE:
+    case IFTHENELSE: {
+      node_ptr rest = cdr(f);
+      node_ptr r = rest != nullptr && node_get_type(rest) == FAILURE ? ExprMgr_true(a.dem) : refine(a, rest);
+      return ExprMgr_ite(a.dem, refine(a, car(car(f))), refine(a, cdr(car(f))), r, a.dst);
+    }
+    case IMPLIES:
+    case IFF:
+    case OR:
+    case XOR:
+    case XNOR:
+    case AND:
+      return NodeMgr_find_node(a.dnodes, node_get_type(f), refine(a, car(f)), refine(a, cdr(f)));
+    case NOT: return ExprMgr_not(a.dem, refine(a, car(f)));
+    case NEXT: return ExprMgr_next(a.dem, a.cb(car(f), a.data), a.dst);
+    default: invalid(a);
   }
 }
 
 /* ------------------------------------------------------------ walks */
 
-struct Walk {
+// What every walk carries: the encoding, the store, the callbacks and their
+// data, the pruning flag and the cofactor stack of the list variants.
+struct Traversal {
   BddEnc_ptr enc;
   DDMgr_ptr dd;
   trux_tcc_env tcc;
@@ -222,6 +273,9 @@ struct Walk {
   void* data;
   bool dagostino;
   BddArrayStack_ptr stack;
+};
+
+struct Walk : Traversal {
   trux_env solver;
   std::vector<trux_term> assumed;  // the predicates on the path, as literals
 };
@@ -340,6 +394,192 @@ bdd_handle walk_list(Walk& w, BddArray_ptr f)
   return combine(w, var, index, rt, re);
 }
 
+/* ------------------------------------------------- backjumping walks */
+
+// A backjumping walk: the store holds the refinement of the walked formula,
+// so a full solve of the store under the path's assumptions tells whether
+// the path extends to a model. Levels of the walk are BDD levels; a
+// conflict is returned with the level of the assumption it names (0 when
+// that is not a variable of the walk).
+struct BjWalk : Traversal {
+  int deepest;                                // deepest level of a kept variable, 0 when none
+  std::unordered_map<size_t, int> level_of;   // constraint term id -> level
+  std::unordered_map<int, trux_term> term_at;  // level -> constraint term
+};
+
+struct BjResult {
+  bdd_handle r;
+  int conflict;  // -1 none
+};
+
+[[noreturn]] void bj_undecided(BjWalk& w)
+{
+  Qe_error(EnvObject_get_environment(ENV_OBJECT(w.enc)),
+           "Quantifier elimination: the SMT solver could not decide a path of the walk\n");
+}
+
+int bj_level(BjWalk& w, trux_term t)
+{
+  if (t.object == nullptr) return 0;
+  auto it = w.level_of.find(trux_term_id(t));
+  return it != w.level_of.end() ? it->second : 0;
+}
+
+// A full solve of the store: (true, -1), or (false, level of the conflict).
+BjResult bj_solve(BjWalk& w)
+{
+  trux_term why{};
+  const int r = trux_tcc_solve(w.tcc, &why);
+  if (r < 0) bj_undecided(w);
+  return r == 1 ? BjResult{bdd_true(w.dd), -1} : BjResult{bdd_false(w.dd), bj_level(w, why)};
+}
+
+// The formula walked: one BDD or a conjunction of BDDs from the stack.
+struct OneBdd {
+  bdd_handle f;
+};
+struct ListBdd {
+  BddArray_ptr f;
+};
+
+bool bj_zero(BjWalk& w, const OneBdd& f) { return bdd_is_false(w.dd, f.f); }
+bool bj_one(BjWalk& w, const OneBdd& f) { return bdd_is_true(w.dd, f.f); }
+int bj_top_level(BjWalk& w, const OneBdd& f) { return dd_get_level_at_index(w.dd, bdd_index(w.dd, f.f)); }
+bool bj_zero(BjWalk&, const ListBdd& f) { return BddArray_any_zero(f.f) != 0; }
+bool bj_one(BjWalk&, const ListBdd& f) { return BddArray_all_one(f.f) != 0; }
+int bj_top_level(BjWalk&, const ListBdd& f) { return BddArray_level(f.f); }
+
+// 1 only the positive cofactor is possible, 2 only the negative, 3 both,
+// 0 neither.
+int bj_forced(BjWalk& w, const OneBdd& f, int)
+{
+  const bool t = !bdd_is_false(w.dd, child(w.dd, f.f, true));
+  const bool e = !bdd_is_false(w.dd, child(w.dd, f.f, false));
+  return t && e ? 3 : t ? 1 : e ? 2 : 0;
+}
+int bj_forced(BjWalk& w, const ListBdd& f, int index)
+{
+  bdd_handle v = bdd_new_var_with_index(w.dd, index);
+  const int r = BddArray_get_value(f.f, v);
+  bdd_free(w.dd, v);
+  return r;
+}
+
+template <typename Formula>
+BjResult bj(BjWalk& w, const Formula& f);
+
+// The cofactor of `f` on the side, narrowed by `narrow` (a BDD, or null),
+// walked; the cofactor's storage lives for the call only.
+BjResult bj_cofactor(BjWalk& w, const OneBdd& f, int, bool then_side, bdd_handle narrow)
+{
+  bdd_handle c = child(w.dd, f.f, then_side);
+  if (narrow == nullptr) return bj(w, OneBdd{c});
+  bdd_handle n = bdd_and(w.dd, c, narrow);
+  BjResult r = bj(w, OneBdd{n});
+  bdd_free(w.dd, n);
+  return r;
+}
+BjResult bj_cofactor(BjWalk& w, const ListBdd& f, int level, bool then_side, bdd_handle narrow)
+{
+  BddArrayStack_push(w.stack);
+  BddArray_ptr arr = BddArrayStack_top(w.stack);
+  BddArray_clear(arr);
+  if (then_side) BddArray_then_at_level(f.f, arr, level);
+  else BddArray_else_at_level(f.f, arr, level);
+  if (narrow != nullptr) BddArray_insert(arr, narrow);
+  BjResult r = bj(w, ListBdd{arr});
+  BddArray_clear(arr);
+  BddArrayStack_pop(w.stack);
+  return r;
+}
+
+template <typename Formula>
+BjResult bj(BjWalk& w, const Formula& f)
+{
+  if (bj_zero(w, f)) return {bdd_false(w.dd), -1};
+  // The whole path is a model of the walked formula's abstraction: the
+  // store decides whether the theory agrees (a complete solve: the
+  // consistency check alone is not complete for every theory).
+  if (bj_one(w, f)) return bj_solve(w);
+  trux_term why{};
+  const int consistent = trux_tcc_check(w.tcc, 0, &why);
+  if (consistent == 0) return {bdd_false(w.dd), bj_level(w, why)};
+  const int level = bj_top_level(w, f);
+  if (level > w.deepest) return bj_solve(w);
+  const int index = dd_get_index_at_level(w.dd, level);
+  node_ptr var = BddEnc_get_var_name_from_index(w.enc, index);
+  const bool important = w.boolean_atom(var, w.data) && w.important(var, w.data);
+  trux_term t = w.term_at.at(level);
+  const int fv = bj_forced(w, f, index);
+  const int tv = trux_tcc_get_value(w.tcc, t);
+  BjResult rt{bdd_false(w.dd), -2}, re{bdd_false(w.dd), -2};
+  bool done = false;
+  auto keep_or_undo = [&](int c) {
+    // No conflict, or one of this level: the assumption goes; a conflict
+    // above stays with its assumptions until the walk is back there.
+    if (c == -1 || c == level) trux_tcc_undo(w.tcc, t);
+    if (c == -1) done = true;
+  };
+  if ((fv == 1 || fv == 3) && tv == 1) {
+    bdd_free(w.dd, rt.r);
+    rt = bj_cofactor(w, f, level, true, nullptr);
+    done = rt.conflict == -1;
+  } else if ((fv == 2 || fv == 3) && tv == 0) {
+    bdd_free(w.dd, re.r);
+    re = bj_cofactor(w, f, level, false, nullptr);
+    done = re.conflict == -1;
+  } else if ((fv == 1 || fv == 2) && tv == -1) {
+    const bool side = fv == 1;
+    trux_tcc_assume(w.tcc, t, side ? 1 : 0);
+    BjResult& r = side ? rt : re;
+    bdd_free(w.dd, r.r);
+    r = bj_cofactor(w, f, level, side, nullptr);
+    keep_or_undo(r.conflict);
+  } else if ((fv == 1 && tv == 0) || (fv == 2 && tv == 1)) {
+    done = true;  // the formula and the theory disagree on this variable
+  } else if (fv == 3 && tv == -1) {
+    trux_tcc_assume(w.tcc, t, 1);
+    bdd_free(w.dd, rt.r);
+    rt = bj_cofactor(w, f, level, true, nullptr);
+    trux_tcc_undo(w.tcc, t);
+    trux_tcc_assume(w.tcc, t, 0);
+    // What the positive side gave need not be found again.
+    bdd_handle narrow = w.dagostino && !important && !bdd_is_false(w.dd, rt.r) ? bdd_not(w.dd, rt.r) : nullptr;
+    bdd_free(w.dd, re.r);
+    re = bj_cofactor(w, f, level, false, narrow);
+    if (narrow != nullptr) bdd_free(w.dd, narrow);
+    done = rt.conflict == -1;
+    keep_or_undo(re.conflict);
+  }
+  bdd_handle r;
+  if (important) {
+    bdd_handle v = bdd_new_var_with_index(w.dd, index);
+    r = bdd_ite(w.dd, v, rt.r, re.r);
+    bdd_free(w.dd, v);
+  } else {
+    r = bdd_or(w.dd, rt.r, re.r);
+  }
+  bdd_free(w.dd, rt.r);
+  bdd_free(w.dd, re.r);
+  return {r, done ? -1 : std::max(rt.conflict, re.conflict)};
+}
+
+// The levels of the support of the walked formula: their constraint terms
+// and the deepest kept one.
+void bj_levels(BjWalk& w, bdd_handle support)
+{
+  w.deepest = 0;
+  for (bdd_handle c = support; !bdd_is_true(w.dd, c) && !bdd_is_false(w.dd, c); c = child(w.dd, c, true)) {
+    const int index = bdd_index(w.dd, c);
+    const int level = dd_get_level_at_index(w.dd, index);
+    node_ptr var = BddEnc_get_var_name_from_index(w.enc, index);
+    trux_term t = w.constraint(var, w.data);
+    w.term_at[level] = t;
+    w.level_of[trux_term_id(t)] = level;
+    if (w.boolean_atom(var, w.data) && w.important(var, w.data)) w.deepest = std::max(w.deepest, level);
+  }
+}
+
 void suspend_reordering(DDMgr_ptr dd, bool* was_on, int* method)
 {
   *was_on = dd_reordering_status(dd, method) != 0;
@@ -379,6 +619,51 @@ trux_term cb_constraint(node_ptr v, void* data)
   return c->by_var.at(strip_next(v));
 }
 
+// The constraint of a variable of a backjumping walk: the predicate of an
+// abstraction variable, the boolean variable itself otherwise.
+trux_term cb_backjumping_constraint(node_ptr v, void* data)
+{
+  auto c = (Call*)data;
+  if (node_get_type(v) != NEXT) {
+    auto it = c->by_var.find(v);
+    if (it != c->by_var.end()) return it->second;
+  }
+  auto it = c->bool_terms.find(v);
+  if (it != c->bool_terms.end()) return it->second;
+  trux_term t = TruxEnc_expr_to_term(c->enc, v);
+  c->bool_terms.emplace(v, t);
+  return t;
+}
+
+node_ptr bool_to_predicate(node_ptr v, void* data)
+{
+  auto c = (Call*)data;
+  auto it = c->pred_of.find(v);
+  return it != c->pred_of.end() ? it->second : v;
+}
+
+// Backjumping assumes the boolean variables of the walk in the store, which
+// knows them through the refinement: a variable that stands for a bit of a
+// finite-domain one has no term there that agrees with its scalar, and a
+// walk over such bits keeps the plain consistency checks.
+bool backjumping_applies(Call& c, BddArray_ptr arr, bdd_handle b)
+{
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(c.env, ENV_BDD_ENCODER);
+  DDMgr_ptr dd = BddEnc_get_dd_manager(bdd_enc);
+  bdd_handle support = arr != nullptr ? BddArray_get_supportbdd(arr) : bdd_support(dd, b);
+  bool ok = true;
+  SymbTable_ptr st = st_of(c.env);
+  for (bdd_handle s = support; ok && !bdd_is_true(dd, s) && !bdd_is_false(dd, s); s = child(dd, s, true)) {
+    node_ptr var = BddEnc_get_var_name_from_index(bdd_enc, bdd_index(dd, s));
+    if (!cb_boolean_atom(var, &c)) continue;
+    node_ptr base = strip_next(var);
+    ok = node_get_type(base) != BIT && SymbTable_is_symbol_bool_var(st, base) &&
+         !TRUX_ERROR_TERM(cb_backjumping_constraint(var, &c));
+  }
+  bdd_free(dd, support);
+  return ok;
+}
+
 }  // namespace
 
 bdd_handle Qe_Hybrid_BddThAbstract(bdd_handle f, BddEnc_ptr enc, trux_tcc_env tcc, QeHybridVarFun important,
@@ -389,7 +674,7 @@ bdd_handle Qe_Hybrid_BddThAbstract(bdd_handle f, BddEnc_ptr enc, trux_tcc_env tc
   bool was_on;
   int method;
   suspend_reordering(dd, &was_on, &method);
-  Walk w{enc, dd, tcc, important, boolean_atom, constraint, user_data, false, nullptr, solver, {}};
+  Walk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, false, nullptr}, solver, {}};
   bdd_handle r = walk_one(w, f);
   restore_reordering(dd, was_on, method);
   return r;
@@ -408,11 +693,100 @@ bdd_handle Qe_Hybrid_BddListThAbstract(BddArray_ptr f, BddEnc_ptr enc, trux_tcc_
   bdd_free(dd, support);
   // One then and one else array per level of the walk.
   BddArrayStack_ptr stack = BddArrayStack_create(dd, 2 * nodes + 2, 2 * nodes + (int)BddArray_get_size(f));
-  Walk w{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, stack, solver, {}};
+  Walk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, stack}, solver, {}};
   bdd_handle r = walk_list(w, f);
   BddArrayStack_destroy(stack);
   restore_reordering(dd, was_on, method);
   return r;
+}
+
+namespace {
+
+template <typename Formula>
+bdd_handle bj_entry(const Formula& f, bdd_handle support, int elements, BddEnc_ptr enc, trux_tcc_env tcc,
+                    QeHybridVarFun important, QeHybridVarFun boolean_atom, QeHybridConstraintFun constraint,
+                    bool dagostino, void* user_data)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  BjWalk w{{enc, dd, tcc, important, boolean_atom, constraint, user_data, dagostino, nullptr}, 0, {}, {}};
+  BjResult whole = bj_solve(w);
+  const bool satisfiable = whole.conflict == -1;
+  bdd_free(dd, whole.r);
+  if (!satisfiable) return bdd_false(dd);
+  bool was_on;
+  int method;
+  suspend_reordering(dd, &was_on, &method);
+  const int nodes = bdd_size(dd, support);
+  if (elements >= 0) w.stack = BddArrayStack_create(dd, 2 * nodes + 2, 2 * nodes + elements);
+  bdd_handle r = nullptr;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(enc))), [&] {
+    bj_levels(w, support);
+    BjResult res = bj(w, f);
+    r = res.r;
+  });
+  trux_tcc_undo_all(tcc);
+  if (w.stack != nullptr) BddArrayStack_destroy(w.stack);
+  restore_reordering(dd, was_on, method);
+  if (!ok) Qe_pass_on_error(EnvObject_get_environment(ENV_OBJECT(enc)));
+  return r;
+}
+
+}  // namespace
+
+bdd_handle Qe_Hybrid_BddThAbstract_backjumping(bdd_handle f, BddEnc_ptr enc, trux_tcc_env tcc,
+                                               QeHybridVarFun important, QeHybridVarFun boolean_atom,
+                                               QeHybridConstraintFun constraint, bool dagostino, void* user_data)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle support = bdd_support(dd, f);
+  bdd_handle r = bj_entry(OneBdd{f}, support, -1, enc, tcc, important, boolean_atom, constraint, dagostino, user_data);
+  bdd_free(dd, support);
+  return r;
+}
+
+bdd_handle Qe_Hybrid_BddListThAbstract_backjumping(BddArray_ptr f, BddEnc_ptr enc, trux_tcc_env tcc,
+                                                   QeHybridVarFun important, QeHybridVarFun boolean_atom,
+                                                   QeHybridConstraintFun constraint, bool dagostino,
+                                                   void* user_data)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(enc);
+  bdd_handle support = BddArray_get_supportbdd(f);
+  bdd_handle r = bj_entry(ListBdd{f}, support, (int)BddArray_get_size(f), enc, tcc, important, boolean_atom,
+                          constraint, dagostino, user_data);
+  bdd_free(dd, support);
+  return r;
+}
+
+node_ptr Qe_Hybrid_boolean_abstraction(node_ptr formula, ExprMgr_ptr src_em, SymbTable_ptr src_st, ExprMgr_ptr dst_em,
+                                       SymbTable_ptr dst_st, QeHybridPredicateFun predicate, void* user_data)
+{
+  Abs a(src_em, src_st, dst_em, dst_st, predicate, user_data);
+  return abstract(a, formula, false);
+}
+
+node_ptr Qe_Hybrid_refinement(node_ptr formula, ExprMgr_ptr src_em, SymbTable_ptr src_st, ExprMgr_ptr dst_em,
+                              SymbTable_ptr dst_st, QeHybridPredicateFun refine_fun, void* user_data)
+{
+  Abs a(src_em, src_st, dst_em, dst_st, refine_fun, user_data);
+  return refine(a, formula);
+}
+
+void Qe_Hybrid_build_diagram(QeHybridOptions opts, BddEnc_ptr enc, node_ptr formula, bdd_handle* bdd,
+                             BddArray_ptr* array)
+{
+  *bdd = nullptr;
+  *array = nullptr;
+  if (!opts.partitioning) {
+    *bdd = BddEnc_expr_to_bdd(enc, formula, nullptr);
+    return;
+  }
+  BddArray_ptr arr = BddArray_create_from_expr(enc, formula);
+  if (opts.threshold_enabled) {
+    BddArray_ptr grouped = BddArray_apply_threshold(arr, opts.threshold_value);
+    BddArray_destroy(arr);
+    arr = grouped;
+  }
+  *array = arr;
 }
 
 bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, node_ptr formula)
@@ -432,28 +806,35 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
   bool committed = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     qe_commit_language(env, (BaseEnc_ptr)c.enc);
-    node_ptr abs = abstract(c, formula, false);
+    ExprMgr_ptr em = em_of(env);
+    node_ptr abs = Qe_Hybrid_boolean_abstraction(formula, em, st, em, st, predicate_to_bool, &c);
     BaseEnc_commit_layer(bool_enc, kLayer);
     BaseEnc_commit_layer((BaseEnc_ptr)bdd_enc, kLayer);
     committed = true;
     tcc = trux_create_tcc_env(TruxEnc_get_environment(c.enc), 0);
-    for (trux_term t : c.terms) trux_tcc_add_constraint(tcc, t);
-    if (opts.partitioning) {
-      BddArray_ptr arr = BddArray_create_from_expr(bdd_enc, abs);
-      if (opts.threshold_enabled) {
-        BddArray_ptr grouped = BddArray_apply_threshold(arr, opts.threshold_value);
-        BddArray_destroy(arr);
-        arr = grouped;
-      }
-      result = Qe_Hybrid_BddListThAbstract(arr, bdd_enc, tcc, cb_important, cb_boolean_atom, cb_constraint,
-                                           opts.dagostino, &c, TruxEnc_get_environment(c.enc));
-      BddArray_destroy(arr);
+    BddArray_ptr arr = nullptr;
+    bdd_handle b = nullptr;
+    Qe_Hybrid_build_diagram(opts, bdd_enc, abs, &b, &arr);
+    if (opts.backjumping && backjumping_applies(c, arr, b)) {
+      // The formula itself, over the theory, is in the store for good.
+      node_ptr refined = Qe_Hybrid_refinement(abs, em, st, em, st, bool_to_predicate, &c);
+      trux_term t = TruxEnc_expr_to_term(c.enc, refined);
+      if (TRUX_ERROR_TERM(t) || trux_tcc_assert_formula(tcc, t) != 0)
+        Qe_error(env, "Quantifier elimination: cannot assert the refinement of the formula\n");
+      result = arr != nullptr ? Qe_Hybrid_BddListThAbstract_backjumping(arr, bdd_enc, tcc, cb_important, cb_boolean_atom,
+                                                                        cb_backjumping_constraint, opts.dagostino, &c)
+                              : Qe_Hybrid_BddThAbstract_backjumping(b, bdd_enc, tcc, cb_important, cb_boolean_atom,
+                                                                    cb_backjumping_constraint, opts.dagostino, &c);
     } else {
-      bdd_handle b = BddEnc_expr_to_bdd(bdd_enc, abs, nullptr);
-      result = Qe_Hybrid_BddThAbstract(b, bdd_enc, tcc, cb_important, cb_boolean_atom, cb_constraint, &c,
-                                       TruxEnc_get_environment(c.enc));
-      bdd_free(dd, b);
+      for (trux_term t : c.terms) trux_tcc_add_constraint(tcc, t);
+      result = arr != nullptr ? Qe_Hybrid_BddListThAbstract(arr, bdd_enc, tcc, cb_important, cb_boolean_atom,
+                                                            cb_constraint, opts.dagostino, &c,
+                                                            TruxEnc_get_environment(c.enc))
+                              : Qe_Hybrid_BddThAbstract(b, bdd_enc, tcc, cb_important, cb_boolean_atom, cb_constraint,
+                                                        &c, TruxEnc_get_environment(c.enc));
     }
+    if (arr != nullptr) BddArray_destroy(arr);
+    if (b != nullptr) bdd_free(dd, b);
   });
   if (tcc.object != nullptr) trux_destroy_tcc_env(tcc);
   TruxEnc_destroy(c.enc);

@@ -17,6 +17,8 @@ typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct DDMgr_TAG* DDMgr_ptr;
 typedef struct Olist_TAG* Olist_ptr;
+typedef struct ClusterList_TAG* ClusterList_ptr;
+typedef struct NodeList_TAG* NodeList_ptr;
 typedef struct StructuralContext_TAG* StructuralContext_ptr;
 typedef struct StructuralElimEnv_TAG* StructuralElimEnv_ptr;
 #include "tarvo/core/utils/assoc.h"
@@ -48,6 +50,62 @@ const char* StructuralContext_get_pivot_values(StructuralContext_ptr self);
 Olist_ptr StructuralContext_get_split_vars(StructuralContext_ptr self);
 Olist_ptr StructuralContext_get_split_vars_values(StructuralContext_ptr self);
 hash_ptr StructuralContext_get_simplify_hash(StructuralContext_ptr self);
+bool StructuralContext_get_option_preassert_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_incremental(StructuralContext_ptr self);
+bool StructuralContext_get_option_inline(StructuralContext_ptr self);
+bool StructuralContext_get_option_analyze_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_assert_conjuncts(StructuralContext_ptr self);
+bool StructuralContext_get_option_variable_sampling(StructuralContext_ptr self);
+bool StructuralContext_get_option_dnf(StructuralContext_ptr self);
+bool StructuralContext_get_option_generate_bdds(StructuralContext_ptr self);
+bool StructuralContext_get_option_dagostino(StructuralContext_ptr self);
+int StructuralContext_get_inline_num(StructuralContext_ptr self);
+// Every state, input and frozen variable of the context's layers, in layer
+// order (a new list).
+NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self);
+// The BDDs of the top-level conjuncts of `expr`, one cluster each (a new
+// list); the short information of such a list on the output stream (the
+// list is destroyed).
+ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr);
+void StructuralContext_print_information(StructuralContext_ptr self, ClusterList_ptr clusters);
+
+// What a run did, for tests and traces.
+struct StructuralStats {
+  int problems;          // problems handed to the core engine
+  int assumed_problems;  // of which solved under assumptions
+  int samples;           // sampled problems
+  int dnf_terms;         // terms made by the DNF expansion
+  int clusters;          // clusters solved one by one (high level)
+  int pivot_values;      // pivot values a cluster was solved at (high level)
+};
+StructuralStats* StructuralContext_get_statistics(StructuralContext_ptr self);
+
+/* Assumptions. A problem may be solved under formulas over its free
+   variables that hold wherever its result is read: the negations of the
+   results of earlier disjuncts (what they cover need not be found again)
+   and the results of earlier conjuncts. A result R' found under an
+   assumption C is only equivalent to the exact one where C holds, which is
+   all its reader needs; such results are not memoised. An assumption
+   applies to a problem only when neither the problem nor a quantifier
+   entered since the assumption was made binds one of its variables (the
+   same name would be another variable there).
+
+     push_assumption ... enter_quantifier(Q) ... compute_abstraction(Q')
+       ... leave_quantifier ... pop_assumptions
+
+   The exact eliminations (Fourier-Motzkin, virtual substitution) take no
+   assumptions: pushing one is then a no-op answering false. */
+// Set while the samples of a problem are solved.
+bool StructuralContext_is_sampling(StructuralContext_ptr self);
+void StructuralContext_set_sampling(StructuralContext_ptr self, bool on);
+bool StructuralContext_push_assumption(StructuralContext_ptr self, node_ptr formula);
+void StructuralContext_pop_assumptions(StructuralContext_ptr self, int count);
+int StructuralContext_assumption_count(StructuralContext_ptr self);
+void StructuralContext_enter_quantifier(StructuralContext_ptr self, Set_t quantified);
+void StructuralContext_leave_quantifier(StructuralContext_ptr self);
+// The conjunction of the assumptions that apply to a problem quantifying
+// `quantified` (TRUE when none does).
+node_ptr StructuralContext_applicable_assumptions(StructuralContext_ptr self, Set_t quantified);
 
 /* Elimination environment. */
 StructuralElimEnv_ptr StructuralElimEnv_create(TruxEnc_ptr enc, bool use_solver);
@@ -84,3 +142,6 @@ node_ptr reduced_ll_or(StructuralContext_ptr ctx, node_ptr a, node_ptr b);
 bdd_handle _expr_to_bdd(StructuralContext_ptr ctx, node_ptr result);
 node_ptr _expr_remove_bdd_leaves(StructuralContext_ptr ctx, node_ptr result);
 bool _no_bdd_nodes(node_ptr expr);
+// The cluster matrix of a list whose first element is the independent part
+// (verbose level 2 traces): one line per cluster, a column per variable.
+void _do_print_debugging_elim1(StructuralContext_ptr ctx, Set_t quantified, Olist_ptr clusters);

@@ -14,6 +14,10 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/trans/bdd/ClusterList.h"
+#include "tarvo/core/compile/symb_table/SymbCache.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -39,6 +43,11 @@ struct StructuralContext_TAG {
   hash_ptr memoization_hash;
   int memoization_hits;
   hash_ptr simplify_hash;
+  // Assumptions with the number of quantifiers entered when each was made.
+  std::vector<std::pair<node_ptr, size_t>> assumptions;
+  std::vector<Set_t> bound;
+  bool sampling = false;
+  StructuralStats stats{};
 };
 
 struct StructuralElimEnv_TAG {
@@ -254,6 +263,131 @@ const char* StructuralContext_get_pivot_values(StructuralContext_ptr self) { ret
 Olist_ptr StructuralContext_get_split_vars(StructuralContext_ptr self) { return self->split_vars; }
 Olist_ptr StructuralContext_get_split_vars_values(StructuralContext_ptr self) { return self->split_vars_values; }
 hash_ptr StructuralContext_get_simplify_hash(StructuralContext_ptr self) { return self->simplify_hash; }
+bool StructuralContext_get_option_preassert_conjuncts(StructuralContext_ptr self)
+{
+  return self->options.preassert_conjuncts;
+}
+bool StructuralContext_get_option_incremental(StructuralContext_ptr self) { return self->options.incremental; }
+bool StructuralContext_get_option_inline(StructuralContext_ptr self) { return self->options.inline_; }
+bool StructuralContext_get_option_analyze_conjuncts(StructuralContext_ptr self)
+{
+  return self->options.analyze_conjuncts;
+}
+bool StructuralContext_get_option_assert_conjuncts(StructuralContext_ptr self) { return self->options.assert_conjuncts; }
+bool StructuralContext_get_option_variable_sampling(StructuralContext_ptr self)
+{
+  return self->options.variable_sampling;
+}
+bool StructuralContext_get_option_dnf(StructuralContext_ptr self) { return self->options.dnf; }
+bool StructuralContext_get_option_generate_bdds(StructuralContext_ptr self) { return self->options.generate_bdds; }
+bool StructuralContext_get_option_dagostino(StructuralContext_ptr self) { return self->options.dagostino; }
+int StructuralContext_get_inline_num(StructuralContext_ptr self) { return self->options.inline_num; }
+
+NodeList_ptr StructuralContext_get_all_vars(StructuralContext_ptr self)
+{
+  SymbTable_ptr st = st_of(env_of(self));
+  NodeList_ptr vars = NodeList_create();
+  for (int i = 0; self->layer_names != nullptr && i < array_count(self->layer_names); ++i) {
+    SymbLayer_ptr layer = SymbTable_get_layer(st, array_fetch(const char*, self->layer_names, i));
+    if (layer == nullptr) continue;
+    SymbLayerIter it;
+    for (SymbLayer_gen_iter(layer, &it, STT_VAR); !SymbLayer_iter_is_end(layer, &it); SymbLayer_iter_next(layer, &it))
+      NodeList_append(vars, SymbLayer_iter_get_symbol(layer, &it));
+  }
+  return vars;
+}
+
+namespace {
+
+// The top-level conjuncts of `e`, each once, left to right.
+void top_conjuncts(node_ptr e, std::vector<node_ptr>& out)
+{
+  if (e != nullptr && node_get_type(e) == AND) {
+    top_conjuncts(car(e), out);
+    top_conjuncts(cdr(e), out);
+    return;
+  }
+  for (node_ptr x : out)
+    if (x == e) return;
+  out.push_back(e);
+}
+
+}  // namespace
+
+ClusterList_ptr StructuralContext_create_clusters(StructuralContext_ptr self, node_ptr expr)
+{
+  DDMgr_ptr dd = BddEnc_get_dd_manager(self->bdd_encoder);
+  ClusterList_ptr list = ClusterList_create(dd);
+  std::vector<node_ptr> conjuncts;
+  top_conjuncts(expr, conjuncts);
+  const bool conjunction = expr != nullptr && node_get_type(expr) == AND;
+  auto append = [&](bdd_handle b) {
+    Cluster_ptr cluster = Cluster_create(dd);
+    Cluster_set_trans(cluster, dd, b);
+    ClusterList_append_cluster(list, cluster);
+  };
+  for (node_ptr c : conjuncts) {
+    bdd_handle b = node_get_type(c) == BDD_LEAF ? bdd_dup((bdd_handle)car(c)) : BddEnc_expr_to_bdd(self->bdd_encoder, c, nullptr);
+    // A true conjunct of a conjunction constrains nothing.
+    if (!conjunction || !bdd_is_true(dd, b)) append(b);
+    bdd_free(dd, b);
+  }
+  if (ClusterList_length(list) == 0) {
+    bdd_handle t = bdd_true(dd);
+    append(t);
+    bdd_free(dd, t);
+  }
+  return list;
+}
+
+void StructuralContext_print_information(StructuralContext_ptr self, ClusterList_ptr clusters)
+{
+  ClusterList_print_short_info(clusters, StreamMgr_get_output_stream(StreamMgr_of(env_of(self))));
+  ClusterList_destroy(clusters);
+}
+
+/* ----------------------------------------------------------- assumptions */
+
+StructuralStats* StructuralContext_get_statistics(StructuralContext_ptr self) { return &self->stats; }
+bool StructuralContext_is_sampling(StructuralContext_ptr self) { return self->sampling; }
+void StructuralContext_set_sampling(StructuralContext_ptr self, bool on) { self->sampling = on; }
+
+bool StructuralContext_push_assumption(StructuralContext_ptr self, node_ptr f)
+{
+  if (f == nullptr || node_get_type(f) == TRUEEXP || StructuralContext_get_option_trux_exist_elim(self)) return false;
+  self->assumptions.emplace_back(f, self->bound.size());
+  return true;
+}
+
+void StructuralContext_pop_assumptions(StructuralContext_ptr self, int count)
+{
+  for (; count > 0 && !self->assumptions.empty(); --count) self->assumptions.pop_back();
+}
+
+int StructuralContext_assumption_count(StructuralContext_ptr self) { return (int)self->assumptions.size(); }
+
+void StructuralContext_enter_quantifier(StructuralContext_ptr self, Set_t quantified)
+{
+  self->bound.push_back(quantified);
+}
+
+void StructuralContext_leave_quantifier(StructuralContext_ptr self)
+{
+  if (!self->bound.empty()) self->bound.pop_back();
+}
+
+node_ptr StructuralContext_applicable_assumptions(StructuralContext_ptr self, Set_t quantified)
+{
+  ExprMgr_ptr em = em_of(env_of(self));
+  node_ptr r = ExprMgr_true(em);
+  for (auto& [f, depth] : self->assumptions) {
+    Set_t vars = StructuralContext_occurring(self, f);
+    bool blocked = Set_Intersects(vars, quantified);
+    for (size_t i = depth; i < self->bound.size() && !blocked; ++i) blocked = Set_Intersects(vars, self->bound[i]);
+    if (!blocked) r = ExprMgr_and(em, r, f);
+  }
+  return r;
+}
 
 /* ----------------------------------------------- elimination environment */
 

@@ -237,6 +237,72 @@ void disjuncts(node_ptr f, std::vector<node_ptr>& out)
   }
 }
 
+void conjuncts_of(node_ptr f, std::vector<node_ptr>& out)
+{
+  if (node_get_type(f) == AND) {
+    conjuncts_of(car(f), out);
+    conjuncts_of(cdr(f), out);
+  } else if (std::find(out.begin(), out.end(), f) == out.end()) {
+    out.push_back(f);
+  }
+}
+
+// The expansion of EXISTS V. (A & (d11 | d12 ...) & (d21 | ...) ...) into
+// the disjunction of EXISTS V. (A & d1i & d2j ...) over every choice of one
+// disjunct per disjunctive conjunct (terms free of V stay outside the
+// quantifiers). Within a conjunct, the disjuncts free of V count as one.
+// Null when no conjunct has two choices, or when the terms would be more
+// than the limit below: the expansion is exponential, and leaving the
+// body alone changes nothing but the shape of the problems.
+node_ptr dnf_expansion(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
+{
+  const size_t kLimit = 256;
+  TarvoEnv_ptr env = env_of(ctx);
+  ExprMgr_ptr em = em_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  std::vector<node_ptr> cs;
+  conjuncts_of(cdr(exists), cs);
+  node_ptr a = ExprMgr_true(em);
+  std::vector<std::vector<node_ptr>> lists;
+  size_t terms = 1;
+  for (node_ptr c : cs) {
+    if (node_get_type(c) != OR) {
+      a = ExprMgr_and(em, a, c);
+      continue;
+    }
+    std::vector<node_ptr> ds;
+    disjuncts(c, ds);
+    std::vector<node_ptr> choices;
+    node_ptr free_part = ExprMgr_false(em);
+    for (node_ptr d : ds) {
+      if (mentions_any(ctx, d, q)) choices.push_back(d);
+      else free_part = ExprMgr_or(em, free_part, d);
+    }
+    if (node_get_type(free_part) != FALSEEXP) choices.push_back(free_part);
+    if (choices.size() < 2) {
+      a = ExprMgr_and(em, a, c);
+      continue;
+    }
+    terms *= choices.size();
+    if (terms > kLimit) return nullptr;
+    lists.push_back(choices);
+  }
+  if (lists.empty()) return nullptr;
+  node_ptr inside = ExprMgr_false(em), outside = ExprMgr_false(em);
+  std::vector<size_t> pick(lists.size(), 0);
+  for (;;) {
+    node_ptr t = a;
+    for (size_t i = 0; i < lists.size(); ++i) t = ExprMgr_and(em, t, lists[i][pick[i]]);
+    StructuralContext_get_statistics(ctx)->dnf_terms++;
+    if (mentions_any(ctx, t, q)) inside = ExprMgr_or(em, inside, NodeMgr_find_node(nodes, EXISTS, car(exists), t));
+    else outside = ExprMgr_or(em, outside, t);
+    size_t i = 0;
+    while (i < lists.size() && ++pick[i] == lists[i].size()) pick[i++] = 0;
+    if (i == lists.size()) break;
+  }
+  return ExprMgr_or(em, outside, inside);
+}
+
 node_ptr mk_exists_over(TarvoEnv_ptr env, Set_t vars, node_ptr body)
 {
   std::vector<node_ptr> v;
@@ -354,6 +420,10 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
     }
     node_ptr ex = mark(NodeMgr_find_node(nodes, EXISTS, car(f), D));
     return node_get_type(I) == FALSEEXP ? ex : mark(ExprMgr_or(em, I, ex));
+  }
+  if (StructuralContext_get_option_dnf(ctx) && node_get_type(body) == AND) {
+    if (node_ptr expanded = dnf_expansion(ctx, NodeMgr_find_node(nodes, EXISTS, car(f), body), q))
+      return mark(structuralLLSimplifyrecur(ctx, st, expanded));
   }
   if (StructuralContext_get_options(ctx)->analyze_conjuncts && node_get_type(body) == AND &&
       qe_is_quantifier_free_formula(env, body)) {

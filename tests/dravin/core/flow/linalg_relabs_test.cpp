@@ -11,6 +11,9 @@
 #include "dravin/core/flow/dravinExact.h"
 #include "dravin/core/flow/dravinLinAlg.h"
 #include "flow_env.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/Olist.h"
@@ -207,10 +210,67 @@ TEST(DravinLinAlg, RandomEigenSystems)
     DravinEigenSystem_destroy(es);
   }
   EXPECT_GT(pairs, 50);
-  // Rotation: complex eigenvalues, no exact system.
-  node_ptr r0[2] = {e.num(0), e.num(-1)}, r1[2] = {e.num(1), e.num(0)};
-  node_ptr* R[2] = {r0, r1};
-  EXPECT_EQ(DravinEigenSystem_create(e.env, R, 2, true), nullptr);
+}
+
+// Complex eigenvalues with rational parts come as one eigenvalue a + ib
+// (b > 0) per conjugate pair, with complex left eigenvectors checked
+// exactly; irrational eigenvalues give no system.
+TEST(DravinLinAlg, ComplexEigenSystems)
+{
+  FlowEnv e;
+  struct Case {
+    std::vector<std::vector<int>> A;
+    int pairs;  // complex eigenvalues listed, -1: no exact system
+  } cases[] = {
+      {{{0, -1}, {1, 0}}, 1},                        // rotation, +-i
+      {{{-1, -2}, {2, -1}}, 1},                      // damped, -1 +- 2i
+      {{{0, -1, 0}, {1, 0, 0}, {0, 0, 3}}, 1},       // +-i and 3
+      {{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -4}, {0, 0, 1, 0}}, 2},  // +-i, +-2i (degree 4)
+      {{{0, -2}, {1, 0}}, -1},                       // +-i sqrt(2)
+      {{{0, 2}, {1, 0}}, -1},                        // +-sqrt(2)
+  };
+  for (const Case& c : cases) {
+    const int n = (int)c.A.size();
+    std::vector<std::vector<node_ptr>> rows(n, std::vector<node_ptr>(n));
+    std::vector<node_ptr*> Ap(n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) rows[i][j] = e.num(c.A[i][j]);
+      Ap[i] = rows[i].data();
+    }
+    DravinEigenSystem_ptr es = DravinEigenSystem_create(e.env, Ap.data(), n, true);
+    if (c.pairs < 0) {
+      EXPECT_EQ(es, nullptr);
+      continue;
+    }
+    ASSERT_NE(es, nullptr);
+    int complex_pairs = 0;
+    DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
+    for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
+      Pair_ptr value, vector;
+      DravinEigenpair_elements(it, &value, &vector);
+      const mpq_class a = val(e, (node_ptr)Pair_get_first(value)), b = val(e, (node_ptr)Pair_get_second(value));
+      auto ur = (node_ptr*)Pair_get_first(vector);
+      auto ui = (node_ptr*)Pair_get_second(vector);
+      // (ur + i ui) A = (a + ib) (ur + i ui)
+      for (int j = 0; j < n; ++j) {
+        mpq_class sr = 0, si = 0;
+        for (int i = 0; i < n; ++i) {
+          sr += val(e, ur[i]) * c.A[i][j];
+          si += val(e, ui[i]) * c.A[i][j];
+        }
+        EXPECT_EQ(sr, a * val(e, ur[j]) - b * val(e, ui[j]));
+        EXPECT_EQ(si, a * val(e, ui[j]) + b * val(e, ur[j]));
+      }
+      if (b != 0) {
+        EXPECT_GT(b, 0);
+        EXPECT_EQ(DravinEigenSystem_get_type(es, value, vector), 2);
+        ++complex_pairs;
+      }
+    }
+    EXPECT_EQ(complex_pairs, c.pairs);
+    DravinEigenpair_destroy(it);
+    DravinEigenSystem_destroy(es);
+  }
 }
 
 // exp(M d) y for the augmented matrix M = [[A, b], [0, 0]], by its power
@@ -256,6 +316,12 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       {"der(x) = 2 * x - 1", {{2}}, {-1}},
       {"der(x) = -x + y & der(y) = -2 * y + 1", {{-1, 1}, {0, -2}}, {0, 1}},
       {"der(x) = x + z & der(y) = 3 * y & der(z) = 3", {{1, 0, 1}, {0, 3, 0}, {0, 0, 0}}, {0, 0, 3}},
+      // Complex eigenvalues: a rotation, a damped and a growing
+      // oscillation, one with a constant-rate variable among its rates.
+      {"der(x) = -y & der(y) = x", {{0, -1}, {1, 0}}, {0, 0}},
+      {"der(x) = -x - 2 * y & der(y) = 2 * x - y", {{-1, -2}, {2, -1}}, {0, 0}},
+      {"der(x) = x - y + 1 & der(y) = x + y", {{1, -1}, {1, 1}}, {1, 0}},
+      {"der(x) = -y + z & der(y) = x & der(z) = 1", {{0, -1, 1}, {1, 0, 0}, {0, 0, 0}}, {0, 0, 1}},
   };
   std::mt19937 rng(17);
   int checks = 0, excluded = 0;
@@ -278,7 +344,8 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       };
       split(preds);
       ASSERT_TRUE(DravinDynSys_is_lhs_with_const(sys)) << f.preds;
-      DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), e.var("delta"), scale, scale, 0, true);
+      DravinTranslateFlowBase_ptr ra =
+          DravinRelAbs_create(e.env, e.env, e.st(), nullptr, e.var("delta"), scale, scale, 0, true);
       node_ptr abs = DravinTranslateFlowBase_discretize_sys(ra, sys);
       DravinTranslateFlowBase_destroy(ra);
       DravinDynSys_destroy(sys);
@@ -304,8 +371,68 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
       }
     }
   }
-  EXPECT_EQ(checks, 400);
-  EXPECT_GT(excluded, 250);
+  EXPECT_EQ(checks, 720);
+  EXPECT_GT(excluded, 450);
+}
+
+}  // namespace
+
+namespace {
+
+// The rotation der(x) = -y, der(y) = x: steps of every length up to two
+// turns satisfy the relation, and steps that turn the wrong way, stop at
+// the origin or change the amplitude are excluded. The projections are
+// defines of the given layer, numbered from the first free number.
+TEST(DravinRelAbs, RotationPhaseAndAmplitude)
+{
+  FlowEnv e;
+  node_ptr preds = e.hformula("x : continuous; y : continuous; delta : real;", "der(x) = -y & der(y) = x");
+  SymbLayer_ptr layer = SymbTable_create_layer(e.st(), "relabs_test", SYMB_LAYER_POS_BOTTOM);
+  auto abstraction = [&]() {
+    Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
+    vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
+    DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+    Set_ReleaseSet(vars);
+    DravinDynSys_add_dynamic(sys, car(preds), false);
+    DravinDynSys_add_dynamic(sys, cdr(preds), false);
+    DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), layer, e.var("delta"), 2, 2, 1, true);
+    node_ptr abs = DravinTranslateFlowBase_discretize_sys(ra, sys);
+    DravinTranslateFlowBase_destroy(ra);
+    DravinDynSys_destroy(sys);
+    return abs;
+  };
+  node_ptr abs = Compile_FlattenSexpExpandDefine(e.st(), abstraction(), nullptr);
+  for (const char* name : {"__RA_px_0", "__RA_qx_0", "__RA_qlb_0", "__RA_qub_0", "__RA_qlb_next_0", "__RA_qub_next_0"})
+    EXPECT_TRUE(SymbTable_is_symbol_define(e.st(), e.var(name))) << name;
+  // Another discretiser over the same layer takes the next numbers.
+  abstraction();
+  EXPECT_TRUE(SymbTable_is_symbol_define(e.st(), e.var("__RA_px_1")));
+
+  const std::vector<std::vector<mpq_class>> A = {{0, -1}, {1, 0}};
+  auto holds = [&](mpq_class x0, mpq_class y0, mpq_class d, mpq_class x1, mpq_class y1) {
+    std::map<node_ptr, mpq_class> at = {{e.var("delta"), d},         {e.var("x"), x0},
+                                        {e.var("y"), y0},            {e.find(NEXT, e.var("x")), x1},
+                                        {e.find(NEXT, e.var("y")), y1}};
+    return e.holds(abs, at);
+  };
+  std::mt19937 rng(5);
+  for (int k = 0; k <= 50; ++k) {
+    mpq_class d(k, 4);
+    d.canonicalize();
+    mpq_class x0((int)(rng() % 41) - 20, 8), y0((int)(rng() % 41) - 20, 8);
+    x0.canonicalize();
+    y0.canonicalize();
+    std::vector<mpq_class> x1 = flow(A, {0, 0}, {x0, y0}, d);
+    EXPECT_TRUE(holds(x0, y0, d, x1[0], x1[1])) << "from (" << x0 << ", " << y0 << ") in " << d;
+  }
+  const mpq_class tenth(1, 10);
+  EXPECT_FALSE(holds(1, 0, tenth, -1, 0));  // half a turn in a tenth
+  EXPECT_FALSE(holds(1, 0, 4, -1, 0));      // 4 radians end in the octant after
+  EXPECT_FALSE(holds(1, 0, tenth, 0, -1));  // backwards
+  EXPECT_FALSE(holds(0, 0, tenth, tenth, 0));  // off the origin
+  EXPECT_FALSE(holds(1, 0, tenth, 2, 0));      // the amplitude doubles
+  EXPECT_FALSE(holds(1, 0, tenth, tenth, 0));  // or shrinks to a tenth
+  EXPECT_TRUE(holds(0, 0, 3, 0, 0));
 }
 
 }  // namespace

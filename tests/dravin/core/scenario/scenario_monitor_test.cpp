@@ -64,6 +64,23 @@ class ScenarioMonitor : public LumoTest {
 
   node_ptr atom(const char* s) { return sym_intern(env, s); }
 
+  // The model of `text` read, compiled and discretised under local time,
+  // the step kept in the environment as the pipeline keeps it.
+  DravinTranslateBase_ptr discretise_local(const char* file, const std::string& text)
+  {
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    std::string path = write_file(file, text);
+    if (DravinParseFile(env, status, path.c_str()) != 0 || DravinCompileModel(env, false) != 0) return nullptr;
+    DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
+    DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
+    DravinHyb2DiscOpt_destroy(opt);
+    DravinTranslateBase_translate(h2d);
+    TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_HYB2DISC, h2d);
+    DravinCompileStruct_set_status(status,
+                                   DravinCompileStruct_get_status(status) | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
+    return h2d;
+  }
+
   // A chart of one sequence per (process, events) entry.
   DravinExtendedMSC_ptr chart(const std::vector<std::pair<const char*, std::vector<const char*>>>& seqs)
   {
@@ -187,21 +204,13 @@ TEST_F(ScenarioMonitor, FeasibilityCheckNeedsLocalTime)
 // and the invariant checked (the verdict printed by the engine).
 TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
 {
-  auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
-  std::string path = write_file("pair.lumo",
-                                "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
-                                "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
-                                "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
-                                "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
-                                "TRANS next(y) = y\n");
-  ASSERT_EQ(DravinParseFile(env, status, path.c_str()), 0);
-  ASSERT_EQ(DravinCompileModel(env, false), 0);
-  DravinHyb2DiscOpt_ptr opt = DravinHyb2DiscOpt_create(2, false, false, false, false, false, 0, 0, 0, true);
-  DravinTranslateBase_ptr h2d = DravinHyb2Disc_create(env, DravinGetModel(env), opt);
-  DravinHyb2DiscOpt_destroy(opt);
-  DravinTranslateBase_translate(h2d);
-  TarvoEnv_set_value(env, DRAVIN_ENV_TRANSLATE_HYB2DISC, h2d);
-  DravinCompileStruct_set_status(status, DravinCompileStruct_get_status(status) | DRAVIN_STATUS_DISCRETE_ASYNC_NETWORK);
+  ASSERT_NE(discretise_local("pair.lumo",
+                             "MODULE main VAR p : P; q : Q;\nSYNC p, q EVENTS a, b;\n"
+                             "MODULE P EVENT a, c;\nVAR x : continuous;\nINIT x = 0\nFLOW der(x) = 1\n"
+                             "TRANS (EVENT = a -> next(x) = 0) & (EVENT = c -> next(x) = x)\n"
+                             "MODULE Q EVENT b, d;\nVAR y : continuous;\nINIT y = 0\nFLOW der(y) = 1\n"
+                             "TRANS next(y) = y\n"),
+            nullptr);
   std::string scen = write_file("s.scen",
                                 "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
                                 "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
@@ -217,6 +226,38 @@ TEST_F(ScenarioMonitor, FeasibilityUnderLocalTime)
   EXPECT_NE(text.find("is false"), std::string::npos) << text;
   const size_t a = text.find("p.EVENT = a"), c = text.find("p.EVENT = c");
   EXPECT_TRUE(a != std::string::npos && c != std::string::npos && a < c) << text;
+}
+
+// A process whose flow is a rotation is discretised by relational
+// abstraction: the run found through the chart need not be one of the
+// model, and the check says so.
+TEST_F(ScenarioMonitor, RunOnAnAbstractedFlowIsUndecided)
+{
+  DravinTranslateBase_ptr h2d =
+      discretise_local("turn.lumo",
+                       "MODULE main VAR p : P;\n"
+                       "MODULE P EVENT a, c;\nVAR x : continuous; y : continuous;\nINIT x = 1 & y = 0\n"
+                       "FLOW der(x) = -y & der(y) = x\nTRANS next(x) = x & next(y) = y\n");
+  ASSERT_NE(h2d, nullptr);
+  ASSERT_TRUE(DravinTranslateBase_is_dst_abstract(h2d));
+  std::string scen = write_file("t.scen",
+                                "MS NAME s { INVAR TRUE; {EVENT := a; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; "
+                                "INVAR TRUE; {EVENT := c; EVENT_CONDITION := TRUE}; NEXT_EVENT_CONDITION TRUE; INVAR TRUE } IN p;"
+                                "MSC NAME m { s };"
+                                "ESMC NAME e { TRUE; m; TRUE }");
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  FILE* err = tmpfile();
+  StreamMgr_set_error_stream(streams, err);
+  testing::internal::CaptureStdout();
+  const int rc = DravinScenario_check_feasibility_monitor(env, true, true, false, scen.c_str(), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  StreamMgr_reset_error_stream(streams);
+  std::string text(4096, '\0');
+  rewind(err);
+  text.resize(fread(text.data(), 1, text.size(), err));
+  fclose(err);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(text.find("the scenario's feasibility is undecided"), std::string::npos) << text << out;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign.h"
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/parser/dravinParser.h"
@@ -173,9 +174,10 @@ class TranslateRandom : public LumoTest {};
 
 TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics)
 {
-  std::mt19937 rng(20261218);
+  std::mt19937 rng(zelk_test::campaign_seed(20261218));
+  const int rounds = zelk_test::campaign_rounds(50, 150);
   int checks = 0, reached = 0, weak = 0;
-  for (int round = 0; round < 150; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     Net net = random_net(rng);
     for (auto& y : net.syncs) weak += y.weak;
     std::set<std::vector<int>> states = reachable(net);
@@ -215,11 +217,11 @@ TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics
       dravin_env_utils_destroy(env, env_cmps);
     }
   }
-  EXPECT_EQ(checks, 1200);
-  EXPECT_GT(weak, 30);
+  EXPECT_EQ(checks, 8 * rounds);
+  EXPECT_GT(weak, 30 * rounds / 150);
   // Both verdicts occur.
-  EXPECT_GT(reached, 60);
-  EXPECT_LT(reached, 540);
+  EXPECT_GT(reached, 60 * rounds / 150);
+  EXPECT_LT(reached, 540 * rounds / 150);
 }
 
 }  // namespace

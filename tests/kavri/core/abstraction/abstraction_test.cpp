@@ -80,11 +80,18 @@ struct Abstract {
   bdd_handle reach = nullptr;
 };
 
-AbstractionOpts opts_for(TarvoEnv_ptr env, int engine, QeTruxEngine smt)
+// `hybrid` sets options of the hybrid back end: 1 partitioning, 2
+// D'Agostino's pruning, 4 a threshold of 2, 8 backjumping.
+AbstractionOpts opts_for(TarvoEnv_ptr env, int engine, QeTruxEngine smt, int hybrid = 0)
 {
   AbstractionOpts o = Abstraction_get_default(env);
   o.engine = engine;
   o.smt.engine = smt;
+  o.hybrid.partitioning = hybrid & 1;
+  o.hybrid.dagostino = hybrid & 2;
+  o.hybrid.threshold_enabled = hybrid & 4;
+  o.hybrid.threshold_value = 2;
+  o.hybrid.backjumping = hybrid & 8;
   return o;
 }
 
@@ -187,6 +194,7 @@ struct Cfg {
   int engine;
   QeTruxEngine smt;
   const char* name;
+  int hybrid = 0;
 };
 
 void check_back_ends(const std::vector<Cfg>& cfgs, int models)
@@ -221,7 +229,7 @@ void check_back_ends(const std::vector<Cfg>& cfgs, int models)
       NodeList_destroy(bits);
     }
     std::vector<Abstract> results;
-    for (const Cfg& c : cfgs) results.push_back(make(a, c.mask, opts_for(a.m.env, c.engine, c.smt)));
+    for (const Cfg& c : cfgs) results.push_back(make(a, c.mask, opts_for(a.m.env, c.engine, c.smt, c.hybrid)));
     for (size_t k = 1; k < results.size(); ++k) {
       EXPECT_EQ(results[k].init, results[0].init) << cfgs[k].name << " seed " << seed << "\n" << text;
       {
@@ -373,6 +381,8 @@ TEST(Abstraction, BackEndsAgreeAndOverApproximate)
                    {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT, "allsmt"},
                    {2, ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM, "fm"},
                    {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid"},
+                   {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid partitioned, pruned, threshold", 7},
+                   {2, ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, "hybrid backjumping", 8},
                    {2, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM, "structural"}},
                   model_count(40));
 }
@@ -541,19 +551,25 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
       if (!AbstractionMgr_has_predicate(mgr, p)) AbstractionMgr_add_input_predicate(mgr, p);
     }
     if (rng() % 2) AbstractionMgr_add_mirror(mgr, a.expr("b"));
-    std::vector<std::pair<int, QeTruxEngine>> engines = {{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT},
-                                                         {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM},
-                                                         {ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM}};
+    struct Engine {
+      int engine;
+      QeTruxEngine smt;
+      int hybrid;
+    };
+    std::vector<Engine> engines = {{ABSTRACTION_ENGINE_TRUX, QE_TRUX_ALLSMT, 0},
+                                   {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, 0},
+                                   {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, 8},
+                                   {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, 1 | 8},
+                                   {ABSTRACTION_ENGINE_HYBRID, QE_TRUX_FM, 1 | 2 | 4 | 8},
+                                   {ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM, 0}};
     // Fourier-Motzkin eliminates real variables only.
-    if (std::string(type) == "real") engines.push_back({ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM});
+    if (std::string(type) == "real") engines.push_back({ABSTRACTION_ENGINE_TRUX, QE_TRUX_FM, 0});
     TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
     auto dd = (DDMgr_ptr)TarvoEnv_get_value(aenv, ENV_DD_MGR);
     bdd_handle init0 = nullptr;
     bdd_handle trans0 = nullptr;
-    for (auto [engine, smt] : engines) {
-      AbstractionOpts o = Abstraction_get_default(a.env);
-      o.engine = engine;
-      o.smt.engine = smt;
+    for (auto [engine, smt, hybrid] : engines) {
+      AbstractionOpts o = opts_for(a.env, engine, smt, hybrid);
       AbstractionMgr_make(mgr, o);
       auto fsm = (BddFsm_ptr)TarvoEnv_get_value(aenv, ENV_BDD_FSM);
       bdd_handle init = BddFsm_get_init(fsm);
@@ -564,8 +580,8 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
         trans0 = trans;
         continue;
       }
-      EXPECT_EQ(init, init0) << engine << "/" << smt << " seed " << seed << "\n" << text;
-      EXPECT_EQ(trans, trans0) << engine << "/" << smt << " seed " << seed << "\n" << text;
+      EXPECT_EQ(init, init0) << engine << "/" << smt << "/" << hybrid << " seed " << seed << "\n" << text;
+      EXPECT_EQ(trans, trans0) << engine << "/" << smt << "/" << hybrid << " seed " << seed << "\n" << text;
       ++compared;
       bdd_free(dd, init);
       bdd_free(dd, trans);
@@ -629,8 +645,10 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   bdd_handle trans0 = BddFsm_get_monolithic_trans_bdd(fsm);
   AbstractionMgr_unmake(mgr);
 
-  // The bit x.2 first, then the predicate, then b; the atom lines are
-  // accepted (the atom of the INVAR, one of TRANS, the predicate).
+  // The atom of the INVAR first, the bit x.2, the atom of the predicate,
+  // the predicate, an atom of TRANS, then b: an atom line places the
+  // Boolean variable of its theory atom (found in the canonical form the
+  // abstraction gives it).
   const std::string in = write_temp("BA n >= 0\nMM x.2\nBA n < 3\nAA n < 3\nBA next(n) = n + 1\nMM b\n");
   const std::string out = in + ".out";
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, in.c_str()));
@@ -657,10 +675,17 @@ TEST(AbstractionHybrid, VariableOrderFiles)
   // The written order: the same variables from the top, predicates by their
   // concrete text, no next-state variables, one line each.
   const std::vector<std::string> written = lines_of(out);
-  const std::vector<std::string> top = {"MM x.2\n", "MM x.1\n", "MM x.0\n", "AA n < 3\n", "MM b\n"};
+  const std::vector<std::string> top = {"BA 0 <= n\n", "MM x.2\n",   "MM x.1\n", "MM x.0\n",
+                                        "BA 3 <= n\n", "AA n < 3\n", "BA n + -1 * next(n) = -1\n", "MM b\n"};
   ASSERT_GE(written.size(), top.size());
   EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + top.size()), top);
-  for (const std::string& l : written) EXPECT_EQ(l.find("next("), std::string::npos) << l;
+  // (An atom may read the next state; a variable line is never one of a
+  // next-state variable.)
+  for (const std::string& l : written) {
+    if (l.compare(0, 2, "BA") != 0) {
+      EXPECT_EQ(l.find("next("), std::string::npos) << l;
+    }
+  }
   // Read back, the written file keeps the order.
   ASSERT_TRUE(OptsHandler_set_option_value(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, out.c_str()));
   const std::string out2 = in + ".out2";

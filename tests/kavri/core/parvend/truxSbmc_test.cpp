@@ -3,6 +3,7 @@
 // explicit bounded lasso search (and the SMT LTL engine, for pure-future
 // properties) on small infinite-state models. Every counterexample is
 // replayed on the model by the SMT executor and re-evaluated as a witness.
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -624,7 +625,9 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
 {
   int checks = 0, compared = 0, falsified = 0, proved = 0, with_past = 0, tableau_compared = 0;
   const std::vector<std::string> atoms = {"a", "b", "c", "i", "a xor c"};
-  for (unsigned seed = 1; seed <= 50; ++seed) {
+  const int seeds = zelk_test::campaign_rounds(20, 50);
+  const unsigned first = zelk_test::campaign_seed(1);
+  for (unsigned seed = first; seed < first + seeds; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
     std::function<std::string(int)> expr = [&](int depth) -> std::string {
@@ -708,7 +711,7 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
   printf("boolean SBMC checks: %d (%d with past operators x2), %d compared with SAT, %d falsified, %d proved; %d LTL "
          "tableau checks against SAT BMC\n",
          checks, with_past, compared, falsified, proved, tableau_compared);
-  EXPECT_GT(falsified, 50);
+  EXPECT_GT(falsified, 50 * seeds / 50);
   EXPECT_GT(proved, 10);
 }
 

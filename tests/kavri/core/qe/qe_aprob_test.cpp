@@ -237,6 +237,29 @@ TEST(AprobReader, QuantifierEliminationOfProblemFiles)
   unlink(path.c_str());
   ASSERT_NE(r, nullptr) << m.take_err();
   EXPECT_EQ(m.print(r), "a");
+  // Quantifiers below connectives, read from a file, and the same
+  // formula written by the writer and read back.
+  QeOptions structural = Qe_get_default(m.env);
+  structural.engine = QE_ENGINE_STRUCTURAL;
+  const std::string nested =
+      write_file("VAR a : boolean; b : boolean;\nABSTRACT (exists b : (a & b)) & !(exists b : (!a & b));\n");
+  r = Qe_go(m.env, nested.c_str(), structural);
+  unlink(nested.c_str());
+  ASSERT_NE(r, nullptr) << m.take_err();
+  EXPECT_EQ(m.print(r), "a");
+  {
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    node_ptr f = NodeMgr_find_node(nodes, AND, m.exists("b", m.expr("a & b")),
+                                   NodeMgr_find_node(nodes, NOT, m.exists("b", m.expr("!a & b")), nullptr));
+    const std::string written = write_file("");
+    FILE* out = fopen(written.c_str(), "w");
+    qe_write_aprob_file(m.env, f, out);
+    fclose(out);
+    r = Qe_go(m.env, written.c_str(), structural);
+    unlink(written.c_str());
+    ASSERT_NE(r, nullptr) << m.take_err();
+    EXPECT_EQ(m.print(r), "a");
+  }
 
   // The refusals, each with its message.
   struct Refusal {

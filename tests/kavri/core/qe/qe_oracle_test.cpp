@@ -142,6 +142,24 @@ const EngineCase kEngines[] = {
        return o;
      },
      true},
+    {"hybrid backjumping",
+     [](TarvoEnv_ptr env) {
+       QeOptions o = with_engine(env, QE_ENGINE_HYBRID);
+       o.hybrid.backjumping = true;
+       return o;
+     },
+     true},
+    {"hybrid partitioned, backjumping, dagostino",
+     [](TarvoEnv_ptr env) {
+       QeOptions o = with_engine(env, QE_ENGINE_HYBRID);
+       o.hybrid.partitioning = true;
+       o.hybrid.backjumping = true;
+       o.hybrid.dagostino = true;
+       o.hybrid.threshold_enabled = true;
+       o.hybrid.threshold_value = 2;
+       return o;
+     },
+     true},
     {"structural over the hybrid engine, BDD leaves",
      [](TarvoEnv_ptr env) {
        QeOptions o = with_engine(env, QE_ENGINE_STRUCTURAL);

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/qeAprobWalkers.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "kavri/core/qe/utils/BddArray.h"
 #include "kavri/core/qe/utils/qeTimers.h"
 #include "qe_env.h"
@@ -26,6 +28,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -249,6 +252,27 @@ TEST(QeAprob, PrinterAndChecker)
   EXPECT_NE(err.find("illegal operand types of: exists\" : real"), std::string::npos) << err;
 }
 
+// EXISTS is flattened child by child in the flattening's own mode;
+// substitution marks and BDD leaves have no flat form.
+TEST(QeAprob, FlattenerKeepsTheModeOfTheFlattening)
+{
+  QeModel m("MODULE main\nVAR x : real; y : real;\nDEFINE p := x > y;\n");
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+  auto atom = [&](const char* name) {
+    return NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, name), nullptr);
+  };
+  // As the abstract-problem reader gives it: names not yet flattened.
+  node_ptr q = NodeMgr_find_node(nodes, EXISTS, NodeMgr_find_node(nodes, CONS, atom("x"), nullptr), atom("p"));
+  EXPECT_EQ(m.print(Compile_FlattenSexp(m.st(), q, nullptr)), "exists x : p");
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), q, nullptr)), "exists x : x > y");
+  node_ptr nested = NodeMgr_find_node(nodes, AND, q, NodeMgr_find_node(nodes, NOT, q, nullptr));
+  EXPECT_EQ(m.print(Compile_FlattenSexpExpandDefine(m.st(), nested, nullptr)), "(exists x : x > y & !exists x : x > y)");
+  EXPECT_EQ(flattener_aprob_flatten(m.st(), NodeMgr_find_node(nodes, SUBST_MARK, atom("p"), nullptr), nullptr, true),
+            nullptr);
+}
+
 TEST(QeOptions, LettersDefaultsAndRegisteredOptions)
 {
   QeModel m(kModel);
@@ -322,6 +346,11 @@ TEST(QeAprob, OutputFilesAreNumbered)
   OptsHandler_ptr opts = OptsHandler_of(m.env);
   // Without the directory option nothing is written.
   qe_output_qformula(m.env, m.exists("x", m.expr("x < y")));
+  // Nor with the option and no directory in it.
+  OptsHandler_register_generic_option(opts, "qe.output_dir", "", true);
+  qe_output_qformula(m.env, m.exists("x", m.expr("x < y")));
+  EXPECT_EQ((int)(intptr_t)TarvoEnv_get_value(m.env, QE_OUTPUT_IDX), 1);
+  OptsHandler_unregister_option(opts, "qe.output_dir");
   OptsHandler_register_generic_option(opts, "qe.output_dir", dir, true);
   qe_output_qformula(m.env, m.exists("x", m.expr("x < y & b")));
   Set_t keep = Set_MakeSingleton(m.var("y"));
@@ -352,17 +381,14 @@ TEST(QeEngines, FixedCasesAndRefusals)
   ASSERT_TRUE(m.ok);
   DDMgr_ptr dd = BddEnc_get_dd_manager(m.bdd());
   QeOptions hybrid = Qe_get_default(m.env);
-  auto project = [&](const char* keep_var, const char* text) {
+  auto project = [&](const char* keep_var, const char* text, QeOptions o) {
     Set_t keep = keep_var != nullptr ? Set_MakeSingleton(m.var(keep_var)) : Set_MakeEmpty();
-    bdd_handle r = Qe_allsmt(m.env, keep, m.expr(text), hybrid);
+    bdd_handle r = Qe_allsmt(m.env, keep, m.expr(text), o);
     Set_ReleaseSet(keep);
     std::string s = m.print(BddEnc_bdd_to_expr(m.bdd(), r));
     bdd_free(dd, r);
     return s;
   };
-  EXPECT_EQ(project("b", "b & x > 0"), "b");
-  EXPECT_EQ(project("b", "b & x > 0 & x < 0"), "FALSE");
-  EXPECT_EQ(project(nullptr, "x > 0"), "TRUE");
   // Integers: the consistency store checks without branching, the full
   // solve at each accepted path keeps the result exact.
   {
@@ -370,8 +396,27 @@ TEST(QeEngines, FixedCasesAndRefusals)
     probe.engine = QE_ENGINE_TRUX;
     EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("2 * n > 1 & 2 * n < 2")), probe)), "FALSE");
   }
-  EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2"), "FALSE");
-  EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)"), "a");
+  // The plain walk and the backjumping walks (one BDD or a partitioned
+  // conjunction, with and without pruning by earlier results).
+  for (int variant = 0; variant < 4; ++variant) {
+    QeOptions o = hybrid;
+    o.hybrid.backjumping = variant > 0;
+    o.hybrid.partitioning = variant > 1;
+    o.hybrid.dagostino = variant > 2;
+    SCOPED_TRACE(variant);
+    EXPECT_EQ(project("b", "b & x > 0", o), "b");
+    EXPECT_EQ(project("b", "b & x > 0 & x < 0", o), "FALSE");
+    EXPECT_EQ(project(nullptr, "x > 0", o), "TRUE");
+    EXPECT_EQ(project(nullptr, "x > 0 & a & (x < y | !a) & y < 0", o), "FALSE");
+    EXPECT_EQ(project("a", "a & 2 * n > 1 & 2 * n < 2", o), "FALSE");
+    EXPECT_EQ(project("a", "(a -> n > 1) & (!a -> n < 0) & (n = 0 | n = 5)", o), "a");
+    // Conflicts below the kept variable, on one side and on both.
+    EXPECT_EQ(project("b", "(b & x > 0 & x < 0) | (!b & x > 2 & (c | x < 1))", o), "!b");
+    EXPECT_EQ(project("b", "(b -> (x > y & c)) & (!b -> x < 0) & (c -> y > x)", o), "!b");
+    EXPECT_EQ(project("b", "(c | x > 1) & (!c | x > 2) & (x > 0 -> b) & (a -> x = 3)", o), "b");
+    // Below the kept variable only a case split shows the conflict.
+    EXPECT_EQ(project("b", "(b | a) & (!b | ((c | x > 1) & (c | x < 0) & (!c | y > 1) & (!c | y < 0)))", o), "!b");
+  }
 
   // The SMT engine eliminates reals and booleans, and refuses integers
   // rather than approximating them.

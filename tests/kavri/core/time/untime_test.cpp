@@ -3,6 +3,7 @@
 // model (SMT bounded model checking) against a direct explicit exploration
 // of generated timed models with clocks and urgency, with every timed
 // counterexample replayed on the timed semantics.
+#include "campaign.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -497,11 +498,8 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
 {
-  // ZELK_UNTIME_ROUNDS and ZELK_UNTIME_SEED run a larger campaign.
-  const char* rounds_env = getenv("ZELK_UNTIME_ROUNDS");
-  const char* seed_env = getenv("ZELK_UNTIME_SEED");
-  const int rounds = rounds_env != nullptr ? atoi(rounds_env) : 250;
-  std::mt19937 rng(seed_env != nullptr ? (unsigned)atoi(seed_env) : 2026u);
+  const int rounds = zelk_test::campaign_rounds(80, 250);
+  std::mt19937 rng(zelk_test::campaign_seed(2026u));
   int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0, on_time = 0;
   const int ic3_rounds = rounds < 60 ? rounds : 60;
   int ic3_proved = 0, ic3_refuted = 0;
@@ -588,7 +586,7 @@ TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
   printf("untiming: %d models (%d with urgency), %d checks, %d violations (%d of a bound on time), %d timed traces "
          "replayed, %d executed and refused when altered; SMT IC3: %d proofs, %d counterexamples\n",
          models, urgent_models, checks, violated, on_time, replayed, executed, ic3_proved, ic3_refuted);
-  EXPECT_GT(violated, 20);
+  EXPECT_GT(violated, 20 * rounds / 250);
 }
 
 TEST(Untime, TimeInInvariantProperties)

@@ -1,0 +1,2 @@
+zelk_check_refinement -i cooling.jov
+quit

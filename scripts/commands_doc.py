@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Writes docs/commands.md from the tool's own help pages.
+
+    commands_doc.py ZELK OUT          write the page to OUT (only when it changed)
+    commands_doc.py ZELK --check DOC  compare DOC with the page; exit 1 on a difference
+
+Every command the shell lists (`help`, and `help -a` for the hidden ones) gets
+its `help` page as the tool prints it in the default time domain, the lines
+that read otherwise in discrete and in timed time, and up to three lines of
+the bundled examples that run it. Commands are grouped by task below; a
+command the tool lists that no group names, or a name no longer listed, is an
+error, so the page cannot miss a command.
+"""
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# (task, commands): every command the tool lists belongs to one task.
+TASKS = [
+    ("Specify and inspect", ["zelk_check_syntax", "go_zelk", "_zelk_print_info",
+                             "zelk_print_proof_obligations", "zelk_write_anonymized_models",
+                             "_zelk_validate_xml"]),
+    ("Refinement", ["zelk_check_refinement", "zelk_tighten_contract_refinement"]),
+    ("Consistency and validation", ["zelk_check_consistency", "zelk_check_validation_prop"]),
+    ("Implementations", ["zelk_check_implementation", "zelk_print_implementation_template",
+                         "zelk_print_system_implementation", "zelk_check_composite_impl"]),
+    ("Receptiveness", ["zelk_check_receptiveness"]),
+    ("Parametric architectures", ["zelk_check_param_refinement", "zelk_get_required_arch_params",
+                                  "zelk_instantiate_parametric_arch",
+                                  "zelk_instantiate_automatically_arch"]),
+    ("Fault trees and safety", ["zelk_compute_fault_tree", "_zelk_generate_miter"]),
+    ("Traces and properties", ["zelk_show_traces", "zelk_show_property",
+                               "zelk_check_ltlspec_on_trace", "zelk_debug_property"]),
+    ("Shell", ["source", "set", "unset", "echo", "help", "quit", "reset", "alias", "unalias",
+               "history", "time", "usage", "print_usage", "which"]),
+    ("Other hidden commands", ["_zelk_generate_tighten_script", "_zelk_split_contracts",
+                               "_zelk_validate_async", "_zelk_write_constraint_2_behaviour_model",
+                               "_recept_check_receptiveness", "_recept_edit_uncontrollables",
+                               "_show_help", "_print_tool_compilation_mode", "_memory_profile"]),
+]
+
+DOMAINS = [("discrete time (`set zelk_discrete_time`)", "set zelk_discrete_time"),
+           ("timed time (`set zelk_timed`)", "set zelk_timed")]
+
+MARK = "@@page "
+
+
+def run(zelk, lines):
+    """Output of the tool running `lines` as a script, in an empty folder with
+    an empty home (no rc file is read)."""
+    with tempfile.TemporaryDirectory() as work:
+        script = os.path.join(work, "pages.cmd")
+        with open(script, "w") as f:
+            f.write("\n".join(lines + ["quit"]) + "\n")
+        env = dict(os.environ, HOME=work)
+        out = subprocess.run([zelk, "-quiet", "-source", script], cwd=work, env=env,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, check=False)
+        if out.returncode != 0:
+            sys.exit("commands_doc: the tool failed (status %d):\n%s" % (out.returncode, out.stderr))
+        return out.stdout
+
+
+def split_pages(text):
+    pages, name = {}, None
+    for line in text.splitlines():
+        if line.startswith(MARK):
+            name = line[len(MARK):].strip()
+            pages[name] = []
+        elif name is not None:
+            pages[name].append(line.rstrip())
+    for name, lines in pages.items():
+        while lines and not lines[-1]:
+            lines.pop()
+        while lines and not lines[0]:
+            lines.pop(0)
+    return pages
+
+
+def listed_commands(zelk):
+    pages = split_pages(run(zelk, ["echo \"%sshown\"" % MARK, "help -p",
+                                   "echo \"%shidden\"" % MARK, "help -p -a"]))
+    words = lambda key: [w for line in pages[key] for w in line.split()]
+    return words("shown"), words("hidden")
+
+
+def help_pages(zelk, names, setting=None):
+    lines = [setting] if setting else []
+    for name in names:
+        lines += ["echo \"%s%s\"" % (MARK, name), "help -p " + name]
+    return split_pages(run(zelk, lines))
+
+
+def summary(name, page):
+    """The page's title: its first paragraph after "Command NAME:"."""
+    words = []
+    for line in page:
+        if not line.strip() or line.startswith("usage:"):
+            break
+        words.append(line.strip())
+    text = " ".join(words)
+    prefix = "Command %s:" % name
+    if text.startswith(prefix):
+        text = text[len(prefix):].strip()
+    return text.rstrip(".")
+
+
+def domain_notes(page, others):
+    """Sentences naming the lines of the page that read otherwise in the other
+    time domains."""
+    changes = {}
+    for label, other in others:
+        matcher = difflib.SequenceMatcher(a=page, b=other, autojunk=False)
+        for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+            if tag == "equal":
+                continue
+            key = ("\n".join(page[i1:i2]).strip(), "\n".join(other[j1:j2]).strip())
+            changes.setdefault(key, []).append(label)
+    notes = []
+    for (old, new), labels in changes.items():
+        where = " and in ".join(labels)
+        if old and new:
+            notes.append("In %s, `%s` reads `%s`." % (where, old, new))
+        elif new:
+            notes.append("In %s, the page also has `%s`." % (where, new))
+        else:
+            notes.append("In %s, the page has no `%s`." % (where, old))
+    return notes
+
+
+def example_lines():
+    """Lines of the bundled examples by command: (path from the root, line)."""
+    found = {}
+    base = os.path.join(ROOT, "examples")
+    for folder, dirs, files in sorted(os.walk(base)):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            # a script that ends in failure (its expected status is not 0) shows
+            # what fails, not how a command is used
+            if not name.endswith(".cmd") or os.path.exists(path[:-4] + ".status"):
+                continue
+            rel = os.path.relpath(path, ROOT)
+            with open(path) as f:
+                for line in f:
+                    line = line.strip()
+                    if not line or line.startswith("#"):
+                        continue
+                    found.setdefault(line.split()[0], []).append((rel, line))
+    return found
+
+
+def pick_examples(lines, count=3):
+    """Up to `count` distinct lines, from as many files as there are."""
+    chosen, seen_lines, seen_files = [], set(), set()
+    for want_new_file in (True, False):
+        for rel, line in lines:
+            if len(chosen) == count:
+                return chosen
+            if line in seen_lines or (want_new_file and rel in seen_files):
+                continue
+            chosen.append((rel, line))
+            seen_lines.add(line)
+            seen_files.add(rel)
+    return chosen
+
+
+def anchor(name):
+    return "#" + name.lower()
+
+
+def page_text(zelk):
+    shown, hidden = listed_commands(zelk)
+    listed = shown + hidden
+    grouped = [c for _, cmds in TASKS for c in cmds]
+    missing = [c for c in listed if c not in grouped]
+    gone = [c for c in grouped if c not in listed]
+    if missing or gone:
+        sys.exit("commands_doc: commands the tool lists that no task names: %s; "
+                 "commands named that the tool does not list: %s"
+                 % (" ".join(missing) or "none", " ".join(gone) or "none"))
+    pages = help_pages(zelk, grouped)
+    others = {label: help_pages(zelk, grouped, setting) for label, setting in DOMAINS}
+    examples = example_lines()
+
+    out = ["# Commands", "",
+           "Every command of the zelk shell with its `help` page, as the tool prints it.",
+           "This page is written from those pages by `scripts/commands_doc.py` when zelk",
+           "is built, and the test suite compares it with the pages of the built tool:",
+           "change a command's usage table or help text, not this page.",
+           "",
+           "Pages are shown as in the default (hybrid) time domain; where a page reads",
+           "otherwise in discrete or timed time, the lines that differ follow it.",
+           "Examples are lines of the bundled examples (`examples/`), which the test",
+           "suite runs and compares with their expected output.",
+           "Commands whose name starts with `_` are hidden: `help -a` lists them.",
+           "",
+           "The engine option `-a`: in discrete time, `bdd` over integer or real ports",
+           "falls back to the default engine with a warning. In hybrid time it does so",
+           "for continuous ports, derivatives and event clocks, and refuses obligations",
+           "over integer or real ports that use `next`, `X` or `Y`. In timed time `bdd`",
+           "is refused (\"Error: choosed algorithm not supported in timed domain.\").",
+           ""]
+    for task, cmds in TASKS:
+        out += ["## %s" % task, "", "| command | what it does |", "|---|---|"]
+        for c in cmds:
+            out.append("| [`%s`](%s) | %s |" % (c, anchor(c), summary(c, pages[c]).replace("|", "\\|")))
+        out.append("")
+    for task, cmds in TASKS:
+        for c in cmds:
+            out += ["### %s" % c, "", "```text"] + pages[c] + ["```", ""]
+            notes = domain_notes(pages[c], [(label, others[label][c]) for label, _ in DOMAINS])
+            if notes:
+                out += [" ".join(notes), ""]
+            chosen = pick_examples(examples.get(c, []))
+            if chosen:
+                out.append("Examples:")
+                out.append("")
+                for rel, line in chosen:
+                    out.append("- `%s` in [`%s`](../%s)" % (line, rel, rel))
+                out.append("")
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
+def main(argv):
+    if len(argv) == 3:
+        zelk, target = os.path.abspath(argv[1]), argv[2]
+        text = page_text(zelk)
+        old = None
+        if os.path.exists(target):
+            with open(target) as f:
+                old = f.read()
+        if old != text:
+            with open(target, "w") as f:
+                f.write(text)
+        return 0
+    if len(argv) == 4 and argv[2] == "--check":
+        zelk, doc = os.path.abspath(argv[1]), argv[3]
+        text = page_text(zelk)
+        with open(doc) as f:
+            old = f.read()
+        if old == text:
+            return 0
+        sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), text.splitlines(True),
+                                                   doc, "the help pages of " + zelk))
+        print("%s differs from the tool's help pages: build the target commands_doc "
+              "(or run scripts/commands_doc.py %s %s) and commit the page" % (doc, zelk, doc))
+        return 1
+    sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
