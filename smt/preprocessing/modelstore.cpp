@@ -409,6 +409,10 @@ const Term_ *ModelStore::get_unseen_application_value(const Type *t)
 
 bool ModelStore::debug_check()
 {
+    // A Boolean-only model is the engine's assignment itself: there is no
+    // theory model to build or to check.
+    if (!theory_manager)
+        return true;
     SimplifierScope guard(manager, &simplifier);
     if (state == 1) {
         compute_full();
