@@ -117,16 +117,16 @@ public:
             std::swap(x, y);
         if (!is_free(x))
             return;
-        // y gets its value first: a value different from y's means nothing
-        // while y is open (y took later the very value given to x).
         const Term_ *vy = store->get_normalized(y);
-        if (!store->is_good_model_value(vy))
-            if (const Term_ *c = store->complete_forced(y))
-                vy = c;
         if (v == mgr->true_term) {
             set(x, vy);
             return;
         }
+        // y gets its value first: a value different from y's means nothing
+        // while y is open (y took later the very value given to x).
+        if (!store->is_good_model_value(vy))
+            if (const Term_ *c = store->complete_forced(y))
+                vy = c;
         // A value different from y's: fresh in the model solver.
         const Type *T = x->symbol->get_output_type();
         for (int i = 0;; ++i) {
