@@ -39,31 +39,10 @@ import campaign  # noqa: E402
 KINDS = ('ax', 'int', 'bv', 'bvsmall', 'mixed', 'nested', 'axnested', 'fp')
 
 
-# --- S-expressions ------------------------------------------------------------------------
+# --- S-expressions (the reader of the script campaign) ------------------------------------
 
-def tokens(text):
-    return re.findall(r'\|[^|]*\||"(?:[^"]|"")*"|\(|\)|[^\s()]+', text)
-
-
-def parse_all(text):
-    out, stack = [], []
-    for t in tokens(text):
-        if t == '(':
-            stack.append([])
-        elif t == ')':
-            if not stack:
-                continue
-            x = stack.pop()
-            (stack[-1] if stack else out).append(x)
-        elif stack:
-            stack[-1].append(t)
-        else:
-            out.append(t)
-    return out
-
-
-def show(e):
-    return e if isinstance(e, str) else '(' + ' '.join(show(x) for x in e) + ')'
+sys.path.insert(0, os.path.join(here, '..', 'api'))
+from fuzz_scripts import parse_all, show, tokens  # noqa: E402,F401
 
 
 def bare(name):
