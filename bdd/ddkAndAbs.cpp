@@ -4,7 +4,15 @@
 // already absorbs it.
 #include "bdd/ddkInt.h"
 
-DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+namespace {
+
+DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
+                    bool useCache) __attribute__((noinline));
+
+// The cheap part of the relational product, inlined at its recursive calls:
+// the terminal cases, the operand order, the skip over cube variables above
+// both operands and the computed-table look-up (many calls end here).
+__attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
   if (f == zero || g == zero || f == Ddk_Not(g)) return zero;
@@ -17,22 +25,32 @@ DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode*
     f = g;
     g = tmp;
   }
+  // Neither operand is a constant here.
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
-  unsigned topf = ddkLevel(dd, F);
-  unsigned topg = ddkLevel(dd, G);
+  unsigned topf = ddkInnerLevel(dd, F);
+  unsigned topg = ddkInnerLevel(dd, G);
   unsigned top = topf < topg ? topf : topg;
-  unsigned topcube = (unsigned)dd->perm[cube->index];
-  while (topcube < top) {
+  while ((unsigned)dd->perm[cube->index] < top) {
     cube = cube->thenp;
     if (cube == one) return ddkBddAndRecur(dd, f, g);
-    topcube = (unsigned)dd->perm[cube->index];
   }
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
     DdkNode* r = ddkCacheLookup(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
     if (r != nullptr) return r;
   }
+  return andAbsStep(dd, f, g, cube, topf, topg, useCache);
+}
+
+// Expansion of the relational product on the top variable of f and g (f the
+// smaller handle, cube's top variable not above theirs).
+DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsigned topf, unsigned topg,
+                    bool useCache) {
+  DdkNode* one = dd->trueL;
+  DdkNode* F = Ddk_Regular(f);
+  DdkNode* G = Ddk_Regular(g);
+  unsigned top = topf < topg ? topf : topg;
   unsigned index;
   DdkNode *ft, *fe, *gt, *ge;
   if (topf == top) {
@@ -57,10 +75,13 @@ DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode*
   } else {
     gt = ge = g;
   }
+  // The else pair is needed only after the whole then recursion.
+  __builtin_prefetch(Ddk_Regular(fe));
+  __builtin_prefetch(Ddk_Regular(ge));
   DdkNode* r;
-  if (topcube == top) {
+  if ((unsigned)dd->perm[cube->index] == top) {
     DdkNode* C = cube->thenp;
-    DdkNode* t = ddkBddAndAbstractRecur(dd, ft, gt, C);
+    DdkNode* t = andAbsRecur(dd, ft, gt, C);
     if (t == nullptr) return nullptr;
     if (t == one || t == fe || t == ge) {
       if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, t);
@@ -73,7 +94,7 @@ DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode*
     } else if (t == Ddk_Not(ge)) {
       e = ddkBddExistAbstractRecur(dd, fe, C);
     } else {
-      e = ddkBddAndAbstractRecur(dd, fe, ge, C);
+      e = andAbsRecur(dd, fe, ge, C);
     }
     if (e == nullptr) {
       Ddk_IterDerefBdd(dd, t);
@@ -97,36 +118,26 @@ DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode*
       Ddk_Regular(r)->ref--;
     }
   } else {
-    DdkNode* t = ddkBddAndAbstractRecur(dd, ft, gt, cube);
+    DdkNode* t = andAbsRecur(dd, ft, gt, cube);
     if (t == nullptr) return nullptr;
     Ddk_Regular(t)->ref++;
-    DdkNode* e = ddkBddAndAbstractRecur(dd, fe, ge, cube);
+    DdkNode* e = andAbsRecur(dd, fe, ge, cube);
     if (e == nullptr) {
       Ddk_IterDerefBdd(dd, t);
       return nullptr;
     }
-    if (t == e) {
-      r = t;
-      Ddk_Regular(t)->ref--;
-    } else {
-      Ddk_Regular(e)->ref++;
-      if (Ddk_IsComplement(t)) {
-        r = ddkUniqueInter(dd, (int)index, Ddk_Not(t), Ddk_Not(e));
-        if (r != nullptr) r = Ddk_Not(r);
-      } else {
-        r = ddkUniqueInter(dd, (int)index, t, e);
-      }
-      if (r == nullptr) {
-        Ddk_IterDerefBdd(dd, t);
-        Ddk_IterDerefBdd(dd, e);
-        return nullptr;
-      }
-      Ddk_Regular(t)->ref--;
-      Ddk_Regular(e)->ref--;
-    }
+    Ddk_Regular(e)->ref++;
+    r = ddkBddMakeNodeOver(dd, index, t, e);
+    if (r == nullptr) return nullptr;
   }
   if (useCache) ddkCacheInsert(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube, r);
   return r;
+}
+
+}  // namespace
+
+DdkNode* ddkBddAndAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  return andAbsRecur(dd, f, g, cube);
 }
 
 DdkNode* Ddk_bddAndAbstract(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {

@@ -162,6 +162,9 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
+  // As in the conjunction: start loading the else pair's nodes early.
+  __builtin_prefetch(Ddk_Regular(fnv));
+  __builtin_prefetch(Ddk_Regular(gnv));
   DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;
@@ -275,18 +278,8 @@ DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
     return nullptr;
   }
   Ddk_Regular(e)->ref++;
-  if (t == e) {
-    r = t;
-  } else {
-    r = ddkBddMakeNode(dd, index, t, e);
-    if (r == nullptr) {
-      Ddk_IterDerefBdd(dd, t);
-      Ddk_IterDerefBdd(dd, e);
-      return nullptr;
-    }
-  }
-  Ddk_Regular(t)->ref--;
-  Ddk_Regular(e)->ref--;
+  r = ddkBddMakeNodeOver(dd, index, t, e);
+  if (r == nullptr) return nullptr;
   ddkCacheInsert(dd, DDK_BDD_ITE_TAG, f, g, h, r);
   return Ddk_NotCond(r, comple);
 }

@@ -48,14 +48,8 @@ DdkNode* addBddBooleanMap(DdkManager* dd, DdkNode* f) {
     return nullptr;
   }
   Ddk_Regular(e)->ref++;
-  r = ddkBddMakeNode(dd, f->index, t, e);
-  if (r == nullptr) {
-    Ddk_IterDerefBdd(dd, t);
-    Ddk_IterDerefBdd(dd, e);
-    return nullptr;
-  }
-  Ddk_Regular(t)->ref--;
-  Ddk_Regular(e)->ref--;
+  r = ddkBddMakeNodeOver(dd, f->index, t, e);
+  if (r == nullptr) return nullptr;
   ddkCacheInsert1(dd, op, f, r);
   return r;
 }

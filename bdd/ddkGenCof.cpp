@@ -91,14 +91,8 @@ DdkNode* genCofRecur(DdkManager* dd, DdkNode* f, DdkNode* c, bool restrict_) {
     return Ddk_NotCond(t, comple);
   }
   Ddk_Regular(e)->ref++;
-  r = ddkBddMakeNode(dd, index, t, e);
-  if (r == nullptr) {
-    Ddk_IterDerefBdd(dd, t);
-    Ddk_IterDerefBdd(dd, e);
-    return nullptr;
-  }
-  Ddk_Regular(t)->ref--;
-  Ddk_Regular(e)->ref--;
+  r = ddkBddMakeNodeOver(dd, index, t, e);
+  if (r == nullptr) return nullptr;
   ddkCacheInsert2(dd, op, F, c, r);
   return Ddk_NotCond(r, comple);
 }

@@ -642,6 +642,21 @@ inline DdkNode* ddkBddMakeNode(DdkManager* dd, unsigned index, DdkNode* t, DdkNo
   return ddkUniqueInterInline(dd, index, t, e);
 }
 
+// The BDD node (index, t, e) over two referenced halves: on success the
+// halves' references pass to the node (they are dropped without freeing); on
+// failure both halves are released and the result is null.
+inline DdkNode* ddkBddMakeNodeOver(DdkManager* dd, unsigned index, DdkNode* t, DdkNode* e) {
+  DdkNode* r = ddkBddMakeNode(dd, index, t, e);
+  if (r == nullptr) {
+    Ddk_IterDerefBdd(dd, t);
+    Ddk_IterDerefBdd(dd, e);
+    return nullptr;
+  }
+  Ddk_Regular(t)->ref--;
+  Ddk_Regular(e)->ref--;
+  return r;
+}
+
 // ---- Inline computed-table access for three-operand operations (tags in
 // bits 1-3 of the first word and 4 up of the second) ------------------------------
 inline unsigned ddkCacheHash3(uintptr_t f, uintptr_t g, uintptr_t h, int shift) {

@@ -317,6 +317,48 @@ void ddUpdateMtrTree(DdkManager* dd, MtrTreeNode* node, const int* perm, const i
   }
 }
 
+// Whether every node keeps its children below it when index i goes to
+// level perm[i]: then the diagrams are already reduced and ordered for the
+// new order, which is installed by moving whole subtables, without touching
+// a node (typically fresh variables placed beside the ones they will meet).
+bool orderKeepsEdges(DdkManager* dd, const int* perm) {
+  DdkNode* sentinel = &dd->sentinel;
+  for (int level = 0; level < dd->size; level++) {
+    DdkSubtable* st = &dd->subtables[level];
+    if (st->keys == 0) continue;
+    const int above = perm[dd->invperm[level]];
+    for (unsigned j = 0; j < st->slots; j++) {
+      for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next) {
+        DdkNode* t = f->thenp;
+        DdkNode* e = Ddk_Regular(f->elsep);
+        if (t->index != DDK_CONST_INDEX && perm[t->index] <= above) return false;
+        if (e->index != DDK_CONST_INDEX && perm[e->index] <= above) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Installs `order` by moving subtables: the same outcome as the adjacent
+// exchanges of installOrder when orderKeepsEdges holds (each of those
+// exchanges would then only swap the two subtables and their flags; the
+// group links stay with their levels).
+// `moved` has room for one subtable per level and is freed here.
+void relabelLevels(DdkManager* dd, const int* order, DdkSubtable* moved) {
+  const int n = dd->size;
+  for (int level = 0; level < n; level++) moved[level] = dd->subtables[dd->perm[order[level]]];
+  for (int level = 0; level < n; level++) {
+    const unsigned next = dd->subtables[level].next;
+    dd->subtables[level] = moved[level];
+    dd->subtables[level].next = next;
+  }
+  ddkFree(moved);
+  for (int level = 0; level < n; level++) {
+    dd->invperm[level] = order[level];
+    dd->perm[order[level]] = level;
+  }
+}
+
 // Moves every index order[i] up to level i, from the top.
 int installOrder(DdkManager* dd, const int* order) {
   for (int i = 0; i < dd->size; i++) {
@@ -800,6 +842,18 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
     return 0;
   }
   prepareTables(dd);
+  // An order that no node crosses is installed by moving subtables. The
+  // collection comes first: dead nodes would count (they may be reclaimed).
+  if (orderKeepsEdges(dd, perm)) {
+    auto* moved = (DdkSubtable*)ddkMalloc(sizeof(DdkSubtable) * (size_t)(dd->size > 0 ? dd->size : 1));
+    if (moved != nullptr) {
+      if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
+      ddkFree(perm);
+      relabelLevels(dd, order, moved);
+      bddFixTree(dd, dd->tree);
+      return 1;
+    }
+  }
   if (!ddkInitInteract(dd)) {
     ddkFree(perm);
     return 0;

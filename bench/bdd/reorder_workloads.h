@@ -44,10 +44,11 @@ typename B::H carryOut(B& b, int n) {
   return c;
 }
 
-// Bit n-1 of the product of two n-bit numbers a (0..n-1) and b (n..2n-1),
-// by shift-and-add with ripple-carry adders.
+// All 2n bits of the product of two n-bit numbers a (0..n-1) and b
+// (n..2n-1), by shift-and-add with ripple-carry adders; every bit returned
+// holds one reference.
 template <typename B>
-typename B::H multiplierMiddle(B& b, int n) {
+std::vector<typename B::H> multiplierBits(B& b, int n) {
   using H = typename B::H;
   int w = 2 * n;
   std::vector<H> acc((size_t)w);
@@ -77,10 +78,16 @@ typename B::H multiplierMiddle(B& b, int n) {
     }
     b.deref(carry);
   }
-  H r = acc[(size_t)(n - 1)];
-  for (int k = 0; k < w; k++)
+  return acc;
+}
+
+// Bit n-1 of that product.
+template <typename B>
+typename B::H multiplierMiddle(B& b, int n) {
+  std::vector<typename B::H> acc = multiplierBits(b, n);
+  for (int k = 0; k < 2 * n; k++)
     if (k != n - 1) b.deref(acc[(size_t)k]);
-  return r;
+  return acc[(size_t)(n - 1)];
 }
 
 struct Workload {

@@ -3,13 +3,19 @@
 // of operations. A backend provides: var(i), one(), zero(), And, Or, Xor,
 // Nand, Ite (each returning a referenced result), ref/deref, satcount(f, n)
 // and live() (current live nodes).
+//
+// Cases: queensN (N-queens), multN (every output of an N x N multiplier),
+// random20 (random formulas over 20 variables).
 #pragma once
 
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include "reorder_workloads.h"
 
 namespace bddbench {
 
@@ -148,23 +154,67 @@ Stats randomFormulas(B& b, int nvars, int pool, int steps, uint64_t seed) {
   return out;
 }
 
+// All 2n outputs of an n x n multiplier in the order a0..a(n-1) b0..b(n-1);
+// the answer sums the outputs' minterm counts.
+template <typename B>
+Stats multiplier(B& b, int n) {
+  std::clock_t t0 = std::clock();
+  PeakTracker<B> pk{b};
+  std::vector<typename B::H> bits = reorderbench::multiplierBits(b, n);
+  pk.sample();
+  Stats s;
+  for (typename B::H h : bits) {
+    s.answer += b.satcount(h, 2 * n);
+    b.deref(h);
+  }
+  s.seconds = (double)(std::clock() - t0) / CLOCKS_PER_SEC;
+  s.peakLive = pk.peak;
+  return s;
+}
+
+// One case by name (see the top of this file); false for an unknown name.
+template <typename B>
+bool runCase(const char* name, const char* c) {
+  Stats s;
+  int n = 0;
+  if (sscanf(c, "queens%d", &n) == 1 && n > 0) {
+    B fresh(n * n);
+    s = queens(fresh, n);
+  } else if (sscanf(c, "mult%d", &n) == 1 && n > 0) {
+    B fresh(2 * n);
+    s = multiplier(fresh, n);
+  } else if (strcmp(c, "random20") == 0) {
+    B fresh(20);
+    s = randomFormulas(fresh, 20, 24, 4000, 42);
+  } else {
+    return false;
+  }
+  printf("%s,%s,%.6g,%.3f,%lu\n", name, c, s.answer, s.seconds, s.peakLive);
+  fflush(stdout);
+  return true;
+}
+
 template <typename B>
 void runAll(const char* name, int argc, char** argv) {
-  // Usage: [maxN [minN]]; seconds are CPU seconds of the workload alone.
+  // Usage: [maxN [minN]] (queens minN..maxN, then random20) or CASE...;
+  // seconds are CPU seconds of the workload alone.
+  printf("package,workload,answer,seconds,peak_live_nodes\n");
+  if (argc > 1 && !(argv[1][0] >= '0' && argv[1][0] <= '9')) {
+    for (int i = 1; i < argc; i++)
+      if (!runCase<B>(name, argv[i])) {
+        fprintf(stderr, "unknown case %s\n", argv[i]);
+        exit(2);
+      }
+    return;
+  }
   int maxN = argc > 1 ? atoi(argv[1]) : 11;
   int minN = argc > 2 ? atoi(argv[2]) : 8;
-  printf("package,workload,answer,seconds,peak_live_nodes\n");
+  char c[32];
   for (int n = minN; n <= maxN; n++) {
-    B fresh(n * n);
-    Stats s = queens(fresh, n);
-    printf("%s,queens%d,%.0f,%.3f,%lu\n", name, n, s.answer, s.seconds, s.peakLive);
-    fflush(stdout);
+    snprintf(c, sizeof c, "queens%d", n);
+    runCase<B>(name, c);
   }
-  {
-    B fresh(20);
-    Stats s = randomFormulas(fresh, 20, 24, 4000, 42);
-    printf("%s,random20,%.6g,%.3f,%lu\n", name, s.answer, s.seconds, s.peakLive);
-  }
+  runCase<B>(name, "random20");
 }
 
 }  // namespace bddbench

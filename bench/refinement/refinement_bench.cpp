@@ -1,5 +1,7 @@
 // Usage: refinement_bench [-s chain|tree] [-e bdd|bmc] [-t seconds] [sizes...]
 //        (default: both shapes, both engines, 120 s per run, sizes 10 25 50 100 200)
+//        refinement_bench -o DIR [-s shape] [-e engine] sizes...: writes the
+//        inputs of each size to DIR and runs nothing (chain_scaling.sh).
 // For each size n: a chain of n stages refining the system's contract, and
 // a tree of about n components (binary, one component type per level).
 // Ports are Boolean: small-range ports are typed by the contract compiler
@@ -112,20 +114,35 @@ Figures run(const std::string& dir, const std::string& spec, const std::string& 
 int main(int argc, char** argv)
 {
   std::vector<int> sizes;
-  std::string only_shape, only_engine;
+  std::string only_shape, only_engine, write_dir;
   int limit = 120;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "-s" || a == "-e" || a == "-t") && i + 1 < argc) {
+    if ((a == "-s" || a == "-e" || a == "-t" || a == "-o") && i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "-s") only_shape = v;
       else if (a == "-e") only_engine = v;
+      else if (a == "-o") write_dir = v;
       else limit = atoi(v);
     } else {
       sizes.push_back(atoi(argv[i]));
     }
   }
   if (sizes.empty()) sizes = {10, 25, 50, 100, 200};
+  if (!write_dir.empty()) {
+    // Only the inputs: DIR/<shape><n>.jov and DIR/<shape><n>.cmd, for timing
+    // the tool on them from outside.
+    const std::string shape = only_shape.empty() ? "chain" : only_shape;
+    const std::string engine = only_engine.empty() ? "bdd" : only_engine;
+    for (int n : sizes) {
+      const std::string base = shape + std::to_string(n);
+      std::ofstream(write_dir + "/" + base + ".jov") << (shape == "chain" ? chain(n) : tree(n));
+      std::ofstream(write_dir + "/" + base + ".cmd")
+          << "set zelk_discrete_time\nzelk_check_refinement -i " << write_dir << "/" << base << ".jov -a " << engine
+          << (engine == "bmc" ? " -k 10" : "") << "\nquit\n";
+    }
+    return 0;
+  }
   char tmpl[] = "/tmp/zelk_refbench_XXXXXX";
   if (mkdtemp(tmpl) == nullptr) return 1;
   const std::string dir = tmpl;

@@ -285,6 +285,9 @@ EqNode *Solver::node_of_term(const Term_ *t, bool create)
         EqNode *s = get_symbol_node(u, true);
         EqNode *n = cons(s, list, u);
         nodes_by_term[u->id] = n;
+        term_ids.push_back(u->id);
+        if (term_ids.size() > 2 * nodes_by_term.size() + 1024)
+            compact_term_ids();
         result = n;
     }
     return result;
@@ -791,9 +794,34 @@ void Solver::get_congruence_class(const Term_ *t, std::vector<const Term_ *> &ou
 void Solver::get_all_representatives(std::vector<const Term_ *> &out)
 {
     out.clear();
-    for (EqNode *n : nodes_by_term)
-        if (n && n->kind == EqNode::TERM && n->root == n)
+    // Representatives in increasing term id, whichever way they are found.
+    // A solver whose nodes are a small part of the id range (the model
+    // store's, over a long-lived term manager) sorts its own id list
+    // instead of walking the whole range.
+    if (term_ids.size() * 8 >= nodes_by_term.size()) {
+        for (EqNode *n : nodes_by_term)
+            if (n && n->kind == EqNode::TERM && n->root == n)
+                out.push_back(n->term);
+        return;
+    }
+    compact_term_ids();
+    for (uint64_t id : term_ids) {
+        EqNode *n = nodes_by_term[id];
+        if (n->kind == EqNode::TERM && n->root == n)
             out.push_back(n->term);
+    }
+}
+
+// Sorts the id list, drops repeats and the ids whose nodes were undone.
+void Solver::compact_term_ids()
+{
+    std::sort(term_ids.begin(), term_ids.end());
+    term_ids.erase(std::unique(term_ids.begin(), term_ids.end()), term_ids.end());
+    size_t live = 0;
+    for (uint64_t id : term_ids)
+        if (nodes_by_term[id])
+            term_ids[live++] = id;
+    term_ids.resize(live);
 }
 
 // --- backtracking ------------------------------------------------------------

@@ -194,6 +194,7 @@ public:
     }
     ClassIterator class_end() const { return ClassIterator(); }
     void get_all_representatives(std::vector<const Term_ *> &out);
+    void compact_term_ids();
 
     // --- backtracking --------------------------------------------------------
     void push_checkpoint();
@@ -296,6 +297,11 @@ private:
     int32_t node_count = 0;
     std::vector<pending_eq> pending;
     std::vector<EqNode *> nodes_by_term;
+    // The ids of the terms given a node, in the order they got one (a term
+    // that lost its node on backtracking and got a new one is listed
+    // twice): lets a solver that knows few of the manager's terms list its
+    // classes without a walk over the whole id range.
+    std::vector<uint64_t> term_ids;
     hsh::HashMap<uint64_t, EqNode *> sig_table;
     hsh::HashMap<uint64_t, EqNode *> lookup_table;
     hsh::HashMap<uint64_t, const Term_ *> edge_atoms;

@@ -314,7 +314,7 @@ void ModelStore::compute_full()
             }
             continue;
         }
-        log(4) << "Working reversing top: " << src->to_shallow_str() << " <== " << dst->to_shallow_str() << endlog;
+        if (log_on(4)) log(4) << "Working reversing top: " << src->to_shallow_str() << " <== " << dst->to_shallow_str() << endlog;
         const Term_ *v = get_normalized(dst);
         if (src->symbol->get_output_type() != manager->bool_type) {
             if (!is_good_model_value(v))
@@ -433,6 +433,17 @@ bool ModelStore::debug_check()
                 for (uint64_t i = 0; i < t->arity(); ++i)
                     stack.push_back(t->children[i]);
                 continue;
+            }
+            // A disjunction holds as soon as one disjunct does: the
+            // clauses of retired groups (a false label and a clause) are
+            // then settled by their label alone. Otherwise the whole term
+            // is evaluated, as it would have been.
+            if (t->symbol == manager->or_symbol) {
+                bool holds = false;
+                for (uint64_t i = 0; i < t->arity() && !holds; ++i)
+                    holds = get_normalized(t->children[i], false) == manager->true_term;
+                if (holds)
+                    continue;
             }
             const Term_ *v = get_normalized(t, false);
             if (v != manager->true_term) {

@@ -241,6 +241,9 @@ private:
     std::vector<ModelData> rewrite_records;
     std::vector<const Term_ *> eval_stack, eval_args, iter_args;
     hsh::HashMap<const Term_ *, const Term_ *> eval_cache;
+    // The keys of eval_cache: an evaluation empties the cache entry by
+    // entry, since clearing the table walks every bucket it ever grew to.
+    std::vector<const Term_ *> eval_keys;
     hsh::HashSet<const Term_ *> in_progress;
     // Completion: the classes under completion (one member each, innermost
     // last) and the counter of fresh values, shared by all completions so

@@ -45,7 +45,9 @@ bool ModelStore::should_tell_to_model_solver(const Term_ *t) const
 const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
 {
     ModelTermSimplifier simp(manager, theory_config());
-    eval_cache.clear();
+    for (const Term_ *k : eval_keys)
+        eval_cache.erase(k);
+    eval_keys.clear();
     eval_stack.clear();
     in_progress.clear();
     if (normalize && normalizer) {
@@ -54,7 +56,11 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
     }
     eval_cache[manager->true_term] = manager->true_term;
     eval_cache[manager->false_term] = manager->false_term;
-    log(4) << "get normalized: " << t->id << endlog;
+    eval_keys.push_back(manager->true_term);
+    eval_keys.push_back(manager->false_term);
+    const bool trace = log_on(4);
+    if (trace)
+        log(4) << "get normalized: " << t->id << endlog;
     auto plain = [this](const Term_ *a) {
         return is_bool_structure(manager, a->symbol) ||
                (manager->is_constant(a->symbol) && a->symbol->get_output_type() == manager->bool_type);
@@ -93,7 +99,8 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
         }
         if (!ready)
             continue;
-        log(4) << "normalizing: " << g->id << endlog;
+        if (trace)
+            log(4) << "normalizing: " << g->id << endlog;
         eval_stack.pop_back();
         in_progress.erase(g);
         const Term_ *v;
@@ -117,6 +124,7 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                 add_model_constraint(make_interface_equality(manager, g, v), true);
         }
         eval_cache[g] = v;
+        eval_keys.push_back(g);
     }
     return eval_cache[t];
 }

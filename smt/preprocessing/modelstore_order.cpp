@@ -61,6 +61,7 @@ private:
     std::vector<const Term_ *> stack;
     hsh::HashMap<const Term_ *, uint64_t> weights;
     hsh::HashSet<const Term_ *> visited;
+    std::vector<const Term_ *> visited_keys;
 };
 
 bool ModelRootSelector::occurs(const Term_ *x, const Term_ *y, lbool &memo)
@@ -74,7 +75,11 @@ bool ModelRootSelector::occurs(const Term_ *x, const Term_ *y, lbool &memo)
         r = false;
     } else {
         r = false;
-        visited.clear();
+        // Emptied entry by entry: clearing the set walks every bucket it
+        // ever grew to, and the sort of the classes asks this often.
+        for (const Term_ *v : visited_keys)
+            visited.erase(v);
+        visited_keys.clear();
         stack.clear();
         stack.push_back(y);
         while (!stack.empty()) {
@@ -85,6 +90,7 @@ bool ModelRootSelector::occurs(const Term_ *x, const Term_ *y, lbool &memo)
                 break;
             }
             if (x->id < z->id && visited.insert(z).second) {
+                visited_keys.push_back(z);
                 for (uint64_t i = 0; i < z->arity(); ++i) {
                     const Term_ *a = z->children[i];
                     const Term_ *rep = model_solver->get_representative(a);

@@ -209,6 +209,58 @@ TEST_F(ReorderTest, ShuffleHeapInstallsOrders) {
   dropAll(fns);
 }
 
+// Orders under which no node has a child above it are installed without
+// rebuilding a node; those that break one edge are rebuilt. Either way every
+// function survives, and sifting afterwards still works.
+TEST_F(ReorderTest, ShuffleHeapMovesLevelsThatNoNodeCrosses) {
+  // f over 0..3, g over 4..6: variables 7.. are unused.
+  auto buildF = [&] {
+    DdkNode* a = keep(Ddk_bddXor(dd, var(0), var(1)));
+    DdkNode* b = keep(Ddk_bddOr(dd, var(2), var(3)));
+    DdkNode* r = keep(Ddk_bddAnd(dd, a, b));
+    drop(a);
+    drop(b);
+    return r;
+  };
+  DdkNode* f = buildF();
+  DdkNode* a = keep(Ddk_bddAnd(dd, var(4), var(5)));
+  DdkNode* g = keep(Ddk_bddXor(dd, a, var(6)));
+  drop(a);
+  const TT ft = (varTT(0) ^ varTT(1)) & (varTT(2) | varTT(3));
+  const TT gt = (varTT(4) & varTT(5)) ^ varTT(6);
+  struct Case {
+    const char* what;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {"unused variables to the top", {7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5, 6}},
+      {"unused variables between", {0, 8, 1, 9, 2, 10, 3, 4, 11, 5, 7, 6}},
+      {"g's block above f's", {4, 5, 6, 0, 1, 2, 3, 7, 8, 9, 10, 11}},
+      {"f's variables interleaved with g's", {0, 4, 1, 5, 2, 6, 3, 7, 8, 9, 10, 11}},
+      {"an edge crossed: 1 above 0", {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+      {"a reversal", {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Ddk_ShuffleHeap(dd, const_cast<int*>(c.order.data())), 1);
+    for (int i = 0; i < kMaxVars; i++) ASSERT_EQ(Ddk_ReadInvPerm(dd, i), c.order[(size_t)i]);
+    for (int i = 0; i < kMaxVars; i++) ASSERT_EQ(Ddk_ReadPerm(dd, c.order[(size_t)i]), i);
+    EXPECT_EQ(bddTT(dd, f), ft);
+    EXPECT_EQ(bddTT(dd, g), gt);
+    EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+    // Canonical for the new order: building again gives the same handles.
+    DdkNode* f2 = buildF();
+    EXPECT_EQ(f2, f);
+    drop(f2);
+  }
+  ASSERT_EQ(Ddk_ReduceHeap(dd, 4, 0), 1);  // sifting
+  EXPECT_EQ(bddTT(dd, f), ft);
+  EXPECT_EQ(bddTT(dd, g), gt);
+  EXPECT_EQ(Ddk_DebugCheck(dd), 0);
+  drop(f);
+  drop(g);
+}
+
 TEST_F(ReorderTest, NoOpCallsChangeNothing) {
   std::vector<Fn> fns = many(3, 4);
   unsigned before = Ddk_ReadReorderings(dd);

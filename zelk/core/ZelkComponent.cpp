@@ -1,6 +1,7 @@
 // Component type: record, lifecycle, contracts, assertions, SUBs,
 // connections, operations, behaviour and the feature flags.
 #include <cstdlib>
+#include <vector>
 
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -519,13 +520,13 @@ void ZelkComponent_update_connection(ZelkComponent_ptr self, node_ptr lhs, node_
 
 node_ptr ZelkComponent_apply_connection(const ZelkComponent_ptr self, node_ptr formula)
 {
-  NodeMgr_ptr nodes = nodes_of(env_of(self));
-  node_ptr f = formula;
+  std::vector<node_ptr> lhs, rhs;
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr c = (node_ptr)Oiter_element(it);
-    f = ZelkNode_substitute(nodes, f, car(c), cdr(c));
+    lhs.push_back(car(c));
+    rhs.push_back(cdr(c));
   }
-  return f;
+  return ZelkNode_substitute_in_order(nodes_of(env_of(self)), formula, lhs, rhs);
 }
 
 Olist_ptr ZelkComponent_get_connection_list(const ZelkComponent_ptr self) { return self->connections; }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <random>
@@ -289,6 +290,54 @@ TEST_F(EufFixture, RandomSequencesAgreeWithNaiveClosure)
                 EXPECT_TRUE(entails(why, l)) << "implication not explained, trial " << trial << " step " << step;
             }
         }
+    }
+}
+
+
+// The class list matches the nodes the solver holds, in increasing term id,
+// each class once: whether the solver knows few of the manager's terms (it
+// sorts its own list of told terms) or most of them (it walks the id
+// range), and after nodes were undone and told again.
+TEST_F(EufFixture, AllRepresentativesFollowToldAndUndoneNodes)
+{
+    std::vector<const Term_ *> pool;
+    for (int i = 0; i < 400; ++i)
+        pool.push_back(c(("k" + std::to_string(i)).c_str()));
+    auto expected = [&](Solver &s) {
+        std::vector<const Term_ *> all = pool, out;
+        for (const Term_ *t : {tm.true_term, tm.false_term, a, b, cc, d, F(a), F(b), G(a, b), G(b, cc)})
+            all.push_back(t);
+        std::sort(all.begin(), all.end(), [](const Term_ *x, const Term_ *y) { return x->id < y->id; });
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        for (const Term_ *t : all)
+            if (s.has_node(t) && s.get_representative(t) == t)
+                out.push_back(t);
+        return out;
+    };
+    for (size_t told : {size_t{3}, pool.size()}) {
+        Solver s(tm);
+        for (size_t i = 0; i < told; ++i)
+            s.tell_atom(pool[pool.size() - 1 - i]);
+        s.tell_atom(G(a, b));
+        std::vector<const Term_ *> reps;
+        s.get_all_representatives(reps);
+        EXPECT_EQ(reps, expected(s)) << told;
+        s.push_checkpoint();
+        s.tell_atom(F(b));
+        s.tell_atom(G(b, cc));
+        s.tell_atom(tm.make_equal(a, b));
+        s.push_constraint(tm.make_equal(a, b), true);
+        s.get_all_representatives(reps);
+        EXPECT_EQ(reps, expected(s)) << told;
+        s.backtrack(1);
+        s.get_all_representatives(reps);
+        EXPECT_EQ(reps, expected(s)) << told;
+        // Undone nodes told again are listed once.
+        s.tell_atom(F(b));
+        s.tell_atom(d);
+        s.get_all_representatives(reps);
+        EXPECT_EQ(reps, expected(s)) << told;
+        EXPECT_TRUE(s.has_node(F(b)));
     }
 }
 

@@ -1,10 +1,14 @@
 // Expression utilities of the contract layer.
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
+#include "campaign.h"
 #include "zelk_fixture.h"
 
 namespace {
@@ -57,6 +61,58 @@ TEST_F(ZelkNodeTest, SubstituteKeepsSharingAndPortDirections)
   node_ptr renamed = ZelkNode_substitute(t.nodes(), port, b(), c());
   EXPECT_EQ(node_get_int(renamed), 3);
   EXPECT_EQ(cdr(renamed), t.find(ZELK_PORT, c(), t.boolean_type()));
+}
+
+// Connections applied in one call give what one substitution per connection
+// in list order gives, on the orders where a single walk would differ: a
+// right side holding a later (or earlier) left side, a left side inside
+// another, a right side that forms a left side once placed, a repeated left
+// side, an indexed name.
+TEST_F(ZelkNodeTest, SubstitutionsInOrderMatchOneByOne)
+{
+  auto in_order = [&](node_ptr f, const std::vector<std::pair<node_ptr, node_ptr>>& conns) {
+    std::vector<node_ptr> lhs, rhs;
+    node_ptr one_by_one = f;
+    for (const auto& [l, r] : conns) {
+      lhs.push_back(l);
+      rhs.push_back(r);
+      one_by_one = ZelkNode_substitute(t.nodes(), one_by_one, l, r);
+    }
+    node_ptr batch = ZelkNode_substitute_in_order(t.nodes(), f, lhs, rhs);
+    EXPECT_EQ(batch, one_by_one) << t.text(batch) << " vs " << t.text(one_by_one);
+    return batch;
+  };
+  node_ptr s1o = t.dot("s1", "o"), s2i = t.dot("s2", "i"), s2o = t.dot("s2", "o"), s3i = t.dot("s3", "i");
+  node_ptr chain = op(AND, op(OP_GLOBAL, op(IMPLIES, s2i, s2o)), op(OP_GLOBAL, op(IMPLIES, s3i, t.atom("ack"))));
+  EXPECT_EQ(t.text(in_order(chain, {{s2i, s1o}, {s3i, s2o}, {t.atom("ack"), t.dot("s3", "o")}})),
+            "( G (s1.o -> s2.o) &  G (s2.o -> s3.o))");
+  EXPECT_EQ(t.text(in_order(op(AND, a(), b()), {{a(), b()}, {b(), c()}})), "(c & c)");
+  EXPECT_EQ(t.text(in_order(op(AND, a(), b()), {{b(), c()}, {a(), b()}})), "(b & c)");
+  EXPECT_EQ(t.text(in_order(op(AND, a(), b()), {{a(), c()}, {a(), d()}})), "(c & b)");
+  node_ptr sp = t.dot("s", "p");
+  in_order(op(AND, sp, t.dot("s", "r")), {{t.atom("s"), t.atom("u")}, {sp, a()}});
+  in_order(op(AND, sp, t.dot("s", "r")), {{sp, a()}, {t.atom("s"), t.atom("u")}});
+  EXPECT_EQ(t.text(in_order(t.dot("a", "p"), {{a(), t.atom("s")}, {sp, c()}})), "c");
+  in_order(op(AND, t.find(DOT, t.atom("s"), t.elem(t.atom("p"), 1)), a()), {{a(), b()}});
+  in_order(op(AND, a(), op(NOT, a())), {});
+  // Random connection lists over a few names and contexts.
+  const std::vector<node_ptr> names = {a(), b(), c(), t.atom("s"), sp, t.dot("s", "q"), t.dot("a", "p"), t.top("b")};
+  unsigned seed = zelk_test::campaign_seed(11);
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  std::function<node_ptr(int)> formula = [&](int depth) -> node_ptr {
+    if (depth == 0 || rnd(3) == 0) return names[rnd((unsigned)names.size())];
+    const int ops[] = {AND, OR, NOT, OP_GLOBAL};
+    const int o = ops[rnd(4)];
+    return o == AND || o == OR ? op(o, formula(depth - 1), formula(depth - 1)) : op(o, formula(depth - 1));
+  };
+  for (int round = zelk_test::campaign_rounds(300, 20000); round > 0; --round) {
+    std::vector<std::pair<node_ptr, node_ptr>> conns;
+    for (int k = (int)rnd(5); k >= 0; --k) conns.emplace_back(names[rnd((unsigned)names.size())], formula(1));
+    in_order(formula(4), conns);
+  }
 }
 
 TEST_F(ZelkNodeTest, NamesAndContexts)

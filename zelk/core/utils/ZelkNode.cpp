@@ -396,6 +396,133 @@ node_ptr ZelkNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr old_node
                            ZelkNode_substitute(nodes, cdr(expr), old_node, new_node));
 }
 
+namespace {
+
+// The sub-expressions ZelkNode_substitute descends into from `expr` (it
+// stops at leaves, atoms and matches; a DOT with a plain last name only
+// descends into its context; an indexed DOT is rebuilt, which the callers
+// below leave to the sequential path).
+template <typename F>
+void for_substitute_children(node_ptr expr, F&& f)
+{
+  if (expr == nullptr || is_leaf_or_atom(expr)) return;
+  const int t = node_get_type(expr);
+  if (t == ZELK_DIRECTED_PORT) {
+    f(cdr(expr));
+  } else if (t == DOT) {
+    f(car(expr));
+  } else {
+    f(car(expr));
+    f(cdr(expr));
+  }
+}
+
+bool is_indexed_dot(node_ptr e)
+{
+  return e != nullptr && node_get_type(e) == DOT && cdr(e) != nullptr && !is_leaf_or_atom(cdr(e));
+}
+
+// Every node the substitution walk reaches from `root`, `root` included
+// when `self` is set; false when an indexed DOT is met.
+bool collect_walk(node_ptr root, bool self, std::unordered_map<node_ptr, int>& seen, int mark)
+{
+  std::vector<node_ptr> stack;
+  if (self) {
+    stack.push_back(root);
+  } else {
+    for_substitute_children(root, [&](node_ptr c) { stack.push_back(c); });
+  }
+  while (!stack.empty()) {
+    node_ptr e = stack.back();
+    stack.pop_back();
+    if (is_indexed_dot(e)) return false;
+    if (!seen.emplace(e, mark).second) continue;
+    for_substitute_children(e, [&](node_ptr c) { stack.push_back(c); });
+  }
+  return true;
+}
+
+// One walk of `expr` replacing every node found in `map`: the substitution
+// walk of ZelkNode_substitute with a table of left sides in place of one,
+// memoised on shared sub-expressions. Sets `failed` on an indexed DOT.
+node_ptr substitute_map(NodeMgr_ptr nodes, node_ptr expr, const std::unordered_map<node_ptr, node_ptr>& map,
+                        std::unordered_map<node_ptr, node_ptr>& memo, bool& failed)
+{
+  if (failed) return expr;
+  auto hit = map.find(expr);
+  if (hit != map.end()) return hit->second;
+  if (expr == nullptr || is_leaf_or_atom(expr)) return expr;
+  auto done = memo.find(expr);
+  if (done != memo.end()) return done->second;
+  const int t = node_get_type(expr);
+  node_ptr r;
+  if (t == ZELK_DIRECTED_PORT) {
+    r = NodeMgr_find_node(nodes, t, car(expr), substitute_map(nodes, cdr(expr), map, memo, failed));
+  } else if (t == DOT) {
+    if (is_indexed_dot(expr)) {
+      failed = true;
+      return expr;
+    }
+    r = NodeMgr_find_node(nodes, DOT, substitute_map(nodes, car(expr), map, memo, failed), cdr(expr));
+  } else {
+    node_ptr a = substitute_map(nodes, car(expr), map, memo, failed);
+    r = NodeMgr_find_node(nodes, t, a, substitute_map(nodes, cdr(expr), map, memo, failed));
+  }
+  memo.emplace(expr, r);
+  return r;
+}
+
+}  // namespace
+
+node_ptr ZelkNode_substitute_in_order(NodeMgr_ptr nodes, node_ptr expr, const std::vector<node_ptr>& old_nodes,
+                                      const std::vector<node_ptr>& new_nodes)
+{
+  const size_t m = old_nodes.size();
+  if (m == 0) return expr;
+  // One walk gives the same formula as the m walks in order when no step can
+  // change what a later step matches: no left side lies inside another left
+  // side, no right side holds a later left side (so each right side is final
+  // as placed), no right side equals a node inside a left side (placing it
+  // could form a left side that was not there), and no indexed DOT is met
+  // (the first walk rebuilds those). Otherwise the steps run in order.
+  bool one_walk = true;
+  std::unordered_map<node_ptr, node_ptr> map;
+  std::unordered_map<node_ptr, size_t> last;  // left side -> its last position
+  for (size_t k = 0; k < m; ++k) {
+    if (old_nodes[k] == nullptr || is_indexed_dot(old_nodes[k])) one_walk = false;
+    map.emplace(old_nodes[k], new_nodes[k]);  // the first connection of a left side wins
+    last[old_nodes[k]] = k;
+  }
+  std::unordered_map<node_ptr, int> inside;  // nodes below a left side, and their sub-nodes
+  for (size_t k = 0; one_walk && k < m; ++k) {
+    if (!collect_walk(old_nodes[k], false, inside, 0)) one_walk = false;
+  }
+  for (auto it = inside.begin(); one_walk && it != inside.end(); ++it) {
+    if (map.count(it->first) != 0) one_walk = false;
+  }
+  for (size_t k = 0; one_walk && k < m; ++k) {
+    if (inside.count(new_nodes[k]) != 0) one_walk = false;
+    std::unordered_map<node_ptr, int> below;
+    if (!collect_walk(new_nodes[k], true, below, 0)) {
+      one_walk = false;
+      break;
+    }
+    for (const auto& [e, unused] : below) {
+      auto l = last.find(e);
+      if (l != last.end() && l->second > k) one_walk = false;
+    }
+  }
+  if (one_walk) {
+    bool failed = false;
+    std::unordered_map<node_ptr, node_ptr> memo;
+    node_ptr r = substitute_map(nodes, expr, map, memo, failed);
+    if (!failed) return r;
+  }
+  node_ptr f = expr;
+  for (size_t k = 0; k < m; ++k) f = ZelkNode_substitute(nodes, f, old_nodes[k], new_nodes[k]);
+  return f;
+}
+
 node_ptr ZelkNode_normalize(TarvoEnv_ptr env, node_ptr expr)
 {
   auto norm = (MasterNormalizer_ptr)TarvoEnv_get_value(env, ENV_NODE_NORMALIZER);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -48,6 +49,12 @@ void zelk_utils_get_vars_on_expr(TarvoEnv_ptr env, node_ptr expr, Set_t* set);
 
 /* Rewriting */
 node_ptr ZelkNode_substitute(NodeMgr_ptr nodes, node_ptr expr, node_ptr old_node, node_ptr new_node);
+// The formula with old_nodes[k] replaced by new_nodes[k] for k = 0, 1, ...
+// in turn, as that many ZelkNode_substitute calls give it (a replacement
+// holding a later left side is substituted again), in one walk of the
+// formula whenever the order cannot matter.
+node_ptr ZelkNode_substitute_in_order(NodeMgr_ptr nodes, node_ptr expr, const std::vector<node_ptr>& old_nodes,
+                                      const std::vector<node_ptr>& new_nodes);
 node_ptr ZelkNode_replace_array_index(TarvoEnv_ptr env, node_ptr expr, node_ptr index_expr, int value);
 node_ptr ZelkNode_merge_cons(NodeMgr_ptr nodes, node_ptr list, node_ptr tail);
 node_ptr ZelkNode_expr_releases(NodeMgr_ptr nodes, node_ptr a, node_ptr b);

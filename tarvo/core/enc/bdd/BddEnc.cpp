@@ -185,14 +185,13 @@ BitKind kind_of(BddEnc_ptr self, node_ptr bit) {
   return BitKind::Frozen;
 }
 
-// Records the variable at the index and conjoins it to the cube.
-void record_var(BddEnc_ptr self, node_ptr name, int index, add_handle* cube) {
+// Records the variable at the index.
+void record_var(BddEnc_ptr self, node_ptr name, int index) {
   grow(self, index);
   self->index_to_name[index] = name;
   self->name_to_index[name] = index;
   add_handle var = add_new_var_with_index(self->dd, index);
   BddEncCache_new_boolean_var(self->cache, name, var);
-  add_and_accumulate(self->dd, cube, var);
   add_free(self->dd, var);
 }
 
@@ -201,15 +200,12 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
   for (node_ptr b : vars) {
     const BitKind kind = kind_of(self, b);
     const int c = dd_get_index_at_level(self->dd, level);
-    record_var(self, b, c,
-               kind == BitKind::State    ? &self->state_cube
-               : kind == BitKind::Input ? &self->input_cube
-                                         : &self->frozen_cube);
+    record_var(self, b, c);
     bdd_handle vc = bdd_new_var_with_index(self->dd, c);
     if (kind == BitKind::State) {
       const int n = dd_get_index_at_level(self->dd, level + 1);
       node_ptr nb = next_of(self, b);
-      record_var(self, nb, n, &self->next_cube);
+      record_var(self, nb, n);
       grow(self, std::max(c, n));
       self->current_to_next[c] = n;
       self->current_to_next[n] = n;
@@ -249,15 +245,10 @@ void remove_from_list(BddEnc_ptr self, std::vector<bdd_handle>* list, int index)
   }
 }
 
-void forget_var(BddEnc_ptr self, node_ptr name, add_handle* cube) {
+void forget_var(BddEnc_ptr self, node_ptr name) {
   auto it = self->name_to_index.find(name);
   if (it == self->name_to_index.end() || it->second == 0) return;
   const int index = it->second;
-  add_handle var = BddEncCache_lookup_boolean_var(self->cache, name);
-  add_handle newcube = add_cube_diff(self->dd, *cube, var);
-  add_free(self->dd, *cube);
-  *cube = newcube;
-  add_free(self->dd, var);
   BddEncCache_remove_boolean_var(self->cache, name);
   self->index_to_name[index] = nullptr;
   self->current_to_next[index] = 0;
@@ -564,22 +555,22 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         remove_from_list(self, &self->state_frozen_vars, c);
         remove_from_list(self, &self->all_vars, c);
         remove_from_list(self, &self->next_vars, n);
-        forget_var(self, b, &self->state_cube);
-        forget_var(self, nb, &self->next_cube);
+        forget_var(self, b);
+        forget_var(self, nb);
         self->state_bits -= 2;
         break;
       }
       case BitKind::Input:
         remove_from_list(self, &self->input_vars, c);
         remove_from_list(self, &self->all_vars, c);
-        forget_var(self, b, &self->input_cube);
+        forget_var(self, b);
         self->input_bits -= 1;
         break;
       case BitKind::Frozen:
         remove_from_list(self, &self->frozen_vars, c);
         remove_from_list(self, &self->state_frozen_vars, c);
         remove_from_list(self, &self->all_vars, c);
-        forget_var(self, b, &self->frozen_cube);
+        forget_var(self, b);
         self->frozen_bits -= 1;
         break;
     }
@@ -622,7 +613,6 @@ void bdd_enc_finalize(Object_ptr object, void*) {
                      &self->state_frozen_vars, &self->all_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
-  for (add_handle c : {self->input_cube, self->state_cube, self->next_cube, self->frozen_cube}) add_free(dd, c);
   bdd_enc_drop_cached_cubes(self);
   for (auto& [layer, blocks] : self->layer_blocks) {
     for (GroupReservation* r : blocks) VarsHandler_release_group(self->vars_handler, r);
@@ -655,10 +645,6 @@ BddEnc_ptr BddEnc_create(SymbTable_ptr symb_table, BoolEnc_ptr bool_enc, VarsHan
   self->index_to_name.assign(kInitialTableSize, nullptr);
   self->current_to_next.assign(kInitialTableSize, 0);
   self->next_to_current.assign(kInitialTableSize, 0);
-  self->input_cube = add_true(self->dd);
-  self->state_cube = add_true(self->dd);
-  self->next_cube = add_true(self->dd);
-  self->frozen_cube = add_true(self->dd);
   self->reorderings_at_reset = dd_get_reorderings(self->dd);
   self->commit_layer = bdd_enc_commit_layer;
   self->remove_layer = bdd_enc_remove_layer;

@@ -40,12 +40,8 @@ struct BddEnc_TAG : BoolEncClient_TAG {
   std::vector<bdd_handle> input_vars, state_vars, next_vars, frozen_vars, state_frozen_vars, all_vars;
   std::vector<Gap> gaps;
   int max_block_level = 0;
-  add_handle input_cube = nullptr;
-  add_handle state_cube = nullptr;
-  add_handle next_cube = nullptr;
-  add_handle frozen_cube = nullptr;
-  // Cached BDD cubes and masks, dropped whenever variables of their kind
-  // come or go (null: stale).
+  // Cached BDD cubes (built from the variable lists above) and masks,
+  // dropped whenever variables of their kind come or go (null: stale).
   bdd_handle input_cube_bdd = nullptr;
   bdd_handle state_cube_bdd = nullptr;
   bdd_handle next_cube_bdd = nullptr;

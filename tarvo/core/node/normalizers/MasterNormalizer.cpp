@@ -14,6 +14,7 @@ namespace {
 void master_normalizer_finalize(Object_ptr object, void*) {
   auto* self = MASTER_NORMALIZER(object);
   free_assoc(self->cache);
+  delete self->cache_keys;
   master_node_walker_deinit(self);
   MMfree(self);
 }
@@ -37,6 +38,7 @@ MasterNormalizer_ptr MasterNormalizer_create(TarvoEnv_ptr env) {
   MasterNormalizer_ptr self = ALLOC(MasterNormalizer_TAG, 1);
   master_node_walker_init(self, env);
   self->cache = new_assoc();
+  self->cache_keys = new std::vector<node_ptr>();
   self->finalize = master_normalizer_finalize;
   return self;
 }
@@ -93,6 +95,17 @@ node_ptr MasterNormalizer_normalize_node(MasterNormalizer_ptr self, node_ptr nod
     MasterNormalizer_ptr master;
     ~ClearMemo()
     {
+      std::vector<node_ptr>& keys = *master->cache_keys;
+      if (st_count(master->cache) == 0) {
+        keys.clear();
+        return;
+      }
+      // A few entries in many bins are removed by key: emptying walks the
+      // bins up to the last entry, thousands for a call that memoised ten.
+      if (keys.size() * 8 < (size_t)master->cache->num_bins) {
+        for (node_ptr k : keys) remove_assoc(master->cache, k);
+      }
+      keys.clear();
       if (st_count(master->cache) == 0) return;
       // A memo that one large expression grew is dropped rather than
       // emptied: emptying walks every bin, and the next calls are small.
@@ -114,6 +127,7 @@ node_ptr MasterNormalizer_lookup_cache(MasterNormalizer_ptr self, node_ptr node)
 
 void MasterNormalizer_insert_cache(MasterNormalizer_ptr self, node_ptr node, node_ptr result) {
   insert_assoc(self->cache, node, result);
+  self->cache_keys->push_back(node);
 }
 
 node_ptr master_normalizer_normalize_node(MasterNormalizer_ptr self, node_ptr node) {

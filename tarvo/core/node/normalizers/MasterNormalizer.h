@@ -5,6 +5,8 @@
 // all its walkers during one top-level call and emptied when it returns.
 #pragma once
 
+#include <vector>
+
 #include "tarvo/core/node/NodeWalker.h"
 
 typedef struct MasterNormalizer_TAG* MasterNormalizer_ptr;
@@ -12,6 +14,7 @@ struct st_table;
 
 struct MasterNormalizer_TAG : MasterNodeWalker_TAG {
   struct st_table* cache;  // node -> normalized node, for the running top-level call
+  std::vector<node_ptr>* cache_keys;  // the keys inserted in `cache` by that call
 };
 
 #define MASTER_NORMALIZER(x) ((MasterNormalizer_ptr)(x))

@@ -710,4 +710,58 @@ TEST_F(BddEncTest, VariablesInCubesAndStateInputPairs) {
   bdd_free(dd, f);
 }
 
+// The cubes of each kind of variable are the conjunction of exactly the
+// variables of that kind, whatever layers came and went and whatever the
+// order: checked after two commits, after the order is reversed, and after
+// a layer is removed.
+TEST_F(BddEncTest, CubesHoldTheVariablesOfTheirKindAcrossLayersAndOrders) {
+  node_ptr s0 = add_bool("s0");
+  SymbLayer_declare_input_var(model, top("i0"), boolean());
+  commit();
+  SymbLayer_ptr later = SymbTable_create_layer(st, "later", SYMB_LAYER_POS_BOTTOM);
+  SymbLayer_declare_state_var(later, top("s1"), SymbType_create(t.env, SYMB_TYPE_UNSIGNED_WORD, t.num(2)));
+  SymbLayer_declare_input_var(later, top("i1"), boolean());
+  SymbLayer_declare_frozen_var(later, top("f1"), boolean());
+  BaseEnc_commit_layer(BASE_ENC(benc), "later");
+  BaseEnc_commit_layer(BASE_ENC(enc), "later");
+  auto conj = [&](std::vector<node_ptr> names) {
+    bdd_handle r = bdd_true(dd);
+    for (node_ptr n : names) {
+      bdd_handle v = bdd_new_var_with_index(dd, BddEnc_get_var_index_from_name(enc, n));
+      bdd_and_accumulate(dd, &r, v);
+      bdd_free(dd, v);
+    }
+    return r;
+  };
+  auto bit = [&](const char* word, int i) { return BoolEnc_make_var_bit(benc, top(word), i); };
+  auto expect_cubes = [&](const char* when, std::vector<node_ptr> state, std::vector<node_ptr> input,
+                          std::vector<node_ptr> frozen) {
+    SCOPED_TRACE(when);
+    std::vector<node_ptr> next;
+    for (node_ptr v : state) next.push_back(t.find(NEXT, v));
+    const std::pair<bdd_handle (*)(BddEnc_ptr), std::vector<node_ptr>*> cases[] = {
+        {BddEnc_get_state_vars_cube, &state},
+        {BddEnc_get_next_state_vars_cube, &next},
+        {BddEnc_get_input_vars_cube, &input},
+        {BddEnc_get_frozen_vars_cube, &frozen},
+    };
+    for (const auto& [get, names] : cases) {
+      bdd_handle got = get(enc);
+      bdd_handle want = conj(*names);
+      EXPECT_EQ(got, want);
+      bdd_free(dd, got);
+      bdd_free(dd, want);
+    }
+  };
+  const std::vector<node_ptr> all_state = {s0, bit("s1", 0), bit("s1", 1)};
+  expect_cubes("two layers", all_state, {top("i0"), top("i1")}, {top("f1")});
+  std::vector<int> order(dd_get_size(dd));
+  for (int l = 0; l < (int)order.size(); ++l) order[l] = dd_get_index_at_level(dd, (int)order.size() - 1 - l);
+  ASSERT_EQ(dd_set_order(dd, order.data()), 1);
+  bdd_enc_drop_cached_cubes(enc);
+  expect_cubes("order reversed", all_state, {top("i0"), top("i1")}, {top("f1")});
+  BaseEnc_remove_layer(BASE_ENC(enc), "later");
+  expect_cubes("layer removed", {s0}, {top("i0")}, {});
+}
+
 }  // namespace
