@@ -30,7 +30,11 @@ void AdHocCalculator::set(const Term_ *a, const Term_ *value)
     const Term_ *e = make_interface_equality(mgr, a, value);
     if (e != mgr->true_term)
         store->add_model_constraint(e, true);
-    store->fix_value(a, value);
+    // A term that has no value yet (the other side of an equality made
+    // true) ties a to its class, which completion values: fixed as it is,
+    // it would reach the model as a name.
+    if (store->is_good_model_value(value))
+        store->fix_value(a, value);
 }
 
 namespace {

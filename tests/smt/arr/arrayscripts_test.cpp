@@ -566,6 +566,13 @@ TEST(ArrayScripts, FreeArrayInputs)
                      "(declare-fun e3 () (_ BitVec 1))\n(declare-fun a1 () (Array (_ BitVec 2) (_ BitVec 1)))\n";
     expect_model(bv, "(and (not (= (store a1 #b01 e0) a1)) (not (= e2 e0)))", {free});
     expect_model(bv, "(and (not (= e2 e0)) (not (= e3 e0)))", {free});
+    // e0 made equal to a proxy without a value yet: the model printed the
+    // proxy's name as the value of e0.
+    const char *bv1 = "(set-logic QF_ABV)\n(declare-fun e0 () (_ BitVec 1))\n(declare-fun i2 () (_ BitVec 1))\n"
+                      "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                      "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 1)))\n";
+    expect_model(bv1, "(= e0 (bvadd (select a1 (bvadd i2 #b1)) (ite (bvule #b0 (select a2 #b1)) e0 (select a1 i2))))",
+                 {free});
     for (const char *m : modes)
         EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
                       {free, {"theory.arr.mode", m}}),
