@@ -1,12 +1,14 @@
 // Under-approximated preimages by exact substitution and model-based
-// projection of linear constraints.
+// projection of linear constraints, over the rationals and the integers.
 #include "ic3smt/smtpreimage.h"
 
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "smt/existelim/existelim.h"
 #include "smt/existelim/fmelim.h"
 #include "smt/terms/termmanager.h"
+#include "smt/utils/exception.h"
 
 #include <algorithm>
 #include <map>
@@ -171,6 +173,54 @@ bool SmtPreimage::fix_disequality_vars(IC3TruxSolver &solver, std::vector<LinCon
     return true;
 }
 
+bool SmtPreimage::project_integers(IC3TruxSolver &solver, std::vector<LinCons> &cons,
+                                   const std::vector<const Term_ *> &vars, const Cube &keep, Cube &out)
+{
+    TermManager *tm = model_->term_manager();
+    if (!simplify(solver, cons)) return false;
+    hsh::HashMap<const Term_ *, const Term_ *> values;
+    const Term_ *f = tm->true_term;
+    for (const LinCons &c : cons) {
+        for (const auto &vc : c.coeffs) {
+            if (values.find(vc.first) != values.end()) continue;
+            const Term_ *val = solver.value(vc.first);
+            if (!val) return false;
+            values[vc.first] = val;
+        }
+        f = tm->make_and(f, existelim::constraint_term(tm, c));
+    }
+    const Term_ *p = nullptr;
+    try {
+        p = existelim::exist_elim_model(tm, nullptr, f, vars, values);
+    } catch (Exception &) {
+        return false; // the model's point instead
+    }
+    // The projection of a conjunction is a conjunction of literals over the
+    // state: bounds, and the congruences of the eliminated variables'
+    // residues.
+    Cube lits;
+    std::vector<const Term_ *> stack{p};
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (t == tm->true_term) continue;
+        if (t == tm->false_term) return false;
+        if (t->symbol == tm->and_symbol) {
+            for (uint64_t i = t->arity(); i-- > 0;) stack.push_back(t->children[i]);
+            continue;
+        }
+        TheoryLit l = term_to_lit(tm, t);
+        const Term_ *a = l.atom();
+        if (a->symbol == tm->and_symbol || a->symbol == tm->or_symbol || a->symbol == tm->iff_symbol ||
+            a->symbol->get_output_type() != tm->bool_type || !model_->is_state_predicate(a, false))
+            return false;
+        lits.push_back(l);
+    }
+    out = keep;
+    out.insert(out.end(), lits.begin(), lits.end());
+    return true;
+}
+
 bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &out)
 {
     TermManager *tm = model_->term_manager();
@@ -248,7 +298,27 @@ bool SmtPreimage::operator()(IC3TruxSolver &solver, const Cube &target, Cube &ou
         bool occurs = false;
         for (const LinCons &o : cons) occurs |= o.coeffs.count(v) != 0;
         if (!occurs) continue;
-        if (is_int || v->symbol->get_output_type() != tm->real_type) {
+        if (is_int) {
+            // An integer variable without a unit equality: the rest of the
+            // elimination is a model-based projection over the integers,
+            // which keeps the residues that the model's values take.
+            std::vector<const Term_ *> rest;
+            for (const Term_ *w : elim) {
+                for (const LinCons &o : cons) {
+                    if (o.coeffs.count(w)) {
+                        rest.push_back(w);
+                        break;
+                    }
+                }
+            }
+            if (!project_integers(solver, cons, rest, keep, out)) {
+                ++num_failed;
+                return false;
+            }
+            ++num_computed;
+            return true;
+        }
+        if (v->symbol->get_output_type() != tm->real_type) {
             ++num_failed;
             return false;
         }

@@ -3,13 +3,16 @@
 // the model, imply "transition into the target"; the input and next-state
 // variables are then projected away. An equality with a unit coefficient
 // (any nonzero one for a real variable) eliminates its variable exactly;
-// a real variable without one is eliminated by model-based projection.
+// a real variable without one is eliminated by model-based projection, and
+// from the first integer variable without one on, the rest by model-based
+// projection over the integers (bounds and the congruences of the model's
+// residues).
 // The result holds in the model and every state of it has a transition
 // into the target. A Boolean input or next-state variable is an atom of
 // its own, so its literal is simply dropped. When a literal is not linear
 // arithmetic over model
-// variables, or an integer variable cannot be eliminated exactly, there is
-// no result and the caller keeps the model's point.
+// variables, or a projection is no cube over the state, there is no
+// result and the caller keeps the model's point.
 //
 // Options (section ic3smt): preimage_use_vts off, on a model without
 // integer arithmetic, eliminates the real variables without a defining
@@ -58,6 +61,10 @@ private:
     // Mode 1: the eliminated variables of each disequality over a state
     // variable fixed to their model values.
     bool fix_disequality_vars(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons);
+    // The model-based projection of the conjunction cons onto the state
+    // (vars eliminated): out is keep followed by its literals.
+    bool project_integers(IC3TruxSolver &solver, std::vector<existelim::LinCons> &cons,
+                          const std::vector<const Term_ *> &vars, const Cube &keep, Cube &out);
 
     ModelManager *model_;
     bool use_fm_ = false;

@@ -33,7 +33,7 @@ extern "C" {
 trux_term trux_aig_simplify(trux_env env, trux_term t)
 {
     return guard(env, error_term, [&] {
-        TermAigSimplifier simplifier(mgr_of(env));
+        existelim::AigBoolSimplifier simplifier(mgr_of(env));
         return mk(simplifier(T(t)));
     });
 }
@@ -49,7 +49,8 @@ trux_term trux_to_nnf(trux_env env, trux_term formula)
 trux_term trux_lra_simplify(trux_env env, trux_term formula)
 {
     return guard(env, error_term, [&] {
-        existelim::FormulaSimplifier simplifier(mgr_of(env), &env_of(env)->get_logger());
+        existelim::AigBoolSimplifier aig(mgr_of(env));
+        existelim::FormulaSimplifier simplifier(mgr_of(env), &env_of(env)->get_logger(), &aig);
         return mk(simplifier(T(formula)));
     });
 }

@@ -297,10 +297,19 @@ bool DpllSolver::backjump_and_learn(Clause *confl, bool /*theory*/)
         if (log_on(3)) log(3) << "unit conflict, backtracking to level zero" << endlog;
         Lit l = cr[0];
         cancel_until(0);
-        if (proof_logging) confl->retain();
+        // With proofs the unit stays the literal's reason. A theory conflict's
+        // unit was just put among the learnt units and a kept blocking clause
+        // among the problem clauses; any other unit is handed to the learnt
+        // units with the caller's reference, released with the solver.
+        bool held = (!learnt_units.empty() && learnt_units.back() == confl) ||
+                    (!problem_clauses.empty() && problem_clauses.back() == confl);
         unchecked_enqueue(l, proof_logging ? confl : nullptr);
         update_agility(l);
-        confl->destroy();
+        if (proof_logging && !held) {
+            learnt_units.push_back(confl);
+        } else {
+            confl->destroy();
+        }
         return true;
     }
     learnt_buffer.clear();

@@ -263,6 +263,13 @@ public:
     std::ostream &debug_dump(std::ostream &out);
     std::ostream &debug_dump();
     void debug_dump(const char *filename);
+    // The trail as an SMT-LIB 2 script: declarations, one assertion per
+    // trail literal (connectives abstracted by fresh constants; with
+    // atoms_only they and Boolean variables are left out), then
+    // (check-sat). With mark_ghosts, a literal that the ghost filter finds
+    // a ghost is commented out.
+    void dump_trail_smtlib(std::ostream &out, bool atoms_only, bool mark_ghosts);
+    void dump_trail_smtlib(bool atoms_only, bool mark_ghosts);
     void dump_bool_model();
     void verify_model();
 

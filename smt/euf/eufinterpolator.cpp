@@ -6,10 +6,15 @@
 #include "smt/dpll/eqitpmap.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace trux {
 namespace euf {
@@ -833,6 +838,151 @@ std::pair<proof::Proof *, proof::Proof *> Interpolator::split_mixed_proof(itp::T
     }
     S.backtrack(1);
     return result;
+}
+
+void Interpolator::dump_edge(const EufItpEdge &e, std::ostream &out) const
+{
+    out << "(" << mgr->to_shallow_str_literal(e.first) << " -- " << mgr->to_shallow_str_literal(e.second) << ")";
+}
+
+void Interpolator::dump_path(const EufItpPath *p, std::ostream &out) const
+{
+    out << "[ ";
+    if (p) {
+        for (const EufItpEdge &e : *p) {
+            dump_edge(e, out);
+            out << " ";
+        }
+    }
+    out << "]";
+}
+
+void Interpolator::dump_graph(const EufItpGraph &g, std::ostream &out) const
+{
+    out << "BEGIN GRAPH\n";
+    dump_path(g.path, out);
+    out << "\nPARENTS\n";
+    for (const auto &kv : g.parents) {
+        dump_edge(kv.first, out);
+        out << " := {\n";
+        for (const EufItpPath *p : kv.second) {
+            out << "    ";
+            dump_path(p, out);
+            out << "\n";
+        }
+        out << "  }\n";
+    }
+    out << "EDGE COLORS\n";
+    for (const auto &kv : g.edge_colors) {
+        dump_edge(kv.first, out);
+        out << " " << (kv.second ? "B" : "A") << "\n";
+    }
+    out << "END GRAPH" << std::endl;
+}
+
+std::string Interpolator::edge_to_str(const EufItpEdge &e) const
+{
+    std::ostringstream out;
+    dump_edge(e, out);
+    return out.str();
+}
+
+std::string Interpolator::path_to_str(const EufItpPath *p) const
+{
+    std::ostringstream out;
+    dump_path(p, out);
+    return out.str();
+}
+
+std::string Interpolator::graph_to_str(const EufItpGraph &g) const
+{
+    std::ostringstream out;
+    dump_graph(g, out);
+    return out.str();
+}
+
+void Interpolator::do_dump_proof(const EqProof *p, int depth) const
+{
+    std::ostream &out = std::cout;
+    out << std::string(static_cast<size_t>(depth), ' ');
+    if (!p) {
+        out << "(REFL)" << std::flush;
+        return;
+    }
+    auto sides = [&]() {
+        return "<" + mgr->to_shallow_str_literal(p->get_left()) + " : " + mgr->to_shallow_str_literal(p->get_right()) +
+               ">";
+    };
+    if (dynamic_cast<const EqHyp *>(p)) {
+        out << "(EQHYP: (= " << mgr->to_shallow_str_literal(p->get_left()) << " "
+            << mgr->to_shallow_str_literal(p->get_right()) << "))";
+    } else if (const EqTrans *t = dynamic_cast<const EqTrans *>(p)) {
+        out << "(EQTRANS: " << sides();
+        for (const EqProof *c : t->steps) {
+            out << "\n";
+            do_dump_proof(c, depth + 1);
+        }
+        out << ")";
+    } else if (const EqCongr *c = dynamic_cast<const EqCongr *>(p)) {
+        out << "(EQCONGR: " << sides();
+        for (const EqProof *a : c->args) {
+            out << "\n";
+            do_dump_proof(a, depth + 1);
+        }
+        out << ")";
+    } else if (const EqNeq *n = dynamic_cast<const EqNeq *>(p)) {
+        out << "(EQNEQ: " << sides() << "\n";
+        do_dump_proof(n->proof, depth + 1);
+        out << ")";
+    } else if (const EqNumericNeq *n = dynamic_cast<const EqNumericNeq *>(p)) {
+        out << "(EQNUMNEQ: " << sides() << "\n";
+        do_dump_proof(n->proof, depth + 1);
+        out << ")";
+    } else {
+        out << "(UNKNOWN: " << static_cast<const void *>(p) << ")";
+    }
+    out << std::flush;
+}
+
+void Interpolator::dump_proof(const EqProof *p) const
+{
+    do_dump_proof(p, 0);
+    std::cout << std::endl;
+}
+
+void Interpolator::debug_dump_interpolation_check(EqProof *p, const Term_ *interpolant)
+{
+    static int counter = 0;
+    hsh::HashSet<const Term_ *> cons;
+    if (EqNeq *n = dynamic_cast<EqNeq *>(p)) {
+        extract_constraints(n->proof, cons);
+        cons.insert(mgr->make_not(n->atom));
+    } else if (EqNumericNeq *n = dynamic_cast<EqNumericNeq *>(p)) {
+        extract_constraints(n->proof, cons);
+    }
+    const Term_ *a = mgr->true_term, *b = mgr->true_term;
+    for (const Term_ *c : cons) {
+        const Term_ *atom = c;
+        while (atom->symbol == mgr->not_symbol) atom = atom->children[0];
+        int s = classifier ? classifier->classify_atom(atom) : itp::TheoryAtomClassifier::UNKNOWN;
+        if (s == itp::TheoryAtomClassifier::B_LOCAL || s == itp::TheoryAtomClassifier::AB_COMMON) {
+            b = mgr->make_and(b, c);
+        } else if (s == itp::TheoryAtomClassifier::A_LOCAL) {
+            a = mgr->make_and(a, c);
+        }
+    }
+    int n = counter++;
+    char name[256];
+    std::snprintf(name, sizeof name, "euf_a_imp_itp.%03d.smt", n);
+    {
+        std::ofstream f(name, std::ios::out | std::ios::trunc);
+        SmtLib1TermPrinter pr(mgr, nullptr, "QF_UF", "unknown");
+        pr.print_formula(f, mgr->make_and(a, mgr->make_not(interpolant)));
+    }
+    std::snprintf(name, sizeof name, "euf_b_and_itp.%03d.smt", n);
+    std::ofstream f(name, std::ios::out | std::ios::trunc);
+    SmtLib1TermPrinter pr(mgr, nullptr, "QF_UF", "unknown");
+    pr.print_formula(f, mgr->make_and(b, interpolant));
 }
 
 } // namespace euf

@@ -13,6 +13,8 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <iosfwd>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,19 @@ public:
     bool make_colored(EufItpGraph &in, EufItpGraph &out);
     const Term_ *path_to_term(const EufItpPath *p);
     void extract_constraints(EqProof *p, hsh::HashSet<const Term_ *> &out);
+
+    // Debugging aids: text forms of edges, paths, graphs and proofs, and a
+    // check of an interpolant written as two SMT-LIB 1 benchmarks that are
+    // unsatisfiable when it is right (A and not I, B and I).
+    void dump_edge(const EufItpEdge &e, std::ostream &out) const;
+    void dump_path(const EufItpPath *p, std::ostream &out) const;
+    void dump_graph(const EufItpGraph &g, std::ostream &out) const;
+    std::string edge_to_str(const EufItpEdge &e) const;
+    std::string path_to_str(const EufItpPath *p) const;
+    std::string graph_to_str(const EufItpGraph &g) const;
+    void dump_proof(const EqProof *p) const;
+    void do_dump_proof(const EqProof *p, int depth) const;
+    void debug_dump_interpolation_check(EqProof *p, const Term_ *interpolant);
 
 private:
     bool do_make_graph(const Term_ *atom, EqProof *p, EufItpGraph &g, const hsh::HashSet<const Term_ *> *allowed);

@@ -1,20 +1,103 @@
-// Linear constraints over rationals and their projection: exact
-// Fourier-Motzkin elimination of a conjunction, and model-based projection
-// (the greatest lower bound in the model is substituted virtually). Both
-// first remove a variable that an equality defines by substitution.
+// Fourier-Motzkin projection of model cubes, and linear constraints over
+// exact rationals with a projection of their own.
+//
+// FMElim projects one model cube (literals over Boolean variables and
+// linear arithmetic atoms that hold together in one model) onto the
+// variables that are not eliminated: equalities define variables and are
+// substituted, components of the constraint graph that reach no kept
+// variable are dropped, the variable with the fewest live constraints is
+// eliminated next, and combinations that the ones already accepted imply,
+// and finally result constraints that the rest implies, are removed with a
+// simplex. Every arithmetic variable is read as rational: for integer
+// variables to eliminate the projection is the rational one, weaker than
+// the integer projection.
 #pragma once
 
+#include "smt/dpll/allsathook.h"
+#include "smt/la/termmapper.h"
 #include "smt/numbers/qnumber.h"
+#include "smt/utils/hashtable.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
 namespace trux {
 
+class Logger;
 class TermManager;
+class TerminationTest;
 struct Term_;
 
+namespace la {
+class Solver;
+}
+
 namespace existelim {
+
+// Projects a model cube: out gets the literals of a conjunction free of the
+// variables to eliminate.
+class Projection {
+public:
+    virtual ~Projection() {}
+    virtual void operator()(const std::vector<TheoryLit> &model, std::vector<TheoryLit> &out) = 0;
+};
+
+class FMElim : public Projection {
+public:
+    FMElim(TermManager *mgr, Logger *logger, const Term_ *formula, const std::vector<const Term_ *> &vars,
+           bool keep_disequalities, bool split_equalities);
+    ~FMElim() override;
+    FMElim(const FMElim &) = delete;
+    FMElim &operator=(const FMElim &) = delete;
+
+    // Polled before every combination and every redundancy query; it stops
+    // the projection by throwing TerminationTest::terminated.
+    void set_termination_test(const TerminationTest *t) { termination_test = t; }
+    void operator()(const std::vector<TheoryLit> &model, std::vector<TheoryLit> &out) override;
+
+    // The simplex of the running call (null between calls) and the pivots
+    // of the last completed one, for callers that budget the work.
+    la::Solver *current_solver = nullptr;
+    int64_t last_num_pivots = 0;
+
+    using Subst = hsh::HashMap<int, la::LinearTerm>;
+
+    std::vector<bool> minimize_model(const std::vector<TheoryLit> &model);
+    bool all_vars_to_eliminate(TheoryLit l) const;
+    bool has_vars_to_eliminate(TheoryLit l) const;
+    la::LinearTerm *get_linear(int index);
+    const Term_ *get_term(const la::LinearTerm &c);
+    QNumber get_coeff(int x, const la::LinearTerm &c) const;
+    la::LinearTerm *elim_var(int x, const la::LinearTerm &c1, const la::LinearTerm &c2);
+    void delete_linear(la::LinearTerm *c);
+    bool should_keep_eq_subst(const Subst &map, int x, const la::LinearTerm &def, TheoryLit &lit);
+    bool get_eq_subst(std::vector<la::LinearTerm *> &eqs, Subst &map);
+    void eq_substitute_var(la::LinearTerm &t, int x, const la::LinearTerm &def);
+    la::LinearTerm *substitute(la::LinearTerm *t, const Subst &map);
+    void uf_init() { uf_parent.clear(); }
+    int uf_find(int x);
+    void uf_union(int x, int y);
+
+private:
+    la::LinearTerm *new_linear();
+    void project(const std::vector<TheoryLit> &model, std::vector<TheoryLit> &out);
+
+    TermManager *term_manager;
+    Logger *logger;
+    la::LinearTermMapper mapper;
+    hsh::HashSet<int> elim_vars;
+    hsh::HashMap<int, std::vector<la::LinearTerm *>> occurrences;
+    hsh::HashSet<la::LinearTerm *> owned_constraints;
+    hsh::HashMap<int, la::LinearTerm *> linear_cache;
+    hsh::HashMap<la::LinearTerm *, int> linear_index;
+    hsh::HashSet<const Term_ *> elim_terms;
+    bool keep_disequalities;
+    bool split_equalities;
+    const TerminationTest *termination_test = nullptr;
+    hsh::HashMap<int, int> uf_parent;
+    hsh::HashSet<int> kept_vars;
+};
 
 struct TermIdLess {
     bool operator()(const Term_ *a, const Term_ *b) const;

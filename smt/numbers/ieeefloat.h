@@ -34,7 +34,9 @@ public:
         QNumber max_mantissa() const;  // 2^m - 1
     };
 
-    enum rounding_mode {
+    // The stored mode is any 30-bit value (arithmetic that needs to round
+    // rejects one outside 0 to 3), hence the fixed underlying type.
+    enum rounding_mode : uint32_t {
         ROUND_NEAREST_EVEN = 0,
         ROUND_ZERO = 1,
         ROUND_PLUS_INF = 2,

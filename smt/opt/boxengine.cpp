@@ -173,7 +173,7 @@ static int la_candidate(OptEnvironment *env, LaOptSearch *s, int *result)
         m->unref();
         QNumber x(0);
         if (v) mgr->is_number(v->symbol, &x);
-        LaRegionOptimum o = la_region_optimum(env, obj->cost_term, max);
+        LaRegionOptimum o = la_slice_optimum(env, obj->cost_term, max);
         if (o.kind == LaRegionOptimum::unbounded ||
             (o.kind == LaRegionOptimum::value && o.all_real && !o.optimum.delta_part().is_zero())) {
             la::DNumber v = o.kind == LaRegionOptimum::value ? o.optimum
@@ -190,12 +190,24 @@ static int la_candidate(OptEnvironment *env, LaOptSearch *s, int *result)
             s->candidate_optimum_store(v, LaOptSearch::from_theory);
             return opened;
         }
-        if (o.kind != LaRegionOptimum::value || !o.all_real) break;
+        if (o.kind != LaRegionOptimum::value) break;
         if (o.optimum.value_part() == x) break;
+        ModelStore *before = env->build_model_store(false);
         env->push_backtrack_point();
-        ++opened;
         env->assert_formula(s->make_not_worse_than(mgr->make_number(o.optimum.value_part())));
         int r = env->do_check();
+        if (r == 0 && !o.all_real) {
+            // With integer variables in the region its rational optimum may
+            // lie between integer points: keep the model as it was. Without
+            // the attempt a real variable beside them could creep towards
+            // the optimum one linear step after another.
+            env->pop_backtrack_point();
+            env->set_model_store(before);
+            before->unref();
+            break;
+        }
+        before->unref();
+        ++opened;
         if (r != 1) {
             *result = r;
             return opened;

@@ -58,6 +58,12 @@ public:
         if (ty != mgr->int_type && ty != mgr->real_type) return false;
         if (t->arity() == 0) {
             if (!mgr->is_constant(t->symbol) && !mgr->is_variable(t->symbol)) return false;
+            if (fix_ints && ty == mgr->int_type) {
+                const Term_ *v = env->get_model_value(t);
+                if (!v || !mgr->is_number(v->symbol, &q)) return false;
+                out.k += q * f;
+                return true;
+            }
             vars[t->id] = t;
             if (ty != mgr->real_type) all_real = false;
             QNumber v = out.c[t->id] + f;
@@ -157,6 +163,7 @@ public:
     std::vector<Ineq> ineqs;
     std::vector<Lin> eqs;
     bool all_real = true;
+    bool fix_ints = false; // integer variables are numbers: their model values
 };
 
 const size_t max_constraints = 20000;
@@ -338,10 +345,11 @@ LaRegionOptimum simplex_optimum(Environment *env, Builder &b, const Term_ *cost,
 
 } // namespace
 
-LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maximise)
+LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maximise, bool fix_ints)
 {
     LaRegionOptimum res;
     Builder b(env);
+    b.fix_ints = fix_ints;
     std::vector<const Term_ *> formulas;
     env->get_asserted_formulas(formulas);
     for (const Term_ *f : formulas) {
@@ -444,6 +452,18 @@ LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maxi
         res.optimum = best;
     }
     return res;
+}
+
+LaRegionOptimum la_slice_optimum(Environment *env, const Term_ *cost, bool maximise)
+{
+    LaRegionOptimum o = la_region_optimum(env, cost, maximise);
+    if (o.all_real || o.kind != LaRegionOptimum::value) return o;
+    LaRegionOptimum s = la_region_optimum(env, cost, maximise, true);
+    // The slice lies in the region, whose rational optimum bounds it: an
+    // unbounded slice (an objective constant on it) says nothing.
+    if (s.kind != LaRegionOptimum::value) return o;
+    s.all_real = true;
+    return s;
 }
 
 } // namespace opt

@@ -24,8 +24,15 @@ struct LaRegionOptimum {
 
 // Minimises (or, with maximise, maximises) cost over the region of the
 // environment's current model; kind none when the region cannot be built
-// (atoms outside linear arithmetic, too many constraints).
-LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maximise);
+// (atoms outside linear arithmetic, too many constraints). With fix_ints,
+// the region is the slice on which the integer variables keep their model
+// values: a polyhedron over the real variables alone (all_real), so its
+// optimum is exact there, attained or strict, even beside integers.
+LaRegionOptimum la_region_optimum(Environment *env, const Term_ *cost, bool maximise, bool fix_ints = false);
+
+// The region optimum, or, when integer variables take part in the region,
+// the optimum of the model's slice (see fix_ints).
+LaRegionOptimum la_slice_optimum(Environment *env, const Term_ *cost, bool maximise);
 
 } // namespace opt
 } // namespace trux

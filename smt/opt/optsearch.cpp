@@ -15,8 +15,31 @@
 namespace trux {
 namespace opt {
 
-void OptSearchStats::search_start() { start_time = end_time = get_cpu_time_sec(); }
-void OptSearchStats::search_end() { end_time = get_cpu_time_sec(); }
+void OptSearchStats::search_start()
+{
+    start_stats = snapshot();
+    start_time = get_cpu_time_sec();
+}
+
+void OptSearchStats::search_is_sat(bool first)
+{
+    double d = get_cpu_time_sec() - start_time;
+    if (first) {
+        sat_time = d;
+    } else {
+        optimization_time = d - sat_time;
+    }
+    current_stats = snapshot();
+}
+
+void OptSearchStats::search_end()
+{
+    certification_time = get_cpu_time_sec() - start_time - optimization_time - sat_time;
+    mem_used = static_cast<uint64_t>(get_mem_used_bytes());
+    current_stats = snapshot();
+}
+
+double OptSearchStats::get_time_since_start() const { return get_cpu_time_sec() - start_time; }
 
 OptSearch::OptSearch(Environment *e, Objective *obj)
     : env(e), opt_env(dynamic_cast<OptEnvironment *>(e)), objective(obj)
@@ -41,7 +64,7 @@ void OptSearch::init()
     unsat_pivots = 0;
     verbose = config->optimization.dpll.search_logging;
     started = false;
-    stats.reset();
+    stats.reset(dpll_solver);
     candidate_valid = false;
     linear_lits[0] = linear_lits[1] = LitCache();
     binary_lits[0] = binary_lits[1] = LitCache();
@@ -84,6 +107,7 @@ uint64_t OptSearch::conflicts() const
 
 void OptSearch::do_search_start()
 {
+    stats.use_solver(env->get_engine());
     stats.search_start();
     started = true;
 }
@@ -103,6 +127,7 @@ void OptSearch::do_search_step_unsat_pivot() { ++unsat_pivots; }
 
 void OptSearch::do_search_step_unsat()
 {
+    stats.use_solver(env->get_engine());
     stats.search_end();
     status = status == sat_partial ? sat_optimal : unsat;
     if (verbose) log_search_terminated();
@@ -110,6 +135,7 @@ void OptSearch::do_search_step_unsat()
 
 void OptSearch::do_search_step_sat()
 {
+    stats.use_solver(env->get_engine());
     if (status == unknown) {
         stats.search_is_sat(true);
         status = sat_partial;
@@ -129,6 +155,7 @@ void OptSearch::do_search_step_sat()
 void OptSearch::do_check_termination()
 {
     if (status != sat_partial || !has_reached_goal()) return;
+    stats.use_solver(env->get_engine());
     stats.search_end();
     status = abs_threshold_condition() ? sat_approx : sat_optimal;
     if (verbose) log_search_terminated();
@@ -299,9 +326,9 @@ void OptSearch::log_search_start()
 void OptSearch::log_search_step_start()
 {
     if (step == linear) {
-        OPT_LOG_LINE(true, ") - linear step: " << static_cast<long>(stats.lin_steps));
+        OPT_LOG_LINE(true, ") - linear step: " << static_cast<long>(stats.get_lin_search_steps()));
     } else if (step == binary) {
-        OPT_LOG_LINE(true, ") - binary step: " << static_cast<long>(stats.bin_steps));
+        OPT_LOG_LINE(true, ") - binary step: " << static_cast<long>(stats.get_bin_search_steps()));
     } else {
         OPT_LOG_LINE(true, ") -  step: 0");
     }

@@ -51,7 +51,9 @@ class OptSearch {
 public:
     enum search_status { unknown = 0, sat_partial = 1, sat_approx = 2, sat_optimal = 3, unsat = 4 };
     enum search_step { linear = 0, binary = 1 };
-    enum api_code { optimum = 0, lower = 1, upper = 2, error = 3 };
+    // Fixed underlying type: a query may carry any code, and one outside
+    // 0 to 3 is answered with an error rather than being out of range.
+    enum api_code : int { optimum = 0, lower = 1, upper = 2, error = 3 };
     typedef std::vector<OptSearch *>::iterator iterator;
     static constexpr int lit_Undef = -2;
 

@@ -1,9 +1,11 @@
 // Test-only driver of quantifier elimination: reads the declarations and
 // assertions of an SMT-LIB 2 script and prints a formula equivalent to
 // the conjunction of the assertions with the named constants eliminated.
-//   qe_run [-a fm|vts] [-r] [-m] FILE.smt2 VAR...
+//   qe_run [-a fm|vts] [-r] [-b] [-p] [-M] [-m] FILE.smt2 VAR...
 // -a picks the algorithm (default fm), -r removes redundant constraints
-// from the result, -m projects one model instead (the model is found by
+// from the result, -b simplifies it as a Boolean circuit, -p switches
+// top-level propagation off, -M keeps whole models in the enumeration
+// (no model minimisation), -m projects one model instead (the model is found by
 // the solver and printed on a second line as a conjunction of equalities
 // over the remaining constants). Exit status 0, 1 when the file cannot be
 // read or elimination fails, 2 for a wrong command line.
@@ -67,6 +69,12 @@ int main(int argc, char **argv)
             }
         } else if (std::strcmp(argv[i], "-r") == 0) {
             opts.remove_redundant_constraints = true;
+        } else if (std::strcmp(argv[i], "-b") == 0) {
+            opts.boolean_simplifications = true;
+        } else if (std::strcmp(argv[i], "-p") == 0) {
+            opts.toplevel_propagation = false;
+        } else if (std::strcmp(argv[i], "-M") == 0) {
+            opts.allsat_minimize_model = false;
         } else if (std::strcmp(argv[i], "-m") == 0) {
             model = true;
         } else {
@@ -75,7 +83,7 @@ int main(int argc, char **argv)
         }
     }
     if (i >= argc) {
-        std::cerr << "usage: qe_run [-a fm|vts] [-r] [-m] FILE.smt2 VAR...\n";
+        std::cerr << "usage: qe_run [-a fm|vts] [-r] [-b] [-p] [-M] [-m] FILE.smt2 VAR...\n";
         return 2;
     }
     std::ifstream in(argv[i]);
@@ -133,6 +141,10 @@ int main(int argc, char **argv)
                 eqs = m->make_and(eqs, c0->symbol->get_output_type() == m->bool_type
                                            ? m->make_iff(c0, values[c0])
                                            : m->make_equal(c0, values[c0]));
+        }
+        // A variable that does not occur in the formula takes any value.
+        for (const trux::Term_ *v : vars) {
+            if (values.find(v) == values.end()) values[v] = solver.get_model_value(v);
         }
         const trux::Term_ *r = trux::existelim::exist_elim_model(m, nullptr, phi, vars, values);
         std::cout << text(m, r) << "\n" << text(m, eqs) << std::endl;

@@ -51,7 +51,18 @@ std::string sys(const std::string &decls, const char *init, const char *trans, c
     return out;
 }
 
-class IC3SmtTest : public Ic3Fixture, public ::testing::WithParamInterface<int> {};
+class IC3SmtTest : public Ic3Fixture, public ::testing::WithParamInterface<int> {
+protected:
+    // The cube stands for exactly the states of the formula expected.
+    void expect_states(const Cube &cube, const char *expected)
+    {
+        const Term_ *got = tm->true_term;
+        for (const TheoryLit &l : cube) got = tm->make_and(got, lit_to_term(tm, l));
+        IC3TruxSolver chk(tm);
+        chk.add(tm->make_not(tm->make_iff(got, parse(expected))));
+        EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+};
 
 TEST_F(IC3SmtTest, KnownAnswers)
 {
@@ -415,6 +426,40 @@ TEST_F(IC3SmtTest, PreimageOptions)
         IC3TruxSolver chk(tm);
         chk.add(tm->make_not(tm->make_iff(got, parse(row.result))));
         EXPECT_EQ(chk.solve({}), l_False) << tm->to_shallow_str_literal(got);
+    }
+}
+
+// Integer inputs with a coefficient other than 1 are projected over the
+// integers (once they gave no preimage, leaving the caller the model's
+// point). Under x' = x + 2u with 0 <= u <= 3, the preimage of x' <= 10 at
+// x = 0, u = 1 is x <= 10; that of x' = 7 keeps the residue of x (the odd
+// x from 1 to 7); and with x' = 3u + x and x' <= 4 it is x <= 4.
+TEST_F(IC3SmtTest, PreimageOverIntegers)
+{
+    struct Row {
+        const char *step, *target, *point, *result;
+    } rows[] = {
+        {"(+ px (* 2 pu))", "(<= px 10)", "(and (= px 0) (= pu 1))", "(<= px 10)"},
+        {"(+ px (* 2 pu))", "(= px 7)", "(and (= px 1) (= pu 3))", "(and (<= 1 px) (<= px 7) (= (mod px 2) 1))"},
+        {"(+ (* 3 pu) px)", "(<= px 4)", "(and (= px (- 2)) (= pu 2))", "(<= px 4)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.step) + " " + row.target);
+        load(std::string("(declare-fun px () Int)(declare-fun px.n () Int)(define-fun .x () Int (! px :next px.n))"
+                         "(declare-fun pu () Int)(define-fun .i () Bool (! (= px 0) :init true))"
+                         "(define-fun .t () Bool (! (and (= px.n ") +
+             row.step + ") (<= 0 pu) (<= pu 3)) :trans true))(define-fun .p () Bool (! (<= px 5) :invar-property 0))");
+        env->initialize(0);
+        OptionsManager o;
+        o.update_options(0);
+        SmtPreimage pre(&env->model(), &o);
+        IC3TruxSolver s(tm);
+        for (const Term_ *f : {env->model().trans(), parse(row.point)}) s.add(f);
+        const Term_ *target = parse(row.target);
+        ASSERT_EQ(s.solve({s.assumable(term_to_lit(tm, env->model().next(target)))}), l_True);
+        Cube out;
+        ASSERT_TRUE(pre(s, {term_to_lit(tm, target)}, out));
+        expect_states(out, row.result);
     }
 }
 

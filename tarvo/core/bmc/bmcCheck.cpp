@@ -2,6 +2,7 @@
 #include "tarvo/core/bmc/bmcCheck.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,7 +59,19 @@ struct Ctx {
   // (a solver stopped by its termination test) unwinds the check past the
   // calls that destroy them.
   ~Ctx() {
+    for (Be_Cnf_ptr f : cnfs) Be_Cnf_Delete(f);
     for (SatSolver_ptr s : solvers) SatSolver_destroy(s);
+  }
+  // Likewise the CNFs it converted and has not deleted yet (those kept
+  // across a solver call).
+  mutable std::vector<Be_Cnf_ptr> cnfs;
+  Be_Cnf_ptr keep(Be_Cnf_ptr f) const {
+    cnfs.push_back(f);
+    return f;
+  }
+  void drop(Be_Cnf_ptr f) const {
+    cnfs.erase(std::remove(cnfs.begin(), cnfs.end(), f), cnfs.end());
+    Be_Cnf_Delete(f);
   }
   SatSolver_ptr own(SatSolver_ptr s) {
     if (s != nullptr) solvers.push_back(s);
@@ -106,17 +119,17 @@ struct Ctx {
   // Inline, convert at polarity 1, add to the group and force it true.
   void add_positively(SatSolver_ptr s, SatClauseGroup g, be_ptr f, bool inc) const {
     be_ptr in = inc ? Bmc_Utils_apply_inlining4inc(mgr, f) : Bmc_Utils_apply_inlining(mgr, f);
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, in, 1, cnf_alg);
+    Be_Cnf_ptr cnf = keep(Be_ConvertToCnf(mgr, in, 1, cnf_alg));
     count(cnf);
     SatSolver_add(s, cnf, g);
     SatSolver_set_polarity(s, cnf, 1, g);
-    Be_Cnf_Delete(cnf);
+    drop(cnf);
   }
 
   // Defining clauses go to the permanent group, the negation of f to g; the
   // CNF is kept so that f can later be made a permanent hypothesis.
   Be_Cnf_ptr stage(SatSolver_ptr s, SatClauseGroup g, be_ptr f) const {
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, f), 0, cnf_alg);
+    Be_Cnf_ptr cnf = keep(Be_ConvertToCnf(mgr, Bmc_Utils_apply_inlining4inc(mgr, f), 0, cnf_alg));
     count(cnf);
     SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
     SatSolver_set_polarity(s, cnf, -1, g);
@@ -317,7 +330,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       be_ptr problem = Bmc_Gen_LtlProblem(be_fsm, neg_ltl_nnf, k, l);
       problem = Bmc_Utils_apply_inlining(c.mgr, problem);
       problem = Bmc_Utils_add_loopback_labels(c.enc, k, l, problem);
-      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+      Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
       SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
@@ -325,7 +338,7 @@ int Bmc_Check_Ltl(const BeFsm_ptr be_fsm, const node_ptr neg_ltl_nnf, int max_k,
       c.check_result(r, "Bmc_GenSolveLtl");
       if (r == SAT_RESULT_SATISFIABLE) c.take_model(solver, k);
       c.destroy(solver);
-      Be_Cnf_Delete(cnf);
+      c.drop(cnf);
     }
     if (r == SAT_RESULT_SATISFIABLE) {
       res->verdict = BMC_VERDICT_FALSE;
@@ -365,7 +378,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
       break;
     }
     be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_SBMCProblem(be_fsm, formula, k, l));
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+    Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
     c.count(cnf);
     SatSolver_add(solver, cnf, SatSolver_get_permanent_group(solver));
     SatSolver_set_polarity(solver, cnf, 1, SatSolver_get_permanent_group(solver));
@@ -393,7 +406,7 @@ int Bmc_Check_Sbmc(const BeFsm_ptr be_fsm, BddEnc_ptr bdd_enc, const node_ptr ne
       }
     }
     c.destroy(solver);
-    Be_Cnf_Delete(cnf);
+    c.drop(cnf);
     if (r == SAT_RESULT_SATISFIABLE) break;
   }
   sbmc_remove_loop_variable(bdd_enc, be_fsm);
@@ -410,7 +423,10 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
   std::vector<be_ptr> vars = c.state_vars();
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
   SatClauseGroup init_group = SatIncSolver_create_group(inc);
-  Olist_ptr init_list = Olist_create();
+  // The group list goes with the check however it ends (an error report
+  // unwinds it from a solver call).
+  std::unique_ptr<Olist_TAG, void (*)(Olist_ptr)> init_owner(Olist_create(), Olist_destroy);
+  Olist_ptr init_list = init_owner.get();
   Olist_append(init_list, (void*)init_group);
   c.add_positively(s, init_group, Bmc_Model_GetInit0(be_fsm), true);
   for (int j = 0; j <= max_k; ++j) {
@@ -423,7 +439,7 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
     if (r == SAT_RESULT_UNSATISFIABLE) {
       res->verdict = BMC_VERDICT_TRUE;
       res->bound = j;
-      Be_Cnf_Delete(staged);
+      c.drop(staged);
       SatIncSolver_destroy_group(inc, g);
       break;
     }
@@ -435,18 +451,17 @@ int Bmc_Check_InvarZigzag(const BeFsm_ptr be_fsm, const node_ptr invar, int max_
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = j;
       c.take_model(s, j);
-      Be_Cnf_Delete(staged);
+      c.drop(staged);
       SatIncSolver_destroy_group(inc, g);
       break;
     }
     if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", j);
     SatIncSolver_destroy_group(inc, g);
     SatSolver_set_polarity(s, staged, 1, perm);
-    Be_Cnf_Delete(staged);
+    c.drop(staged);
     c.add_positively(s, perm, Bmc_Model_GetUnrolling(be_fsm, j, j + 1), true);
     for (int i = 0; i < j; ++i) c.add_positively(s, perm, c.differ(vars, i, j), true);
   }
-  Olist_destroy(init_list);
   SatIncSolver_destroy_group(inc, init_group);
   c.destroy(inc);
   return 0;
@@ -471,13 +486,13 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
   // Returns the solver result, keeping the model when satisfiable.
   int k = 0;
   auto solve = [&](be_ptr problem, bool keep_model, const char* suffix, SatResultCode* out) -> bool {
-    Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg);
+    Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining(c.mgr, problem), 1, c.cnf_alg));
     if (dump != BMC_DUMP_NONE) {
       Bmc_Dump_WriteProblem(c.enc, cnf, prop, 1, Bmc_Utils_GetNoLoopback(), dump, (stem + suffix).c_str());
     }
     SatSolver_ptr s = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
     if (s == nullptr) {
-      Be_Cnf_Delete(cnf);
+      c.drop(cnf);
       return false;
     }
     c.count(cnf);
@@ -487,7 +502,7 @@ int Bmc_Check_InvarEenSorensson(const BeFsm_ptr be_fsm, const node_ptr invar, in
     c.check_result(*out, "Bmc_een_sorensson_algorithm");
     if (keep_model && *out == SAT_RESULT_SATISFIABLE) c.take_model(s, k);
     c.destroy(s);
-    Be_Cnf_Delete(cnf);
+    c.drop(cnf);
     return true;
   };
   for (k = 0; k <= max_k; ++k) {
@@ -548,7 +563,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
   std::vector<be_ptr> vars = c.state_vars();
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
   c.add_positively(B, bperm, Bmc_Model_GetInit0(be_fsm), true);
-  if (strategy == 0) Be_Cnf_Delete(c.stage(S, sperm, c.at(p, 0)));  // a bad state at time 0
+  if (strategy == 0) c.drop(c.stage(S, sperm, c.at(p, 0)));  // a bad state at time 0
   // States lo..to-1 differ from state `to`.
   auto uniqueness = [&](int lo, int to) {
     be_ptr u = Be_Truth(c.mgr);
@@ -565,25 +580,25 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       res->verdict = BMC_VERDICT_FALSE;
       res->bound = d;
       c.take_model(B, d);
-      Be_Cnf_Delete(staged);
+      c.drop(staged);
       SatIncSolver_destroy_group(base, g);
       break;
     }
     if (c.verbose(0)) Logger_log(c.log(), "No counter-example path of length %d found\n", d);
     SatIncSolver_destroy_group(base, g);
     SatSolver_set_polarity(B, staged, 1, bperm);
-    Be_Cnf_Delete(staged);
+    c.drop(staged);
     c.add_positively(B, bperm, Bmc_Model_GetUnrolling(be_fsm, d, d + 1), true);
     if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", d);
     if (strategy == 1) {
       c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
       if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
       SatClauseGroup l = SatIncSolver_create_group(step);
-      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, d)), 0, c.cnf_alg);
+      Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, d)), 0, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(S, cnf, l);
       SatSolver_set_polarity(S, cnf, -1, l);
-      Be_Cnf_Delete(cnf);
+      c.drop(cnf);
       r = SatSolver_solve_all_groups(S);
       c.check_result(r, "Bmc_GenSolveInvarDual");
       SatIncSolver_destroy_group(step, l);
@@ -647,12 +662,12 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
       bad = Be_Or(c.mgr, Be_Not(c.mgr, c.at(p, i)), later);
     }
     for (int i = b0; i < e; ++i) {
-      Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, i)), 0, c.cnf_alg);
+      Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, i)), 0, c.cnf_alg));
       c.count(cnf);
       SatSolver_add(s, cnf, perm);
       chunk.push_back(cnf);
     }
-    Be_Cnf_ptr dcnf = Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, bad), 1, c.cnf_alg);
+    Be_Cnf_ptr dcnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, bad), 1, c.cnf_alg));
     c.count(dcnf);
     SatSolver_add(s, dcnf, g);
     SatSolver_set_polarity(s, dcnf, 1, g);
@@ -664,7 +679,7 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
       else Logger_log(c.log(), "No counter-example path of length between %d and %d found\n", b0, e - 1);
     }
     SatIncSolver_destroy_group(inc, g);
-    Be_Cnf_Delete(dcnf);
+    c.drop(dcnf);
     if (found) {
       // The counterexample ends at the chunk's first violated bound: each
       // bound on its own, in order, until one is satisfiable (one is).
@@ -684,7 +699,7 @@ int Bmc_Check_InvarFalsification(const BeFsm_ptr be_fsm, const node_ptr invar, i
     }
     for (Be_Cnf_ptr cnf : chunk) {
       if (!found) SatSolver_set_polarity(s, cnf, 1, perm);
-      Be_Cnf_Delete(cnf);
+      c.drop(cnf);
     }
     if (found) break;
     // No path reaches a violation within the chunk: its paths, with the
@@ -701,7 +716,7 @@ int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const
   SatSolver_ptr s = c.own(Sat_CreateNonIncSolver(c.env, solver_name));
   if (s == nullptr) return 1;
   be_ptr problem = Bmc_Utils_apply_inlining(c.mgr, Bmc_Gen_InvarProblem(be_fsm, invar));
-  Be_Cnf_ptr cnf = Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg);
+  Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, problem, 1, c.cnf_alg));
   c.count(cnf);
   SatSolver_add(s, cnf, SatSolver_get_permanent_group(s));
   SatSolver_set_polarity(s, cnf, 1, SatSolver_get_permanent_group(s));
@@ -716,6 +731,6 @@ int Bmc_Check_InvarInduction(const BeFsm_ptr be_fsm, const node_ptr invar, const
     c.take_model(s, 1);
   }
   c.destroy(s);
-  Be_Cnf_Delete(cnf);
+  c.drop(cnf);
   return 0;
 }

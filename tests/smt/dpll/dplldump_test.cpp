@@ -67,5 +67,55 @@ TEST_F(DumpFixture, VariableDumpAndBooleanModel)
         << lout.str();
 }
 
+// The trail as a script: declarations, one commented assertion per
+// literal with a term (a connective abstracted by a fresh constant), then
+// (check-sat); with atoms only, Boolean variables and connectives go.
+TEST(DumpTrailSmtlib, AssertsTheTrail)
+{
+    TermManager mgr;
+    Configuration cfg;
+    DpllSolver s{&cfg.dpll, &mgr};
+    std::ostringstream empty;
+    s.dump_trail_smtlib(empty, false, false);
+    EXPECT_EQ(empty.str(), "(check-sat)\n");
+
+    const Term_ *b = mgr.make_constant(mgr.make_symbol("b", mgr.bool_type));
+    const Term_ *n = mgr.make_constant(mgr.make_symbol("n", mgr.int_type));
+    const Term_ *le = mgr.make_leq(n, mgr.make_number(3));
+    const Term_ *conj = mgr.make_and(b, le);
+    int vb = -1, vle = -1, vc = -1;
+    s.make_proxy(b, &vb);
+    s.make_proxy(le, &vle);
+    s.make_proxy(conj, &vc);
+    std::vector<dpll::Lit> unit_b{dpll::mk_lit(vb)}, unit_le{dpll::mk_lit(vle, true)}, unit_c{dpll::mk_lit(vc, true)};
+    s.add_clause_inplace(unit_b);
+    s.add_clause_inplace(unit_le);
+    s.add_clause_inplace(unit_c);
+    ASSERT_TRUE(s.solve(true));
+    std::ostringstream full;
+    s.dump_trail_smtlib(full, false, false);
+    const std::string f = full.str();
+    EXPECT_NE(f.find("(declare-fun b () Bool)\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("(declare-fun n () Int)\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("(declare-fun _v_"), std::string::npos) << f;
+    EXPECT_NE(f.find(";;  id: " + std::to_string(b->id) + ", lit: " + std::to_string(vb) + "\n(assert b)\n"),
+              std::string::npos)
+        << f;
+    EXPECT_NE(f.find(";;  id: " + std::to_string(le->id) + ", lit: ~" + std::to_string(vle) + "\n(assert (not "),
+              std::string::npos)
+        << f;
+    EXPECT_NE(f.find(";;  id: " + std::to_string(conj->id) + ", lit: ~" + std::to_string(vc) + "\n(assert (not _v_"),
+              std::string::npos)
+        << f;
+    EXPECT_EQ(f.substr(f.size() - 12), "(check-sat)\n");
+    std::ostringstream atoms;
+    s.dump_trail_smtlib(atoms, true, true);
+    const std::string a = atoms.str();
+    EXPECT_EQ(a.find("(assert b)"), std::string::npos) << a;
+    EXPECT_EQ(a.find("_v_"), std::string::npos) << a;
+    EXPECT_EQ(a.find("(declare-fun b "), std::string::npos) << a;
+    EXPECT_NE(a.find("(declare-fun n () Int)\n;;  id: " + std::to_string(le->id)), std::string::npos) << a;
+}
+
 } // namespace
 } // namespace trux

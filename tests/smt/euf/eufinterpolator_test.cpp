@@ -46,6 +46,9 @@ struct ItpFixture : ::testing::Test {
     }
     const Term_ *k(const std::string &n) { return mgr.make_constant(mgr.make_symbol(n, I)); }
     const Term_ *F(const Term_ *x) { return mgr.make_uninterpreted_function(f, {x}); }
+    // The conflict of A: a = c, f(a) = d and B: c = b, f(b) != d, its atoms
+    // told to the classifier.
+    euf::EqProof *mixed_congruence(euf::Solver &cc, TheoryAtomClassifier &tc);
 
     static void symbols_of(const TermManager &m, const Term_ *t, std::set<const Symbol *> &out)
     {
@@ -77,6 +80,19 @@ euf::EqProof *conflict_proof(euf::Solver &cc, const std::vector<std::pair<const 
     std::vector<const Term_ *> why;
     bool nf;
     return cc.get_conflict(why, nf);
+}
+
+euf::EqProof *ItpFixture::mixed_congruence(euf::Solver &cc, TheoryAtomClassifier &tc)
+{
+    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    cc.proofs_enabled = true;
+    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
+    tc.add_A_atom(mgr.make_equal(a, c));
+    tc.add_A_atom(fa_d);
+    tc.add_B_atom(mgr.make_equal(c, b));
+    tc.add_B_atom(fb_d);
+    return conflict_proof(
+        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
 }
 
 TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
@@ -203,26 +219,42 @@ TEST_F(ItpFixture, APathWithBDisequalityGivesTheEquality)
 }
 
 // f(a) = f(b) with a A-local, b B-local, the premise path a = c = b with c
-// common: colouring splits the congruence through f(c).
+// common: colouring splits the congruence through f(c). The graph's and the
+// proof's debugging texts show it.
 TEST_F(ItpFixture, MixedCongruenceIsSplitThroughACommonMiddleTerm)
 {
-    // A: a = c, f(a) = d; B: c = b, f(b) != d.
-    const Term_ *a = k("a"), *b = k("b"), *c = k("c"), *d = k("d");
+    const Term_ *b = k("b"), *c = k("c"), *d = k("d");
+    const Term_ *fb_d = mgr.make_equal(F(b), d);
     euf::Solver cc(mgr);
-    cc.proofs_enabled = true;
-    const Term_ *fa_d = mgr.make_equal(F(a), d), *fb_d = mgr.make_equal(F(b), d);
-    euf::EqProof *pr = conflict_proof(
-        cc, {{mgr.make_equal(a, c), true}, {fa_d, true}, {mgr.make_equal(c, b), true}, {fb_d, false}});
-    ASSERT_NE(pr, nullptr);
     TheoryAtomClassifier tc(&ac);
-    tc.add_A_atom(mgr.make_equal(a, c));
-    tc.add_A_atom(fa_d);
-    tc.add_B_atom(mgr.make_equal(c, b));
-    tc.add_B_atom(fb_d);
+    euf::EqProof *pr = mixed_congruence(cc, tc);
+    ASSERT_NE(pr, nullptr);
     euf::Interpolator itp(&mgr, &cc);
     itp.set_classifier(&tc);
     euf::EufItpGraph G, G2;
     itp.make_graph(fb_d, static_cast<euf::EqNeq *>(pr)->proof, G);
+    // The debugging texts of the graph and of the proof: the congruence
+    // edge's premises listed, every basic edge coloured.
+    const std::string g = itp.graph_to_str(G);
+    EXPECT_EQ(g.rfind("BEGIN GRAPH\n[ ", 0), 0u) << g;
+    EXPECT_NE(g.find("]\nPARENTS\n"), std::string::npos) << g;
+    EXPECT_NE(g.find(" := {\n    [ (a -- c) (c -- b) ]\n  }\nEDGE COLORS\n"), std::string::npos) << g;
+    // A colour key and a hypothesis keep the orientation of the equality.
+    auto either = [](const std::string &text, const std::string &one, const std::string &other) {
+        return text.find(one) != std::string::npos || text.find(other) != std::string::npos;
+    };
+    EXPECT_TRUE(either(g, "(a -- c) A\n", "(c -- a) A\n")) << g;
+    EXPECT_TRUE(either(g, "(c -- b) B\n", "(b -- c) B\n")) << g;
+    EXPECT_EQ(g.substr(g.size() - 10), "END GRAPH\n") << g;
+    EXPECT_EQ(itp.path_to_str(nullptr), "[ ]");
+    EXPECT_EQ(itp.edge_to_str({b, d}), "(b -- d)");
+    ::testing::internal::CaptureStdout();
+    itp.dump_proof(pr);
+    const std::string p = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.rfind("(EQNEQ: <", 0), 0u) << p;
+    EXPECT_TRUE(either(p, "(EQHYP: (= a c))", "(EQHYP: (= c a))")) << p;
+    EXPECT_NE(p.find("\n  (EQCONGR: <"), std::string::npos) << p;
+    EXPECT_EQ(p.back(), '\n');
     itp.make_colored(G, G2);
     bool through_fc = false;
     for (const euf::EufItpEdge &e : *G2.path)

@@ -56,6 +56,21 @@ TEST(ExistElim, KnownProjections)
         {"(= (ite (< 0.0 x) 1.0 2.0) y)", {"x"}, "(or (= y 1.0) (= y 2.0))"},
         {"(and (< x y) (< (ite b y z) 0.0))", {"x"}, "(< (ite b y z) 0.0)"},
         {"(= (to_real (ite (< x y) n 2)) z)", {"x"}, "(or (= (to_real n) z) (= z 2.0))"},
+        // Integers: strict bounds tighten by one, coefficients give
+        // divisibility, congruences restrict the residues, and Boolean
+        // variables are eliminated beside them.
+        {"(and (< j i) (< i k))", {"i"}, "(< (+ j 1) k)"},
+        {"(= (* 2 i) j)", {"i"}, "((_ divisible 2) j)"},
+        {"(and (<= 1 i) (<= i 3) (= (+ i i) j))", {"i"}, "(or (= j 2) (= j 4) (= j 6))"},
+        // ceil(j/3) <= floor(k/2), by the residue of j modulo 3.
+        {"(and (<= j (* 3 i)) (<= (* 2 i) k))",
+         {"i"},
+         "(or (and (= (mod j 3) 0) (<= (* 2 j) (* 3 k))) (and (= (mod j 3) 1) (<= (+ (* 2 j) 4) (* 3 k)))"
+         " (and (= (mod j 3) 2) (<= (+ (* 2 j) 2) (* 3 k))))"},
+        {"(and (= (mod i 3) 1) (< j i) (< i (+ j 3)))", {"i"}, "(not (= (mod j 3) 1))"},
+        {"(and (= b (< i 0)) (> i j) (< i 5))", {"i"}, "(ite b (< j (- 1)) (< j 4))"},
+        {"(and (= b (< i 0)) (> i j) (< i 5))", {"i", "b"}, "(< j 4)"},
+        {"(and (< i j) (< j (+ i 2)) (= (* 2 j) k))", {"i", "j"}, "((_ divisible 2) k)"},
     };
     for (const QeCase &k : cases) {
         for (int alg : {0, 1}) {
@@ -63,7 +78,8 @@ TEST(ExistElim, KnownProjections)
                 SCOPED_TRACE(std::string(k.formula) + " alg " + std::to_string(alg));
                 Fixture f;
                 std::istringstream decls("(declare-fun x () Real)(declare-fun y () Real)(declare-fun z () Real)"
-                                         "(declare-fun w () Real)(declare-fun b () Bool)(declare-fun n () Int)");
+                                         "(declare-fun w () Real)(declare-fun b () Bool)(declare-fun n () Int)"
+                                         "(declare-fun i () Int)(declare-fun j () Int)(declare-fun k () Int)");
                 f.env.from_smt2_script(decls);
                 std::vector<const Term_ *> vs;
                 for (const char *n : k.vars)
@@ -104,10 +120,11 @@ TEST(ExistElim, ModelBasedProjection)
     const Term_ *psi = f.parse("(and (= (+ x y) 5.0) (not (= x 1.0)))");
     const Term_ *q = existelim::exist_elim_model(f.m, nullptr, psi, {f.var("x")}, model2(f, 2, 3, 0));
     EXPECT_TRUE(f.equivalent(q, f.parse("(not (= y 4.0))"))) << q->to_str();
-    // Without one, the strict side that holds in the model replaces it.
+    // Without one, the disequality is a lower bound z < x beside y < x; z is
+    // the greatest in the model, so x becomes z plus an infinitesimal.
     const Term_ *chi = f.parse("(and (< y x) (not (= x z)))");
     q = existelim::exist_elim_model(f.m, nullptr, chi, {f.var("x")}, model2(f, 5, 1, 3));
-    EXPECT_EQ(q, f.m->true_term) << q->to_str();
+    EXPECT_TRUE(f.equivalent(q, f.parse("(<= y z)"))) << q->to_str();
     const Term_ *xi = f.parse("(and (< y x) (not (= x z)) (< x 10.0))");
     q = existelim::exist_elim_model(f.m, nullptr, xi, {f.var("x")}, model2(f, 5, 1, 3));
     EXPECT_TRUE(f.equivalent(q, f.parse("(and (< z 10.0) (<= y z))"))) << q->to_str();
@@ -128,7 +145,6 @@ TEST(ExistElim, Errors)
     const Term_ *phi = f.parse("(< x y)");
     EXPECT_THROW(existelim::exist_elim(f.m, nullptr, phi, {f.var("x")}, static_cast<existelim::ExistElimAlgorithm>(2)),
                  Exception);
-    EXPECT_THROW(existelim::exist_elim(f.m, nullptr, f.parse("(< n 3)"), {f.var("n")}, existelim::FM), Exception);
     EXPECT_THROW(existelim::exist_elim(f.m, nullptr, f.parse("(< (* x y) 3.0)"), {f.var("x")}, existelim::FM),
                  Exception);
     EXPECT_EQ(existelim::exist_elim(f.m, nullptr, f.m->true_term, {f.var("x")}, existelim::FM), f.m->true_term);

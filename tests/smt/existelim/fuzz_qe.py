@@ -10,9 +10,13 @@ not mention V. Model-based projection (-m) must hold in the model and
 imply (exists V. phi).
 
 The family rich draws the formulas of gen_rich (rational coefficients,
-if-then-else terms, let, Boolean and integer constants kept free).
+if-then-else terms, let, Boolean and integer constants kept free); the
+family lia linear integer formulas (coefficients other than 1, divisibility
+and mod, if-then-else terms), the family mixed linear integer formulas
+with Boolean variables, eliminated and kept, under the Boolean structure.
+z3 decides every query with its qe tactic.
 
-usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich]
+usage: fuzz_qe.py QE_RUN ROUNDS [SEED] [plain|rich|lia|mixed]
 Prints the counts and every failure; exit 1 on any."""
 
 import os
@@ -118,8 +122,94 @@ def gen_rich(rnd):
     return sorts, phi, elim
 
 
+def gen_lia(rnd, bools=False):
+    """A linear integer formula: coefficients 1 to 3 of both signs,
+    divisibility, mod by a numeral and if-then-else terms; with bools, also
+    Boolean variables (eliminated ones among them) as atoms, in
+    equivalences and in if-then-else conditions."""
+    n = rnd.randint(2, 4)
+    vs = ['x%d' % i for i in range(n)]
+    bs = ['b%d' % i for i in range(rnd.randint(1, 2))] if bools else []
+
+    def num(lo=-6, hi=6):
+        v = rnd.randint(lo, hi)
+        return str(v) if v >= 0 else '(- %d)' % -v
+
+    def lin(d=0):
+        if d == 0 and rnd.random() < 0.08:
+            return '(ite %s %s %s)' % (atom(1), lin(1), lin(1))
+        terms = []
+        for v in rnd.sample(vs, rnd.randint(1, min(3, n))):
+            c = rnd.choice((1, 1, 1, 2, -1, 3, -2, -3))
+            terms.append(v if c == 1 else '(* %s %s)' % (num(c, c), v))
+        if rnd.random() < 0.3:
+            terms.append(num())
+        return terms[0] if len(terms) == 1 else '(+ %s)' % ' '.join(terms)
+
+    def atom(d=0):
+        if bs and rnd.random() < 0.2:
+            return rnd.choice(bs)
+        c = rnd.random()
+        if c < 0.08:
+            return '((_ divisible %d) %s)' % (rnd.randint(2, 4), lin(d + 1))
+        if c < 0.12:
+            k = rnd.randint(2, 3)
+            return '(= (mod %s %d) %d)' % (lin(d + 1), k, rnd.randint(0, k - 1))
+        op = rnd.choice(('<=', '<', '>=', '>', '=', 'distinct'))
+        rhs = lin(d + 1) if rnd.random() < 0.3 else num()
+        return '(%s %s %s)' % (op, lin(d), rhs)
+
+    def formula(d=0):
+        if d >= 2 or rnd.random() < 0.4:
+            return atom()
+        op = rnd.choice(('and', 'and', 'or', 'or', 'not', '=>', '=') if bs else ('and', 'and', 'or', 'not'))
+        if op == 'not':
+            return '(not %s)' % formula(d + 1)
+        return '(%s %s %s)' % (op, formula(d + 1), formula(d + 1))
+
+    phi = '(and %s)' % ' '.join(formula() for _ in range(rnd.randint(1, 3)))
+    cands = vs + bs
+    elim = rnd.sample(cands, rnd.randint(1, len(cands) - (1 if len(cands) > 1 else 0)))
+    sorts = [(v, 'Int') for v in vs] + [(v, 'Bool') for v in bs]
+    return sorts, phi, elim
+
+
+def sexprs(text):
+    """The s-expressions of a text, as nested lists of atoms."""
+    out, stack = [], [[]]
+    for tok in re.findall(r'\(|\)|[^\s()]+', text):
+        if tok == '(':
+            stack.append([])
+        elif tok == ')':
+            e = stack.pop()
+            stack[-1].append(e)
+        else:
+            stack[-1].append(tok)
+    return stack[0]
+
+
+def unparse(e):
+    return e if isinstance(e, str) else '(' + ' '.join(unparse(x) for x in e) + ')'
+
+
+def without_divisible(text):
+    """((_ divisible k) t) written as (= (mod t k) 0), for a z3 that lacks
+    the indexed divisibility predicate."""
+    if 'divisible' not in text:
+        return text
+
+    def tr(e):
+        if isinstance(e, str):
+            return e
+        e = [tr(x) for x in e]
+        if len(e) == 2 and isinstance(e[0], list) and e[0][:2] == ['_', 'divisible']:
+            return ['=', ['mod', e[1], e[0][2]], '0']
+        return e
+    return '\n'.join(unparse(tr(e)) for e in sexprs(text))
+
+
 def z3(text):
-    p = subprocess.run(['z3', '-in', '-T:30'], input=text, capture_output=True, text=True)
+    p = subprocess.run(['z3', '-in', '-T:30'], input=without_divisible(text), capture_output=True, text=True)
     return p.stdout.strip()
 
 
@@ -135,9 +225,14 @@ def main():
     tmp = tempfile.mkdtemp()
     bad = checks = undecided = 0
     modes = (['-a', 'fm'], ['-a', 'vts'], ['-a', 'fm', '-r'], ['-a', 'vts', '-r'], ['-m'])
+    if family in ('lia', 'mixed'):
+        modes = (['-a', 'vts'], ['-a', 'fm'], ['-a', 'vts', '-r', '-b'], ['-a', 'fm', '-b', '-M'],
+                 ['-a', 'vts', '-p'], ['-m'])
     for rd in range(rounds):
         if family == 'rich':
             sorts, phi, elim = gen_rich(rnd)
+        elif family in ('lia', 'mixed'):
+            sorts, phi, elim = gen_lia(rnd, family == 'mixed')
         else:
             vs, phi, elim = gen(rnd)
             sorts = [(v, 'Real') for v in vs]
@@ -146,21 +241,27 @@ def main():
         with open(path, 'w') as f:
             f.write(decls + '(assert %s)\n' % phi)
         mode = modes[rd % len(modes)]
-        p = subprocess.run([qe_run] + mode + [path] + elim, capture_output=True, text=True, timeout=120)
+        try:
+            p = subprocess.run([qe_run] + mode + [path] + elim, capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            print('round %d %s: qe_run took more than 60 s (%s)' % (rd, ' '.join(mode), path))
+            bad += 1
+            continue
         if p.returncode != 0:
             print('round %d %s: qe_run failed: %s (%s)' % (rd, ' '.join(mode), p.stderr.strip(), path))
             bad += 1
             continue
         lines = p.stdout.strip().split('\n')
         res = lines[0]
-        ex = '(exists (%s) %s)' % (' '.join('(%s Real)' % v for v in elim), phi)
+        sort_of = dict(sorts)
+        ex = '(exists (%s) %s)' % (' '.join('(%s %s)' % (v, sort_of[v]) for v in elim), phi)
         problems = []
-        used = set(re.findall(r'x\d+', res))
+        used = set(re.findall(r'[xb]\d+', res))
         if used & set(elim):
             problems.append('result mentions eliminated %s' % sorted(used & set(elim)))
 
         def expect(query, want, why):
-            got = z3(decls + query + '(check-sat)\n')
+            got = z3(decls + query + '(check-sat-using (then qe smt))\n')
             if got == want:
                 return
             if got not in ('sat', 'unsat'):

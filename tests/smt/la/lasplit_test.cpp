@@ -67,7 +67,10 @@ TEST(LaSplitMixed, FractionalCommonTermOfAnIntegerDisequality)
         };
         proof::Proof *below = branch(-1), *above = branch(1);
         ASSERT_TRUE(below && above);
+        // The disequality node holds its own references to the branches.
         proof::Proof *neq = new LaNeq(ce, below, above);
+        proof::release(below);
+        proof::release(above);
         itp::EqItpMap map(&mgr);
         auto sp = itp.split_mixed_proof(&tc, neq, map);
         ASSERT_NE(sp.second, nullptr);

@@ -327,23 +327,60 @@ def fp_round(rng, smt_run, extra, rnd):
             print('fp round %d: %s %s = %s: reach %s, better %s\n%s' % (rnd, goal, t, v, reach, strict, script))
     return checks, bad
 
+def lex_defined(vals):
+    """The objective values up to the first one that no model attains (an
+    infinite or strict optimum): the later objectives have no lexicographic
+    optimum, and the optimisers close them differently."""
+    out = []
+    for v in vals or []:
+        out.append(v)
+        if v is None or v[0] != 'num':
+            break
+    return out
+
+def lex_verify(lines, objs, vals):
+    """Checks lexicographic optima with z3's plain solver, each objective
+    with the earlier ones held at their optima; the reason one fails, or
+    None."""
+    base = '\n'.join(lines)
+    if len(vals) < len(objs) and (not vals or vals[-1] is None or vals[-1][0] == 'num'):
+        return 'objectives missing'
+    for (goal, term), v in zip(objs, vals):
+        why = verify(base, goal, term, v, None)
+        if why:
+            return '%s %s: %s' % (goal, term, why)
+        if v[0] == 'num':
+            base += '\n(assert (= %s %s))' % (term, numeral(v[1]))
+    return None
+
 def lex_round(rng, smt_run, extra, rnd):
-    """Integer objectives in priority order: both lexicographic engines
-    against z3's lexicographic optimiser (rounds with an unbounded objective
-    are skipped: the engines stop there)."""
-    lines, objs = gen_arith(rng, True)
-    lines = ['(declare-fun x%d () Int)' % i for i in range(4)] + [l for l in lines if 'declare-fun x' not in l]
+    """Objectives in priority order over integer, real or mixed variables
+    (x0 and x1 integer, x2 and x3 real): both lexicographic engines against
+    z3's lexicographic optimiser, compared up to the first optimum that no
+    model attains."""
+    sorts = rng.choice([['Int'] * 4, ['Real'] * 4, ['Int', 'Int', 'Real', 'Real']])
+    lines, objs = gen_arith(rng, sorts[0] == 'Int')
+    lines = ['(declare-fun x%d () %s)' % (i, sorts[i]) for i in range(4)] + [l for l in lines if 'declare-fun x' not in l]
     lines += ['(assert (and (<= (- 20) x%d) (<= x%d 20)))' % (i, i) for i in range(4)]
     script = '\n'.join(lines) + '\n' + '\n'.join('(%s %s)' % o for o in objs) + '\n(check-sat)\n(get-objectives)\n'
     theirs = run(['z3', '-in', 'opt.priority=lex'], script)
     checks = bad = 0
     for engine in ('0', '1'):
         ours = run([smt_run, '-O', 'priority=1', '-O', 'lex_engine=' + engine] + extra + ['/dev/stdin'], script)
-        if ours is None or theirs is None:
+        if theirs is None:
             continue
         checks += 1
+        if ours is None:
+            bad += 1
+            print('lex round %d engine %s: no answer within 20 s\n%s' % (rnd, engine, script))
+            continue
         head = ours.split('\n')[0]
-        if head != theirs.split('\n')[0] or (head == 'sat' and objectives(ours) != objectives(theirs)):
+        mine = lex_defined(objectives(ours))
+        if head == theirs.split('\n')[0] == 'sat' and mine != lex_defined(objectives(theirs)) and \
+                lex_verify(lines, objs, mine) is None:
+            # Ours holds up objective by objective: z3's optimiser is wrong.
+            continue
+        if head != theirs.split('\n')[0] or (head == 'sat' and mine != lex_defined(objectives(theirs))):
             bad += 1
             print('lex round %d engine %s:\n%s\nours:\n%s\nz3:\n%s' % (rnd, engine, script, ours, theirs))
     return checks, bad

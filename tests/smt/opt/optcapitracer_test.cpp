@@ -64,7 +64,9 @@ std::string run_session(unsigned seed, const std::string &path)
         default: return trux_make_or(env, any(bools), trux_make_leq(env, any(ints), num(pick(4))));
         }
     };
-    std::vector<trux_objective> objectives;
+    // objectives: those of the current level; made: every objective made,
+    // whose reference the session releases before the environment goes.
+    std::vector<trux_objective> objectives, made;
     int depth = 0;
     for (int step = 0; step < 14; ++step) {
         int op = pick(9);
@@ -75,16 +77,19 @@ std::string run_session(unsigned seed, const std::string &path)
             trux_objective o = pick(2) ? trux_make_minimize(env, t) : trux_make_maximize(env, t);
             trux_assert_objective(env, o);
             objectives.push_back(o);
+            made.push_back(o);
         } else if (op == 4) {
             trux_term t = trux_make_bv_plus(env, any(bvs), any(bvs));
             trux_objective o = pick(2) ? trux_make_maximize_signed(env, t) : trux_make_minimize(env, t);
             trux_assert_objective(env, o);
             objectives.push_back(o);
+            made.push_back(o);
         } else if (op == 5) {
             trux_term ts[2] = {any(ints), any(ints)};
             trux_objective o = pick(2) ? trux_make_minmax(env, 2, ts) : trux_make_maxmin(env, 2, ts);
             trux_assert_objective(env, o);
             objectives.push_back(o);
+            made.push_back(o);
         } else if (op == 6) {
             trux_term w = pick(2) ? trux_make_int_number(env, 1 + pick(4)) : trux_term{nullptr};
             trux_assert_soft_formula(env, constraint(), w, pick(2) ? "goal" : nullptr);
@@ -106,6 +111,7 @@ std::string run_session(unsigned seed, const std::string &path)
         }
     }
     answers += trux_solve(env) == TRUX_SAT ? "sat\n" : "unsat\n";
+    for (trux_objective o : made) trux_destroy_objective(env, o);
     trux_destroy_env(env);
     return answers;
 }

@@ -109,6 +109,40 @@ TEST(OptScripts, LexicographicEnginesAgree)
     }
 }
 
+// Real and mixed objectives by both engines. Over the reals a chain of
+// ever better models need not end (the label-chain engine ran without end
+// on r in [0, 5]), so each model is first moved to its region's optimum;
+// a real objective beside integer ones is moved within the slice of the
+// integers' values; a strict optimum is reported as such.
+TEST(OptScripts, LexicographicRealObjectives)
+{
+    const char *cases[][2] = {
+        {"(declare-fun r () Real)(declare-fun n () Int)(assert (<= 0.0 r 5.0))(assert (<= 0 n 3))"
+         "(assert (or (< r 2.0) (< n 2)))(maximize r)(maximize n)",
+         " (r 5)\n (n 1)\n"},
+        {"(declare-fun r () Real)(assert (< r 5.0))(maximize r)", " (r (+ 5 (- epsilon)))\n"},
+        {"(declare-fun r () Real)(declare-fun n () Int)(assert (<= (* 2.0 r) (to_real n)))(assert (<= 0 n 7))"
+         "(maximize r)(minimize n)",
+         " (r (/ 7 2))\n (n 7)\n"},
+        {"(declare-fun r () Real)(declare-fun s () Real)(assert (or (and (<= r 3.0) (<= s 10.0))"
+         " (and (<= r 4.0) (<= s (- r 2.0)))))(assert (>= s 0.0))(maximize r)(maximize s)",
+         " (r 4)\n (s 2)\n"},
+        {"(declare-fun r () Real)(declare-fun n () Int)(assert (>= r (to_real n)))(assert (<= n 7))"
+         "(maximize n)(minimize r)",
+         " (n 7)\n (r 7)\n"},
+    };
+    for (auto &c : cases) {
+        for (int engine : {0, 1}) {
+            Configuration config;
+            config.optimization.priority = 1;
+            config.optimization.lex_engine = engine;
+            EXPECT_EQ(run(std::string(c[0]) + "(check-sat)(get-objectives)", config),
+                      std::string("sat\n(objectives\n") + c[1] + ")\n")
+                << engine << " " << c[0];
+        }
+    }
+}
+
 // Floating-point objectives by the generic search and both bit-wise
 // engines: below 3.5 and above -2 in Float16, unconstrained (the
 // infinities), only NaN, and an objective whose constraints are

@@ -10,6 +10,7 @@
 #include "smt/opt/bvoptsearch.h"
 #include "smt/opt/laoptsearch.h"
 #include "smt/opt/optenvironment.h"
+#include "smt/opt/optsearchstats.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
@@ -217,6 +218,42 @@ TEST(OptEnvironment, ListingAndModels)
     // makers still hold theirs.
     f.env->destroy_optsearch(a);
     f.env->destroy_optsearch(b);
+}
+
+// A finished search's statistics: steps by kind, the solver's counters at
+// the end beside their growth during the search, and a time split whose
+// parts add up to the whole.
+TEST(OptEnvironment, SearchStatistics)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    const Term_ *y = f.constant("y", f.mgr->int_type);
+    f.env->assert_formula(f.mgr->make_leq(f.mgr->make_number(-50), x));
+    f.env->assert_formula(f.mgr->make_leq(x, f.mgr->make_number(50)));
+    f.env->assert_formula(f.mgr->make_or(f.mgr->make_leq(f.mgr->make_plus(x, y), f.mgr->make_number(3)),
+                                         f.mgr->make_leq(f.mgr->make_number(20), y)));
+    f.env->assert_formula(f.mgr->make_leq(y, f.mgr->make_number(30)));
+    OptSearch *s = f.env->make_maximize(f.mgr->make_plus(x, y), "", false);
+    f.env->assert_optsearch(s);
+    ASSERT_EQ(f.env->check(), 1);
+    const OptSearchStats &st = s->get_stats();
+    EXPECT_GE(st.get_search_steps(), 1u);
+    EXPECT_EQ(st.get_search_steps(), st.get_lin_search_steps() + st.get_bin_search_steps());
+    EXPECT_EQ(st.get_sat_search_steps(), st.get_sat_lin_search_steps() + st.get_sat_bin_search_steps());
+    EXPECT_GE(st.get_sat_search_steps(), 1u);
+    EXPECT_LE(st.get_sat_search_steps(), st.get_search_steps());
+    EXPECT_LE(st.get_delta_decisions(), st.get_decisions());
+    EXPECT_LE(st.get_delta_conflicts(), st.get_conflicts());
+    EXPECT_LE(st.get_delta_propagations(), st.get_propagations());
+    EXPECT_GE(st.get_propagations(), 1u);
+    EXPECT_GE(st.get_time_sat(), 0.0);
+    EXPECT_GE(st.get_time_optimization(), 0.0);
+    EXPECT_GE(st.get_time_certification(), 0.0);
+    EXPECT_NEAR(st.get_time_global(), st.get_time_sat() + st.get_time_optimization() + st.get_time_certification(),
+                1e-9);
+    EXPECT_GE(st.get_time_since_start(), st.get_time_global() - 1e-9);
+    EXPECT_GT(st.get_mb_memory(), 0.0);
+    f.env->destroy_optsearch(s);
 }
 
 struct Counter : AllSatModelFoundHook {

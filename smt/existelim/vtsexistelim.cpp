@@ -1,0 +1,1042 @@
+// Virtual term substitution: reading the bounds of a variable, choosing the
+// test point in a model, substituting it, and the projections of a general
+// formula, of a conjunction of literals and of all models of a formula.
+//
+// Integer atoms are read in integral form (integer coefficients and
+// constant, so that T <= d*x is T - 1 < d*x); a bound whose term also has
+// real parts may take part in the comparisons but is never chosen as an
+// integer test point, which would not be an integer.
+#include "smt/existelim/vtsexistelim.h"
+
+#include "smt/api/environment.h"
+#include "smt/existelim/simplifiers.h"
+#include "smt/preprocessing/nnfgenerator.h"
+#include "smt/terms/termmanager.h"
+#include "smt/utils/configuration.h"
+#include "smt/utils/exception.h"
+#include "smt/utils/logger.h"
+#include "smt/utils/sort.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace trux {
+namespace existelim {
+
+using la::Equation;
+using la::LinearTerm;
+
+namespace {
+
+// Whether x occurs in t, by a walk with a set of its own (shared subterms
+// are walked once).
+bool has_var(std::vector<const Term_ *> &stack, const Term_ *t, const Term_ *x)
+{
+    stack.clear();
+    hsh::HashSet<const Term_ *> seen;
+    stack.push_back(t);
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (u == x) return true;
+        if (!seen.insert(u).second) continue;
+        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+    }
+    return false;
+}
+
+// Distinct nodes of the term's DAG.
+size_t get_size(const Term_ *t)
+{
+    hsh::HashSet<const Term_ *> seen;
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+    }
+    return seen.size();
+}
+
+// a - floor(a / m) * m, in [0, m) for m > 0.
+QNumber floor_mod(const QNumber &a, const QNumber &m)
+{
+    QNumber q = a / m;
+    return a - q.floor() * m;
+}
+
+QNumber qabs(const QNumber &q) { return q.sign() < 0 ? q.neg() : q; }
+
+QNumber sign_of(const QNumber &q) { return QNumber(static_cast<long>(q.sign())); }
+
+bool is_int_term(const TermManager *m, const Term_ *t) { return t && t->symbol->get_output_type() == m->int_type; }
+
+enum class IntForm { INTEGRAL, NONINTEGRAL, ALWAYS_TRUE, ALWAYS_FALSE };
+
+// Brings a linear constraint over integer terms only into integral form:
+// integer coefficients (scaled by a positive factor) and an integer
+// constant (strict comparisons become non-strict ones; an equality with a
+// fractional constant is false, a disequality true). A constraint with a
+// term that is not integer keeps its form.
+IntForm tighten(const TermManager *m, const la::LinearTermMapper &mapper, LinearTerm &a)
+{
+    QNumber den(1L);
+    for (const Equation::VarCoeff &vc : a.eq) {
+        if (!is_int_term(m, mapper.term(vc.var))) return IntForm::NONINTEGRAL;
+        den = lcm(den, vc.coeff.get_den());
+    }
+    if (!(den == QNumber(1L))) {
+        a.eq.mult(den);
+        a.constant *= den;
+    }
+    if (a.constant.is_integer()) return IntForm::INTEGRAL;
+    switch (a.cmp) {
+    case LinearTerm::LE:
+    case LinearTerm::LT:
+        a.cmp = LinearTerm::LE;
+        a.constant = a.constant.floor();
+        return IntForm::INTEGRAL;
+    case LinearTerm::GE:
+    case LinearTerm::GT:
+        a.cmp = LinearTerm::GE;
+        a.constant = a.constant.ceil();
+        return IntForm::INTEGRAL;
+    case LinearTerm::EQ:
+        return IntForm::ALWAYS_FALSE;
+    case LinearTerm::NE:
+        return IntForm::ALWAYS_TRUE;
+    default:
+        return IntForm::NONINTEGRAL;
+    }
+}
+
+// A bound whose term is an integer for every integer value of its terms.
+bool integral_bound(const TermManager *m, const la::LinearTermMapper &mapper, const LinearTerm &b, int xv)
+{
+    if (!b.constant.is_integer()) return false;
+    for (const Equation::VarCoeff &vc : b.eq) {
+        if (vc.var == xv) continue;
+        if (!vc.coeff.is_integer() || !is_int_term(m, mapper.term(vc.var))) return false;
+    }
+    return true;
+}
+
+// The inverse of a modulo m (gcd(a, m) = 1, both fit in a machine word),
+// or 0 when there is none that fits.
+long mod_inverse(long a, long m)
+{
+    long r0 = m, r1 = ((a % m) + m) % m, t0 = 0, t1 = 1;
+    while (r1 != 0) {
+        long q = r0 / r1;
+        long r2 = r0 - q * r1, t2 = t0 - q * t1;
+        r0 = r1, r1 = r2, t0 = t1, t1 = t2;
+    }
+    if (r0 != 1) return 0;
+    return ((t0 % m) + m) % m;
+}
+
+// The congruence sum(d) == k (mod m) over integer terms in lowest terms:
+// coefficients and constant reduced modulo m, the common divisor of the
+// coefficients and the modulus divided out, and a single coefficient made 1.
+// Smaller moduli and coefficients keep the checks of the enumeration easy.
+const Term_ *make_congruence(TermManager *mgr, const la::LinearTermMapper &mapper, LinearTerm d, QNumber m)
+{
+    bool integral = d.constant.is_integer() && m.is_integer() && m.sign() > 0;
+    for (const Equation::VarCoeff &vc : d.eq) integral = integral && vc.coeff.is_integer();
+    if (integral) {
+        Equation reduced;
+        for (const Equation::VarCoeff &vc : d.eq) {
+            QNumber a = floor_mod(vc.coeff, m);
+            if (!a.is_zero()) reduced.add_var(a, vc.var);
+        }
+        d.eq = reduced;
+        d.constant = floor_mod(d.constant, m);
+        QNumber g = m;
+        for (const Equation::VarCoeff &vc : d.eq) g = gcd(g, vc.coeff);
+        if (!(g == QNumber(1L))) {
+            if (!floor_mod(d.constant, g).is_zero()) return mgr->false_term;
+            d.eq.mult(QNumber(1L) / g);
+            d.constant /= g;
+            m /= g;
+        }
+        if (m == QNumber(1L) || d.eq.empty()) return floor_mod(d.constant, m).is_zero() ? mgr->true_term : mgr->false_term;
+        long a, ml, k;
+        if (d.eq.size() == 1 && d.eq[0].coeff.get_long(&a) && m.get_long(&ml) && d.constant.get_long(&k) &&
+            ml < (1L << 30)) {
+            long inv = mod_inverse(a, ml);
+            if (inv != 0) {
+                Equation one;
+                one.add_var(QNumber(1L), d.eq[0].var);
+                d.eq = one;
+                d.constant = QNumber((k % ml) * inv % ml);
+            }
+        }
+    }
+    const Term_ *l = mgr->make_number(0);
+    for (const Equation::VarCoeff &vc : d.eq)
+        l = mgr->make_plus(l, mgr->make_times(mgr->make_number(vc.coeff), mapper.term(vc.var)));
+    return mgr->make_int_modular_congruence(m, l, mgr->make_number(d.constant));
+}
+
+// An atom over integer terms with integer coefficients divided by their
+// common divisor (the constant rounded down for <=; an equality whose
+// constant the divisor does not divide is false).
+const Term_ *normalize_int_atom(TermManager *mgr, la::LinearTermMapper &mapper, const Term_ *atom)
+{
+    if (!is_int_term(mgr, atom->arity() == 2 ? atom->children[0] : nullptr)) return atom;
+    SymbolTag::tag tag = mgr->get_tag(atom->symbol);
+    if (tag != SymbolTag::LEQ && tag != SymbolTag::EQ) return atom;
+    LinearTerm a = mapper.make_linear(atom, false);
+    if (a.eq.empty()) return atom;
+    QNumber g(0L);
+    for (const Equation::VarCoeff &vc : a.eq) {
+        if (!vc.coeff.is_integer() || !is_int_term(mgr, mapper.term(vc.var))) return atom;
+        g = g.is_zero() ? qabs(vc.coeff) : gcd(g, vc.coeff);
+    }
+    if (g == QNumber(1L) || !a.constant.is_integer()) return atom;
+    QNumber k = a.constant / g;
+    if (tag == SymbolTag::EQ) {
+        if (!k.is_integer()) return mgr->false_term;
+    } else {
+        k = k.floor();
+    }
+    const Term_ *l = mgr->make_number(0);
+    for (const Equation::VarCoeff &vc : a.eq)
+        l = mgr->make_plus(l, mgr->make_times(mgr->make_number(vc.coeff / g), mapper.term(vc.var)));
+    return tag == SymbolTag::EQ ? mgr->make_equal(l, mgr->make_number(k)) : mgr->make_leq(l, mgr->make_number(k));
+}
+
+[[noreturn]] void integer_real_mix(const Term_ *x)
+{
+    throw Exception("quantifier elimination: cannot eliminate the integer variable " + x->to_shallow_str() +
+                    ": its value in the model is fixed by a term that is not an integer");
+}
+
+} // namespace
+
+// --- bound collection --------------------------------------------------------------
+
+class VtsExistElim::BoundsVisitor {
+public:
+    BoundsVisitor(TermManager *mgr, const Term_ *x, la::LinearTermMapper *mapper, Bounds &bounds)
+        : mgr(mgr), x(x), is_int(x->symbol->get_output_type() == mgr->int_type), mapper(mapper), bounds(bounds)
+    {
+        bounds.coeff_lcm = QNumber(1L);
+        bounds.modulus_lcm = QNumber(1L);
+    }
+
+    int visit(const Term_ *t, bool entering)
+    {
+        if (!entering) return DESCEND;
+        bool negated = false;
+        const Term_ *a = t;
+        if (a->symbol == mgr->not_symbol) {
+            a = a->children[0];
+            negated = true;
+        }
+        SymbolTag::tag tag = mgr->get_tag(a->symbol);
+        if (tag == SymbolTag::LEQ || tag == SymbolTag::EQ || tag == SymbolTag::INT_MOD_CONGR) {
+            do_map_bounds(a, negated);
+            return SKIP_CHILDREN;
+        }
+        return DESCEND;
+    }
+
+    void do_map_bounds(const Term_ *atom, bool negated)
+    {
+        if (mgr->get_tag(atom->symbol) == SymbolTag::INT_MOD_CONGR) {
+            do_map_bounds_mod_congr(atom);
+        } else {
+            do_map_bounds_linear(atom, negated);
+        }
+    }
+
+    void do_map_bounds_linear(const Term_ *atom, bool negated)
+    {
+        if (!has_var(stack, atom, x)) return;
+        found = true;
+        LinearTerm a = mapper->make_linear(atom, negated);
+        int xv = mapper->variable(x, false);
+        QNumber c = a.eq.get_coefficient(xv);
+        if (c.is_zero()) return;
+        bool integral = true;
+        if (is_int) {
+            IntForm f = tighten(mgr, *mapper, a);
+            if (f == IntForm::ALWAYS_TRUE || f == IntForm::ALWAYS_FALSE) return;
+            integral = f == IntForm::INTEGRAL;
+            c = a.eq.get_coefficient(xv);
+            if (!c.is_integer()) {
+                QNumber d = c.get_den();
+                a.eq.mult(d);
+                a.constant *= d;
+                c = a.eq.get_coefficient(xv);
+            }
+            bounds.coeff_lcm = lcm(bounds.coeff_lcm, c.neg());
+            QNumber s = sign_of(c.neg());
+            if (s.sign() < 0) {
+                a.eq.mult(s);
+                a.constant *= s;
+                a.cmp = LinearTerm::flip_op(a.cmp);
+            }
+        } else {
+            QNumber f = QNumber(-1L) / c;
+            a.eq.mult(f);
+            a.constant *= f;
+            if (f.sign() < 0) a.cmp = LinearTerm::flip_op(a.cmp);
+        }
+        // The copy reads T op d*x.
+        LinearTerm b = a;
+        switch (a.cmp) {
+        case LinearTerm::LT:
+            bounds.lower_bounds.push_back(b);
+            break;
+        case LinearTerm::LE:
+            if (is_int && integral) {
+                b.cmp = LinearTerm::LT;
+                b.constant += QNumber(1L);
+                bounds.lower_bounds.push_back(b);
+            } else {
+                b.cmp = LinearTerm::EQ;
+                bounds.equalities.push_back(b);
+                b.cmp = LinearTerm::LT;
+                bounds.lower_bounds.push_back(b);
+            }
+            break;
+        case LinearTerm::EQ:
+            bounds.equalities.push_back(b);
+            break;
+        case LinearTerm::NE:
+            b.cmp = LinearTerm::GT;
+            bounds.upper_bounds.push_back(b);
+            b.cmp = LinearTerm::LT;
+            bounds.lower_bounds.push_back(b);
+            break;
+        case LinearTerm::GE:
+            if (is_int && integral) {
+                b.cmp = LinearTerm::GT;
+                b.constant -= QNumber(1L);
+                bounds.upper_bounds.push_back(b);
+            } else {
+                b.cmp = LinearTerm::EQ;
+                bounds.equalities.push_back(b);
+                b.cmp = LinearTerm::GT;
+                bounds.upper_bounds.push_back(b);
+            }
+            break;
+        case LinearTerm::GT:
+            bounds.upper_bounds.push_back(b);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void do_map_bounds_mod_congr(const Term_ *atom)
+    {
+        if (!has_var(stack, atom, x)) return;
+        found = true;
+        QNumber m;
+        mgr->is_int_modular_congruence(atom->symbol, &m);
+        int xv = mapper->variable(x, false);
+        LinearTerm a = mapper->make_linear(atom->children[0], false);
+        LinearTerm b = mapper->make_linear(atom->children[1], false);
+        QNumber c = a.eq.get_coefficient(xv) - b.eq.get_coefficient(xv);
+        // x on both sides alike: the congruence does not depend on it.
+        if (c.is_zero()) return;
+        bounds.coeff_lcm = lcm(bounds.coeff_lcm, c);
+        bounds.modulus_lcm = lcm(bounds.modulus_lcm, m);
+    }
+
+    bool found = false;
+    TermManager *mgr;
+    const Term_ *x;
+    bool is_int;
+    la::LinearTermMapper *mapper;
+    Bounds &bounds;
+    std::vector<const Term_ *> stack;
+};
+
+// --- substitution -------------------------------------------------------------------
+
+class VtsExistElim::SubstVisitor {
+public:
+    SubstVisitor(TermManager *mgr, la::LinearTermMapper *mapper, const Term_ *x, const Value &value,
+                 const QNumber &lcm)
+        : mgr(mgr), mapper(mapper), x(x), value(value), coeff_lcm(lcm),
+          is_int(x->symbol->get_output_type() == mgr->int_type)
+    {
+    }
+
+    int visit(const Term_ *t, bool entering)
+    {
+        SymbolTag::tag tag = mgr->get_tag(t->symbol);
+        bool atom = tag == SymbolTag::LEQ || tag == SymbolTag::EQ || tag == SymbolTag::INT_MOD_CONGR;
+        if (entering) {
+            if (!atom) return DESCEND;
+            if (has_var(stack, t, x)) cache[t] = apply_subst(t);
+            return SKIP_CHILDREN;
+        }
+        if (atom) return DESCEND;
+        const Term_ *r = get(t);
+        if (r != t) cache[t] = r;
+        return DESCEND;
+    }
+
+    const Term_ *get(const Term_ *t)
+    {
+        auto it = cache.find(t);
+        if (it != cache.end()) return it->second;
+        if (t->arity() == 0) return t;
+        bool changed = false;
+        std::vector<const Term_ *> args(t->children, t->children + t->arity());
+        for (const Term_ *&a : args) {
+            auto c = cache.find(a);
+            if (c != cache.end()) {
+                a = c->second;
+                changed = true;
+            }
+        }
+        if (!changed) return t;
+        bool saved = mgr->typecheck_enabled;
+        mgr->typecheck_enabled = false;
+        try {
+            const Term_ *r = mgr->make_term(t->symbol, args);
+            mgr->typecheck_enabled = saved;
+            return r;
+        } catch (...) {
+            mgr->typecheck_enabled = saved;
+            throw;
+        }
+    }
+
+    const Term_ *apply_subst(const Term_ *atom)
+    {
+        if (mgr->get_tag(atom->symbol) == SymbolTag::INT_MOD_CONGR) return apply_subst_mod_congr(atom);
+        return apply_subst_linear(atom);
+    }
+
+    const Term_ *apply_subst_linear(const Term_ *atom)
+    {
+        const Term_ *r = do_apply_subst_linear(atom);
+        if (!is_int || r == atom) return r;
+        bool neg = false;
+        const Term_ *a = r;
+        if (a->symbol == mgr->not_symbol) {
+            a = a->children[0];
+            neg = true;
+        }
+        a = normalize_int_atom(mgr, *mapper, a);
+        return neg ? mgr->make_not(a) : a;
+    }
+
+    const Term_ *do_apply_subst_linear(const Term_ *atom)
+    {
+        LinearTerm a = mapper->make_linear(atom, false);
+        int xv = mapper->variable(x, false);
+        QNumber c = a.eq.get_coefficient(xv);
+        if (c.is_zero()) return atom;
+        if (is_int) {
+            IntForm f = tighten(mgr, *mapper, a);
+            if (f == IntForm::ALWAYS_TRUE) return mgr->true_term;
+            if (f == IntForm::ALWAYS_FALSE) return mgr->false_term;
+            c = a.eq.get_coefficient(xv);
+            if (!c.is_integer()) {
+                QNumber d = c.get_den();
+                a.eq.mult(d);
+                a.constant *= d;
+                c = a.eq.get_coefficient(xv);
+            }
+        }
+        // R = k - (the other entries), scaled by |L/c| for an integer x.
+        const Term_ *r = mgr->make_number(a.constant);
+        for (const Equation::VarCoeff &vc : a.eq) {
+            if (vc.var == xv) continue;
+            r = mgr->make_plus(r, mgr->make_times(mgr->make_number(vc.coeff.neg()), mapper->term(vc.var)));
+        }
+        if (!(coeff_lcm == QNumber(1L))) {
+            QNumber f = qabs(coeff_lcm / c);
+            if (!f.is_integer())
+                throw Exception("quantifier elimination: coefficient " + c.to_str() + " of " + x->to_shallow_str() +
+                                " does not divide " + coeff_lcm.to_str());
+            r = mgr->make_times(mgr->make_number(f), r);
+        }
+        LinearTerm::op op = a.cmp;
+        bool pos = c.sign() > 0;
+        const Term_ *l = nullptr;
+        switch (value.kind) {
+        case Value::TERM:
+            l = is_int ? mgr->make_times(mgr->make_number(sign_of(c)), value.term)
+                       : mgr->make_times(mgr->make_number(c), value.term);
+            break;
+        case Value::PLUS_INF:
+        case Value::PLUS_INF_MOD:
+        case Value::MINUS_INF:
+        case Value::MINUS_INF_MOD: {
+            bool plus = value.kind == Value::PLUS_INF || value.kind == Value::PLUS_INF_MOD;
+            switch (op) {
+            case LinearTerm::EQ: return mgr->false_term;
+            case LinearTerm::NE: return mgr->true_term;
+            case LinearTerm::LT:
+            case LinearTerm::LE: return (plus ? !pos : pos) ? mgr->true_term : mgr->false_term;
+            default: return (plus ? pos : !pos) ? mgr->true_term : mgr->false_term;
+            }
+        }
+        case Value::TERM_PLUS_EPS:
+        case Value::TERM_MINUS_EPS: {
+            if (op == LinearTerm::EQ) return mgr->false_term;
+            if (op == LinearTerm::NE) return mgr->true_term;
+            l = mgr->make_times(mgr->make_number(c), value.term);
+            bool plus = value.kind == Value::TERM_PLUS_EPS;
+            // c*(t + e) <= R: c*t < R when c*e > 0, c*t <= R otherwise.
+            bool up = plus ? pos : !pos;
+            if (op == LinearTerm::LT || op == LinearTerm::LE) {
+                op = up ? LinearTerm::LT : LinearTerm::LE;
+            } else {
+                op = up ? LinearTerm::GE : LinearTerm::GT;
+            }
+            break;
+        }
+        default:
+            return atom;
+        }
+        switch (op) {
+        case LinearTerm::LT: return mgr->make_not(mgr->make_leq(r, l));
+        case LinearTerm::LE: return mgr->make_leq(l, r);
+        case LinearTerm::EQ: return mgr->make_equal(l, r);
+        case LinearTerm::NE: return mgr->make_not(mgr->make_equal(l, r));
+        case LinearTerm::GE: return mgr->make_leq(r, l);
+        default: return mgr->make_not(mgr->make_leq(l, r));
+        }
+    }
+
+    const Term_ *apply_subst_mod_congr(const Term_ *atom)
+    {
+        QNumber m;
+        mgr->is_int_modular_congruence(atom->symbol, &m);
+        LinearTerm d = mapper->make_linear(atom->children[0], false);
+        LinearTerm b = mapper->make_linear(atom->children[1], false);
+        for (const Equation::VarCoeff &vc : b.eq) d.eq.add_var(vc.coeff.neg(), vc.var);
+        d.constant -= b.constant;
+        int xv = mapper->variable(x, false);
+        QNumber c = d.eq.get_coefficient(xv);
+        if (c.is_zero()) return atom;
+        QNumber f = qabs(coeff_lcm / c);
+        if (!f.is_integer())
+            throw Exception("quantifier elimination: coefficient " + c.to_str() + " of " + x->to_shallow_str() +
+                            " does not divide " + coeff_lcm.to_str());
+        d.eq.mult(f);
+        d.constant *= f;
+        if (value.kind != Value::TERM && value.kind != Value::PLUS_INF_MOD && value.kind != Value::MINUS_INF_MOD)
+            return nullptr;
+        // sign(c)*t + (the other entries) == constant (mod m*f), read again
+        // as one linear form over the terms of t.
+        LinearTerm tl = mapper->make_linear(value.term, false);
+        LinearTerm e;
+        for (const Equation::VarCoeff &vc : tl.eq) e.eq.add_var(vc.coeff * sign_of(c), vc.var);
+        e.constant = d.constant + tl.constant * sign_of(c);
+        for (const Equation::VarCoeff &vc : d.eq) {
+            if (vc.var != xv) e.eq.add_var(vc.coeff, vc.var);
+        }
+        return make_congruence(mgr, *mapper, e, m * f);
+    }
+
+    TermManager *mgr;
+    la::LinearTermMapper *mapper;
+    const Term_ *x;
+    const Value &value;
+    std::vector<const Term_ *> stack;
+    hsh::HashMap<const Term_ *, const Term_ *> cache;
+    QNumber coeff_lcm;
+    bool is_int;
+};
+
+// --- the eliminator -------------------------------------------------------------------
+
+VtsExistElim::VtsExistElim(Environment *env, Logger *logger, const Term_ *formula,
+                           const std::vector<const Term_ *> &vars, BoolSimplifier *simplifier)
+    : env_(env), mgr_(env->get_term_manager()), logger_(logger), simplifier_(simplifier), formula_(formula),
+      mapper_(new la::LinearTermMapper(env->get_term_manager()))
+{
+    for (const Term_ *v : vars) {
+        if (vars_.insert(v).second) var_order_.push_back(v);
+    }
+}
+
+VtsExistElim::~VtsExistElim() { delete mapper_; }
+
+bool VtsExistElim::is_int(const Term_ *x) const { return x->symbol->get_output_type() == mgr_->int_type; }
+
+bool VtsExistElim::is_bool(const Term_ *x) const { return x->symbol->get_output_type() == mgr_->bool_type; }
+
+const Term_ *VtsExistElim::to_nnf(const Term_ *formula)
+{
+    NNFGenerator nnf(mgr_);
+    return nnf(formula);
+}
+
+const Term_ *VtsExistElim::make_term(const LinearTerm &lt, int var)
+{
+    const Term_ *r = mgr_->make_number(lt.constant.neg());
+    for (const Equation::VarCoeff &vc : lt.eq) {
+        if (vc.var == var) continue;
+        r = mgr_->make_plus(r, mgr_->make_times(mgr_->make_number(vc.coeff), mapper_->term(vc.var)));
+    }
+    return r;
+}
+
+const Term_ *VtsExistElim::scaled(const QNumber &f, const Term_ *t)
+{
+    if (f == QNumber(1L)) return t;
+    return mgr_->make_times(mgr_->make_number(f), t);
+}
+
+QNumber VtsExistElim::model_number(const Term_ *t, Model &model)
+{
+    const Term_ *v = mgr_->substitute(t, model, marks_, false);
+    QNumber q;
+    if (!mgr_->is_number(v->symbol, &q))
+        throw Exception("quantifier elimination: no value in the model for " + t->to_str());
+    return q;
+}
+
+bool VtsExistElim::holds(const Term_ *t, Model &model)
+{
+    return mgr_->substitute(t, model, marks_, false) == mgr_->true_term;
+}
+
+bool VtsExistElim::collect_bounds(const Term_ *x, const Term_ *formula, Bounds &bounds)
+{
+    BoundsVisitor cb(mgr_, x, mapper_, bounds);
+    TermVisitor<BoundsVisitor> walk(&cb);
+    walk.visit(formula, true);
+    return cb.found;
+}
+
+VtsExistElim::Value VtsExistElim::eval_pivots(bool lower, const Term_ *x, const Term_ *v, Bounds &bounds,
+                                              Model &model)
+{
+    const QNumber &L = bounds.coeff_lcm;
+    const QNumber &P = bounds.modulus_lcm;
+    bool integer = is_int(x);
+    int xv = mapper_->variable(x, false);
+    QNumber xval;
+    if (!mgr_->is_number(v->symbol, &xval))
+        throw Exception("quantifier elimination: the model value of " + x->to_shallow_str() + " is not a number");
+    auto d_of = [&](const LinearTerm &b) { return qabs(b.eq.get_coefficient(xv)); };
+    Value r;
+    // An equality that holds gives the test point exactly.
+    bool mixed_equality = false;
+    for (const LinearTerm &e : bounds.equalities) {
+        QNumber d = d_of(e);
+        const Term_ *t = make_term(e, xv);
+        if (!(model_number(t, model) == d * xval)) continue;
+        if (integer && !integral_bound(mgr_, *mapper_, e, xv)) {
+            mixed_equality = true;
+            continue;
+        }
+        r.kind = Value::TERM;
+        r.term = integer ? scaled(qabs(L / d), t) : t;
+        return r;
+    }
+    if (mixed_equality) integer_real_mix(x);
+    // The greatest lower (least upper) bound among those that hold, the
+    // first of equal ones.
+    const std::vector<LinearTerm> &cands = lower ? bounds.lower_bounds : bounds.upper_bounds;
+    std::vector<QNumber> vals;
+    std::vector<bool> ok;
+    for (const LinearTerm &b : cands) {
+        QNumber d = d_of(b);
+        QNumber tv = model_number(make_term(b, xv), model);
+        bool h = lower ? tv < d * xval : d * xval < tv;
+        ok.push_back(h);
+        vals.push_back(h ? (integer ? qabs(L / d) * tv : tv / d) : QNumber(0L));
+    }
+    size_t best = cands.size();
+    for (size_t i = 0; i < cands.size(); ++i) {
+        if (!ok[i]) continue;
+        if (best == cands.size() || (lower ? vals[best] < vals[i] : vals[i] < vals[best])) best = i;
+    }
+    if (best < cands.size()) {
+        const LinearTerm &b = cands[best];
+        const Term_ *t = make_term(b, xv);
+        if (!integer) {
+            r.kind = lower ? Value::TERM_PLUS_EPS : Value::TERM_MINUS_EPS;
+            r.term = t;
+            return r;
+        }
+        if (!integral_bound(mgr_, *mapper_, b, xv)) integer_real_mix(x);
+        // s < L*x (or L*x < s): the test term lies just beyond s and has the
+        // residue of L*v modulo the period L*P of the congruences and of
+        // the divisibility by L, so it keeps every literal true at v.
+        const Term_ *s = scaled(qabs(L / d_of(b)), t);
+        QNumber sv = vals[best], yv = L * xval, period = L * P;
+        r.kind = Value::TERM;
+        if (lower) {
+            QNumber res = floor_mod(yv - (sv + QNumber(1L)), period);
+            r.term = mgr_->make_plus(s, mgr_->make_plus(mgr_->make_number(1), mgr_->make_number(res)));
+        } else {
+            QNumber res = floor_mod((sv - QNumber(1L)) - yv, period);
+            r.term = mgr_->make_plus(mgr_->make_plus(s, mgr_->make_number(-1)), mgr_->make_number(res.neg()));
+        }
+        return r;
+    }
+    if (integer) {
+        r.kind = lower ? Value::MINUS_INF_MOD : Value::PLUS_INF_MOD;
+        r.term = mgr_->make_number(floor_mod(L * xval, L * P));
+    } else {
+        r.kind = lower ? Value::MINUS_INF : Value::PLUS_INF;
+        r.term = nullptr;
+    }
+    return r;
+}
+
+const Term_ *VtsExistElim::apply_subst(const Term_ *formula, const Term_ *x, const Value &value, const QNumber &lcm)
+{
+    SubstVisitor cb(mgr_, mapper_, x, value, lcm);
+    TermVisitor<SubstVisitor> walk(&cb);
+    walk.visit(formula, true);
+    return cb.get(formula);
+}
+
+const Term_ *VtsExistElim::eval_bool(const Term_ *formula, const Term_ *x, const Term_ *v)
+{
+    hsh::HashMap<const Term_ *, const Term_ *> m;
+    m[x] = v;
+    std::vector<bool> marks;
+    return mgr_->substitute(formula, m, marks, false);
+}
+
+const Term_ *VtsExistElim::make_congr(const QNumber &lcm, const Value &value)
+{
+    if (value.kind != Value::TERM && value.kind != Value::PLUS_INF_MOD && value.kind != Value::MINUS_INF_MOD)
+        return nullptr;
+    return make_congruence(mgr_, *mapper_, mapper_->make_linear(value.term, false), lcm);
+}
+
+// --- projections ------------------------------------------------------------------------
+
+namespace {
+
+// The variables that occur in the formula first, each group by decreasing
+// term id.
+struct Eval_lt {
+    const Term_ *formula;
+    hsh::HashMap<const Term_ *, int> cache;
+    hsh::HashSet<const Term_ *> occurring;
+
+    explicit Eval_lt(const Term_ *f) : formula(f)
+    {
+        std::vector<const Term_ *> stack{f};
+        hsh::HashSet<const Term_ *> seen;
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!seen.insert(u).second) continue;
+            if (u->arity() == 0) occurring.insert(u);
+            for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+        }
+    }
+    int getn(const Term_ *x)
+    {
+        auto it = cache.find(x);
+        if (it != cache.end()) return it->second;
+        int n = occurring.count(x) ? 1 : 0;
+        cache[x] = n;
+        return n;
+    }
+    bool operator()(const Term_ *a, const Term_ *b)
+    {
+        int na = getn(a), nb = getn(b);
+        if (na != nb) return na > nb;
+        return a->id > b->id;
+    }
+};
+
+} // namespace
+
+const Term_ *VtsExistElim::mb_elim(std::vector<const Term_ *> &vars, const Term_ *formula, Model &model)
+{
+    Eval_lt order(formula);
+    std::sort(vars.begin(), vars.end(), [&](const Term_ *a, const Term_ *b) { return order(a, b); });
+    const Term_ *result = formula;
+    for (const Term_ *x : vars) {
+        const Term_ *v = model[x];
+        if (is_bool(x)) {
+            result = eval_bool(result, x, v);
+            continue;
+        }
+        Bounds bounds;
+        if (!collect_bounds(x, result, bounds)) continue;
+        Value k1 = eval_pivots(true, x, v, bounds, model);
+        const Term_ *r1 = apply_subst(result, x, k1, bounds.coeff_lcm);
+        Value chosen = k1;
+        if (k1.kind == Value::TERM) {
+            result = r1;
+        } else {
+            Value k2 = eval_pivots(false, x, v, bounds, model);
+            const Term_ *r2 = apply_subst(result, x, k2, bounds.coeff_lcm);
+            if (get_size(r2) < get_size(r1)) {
+                result = r2;
+                chosen = k2;
+            } else {
+                result = r1;
+            }
+        }
+        if (is_int(x)) result = mgr_->make_and(result, make_congr(bounds.coeff_lcm, chosen));
+    }
+    return result;
+}
+
+const Term_ *VtsExistElim::mb_elim_conj(std::vector<const Term_ *> &vars, std::vector<TheoryLit> &lits, Model &model)
+{
+    std::sort(vars.begin(), vars.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    std::vector<const Term_ *> stack;
+    for (const Term_ *x : vars) {
+        const Term_ *v = model[x];
+        if (is_bool(x)) {
+            size_t j = 0;
+            for (size_t i = 0; i < lits.size(); ++i) {
+                if (lits[i].atom() != x) lits[j++] = lits[i];
+            }
+            lits.resize(j);
+            continue;
+        }
+        Bounds bounds;
+        BoundsVisitor cb(mgr_, x, mapper_, bounds);
+        std::vector<size_t> positions;
+        for (size_t i = 0; i < lits.size(); ++i) {
+            if (!has_var(stack, lits[i].atom(), x)) continue;
+            positions.push_back(i);
+            cb.do_map_bounds(lits[i].atom(), lits[i].negated());
+        }
+        Value value = eval_pivots(true, x, v, bounds, model);
+        SubstVisitor sv(mgr_, mapper_, x, value, bounds.coeff_lcm);
+        for (size_t i : positions) {
+            const Term_ *a = sv.apply_subst(lits[i].atom());
+            bool neg = lits[i].negated();
+            while (a->symbol == mgr_->not_symbol) {
+                a = a->children[0];
+                neg = !neg;
+            }
+            lits[i] = TheoryLit(a, neg);
+        }
+        if (is_int(x)) {
+            const Term_ *c = make_congr(bounds.coeff_lcm, value);
+            if (c != mgr_->true_term) lits.emplace_back(c, false);
+        }
+    }
+    const Term_ *result = mgr_->true_term;
+    hsh::HashSet<uintptr_t> seen;
+    for (const TheoryLit &l : lits) {
+        if (!seen.insert(l.word()).second) continue;
+        result = mgr_->make_and(result, l.negated() ? mgr_->make_not(l.atom()) : l.atom());
+    }
+    return result;
+}
+
+namespace {
+
+// A projection that still mentions a variable of the set (it occurs in a
+// term that is not linear) is no elimination.
+void check_eliminated(const Term_ *p, const hsh::HashSet<const Term_ *> &vars)
+{
+    std::vector<const Term_ *> stack{p};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (vars.count(u))
+            throw Exception("quantifier elimination: cannot eliminate " + u->to_shallow_str() +
+                            ": it occurs in a term that is not linear arithmetic");
+        for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+    }
+}
+
+} // namespace
+
+const Term_ *VtsExistElim::operator()(const Model &model)
+{
+    std::vector<const Term_ *> vars = var_order_;
+    for (const Term_ *x : vars) {
+        if (model.find(x) == model.end()) throw Exception("variable " + x->to_shallow_str() + " not in model");
+    }
+    Model copy = model;
+    const Term_ *nnf = to_nnf(formula_);
+    std::vector<const Term_ *> conjuncts, stack{nnf};
+    hsh::HashSet<const Term_ *> seen;
+    while (!stack.empty()) {
+        const Term_ *t = stack.back();
+        stack.pop_back();
+        if (!seen.insert(t).second) continue;
+        if (t->symbol == mgr_->and_symbol) {
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.push_back(t->children[i]);
+        } else {
+            conjuncts.push_back(t);
+        }
+    }
+    std::vector<TheoryLit> lits;
+    const Term_ *p = nullptr;
+    for (const Term_ *c : conjuncts) {
+        bool neg = false;
+        while (c->symbol == mgr_->not_symbol) {
+            c = c->children[0];
+            neg = !neg;
+        }
+        const Symbol *s = c->symbol;
+        if (s->get_output_type() != mgr_->bool_type || s == mgr_->and_symbol || s == mgr_->or_symbol ||
+            s == mgr_->not_symbol || s == mgr_->iff_symbol || s == mgr_->true_symbol || s == mgr_->false_symbol) {
+            p = mb_elim(vars, nnf, copy);
+            break;
+        }
+        lits.emplace_back(c, neg);
+    }
+    if (!p) p = mb_elim_conj(vars, lits, copy);
+    check_eliminated(p, vars_);
+    return p;
+}
+
+// The literals of a negation normal form that make it true in the model:
+// all arguments of a true conjunction, one true argument of a true
+// disjunction (one already taken when there is one). False when some atom
+// has no truth value in the model.
+bool VtsExistElim::implicant(const Term_ *nnf, Model &model, std::vector<TheoryLit> &out)
+{
+    hsh::HashMap<const Term_ *, bool> truth;
+    hsh::HashSet<uintptr_t> taken;
+    std::vector<std::pair<const Term_ *, bool>> stack{{nnf, false}};
+    auto is_connective = [&](const Term_ *t) { return t->symbol == mgr_->and_symbol || t->symbol == mgr_->or_symbol; };
+    // Truth values bottom-up.
+    while (!stack.empty()) {
+        auto [t, done] = stack.back();
+        if (truth.count(t)) {
+            stack.pop_back();
+            continue;
+        }
+        if (!is_connective(t)) {
+            stack.pop_back();
+            const Term_ *v = mgr_->substitute(t, model, marks_, false);
+            if (v != mgr_->true_term && v != mgr_->false_term) return false;
+            truth[t] = v == mgr_->true_term;
+            continue;
+        }
+        if (!done) {
+            stack.back().second = true;
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.emplace_back(t->children[i], false);
+            continue;
+        }
+        stack.pop_back();
+        bool conj = t->symbol == mgr_->and_symbol;
+        bool r = conj;
+        for (uint64_t i = 0; i < t->arity(); ++i) r = conj ? (r && truth[t->children[i]]) : (r || truth[t->children[i]]);
+        truth[t] = r;
+    }
+    if (!truth[nnf]) return false;
+    // Selection top-down.
+    hsh::HashSet<const Term_ *> visited;
+    std::vector<const Term_ *> work{nnf};
+    while (!work.empty()) {
+        const Term_ *t = work.back();
+        work.pop_back();
+        if (!visited.insert(t).second) continue;
+        if (t->symbol == mgr_->and_symbol) {
+            for (uint64_t i = t->arity(); i-- > 0;) work.push_back(t->children[i]);
+            continue;
+        }
+        if (t->symbol == mgr_->or_symbol) {
+            const Term_ *pick = nullptr;
+            for (uint64_t i = 0; i < t->arity() && !pick; ++i) {
+                const Term_ *c = t->children[i];
+                if (truth[c] && (visited.count(c) || taken.count(reinterpret_cast<uintptr_t>(c)))) pick = c;
+            }
+            for (uint64_t i = 0; i < t->arity() && !pick; ++i) {
+                if (truth[t->children[i]]) pick = t->children[i];
+            }
+            work.push_back(pick);
+            continue;
+        }
+        const Term_ *a = t;
+        bool neg = false;
+        while (a->symbol == mgr_->not_symbol) {
+            a = a->children[0];
+            neg = !neg;
+        }
+        if (a == mgr_->true_term) continue;
+        taken.insert(reinterpret_cast<uintptr_t>(t));
+        out.emplace_back(a, neg);
+    }
+    return true;
+}
+
+const Term_ *VtsExistElim::operator()()
+{
+    Configuration c;
+    env_->get_config().copy_to(&c);
+    c.model_generation = true;
+    Environment priv(&c, mgr_, true);
+    const Term_ *result = mgr_->false_term;
+    const Term_ *nnf = to_nnf(formula_);
+    std::vector<const Term_ *> vars = var_order_;
+    // Every constant of the formula gets its value, also one that the
+    // environment's preprocessing substituted away.
+    std::vector<const Term_ *> constants;
+    {
+        std::vector<const Term_ *> stack{formula_};
+        hsh::HashSet<const Term_ *> seen;
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            stack.pop_back();
+            if (!seen.insert(u).second) continue;
+            if (u->arity() == 0 && mgr_->is_constant(u->symbol) && !mgr_->is_number(u->symbol) &&
+                u != mgr_->true_term && u != mgr_->false_term)
+                constants.push_back(u);
+            for (uint64_t i = 0; i < u->arity(); ++i) stack.push_back(u->children[i]);
+        }
+    }
+    priv.assert_formula(formula_);
+    uint64_t models = 0;
+    hsh::HashSet<const Term_ *> seen_projections;
+    std::vector<const Term_ *> blocks;
+    for (;;) {
+        int r = priv.check();
+        if (r == 0) break;
+        if (r != 1) throw Exception("quantifier elimination: a check of the model enumeration was not decided");
+        Model model;
+        std::vector<std::pair<const Term_ *, const Term_ *>> pairs;
+        priv.get_model(pairs);
+        for (const auto &kv : pairs) model[kv.first] = kv.second;
+        for (const Term_ *k : constants) {
+            if (model.find(k) == model.end()) model[k] = priv.get_model_value(k);
+        }
+        for (const Term_ *x : vars) {
+            if (model.find(x) == model.end()) model[x] = priv.get_model_value(x);
+        }
+        Model at = model;
+        // The literals that make the formula true in the model are projected:
+        // a conjunction, whose negation is a clause that the next checks
+        // handle far better than the negation of the whole projected formula.
+        std::vector<TheoryLit> lits;
+        const Term_ *p = implicant(nnf, model, lits) ? mb_elim_conj(vars, lits, model) : mb_elim(vars, nnf, model);
+        check_eliminated(p, vars_);
+        // The next check must exclude this model, or the loop would not end.
+        if (mgr_->substitute(p, at, marks_, false) == mgr_->false_term || !seen_projections.insert(p).second)
+            throw Exception("quantifier elimination: internal error: a projection does not exclude its model");
+        ++models;
+        if (logger_ && logger_->verbosity() >= 4)
+            (*logger_)("EXISTELIM") << loglevel(4) << "; projected model " << models << endlog;
+        result = mgr_->make_or(result, p);
+        // The integer engine slows down sharply over a long run of
+        // incremental checks against growing blocking clauses; each check
+        // starts from a fresh pipeline instead.
+        blocks.push_back(mgr_->make_not(p));
+        priv.reset_assertions();
+        priv.assert_formula(formula_);
+        for (const Term_ *b : blocks) priv.assert_formula(b);
+    }
+    (void)simplifier_;
+    return result;
+}
+
+} // namespace existelim
+} // namespace trux
