@@ -178,10 +178,14 @@ const Case kCases[] = {
     {"x : continuous;", "TRUE", Prop_False},
 };
 
-TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
+// One test per case: each asks seven engine and route combinations.
+class KnownAnswers : public testing::TestWithParam<Case> {};
+
+TEST_P(KnownAnswers, ByTheChainAgreeWithTheDirectRoute) {
   ReqEnv e;
   e.set_bound(12);
-  for (const Case& c : kCases) {
+  const Case& c = GetParam();
+  {
     SCOPED_TRACE(std::string(c.decls) + " " + c.formula);
     HrcNode_ptr model = e.problem(c.decls);
     node_ptr f = e.formula(c.decls, c.formula);
@@ -209,6 +213,8 @@ TEST(DravinReqan, KnownAnswersByTheChainAgreeWithTheDirectRoute) {
     DravinReqan_destroy(a);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(DravinReqan, KnownAnswers, testing::ValuesIn(kCases));
 
 // Witnesses found on the relational abstraction of der(x) = -x stand only
 // once replayed on the exact solution x = x0 e^-s. With a clock k reset
@@ -272,55 +278,60 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   DravinReqan_destroy(b);
 }
 
+constexpr const char* kFlowDecls = "x : continuous; k : continuous;";
+constexpr const char* kDecay = "x = 1 & G der(x) = -x & G (STEP -> next(x) = x)";
+constexpr const char* kGrowth = "x = 1 & G der(x) = x & G (STEP -> next(x) = x)";
+// (with a clock, a level's irrational time shows in the clock's value,
+// which the replay does not represent: no witness is found then)
+constexpr const char* kClocked = "x = 1 & k = 0 & G der(x) = -x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+constexpr const char* kClockedGrowth = "x = 1 & k = 0 & G der(x) = x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
+enum FlowExpect { kNone, kExists, kFound };
+struct FlowQuery {
+  const char* flow;
+  const char* formula;
+  FlowExpect witness;  // none exists; one exists (it may not be found); one is found
+  bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
+};
+const FlowQuery kFlowQueries[] = {
+    {kDecay, "F x < 0.5", kFound, true},
+    // x = 1 only at the start: the initial constraint is read there only,
+    // the run may stand at 1 and move on in its loop
+    {kDecay, "G x > -1", kFound},
+    {kDecay, "G x <= 1", kFound},
+    // a run standing at 1 over its loop: x >= 1 differs there from the
+    // flow, where F no longer reads it
+    {kDecay, "F x >= 1", kFound},
+    {kDecay, "F x = 0.5", kFound},
+    {kDecay, "G x > 0", kFound},
+    {kDecay, "F x <= 0", kNone},
+    {kDecay, "F (x < 0.5 & F x > 0.6)", kNone},
+    // a loop standing at x = 0.2 moves on below 0.1 in its repetitions
+    {kDecay, "G F x > 0.1", kNone},
+    {kDecay, "F G x >= 0.1", kNone},
+    // x reaches 1/2 at k = ln 2 = 0.6931...
+    {kClocked, "F (x = 0.5 & k < 0.69)", kNone},
+    {kClocked, "F (x <= 0.5 & k < 0.69)", kNone},
+    {kGrowth, "F x > 2", kFound, true},
+    {kGrowth, "G F x < 3", kNone},
+    {kClockedGrowth, "F (x >= 2 & k < 0.69)", kNone},
+};
+
 // Flows never reset have no run that comes back: a witness repeats its loop
 // with the flow moving on (every predicate keeping its truth over every
 // repetition), and a level is reached at an irrational time (x = e^-s is
 // 1/2 at s = ln 2), which the witness reaches by the step lengths at which
 // the flow takes its traced values. Never a witness where none exists.
-TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
+class FlowsThatNeverComeBack : public testing::TestWithParam<FlowQuery> {};
+
+TEST_P(FlowsThatNeverComeBack, Witnesses) {
   ReqEnv e;
   e.set_bound(12);
-  const char* decls = "x : continuous; k : continuous;";
-  const char* decay = "x = 1 & G der(x) = -x & G (STEP -> next(x) = x)";
-  const char* growth = "x = 1 & G der(x) = x & G (STEP -> next(x) = x)";
-  // (with a clock, a level's irrational time shows in the clock's value,
-  // which the replay does not represent: no witness is found then)
-  const char* clocked = "x = 1 & k = 0 & G der(x) = -x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
-  const char* clocked_growth = "x = 1 & k = 0 & G der(x) = x & G der(k) = 1 & G (STEP -> next(x) = x & next(k) = k)";
-  enum Expect { kNone, kExists, kFound };
-  struct Q {
-    const char* flow;
-    const char* formula;
-    Expect witness;  // none exists; one exists (it may not be found); one is found
-    bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
-  } qs[] = {
-      {decay, "F x < 0.5", kFound, true},
-      // x = 1 only at the start: the initial constraint is read there only,
-      // the run may stand at 1 and move on in its loop
-      {decay, "G x > -1", kFound},
-      {decay, "G x <= 1", kFound},
-      // a run standing at 1 over its loop: x >= 1 differs there from the
-      // flow, where F no longer reads it
-      {decay, "F x >= 1", kFound},
-      {decay, "F x = 0.5", kFound},
-      {decay, "G x > 0", kFound},
-      {decay, "F x <= 0", kNone},
-      {decay, "F (x < 0.5 & F x > 0.6)", kNone},
-      // a loop standing at x = 0.2 moves on below 0.1 in its repetitions
-      {decay, "G F x > 0.1", kNone},
-      {decay, "F G x >= 0.1", kNone},
-      // x reaches 1/2 at k = ln 2 = 0.6931...
-      {clocked, "F (x = 0.5 & k < 0.69)", kNone},
-      {clocked, "F (x <= 0.5 & k < 0.69)", kNone},
-      {growth, "F x > 2", kFound, true},
-      {growth, "G F x < 3", kNone},
-      {clocked_growth, "F (x >= 2 & k < 0.69)", kNone},
-  };
-  HrcNode_ptr model = e.problem(decls);
+  HrcNode_ptr model = e.problem(kFlowDecls);
   DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
-  for (const Q& q : qs) {
+  const FlowQuery& q = GetParam();
+  {
     SCOPED_TRACE(std::string(q.flow) + " & " + q.formula);
-    node_ptr f = e.formula(decls, (std::string(q.flow) + " & " + q.formula).c_str());
+    node_ptr f = e.formula(kFlowDecls, (std::string(q.flow) + " & " + q.formula).c_str());
     const PropStatus direct = e.consistency(a, f, KZENO, true);
     const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
     // Bounded search on the default route: the chain's runs are asked
@@ -344,6 +355,8 @@ TEST(DravinReqan, WitnessesOfFlowsThatNeverComeBack) {
   }
   DravinReqan_destroy(a);
 }
+
+INSTANTIATE_TEST_SUITE_P(DravinReqan, FlowsThatNeverComeBack, testing::ValuesIn(kFlowQueries));
 
 // The problem's own constraints are read as HRELTL formulas: an invariant
 // holds over whole intervals (x cannot pass from above 1 to below 0 while
