@@ -544,24 +544,28 @@ TEST(TruxFair, InterpolationOnUnboundedCounters)
 // state is left for ever, so each round rules out one more state. The
 // search gives up undecided after its skeleton budget and never answers
 // against the truth (given per case).
-TEST(TruxFair, EndsOnInfiniteMachines)
+struct InfiniteCase {
+  const char* name;
+  const char* smv;
+  int stretch;
+  int truth;  // 1 a fair path exists, 0 none does
+};
+constexpr const char* kGrowing = "VAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nJUSTICE TRUE\n";
+// The counter meets the frozen target at most once.
+constexpr const char* kTarget = "VAR x : integer;\nFROZENVAR y : integer;\nIVAR i : 0..1;\n"
+                               "ASSIGN init(x) := 0; next(x) := x + 1 + i;\nJUSTICE x = y\n";
+const InfiniteCase kInfiniteCases[] = {
+    {"growing counter", kGrowing, 0, 1},
+    {"growing counter", kGrowing, 1, 1},
+    {"growing counter, frozen target", kTarget, 1, 0},
+};
+
+class InfiniteMachines : public testing::TestWithParam<InfiniteCase> {};
+
+TEST_P(InfiniteMachines, SearchEndsWithoutAWrongAnswer)
 {
-  struct Case {
-    const char* name;
-    const char* smv;
-    int stretch;
-    int truth;  // 1 a fair path exists, 0 none does
-  };
-  const char* const growing = "VAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nJUSTICE TRUE\n";
-  // The counter meets the frozen target at most once.
-  const char* const target = "VAR x : integer;\nFROZENVAR y : integer;\nIVAR i : 0..1;\n"
-                             "ASSIGN init(x) := 0; next(x) := x + 1 + i;\nJUSTICE x = y\n";
-  const Case cases[] = {
-      {"growing counter", growing, 0, 1},
-      {"growing counter", growing, 1, 1},
-      {"growing counter, frozen target", target, 1, 0},
-  };
-  for (const Case& c : cases) {
+  const InfiniteCase& c = GetParam();
+  {
     trux_test::Model m(std::string("MODULE main\n") + c.smv);
     ASSERT_TRUE(m.ok) << c.name << m.take_err();
     TruxEnc_ptr enc = trux_bmc_new_encoder(m.bdd());
@@ -574,6 +578,8 @@ TEST(TruxFair, EndsOnInfiniteMachines)
     m.take_err();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TruxFair, InfiniteMachines, testing::ValuesIn(kInfiniteCases));
 
 // A reachability check the interpolation engine refuses (integers and reals
 // together are outside its fragment) ends the search with -1.
