@@ -283,102 +283,113 @@ TEST(GrowingWitness, ValuesThatFallOrDivergeTogether)
   }
 }
 
+namespace reads {
+
+const char* const kModel =
+    "COMPONENT Reads system\n"
+    " INTERFACE\n"
+    "  OUTPUT PORT t : continuous;\n  OUTPUT PORT u : continuous;\n  OUTPUT PORT k : integer;\n"
+    "  OUTPUT PORT b : boolean;\n  INPUT PORT r : real;\n"
+    "  CONTRACT kint assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0\n"
+    "   and never (next(t) != t) and always (der(t) = k);\n"
+    "  CONTRACT kneg assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
+    "   and never (next(t) != t) and always (der(t) = k);\n"
+    "  CONTRACT inrate assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
+    "   and always (der(t) = r and r >= 1 and r <= 2);\n"
+    "  CONTRACT prodrate assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0\n"
+    "   and never (next(t) != t) and always (der(t) = k * r and r >= 1 and r <= 2);\n"
+    "  CONTRACT boundk assume : TRUE; guarantee : k = -5 and never (next(k) != k) and t = 0\n"
+    "   and never (next(t) != t) and always (der(t) = 10 and t >= k);\n"
+    "  CONTRACT pair assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0 and u = 5\n"
+    "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 10);\n"
+    "  CONTRACT modes assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
+    "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n"
+    "  CONTRACT scaled assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
+    "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n"
+    "  CONTRACT tied assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0 and u = 0\n"
+    "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 20 and u <= k * t);\n";
+
+constexpr const char *T = "Reads.t", *U = "Reads.u", *K = "Reads.k", *B = "Reads.b", *R = "Reads.r";
+auto constant(double c) { return [c](const State&) { return c; }; }
+auto by(const char* name, double c) { return [=](const State& s) { return c * s.at(name); }; }
+
+struct Case {
+  const char* command;
+  const char* verdict;  // null: no answer within the time, but never "possible"
+  Flows flows;
+  bool always;
+  Pred formula;
+};
+const Case kCases[] = {
+    {"-T possibility -r kint.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+     {{T, {0, by(K, 1)}}}, false, [](const State& s) { return s.at(T) > 100 && near(s.at(K), 3); }},
+    {"-T entailment -r kint.GUARANTEE -p \"always t >= 0\" -s", "always t >= 0: OK", {}, false, nullptr},
+    {"-T possibility -r kneg.GUARANTEE -p \"in the future t < -100\"", ": OK, and trace 1 is a witness",
+     {{T, {0, by(K, 1)}}}, false, [](const State& s) { return s.at(T) < -100; }},
+    {"-T possibility -r inrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+     {{T, {0, by(R, 1)}}}, true, [](const State& s) { return s.at(R) >= 1 && s.at(R) <= 2; }},
+    {"-T possibility -r prodrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
+     {{T, {0, [](const State& s) { return s.at(K) * s.at(R); }}}}, false,
+     [](const State& s) { return s.at(T) > 100; }},
+    {"-T consistency -r boundk.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
+     [](const State& s) { return s.at(T) >= s.at(K) && near(s.at(K), -5); }},
+    {"-T possibility -r boundk.GUARANTEE -p \"in the future t >= k + 50\"", ": OK, and trace 1 is a witness",
+     {{T, {0, constant(10)}}}, false, [](const State& s) { return s.at(T) >= s.at(K) + 50; }},
+    {"-T possibility -r boundk.GUARANTEE -p \"always t < k + 50\" -s", ": NOT OK", {}, false, nullptr},
+    {"-T possibility -r pair.GUARANTEE -p \"always (t - u <= k)\"", ": OK, and trace 1 is a witness",
+     {{T, {0, constant(10)}}, {U, {5, constant(10)}}}, true,
+     [](const State& s) { return s.at(T) - s.at(U) <= s.at(K); }},
+    {"-T possibility -r pair.GUARANTEE -p \"in the future (t - u > k)\" -s", ": NOT OK", {}, false, nullptr},
+    {"-T possibility -r modes.GUARANTEE -p \"in the future (b and t > 100)\"", ": OK, and trace 1 is a witness",
+     {{T, {0, [](const State& s) { return s.at(B) != 0 ? 2.0 : 1.0; }}}}, true,
+     [](const State& s) { return s.at(B) == 0 || s.at(T) >= 10; }},
+    {"-T possibility -r scaled.GUARANTEE -p \"in the future (k * t < -100)\"", ": OK, and trace 1 is a witness",
+     {{T, {0, constant(10)}}}, false, [](const State& s) { return s.at(K) * s.at(T) < -100; }},
+    {"-T consistency -r scaled.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
+     [](const State& s) { return near(s.at(K), -2) && s.at(K) * s.at(T) <= 0; }},
+    {"-T consistency -r tied.GUARANTEE", ": OK, and trace 1 is a witness",
+     {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, true,
+     [](const State& s) { return near(s.at(K), 2) && s.at(U) <= s.at(K) * s.at(T) + 1e-9; }},
+    {"-T possibility -r tied.GUARANTEE -p \"in the future u > 100\"", ": OK, and trace 1 is a witness",
+     {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, false, [](const State& s) { return s.at(U) > 100; }},
+    // Time diverges, so each of these values passes 100: staying below
+    // it is not possible (the rates are not linear, so no proof comes
+    // within the time either).
+    {"-T possibility -r kint.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
+    {"-T possibility -r inrate.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
+    {"-T possibility -r kneg.GUARANTEE -p \"always t > -100\" -s", nullptr, {}, false, nullptr},
+    {"-T possibility -r scaled.GUARANTEE -p \"always (k * t > -100)\" -s", nullptr, {}, false, nullptr},
+    // u = k * t at every state.
+    {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
+};
+
+}  // namespace reads
+
 // Hybrid-time checks over values whose rate or bound reads an integer, a
 // Boolean, an input, a product of values that come back, or the value
 // times one of them: verdicts, every
 // witness replayed as the run its lasso stands for (each rate read from the
 // state before the step), and questions that hold only by reading such a
 // value wrongly never answered as possible.
-TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
+class ReadsOtherValues : public testing::TestWithParam<reads::Case> {};
+
+TEST_P(ReadsOtherValues, RatesAndBounds)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  std::ofstream(dir.path + "/m.jov")
-      << "COMPONENT Reads system\n"
-         " INTERFACE\n"
-         "  OUTPUT PORT t : continuous;\n  OUTPUT PORT u : continuous;\n  OUTPUT PORT k : integer;\n"
-         "  OUTPUT PORT b : boolean;\n  INPUT PORT r : real;\n"
-         "  CONTRACT kint assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = k);\n"
-         "  CONTRACT kneg assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = k);\n"
-         "  CONTRACT inrate assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
-         "   and always (der(t) = r and r >= 1 and r <= 2);\n"
-         "  CONTRACT prodrate assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = k * r and r >= 1 and r <= 2);\n"
-         "  CONTRACT boundk assume : TRUE; guarantee : k = -5 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = 10 and t >= k);\n"
-         "  CONTRACT pair assume : TRUE; guarantee : k = 3 and never (next(k) != k) and t = 0 and u = 5\n"
-         "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 10);\n"
-         "  CONTRACT modes assume : TRUE; guarantee : t = 0 and never (next(t) != t)\n"
-         "   and always ((b -> der(t) = 2) and (!b -> der(t) = 1) and (b -> t >= 10));\n"
-         "  CONTRACT scaled assume : TRUE; guarantee : k = -2 and never (next(k) != k) and t = 0\n"
-         "   and never (next(t) != t) and always (der(t) = 10 and k * t <= 0);\n"
-         "  CONTRACT tied assume : TRUE; guarantee : k = 2 and never (next(k) != k) and t = 0 and u = 0\n"
-         "   and never (next(t) != t) and never (next(u) != u) and always (der(t) = 10 and der(u) = 20 and u <= k * t);\n";
-  const auto T = "Reads.t", U = "Reads.u", K = "Reads.k", B = "Reads.b", R = "Reads.r";
-  auto constant = [](double c) { return [c](const State&) { return c; }; };
-  auto by = [](const char* name, double c) { return [=](const State& s) { return c * s.at(name); }; };
-  struct Case {
-    const char* command;
-    const char* verdict;  // null: no answer within the time, but never "possible"
-    Flows flows;
-    bool always;
-    Pred formula;
-  };
-  const Case cases[] = {
-      {"-T possibility -r kint.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
-       {{T, {0, by(K, 1)}}}, false, [&](const State& s) { return s.at(T) > 100 && near(s.at(K), 3); }},
-      {"-T entailment -r kint.GUARANTEE -p \"always t >= 0\" -s", "always t >= 0: OK", {}, false, nullptr},
-      {"-T possibility -r kneg.GUARANTEE -p \"in the future t < -100\"", ": OK, and trace 1 is a witness",
-       {{T, {0, by(K, 1)}}}, false, [&](const State& s) { return s.at(T) < -100; }},
-      {"-T possibility -r inrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
-       {{T, {0, by(R, 1)}}}, true, [&](const State& s) { return s.at(R) >= 1 && s.at(R) <= 2; }},
-      {"-T possibility -r prodrate.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
-       {{T, {0, [&](const State& s) { return s.at(K) * s.at(R); }}}}, false,
-       [&](const State& s) { return s.at(T) > 100; }},
-      {"-T consistency -r boundk.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
-       [&](const State& s) { return s.at(T) >= s.at(K) && near(s.at(K), -5); }},
-      {"-T possibility -r boundk.GUARANTEE -p \"in the future t >= k + 50\"", ": OK, and trace 1 is a witness",
-       {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(T) >= s.at(K) + 50; }},
-      {"-T possibility -r boundk.GUARANTEE -p \"always t < k + 50\" -s", ": NOT OK", {}, false, nullptr},
-      {"-T possibility -r pair.GUARANTEE -p \"always (t - u <= k)\"", ": OK, and trace 1 is a witness",
-       {{T, {0, constant(10)}}, {U, {5, constant(10)}}}, true,
-       [&](const State& s) { return s.at(T) - s.at(U) <= s.at(K); }},
-      {"-T possibility -r pair.GUARANTEE -p \"in the future (t - u > k)\" -s", ": NOT OK", {}, false, nullptr},
-      {"-T possibility -r modes.GUARANTEE -p \"in the future (b and t > 100)\"", ": OK, and trace 1 is a witness",
-       {{T, {0, [&](const State& s) { return s.at(B) != 0 ? 2.0 : 1.0; }}}}, true,
-       [&](const State& s) { return s.at(B) == 0 || s.at(T) >= 10; }},
-      {"-T possibility -r scaled.GUARANTEE -p \"in the future (k * t < -100)\"", ": OK, and trace 1 is a witness",
-       {{T, {0, constant(10)}}}, false, [&](const State& s) { return s.at(K) * s.at(T) < -100; }},
-      {"-T consistency -r scaled.GUARANTEE", ": OK, and trace 1 is a witness", {{T, {0, constant(10)}}}, true,
-       [&](const State& s) { return near(s.at(K), -2) && s.at(K) * s.at(T) <= 0; }},
-      {"-T consistency -r tied.GUARANTEE", ": OK, and trace 1 is a witness",
-       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, true,
-       [&](const State& s) { return near(s.at(K), 2) && s.at(U) <= s.at(K) * s.at(T) + 1e-9; }},
-      {"-T possibility -r tied.GUARANTEE -p \"in the future u > 100\"", ": OK, and trace 1 is a witness",
-       {{T, {0, constant(10)}}, {U, {0, constant(20)}}}, false, [&](const State& s) { return s.at(U) > 100; }},
-      // Time diverges, so each of these values passes 100: staying below
-      // it is not possible (the rates are not linear, so no proof comes
-      // within the time either).
-      {"-T possibility -r kint.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
-      {"-T possibility -r inrate.GUARANTEE -p \"always t < 100\" -s", nullptr, {}, false, nullptr},
-      {"-T possibility -r kneg.GUARANTEE -p \"always t > -100\" -s", nullptr, {}, false, nullptr},
-      {"-T possibility -r scaled.GUARANTEE -p \"always (k * t > -100)\" -s", nullptr, {}, false, nullptr},
-      // u = k * t at every state.
-      {"-T possibility -r tied.GUARANTEE -p \"in the future (u < k * t)\" -s", nullptr, {}, false, nullptr},
-  };
+  std::ofstream(dir.path + "/m.jov") << reads::kModel;
   // The questions left without an answer run until a limit: a short one by
   // default, the whole in the campaign tier.
   const int undecided_seconds = zelk_test::campaign_full() ? 10 : 2;
-  for (const Case& c : cases) {
+  const reads::Case& c = GetParam();
+  {
     SCOPED_TRACE(c.command);
     const std::string out = run_script_within(
         dir.path, "zelk_check_validation_prop -i m.jov " + std::string(c.command) + "\nquit\n",
         c.verdict ? 60 : undecided_seconds);
     if (c.verdict == nullptr) {
       EXPECT_EQ(out.find(": OK"), std::string::npos) << out;
-      continue;
+      return;
     }
     ASSERT_NE(out.find(c.verdict), std::string::npos) << out;
     if (c.formula != nullptr) {
@@ -387,6 +398,8 @@ TEST(GrowingWitness, RatesAndBoundsThatReadOtherValues)
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(GrowingWitness, ReadsOtherValues, testing::ValuesIn(reads::kCases));
 
 TEST(GrowingWitness, VerdictsAndWitnessesOfATimerThatNeverStops)
 {
