@@ -320,6 +320,8 @@ struct Case {
   bool always;
   Pred formula;
 };
+// The question itself names the test case (instead of its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.command; }
 const Case kCases[] = {
     {"-T possibility -r kint.GUARANTEE -p \"in the future t > 100\"", ": OK, and trace 1 is a witness",
      {{T, {0, by(K, 1)}}}, false, [](const State& s) { return s.at(T) > 100 && near(s.at(K), 3); }},

@@ -66,6 +66,10 @@ const Case kCases[] = {
     {"cannot", {"G x", "G y", "G !x", "F !y"}},
 };
 
+// The domain and property name the test case (instead of their bytes).
+void PrintTo(const Domain& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.property; }
+
 class UnsatCores : public testing::TestWithParam<std::tuple<Domain, Case>> {};
 
 TEST_P(UnsatCores, AreTheMinimalUnsatisfiableSubsets)

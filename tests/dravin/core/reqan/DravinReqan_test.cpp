@@ -142,6 +142,8 @@ struct Case {
   bool long_witness = false;  // longer than the bound: undecided allowed
   bool chain_undecided = false;  // the chain reads a flow through its abstraction: no verdict there
 };
+// The formula names the test case (instead of its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.formula; }
 
 // Known answers of the satisfiability check, asked as consistency: the
 // k-zeno route proves inconsistency, bounded model checking finds the
@@ -292,6 +294,7 @@ struct FlowQuery {
   FlowExpect witness;  // none exists; one exists (it may not be found); one is found
   bool bounded = false;  // also found by bounded search (a run standing at x = 1 over a loop does not replay)
 };
+void PrintTo(const FlowQuery& q, std::ostream* os) { *os << q.formula; }
 const FlowQuery kFlowQueries[] = {
     {kDecay, "F x < 0.5", kFound, true},
     // x = 1 only at the start: the initial constraint is read there only,

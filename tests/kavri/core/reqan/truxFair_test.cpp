@@ -550,6 +550,8 @@ struct InfiniteCase {
   int stretch;
   int truth;  // 1 a fair path exists, 0 none does
 };
+// The machine names the test case (instead of its bytes).
+void PrintTo(const InfiniteCase& c, std::ostream* os) { *os << c.name << ", stretch " << c.stretch; }
 constexpr const char* kGrowing = "VAR x : integer;\nASSIGN init(x) := 0; next(x) := x + 1;\nJUSTICE TRUE\n";
 // The counter meets the frozen target at most once.
 constexpr const char* kTarget = "VAR x : integer;\nFROZENVAR y : integer;\nIVAR i : 0..1;\n"
