@@ -727,6 +727,82 @@ TEST(HybridSystemImplementation, TemporalConnections)
   }
 }
 
+std::string composite_plant(const std::string& constraint, const std::string& valve = "cmd")
+{
+  return "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
+         "  OUTPUT PORT level : continuous;\n  OUTPUT PORT alarm : boolean;\n"
+         "  CONTRACT capped assume : TRUE; guarantee : always (level <= 3);\n"
+         "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
+         " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := " + valve + ";\n"
+         "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
+         "  CONSTRAINT " + constraint + ";\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
+         "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
+}
+
+void write_composite_files(const std::string& dir)
+{
+  std::ofstream(dir + "/tank.lumo") << kTank;
+  std::ofstream(dir + "/gauge.lumo") << gauge(5);
+  std::ofstream(dir + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
+}
+
+// With the valve shut the command is free: only the fairness condition
+// gives it back to false.
+struct CompositeCase {
+  const char* constraint;
+  const char* valve;
+  const char* capped;
+  const char* live;
+};
+void PrintTo(const CompositeCase& k, std::ostream* os) { *os << k.constraint << ", valve " << k.valve; }
+const CompositeCase kCompositeCases[] = {
+    {"always (not cmd)", "cmd", "OK", "OK"},
+    {"always (in the future (not cmd))", "cmd", "NOT OK", "OK"},
+    {"always (in the future (not cmd))", "FALSE", "OK", "OK"},
+    {"always (in the future (not cmd)) or always cmd", "FALSE", "OK", "NOT OK"},
+    {"TRUE", "FALSE", "OK", "NOT OK"},
+    // The command holds only where a discrete step takes it back: never
+    // while time passes.
+    {"always (cmd -> next(cmd) = FALSE)", "cmd", "OK", "OK"},
+    {"always (Y cmd -> not cmd) and always (cmd -> X cmd)", "cmd", "OK", "OK"},
+    // Relations over the level: it cannot pass 2 on its way up, and it
+    // is at most 3 after any discrete step from a state of the command
+    // (and never while time passes with it).
+    {"always (level != 2)", "cmd", "OK", "OK"},
+    {"always (cmd -> X (level <= 3))", "cmd", "OK", "OK"},
+    // An event holds at discrete steps only: the command with it, or
+    // after it, does not keep time from passing.
+    {"always (go -> cmd)", "cmd", "NOT OK", nullptr},
+    {"always (Y go -> not cmd)", "cmd", "NOT OK", nullptr},
+    // Under other temporal operators (a tableau whose variables change
+    // with every step): the level gets past 2 again and again, or the
+    // command holds at most up to 1.
+    {"always (in the future (level > 2))", "cmd", "NOT OK", nullptr},
+    {"always (cmd -> in the future (level <= 1))", "cmd", "OK", "OK"},
+    // A relation over an event holds at discrete steps only (over the
+    // values of the step), as the event does: the command then holds
+    // only where a discrete step follows, under X too.
+    {"always (cmd -> (go = cmd))", "cmd", "OK", "OK"},
+    {"always (cmd -> (go != cmd))", "cmd", "OK", "OK"},
+    {"always (cmd -> X (go = cmd))", "cmd", "OK", "OK"},
+    {"always (Y (go = cmd) -> not cmd)", "cmd", "NOT OK", nullptr},
+    // Derivatives: over a timed step the change of the level against the
+    // step's length, at a discrete step the rate the tank's flow gives
+    // (1 while the valve is open): the level stops below 2, and the rate
+    // is 0 again and again only with the command released again and
+    // again. A bound the tank keeps anyway restricts nothing.
+    {"always (der(level) <= 0 or level < 2)", "cmd", "OK", "OK"},
+    {"always (in the future (der(level) = 0))", "cmd", "NOT OK", "OK"},
+    {"always (der(level) <= 1)", "cmd", "NOT OK", nullptr},
+    // Beside next() a rate holds at discrete steps only (there the tank's
+    // 1 would make the level jump to 1): the command never holds.
+    {"always (cmd -> der(level) = next(level))", "cmd", "OK", "OK"},
+    // A conditional expression of Booleans is read branch by branch:
+    // level > 2 or not cmd, so the level never rises.
+    {"always ((level > 2 ? cmd : FALSE) = cmd)", "cmd", "OK", "OK"},
+};
+
 // A composite constraint restricts the runs of the network: with the
 // command never given the tank stays empty, and with the command released
 // infinitely often (a fairness condition, carried by the extra process) the
@@ -736,80 +812,17 @@ TEST(HybridSystemImplementation, TemporalConnections)
 // Next and previous steps, events (also inside relations), values that move
 // with time and derivatives are read as the contracts read them on hybrid
 // traces; derivatives that the network cannot read so are refused.
-TEST(HybridSystemImplementation, CompositeConstraints)
+class CompositeConstraints : public testing::TestWithParam<CompositeCase> {};
+
+TEST_P(CompositeConstraints, RestrictTheRunsOfTheNetwork)
 {
   Dir dir;
   ASSERT_FALSE(dir.path.empty());
-  auto plant = [](const std::string& constraint, const std::string& valve = "cmd") {
-    return "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  INPUT PORT go : event;\n"
-           "  OUTPUT PORT level : continuous;\n  OUTPUT PORT alarm : boolean;\n"
-           "  CONTRACT capped assume : TRUE; guarantee : always (level <= 3);\n"
-           "  CONTRACT live assume : TRUE; guarantee : always (in the future (not cmd));\n"
-           " REFINEMENT\n  SUB t : Tank;\n  SUB g : Gauge;\n  CONNECTION t.open := " + valve + ";\n"
-           "  CONNECTION g.reading := t.level;\n  CONNECTION level := t.level;\n  CONNECTION alarm := g.alarm;\n"
-           "  CONSTRAINT " + constraint + ";\n"
-           "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : continuous;\n"
-           "COMPONENT Gauge\n INTERFACE\n  INPUT PORT reading : continuous;\n  OUTPUT PORT alarm : boolean;\n";
-  };
-  std::ofstream(dir.path + "/tank.lumo") << kTank;
-  std::ofstream(dir.path + "/gauge.lumo") << gauge(5);
-  std::ofstream(dir.path + "/plant.map") << "Tank tank.lumo\nGauge gauge.lumo\n";
-  // With the valve shut the command is free: only the fairness condition
-  // gives it back to false.
-  struct Case {
-    const char* constraint;
-    const char* valve;
-    const char* capped;
-    const char* live;
-  } cases[] = {
-      {"always (not cmd)", "cmd", "OK", "OK"},
-      {"always (in the future (not cmd))", "cmd", "NOT OK", "OK"},
-      {"always (in the future (not cmd))", "FALSE", "OK", "OK"},
-      {"always (in the future (not cmd)) or always cmd", "FALSE", "OK", "NOT OK"},
-      {"TRUE", "FALSE", "OK", "NOT OK"},
-      // The command holds only where a discrete step takes it back: never
-      // while time passes.
-      {"always (cmd -> next(cmd) = FALSE)", "cmd", "OK", "OK"},
-      {"always (Y cmd -> not cmd) and always (cmd -> X cmd)", "cmd", "OK", "OK"},
-      // Relations over the level: it cannot pass 2 on its way up, and it
-      // is at most 3 after any discrete step from a state of the command
-      // (and never while time passes with it).
-      {"always (level != 2)", "cmd", "OK", "OK"},
-      {"always (cmd -> X (level <= 3))", "cmd", "OK", "OK"},
-      // An event holds at discrete steps only: the command with it, or
-      // after it, does not keep time from passing.
-      {"always (go -> cmd)", "cmd", "NOT OK", nullptr},
-      {"always (Y go -> not cmd)", "cmd", "NOT OK", nullptr},
-      // Under other temporal operators (a tableau whose variables change
-      // with every step): the level gets past 2 again and again, or the
-      // command holds at most up to 1.
-      {"always (in the future (level > 2))", "cmd", "NOT OK", nullptr},
-      {"always (cmd -> in the future (level <= 1))", "cmd", "OK", "OK"},
-      // A relation over an event holds at discrete steps only (over the
-      // values of the step), as the event does: the command then holds
-      // only where a discrete step follows, under X too.
-      {"always (cmd -> (go = cmd))", "cmd", "OK", "OK"},
-      {"always (cmd -> (go != cmd))", "cmd", "OK", "OK"},
-      {"always (cmd -> X (go = cmd))", "cmd", "OK", "OK"},
-      {"always (Y (go = cmd) -> not cmd)", "cmd", "NOT OK", nullptr},
-      // Derivatives: over a timed step the change of the level against the
-      // step's length, at a discrete step the rate the tank's flow gives
-      // (1 while the valve is open): the level stops below 2, and the rate
-      // is 0 again and again only with the command released again and
-      // again. A bound the tank keeps anyway restricts nothing.
-      {"always (der(level) <= 0 or level < 2)", "cmd", "OK", "OK"},
-      {"always (in the future (der(level) = 0))", "cmd", "NOT OK", "OK"},
-      {"always (der(level) <= 1)", "cmd", "NOT OK", nullptr},
-      // Beside next() a rate holds at discrete steps only (there the tank's
-      // 1 would make the level jump to 1): the command never holds.
-      {"always (cmd -> der(level) = next(level))", "cmd", "OK", "OK"},
-      // A conditional expression of Booleans is read branch by branch:
-      // level > 2 or not cmd, so the level never rises.
-      {"always ((level > 2 ? cmd : FALSE) = cmd)", "cmd", "OK", "OK"},
-  };
-  for (const Case& k : cases) {
+  write_composite_files(dir.path);
+  const CompositeCase& k = GetParam();
+  {
     SCOPED_TRACE(std::string(k.constraint) + ", valve " + k.valve);
-    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint, k.valve);
+    std::ofstream(dir.path + "/plant.jov") << composite_plant(k.constraint, k.valve);
     const std::string out = run_script(dir.path,
                                        "zelk_print_system_implementation -i plant.jov -m plant.map -o plant.lumo\n"
                                        "zelk_check_composite_impl -m plant.map -R -M -s plant2.lumo\nquit\n");
@@ -832,7 +845,7 @@ TEST(HybridSystemImplementation, CompositeConstraints)
       EXPECT_NE(run.states.back().at("cmd"), 0) << out;
     }
     EXPECT_EQ(model.find("JUSTICE __fair_0;") != std::string::npos, fair) << model;
-    if (r[0].verdict != "NOT OK") continue;
+    if (r[0].verdict != "NOT OK") return;
     const TraceRun run = parse(r[0].text);
     std::string why;
     bool over = false;
@@ -845,6 +858,15 @@ TEST(HybridSystemImplementation, CompositeConstraints)
     }
     EXPECT_TRUE(over) << out;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(HybridSystemImplementation, CompositeConstraints, testing::ValuesIn(kCompositeCases));
+
+TEST(HybridSystemImplementation, CompositeConstraintsThatAreRefused)
+{
+  Dir dir;
+  ASSERT_FALSE(dir.path.empty());
+  write_composite_files(dir.path);
   // Refused: a rate bounded by a value that moves with time, a product of
   // derivatives, a division by one, a conditional that may match no
   // branch, a relation over a conditional value that jumps while time
@@ -862,7 +884,7 @@ TEST(HybridSystemImplementation, CompositeConstraints)
   for (const Refused& k : refusals) {
     SCOPED_TRACE(k.constraint);
     std::remove((dir.path + "/refused.lumo").c_str());
-    std::ofstream(dir.path + "/plant.jov") << plant(k.constraint);
+    std::ofstream(dir.path + "/plant.jov") << composite_plant(k.constraint);
     const std::string out =
         run_script(dir.path, "zelk_print_system_implementation -i plant.jov -m plant.map -o refused.lumo\nquit\n");
     EXPECT_NE(out.find(k.message), std::string::npos) << out;
