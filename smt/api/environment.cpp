@@ -366,6 +366,52 @@ void Environment::reset_model()
     }
     model_store_->unref();
     model_store_ = nullptr;
+    delete model_rebuild_;
+    model_rebuild_ = nullptr;
+}
+
+// The incremental pipeline can leave the theories' values of a check
+// inconsistent with one another (the store then refuses the model): the
+// formulas of that check are checked again from scratch, in one level, and
+// the fresh environment's model takes the place of the store's. False when
+// that check does not answer sat (the error stands).
+bool Environment::rebuild_model()
+{
+    if (model_rebuild_ || !config_.model_generation || !term_manager_) {
+        return false;
+    }
+    Environment *fresh = new Environment(&config_, term_manager_, false);
+    try {
+        fresh->set_termination_test(termination_test_);
+        for (size_t i = 0; i < num_asserted_ && i < assertion_stack_.size(); ++i) {
+            if (assertion_stack_[i]) {
+                fresh->assert_formula(assertion_stack_[i]);
+            }
+        }
+        for (const Term_ *a : model_assumptions_) {
+            fresh->assert_formula(a);
+        }
+        if (fresh->check() != 1 || !fresh->get_model_store()) {
+            delete fresh;
+            return false;
+        }
+        ModelStore *store = fresh->get_model_store();
+        // Completes and checks the fresh model at once.
+        if (!store->debug_check()) {
+            delete fresh;
+            return false;
+        }
+        store->ref();
+        if (model_store_) {
+            model_store_->unref();
+        }
+        model_store_ = store;
+        model_rebuild_ = fresh;
+    } catch (const Exception &) {
+        delete fresh;
+        return false;
+    }
+    return true;
 }
 
 void Environment::reset_after_interrupted()
@@ -1145,6 +1191,16 @@ const Term_ *Environment::get_model_value(const Term_ *t)
     if (!why.empty()) {
         throw error(why);
     }
+    ModelStore *store = get_model_store();
+    if (store->get_state() == 1) {
+        try {
+            return store->get_value(t);
+        } catch (const ModelStore::error &) {
+            if (!rebuild_model()) {
+                throw;
+            }
+        }
+    }
     return get_model_store()->get_value(t);
 }
 
@@ -1158,6 +1214,16 @@ void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>>
     }
     ModelStore *store = get_model_store();
     out.clear();
+    if (store->get_state() == 1) {
+        try {
+            store->debug_check();
+        } catch (const ModelStore::error &) {
+            if (!rebuild_model()) {
+                throw;
+            }
+            store = get_model_store();
+        }
+    }
     for (auto it = store->begin(), end = store->end(); it != end; ++it) {
         out.push_back(*it);
     }

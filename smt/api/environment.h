@@ -295,6 +295,11 @@ protected:
     CNFGenerator *cnf_generator_ = nullptr;
     NNFGenerator *nnf_generator_ = nullptr;
     ModelStore *model_store_ = nullptr;
+    // When the model of an incremental check cannot be completed, the same
+    // formulas are checked again by a fresh environment over the same
+    // terms, whose model then serves; it lives as long as that model.
+    Environment *model_rebuild_ = nullptr;
+    bool rebuild_model();
     UnsatCoreStore *unsat_core_store_ = nullptr;
     ApiTracer *tracer_ = nullptr;
     std::ostream *trace_stream_ = nullptr;

@@ -106,6 +106,7 @@ void SmtLib2Runner::run_script(std::istream &in)
         ++commands_run_;
         try {
             input.depth = 0;
+            input.command.clear();
             answered_ = false;
             named_term_ = nullptr;
             int r = trux_smtlib2_parser_parse(scanner, this);
@@ -114,10 +115,18 @@ void SmtLib2Runner::run_script(std::istream &in)
             }
         } catch (TerminationTest::terminated &) {
             answered_ = true;
-        out_ << "unknown" << std::endl;
+            out_ << "unknown" << std::endl;
             last_result_ = -1;
+            checked_ = true;
         } catch (std::exception &e) {
-            print_error(e.what());
+            // The failed command has no effect: its error says where it
+            // is, and a failed assertion says that it is not added.
+            std::string msg = e.what();
+            if (msg.find("(line: ") == std::string::npos)
+                msg += " (line: " + std::to_string(trux_smtlib2_parser_get_lineno(scanner)) + ")";
+            if (input.command == "assert" || input.command == "assert-soft")
+                msg += "; the assertion is not added";
+            print_error(msg);
             // The let and parameter scopes the command opened close with it.
             builder_->close_open_scopes();
             // Skip the rest of the failed command.
@@ -234,16 +243,21 @@ void SmtLib2Runner::pop_declarations()
 
 const Symbol *SmtLib2Runner::declare_function(const std::string &name, const Type *sort)
 {
-    bool existed = mgr_->signature->get_symbol(name.c_str()) != nullptr;
-    const Symbol *s = SmtLib2Parser::declare_function(name, sort);
-    if (!existed) {
-        record(ScopedDecl::FUNCTION, name);
+    // A symbol in scope is not declared again, with the same sort or
+    // another (a popped declaration is out of scope).
+    if (mgr_->signature->get_symbol(name.c_str()) && !builder_->is_builtin(name)) {
+        raise(ParserInterface::error("`" + name + "' is already declared"));
     }
+    const Symbol *s = SmtLib2Parser::declare_function(name, sort);
+    record(ScopedDecl::FUNCTION, name);
     return s;
 }
 
 void SmtLib2Runner::define_function(const std::string &name, const Type *sort, const Term_ *body)
 {
+    if (mgr_->signature->get_symbol(name.c_str()) && !builder_->is_builtin(name) && !builder_->get_binding(name)) {
+        raise(ParserInterface::error("`" + name + "' is already declared"));
+    }
     SmtLib2Parser::define_function(name, sort, body);
     record(ScopedDecl::DEFINITION, name);
 }
@@ -381,9 +395,17 @@ void SmtLib2Runner::assert_formula(const Term_ *t)
     success();
 }
 
+ParserInterface::error SmtLib2Runner::no_model(const char *command) const
+{
+    const char *why = !checked_ ? "no check was made" : last_result_ == 0 ? "the last check was unsatisfiable"
+                                                                          : "the last check answered unknown";
+    return ParserInterface::error(std::string(command) + ": no model (" + why + ")");
+}
+
 void SmtLib2Runner::answer(int result)
 {
     last_result_ = result;
+    checked_ = true;
     answered_ = true;
     out_ << (result == 1 ? "sat" : result == 0 ? "unsat" : "unknown") << std::endl;
 }
@@ -576,7 +598,7 @@ void SmtLib2Runner::internal_set_parsed_terms(const std::vector<const Term_ *> &
 void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
 {
     if (last_result_ != 1) {
-        raise(ParserInterface::error("get-value: no model (the last check was not satisfiable)"));
+        raise(no_model("get-value"));
     }
     std::vector<std::string> texts;
     std::vector<const Term_ *> values;
@@ -598,7 +620,7 @@ void SmtLib2Runner::get_value(const std::vector<const char *> &terms)
 void SmtLib2Runner::get_model()
 {
     if (last_result_ != 1) {
-        raise(ParserInterface::error("get-model: no model (the last check was not satisfiable)"));
+        raise(no_model("get-model"));
     }
     std::vector<std::pair<const Term_ *, const Term_ *>> entries;
     env_->get_model(entries);
@@ -729,7 +751,7 @@ void SmtLib2Runner::get_assertions()
 void SmtLib2Runner::get_assignment()
 {
     if (last_result_ != 1) {
-        raise(ParserInterface::error("get-assignment: no model (the last check was not satisfiable)"));
+        raise(no_model("get-assignment"));
     }
     std::ostringstream s;
     s << "(";
@@ -877,6 +899,7 @@ void SmtLib2Runner::reset_assertions()
     core_labels_.clear();
     core_label_marks_.clear();
     last_result_ = -1;
+    checked_ = false;
     success();
 }
 

@@ -136,6 +136,11 @@ private:
     std::vector<const Term_ *> captured_;
     int num_errors_ = 0;
     int last_result_ = -1;
+    // Whether a check has answered since the start or the last reset of
+    // the assertions (last_result_ -1 is then "unknown").
+    bool checked_ = false;
+    // The error of a model query without a model: why there is none.
+    ParserInterface::error no_model(const char *command) const;
     // :named assertions under unsat-core generation: each is guarded by a
     // label constant assumed at every check, so that the labels in the
     // final conflict name the core.

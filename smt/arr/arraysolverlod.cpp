@@ -370,6 +370,7 @@ void ArraySolverLOD::cancel_until(int level)
 
 void ArraySolverLOD::push_backtrack_point()
 {
+    ++bt_level;
     if (own_euf)
         euf->push_backtrack_point();
 }
@@ -378,6 +379,25 @@ void ArraySolverLOD::pop_backtrack_point()
 {
     reads.clear();
     conflict.clear();
+    if (bt_level > 0)
+        --bt_level;
+    // The lemmas given inside the popped point went with it; their terms
+    // that are still known (told below it) are queued again.
+    for (size_t k = 0; k < given.size();) {
+        const Given &g = given[k];
+        if (g.level <= bt_level) {
+            ++k;
+            continue;
+        }
+        if (g.kind == 0)
+            pending_writes.push_back(g.first);
+        else if (g.kind == 1)
+            pending_full.emplace_back(g.first, g.second);
+        else
+            pending_ext.emplace_back(g.first, g.second);
+        given[k] = given.back();
+        given.pop_back();
+    }
     for (size_t k = 0; k < pending_writes.size();) {
         if (!write_atoms.count(pending_writes[k])) {
             pending_writes[k] = pending_writes.back();
@@ -959,6 +979,8 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     if (!pending_writes.empty()) {
         const Term_ *w = pending_writes.back();
         pending_writes.pop_back();
+        if (bt_level > 0)
+            given.push_back(Given{0, w, nullptr, bt_level});
         const Term_ *e = term_manager->make_equal(make_read(term_manager, w, w->children[1]), w->children[2]);
         log(4) << "Generate Write Lemma: " << e->to_str() << " ==> " << e->id << " .." << endlog;
         ++n_write_lemmas;
@@ -968,6 +990,8 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     } else if (!pending_full.empty()) {
         auto [e, t] = pending_full.back();
         pending_full.pop_back();
+        if (bt_level > 0)
+            given.push_back(Given{1, e, t, bt_level});
         out.push_back(TheoryLit(t, true));
         out.push_back(TheoryLit(e, false));
         ++n_refinement_lemmas;
@@ -977,6 +1001,8 @@ TheorySolver::LemmaResult ArraySolverLOD::get_lemma(std::vector<TheoryLit> &out)
     } else if (!pending_ext.empty()) {
         auto [e, t] = pending_ext.back();
         pending_ext.pop_back();
+        if (bt_level > 0)
+            given.push_back(Given{2, e, t, bt_level});
         out.push_back(TheoryLit(e, true));
         out.push_back(TheoryLit(t, false));
         ++n_ext_lemmas;

@@ -123,6 +123,16 @@ private:
     // Reads of equal arrays at every index of a small bit-vector index sort.
     static constexpr unsigned long max_full_index_width = 4;
     std::vector<std::pair<const Term_ *, const Term_ *>> pending_full;
+    // Lemmas given from the pending queues with the backtrack level they
+    // were given at: a lemma given inside a backtrack point is dropped with
+    // it, so its terms are queued again when that point is popped.
+    struct Given {
+        int kind; // 0 write, 1 full-index, 2 extensionality
+        const Term_ *first, *second;
+        uint32_t level;
+    };
+    std::vector<Given> given;
+    uint32_t bt_level = 0;
     std::vector<TheoryLit> trail;
     uint64_t decision_level = 0;
     std::deque<ToCheck> queue;

@@ -64,6 +64,7 @@ void ModelBuilder::build_model()
     class_of.clear();
     classes.clear();
     class_base.clear();
+    class_values.clear();
     std::vector<const Term_ *> reps;
     if (euf)
         euf->get_all_representatives(reps);
@@ -113,16 +114,45 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     if (ci == class_of.end())
         return nullptr;
     uint64_t c = ci->second;
+    auto known = class_values.find(c);
+    if (known != class_values.end())
+        return known->second;
+    const Term_ *v = class_value(t, c);
+    class_values[c] = v;
+    return v;
+}
+
+const Term_ *ModelBuilder::class_value(const Term_ *t, uint64_t c)
+{
     std::vector<const Term_ *> reads;
     for (const Term_ *u : classes[c]) {
         auto it = reads_of.find(u);
         if (it != reads_of.end())
             reads.insert(reads.end(), it->second.begin(), it->second.end());
     }
-    const Term_ *b = class_base[c];
-    if (!b)
-        b = model_computer->get_base_array_value(t->symbol->get_output_type());
-    const Term_ *d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    // A write over an array of another class: the value is that array's
+    // value with the writes and reads of this class on top, so that a
+    // write over a write keeps the inner element (an engine need not have
+    // recorded it as a read of the outer class).
+    const Term_ *b = nullptr;
+    valuing.insert(c);
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        auto bi = class_of.find(u->children[0]);
+        if (bi == class_of.end() || valuing.count(bi->second))
+            continue;
+        if ((b = get_value(u->children[0])))
+            break;
+    }
+    valuing.erase(c);
+    const Term_ *d = nullptr;
+    if (!b) {
+        b = class_base[c];
+        if (!b)
+            b = model_computer->get_base_array_value(t->symbol->get_output_type());
+        d = mgr->get_tag(b->symbol) == SymbolTag::ARRAY_CONST ? b->children[0] : nullptr;
+    }
     if (d) {
         // The element of a recorded base is a term of the formula: the
         // value is the constant array of its model value.
@@ -136,6 +166,17 @@ const Term_ *ModelBuilder::get_value(const Term_ *t)
     for (const Term_ *r : reads) {
         const Term_ *iv = (*model_computer)(r->children[1]);
         const Term_ *ev = is_array_term(mgr, r) ? get_value(r) : (*model_computer)(r);
+        if (iv && ev && ev != d)
+            pairs.emplace_back(iv, ev);
+    }
+    // A write of the class holds its element at its index, whether or not
+    // an engine recorded that read.
+    for (const Term_ *u : classes[c]) {
+        if (mgr->get_tag(u->symbol) != SymbolTag::ARRAY_WRITE)
+            continue;
+        const Term_ *iv = (*model_computer)(u->children[1]);
+        const Term_ *e = u->children[2];
+        const Term_ *ev = is_array_term(mgr, e) ? get_value(e) : (*model_computer)(e);
         if (iv && ev && ev != d)
             pairs.emplace_back(iv, ev);
     }

@@ -48,6 +48,7 @@ public:
     const Term_ *get_base_value(const std::vector<const Term_ *> &cls) const;
 
 private:
+    const Term_ *class_value(const Term_ *t, uint64_t c);
     TermManager *mgr;
     ModelComputer *model_computer;
     euf::Solver *euf;
@@ -56,6 +57,12 @@ private:
     std::vector<const Term_ *> class_base;
     hsh::HashMap<const Term_ *, std::vector<const Term_ *>> reads_of;
     hsh::HashMap<const Term_ *, const Term_ *> base_of;
+    // Classes whose value get_value is computing (writes over writes of
+    // one another end there), and the values computed since build_model
+    // (a write's value is built on its array's, chains of writes would
+    // value their inner classes again and again).
+    hsh::HashSet<uint64_t> valuing;
+    hsh::HashMap<uint64_t, const Term_ *> class_values;
 };
 
 class ModelEvaluator {

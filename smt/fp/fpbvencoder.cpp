@@ -9,6 +9,8 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
+
 namespace trux {
 namespace fp {
 
@@ -94,6 +96,14 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     side_constraints.clear();
     ite_vars.clear();
     to_process.clear();
+    side->clear();
+    // A term encoded already is not put on the trail again: retracting the
+    // atom of an earlier entry would take it, and its encoding, from the
+    // cache while the atoms that first encoded it still hold them (the term
+    // would get a second, unrelated encoding).
+    auto known = cache.find(t);
+    if (known != cache.end())
+        return known->second;
     to_process.push_back(t);
     encoded_trail.push_back(t);
     while (!to_process.empty()) {
@@ -106,7 +116,7 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
         if (u->arity() > 0 && (!two_managers || (tag != SymbolTag::UNKNOWN && tag != SymbolTag::ITE))) {
             bool pushed = false;
             for (uint64_t i = 0; i < u->arity(); ++i) {
-                if (!cache.count(u->children[i])) {
+                if (!cache.count(u->children[i]) && !kept_as_is(u, u->children[i])) {
                     to_process.push_back(u->children[i]);
                     pushed = true;
                 }
@@ -143,6 +153,17 @@ const Term_ *FpBvEncoder::get_bv_encoding(const Term_ *t, Terms *side)
     return r;
 }
 
+bool FpBvEncoder::kept_as_is(const Term_ *u, const Term_ *child) const
+{
+    SymbolTag::tag tag = mgr->get_tag(u->symbol);
+    if (tag != SymbolTag::ARRAY_READ && tag != SymbolTag::ARRAY_WRITE && tag != SymbolTag::ARRAY_CONST)
+        return false;
+    const Type *ty = child->symbol->get_output_type();
+    if (mgr->is_fp_type(ty) || mgr->is_bv_type(ty) || ty == mgr->bool_type || ty == mgr->fprounding_type)
+        return false;
+    return ty->components.empty() || ty->get_component(0) != mgr->array_ctor_type;
+}
+
 bool FpBvEncoder::get_new_bv_terms(Terms &out)
 {
     if (new_bv_terms.empty()) return false;
@@ -159,6 +180,10 @@ const Term_ *FpBvEncoder::get_cached(const Term_ *t) const
 
 void FpBvEncoder::retract_upto(const Term_ *t)
 {
+    // Only what t's own encoding entered: a term encoded before (as part of
+    // another term) has no entry of its own and takes nothing.
+    if (std::find(encoded_trail.rbegin(), encoded_trail.rend(), t) == encoded_trail.rend())
+        return;
     while (!encoded_trail.empty()) {
         const Term_ *u = encoded_trail.back();
         encoded_trail.pop_back();
@@ -415,11 +440,8 @@ const Term_ *FpBvEncoder::encode_bool_constant(const Term_ *u)
 
 const Term_ *FpBvEncoder::encode_array_constant(const Term_ *u)
 {
-    if (two_managers) {
-        const Type *ty = u->symbol->get_output_type();
-        if (mgr->is_fp_type(ty->get_component(1))) throw error("arrays with FP indices not supported");
-        throw Exception(std::string("unsupported: ") + u->to_str(), true);
-    }
+    // An array below a read stays with the array theory: the read is a
+    // leaf of the encoding, its index a term shared with the array theory.
     return u;
 }
 
@@ -446,7 +468,7 @@ const Term_ *FpBvEncoder::encode_unsupported(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 {
     const Term_ *i = u->children[1];
-    const Term_ *ei = enc(i);
+    const Term_ *ei = enc_part(u, i);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -458,7 +480,7 @@ const Term_ *FpBvEncoder::encode_array_read(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 {
     const Term_ *i = u->children[1], *v = u->children[2];
-    const Term_ *ei = enc(i), *ev = enc(v);
+    const Term_ *ei = enc_part(u, i), *ev = enc_part(u, v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(i->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ei->symbol->get_output_type()))
         ei = mgr->make_fp_from_ieeebv(e, m, ei);
@@ -470,7 +492,7 @@ const Term_ *FpBvEncoder::encode_array_write(const Term_ *u)
 const Term_ *FpBvEncoder::encode_array_const(const Term_ *u)
 {
     const Term_ *v = u->children[0];
-    const Term_ *ev = enc(v);
+    const Term_ *ev = enc_part(u, v);
     size_t e = 0, m = 0;
     if (mgr->is_fp_type(v->symbol->get_output_type(), &e, &m) && !mgr->is_fp_type(ev->symbol->get_output_type()))
         ev = mgr->make_fp_from_ieeebv(e, m, ev);

@@ -17,6 +17,8 @@ struct ScannerInput {
     long depth = 0;
     // Characters of the string literal or quoted symbol being read.
     std::string literal;
+    // The keyword of the command being read (empty before one is met).
+    std::string command;
 };
 
 // The scanner's value slot: the text of a token that carries one.

@@ -1,9 +1,9 @@
 // Value calculators of free-coded terms: given a term the free coder
 // replaced by a proxy and the proxy's value, they choose values for the
 // term's free inputs so that the term takes that value. The connectives,
-// if-then-else and equality are handled here; operators without a
-// calculator leave the term as it evaluates (the final model check then
-// reports a model that does not hold).
+// if-then-else, equality and array reads and writes are handled here;
+// operators without a calculator leave the term as it evaluates (the final
+// model check then reports a model that does not hold).
 #include "smt/preprocessing/modelstore.h"
 
 #include "smt/bv/adhoccalculators.h"
@@ -30,7 +30,11 @@ void AdHocCalculator::set(const Term_ *a, const Term_ *value)
     const Term_ *e = make_interface_equality(mgr, a, value);
     if (e != mgr->true_term)
         store->add_model_constraint(e, true);
-    store->fix_value(a, value);
+    // A term that has no value yet (the other side of an equality made
+    // true) ties a to its class, which completion values: fixed as it is,
+    // it would reach the model as a name.
+    if (store->is_good_model_value(value))
+        store->fix_value(a, value);
 }
 
 namespace {
@@ -122,6 +126,11 @@ public:
             set(x, vy);
             return;
         }
+        // y gets its value first: a value different from y's means nothing
+        // while y is open (y took later the very value given to x).
+        if (!store->is_good_model_value(vy))
+            if (const Term_ *c = store->complete_forced(y))
+                vy = c;
         // A value different from y's: fresh in the model solver.
         const Type *T = x->symbol->get_output_type();
         for (int i = 0;; ++i) {
@@ -137,6 +146,45 @@ public:
     }
 };
 
+// A read from a free array takes the wanted value: the array holds it at
+// the read's index over a constant array (the array has no other use).
+class ArrayReadCalculator : public AdHocCalculator {
+public:
+    using AdHocCalculator::AdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *a = t->children[0];
+        if (!is_free(a))
+            return;
+        const Term_ *iv = store->complete_forced(t->children[1]);
+        const Type *T = a->symbol->get_output_type();
+        const Term_ *k = mgr->make_constant(mgr->make_unique_symbol(".free-array-elem", T->get_component(2)));
+        const Term_ *d = store->complete_forced(k);
+        if (!iv || !d)
+            return;
+        set(a, store->normal_value(mgr->make_array_write(mgr->make_array_const(T, d), iv, v)));
+    }
+};
+
+// A write of a free element at a free index into a free array takes any
+// array value: the array is that value, the element its value at the
+// index the index takes.
+class ArrayWriteCalculator : public AdHocCalculator {
+public:
+    using AdHocCalculator::AdHocCalculator;
+    void operator()(const Term_ *t, const Term_ *v) override
+    {
+        const Term_ *a = t->children[0], *i = t->children[1], *e = t->children[2];
+        if (!is_free(a) || !is_free(i) || !is_free(e))
+            return;
+        const Term_ *iv = store->complete_forced(i);
+        if (!iv)
+            return;
+        set(e, store->normal_value(mgr->make_array_read(v, iv)));
+        set(a, v);
+    }
+};
+
 } // namespace
 
 } // namespace adhoccalculator
@@ -148,6 +196,8 @@ void ModelStore::register_ad_hoc_rules()
         register_ad_hoc_rule(tag, new BoolCalculator(manager, this, free_coder, tag));
     register_ad_hoc_rule(SymbolTag::ITE, new IteCalculator(manager, this, free_coder));
     register_ad_hoc_rule(SymbolTag::EQ, new EqCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::ARRAY_READ, new ArrayReadCalculator(manager, this, free_coder));
+    register_ad_hoc_rule(SymbolTag::ARRAY_WRITE, new ArrayWriteCalculator(manager, this, free_coder));
     register_bv_ad_hoc_rules(this, manager, free_coder);
     for (const auto &f : calculator_factories)
         register_ad_hoc_rule(f.first, f.second(manager, this, free_coder));

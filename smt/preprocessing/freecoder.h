@@ -86,8 +86,16 @@ public:
     // asserts.
     const Term_ *restore_for_external_term(const Term_ *t);
 
-    // A proxy, or a constant found free.
-    virtual bool is_proxy_for_unconstrained_term(const Term_ *t) const { return proxied.count(t) != 0; }
+    // A proxy, or a constant that frees a replaced term. A constant found
+    // with one parent whose parent was not replaced is constrained there:
+    // a value calculator that chose its value broke that constraint.
+    virtual bool is_proxy_for_unconstrained_term(const Term_ *t) const
+    {
+        auto it = proxied.find(t);
+        if (it == proxied.end())
+            return false;
+        return it->second != t || (responsible_for.count(t) && !restored.count(t));
+    }
 
     bool is_free_in_this_session(const Term_ *t);
     bool child_still_frees_parent_in_current_session(const Term_ *child, const Term_ *parent);

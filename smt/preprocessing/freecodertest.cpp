@@ -131,7 +131,9 @@ bool ArrayFreeCoderTest::operator()(const Term_ *t, bool d)
     case SymbolTag::ARRAY_READ:
         return counts(t, 0, d);
     case SymbolTag::ARRAY_WRITE:
-        return counts(t, 0, d) && counts(t, 1, d);
+        // The element too: a write holds its element at its index, so it
+        // can take any array value only when the element is free as well.
+        return counts(t, 0, d) && counts(t, 1, d) && counts(t, 2, d);
     default:
         return false;
     }

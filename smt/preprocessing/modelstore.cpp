@@ -200,13 +200,36 @@ void ModelStore::compute()
     }
     if (!theory_manager)
         return;
-    for (const Term_ *t : theory_terminals) {
+    // The theories' values may be terms over terms of the engine that no
+    // atom of the problem mentions (an array value written at the witness
+    // index of an extensionality lemma, with the read there as element):
+    // their values are facts of the same model, so they are collected too.
+    hsh::HashSet<const Term_ *> seen;
+    for (const Term_ *t : theory_terminals)
+        seen.insert(t);
+    std::vector<const Term_ *> open_values;
+    auto collect = [&](const Term_ *t) {
         const Term_ *val = theory_manager->get_model_value(t);
         // No value: the term stays unassigned (an entry without value would
         // read as an atom of the Boolean model).
         solver_values.push_back(ModelData{t, val ? val : t, true});
-        if (manager->is_constant(t->symbol) && val && is_good_model_value(val))
+        // Array values are brought to their normal form in the model first.
+        if (manager->is_constant(t->symbol) && val && is_good_model_value(val) && !is_array_type(t))
             model_values[t] = val;
+        if (val && val != t && !is_good_model_value(val))
+            open_values.push_back(val);
+    };
+    for (const Term_ *t : theory_terminals)
+        collect(t);
+    while (!open_values.empty()) {
+        std::vector<const Term_ *> inner;
+        TerminalCallback cb{manager, &inner, 2, true};
+        TermVisitor<TerminalCallback> walker(&cb);
+        walker.visit(open_values.back(), false);
+        open_values.pop_back();
+        for (const Term_ *x : inner)
+            if (seen.insert(x).second)
+                collect(x);
     }
     if (rewrite_stack) {
         for (auto it = rewrite_stack->begin(); it != rewrite_stack->end(); ++it) {
@@ -236,21 +259,16 @@ void ModelStore::init_aux_structures()
     register_ad_hoc_rules();
 }
 
-const Term_ *ModelStore::array_term_at_values(const Term_ *m)
-{
-    std::vector<const Term_ *> args;
-    args.reserve(m->arity());
-    for (uint64_t k = 0; k < m->arity(); ++k)
-        args.push_back(get_normalized(m->children[k]));
-    SimplifierScope guard(manager, &simplifier);
-    return manager->make_term(m->symbol, args);
-}
-
 void ModelStore::compute_full()
 {
     state = 2;
     init_aux_structures();
-    int32_t c = 0;
+    fresh_counter = 0;
+    struct Building {
+        bool &flag;
+        explicit Building(bool &f) : flag(f) { flag = true; }
+        ~Building() { flag = false; }
+    } building_scope(building);
     for (const ModelData &d : solver_values) {
         if (!d.value) {
             add_model_constraint(d.term, d.flag);
@@ -260,7 +278,8 @@ void ModelStore::compute_full()
                 tell(d.term);
             }
         } else {
-            const Term_ *e = make_interface_equality(manager, d.term, d.value);
+            const Term_ *val = is_good_model_value(d.value) ? normal_value(d.value) : d.value;
+            const Term_ *e = make_interface_equality(manager, d.term, val);
             if (log_on(4)) log(4) << "THEORY MODEL: " << e->to_str() << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, d.flag);
@@ -273,18 +292,20 @@ void ModelStore::compute_full()
     std::stable_sort(reps.begin(), reps.end(), lt);
     for (const Term_ *r : reps)
         get_normalized(r, false);
+    // Replay, newest record first. A replaced term takes the value of its
+    // replacement; a replacement the model leaves open is completed, which
+    // values only what its structure needs (an array after the indices
+    // and elements of its reads and writes).
+    const Term_ *T = manager->true_term, *F = manager->false_term;
     while (!rewrite_records.empty()) {
         ModelData rec = rewrite_records.back();
         rewrite_records.pop_back();
         const Term_ *src = rec.term, *dst = rec.value;
         if (rec.flag) {
             const Term_ *v = get_normalized(src);
-            if (!is_good_model_value(v)) {
-                int32_t fc = 0;
-                assign_free_constants(src, &fc);
-                v = get_normalized(src);
-            }
-            if (v != get_normalized(dst)) {
+            if (!is_good_model_value(v))
+                v = complete_forced(src);
+            if (v && v != get_normalized(dst)) {
                 auto it = ad_hoc_rules.find(manager->get_tag(dst->symbol));
                 if (it != ad_hoc_rules.end())
                     (*it->second)(dst, v);
@@ -297,19 +318,24 @@ void ModelStore::compute_full()
         const Term_ *v = get_normalized(dst);
         if (src->symbol->get_output_type() != manager->bool_type) {
             if (!is_good_model_value(v))
-                v = assign_free_constants(v, &c);
+                if (const Term_ *c = complete_forced(v))
+                    v = c;
             const Term_ *e = make_interface_equality(manager, src, v);
             if (log_on(4)) log(4) << "REWRITE: " << e->to_str() << endlog;
             if (e != manager->true_term)
                 add_model_constraint(e, true);
         } else if (manager->is_constant(src->symbol)) {
-            model_values[src] = is_good_model_value(v) ? v : assign_free_constants(v, &c);
+            if (v != T && v != F)
+                v = truth(dst);
+            model_values[src] = v == T ? T : F;
         } else {
             if (log_on(4)) log(4) << "REWRITE: " << src->to_str() << " --> " << v->to_str() << endlog;
             tell(src);
-            if (v == manager->true_term)
+            if (v != T && v != F)
+                v = truth(dst);
+            if (v == T)
                 add_model_constraint(src, true);
-            else if (v == manager->false_term)
+            else if (v == F)
                 add_model_constraint(src, false);
         }
     }
@@ -318,88 +344,21 @@ void ModelStore::compute_full()
     std::vector<const Term_ *> terms = formula_terminals;
     std::stable_sort(terms.begin(), terms.end(), lt);
     for (const Term_ *t : terms) {
-        const Term_ *v = get_normalized(t);
-        if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type) {
-            if (!model_values.count(t) && !is_good_model_value(v))
-                model_values[t] = assign_free_constants(v, &c);
-        } else {
+        if (manager->is_constant(t->symbol) && t->symbol->get_output_type() == manager->bool_type)
+            truth(t);
+        else
             tell(t);
-        }
     }
+    // Every class gets a value; arrays after the others, which their
+    // values are built over (completion values what an array needs first
+    // anyway, the order keeps the simple classes' values small).
     model_solver->get_all_representatives(reps);
     std::stable_sort(reps.begin(), reps.end(), lt);
-    // Arrays last: an array value is a write chain over the values of
-    // element and index classes, which get theirs first; an array whose
-    // chain still held unvalued terms would become a constant array.
     std::stable_partition(reps.begin(), reps.end(), [this](const Term_ *r) { return !is_array_type(r); });
-    std::vector<const Term_ *> members;
-    // The value of a class from its own terms: evaluation, or for an array
-    // a write chain of the array theory that became a value once its
-    // indices and elements had theirs. Sets *hope when the class may still
-    // get one that way later.
-    auto value_of = [&](const Term_ *r, bool *hope) {
-        const Term_ *v = get_normalized(r);
-        *hope = false;
-        if (is_good_model_value(v))
-            return v;
-        if (is_array_type(r)) {
-            model_solver->get_congruence_class(r, members);
-            for (const Term_ *m : members) {
-                if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
-                    continue;
-                *hope = true;
-                const Term_ *w = array_term_at_values(m);
-                if (is_good_model_value(w)) {
-                    add_model_constraint(make_interface_equality(manager, r, w), true);
-                    return w;
-                }
-            }
-            return v;
-        }
-        // A read of an array (or a function of one) waits for the array's
-        // value: a fresh value now would ignore what the array holds.
-        std::vector<const Term_ *> stack{v};
-        hsh::HashSet<const Term_ *> seen;
-        while (!stack.empty() && !*hope) {
-            const Term_ *t = stack.back();
-            stack.pop_back();
-            if (!seen.insert(t).second)
-                continue;
-            if (is_array_type(t) && !is_good_model_value(t))
-                *hope = true;
-            for (uint64_t k = 0; k < t->arity(); ++k)
-                stack.push_back(t->children[k]);
-        }
-        return v;
-    };
-    // Rounds over the classes still without value, in the order above;
-    // a class that may get its value from others waits for the next round.
-    // When a round gives no class a value, the first waiting one takes a
-    // fresh value, so that every round makes progress.
-    std::vector<const Term_ *> pending = reps, waiting;
-    while (!pending.empty()) {
-        bool progress = false;
-        waiting.clear();
-        for (const Term_ *r : pending) {
-            bool hope = false;
-            const Term_ *v = value_of(r, &hope);
-            if (is_good_model_value(v)) {
-                progress = true;
-            } else if (hope) {
-                waiting.push_back(r);
-            } else {
-                c = set_abstract_model_value(v, c, true);
-                progress = true;
-            }
-        }
-        if (!progress) {
-            const Term_ *v = get_normalized(waiting.front());
-            if (!is_good_model_value(v))
-                c = set_abstract_model_value(v, c, true);
-            waiting.erase(waiting.begin());
-        }
-        pending.swap(waiting);
-    }
+    for (const Term_ *r : reps)
+        complete_forced(r);
+    if (!verify_model())
+        throw error("Invalid model");
 }
 
 // --- queries -------------------------------------------------------------------------------
@@ -421,7 +380,8 @@ const Term_ *ModelStore::get_value(const Term_ *t)
     }
     const Term_ *v = get_normalized(t, true);
     if (!is_good_model_value(v)) {
-        v = assign_free_constants(v, nullptr);
+        if (const Term_ *c = complete_forced(v))
+            v = c;
         if (!is_good_model_value(v)) {
             const Term_ *a = get_abstract_model_value(v);
             const Term_ *e = make_interface_equality(manager, a, v);
@@ -449,6 +409,10 @@ const Term_ *ModelStore::get_unseen_application_value(const Type *t)
 
 bool ModelStore::debug_check()
 {
+    // A Boolean-only model is the engine's assignment itself: there is no
+    // theory model to build or to check.
+    if (!theory_manager)
+        return true;
     SimplifierScope guard(manager, &simplifier);
     if (state == 1) {
         compute_full();

@@ -2,10 +2,11 @@
 // terms. It collects the engine's truth values and the theories' values,
 // replays the preprocessing rewrites newest first (each replaced term gets
 // the value of its replacement; free-coded terms get input values that give
-// them their proxy's value), and gives every term still open a value of
-// its own. The model lives in a private congruence closure (the model
-// solver): its classes are the model, a class's value is what its
-// representative evaluates to.
+// them their proxy's value), and completes the model: every class gets the
+// value its terms' structure gives it, a class of free terms a value of its
+// own (modelstore_complete.cpp). The model lives in a private congruence
+// closure (the model solver): its classes are the model, a class's value is
+// what its representative evaluates to.
 //
 // Depths: constructed (0) --compute--> computed (1): solver values read;
 // --compute_full (first value query)--> completed (2): model solver built.
@@ -154,9 +155,9 @@ public:
     // Evaluation and values.
     const Term_ *get_normalized(const Term_ *t, bool normalize = false);
     bool is_good_model_value(const Term_ *t) const;
-    // The array write or constant array m rebuilt over the current values of
-    // its children, simplified by the store's own simplifier.
-    const Term_ *array_term_at_values(const Term_ *m);
+    // A value term rebuilt bottom-up through the model's simplifier: array
+    // values come out in their normal form (see modelvalues.h).
+    const Term_ *normal_value(const Term_ *v);
     void add_model_constraint(const Term_ *atom, bool polarity);
     bool unmergeable_terms(const Term_ *a, const Term_ *b);
     bool should_tell_to_model_solver(const Term_ *t) const;
@@ -165,6 +166,24 @@ public:
     const Term_ *get_abstract_model_value(const Term_ *t);
     const Term_ *make_number(const QNumber &q, const Type *t);
     const Term_ *make_number(int n, const Type *t);
+
+    // Completion (modelstore_complete.cpp). The value of t's class, given
+    // to it when it has none: from the structure of a member whose
+    // arguments have values (an operator, an if-then-else, a read of a
+    // valued array, a write over a valued array), else, for a class of
+    // free terms and only when `fresh` is set, a value no other class
+    // has. Null when the class is being completed further up (a cycle) or
+    // stays open.
+    const Term_ *complete(const Term_ *t, bool fresh = true);
+    // complete, and a fresh value for a class whose every member waits for
+    // another class under completion.
+    const Term_ *complete_forced(const Term_ *t);
+    // The truth value of a formula under the model, completing what it
+    // needs; null for a formula the model cannot evaluate.
+    const Term_ *truth(const Term_ *b);
+    // Checks the completed model: at most one value per class, and every
+    // term the value that its arguments' values give it.
+    bool verify_model();
     // The value fixed for a term by the store, or null.
     const Term_ *fixed_value(const Term_ *t) const;
     void fix_value(const Term_ *t, const Term_ *v) { model_values[t] = v; }
@@ -181,6 +200,17 @@ private:
     const Term_ *representative(const Term_ *t);
     const Term_ *default_value(const Type *t);
     const Configuration::Theory *theory_config() const;
+    // Completion helpers.
+    const Term_ *class_value(const Term_ *t);
+    bool being_completed(const Term_ *t);
+    const Term_ *fold(const Term_ *g, bool *blocked);
+    const Term_ *fold_values(const Term_ *g, const std::vector<const Term_ *> &values);
+    const Term_ *fold_read(const Term_ *r, bool *blocked);
+    const Term_ *complete_member(const Term_ *g, int pass, bool *blocked);
+    const Term_ *free_array_value(const Term_ *t);
+    const Term_ *complete_class(const Term_ *t, bool fresh);
+    void bind(const Term_ *g, const Term_ *v);
+    bool same_value(const Term_ *a, const Term_ *b);
 
     uint64_t refcount = 1;
     Configuration *own_config = nullptr;
@@ -215,6 +245,19 @@ private:
     // entry, since clearing the table walks every bucket it ever grew to.
     std::vector<const Term_ *> eval_keys;
     hsh::HashSet<const Term_ *> in_progress;
+    // Completion: the classes under completion (one member each, innermost
+    // last) and the counter of fresh values, shared by all completions so
+    // that fresh values never repeat.
+    std::vector<const Term_ *> completing;
+    int32_t fresh_counter = 0;
+    // Set while a class that every way of valuing waits for (a cycle the
+    // engine's model does not decide) takes a fresh value all the same.
+    bool forcing = false;
+    // True while compute_full builds the model.
+    bool building = false;
+    // Classes (by representative) that completion could not value, without
+    // and with fresh values, during the outermost completion.
+    hsh::HashSet<const Term_ *> failed[2];
 };
 
 // Orders the classes the store visits: equalities last, then the

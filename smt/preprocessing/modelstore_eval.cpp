@@ -26,23 +26,6 @@ bool is_bool_structure(const TermManager *m, const Symbol *s)
     return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
 }
 
-// Collects terminals after their arguments (mode 0 of the store's walks).
-struct PostTerminals {
-    TermManager *manager;
-    std::vector<const Term_ *> *out;
-    int visit(const Term_ *t, bool pre)
-    {
-        if (pre)
-            return DESCEND;
-        SymbolTag::tag tag = manager->get_tag(t->symbol);
-        bool tag0 = tag == 0 &&
-                    (manager->is_constant(t->symbol) || manager->is_uninterpreted_function(t->symbol));
-        if (tag0 || tag == SymbolTag::ITE)
-            out->push_back(t);
-        return DESCEND;
-    }
-};
-
 } // namespace
 
 bool ModelStore::is_good_model_value(const Term_ *t) const
@@ -133,13 +116,6 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                                                            manager->is_number(v->children[0]->symbol))))
                 if (const Term_ *a = theory_manager->get_approximate_value(v))
                     v = a;
-            // A read folded to the element of an array value whose class
-            // the model already set otherwise stays with its class: the
-            // model then keeps the value it had before reads were folded,
-            // rather than failing.
-            if (manager->is_array_read(g->symbol) && v != g && is_good_model_value(v) && known(g) &&
-                unmergeable_terms(g, v))
-                v = representative(g);
             if (should_tell_to_model_solver(v)) {
                 tell(v);
                 v = representative(v);
@@ -206,88 +182,19 @@ const Term_ *ModelStore::default_value(const Type *t)
     return get_abstract_model_value(manager->make_constant(manager->make_unique_symbol(".default", t)));
 }
 
-const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *cp)
+const Term_ *ModelStore::assign_free_constants(const Term_ *t, int32_t *)
 {
-    std::vector<const Term_ *> terminals;
-    PostTerminals cb{manager, &terminals};
-    TermVisitor<PostTerminals> walker(&cb);
-    walker.visit(t, false);
-    auto is_array = [this](const Term_ *x) {
-        const Type *T = x->symbol->get_output_type();
-        return T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type;
-    };
-    auto free_value = [&](const Term_ *x) {
-        if (known(x)) {
-            const Term_ *v = get_normalized(representative(x));
-            if (!is_good_model_value(v)) {
-                if (cp)
-                    *cp = set_abstract_model_value(v, *cp, true);
-                else
-                    set_abstract_model_value(v, 0, false);
-            }
-        } else {
-            const Term_ *v = get_normalized(x);
-            if (is_good_model_value(v)) {
-                model_values[x] = v;
-            } else if (!model_values.count(v)) {
-                const Term_ *d = default_value(x->symbol->get_output_type());
-                model_values[v] = d;
-                model_values[x] = d;
-            }
-        }
-    };
-    // The array theory's write chain in the class of x, when it is a value
-    // under the current values of its indices and elements.
-    std::vector<const Term_ *> members;
-    auto chain_value = [&](const Term_ *x, std::vector<const Term_ *> *open) -> const Term_ * {
-        model_solver->get_congruence_class(x, members);
-        for (const Term_ *m : members) {
-            if (!manager->is_array_write(m->symbol) && !manager->is_array_const(m->symbol))
-                continue;
-            const Term_ *w = array_term_at_values(m);
-            if (is_good_model_value(w))
-                return w;
-            if (open) {
-                PostTerminals ocb{manager, open};
-                TermVisitor<PostTerminals> owalker(&ocb);
-                for (uint64_t k = 0; k < m->arity(); ++k)
-                    owalker.visit(m->children[k], false);
-            }
-        }
-        return nullptr;
-    };
-    // Arrays after the other terminals: an array's value is a write chain
-    // over index and element values, and a fresh constant array in place
-    // of the chain would lose what the array theory found.
-    std::stable_partition(terminals.begin(), terminals.end(), [&](const Term_ *x) { return !is_array(x); });
-    for (const Term_ *x : terminals) {
-        if (is_array(x) && known(x) && !is_good_model_value(get_normalized(representative(x)))) {
-            std::vector<const Term_ *> open;
-            const Term_ *w = chain_value(x, &open);
-            if (!w && !open.empty()) {
-                // Value the open terminals of the chains (not arrays), then
-                // try again.
-                for (const Term_ *y : open)
-                    if (!is_array(y))
-                        free_value(y);
-                w = chain_value(x, nullptr);
-            }
-            if (w) {
-                add_model_constraint(make_interface_equality(manager, x, w), true);
-                continue;
-            }
-        }
-        free_value(x);
-    }
-    const Term_ *v = get_normalized(known(t) ? representative(t) : t);
-    if (is_good_model_value(v)) {
+    // Completion values the open terminals of t, each as t's structure
+    // needs it (see modelstore_complete.cpp).
+    const Term_ *v = complete_forced(t);
+    if (v && is_good_model_value(v)) {
         model_values[t] = v;
         return v;
     }
     const Term_ *d = default_value(t->symbol->get_output_type());
-    model_values[v] = d;
     model_values[t] = d;
-    add_model_constraint(make_interface_equality(manager, t, d), true);
+    if (t->symbol->get_output_type() != manager->bool_type)
+        add_model_constraint(make_interface_equality(manager, t, d), true);
     return d;
 }
 
@@ -344,44 +251,11 @@ int32_t ModelStore::set_abstract_model_value(const Term_ *t, int32_t c, bool fre
         return c;
     }
     if (T->components.size() == 3 && T->get_component(0) == m->array_ctor_type) {
-        const Type *E = T->get_component(2);
-        std::string name = "..model-arr-const-elem." + T->to_str();
-        if (fresh)
-            name += "." + std::to_string(t->id);
-        const Term_ *k = m->make_constant(m->make_symbol(name, E));
-        const Term_ *v = get_normalized(k);
-        if (!is_good_model_value(v)) {
-            c = set_abstract_model_value(k, c, fresh);
-            v = get_normalized(k);
-        }
-        // Reads of the class that already have a value (an index and an
-        // element that are values) are written over the constant array:
-        // the constant alone would contradict them when a read is evaluated.
-        const Term_ *val = m->make_array_const(T, v);
-        const Term_ *rt = representative(t);
-        std::vector<const Term_ *> reps, members;
-        std::vector<std::pair<const Term_ *, const Term_ *>> writes;
-        model_solver->get_all_representatives(reps);
-        std::vector<const Term_ *> reads;
-        for (const Term_ *r : reps) {
-            model_solver->get_congruence_class(r, members);
-            for (const Term_ *x : members)
-                if (m->is_array_read(x->symbol) && representative(x->children[0]) == rt)
-                    reads.push_back(x);
-        }
-        for (const Term_ *x : reads) {
-            const Term_ *iv = get_normalized(x->children[1]);
-            const Term_ *ev = get_normalized(x);
-            if (is_good_model_value(iv) && is_good_model_value(ev) && ev != v)
-                writes.emplace_back(iv, ev);
-        }
-        std::stable_sort(writes.begin(), writes.end(),
-                         [](const auto &a, const auto &b) { return a.first->id < b.first->id; });
-        for (size_t i = 0; i < writes.size(); ++i)
-            if (i == 0 || writes[i].first != writes[i - 1].first)
-                val = m->make_array_write(val, writes[i].first, writes[i].second);
-        add_model_constraint(make_interface_equality(m, t, val), true);
-        return c;
+        // The reads and writes that hold on the class are written over a
+        // constant array of a fresh element (modelstore_complete.cpp).
+        tell(t);
+        free_array_value(t);
+        return fresh_counter > c ? fresh_counter : c;
     }
     // The rounding modes are a finite domain of four constants, chosen like
     // the values of an enumerated type: an abstract constant in their place

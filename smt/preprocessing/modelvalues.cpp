@@ -70,6 +70,54 @@ const Term_ *normal_array_value(TermManager *m, const Symbol *w, const std::vect
         }
         return a->id < b->id;
     };
+    // Over a finite index sort whose indices the writes nearly cover, the
+    // base is the element most indices hold (ties: the first in value
+    // order), so that one function from indices to elements has one form
+    // whatever writes built it.
+    std::vector<const Term_ *> domain;
+    const Type *at = args[0]->symbol->get_output_type();
+    const Type *it = at->get_component(1);
+    unsigned long width = 0;
+    TermManager::SymbolSet enum_values;
+    if (m->is_bv_type(it, &width) && width < 62 && (2 * entries.size()) >= (size_t(1) << width)) {
+        for (unsigned long k = 0; k < (1ul << width); ++k)
+            domain.push_back(m->make_bv_number(QNumber(static_cast<long>(k)), width));
+    } else if (m->is_enum_type(it, &enum_values) && 2 * entries.size() >= enum_values.size()) {
+        for (const Symbol *v : enum_values)
+            domain.push_back(m->make_constant(v));
+    }
+    if (!domain.empty()) {
+        hsh::HashMap<const Term_ *, const Term_ *> held;
+        for (const auto &e : writes)
+            if (!held.count(e.first))
+                held[e.first] = e.second;
+        std::vector<std::pair<const Term_ *, size_t>> counts;
+        std::vector<std::pair<const Term_ *, const Term_ *>> table;
+        for (const Term_ *x : domain) {
+            auto h = held.find(x);
+            const Term_ *v = h == held.end() ? dflt : h->second;
+            table.emplace_back(x, v);
+            auto c = std::find_if(counts.begin(), counts.end(), [v](const auto &p) { return p.first == v; });
+            if (c == counts.end())
+                counts.emplace_back(v, 1);
+            else
+                ++c->second;
+        }
+        const Term_ *best = dflt;
+        size_t most = 0;
+        for (const auto &c : counts)
+            if (c.second > most || (c.second == most && before(c.first, best))) {
+                best = c.first;
+                most = c.second;
+            }
+        if (best != dflt) {
+            base = m->make_array_const(at, best);
+            entries.clear();
+            for (const auto &e : table)
+                if (e.second != best)
+                    entries.push_back(e);
+        }
+    }
     std::sort(entries.begin(), entries.end(), [&](const auto &a, const auto &b) { return before(a.first, b.first); });
     const Term_ *t = base;
     for (const auto &e : entries) {

@@ -150,14 +150,14 @@ TEST(SmtLib2Runner, ScriptedSession)
     EXPECT_EQ(lines[5], "unsat");
     EXPECT_EQ(lines[6], "((= a b))");
     EXPECT_EQ(lines[7], "(error \"pop 1: only 0 levels pushed (line: 21)\")");
-    EXPECT_EQ(lines[8], "(error \"unknown symbol: g\")");
+    EXPECT_EQ(lines[8], "(error \"unknown symbol: g (line: 22); the assertion is not added\")");
     EXPECT_EQ(lines[9], "\"done\"");
 }
 
 TEST(SmtLib2Runner, ErrorsSkipTheRestOfTheCommand)
 {
     std::string out = run("(declare-fun p () Bool)\n(assert (and p (foo (bar 1 2) (baz 3))))\n(assert p)\n(check-sat)\n");
-    EXPECT_EQ(out, "(error \"unknown symbol: bar\")\nsat\n");
+    EXPECT_EQ(out, "(error \"unknown symbol: bar (line: 2); the assertion is not added\")\nsat\n");
     // A syntax error, then the script goes on.
     out = run("(push x)\n(check-sat)\n");
     EXPECT_EQ(out, "(error \"syntax error, unexpected SYMBOL, expecting NUMERAL (line: 1)\")\nsat\n");
@@ -196,7 +196,7 @@ TEST(SmtLib2Runner, ResetOptionsAndInfo)
 (check-allsat ())
 )");
     EXPECT_EQ(out, "success\ntrue\nunsupported\nsuccess\nsuccess\ntrue\nsuccess\nsuccess\nsuccess\nsuccess\n"
-                   "success\nsuccess\nsuccess\nsat\nfalse\n(error \"unknown symbol: x\")\nsat\n"
+                   "success\nsuccess\nsuccess\nsat\nfalse\n(error \"unknown symbol: x (line: 17); the assertion is not added\")\nsat\n"
                    "unsupported\n(error \"get-interpolant: interpolation not enabled (option interpolation) (line: 23)\")\n"
                    "unsupported\n");
     EXPECT_EQ(run("(push 2147483647)\n(get-info :assertion-stack-levels)\n(push 3)(pop 2)(get-info :assertion-stack-levels)\n"),
@@ -554,16 +554,41 @@ TEST(SmtLib2Runner, DeclarationsArePoppedWithTheirLevel)
 (assert x)
 )";
     std::string out = run(body);
-    EXPECT_EQ(out, "sat\n(error \"unknown symbol: y\")\n(error \"unknown symbol: d\")\n"
-                   "(error \"undeclared sort S (line: 12)\")\n(error \"unknown symbol: ny\")\nsat\n"
-                   "(error \"sort S already declared (line: 18)\")\n(error \"unknown symbol: x\")\n");
+    const std::string dropped = "; the assertion is not added\")\n";
+    EXPECT_EQ(out, "sat\n(error \"unknown symbol: y (line: 10)" + dropped + "(error \"unknown symbol: d (line: 11)" +
+                       dropped + "(error \"undeclared sort S (line: 12)\")\n(error \"unknown symbol: ny (line: 13)" +
+                       dropped + "sat\n(error \"sort S already declared (line: 18)\")\n(error \"unknown symbol: x (line: 20)" +
+                       dropped);
     // A name declared again after its pop may take another sort.
     out = run("(push 1)\n(declare-fun v () Bool)\n(pop 1)\n(declare-sort U 0)\n(declare-fun v () U)\n"
               "(assert (= v v))\n(check-sat)\n");
     EXPECT_EQ(out, "sat\n");
     out = run(std::string("(set-option :global-declarations true)\n") + body);
-    EXPECT_EQ(out, "sat\n(error \"sort S already declared (line: 16)\")\nsat\n"
+    // y is still declared then: declaring it again is refused.
+    EXPECT_EQ(out, "sat\n(error \"`y' is already declared (line: 15)\")\n(error \"sort S already declared (line: 16)\")\nsat\n"
                    "(error \"sort S already declared (line: 19)\")\n");
+}
+
+// A symbol in scope is not declared again (with any sort) nor defined;
+// after its pop it may be. A model query without a model says why: no
+// check yet, the last check unsatisfiable, or unknown.
+TEST(SmtLib2Runner, DeclarationsInScopeAndQueriesWithoutModel)
+{
+    std::string out = run("(declare-fun x () Int)\n(declare-fun x () Int)\n(declare-const x Bool)\n"
+                          "(define-fun x () Int 3)\n(push 1)\n(declare-fun y () Int)\n(pop 1)\n"
+                          "(declare-fun y () Bool)\n(assert y)\n(get-value (x))\n(check-sat)\n");
+    EXPECT_EQ(out, "(error \"`x' is already declared (line: 2)\")\n(error \"`x' is already declared (line: 3)\")\n"
+                   "(error \"`x' is already declared (line: 4)\")\n"
+                   "(error \"get-value: no model (no check was made) (line: 10)\")\nsat\n");
+    out = run("(declare-fun x () Int)\n(assert (< x x))\n(check-sat)\n(get-model)\n");
+    EXPECT_EQ(out, "unsat\n(error \"get-model: no model (the last check was unsatisfiable) (line: 4)\")\n");
+    Configuration cfg;
+    cfg.debug.solver_enabled = false;
+    std::ostringstream unknown;
+    SmtLib2Runner r(unknown, 0, &cfg);
+    std::istringstream in("(declare-fun x () Int)\n(assert (< x 1))\n(check-sat)\n(get-value (x))\n");
+    r.run_script(in);
+    EXPECT_EQ(unknown.str(), "unknown\n(error \"get-value: no model (the last check answered unknown) (line: 4)\")\n");
 }
 
 // A formula the solver cannot decide keeps every later check from
@@ -572,8 +597,11 @@ TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
 {
     std::string out = run("(declare-fun x () Real)\n(declare-fun p () Bool)\n(push 1)\n(assert (< (log x) 3.0))\n"
                           "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
-    std::string refuse = "(error \"unsupported operator log: transcendental functions are not supported yet\")\n";
-    EXPECT_EQ(out, refuse + refuse + "sat\n");
+    auto refuse = [](int line) {
+        return "(error \"unsupported operator log: transcendental functions are not supported yet (line: " +
+               std::to_string(line) + ")\")\n";
+    };
+    EXPECT_EQ(out, refuse(5) + refuse(7) + "sat\n");
 }
 
 TEST(SmtLib2Runner, UnsatCoresOfNamedAssertions)
@@ -613,8 +641,10 @@ TEST(SmtLib2Runner, FailedCommandsCloseTheirScopes)
                           "(define-fun bad ((y Real)) Bool (let ((q y)) (undeclared q)))\n(assert (> y 0.0))\n"
                           "(assert (let ((z 1.0)) (> x (undeclared z))))\n(assert (< z 0.0))\n"
                           "(define-fun two ((a Real) (b Real)) Bool (< a b))\n(assert (two x w))\n(check-sat)\n");
-    EXPECT_EQ(out, "(error \"unknown symbol: undeclared\")\n(error \"unknown symbol: y\")\n"
-                   "(error \"unknown symbol: undeclared\")\n(error \"unknown symbol: z\")\nsat\n");
+    EXPECT_EQ(out, "(error \"unknown symbol: undeclared (line: 3)\")\n"
+                   "(error \"unknown symbol: y (line: 4); the assertion is not added\")\n"
+                   "(error \"unknown symbol: undeclared (line: 5); the assertion is not added\")\n"
+                   "(error \"unknown symbol: z (line: 6); the assertion is not added\")\nsat\n");
 }
 
 // Names are kept per naming, not per term: get-assignment lists a term
@@ -677,7 +707,7 @@ TEST(SmtLib2Runner, InterpolationGroups)
               "(not (<= (to_real 0) x))\n(not (<= x (to_real 0)))\nfalse\n"
               "(error \"get-interpolant: unknown interpolation group gC (line: 12)\")\n");
     EXPECT_EQ(run(decls + "(assert (! (< x y) :interpolation-group gA))\n(check-sat)\n(get-interpolant (gA))\n"),
-              "(error \"assert: interpolation groups need the option interpolation (line: 2)\")\nsat\n"
+              "(error \"assert: interpolation groups need the option interpolation (line: 2); the assertion is not added\")\nsat\n"
               "(error \"get-interpolant: interpolation not enabled (option interpolation) (line: 4)\")\n");
     cfg.theory.la.interpolation_laz_use_floor = false;
     std::string out = run_itp(R"((declare-fun s0 () Int)(declare-fun s1 () Int)(declare-fun a0 () Int)

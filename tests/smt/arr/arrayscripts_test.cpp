@@ -399,5 +399,186 @@ TEST(ArrayScripts, ExtensionalityIndicesOfArrayValues)
                 << "mode " << m << "\n" << f;
 }
 
+// A lemma that lemmas on demand gave inside a backtrack point (the write
+// lemma of a write asserted outside it) was dropped with the point, and
+// never given again: the next check answered sat for an unsatisfiable
+// formula.
+TEST(ArrayScripts, LemmasGivenInsideAPoppedBacktrackPoint)
+{
+    const std::string s = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i () I)\n"
+                          "(declare-fun e () E)\n(declare-fun a () (Array I E))\n(declare-fun b () (Array I E))\n"
+                          "(declare-fun o () (Array I (Array I E)))\n"
+                          "(assert (= (select o i) (store (select o i) i e)))\n(assert (= b (store a i e)))\n"
+                          "(push 1)\n(check-sat)\n(pop 1)\n(push 1)\n(check-sat)\n(pop 1)\n"
+                          "(assert (or (not (= (select (select o i) i) e)) (not (= (select b i) e))))\n(check-sat)\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "sat\nsat\nunsat\n") << "mode " << m;
+}
+
+// get-value of terms against the model printed for the same check: every
+// pair (term value) must hold with the printed definitions. The model store
+// once gave a read its value before the array had one (a2 a constant array
+// of one element, a read of it another), gave a term if-then-else a value
+// of its own instead of its branch's (abs of a read), and made constant
+// arrays of write chains whose elements read the same array.
+TEST(ArrayScripts, ValuesAgreeWithTheModel)
+{
+    const char *ax = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                     "(declare-fun i1 () I)\n(declare-fun i2 () I)\n(declare-fun e0 () E)\n(declare-fun e1 () E)\n"
+                     "(declare-fun a0 () (Array I E))\n(declare-fun a1 () (Array I E))\n"
+                     "(declare-fun a2 () (Array I E))\n";
+    const char *lia = "(set-logic QF_ALIA)\n(declare-fun x1 () Int)\n(declare-fun a0 () (Array Int Int))\n"
+                      "(declare-fun a1 () (Array Int Int))\n";
+    // An array of arrays read at a term that is the array read at the
+    // outer array's value: the outer array took a constant of a fresh
+    // element without the cells of the inner read ("Invalid model").
+    const char *nested = "(set-logic QF_ALIA)\n(declare-fun i0 () Int)\n(declare-fun i2 () Int)\n"
+                         "(declare-fun e0 () Int)\n(declare-fun a2 () (Array Int Int))\n"
+                         "(declare-fun o () (Array Int (Array Int Int)))\n";
+    const struct {
+        const char *decls, *formula, *terms;
+    } cases[] = {
+        {nested, "(and (= (select o (ite (= i0 2) (select (select o 2) 2) i2)) a2) (= e0 (select a2 2)))",
+         "o a2 (select o 2) (select (select o i2) 2) e0"},
+        {ax, "(and (= (select a2 i2) e0) (= (select a2 i1) (select (store a0 i2 e1) (ite (= a2 a1) i0 i2))))",
+         "a2 (select a2 i1) (select a2 i2) e0 e1 i0 i1 i2"},
+        {ax, "(and (= a0 (store a1 i0 (select a0 i1))) (not (= a0 a1)) (= (select a1 i1) e1))",
+         "a0 a1 (select a0 i0) (select a0 i1) (select a1 i0)"},
+        {ax, "(and (= a0 (store a1 i0 e0)) (= a1 (store a0 i1 e1)) (not (= e0 e1)))",
+         "a0 a1 (select a0 i2) (store a0 i2 e0)"},
+        // The index of a write chosen by an equality of the array written
+        // to: nothing but the completion decides the equality (the
+        // assertion became a definition of e0), and the index took a
+        // fresh value that neither branch has.
+        {bv_decls, "(= e0 (select (store (store a0 #x5 e1) (ite (= a1 a0) #x2 #x9) (select a0 i0)) #xa))",
+         "e0 a0 a1 (ite (= a1 a0) #x2 #x9)"},
+        {lia, "(= x1 (abs (select a0 0)))", "x1 (select a0 0) (abs (select a0 0)) a0"},
+        {lia, "(= x1 (ite (>= (select a0 0) 0) (select a0 0) (- (select a0 0))))", "x1 (select a0 0) a0"},
+        {lia, "(and (= a1 (store a0 x1 (+ (select a0 x1) 1))) (> (select a1 x1) 7))",
+         "a0 a1 (select a0 x1) (select a1 (+ x1 1)) (store a1 3 (select a0 3))"},
+    };
+    for (const auto &c : cases) {
+        std::string s = std::string("(set-option :produce-models true)\n") + c.decls + "(assert " + c.formula +
+                        ")\n(check-sat)\n(get-model)\n(get-value (" + c.terms + "))\n";
+        for (const char *m : modes) {
+            std::string out = run(s, {{"theory.arr.mode", m}});
+            size_t values = out.rfind("\n((");
+            ASSERT_NE(values, std::string::npos) << "mode " << m << "\n" << s << out;
+            // The pairs of get-value, each (term value), as equalities, the
+            // abstract values named as check_printed_model names them.
+            std::string pairs = out.substr(values + 1);
+            pairs = pairs.substr(1, pairs.rfind(')') - 1);
+            pairs = std::regex_replace(pairs, std::regex(R"(\(as (@[^\s()]+) (\|[^|]*\||[^\s()]+)\))"), "|abs!$1|");
+            std::string eqs;
+            int depth = 0;
+            size_t start = 0;
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                if (pairs[k] == '(' && depth++ == 0)
+                    start = k;
+                else if (pairs[k] == ')' && --depth == 0)
+                    eqs += " (= " + pairs.substr(start + 1, k - start - 1) + ")";
+            }
+            EXPECT_EQ(check_printed_model(c.decls, std::string("(and ") + c.formula + eqs + ")",
+                                          out.substr(0, values + 1)),
+                      "")
+                << "mode " << m << "\n" << s << out;
+        }
+    }
+}
+
+// Arrays indexed by floats and arrays of floats go to the array theory with
+// their floats in the bit-vector encoding of the floating-point engines:
+// -0 and +0 are two indices though fp.eq holds, a stored NaN is not fp.eq
+// to itself, and the model prints the elements as floating-point values.
+TEST(ArrayScripts, ArraysOverFloatingPoint)
+{
+    const char *decls = "(set-logic QF_ABVFP)\n"
+                        "(declare-fun x () (Array (_ FloatingPoint 5 11) (_ FloatingPoint 8 24)))\n"
+                        "(declare-fun y () (Array (_ BitVec 4) (_ FloatingPoint 8 24)))\n"
+                        "(declare-fun f () (_ FloatingPoint 8 24))\n(declare-fun g () (_ FloatingPoint 5 11))\n"
+                        "(declare-fun h () (_ FloatingPoint 5 11))\n(declare-fun b () (_ BitVec 4))\n";
+    for (const char *fp_mode : {"1", "2"}) {
+        const std::vector<std::pair<std::string, std::string>> opts = {{"theory.fp.mode", fp_mode}};
+        expect_model(decls,
+                     "(and (fp.eq g h) (not (= (select x h) (select x g))) (fp.lt (select x g) f) "
+                     "(= x (store x g (fp.neg f))))",
+                     opts);
+        expect_model(decls,
+                     "(and (fp.lt (select y b) (fp.add RNE f f)) (fp.isNegative (select y #x3)) "
+                     "(= (select x g) (select y b)) (not (fp.isZero (select y (bvadd b #x1)))))",
+                     opts);
+        // Indices and elements of the other theories' sorts stay their
+        // theories' terms (they were refused as "unsupported").
+        const char *mixed = "(set-logic ALL)\n(declare-sort I 0)\n"
+                            "(declare-fun r () (Array Int (_ FloatingPoint 3 4)))\n"
+                            "(declare-fun q () (Array I (_ FloatingPoint 3 4)))\n"
+                            "(declare-fun p () (Array (_ FloatingPoint 3 4) Int))\n"
+                            "(declare-fun f () (_ FloatingPoint 3 4))\n(declare-fun n () Int)\n"
+                            "(declare-fun u () I)\n(declare-fun v () I)\n";
+        expect_model(mixed,
+                     "(and (fp.isNaN (select r (+ n 1))) (> n 2) "
+                     "(fp.isZero (select (store r n (fp #b1 #b000 #b000)) (- (+ n 1) 1))))",
+                     opts);
+        expect_model(mixed, "(and (fp.isNaN (select q u)) (fp.lt (select q v) (select (store q u (_ +zero 3 4)) u)))",
+                     opts);
+        expect_model(mixed, "(> (select (store p f 7) (fp.neg f)) (select (store p f 7) f))", opts);
+        for (const char *m : modes) {
+            auto o = opts;
+            o.emplace_back("theory.arr.mode", m);
+            EXPECT_EQ(run(std::string(mixed) +
+                              "(assert (= r ((as const (Array Int (_ FloatingPoint 3 4))) "
+                              "(fp.add RNE (select r n) (select r n)))))\n(assert (not (fp.isNaN (select r 0))))\n"
+                              "(assert (not (fp.isInfinite (select r 1))))\n(assert (not (fp.isZero (select r 3))))\n"
+                              "(check-sat)\n",
+                          o),
+                      "unsat\n")
+                << "fp mode " << fp_mode << " array mode " << m;
+        }
+        for (const char *m : modes) {
+            auto o = opts;
+            o.emplace_back("theory.arr.mode", m);
+            const char *unsat[] = {
+                "(and (= x (store x g (fp.div RNE f f))) (fp.isZero f) (fp.eq (select x g) (select x g)))",
+                "(and (= (select y b) f) (= (select x g) (fp.neg f)) (= (select y b) (select x h)) (= g h) "
+                "(not (fp.isNaN f)))",
+            };
+            for (const char *formula : unsat)
+                EXPECT_EQ(run(std::string(decls) + "(assert " + formula + ")\n(check-sat)\n", o), "unsat\n")
+                    << "fp mode " << fp_mode << " array mode " << m << "\n" << formula;
+        }
+    }
+}
+
+// With free inputs eliminated: a read of an array used nowhere else takes
+// any value (the model writes it into the array), and a write of a fixed
+// element does not (it holds the element at its index: that write taken
+// for any array value made an unsatisfiable formula sat).
+TEST(ArrayScripts, FreeArrayInputs)
+{
+    const std::pair<std::string, std::string> free = {"preprocessor.free_input_propagation", "true"};
+    const char *decls = "(set-logic QF_ALIA)\n(declare-fun a () (Array Int Int))\n(declare-fun i () Int)\n"
+                        "(declare-fun x () Int)\n";
+    expect_model(decls, "(and (> (select a i) 5) (< x (select a i)))", {free});
+    expect_model(decls, "(= (select (store a i x) 3) 4)", {free});
+    // e2 frees the disequality; e0, with a parent that stays (the write),
+    // is not free: its value is the model's, and e2 takes another one.
+    const char *bv = "(set-logic QF_ABV)\n(declare-fun e0 () (_ BitVec 1))\n(declare-fun e2 () (_ BitVec 1))\n"
+                     "(declare-fun e3 () (_ BitVec 1))\n(declare-fun a1 () (Array (_ BitVec 2) (_ BitVec 1)))\n";
+    expect_model(bv, "(and (not (= (store a1 #b01 e0) a1)) (not (= e2 e0)))", {free});
+    expect_model(bv, "(and (not (= e2 e0)) (not (= e3 e0)))", {free});
+    // e0 made equal to a proxy without a value yet: the model printed the
+    // proxy's name as the value of e0.
+    const char *bv1 = "(set-logic QF_ABV)\n(declare-fun e0 () (_ BitVec 1))\n(declare-fun i2 () (_ BitVec 1))\n"
+                      "(declare-fun a1 () (Array (_ BitVec 1) (_ BitVec 1)))\n"
+                      "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 1)))\n";
+    expect_model(bv1, "(= e0 (bvadd (select a1 (bvadd i2 #b1)) (ite (bvule #b0 (select a2 #b1)) e0 (select a1 i2))))",
+                 {free});
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
+                      {free, {"theory.arr.mode", m}}),
+                  "unsat\n")
+            << "mode " << m;
+}
+
 } // namespace
 } // namespace trux

@@ -338,8 +338,13 @@ TEST(FpEncoderFrame, CacheTrailAndNames)
     QNumber v;
     EXPECT_TRUE(F.bvmgr.is_number(F.enc.get_cached(F.mgr.make_fprounding_plus_inf())->symbol, &v));
     EXPECT_EQ(v, QNumber(2));
-    F.enc.retract_upto(F.mgr.true_term);  // not on the trail: everything goes
+    // A term without an entry of its own takes nothing; the first entry
+    // takes everything encoded since.
+    F.enc.retract_upto(F.mgr.true_term);
+    EXPECT_NE(F.enc.get_cached(x), nullptr);
+    F.enc.retract_upto(a);
     EXPECT_EQ(F.enc.get_cached(x), nullptr);
+    EXPECT_EQ(F.enc.get_cached(bvv), nullptr);
     EXPECT_NE(F.enc.get_cached(F.mgr.make_fprounding_even()), nullptr);
 }
 

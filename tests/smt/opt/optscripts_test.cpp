@@ -172,7 +172,7 @@ TEST(OptScripts, FloatingPointEnginesAgree)
     lazy.theory.fp.mode = 0;
     lazy.theory.fp.bv_combination_enabled = false;
     EXPECT_EQ(run("(declare-fun x () (_ FloatingPoint 3 5))(minimize x)(check-sat)", lazy),
-              "(error \"OFPBS requires eager FP engine (-theory.fp.mode=1)\")\n");
+              "(error \"OFPBS requires eager FP engine (-theory.fp.mode=1) (line: 1)\")\n");
 }
 
 TEST(OptScripts, MaxResNeedsUnsatCores)
@@ -180,7 +180,7 @@ TEST(OptScripts, MaxResNeedsUnsatCores)
     Configuration config;
     config.optimization.maxsmt_engine = 1;
     EXPECT_EQ(run("(declare-fun a () Bool)(assert-soft a :weight 2)(check-sat)", config),
-              "(error \"maximum resolution requires`unsat_core_generation' to be enabled\")\n");
+              "(error \"maximum resolution requires`unsat_core_generation' to be enabled (line: 1)\")\n");
 }
 
 // The SMT-LIB call trace of a session (in both trace modes) replays to the

@@ -80,6 +80,13 @@ TEST_F(FcFixture, ArrayReadsAndWrites)
     const Term_ *wr = P("(store B i k)");
     (void)session(fc2, P("(= (select (store B i k) 1) 5)"));
     EXPECT_TRUE(has_proxy(wr));
+    // A write of a fixed element holds it at its index: it cannot take
+    // every array value (the write was replaced, and an unsatisfiable
+    // formula answered sat).
+    FreeCoder fc3(&mgr, &stack);
+    const Term_ *fixed = P("(store B i 1)");
+    (void)session(fc3, P("(= (select (store B i 1) 1) 5)"));
+    EXPECT_FALSE(has_proxy(fixed));
 }
 
 TEST_F(FcFixture, WholeFormulaAndNothingToDo)

@@ -1,0 +1,743 @@
+// Model store: completion of the model. Every class of the model solver
+// without a value receives one that agrees with the structure of its
+// terms. A class with an interpreted member (an operator, an if-then-else,
+// a read of a valued array, a write over a valued array, a constant array)
+// takes the value that member's arguments give it; only a class of free
+// terms (uninterpreted constants and applications, reads of arrays still
+// open) takes a fresh value. An array without such a member is valued once
+// the indices of its reads and writes have values, from the reads and
+// writes that hold on it over a constant array of a fresh element; its
+// reads then fold to what it holds and never get a value of their own.
+// verify_model checks the result: one value per class, and every term the
+// value that its arguments' values give it.
+#include "smt/preprocessing/modelstore.h"
+
+#include "smt/arr/arrmodel.h"
+#include "smt/euf/eufsolver.h"
+#include "smt/preprocessing/modelvalues.h"
+#include "smt/termsimplifications/termsimpl.h"
+#include "smt/terms/termmanager.h"
+#include "smt/theory/iesimplifier.h"
+#include "smt/theory/theorymanager.h"
+#include "smt/utils/logger.h"
+
+#include <algorithm>
+
+namespace trux {
+
+namespace {
+
+bool is_bool_structure(const TermManager *m, const Symbol *s)
+{
+    int tag = m->get_tag(s);
+    return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
+}
+
+// Builds terms through the store's simplifier under the model semantics of
+// the operators, for the scope's lifetime.
+struct ModelScope {
+    SimplifierScope guard;
+    ModelTermSimplifier simp;
+    ModelScope(TermManager *m, TermSimplifier *s, const Configuration::Theory *config)
+        : guard(m, s), simp(m, config)
+    {
+    }
+};
+
+// Pops the class the completion pushed, also when an exception leaves it.
+struct CompletingScope {
+    std::vector<const Term_ *> &stack;
+    CompletingScope(std::vector<const Term_ *> &s, const Term_ *t) : stack(s) { stack.push_back(t); }
+    ~CompletingScope() { stack.pop_back(); }
+    CompletingScope(const CompletingScope &) = delete;
+    CompletingScope &operator=(const CompletingScope &) = delete;
+};
+
+} // namespace
+
+const Term_ *ModelStore::class_value(const Term_ *t)
+{
+    if (!known(t))
+        return nullptr;
+    const Term_ *r = representative(t);
+    return is_good_model_value(r) ? r : nullptr;
+}
+
+bool ModelStore::being_completed(const Term_ *t)
+{
+    if (!known(t))
+        return false;
+    const Term_ *r = representative(t);
+    for (const Term_ *c : completing)
+        if (representative(c) == r)
+            return true;
+    return false;
+}
+
+const Term_ *ModelStore::fold_values(const Term_ *g, const std::vector<const Term_ *> &values)
+{
+    ModelScope scope(manager, &simplifier, theory_config());
+    const Term_ *v = manager->make_term(g->symbol, values);
+    // exp and sine at a numeral, and pi, have no rational value: the
+    // non-linear solver gives one within its enclosures.
+    SymbolTag::tag vt = manager->get_tag(v->symbol);
+    if (theory_manager && (vt == SymbolTag::PI || ((vt == SymbolTag::EXP || vt == SymbolTag::SIN) &&
+                                                   manager->is_number(v->children[0]->symbol))))
+        if (const Term_ *a = theory_manager->get_approximate_value(v))
+            v = a;
+    return v;
+}
+
+const Term_ *ModelStore::normal_value(const Term_ *v)
+{
+    if (v->arity() == 0)
+        return v;
+    // A write chain is rebuilt from its base outwards without recursion:
+    // chains of many writes are common.
+    std::vector<const Term_ *> chain;
+    const Term_ *x = v;
+    while (manager->is_array_write(x->symbol)) {
+        chain.push_back(x);
+        x = x->children[0];
+    }
+    const Term_ *acc = x;
+    if (x->arity() > 0) {
+        std::vector<const Term_ *> args;
+        for (uint64_t k = 0; k < x->arity(); ++k)
+            args.push_back(normal_value(x->children[k]));
+        acc = fold_values(x, args);
+    }
+    for (size_t k = chain.size(); k-- > 0;) {
+        const Term_ *w = chain[k];
+        acc = fold_values(w, {acc, normal_value(w->children[1]), normal_value(w->children[2])});
+    }
+    return acc;
+}
+
+void ModelStore::bind(const Term_ *g, const Term_ *v)
+{
+    if (log_on(5)) log(5) << "complete: " << g->to_str() << " := " << v->to_str() << endlog;
+    // Two classes of different values are never merged: the model solver
+    // tells numerals apart, not abstract values or array values.
+    tell(g);
+    tell(v);
+    const Term_ *a = class_value(g), *b = class_value(v);
+    if (a && b && !same_value(a, b)) {
+        log(2) << "model conflict: " << g->to_str() << " = " << v->to_str() << " (values " << a->to_str() << " and "
+               << b->to_str() << ")" << endlog;
+        throw error("Invalid model");
+    }
+    const Term_ *e = make_interface_equality(manager, g, v);
+    if (e != manager->true_term)
+        add_model_constraint(e, true);
+}
+
+bool ModelStore::same_value(const Term_ *a, const Term_ *b)
+{
+    if (a == b)
+        return true;
+    if (a->symbol->get_output_type() == manager->bool_type)
+        return false;
+    ModelScope scope(manager, &simplifier, theory_config());
+    return manager->make_equal(a, b) == manager->true_term;
+}
+
+// The value g's structure gives once its arguments have values, completing
+// them; null with *blocked set when an argument stays open (a cycle
+// through classes under completion). An if-then-else whose condition has a
+// value is merged with its branch first, so that the two classes are one
+// even when the branch's value is not known yet.
+const Term_ *ModelStore::fold(const Term_ *g, bool *blocked)
+{
+    const Term_ *T = manager->true_term, *F = manager->false_term;
+    if (manager->is_term_ite(g->symbol)) {
+        const Term_ *c = truth(g->children[0]);
+        if (c != T && c != F) {
+            *blocked = true;
+            return nullptr;
+        }
+        const Term_ *b = g->children[c == T ? 1 : 2];
+        if (b->symbol->get_output_type() == manager->bool_type)
+            return truth(b);
+        tell(b);
+        if (representative(b) == representative(g))
+            return nullptr;
+        bind(g, b);
+        const Term_ *v = complete(b, true);
+        if (!v)
+            *blocked = true;
+        return v;
+    }
+    if (manager->is_array_read(g->symbol))
+        return fold_read(g, blocked);
+    // A member over its own class (x = 0 + x once 0 is known) holds for the
+    // value the class gets otherwise: it neither decides the class nor
+    // makes it wait (verify_model checks it).
+    if (known(g))
+        for (uint64_t k = 0; k < g->arity(); ++k)
+            if (known(g->children[k]) && representative(g->children[k]) == representative(g))
+                return nullptr;
+    std::vector<const Term_ *> values;
+    values.reserve(g->arity());
+    for (uint64_t k = 0; k < g->arity(); ++k) {
+        const Term_ *a = g->children[k];
+        const Term_ *v = a->symbol->get_output_type() == manager->bool_type ? truth(a) : complete(a, true);
+        if (!v) {
+            *blocked = true;
+            return nullptr;
+        }
+        values.push_back(v);
+    }
+    return fold_values(g, values);
+}
+
+// A read a[j]: the index first; then the read follows the array's class
+// down to what decides it: a value, a constant array, a write at an index
+// of the same value (the element) or of another value (the read of the
+// array written to, merged with this one), an if-then-else (merged with
+// its branch), also for an array under completion. A read of an array
+// that nothing decides waits for the array's value, which is made first
+// unless the array is under completion itself.
+const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
+{
+    TermManager *m = manager;
+    const Term_ *T = m->true_term, *F = m->false_term;
+    const Term_ *j = r->children[1];
+    const Term_ *jv = complete(j, true);
+    if (!jv) {
+        *blocked = true;
+        return nullptr;
+    }
+    const Term_ *read = r;
+    std::vector<const Term_ *> members, visited;
+    for (;;) {
+        const Term_ *a = read->children[0];
+        if (const Term_ *av = class_value(a))
+            return fold_values(read, {av, jv});
+        model_solver->get_congruence_class(a, members);
+        // Writes that lead back to an array met before (a cycle of writes
+        // at other indices) decide nothing more.
+        bool again = false;
+        for (const Term_ *x : visited)
+            again = again || representative(x) == representative(a);
+        visited.push_back(a);
+        const Term_ *next = nullptr;
+        bool merged = false;
+        for (const Term_ *g : members) {
+            if (m->is_array_const(g->symbol)) {
+                bind(r, g->children[0]);
+                const Term_ *v = complete(g->children[0], true);
+                if (!v)
+                    *blocked = true;
+                return v;
+            }
+            if (m->is_array_write(g->symbol)) {
+                const Term_ *iv = complete(g->children[1], true);
+                if (!iv)
+                    continue;
+                if (same_value(iv, jv)) {
+                    // A write of the read itself (an engine's value of the
+                    // array lists its reads) tells nothing.
+                    tell(g->children[2]);
+                    if (representative(g->children[2]) == representative(r))
+                        continue;
+                    bind(r, g->children[2]);
+                    const Term_ *v = complete(g->children[2], true);
+                    if (!v)
+                        *blocked = true;
+                    return v;
+                }
+                if (again || representative(g->children[0]) == representative(a))
+                    continue;
+                next = arr::make_read(m, g->children[0], j);
+                break;
+            }
+            if (m->is_term_ite(g->symbol)) {
+                const Term_ *c = truth(g->children[0]);
+                if (c == T || c == F) {
+                    const Term_ *b = g->children[c == T ? 1 : 2];
+                    tell(b);
+                    if (representative(b) != representative(a)) {
+                        bind(g, b);
+                        merged = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (merged)
+            continue;
+        if (next) {
+            tell(next);
+            bind(r, next);
+            if (!m->is_array_read(next->symbol) || next->children[1] != j) {
+                // The element of a constant array.
+                const Term_ *v = complete(next, true);
+                if (!v)
+                    *blocked = true;
+                return v;
+            }
+            read = next;
+            continue;
+        }
+        // Nothing decides the array: it gets its value, then the read; an
+        // array under completion decides the read once it has its value.
+        if (being_completed(a))
+            return nullptr;
+        const Term_ *av = complete(a, true);
+        if (!av)
+            return nullptr;
+        return fold_values(read, {av, jv});
+    }
+}
+
+// The passes over a class's members, in order: values; interpreted members
+// (their value follows from their arguments); reads; applications of
+// uninterpreted functions (their arguments valued, congruence may decide
+// them). *blocked is set when an interpreted member or a read that an
+// array's structure decides could not be valued: the class then waits.
+const Term_ *ModelStore::complete_member(const Term_ *g, int pass, bool *blocked)
+{
+    SymbolTag::tag tag = manager->get_tag(g->symbol);
+    switch (pass) {
+    case 0:
+        return is_good_model_value(g) ? normal_value(g) : nullptr;
+    case 1:
+        if (g->arity() == 0 || tag == 0 || tag == SymbolTag::ARRAY_READ || is_good_model_value(g))
+            return nullptr;
+        if (tag == SymbolTag::ARRAY_WRITE) {
+            // A write over its own class holds its element at its index (a
+            // cell of the class's value); one over a class under completion
+            // waits for that class's value.
+            tell(g->children[0]);
+            if (representative(g->children[0]) == representative(g))
+                return nullptr;
+            if (being_completed(g->children[0])) {
+                *blocked = true;
+                return nullptr;
+            }
+        }
+        return fold(g, blocked);
+    case 2:
+        return tag == SymbolTag::ARRAY_READ ? fold_read(g, blocked) : nullptr;
+    case 3: {
+        if (tag != 0 || g->arity() == 0)
+            return nullptr;
+        bool ignored = false;
+        const Term_ *v = fold(g, &ignored);
+        if (v && known(v))
+            if (const Term_ *w = class_value(v))
+                return w;
+        return class_value(g);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+const Term_ *ModelStore::complete(const Term_ *t, bool fresh)
+{
+    if (t->symbol->get_output_type() == manager->bool_type)
+        return truth(t);
+    if (is_good_model_value(t))
+        return normal_value(t);
+    tell(t);
+    if (const Term_ *v = class_value(t))
+        return v;
+    if (being_completed(t) || failed[fresh].count(representative(t)))
+        return nullptr;
+    // A class that could not be valued stays so while the outermost
+    // completion runs (what it waits for is under completion further up):
+    // it is not explored again from every term that needs it.
+    struct Outermost {
+        ModelStore *store;
+        bool outer;
+        ~Outermost()
+        {
+            if (outer) {
+                store->failed[0].clear();
+                store->failed[1].clear();
+            }
+        }
+    } outermost{this, completing.empty()};
+    CompletingScope scope(completing, t);
+    const Term_ *result = complete_class(t, fresh);
+    if (!result)
+        failed[fresh].insert(representative(t));
+    return result;
+}
+
+const Term_ *ModelStore::complete_class(const Term_ *t, bool fresh)
+{
+    // What the classes fix already: the plain evaluation.
+    const Term_ *v = get_normalized(representative(t));
+    if (is_good_model_value(v))
+        return v;
+    std::vector<const Term_ *> members;
+    bool blocked = false;
+    // The passes again when they merged new members into the class (a
+    // read decided by the write of another read): those may decide it.
+    size_t size = 0;
+    for (int pass = 0; pass < 4; ++pass) {
+        model_solver->get_congruence_class(t, members);
+        if (pass == 0)
+            size = members.size();
+        else if (pass == 3 && members.size() > size) {
+            size = members.size();
+            pass = 0;
+            continue;
+        }
+        for (const Term_ *g : members) {
+            if (const Term_ *c = class_value(t))
+                return c;
+            if (log_on(6)) log(6) << "pass " << pass << " member " << g->to_str() << endlog;
+            const Term_ *w = complete_member(g, pass, &blocked);
+            if (w && is_good_model_value(w)) {
+                if (const Term_ *c = class_value(t))
+                    return c;
+                bind(g, w);
+                const Term_ *c = class_value(t);
+                return c ? c : w;
+            }
+        }
+    }
+    if (const Term_ *c = class_value(t))
+        return c;
+    // Only the outermost class of a forced completion breaks a cycle: the
+    // classes inside it keep waiting for it.
+    if (!fresh || (blocked && !(forcing && completing.size() == 1)))
+        return nullptr;
+    // An if-then-else whose condition waits for the cycle (an index chosen
+    // by an equality of the arrays it writes) breaks it at the condition:
+    // the atom is made false and the class is its else branch. A fresh
+    // value would match neither branch.
+    if (forcing && completing.size() == 1)
+        for (const Term_ *g : members) {
+            if (!manager->is_term_ite(g->symbol))
+                continue;
+            const Term_ *c = g->children[0];
+            if (truth(c) || is_bool_structure(manager, c->symbol) || manager->is_constant(c->symbol))
+                continue;
+            add_model_constraint(c, false);
+            bool waits = false;
+            const Term_ *w = fold(g, &waits);
+            if (const Term_ *cv = class_value(t))
+                return cv;
+            if (w && is_good_model_value(w)) {
+                bind(g, w);
+                return class_value(t);
+            }
+        }
+    if (is_array_type(t))
+        return free_array_value(t);
+    // While the model is built, a class of free terms takes a value no
+    // other class has; a term met only by a later query (nothing
+    // constrains it) takes the default value of its type.
+    if (state == 2 && !building)
+        set_abstract_model_value(representative(t), 0, false);
+    else
+        fresh_counter = set_abstract_model_value(representative(t), fresh_counter, true);
+    return class_value(t);
+}
+
+const Term_ *ModelStore::complete_forced(const Term_ *t)
+{
+    if (const Term_ *v = complete(t, true))
+        return v;
+    // Every way of valuing the class waits for another class: a fresh value
+    // breaks the cycle (verify_model checks what follows).
+    bool saved = forcing;
+    forcing = true;
+    const Term_ *v = nullptr;
+    try {
+        v = complete(t, true);
+    } catch (...) {
+        forcing = saved;
+        throw;
+    }
+    forcing = saved;
+    return v;
+}
+
+const Term_ *ModelStore::truth(const Term_ *b)
+{
+    const Term_ *T = manager->true_term, *F = manager->false_term;
+    if (b == T || b == F)
+        return b;
+    SymbolTag::tag tag = manager->get_tag(b->symbol);
+    if (manager->is_constant(b->symbol)) {
+        if (const Term_ *v = fixed_value(b))
+            return v;
+        // A free Boolean constant.
+        model_values[b] = F;
+        return F;
+    }
+    if (is_bool_structure(manager, b->symbol)) {
+        std::vector<const Term_ *> values;
+        for (uint64_t k = 0; k < b->arity(); ++k) {
+            const Term_ *v = truth(b->children[k]);
+            if (v != T && v != F)
+                return nullptr;
+            values.push_back(v);
+        }
+        const Term_ *v = fold_values(b, values);
+        return v == T || v == F ? v : nullptr;
+    }
+    // An atom: its class may be true or false already.
+    tell(b);
+    const Term_ *r = representative(b);
+    if (r == T || r == F)
+        return r;
+    bool blocked = false;
+    const Term_ *w = fold(b, &blocked);
+    r = representative(b);
+    if (r == T || r == F)
+        return r;
+    if (w == T || w == F) {
+        add_model_constraint(b, w == T);
+        return w;
+    }
+    if (tag == 0 && b->arity() > 0) {
+        // A predicate whose arguments have values and that congruence
+        // leaves open: true.
+        add_model_constraint(b, true);
+        return T;
+    }
+    return nullptr;
+}
+
+const Term_ *ModelStore::free_array_value(const Term_ *t)
+{
+    TermManager *m = manager;
+    const Type *T = t->symbol->get_output_type();
+    // A constant array in the class decides it.
+    for (auto c = model_solver->class_begin(t); c != model_solver->class_end(); ++c) {
+        if (!m->is_array_const((*c)->symbol))
+            continue;
+        const Term_ *ev = complete((*c)->children[0], true);
+        if (!ev)
+            return nullptr;
+        const Term_ *val;
+        {
+            ModelScope scope(m, &simplifier, theory_config());
+            val = m->make_array_const(T, ev);
+        }
+        if (const Term_ *cv = class_value(t))
+            return cv;
+        bind(t, val);
+        return class_value(t);
+    }
+    // The reads and writes the model solver knows.
+    std::vector<const Term_ *> reps, members, reads, writes;
+    model_solver->get_all_representatives(reps);
+    for (const Term_ *r : reps) {
+        model_solver->get_congruence_class(r, members);
+        for (const Term_ *x : members) {
+            if (m->is_array_read(x->symbol))
+                reads.push_back(x);
+            else if (m->is_array_write(x->symbol))
+                writes.push_back(x);
+        }
+    }
+    // Cells of t: index value -> element value. Walk the arrays that t
+    // agrees with outside some indices (through writes, both ways): the
+    // reads of each and the writes into each hold on t outside the indices
+    // of the writes on the way. An array on the way that has a value
+    // already decides t outside those indices.
+    std::vector<std::pair<const Term_ *, const Term_ *>> cells;
+    auto add_cell = [&](const Term_ *iv, const Term_ *ev) {
+        for (const auto &c : cells)
+            if (c.first == iv)
+                return;
+        cells.emplace_back(iv, ev);
+    };
+    struct Item {
+        const Term_ *rep;
+        std::vector<const Term_ *> excluded;
+    };
+    const Term_ *over = nullptr, *base = nullptr;
+    std::vector<Item> work{{representative(t), {}}}, walked;
+    hsh::HashSet<const Term_ *> seen;
+    auto excluded = [](const Item &it, const Term_ *iv) {
+        return std::find(it.excluded.begin(), it.excluded.end(), iv) != it.excluded.end();
+    };
+    while (!work.empty()) {
+        Item it = work.back();
+        work.pop_back();
+        if (!seen.insert(it.rep).second)
+            continue;
+        walked.push_back(it);
+        // A constant array on the way: its element is the base of t (t
+        // waits for it when it has no value yet).
+        if (!over && !base)
+            for (auto c = model_solver->class_begin(it.rep); c != model_solver->class_end(); ++c)
+                if (m->is_array_const((*c)->symbol)) {
+                    base = complete((*c)->children[0], true);
+                    if (!base)
+                        return nullptr;
+                    break;
+                }
+        for (const Term_ *w : writes) {
+            bool in = representative(w) == it.rep;
+            bool over_it = representative(w->children[0]) == it.rep;
+            if (!in && !over_it)
+                continue;
+            // A write whose index or element stays open leaves t open.
+            const Term_ *iv = complete(w->children[1], true);
+            if (!iv)
+                return nullptr;
+            if (in && !excluded(it, iv)) {
+                const Term_ *ev = complete(w->children[2], true);
+                if (!ev)
+                    return nullptr;
+                add_cell(iv, ev);
+            }
+            const Term_ *next = in ? representative(w->children[0]) : representative(w);
+            if (next == it.rep)
+                continue;
+            std::vector<const Term_ *> ex = it.excluded;
+            ex.push_back(iv);
+            if (const Term_ *nv = class_value(next)) {
+                if (!over)
+                    over = nv;
+            } else {
+                work.push_back({next, ex});
+            }
+        }
+    }
+    // The reads last: the indices and elements of the writes may be reads
+    // of these arrays, which their values have just decided.
+    for (const Item &it : walked)
+        for (const Term_ *r : reads) {
+            if (representative(r->children[0]) != it.rep)
+                continue;
+            const Term_ *iv = complete(r->children[1], true);
+            if (!iv || excluded(it, iv))
+                continue;
+            // A read that nothing else decides folds to what t holds. One
+            // of array sort (arrays of arrays) has reads of its own, which
+            // a constant array of a fresh element would not keep: when
+            // nothing gives t its base, the read is valued from its own
+            // cells first (also the read whose completion asked for t's
+            // value), and t holds that value at the index.
+            const Term_ *ev = complete(r, false);
+            if (!ev && !over && !base && is_array_type(r))
+                ev = being_completed(r) ? free_array_value(r) : complete(r, true);
+            if (ev)
+                add_cell(iv, ev);
+        }
+    if (const Term_ *c = class_value(t))
+        return c;
+    const Term_ *val = over;
+    if (!val) {
+        // A constant array of an element no other class has.
+        const Term_ *ev = base;
+        if (!ev) {
+            const Type *E = T->get_component(2);
+            std::string name = "..model-arr-const-elem." + T->to_str() + "." + std::to_string(t->id);
+            const Term_ *k = m->make_constant(m->make_symbol(name, E));
+            ev = complete(k, true);
+        }
+        if (!ev || !is_good_model_value(ev))
+            return nullptr;
+        ModelScope scope(m, &simplifier, theory_config());
+        val = m->make_array_const(T, ev);
+    }
+    {
+        ModelScope scope(m, &simplifier, theory_config());
+        for (const auto &c : cells)
+            val = m->make_array_write(val, c.first, c.second);
+    }
+    if (const Term_ *c = class_value(t))
+        return c;
+    bind(t, val);
+    const Term_ *c = class_value(t);
+    return c ? c : val;
+}
+
+// --- verification ----------------------------------------------------------------------------
+
+namespace {
+
+// The truth of a formula that the model fixes already, or null.
+const Term_ *known_truth(ModelStore *store, TermManager *m, euf::Solver *solver, const Term_ *b)
+{
+    const Term_ *T = m->true_term, *F = m->false_term;
+    if (b == T || b == F)
+        return b;
+    if (m->is_constant(b->symbol))
+        return store->fixed_value(b);
+    if (is_bool_structure(m, b->symbol)) {
+        std::vector<const Term_ *> values;
+        for (uint64_t k = 0; k < b->arity(); ++k) {
+            const Term_ *v = known_truth(store, m, solver, b->children[k]);
+            if (!v)
+                return nullptr;
+            values.push_back(v);
+        }
+        const Term_ *v = m->make_term(b->symbol, values);
+        return v == T || v == F ? v : nullptr;
+    }
+    if (!solver->has_node(b))
+        return nullptr;
+    const Term_ *r = solver->get_representative(b);
+    return r == T || r == F ? r : nullptr;
+}
+
+} // namespace
+
+bool ModelStore::verify_model()
+{
+    if (!model_solver)
+        return true;
+    ModelScope scope(manager, &simplifier, theory_config());
+    std::vector<const Term_ *> reps, members, values;
+    model_solver->get_all_representatives(reps);
+    for (const Term_ *r : reps) {
+        const Term_ *v = is_good_model_value(r) ? r : nullptr;
+        if (!v)
+            continue;
+        model_solver->get_congruence_class(r, members);
+        for (const Term_ *g : members) {
+            if (g == v)
+                continue;
+            if (is_good_model_value(g)) {
+                if (!same_value(g, v)) {
+                    log(2) << "two values in one class: " << g->to_str() << " and " << v->to_str() << endlog;
+                    return false;
+                }
+                continue;
+            }
+            SymbolTag::tag tag = manager->get_tag(g->symbol);
+            if (g->arity() == 0 || tag == 0 || is_bool_structure(manager, g->symbol))
+                continue;
+            // The transcendental functions have values only within the
+            // non-linear solver's enclosures.
+            if (tag >= SymbolTag::PI && tag <= SymbolTag::ASIN)
+                continue;
+            values.clear();
+            bool open = false;
+            for (uint64_t k = 0; k < g->arity() && !open; ++k) {
+                const Term_ *a = g->children[k];
+                const Term_ *av = a->symbol->get_output_type() == manager->bool_type
+                                      ? known_truth(this, manager, model_solver, a)
+                                      : class_value(a);
+                if (!av)
+                    open = true;
+                else
+                    values.push_back(av);
+            }
+            if (open)
+                continue;
+            const Term_ *w = fold_values(g, values);
+            if (is_good_model_value(w) && !same_value(w, v)) {
+                log(2) << "the value of " << g->to_str() << " is " << v->to_str() << ", its arguments give "
+                       << w->to_str() << endlog;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace trux
