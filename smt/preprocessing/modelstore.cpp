@@ -209,6 +209,15 @@ void ModelStore::compute()
         seen.insert(t);
     std::vector<const Term_ *> open_values;
     auto collect = [&](const Term_ *t) {
+        // An if-then-else is a variable to the theory: its meaning is in
+        // the constraints that encode it, and an atom whose encoding renamed
+        // it (an assumption's atom, defined by its encoded copy) leaves the
+        // theory's value of the original term free. Its value is what its
+        // condition and branches give it, which the completion folds.
+        if (manager->is_term_ite(t->symbol) && !is_array_type(t)) {
+            solver_values.push_back(ModelData{t, t, true});
+            return;
+        }
         const Term_ *val = theory_manager->get_model_value(t);
         // No value: the term stays unassigned (an entry without value would
         // read as an atom of the Boolean model).

@@ -751,5 +751,43 @@ TEST_F(EnvFixture, SubstitutionSimplificationAndScripts)
     EXPECT_EQ(dump.str(), "p\n----- 1 -----\nq\n\n");
 }
 
+// An assumption's atom over a nest of if-then-elses is defined by its
+// encoded copy, in which the nest is renamed: the theory's value of the
+// original nest is free, in that check and in later ones where the atom is
+// stale. The store's own model (no rebuild from scratch) gives the nest
+// the value its conditions select, under each assumption and after it.
+TEST_F(EnvFixture, IteNestInAnAssumptionGetsTheValueItsConditionsSelect)
+{
+    make();
+    const Term_ *c = m->make_constant(m->make_symbol("c", m->bool_type));
+    const Term_ *d = m->make_constant(m->make_symbol("d", m->bool_type));
+    const Term_ *n = m->make_term_ite(c, m->make_term_ite(d, m->make_number(3), m->make_number(1)),
+                                      m->make_term_ite(d, m->make_number(2), m->make_number(0)));
+    env->assert_formula(m->make_or(c, d));
+    env->assert_formula(m->make_or(m->make_not(c), m->make_not(d)));
+    struct Case {
+        const Term_ *atom;
+        bool negated;
+    } cases[] = {{m->make_equal(n, m->make_number(0)), true},
+                 {m->make_leq(n, m->make_number(1)), true},
+                 {m->make_leq(m->make_number(2), n), true},
+                 {nullptr, false}};
+    for (const Case &k : cases) {
+        int r = k.atom ? env->check_with_assumptions({{k.atom, k.negated}}) : env->check();
+        ASSERT_EQ(r, 1);
+        ModelStore *store = env->get_model_store();
+        ASSERT_NE(store, nullptr);
+        const Term_ *vc = nullptr, *vd = nullptr, *vn = nullptr;
+        ASSERT_EQ(error_of([&] {
+                      vc = store->get_value(c);
+                      vd = store->get_value(d);
+                      vn = store->get_value(n);
+                  }),
+                  "(no error)")
+            << (k.atom ? k.atom->to_str() : "no assumption");
+        int want = vc == m->true_term ? (vd == m->true_term ? 3 : 1) : (vd == m->true_term ? 2 : 0);
+        EXPECT_EQ(vn, m->make_number(want)) << vn->to_str();
+    }
+}
 } // namespace
 } // namespace trux
