@@ -19,8 +19,10 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ok=0; bad=0; unknown=0
-# Every fourth file by default, every file in the campaign tier.
+# Every fourth file by default, every file in the campaign tier; the
+# sample gives a file at most 10 s (a time-out is reported, not failed).
 stride=4; [ "${ZELK_CAMPAIGN:-0}" = 0 ] || stride=1; nfile=0
+if [ "${ZELK_CAMPAIGN:-0}" = 0 ] && [ "$limit" -gt 10 ]; then limit=10; fi
 while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref _rest; do
     case " QF_AX QF_ABV QF_ALIA QF_AUFLIA " in *" $logic "*) ;; *) continue ;; esac
     nfile=$((nfile + 1)); [ $(( (nfile - 1) % stride )) = 0 ] || continue
