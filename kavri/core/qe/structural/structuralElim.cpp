@@ -265,7 +265,7 @@ node_ptr eliminate_exists_ll(StructuralContext_ptr c, node_ptr f)
 }
 
 // A disjunction: the quantifier-free disjuncts at once, then each other
-// disjunct; with D'Agostino's pruning each one is solved under the
+// disjunct; with disjunct pruning each one is solved under the
 // negation of what the earlier ones gave.
 node_ptr eliminate_or_ll(StructuralContext_ptr c, node_ptr f)
 {

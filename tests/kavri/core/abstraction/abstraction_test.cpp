@@ -82,7 +82,7 @@ struct Abstract {
 };
 
 // `hybrid` sets options of the hybrid back end: 1 partitioning, 2
-// D'Agostino's pruning, 4 a threshold of 2, 8 backjumping.
+// disjunct pruning, 4 a threshold of 2, 8 backjumping.
 AbstractionOpts opts_for(TarvoEnv_ptr env, int engine, QeTruxEngine smt, int hybrid = 0)
 {
   AbstractionOpts o = Abstraction_get_default(env);
