@@ -9,6 +9,7 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
@@ -491,8 +492,37 @@ bool IC3Core::meets_initial(const Cube &lits)
     return false;
 }
 
+bool IC3Core::contradicts_init(const Cube &c)
+{
+    const Term_ *init = model->init();
+    if (init != init_lits_of_) {
+        init_lits_.clear();
+        init_lits_of_ = init;
+        TermManager *tm = model->term_manager();
+        std::vector<std::pair<const Term_ *, bool>> todo{{init, false}};
+        while (!todo.empty()) {
+            auto [t, neg] = todo.back();
+            todo.pop_back();
+            SymbolTag::tag tag = tm->get_tag(t->symbol);
+            if (tag == SymbolTag::NOT) {
+                todo.push_back({t->children[0], !neg});
+            } else if (tag == SymbolTag::AND && !neg) {
+                for (uint64_t i = 0; i < t->symbol->arity; ++i) todo.push_back({t->children[i], false});
+            } else if (tag != SymbolTag::AND) {
+                init_lits_.insert(TheoryLit(t, neg));
+            }
+        }
+    }
+    if (init_lits_.empty()) return false;
+    for (const TheoryLit &l : c) {
+        if (init_lits_.count(~l)) return true;
+    }
+    return false;
+}
+
 bool IC3Core::disjoint_known(const Cube &c)
 {
+    if (contradicts_init(c)) return true;
     if (disjoint_label_ != state.init_label) {
         disjoint_.clear();
         disjoint_label_ = state.init_label;
