@@ -477,6 +477,13 @@ bool IC3Core::is_initial(const Cube &c)
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
+    // The core-reduced cubes of consecution mostly keep a literal that
+    // contradicts the latch resets: answered here without a query. The
+    // literal-dropping tests of generalize keep their query (is_initial):
+    // with the initial formula switched on it leaves the solver's saved
+    // phases near the initial states, and predecessors drawn next lean that
+    // way; without it unsafe designs took several times the queries.
+    if (contradicts_init(lits)) return false;
     if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
@@ -522,7 +529,6 @@ bool IC3Core::contradicts_init(const Cube &c)
 
 bool IC3Core::disjoint_known(const Cube &c)
 {
-    if (contradicts_init(c)) return true;
     if (disjoint_label_ != state.init_label) {
         disjoint_.clear();
         disjoint_label_ = state.init_label;

@@ -269,7 +269,7 @@ private:
     // formula init_lits_of_ (collected again when that formula changes). A
     // cube that holds the complement of one of them is disjoint from the
     // initial states without a query; with latch resets as the initial
-    // formula, this settles most initial-state checks of a Boolean design.
+    // formula, this settles most of the checks of meets_initial.
     bool contradicts_init(const Cube &c);
     hsh::HashSet<TheoryLit> init_lits_;
     const Term_ *init_lits_of_ = nullptr;

@@ -11,8 +11,8 @@ pair meet the same load, ic3smt_run checks the VMT model with its witness
 checked ("-c") and z3 solves the Horn script, each under a CPU limit of S
 seconds (default 20). The CPU seconds are the kernel's accounting of the
 finished child. Both answers are checked against the manifest's reference
-answer (and so against each other): the library's "safe" with a rejected
-witness, or any answer that contradicts the reference, is a wrong answer.
+answer (and so against each other): an answer of the library whose
+witness (invariant or counterexample) its checker rejects, or any answer that contradicts the reference, is a wrong answer.
 
 Printed: one line per file, then the solved counts, the CPU seconds of both
 on the files both solve with the ratio of the totals (ours over z3's), the
@@ -24,6 +24,7 @@ import concurrent.futures
 import os
 import resource
 import shlex
+import signal
 import statistics
 import subprocess
 import sys
@@ -50,23 +51,27 @@ def run(cmd, limit):
     p.stdout.close()
     _, status, ru = os.wait4(p.pid, 0)
     p.returncode = status
-    return out.splitlines(), ru.ru_utime + ru.ru_stime
+    lines = out.splitlines()
+    # Killed by the CPU limit (SIGXCPU at the soft limit, SIGKILL at the
+    # hard one): a timeout, whatever it printed before.
+    if os.WIFSIGNALED(status):
+        sig = os.WTERMSIG(status)
+        lines = ["timeout"] if sig in (signal.SIGXCPU, signal.SIGKILL) else ["error: signal %d" % sig]
+    return lines, ru.ru_utime + ru.ru_stime
 
 
 def ours_answer(lines, cpu, limit):
     first = lines[0] if lines else ""
-    if first == "safe" and "witness check: ok" not in lines:
-        return "safe-but-witness-rejected"
     if first in ("safe", "unsafe"):
-        return first
-    return "timeout" if cpu >= limit - 0.5 or first == "unknown" else (first or "error")
+        return first if "witness check: ok" in lines else first + "-but-witness-rejected"
+    return "timeout" if first in ("timeout", "unknown") else (first or "error")
 
 
 def z3_answer(lines, cpu, limit):
     first = lines[0] if lines else ""
     if first in ("sat", "unsat"):
         return {"sat": "safe", "unsat": "unsafe"}[first]
-    return "timeout" if cpu >= limit - 0.5 or first in ("unknown", "timeout") else (first or "error")
+    return "timeout" if first in ("unknown", "timeout") else (first or "error")
 
 
 def main():
@@ -114,7 +119,7 @@ def main():
     for path, o, z in results:
         expect = ref.get(path, "unknown")
         for who, r in (("ours", o), ("z3", z)):
-            if r[0] == "safe-but-witness-rejected" or (decided(r) and expect in ("safe", "unsafe")
+            if r[0].endswith("witness-rejected") or (decided(r) and expect in ("safe", "unsafe")
                                                        and r[0] != expect):
                 wrong.append("%s: %s answers %s, reference %s" % (os.path.basename(path), who, r[0], expect))
         if decided(o) and decided(z) and o[0] != z[0]:

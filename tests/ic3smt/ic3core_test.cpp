@@ -266,25 +266,12 @@ TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
     EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 
-// Initial-state checks without a query where they can: a cube that holds
-// the complement of a literal conjunct of the initial formula is disjoint
-// from it; one that holds the refuted part of an earlier cube is too; one
-// that meets the initial states is still found to, and a new proof starts
-// with no records (its encoding is new). The initial formula here is
-// "not b2" and "b0 = b1", so only b2 is settled by the literal.
+// Initial-state queries are answered from earlier refutations: a cube that
+// holds the refuted part of an earlier cube needs no query, one that meets
+// the initial states is still found to, and a new proof starts with no
+// records (its encoding is new).
 TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
 {
-    std::string text;
-    for (const char *v : {"b0", "b1", "b2"}) {
-        text += std::string("(declare-fun ") + v + " () Bool)(declare-fun " + v + "n () Bool)(define-fun ." + v +
-                " () Bool (! " + v + " :next " + v + "n))";
-    }
-    text += "(define-fun .i () Bool (! (and (not b2) (= b0 b1)) :init true))"
-            "(define-fun .t () Bool (! (= b2n b0) :trans true))"
-            "(define-fun .p () Bool (! (not b2) :invar-property 0))";
-    load(text);
-    env->initialize(0);
-    model = &env->model();
     auto c = core();
     c->initialize(0);
     c->new_frame();
@@ -300,12 +287,11 @@ TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
         bool initial;
         int queries;
     } queries[] = {
-        {cube({b0, b2}), false, 0},        // b2 against the literal "not b2"
-        {cube({b0, ~b1}), false, 1},       // refuted by b0 = b1
-        {cube({b0, ~b1, ~b2}), false, 0},  // holds the refuted part
-        {cube({b0, b1}), true, 1},         // an initial state
-        {cube({~b0, b1}), false, 1},       // not held by any record
-        {cube({~b0, b1, ~b2}), false, 0},
+        {cube({b0, ~b1}), false, 1},       // refuted by b0 alone (every bit starts false)
+        {cube({b0, b2}), false, 0},        // holds b0
+        {cube({~b0, ~b1, ~b2}), true, 1},  // the initial state itself
+        {cube({~b0, b1}), false, 1},       // b1 is new
+        {cube({b1, b2}), false, 0},
         {cube({~b2}), true, 1},
     };
     for (const Query &q : queries) {
@@ -316,11 +302,8 @@ TEST_F(IC3CoreTest, InitialQueriesReuseEarlierRefutations)
     c->initialize(0);
     c->new_frame();
     int before = c->state.num_solve_calls;
-    EXPECT_FALSE(c->is_initial(cube({b0, ~b1})));
+    EXPECT_FALSE(c->is_initial(cube({b0, b2})));
     EXPECT_EQ(c->state.num_solve_calls - before, 1);
-    before = c->state.num_solve_calls;
-    EXPECT_FALSE(c->is_initial(cube({b2})));
-    EXPECT_EQ(c->state.num_solve_calls - before, 0);
 }
 
 TEST_F(IC3CoreTest, ShortCounterexamplesFrameLimitAndStatistics)
