@@ -162,9 +162,24 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
-  // As in the conjunction: start loading the else pair's nodes early.
+  // As in the conjunction: start loading the else pair's nodes and its
+  // computed-table entry (the key in the normal form of xorRecur) early.
   __builtin_prefetch(Ddk_Regular(fnv));
   __builtin_prefetch(Ddk_Regular(gnv));
+  {
+    DdkNode* a = fnv;
+    DdkNode* b = gnv;
+    if ((uintptr_t)a > (uintptr_t)b) {
+      DdkNode* tmp = a;
+      a = b;
+      b = tmp;
+    }
+    if (Ddk_IsComplement(a)) {
+      a = Ddk_Not(a);
+      b = Ddk_Not(b);
+    }
+    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddXor), a, b, dd->cacheShift)]);
+  }
   DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;

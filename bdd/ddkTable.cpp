@@ -408,8 +408,9 @@ void ddkRehash(DdkManager* dd, int level) {
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
     for (unsigned j = 0; j < oldslots; j++) {
-      // Chains are short: fetch the next chain's head while splitting this one.
-      if (j + 1 < oldslots) __builtin_prefetch(oldlist[j + 1]);
+      // Chains are short and their heads scattered: fetch the head a few
+      // chains ahead, so that its miss overlaps the splitting of this one.
+      if (j + 8 < oldslots) __builtin_prefetch(oldlist[j + 8]);
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];
