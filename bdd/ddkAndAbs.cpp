@@ -15,6 +15,7 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
 __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
+  DDK_COUNT(dd, op[DDK_PROF_ANDABS].calls);
   if (f == zero || g == zero || f == Ddk_Not(g)) return zero;
   if (f == one && g == one) return one;
   if (cube == one) return ddkBddAndRecur(dd, f, g);
@@ -37,8 +38,14 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
   }
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
+    DDK_COUNT(dd, op[DDK_PROF_ANDABS].lookups);
     DdkNode* r = ddkCacheLookup(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
-    if (r != nullptr) return r;
+    if (r != nullptr) {
+      DDK_COUNT(dd, op[DDK_PROF_ANDABS].hits);
+      return r;
+    }
+  } else {
+    DDK_COUNT(dd, op[DDK_PROF_ANDABS].bypass);
   }
   return andAbsStep(dd, f, g, cube, topf, topg, useCache);
 }

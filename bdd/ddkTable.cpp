@@ -301,7 +301,41 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   return ddkUniqueInsert(dd, index, T, E, prev);
 }
 
+namespace {
+DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) __attribute__((noinline));
+}  // namespace
+
 DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  int level = dd->perm[index];
+  DdkSubtable* st = &dd->subtables[level];
+  // The common case first: a free record at hand, the subtable below its
+  // fill limit and no automatic reordering due. It does what the general
+  // path below does in that case, without its calls and re-searches.
+  DdkNode* fresh = dd->nextFree;
+  if (fresh != nullptr && st->keys <= st->maxKeys &&
+      !(dd->autoDyn && dd->keys - (dd->dead & dd->countDead) >= dd->nextDyn)) {
+    DDK_COUNT(dd, uniqueInserts);
+    dd->allocated++;
+    dd->nextFree = fresh->next;
+    dd->keys++;
+    st->keys++;
+    fresh->index = (uint32_t)index;
+    fresh->thenp = T;
+    fresh->elsep = E;
+    fresh->next = *prev;
+    *prev = fresh;
+    T->ref++;
+    Ddk_Regular(E)->ref++;
+    return fresh;
+  }
+  return uniqueInsertSlow(dd, index, T, E, prev);
+}
+
+namespace {
+
+// ddkUniqueInsert when a reordering may be due, the subtable is full or the
+// free list is empty.
+DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
   int level = dd->perm[index];
   DdkSubtable* st = &dd->subtables[level];
   // Automatic reordering: the caller gets null and, when the order changed,
@@ -325,6 +359,7 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
     }
     prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   }
+  DDK_COUNT(dd, uniqueInserts);
   int gcNumber = dd->garbageCollections;
   DdkNode* looking = ddkAllocNode(dd);
   if (looking == nullptr) return nullptr;
@@ -340,6 +375,8 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
   Ddk_Regular(E)->ref++;
   return looking;
 }
+
+}  // namespace
 
 DdkNode* ddkUniqueInterIVO(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   DdkNode* v = ddkUniqueInter(dd, index, dd->trueL, Ddk_Not(dd->trueL));
@@ -1038,4 +1075,23 @@ int ddkStCountfree(void* key, void* value, void* arg) {
   (void)arg;
   ddkFree(value);
   return 0;
+}
+
+void ddkPrintProfile(DdkManager* dd, FILE* fp) {
+#ifdef DDK_PROFILE
+  static const char* const names[DDK_PROF_OPS] = {"and", "xor", "ite", "andabs", "exist"};
+  for (int i = 0; i < DDK_PROF_OPS; i++) {
+    const DdkProfileCounts& c = dd->profile.op[i];
+    if (c.calls == 0) continue;
+    fprintf(fp, "  %-6s calls=%.0f terminal=%.0f bypass=%.0f lookups=%.0f hits=%.0f (%.1f%%)\n", names[i], c.calls,
+            c.terminal, c.bypass, c.lookups, c.hits, c.lookups > 0 ? 100.0 * c.hits / c.lookups : 0.0);
+  }
+  const DdkProfile& p = dd->profile;
+  fprintf(fp, "  unique lookups=%.0f chain steps=%.0f (%.2f per lookup) inserts=%.0f allocated=%.0f reclaimed=%.0f gc=%d\n",
+          p.uniqueLookups, p.chainSteps, p.uniqueLookups > 0 ? p.chainSteps / p.uniqueLookups : 0.0, p.uniqueInserts,
+          dd->allocated, dd->reclaimed, dd->garbageCollections);
+#else
+  (void)dd;
+  (void)fp;
+#endif
 }
