@@ -445,9 +445,12 @@ void ddkRehash(DdkManager* dd, int level) {
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
     for (unsigned j = 0; j < oldslots; j++) {
-      // Chains are short and their heads scattered: fetch the head a few
-      // chains ahead, so that its miss overlaps the splitting of this one.
-      if (j + 8 < oldslots) __builtin_prefetch(oldlist[j + 8]);
+      // Chains are short and scattered: fetch the head of the chain 16
+      // places ahead and the second node of the chain 8 places ahead (its
+      // head was fetched 8 steps ago), so that their misses overlap the
+      // splitting of this one.
+      if (j + 16 < oldslots) __builtin_prefetch(oldlist[j + 16]);
+      if (j + 8 < oldslots) __builtin_prefetch(oldlist[j + 8]->next);
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];
