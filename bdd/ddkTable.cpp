@@ -303,6 +303,19 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
 
 namespace {
 DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) __attribute__((noinline));
+
+// Fills a fresh record as the node (index, T, E), links it at the sorted
+// insertion point prev and takes its references on the children.
+inline DdkNode* linkNode(DdkNode* n, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  n->index = (uint32_t)index;
+  n->thenp = T;
+  n->elsep = E;
+  n->next = *prev;
+  *prev = n;
+  T->ref++;
+  Ddk_Regular(E)->ref++;
+  return n;
+}
 }  // namespace
 
 DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
@@ -319,14 +332,7 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
     dd->nextFree = fresh->next;
     dd->keys++;
     st->keys++;
-    fresh->index = (uint32_t)index;
-    fresh->thenp = T;
-    fresh->elsep = E;
-    fresh->next = *prev;
-    *prev = fresh;
-    T->ref++;
-    Ddk_Regular(E)->ref++;
-    return fresh;
+    return linkNode(fresh, index, T, E, prev);
   }
   return uniqueInsertSlow(dd, index, T, E, prev);
 }
@@ -366,14 +372,7 @@ DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, Ddk
   dd->keys++;
   st->keys++;
   if (gcNumber != dd->garbageCollections) prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
-  looking->index = (uint32_t)index;
-  looking->thenp = T;
-  looking->elsep = E;
-  looking->next = *prev;
-  *prev = looking;
-  T->ref++;
-  Ddk_Regular(E)->ref++;
-  return looking;
+  return linkNode(looking, index, T, E, prev);
 }
 
 }  // namespace
