@@ -243,7 +243,9 @@ int ddkGarbageCollect(DdkManager* dd, int clearCache) {
     unsigned int deleted = 0;
     DdkNode** list = st->nodelist;
     for (unsigned j = 0; j < st->slots; j++) {
-      if (j + 8 < st->slots) __builtin_prefetch(list[j + 8]);
+      // As in subtable doubling: heads 16 chains ahead, second nodes 8 ahead.
+      if (j + 16 < st->slots) __builtin_prefetch(list[j + 16]);
+      if (j + 8 < st->slots) __builtin_prefetch(list[j + 8]->next);
       DdkNode** prev = &list[j];
       DdkNode* node = *prev;
       while (node != sentinel) {
