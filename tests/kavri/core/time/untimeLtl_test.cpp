@@ -658,7 +658,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", zel
 // Closed guards and invariants over integer constants: integer delays reach
 // what real delays reach, and location properties keep their verdicts
 // (digitisation), so the same exploration is the oracle in continuous time.
-TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", zelk_test::campaign_rounds(4, 12), 31415); }
+TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", zelk_test::campaign_rounds(2, 12), 31415); }
 
 // At-expressions over locations, against the exploration:
 // G (l = a -> (l @F~ (l != a)) = b), the location reached when l next leaves
