@@ -1129,7 +1129,9 @@ TEST(Cegar, SetMembershipIsDecided)
     std::string text = random_model(rng, 0) + "IVAR j : 0..3;\nDEFINE s := {0, 2} union {3};\n";
     for (const char* p : props) text += std::string(p) + ";\n";
     if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
-    for (const auto& r : runs) {
+    const int nruns = sizeof(runs) / sizeof(runs[0]);
+    for (int ri = 0; ri < nruns; ++ri) {
+      const auto& r = runs[ri];
       CegarEnv c(text);
       ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
       CegarOpts opts = Cegar_get_default(c.m.env);
@@ -1138,6 +1140,9 @@ TEST(Cegar, SetMembershipIsDecided)
       opts.refinement = r.refinement;
       AbstractionMgr_set_input_mask(c.mgr(), r.mask);
       for (int i = 0; i < np; ++i) {
+        // The default tier's sample gives each property to one run in
+        // turn; the campaign tier checks every property with every run.
+        if (!zelk_test::campaign_full() && i % nruns != ri) continue;
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
         char* t = Prop_get_text(p);
         const std::string ptext = t;
