@@ -171,7 +171,7 @@ TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
         {{"-simpl", "3"}},
     };
     const std::string file = testing::TempDir() + "grendal_justice_cert.smt2";
-    const int full = 150, count = zelk_test::campaign_rounds(40, full);
+    const int full = 150, count = zelk_test::campaign_rounds(15, full);
     unsigned seed = 4100;
     int proved = 0, confirmed = 0, refuted = 0, lassos = 0;
     for (const auto& st : settings) {

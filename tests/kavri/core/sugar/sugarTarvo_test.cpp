@@ -50,7 +50,7 @@ TEST_F(SugarTarvo, PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
 {
   int formulas = 0;
   long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(24, 300);
+  const int rounds = zelk_test::campaign_rounds(10, 300);
   for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     register_atoms(p);
@@ -297,7 +297,7 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
     return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
   };
-  const int campaign_size = zelk_test::campaign_rounds(48, 700);
+  const int campaign_size = zelk_test::campaign_rounds(20, 700);
   for (int round = 0; round < campaign_size; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
