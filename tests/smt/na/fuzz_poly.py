@@ -33,6 +33,9 @@ from fractions import Fraction
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'la'))
 import check_smt_model as cm  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import campaign  # noqa: E402
+
 FAMILIES = ('nra', 'nia', 'nira', 'pnra', 'pnia')
 
 # Refined models may hold numerals of thousands of digits.
@@ -304,7 +307,9 @@ def one(smt_run, family, seed, index, limit):
 
 def main():
     args = sys.argv[1:]
-    jobs, limit, keep = 3, 5, None
+    # Without -t a check gets 5 s in the campaign tier and 1 s in the
+    # default tier's sample (an undecided check is no fault).
+    jobs, limit, keep = 3, 5 if campaign.full() else 1, None
     rest = []
     i = 0
     while i < len(args):
