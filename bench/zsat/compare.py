@@ -15,13 +15,14 @@ instances both solve the conflicts of each, the ratio of the conflict totals
 and the CPU microseconds per conflict of each are printed: a ratio of CPU
 times that follows the ratio of conflicts lies in the search policy
 (decisions, restarts, learnt-clause reduction), one at equal conflicts in
-the speed of propagation and analysis. --flags passes options to every
-driver run (for instance "-rfirst=1000 -min-learnts=20000" to measure how the
-restart interval and the learnt-clause limit shape the figures).
+the speed of propagation and analysis. --flags=OPTIONS passes options to
+every driver run (for instance --flags="-rfirst=1000 -min-learnts=20000",
+with the equals sign, to measure how the restart interval and the
+learnt-clause limit shape the figures).
 
 Usage: compare.py [--driver PATH] [--data DIR] [--timeout SECONDS]
                   [--jobs N] [--filter SUBSTRING] [--no-cadical] [--no-picosat]
-                  [--phase-saving] [--stats] [--flags "OPTIONS"] [--verbose]
+                  [--phase-saving] [--stats] [--flags=OPTIONS] [--verbose]
 """
 import argparse
 import concurrent.futures

@@ -142,7 +142,7 @@ TEST(ZsatSimp, ReleaseAfterTurningSimplificationOff) {
 
 TEST(ZsatSimp, AgreesWithBruteForceWithElimination) {
     std::mt19937 rng(zelk_test::campaign_seed(99));
-    const int rounds = zelk_test::campaign_rounds(400, 4000);
+    const int rounds = zelk_test::campaign_rounds(400, 40000);
     for (int round = 0; round < rounds; round++) {
         int nvars = 4 + (int)(rng() % 11);
         Cnf cnf;

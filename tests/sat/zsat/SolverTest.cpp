@@ -263,7 +263,7 @@ TEST(ZsatSolver, ReduceKeepsBinaryAndLockedClauses) {
 
 TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
     std::mt19937 rng(zelk_test::campaign_seed(2024));
-    const int rounds = zelk_test::campaign_rounds(300, 3000);
+    const int rounds = zelk_test::campaign_rounds(300, 30000);
     for (int round = 0; round < rounds; round++) {
         int nvars = 3 + (int)(rng() % 10);
         Solver s;
