@@ -535,7 +535,11 @@ bool Solver::generate_const_lemmas()
                 const Term_ *r = re.first;
                 if (rep(r) == rv)
                     continue;
-                const Term_ *p = make_interface_equality(m, k, t), *q = m->make_equal(v, r);
+                // Both atoms stay equalities of the two terms: an equality
+                // rewritten into an arithmetic atom (v - r = 0) would never
+                // merge v and r in the closure, and the same lemma would be
+                // asked for again at every complete check.
+                const Term_ *p = make_interface_equality(m, k, t), *q = make_interface_equality(m, v, r);
                 if (only_local_lemmas && !(classifier && classifier->are_compatible(p, q, false)))
                     continue;
                 lemmas.push_back(const_lemma(p, q));
@@ -603,7 +607,7 @@ bool Solver::add_consteq_lemma(const Term_ *x, const Term_ *k2, const Term_ *k)
         return false;
     Lemma l;
     reasons.clear();
-    const Term_ *q = m->make_equal(u, sv);
+    const Term_ *q = make_interface_equality(m, u, sv);
     if (q != m->false_term)
         l.lits.push_back(TheoryLit(q, false));
     add_reason(v, sv);

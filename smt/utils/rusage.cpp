@@ -2,6 +2,7 @@
 #include "smt/utils/rusage.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +74,32 @@ double get_cpu_time_sec()
     getrusage(RUSAGE_SELF, &ru);
     return (ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6) +
            (ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6);
+}
+
+namespace {
+
+double wall_time_sec()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+CpuDeadline::CpuDeadline(double seconds) : cpu_read(get_cpu_time_sec()), wall_read(wall_time_sec())
+{
+    end = cpu_read + seconds;
+}
+
+bool CpuDeadline::passed() const
+{
+    double w = wall_time_sec(), since = w - wall_read;
+    if (since >= 0 && since < 1e-3 && cpu_read + since <= end)
+        return false;
+    cpu_read = get_cpu_time_sec();
+    wall_read = w;
+    return cpu_read > end;
 }
 
 int64_t get_mem_used_bytes()

@@ -29,13 +29,22 @@ private:
 // A limit on the CPU time of the process from now on. Time limits are read
 // on the process's own clock, so that a busy machine does not change where
 // a search stops or what it answers.
+//
+// Reading that clock is a system call, and searches poll their deadline in
+// their inner loops. One thread's CPU clock runs no faster than the wall
+// clock, whose reading costs no system call: while less than a millisecond
+// of wall time has passed since the last reading and the CPU time then plus
+// the wall time since stays below the end, the deadline is still ahead, so
+// the CPU clock is read at most about once a millisecond (a process with
+// several busy threads stops at most a millisecond per thread late).
 class CpuDeadline {
 public:
-    explicit CpuDeadline(double seconds = 0) : end(get_cpu_time_sec() + seconds) {}
-    bool passed() const { return get_cpu_time_sec() > end; }
+    explicit CpuDeadline(double seconds = 0);
+    bool passed() const;
 
 private:
     double end;
+    mutable double cpu_read, wall_read;
 };
 
 namespace rusage_detail {

@@ -221,6 +221,35 @@ TEST(ArrayScripts, ConstantArraysJoinedThroughWrites)
             EXPECT_EQ(run(s, {{"theory.arr.mode", m}}), "unsat\n") << "mode " << m << "\n" << s;
 }
 
+// Constant arrays whose elements are sums: the lemmas equating an element
+// with a read of the array (or two elements of arrays made equal) were
+// rewritten into arithmetic atoms, which never merge the two terms in the
+// closure, so without top-level propagation the same lemma was asked for
+// at every complete check and the search never ended.
+TEST(ArrayScripts, ConstantArraysWithArithmeticElements)
+{
+    const std::string decls = "(set-logic QF_ALIA)\n(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n"
+                              "(declare-fun a0 () Int)\n(declare-fun M0 () (Array Int Int))\n"
+                              "(declare-fun M1 () (Array Int Int))\n";
+    const std::pair<const char *, const char *> cases[] = {
+        {"(assert (> (- a0 s0 s1) 1))\n(assert (not (= (select M0 a0) (select M1 a0))))\n"
+         "(assert (= M0 ((as const (Array Int Int)) (- (- s0) s1))))\n",
+         "sat\n"},
+        {"(assert (= M0 ((as const (Array Int Int)) (- s0))))\n(assert (= M1 ((as const (Array Int Int)) (+ s1 1))))\n"
+         "(assert (= M0 M1))\n",
+         "sat\n"},
+        {"(assert (= M0 ((as const (Array Int Int)) (- s0))))\n(assert (= M1 ((as const (Array Int Int)) (+ s1 1))))\n"
+         "(assert (= M0 M1))\n(assert (= s0 s1))\n",
+         "unsat\n"},
+    };
+    for (const auto &[asserts, answer] : cases)
+        for (const char *m : modes)
+            EXPECT_EQ(run(decls + asserts + "(check-sat)\n",
+                          {{"theory.arr.mode", m}, {"preprocessor.toplevel_propagation", "false"}}),
+                      answer)
+                << "mode " << m << "\n" << asserts;
+}
+
 // Evaluating the formulas for a model rewrote a read over a write through
 // the preprocessing normaliser, which recorded the rewrite as a step of the
 // preprocessing; the next check replayed it before the substitution x1 = 1

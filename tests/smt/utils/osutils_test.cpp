@@ -195,6 +195,26 @@ TEST(Rusage, FiguresAndParsing)
     EXPECT_EQ(trux::rusage_detail::meminfo_total("/nonexistent"), 0);
 }
 
+// A deadline polled in a busy loop is passed once its CPU time is spent,
+// not before and not much after, although the CPU clock is read far less
+// often than the deadline is polled.
+TEST(Rusage, DeadlinesPassWhenTheirCpuTimeIsSpent)
+{
+    EXPECT_FALSE(trux::CpuDeadline(1000).passed());
+    double start = trux::get_cpu_time_sec();
+    trux::CpuDeadline d(0.05);
+    bool early = false;
+    while (!d.passed()) {
+        early = early || trux::get_cpu_time_sec() - start > 0.2;
+        if (early)
+            break;
+    }
+    double spent = trux::get_cpu_time_sec() - start;
+    EXPECT_FALSE(early) << "the deadline was still ahead after " << spent << " s";
+    EXPECT_GE(spent, 0.05);
+    EXPECT_LT(spent, 0.2);
+}
+
 TEST(Rusage, LocalTime)
 {
     long t = 0;
