@@ -20,6 +20,7 @@
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "kavri/core/sugar/psl_tables.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -82,6 +83,7 @@ struct LogCapture {
 TEST(BaPslPkg, LogAndOptions)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   OptsHandler_ptr opts = OptsHandler_of(m.env);
   LogCapture log(m.env);
@@ -124,6 +126,7 @@ Prop_ptr psl(ModelEnv& m, const std::string& text)
 TEST(BaPslPkg, VerboseSearchLog)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -161,6 +164,7 @@ TEST(BaPslPkg, VerboseSearchLog)
 TEST(BaPslPkg, EntryPointLogsTheVerdict)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -195,6 +199,7 @@ TEST(BaPslPkg, EntryPointLogsTheVerdict)
 TEST(BaPslBa, AbstractionAndImplicants)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Prop_ptr p = psl(m, "x = 1 & (eventually! (y > 2)) & (1 < 2) & !(x = 1)");
@@ -232,6 +237,7 @@ TEST(BaPslBa, AbstractionAndImplicants)
 TEST(BaPslBa, TimeoutsAndNodeCount)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
   BaPsl_Ba_set_timeouts(ba, 1, 100);
@@ -456,6 +462,7 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 6; ++k) {
@@ -538,6 +545,7 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
   int checks = 0, satisfiable = 0;
   for (const char* model : models) {
     BmcModel b(model);
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok);
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (const auto& c : cases) {
@@ -579,6 +587,7 @@ TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 6; ++k) {
@@ -629,6 +638,7 @@ TEST(BaPslBa, PropertyInTheContextOfAnInstance)
       {"sat monolithic", true, false, false, false, false, false, false},
   };
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -646,6 +656,7 @@ TEST(BaPslBa, SatMethodTakesOnlyInfinitePaths)
   BmcModel b("MODULE main\nVAR x : 0..3; y : 0..3;\n"
              "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
              "  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n");
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   const std::string f = "!((eventually! (y < 2)) | (always (y < 1)))";
@@ -684,6 +695,7 @@ TEST(BaPslBa, SatMethodLeavesNothingBehind)
   setenv("TEMPDIR", dir, 1);
   {
     BmcModel b(kModel);
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok);
     unset_counter_examples(OptsHandler_of(b.m.env));
     ASSERT_EQ(oracle(b.m, "eventually! (x = 3)"), 1);  // takes a module number of its own
@@ -735,6 +747,7 @@ TEST(BaPslBa, SatMethodLeavesNothingBehind)
 TEST(BaPslBa, ConflictOfTheBoundedSearch)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -787,6 +800,7 @@ TEST(BaPslBa, ConflictOfTheBoundedSearch)
 TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   bool finished = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
@@ -849,6 +863,7 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 8; ++k) {
@@ -896,6 +911,7 @@ TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
   };
   const Route routes[] = {{"sat", true, false, false}, {"sat feedback", true, false, true}, {"sat noba", false, false, false}};
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -937,6 +953,7 @@ TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
                           {"sat feedback", true, false, true},
                           {"sat date07 autlib", true, false, false, true, true, false, true}};
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -978,6 +995,7 @@ TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
   const Route reference{"bdd noba", false, true, false};
   const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}};
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -1026,6 +1044,7 @@ TEST(BaPslBa, CompassionReachesTheSatRoutes)
   BmcModel b("MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\n"
              "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
              "COMPASSION (a, y = 2);\n");
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -1056,6 +1075,7 @@ TEST(BaPslBa, SatRoutesWithCompassionAgree)
     std::string text = g.model() + compassion[g.pick(4)];
     if (g.pick(2) == 0) text += compassion[g.pick(4)];
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 2; ++k) {

@@ -173,6 +173,12 @@ TEST_F(SugarSeparated, Powerset)
   // {}, then the subsets without b ({}, {a}), without a ({}, {b}), and
   // {a, b}; the empty sets are one and the same member.
   EXPECT_EQ(Set_GiveCardinality(q), 4);
+  for (Set_t s : {p, q}) {
+    SET_FOREACH(s, i) { Set_ReleaseSet((Set_t)Set_GetMember(s, i)); }
+    Set_ReleaseSet(s);
+  }
+  Set_ReleaseSet(one);
+  Set_ReleaseSet(two);
 }
 
 // The separated-automata normal form: the negated LTLSPEC and the modules,
