@@ -7,6 +7,7 @@
 
 #include "kavri/core/sugar/sugarLTLRewrite.h"
 #include "kavri/core/sugar/sugarSMV.h"
+#include "tarvo/core/automata/Automaton.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 
 namespace {
@@ -56,6 +57,7 @@ void quit_owning(TarvoEnv_ptr env, const char* name, Free free_value)
 
 const char* const SOS_AUTOMATA_TABLE = "sos_automata_memoizing_hash";
 const char* const SUGAR_AUTOMATA_TABLE = "sugar_automata_memoizing_hash";
+const char* const ADDON_AUTOMATA_TABLE = "automata_addon_memoizing_hash";
 
 }  // namespace
 
@@ -70,12 +72,19 @@ void sugar_automata_memoize_quit(TarvoEnv_ptr env)
   quit_owning(env, SUGAR_AUTOMATA_TABLE, [](void* v) { Sugar_AutomatonFree((Sugar_Automaton_ptr)v); });
 }
 
+// The library automata go while their label encoding still lives: the
+// package quit frees that encoding after this table.
+void sugar_automata_addon_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, ADDON_AUTOMATA_TABLE); }
+void sugar_automata_addon_memoize_quit(TarvoEnv_ptr env)
+{
+  quit_owning(env, ADDON_AUTOMATA_TABLE, [](void* v) { Automaton_destroy((Automaton_ptr)v); });
+}
+
 #define SUGAR_TABLE(fn, key)                                                      \
   void fn##_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, key); } \
   void fn##_memoize_quit(TarvoEnv_ptr env) { sugar_memoize_quit(env, key); }
 SUGAR_TABLE(suffix_operator, "suffix_operator_memoizing_hash")
 SUGAR_TABLE(sere, "sere_memoizing_hash")
-SUGAR_TABLE(sugar_automata_addon, "automata_addon_memoizing_hash")
 SUGAR_TABLE(replace_var_normalize, "replace_var_normalize_memoizing_hash")
 SUGAR_TABLE(sonf_replace_var_normalize, "sonf_replace_var_normalize_memoizing_hash")
 #undef SUGAR_TABLE
