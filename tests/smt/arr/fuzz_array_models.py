@@ -577,6 +577,10 @@ OPTIONS = (
 def one(smt_run, seed, index, kinds, modes, limit):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
+    # The default tier's sample takes the kinds in turn, so that a few
+    # scripts meet every sort; the campaign tier draws them.
+    if not campaign.full():
+        kind = kinds[index % len(kinds)]
     text, checks, g = script(rnd, kind)
     options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
     res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0, 'options': options}
