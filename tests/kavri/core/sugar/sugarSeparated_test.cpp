@@ -117,7 +117,9 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
       ASSERT_NE(r, nullptr);
       // The existential record keeps its own list of the premise's atoms
       // (a and b), readable after the build.
-      if (variant == 0 && round == 2) EXPECT_EQ(NodeList_get_length(Sugar_Automaton_SMV_GetSymbols(r)), 2);
+      if (variant == 0 && round == 2) {
+        EXPECT_EQ(NodeList_get_length(Sugar_Automaton_SMV_GetSymbols(r)), 2);
+      }
       check_text(x, [&](FILE* f) { write_record(f, r); }, false);
     }
 }
