@@ -35,6 +35,7 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, '..', '..'))
 import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 KINDS = ('ax', 'int', 'bv', 'bvsmall', 'mixed', 'nested', 'axnested', 'fp')
 
@@ -594,7 +595,7 @@ def one(smt_run, seed, index, kinds, modes, limit):
             cmd = [smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m]
             for o in options:
                 cmd += ['-o', o]
-            out, rc = run(cmd + [path], None, limit * (len(checks) + 1) + 10)
+            out, rc = oracle.run_cpu_limited(cmd + [path], None, limit * (len(checks) + 1) + 10)
             if out is None or rc != 0:
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
                 continue
