@@ -249,8 +249,9 @@ Sugar_Automaton_SMV_ptr construction_e(TarvoEnv_ptr env, const Premise& p, node_
     for (const Arc& a : l.arcs) {
       collect_ids(a.label, atoms);
     }
-  if (r->symbols != nullptr) NodeList_destroy(r->symbols);
-  r->symbols = Set_Set2List(atoms);
+  // The record's own list: the set's list goes with the set, and the empty
+  // set's is shared by every empty set.
+  SET_FOREACH(atoms, it) { NodeList_append(r->symbols, Set_GetMember(atoms, it)); }
   Set_ReleaseSet(atoms);
   std::vector<node_ptr> lv, rv;
   node_ptr notR = nullptr, step = nullptr, back = nullptr;

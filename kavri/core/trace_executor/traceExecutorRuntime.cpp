@@ -387,10 +387,6 @@ int main(int argc, char** argv)
   words = WordNumberMgr_create(env);
   TarvoEnv_set_value(env, ENV_WORD_NUMBER_MGR, words);
 
-  XML_Parser parser = XML_ParserCreate(NULL);
-  XML_SetElementHandler(parser, starter, ender);
-  XML_SetCharacterDataHandler(parser, text);
-
   opterr = 0;
   int c;
   while ((c = getopt(argc, argv, "hdc")) != -1) {
@@ -409,17 +405,23 @@ int main(int argc, char** argv)
       return 1;
     }
   }
+  // The parser is freed on every way out, the failures included.
+  XML_Parser parser = XML_ParserCreate(NULL);
+  XML_SetElementHandler(parser, starter, ender);
+  XML_SetCharacterDataHandler(parser, text);
   reset_values();
   for (;;) {
     void* buff = XML_GetBuffer(parser, BUFF_SIZE);
     if (buff == NULL) {
       printf("Unable to allocate the needed buffer, check the remaining memory or the buffer size!");
+      XML_ParserFree(parser);
       if (input != stdin) fclose(input);
       return 1;
     }
     size_t len = fread(buff, 1, BUFF_SIZE, input);
     if (ferror(input)) {
       printf("Error while reading from buffer!");
+      XML_ParserFree(parser);
       if (input != stdin) fclose(input);
       return 1;
     }
@@ -427,6 +429,7 @@ int main(int argc, char** argv)
       printf("The given XML trace file is not sintactically correct!");
       printf("\n -- line %lu: %s --\n", (unsigned long)XML_GetCurrentLineNumber(parser),
              XML_ErrorString(XML_GetErrorCode(parser)));
+      XML_ParserFree(parser);
       if (input != stdin) fclose(input);
       return 1;
     }
@@ -434,6 +437,7 @@ int main(int argc, char** argv)
   }
   if (!seen_value) {
     printf(" -- The given XML trace has no step. --\n");
+    XML_ParserFree(parser);
     if (input != stdin) fclose(input);
     return 1;
   }

@@ -95,6 +95,15 @@ struct Porter {
   }
 };
 
+// A signature over ported types: the signature keeps copies of them, so
+// the ported ones go once it is made.
+NFunction_ptr make_nfunction(std::vector<SymbType_ptr>& args, SymbType_ptr ret) {
+  NFunction_ptr f = NFunction_create_uninterpreted((int)args.size(), args.data(), ret);
+  for (SymbType_ptr a : args) SymbType_destroy(a);
+  SymbType_destroy(ret);
+  return f;
+}
+
 SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
   switch (SymbType_get_tag(type)) {
     case SYMB_TYPE_ARRAY:
@@ -108,7 +117,7 @@ SymbType_ptr port_type(Porter& p, SymbType_ptr type) {
         args.push_back(port_type(p, (SymbType_ptr)NodeList_get_elem_at(src_args, it)));
       }
       SymbType_ptr ret = port_type(p, NFunction_get_return_type(f));
-      return SymbType_create_nfunction(p.dst, NFunction_create_uninterpreted((int)args.size(), args.data(), ret));
+      return SymbType_create_nfunction(p.dst, make_nfunction(args, ret));
     }
     case SYMB_TYPE_ENUM:
       return SymbType_create(p.dst, SYMB_TYPE_ENUM, p.port(SymbType_get_enum_type_values(type)));
@@ -232,7 +241,7 @@ NFunction_ptr E2E_port_nfunction(TarvoEnv_ptr src, TarvoEnv_ptr dst, NFunction_p
   std::vector<SymbType_ptr> args;
   NodeList_ptr src_args = NFunction_get_args(f);
   NODE_LIST_FOREACH(src_args, it) args.push_back(port_type(p, (SymbType_ptr)NodeList_get_elem_at(src_args, it)));
-  return NFunction_create_uninterpreted((int)args.size(), args.data(), port_type(p, NFunction_get_return_type(f)));
+  return make_nfunction(args, port_type(p, NFunction_get_return_type(f)));
 }
 
 bdd_handle E2E_port_bdd(TarvoEnv_ptr src, TarvoEnv_ptr dst, bdd_handle bdd) {

@@ -45,6 +45,31 @@ struct ZelkInstantiator_TAG {
 
 namespace {
 
+// Scratch tables and lists of an instantiation, freed when their scope ends:
+// an error report about the specification unwinds through them.
+struct OwnedAssoc {
+  hash_ptr h;
+  bool nested = false;  // the values are tables of their own, freed too
+  explicit OwnedAssoc(hash_ptr t, bool of_tables = false) : h(t), nested(of_tables) {}
+  OwnedAssoc(const OwnedAssoc&) = delete;
+  OwnedAssoc& operator=(const OwnedAssoc&) = delete;
+  ~OwnedAssoc()
+  {
+    if (h == nullptr) return;
+    if (nested) {
+      for (auto& [k, v] : entries(h)) free_assoc((hash_ptr)v);
+    }
+    free_assoc(h);
+  }
+};
+struct OwnedOlist {
+  Olist_ptr l;
+  explicit OwnedOlist(Olist_ptr x) : l(x) {}
+  OwnedOlist(const OwnedOlist&) = delete;
+  OwnedOlist& operator=(const OwnedOlist&) = delete;
+  ~OwnedOlist() { if (l != nullptr) Olist_destroy(l); }
+  Olist_ptr release() { Olist_ptr x = l; l = nullptr; return x; }
+};
 
 node_ptr type_key(ZelkComponent_ptr c)
 {
@@ -590,8 +615,8 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   const Bindings none;
 
   // Ports whose array size or range uses parameters.
-  Olist_ptr ports = Olist_copy(ZelkComponent_get_param_ports(d));
-  each(ports, [&](void* e) {
+  OwnedOlist ports(Olist_copy(ZelkComponent_get_param_ports(d)));
+  each(ports.l, [&](void* e) {
     auto item = (node_ptr)e;
     if (ZelkComponent_is_param_port_instantiated(d, item)) return;
     if (!rw.holds(cdr(item), none)) {
@@ -639,10 +664,10 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     ZelkComponent_declare_interface_var(d, new_port);
     ZelkComponent_add_instantiated_param_port(d, item);
   });
-  Olist_destroy(ports);
 
   // SUBs: guards decide, arrays become indexed instances.
-  Olist_ptr kept = Olist_create();
+  OwnedOlist kept_list(Olist_create());
+  Olist_ptr kept = kept_list.l;
   each(ZelkComponent_get_param_sub_list(d), [&](void* e) {
     auto item = (node_ptr)e;
     if (!rw.holds(cdr(item), none)) return;
@@ -663,7 +688,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   each(kept, [&](void* e) {
     insert_assoc(kept_assoc, ZelkComponent_get_param_sub_name(d, (node_ptr)e), e);
   });
-  ZelkComponent_set_param_sub_list(d, kept);
+  ZelkComponent_set_param_sub_list(d, kept_list.release());
   ZelkComponent_set_param_sub_assoc(d, kept_assoc);
 
   // Connections over bounds and with iterated formulas.
@@ -942,7 +967,8 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   define_component(self, d, assignment);
 
   std::vector<node_ptr> used;
-  hash_ptr from_conn = values_from_connections(self, d, &used);
+  OwnedAssoc from_conn_owner(values_from_connections(self, d, &used), true);
+  hash_ptr from_conn = from_conn_owner.h;
   std::vector<std::pair<node_ptr, node_ptr>> subs;
   each(ZelkComponent_get_sub_list(d), [&](void* e) { subs.emplace_back(car((node_ptr)e), cdr((node_ptr)e)); });
   for (auto& [inst, t] : subs) {
@@ -952,24 +978,21 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
     if (st == nullptr && tpl == nullptr) continue;
     node_ptr sub_path = path == nullptr ? ZelkNode_normalize(env, inst)
                                         : NodeMgr_find_node(nodes, DOT, path, ZelkNode_normalize(env, inst));
-    hash_ptr values = instance_values(self, tpl != nullptr ? tpl : st, sub_path);
+    OwnedAssoc values_owner(instance_values(self, tpl != nullptr ? tpl : st, sub_path));
+    hash_ptr values = values_owner.h;
     auto conn_values = (hash_ptr)find_assoc(from_conn, ZelkNode_normalize(env, inst));
     for (auto& [p, v] : entries(conn_values)) {
       if (find_assoc(values, p) != nullptr) {
-        free_assoc(values);
         Zelk_warning_or_error_message(env, false, "Error: parameter '%N' already assigned with connections\n",
                                       NodeMgr_find_node(nodes, DOT, sub_path, (node_ptr)p));
       }
       insert_assoc(values, p, v);
     }
     node_ptr got = instantiate_type(self, t, values, sub_path, false);
-    free_assoc(values);
     if (NodeMgr_find_atom(nodes, got) != NodeMgr_find_atom(nodes, t)) {
       ZelkComponent_update_sub_instance_comptype(d, inst, got);
     }
   }
-  for (auto& [k, v] : entries(from_conn)) free_assoc((hash_ptr)v);
-  free_assoc(from_conn);
   for (node_ptr conn : used) ZelkComponent_remove_connection(d, conn);
   return name;
 }
@@ -1037,9 +1060,8 @@ void ZelkInstantiator_instantiate(ZelkInstantiator_ptr self)
     parametric = parametric || ZelkInstantiator_get_component_arch_parameters(self, c) != nullptr;
   }
   if (!parametric) return;
-  hash_ptr assignment = instance_values(self, system, nullptr);
-  instantiate_type(self, ZelkComponent_get_name(system), assignment, nullptr, true);
-  free_assoc(assignment);
+  OwnedAssoc assignment(instance_values(self, system, nullptr));
+  instantiate_type(self, ZelkComponent_get_name(system), assignment.h, nullptr, true);
 }
 
 Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self)

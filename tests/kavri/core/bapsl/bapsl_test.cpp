@@ -20,6 +20,7 @@
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "kavri/core/sugar/psl_tables.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
@@ -82,6 +83,7 @@ struct LogCapture {
 TEST(BaPslPkg, LogAndOptions)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   OptsHandler_ptr opts = OptsHandler_of(m.env);
   LogCapture log(m.env);
@@ -124,6 +126,7 @@ Prop_ptr psl(ModelEnv& m, const std::string& text)
 TEST(BaPslPkg, VerboseSearchLog)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -161,6 +164,7 @@ TEST(BaPslPkg, VerboseSearchLog)
 TEST(BaPslPkg, EntryPointLogsTheVerdict)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -195,6 +199,7 @@ TEST(BaPslPkg, EntryPointLogsTheVerdict)
 TEST(BaPslBa, AbstractionAndImplicants)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Prop_ptr p = psl(m, "x = 1 & (eventually! (y > 2)) & (1 < 2) & !(x = 1)");
@@ -232,6 +237,7 @@ TEST(BaPslBa, AbstractionAndImplicants)
 TEST(BaPslBa, TimeoutsAndNodeCount)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
   BaPsl_Ba_set_timeouts(ba, 1, 100);
@@ -458,6 +464,7 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < formulas; ++k) {
@@ -540,6 +547,7 @@ TEST(BaPslBa, SerePropertiesAgreeWithTheirLtlForms)
   int checks = 0, satisfiable = 0;
   for (const char* model : models) {
     BmcModel b(model);
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok);
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (const auto& c : cases) {
@@ -581,6 +589,7 @@ TEST(BaPslBa, RandomSerePropertiesAgreeWithTheirLtlForms)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 6; ++k) {
@@ -631,6 +640,7 @@ TEST(BaPslBa, PropertyInTheContextOfAnInstance)
       {"sat monolithic", true, false, false, false, false, false, false},
   };
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -648,6 +658,7 @@ TEST(BaPslBa, SatMethodTakesOnlyInfinitePaths)
   BmcModel b("MODULE main\nVAR x : 0..3; y : 0..3;\n"
              "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n"
              "  next(y) := case x = 3 : 0; TRUE : (y + 1) mod 4; esac;\n");
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   const std::string f = "!((eventually! (y < 2)) | (always (y < 1)))";
@@ -686,6 +697,7 @@ TEST(BaPslBa, SatMethodLeavesNothingBehind)
   setenv("TEMPDIR", dir, 1);
   {
     BmcModel b(kModel);
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok);
     unset_counter_examples(OptsHandler_of(b.m.env));
     ASSERT_EQ(oracle(b.m, "eventually! (x = 3)"), 1);  // takes a module number of its own
@@ -737,6 +749,7 @@ TEST(BaPslBa, SatMethodLeavesNothingBehind)
 TEST(BaPslBa, ConflictOfTheBoundedSearch)
 {
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -789,6 +802,7 @@ TEST(BaPslBa, ConflictOfTheBoundedSearch)
 TEST(BaPslBa, FailedBoundedSearchEndsTheCheck)
 {
   ModelEnv m(kModel);
+  PslTables psl_tables(m.env);
   ASSERT_TRUE(m.ok);
   bool finished = false;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
@@ -851,6 +865,7 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 8; ++k) {
@@ -898,6 +913,7 @@ TEST(BaPslBa, SatRoutesProveUnsatisfiableFormulas)
   };
   const Route routes[] = {{"sat", true, false, false}, {"sat feedback", true, false, true}, {"sat noba", false, false, false}};
   BmcModel b(kModel);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -939,6 +955,7 @@ TEST(BaPslBa, UnboundedSatSearchEndsOnLivenessFormulas)
                           {"sat feedback", true, false, true},
                           {"sat date07 autlib", true, false, false, true, true, false, true}};
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -980,6 +997,7 @@ TEST(BaPslBa, SatRoutesWithoutBddMachineAgree)
   const Route reference{"bdd noba", false, true, false};
   const Route routes[] = {{"sat noba", false, false, false}, {"sat", true, false, false}};
   BmcModel b(model);
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   LogCapture log(b.m.env);
@@ -1028,6 +1046,7 @@ TEST(BaPslBa, CompassionReachesTheSatRoutes)
   BmcModel b("MODULE main\nVAR a : boolean; b : boolean; x : 0..3; y : 0..3;\n"
              "ASSIGN init(x) := 0; next(x) := case a : (x + 1) mod 4; TRUE : x; esac;\n"
              "COMPASSION (a, y = 2);\n");
+  PslTables psl_tables(b.m.env);
   ASSERT_TRUE(b.m.ok);
   unset_counter_examples(OptsHandler_of(b.m.env));
   for (const auto& c : cases) {
@@ -1058,6 +1077,7 @@ TEST(BaPslBa, SatRoutesWithCompassionAgree)
     std::string text = g.model() + compassion[g.pick(4)];
     if (g.pick(2) == 0) text += compassion[g.pick(4)];
     BmcModel b(text.c_str());
+    PslTables psl_tables(b.m.env);
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
     for (int k = 0; k < 2; ++k) {

@@ -17,6 +17,7 @@
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/parser/psl/pslNode.h"
 #include "tarvo/core/parser/symbols.h"
+#include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarPrint.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -57,6 +58,9 @@ struct Lasso {
 
 class PslOracle : public ::testing::Test {
  protected:
+  // The package's memo tables live as long as the environment's fixture.
+  PslOracle() { SugarTarvo_Init(t.env); }
+  ~PslOracle() override { SugarTarvo_Quit(t.env); }
   PkgTestEnv t;
   std::map<std::string, node_ptr> atoms;  // printed propositional text -> node
   std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i

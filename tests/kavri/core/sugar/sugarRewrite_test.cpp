@@ -9,6 +9,7 @@
 #include "kavri/core/sugar/sugarSereRewrite.h"
 #include "kavri/core/sugar/sugarSeparated.h"
 #include "kavri/core/sugar/sugarSuffix.h"
+#include "psl_tables.h"
 #include "tarvo/core/node/pkg_test_env.h"
 #include "tarvo/core/parser/symbols.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 struct SugarRewrite : ::testing::Test {
   PkgTestEnv t;
+  PslTables tables{t.env};
   NodeMgr_ptr nodes() { return (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR); }
   node_ptr mk(int op, node_ptr l = nullptr, node_ptr r = nullptr) { return psl_new_node(nodes(), (PslOp)op, l, r); }
   node_ptr br(node_ptr e) { return mk(PSL_SEREBRACKETS, e); }

@@ -21,6 +21,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 
@@ -54,6 +55,7 @@ class SugarSeparated : public psl_oracle::PslModules {
     TarvoEnv_set_value(t.env, ENV_BOOL_ENCODER, enc);
     wff = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
   }
+  void TearDown() override { BoolEnc_destroy((BoolEnc_ptr)TarvoEnv_remove_value(t.env, ENV_BOOL_ENCODER)); }
 
   // always(b -> ({r} op f)) with b and f Boolean.
   node_ptr separated(int depth, bool universal)
@@ -113,6 +115,11 @@ TEST_F(SugarSeparated, RecordsAdmitExactlyTheWordsOfTheFormula)
       node_ptr x = round < (int)fixed.size() ? fixed[round] : separated(1 + round % 2, round % 2 == 0);
       Sugar_Automaton_SMV_ptr r = record(x, variant == 2 ? 1 : 0, variant == 1);
       ASSERT_NE(r, nullptr);
+      // The existential record keeps its own list of the premise's atoms
+      // (a and b), readable after the build.
+      if (variant == 0 && round == 2) {
+        EXPECT_EQ(NodeList_get_length(Sugar_Automaton_SMV_GetSymbols(r)), 2);
+      }
       check_text(x, [&](FILE* f) { write_record(f, r); }, false);
     }
 }
@@ -173,6 +180,12 @@ TEST_F(SugarSeparated, Powerset)
   // {}, then the subsets without b ({}, {a}), without a ({}, {b}), and
   // {a, b}; the empty sets are one and the same member.
   EXPECT_EQ(Set_GiveCardinality(q), 4);
+  for (Set_t s : {p, q}) {
+    SET_FOREACH(s, i) { Set_ReleaseSet((Set_t)Set_GetMember(s, i)); }
+    Set_ReleaseSet(s);
+  }
+  Set_ReleaseSet(one);
+  Set_ReleaseSet(two);
 }
 
 // The separated-automata normal form: the negated LTLSPEC and the modules,

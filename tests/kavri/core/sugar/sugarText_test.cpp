@@ -21,6 +21,14 @@
 
 namespace {
 
+// An arc with a copy of LABEL (the automaton keeps copies): the literals
+// made for the call are freed after it.
+void add_edge(Sugar_Automaton_ptr a, SugarAutomatonNode* from, const SugarLocSet& to, SugarLabel label)
+{
+  SugarAutomatonNewEdge(a, from, to, label, 1);
+  SugarLabel_free_all(label);
+}
+
 // q0 -a & !b-> {q1, q2}, q1 -TRUE-> q1, q2 without arcs; initial {0} and
 // {0, 2}; q1 accepting.
 Sugar_Automaton_ptr sample()
@@ -31,8 +39,8 @@ Sugar_Automaton_ptr sample()
   SugarAutomatonNode* q2 = SugarAutomatonNewNode(a);
   SugarLabel l{SugarLiteral_create(SugarAutomatonInternSymbol(a, "a"), 0),
                SugarLiteral_create(SugarAutomatonInternSymbol(a, "b"), 1)};
-  SugarAutomatonNewEdge(a, q0, {q1, q2}, l, 1);
-  SugarAutomatonNewEdge(a, q1, {q1}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+  add_edge(a, q0, {q1, q2}, l);
+  add_edge(a, q1, {q1}, SugarLabel{SugarLiteral_create(nullptr, 0)});
   a->initial_sets = {{q0}, {q0, q2}};
   a->accepting = {q1};
   return a;
@@ -154,8 +162,8 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   SugarAutomatonNode* d0 = SugarAutomatonNewNode(d);
   SugarAutomatonNode* d1 = SugarAutomatonNewNode(d);
   const char* x = SugarAutomatonInternSymbol(d, "x");
-  SugarAutomatonNewEdge(d, d0, {d0}, SugarLabel{SugarLiteral_create(x, 0)}, 1);
-  SugarAutomatonNewEdge(d, d0, {d1}, SugarLabel{SugarLiteral_create(x, 0)}, 1);
+  add_edge(d, d0, {d0}, SugarLabel{SugarLiteral_create(x, 0)});
+  add_edge(d, d0, {d1}, SugarLabel{SugarLiteral_create(x, 0)});
   d->initial_sets = {{d0}};
   d->accepting = {d1};
   Sugar_Automaton_SMV_ptr rd = Sugar_AutomatonGetSMVD(t.env, d);
@@ -226,10 +234,10 @@ TEST(SugarText, FairTransitionSystemWeakLocationsInMode5)
     std::vector<SugarAutomatonNode*> q;
     for (int i = 0; i <= k; ++i) q.push_back(SugarAutomatonNewNode(a));
     for (int i = 0; i < k; ++i) {
-      SugarAutomatonNewEdge(a, q[i], {q[i]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
-      SugarAutomatonNewEdge(a, q[i], {q[i + 1]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+      add_edge(a, q[i], {q[i]}, SugarLabel{SugarLiteral_create(nullptr, 0)});
+      add_edge(a, q[i], {q[i + 1]}, SugarLabel{SugarLiteral_create(nullptr, 0)});
     }
-    SugarAutomatonNewEdge(a, q[k], {q[k]}, SugarLabel{SugarLiteral_create(nullptr, 0)}, 1);
+    add_edge(a, q[k], {q[k]}, SugarLabel{SugarLiteral_create(nullptr, 0)});
     a->initial_sets = {{q[0]}};
     a->accepting = {q[k]};
     const std::string m = capture([&](FILE* f) { CreateSFTSSMVFile(a, 1, 5, 1, 0, 0, f); });

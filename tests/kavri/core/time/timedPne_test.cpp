@@ -27,6 +27,7 @@ TEST(TimedPne, TimeHasNoDependenciesAndIsAPredicateSubject)
   const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Set_t d = Formula_GetDependencies(m.st(), m.find(AND, e, m.var("s")), nullptr);
     SET_FOREACH(d, it) deps.insert(m.text((node_ptr)Set_GetMember(d, it)));
+    Set_ReleaseSet(d);
     auto pe = MasterCompilePredicateExtractor_create(m.st(), false);
     MasterCompilePredicateExtractor_compute_preds(pe, e);
     Set_t p = MasterCompilePredicateExtractor_get_all_preds(pe);
@@ -38,4 +39,5 @@ TEST(TimedPne, TimeHasNoDependenciesAndIsAPredicateSubject)
   EXPECT_EQ(preds, (std::set<std::string>{"time >= 5", "x <= 3"}));
   TimedPredicateExtractorPkg_quit(m.env);
   TimedPredicateNormaliserPkg_quit(m.env);
+  TimedDependencyPkg_quit(m.env);
 }

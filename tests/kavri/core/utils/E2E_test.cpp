@@ -71,10 +71,13 @@ TEST(E2E, DeclarationsByTableLayerFilterAndClass)
   SymbTable_layer_add_to_class(sst, "extra2", "Extra Class");
   SymbLayer_declare_frozen_var(l1, atom(src.env, "k"), SymbType_create(src.env, SYMB_TYPE_INTEGER, nullptr));
   SymbLayer_declare_state_var(l1, atom(src.env, "r"), SymbType_create(src.env, SYMB_TYPE_REAL, nullptr));
+  // (a signature keeps copies of the types it is made of)
   SymbType_ptr args[] = {SymbType_create(src.env, SYMB_TYPE_INTEGER, nullptr)};
-  SymbLayer_declare_function(
-      l2, atom(src.env, "f"), nullptr,
-      SymbType_create_nfunction(src.env, NFunction_create_uninterpreted(1, args, SymbType_create(src.env, SYMB_TYPE_BOOLEAN, nullptr))));
+  SymbType_ptr boolean = SymbType_create(src.env, SYMB_TYPE_BOOLEAN, nullptr);
+  SymbLayer_declare_function(l2, atom(src.env, "f"), nullptr,
+                             SymbType_create_nfunction(src.env, NFunction_create_uninterpreted(1, args, boolean)));
+  SymbType_destroy(args[0]);
+  SymbType_destroy(boolean);
 
   SymbLayer_ptr by_class = SymbTable_create_layer(dst_st, "by_class", SYMB_LAYER_POS_BOTTOM);
   E2E_declare_from_layer_class(sst, "Extra Class", dst_st, by_class);
@@ -197,9 +200,9 @@ TEST(E2E, TraceRigidFunctionValues)
     SymbLayer_ptr l = SymbTable_get_layer(st, "functions");
     if (l == nullptr) l = SymbTable_create_layer(st, "functions", SYMB_LAYER_POS_BOTTOM);
     SymbType_ptr args[] = {SymbType_create(env, SYMB_TYPE_INTEGER, nullptr)};
-    SymbLayer_declare_function(
-        l, atom(env, name), nullptr,
-        SymbType_create_nfunction(env, NFunction_create_uninterpreted(1, args, SymbType_create(env, SYMB_TYPE_INTEGER, nullptr))));
+    SymbLayer_declare_function(l, atom(env, name), nullptr,
+                               SymbType_create_nfunction(env, NFunction_create_uninterpreted(1, args, args[0])));
+    SymbType_destroy(args[0]);
   };
   declare_f(src.env, sst, "f");
   declare_f(src.env, sst, "g");

@@ -31,6 +31,7 @@
 #include "tarvo/core/trace/exec/TraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Slist.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
 #include "zelk/core/recept/recept.h"
 
@@ -258,9 +259,12 @@ namespace {
 // (duplicates kept, one removal removes them all) and the check with its
 // outcomes and errors.
 struct ReceptCmd : ::testing::Test {
+  // The fixture's scalar machine is the model's: the SMT engines' set-up
+  // keeps it instead of building a second one over it.
   ReceptCmd() : m(kRefuse) {
     cmp_struct_set_read_model(cmps);
     cmp_struct_set_flatten_hrc(cmps);
+    cmp_struct_set_build_flat_model(cmps);
   }
   int run(std::initializer_list<const char*> words, int (*cmd)(TarvoEnv_ptr, int, char**)) {
     std::vector<std::string> store(words.begin(), words.end());
@@ -269,8 +273,12 @@ struct ReceptCmd : ::testing::Test {
     return cmd(m.env, (int)argv.size(), argv.data());
   }
   // The package is not started here: its quit releases the list the edit
-  // command keeps.
-  ~ReceptCmd() override { Recept_quit(m.env); }
+  // command keeps. The SMT engines' encoder and trace services, made by the
+  // checks, go before the model they were built on.
+  ~ReceptCmd() override {
+    Trux_quit_encodings(m.env);
+    Recept_quit(m.env);
+  }
   int edit(std::initializer_list<const char*> w) { return run(w, CommandEditUnControllables); }
   int check(std::initializer_list<const char*> w) { return run(w, CommandCheckReceptiveness); }
   ModelEnv m;

@@ -27,6 +27,16 @@ namespace {
 const char* const kCounter = "MODULE main\nVAR x : 0..3;\nDEFINE c := x = 2;\n"
                              "ASSIGN init(x) := 0; next(x) := (x + 1) mod 4;\n";
 
+// A property freed when its check ends, also when an error report
+// unwinds the check.
+struct OwnedProp {
+  Prop_ptr p;
+  ~OwnedProp()
+  {
+    if (p != nullptr) Prop_destroy(p);
+  }
+};
+
 struct AtModel {
   BmcModel b;
   ModelEnv& m;
@@ -37,11 +47,11 @@ struct AtModel {
   {
     int status = -1;
     ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      OwnedProp owned{Prop_create_from_string(m.env, text.c_str(), Prop_Ltl)};
+      Prop_ptr p = owned.p;
       if (p == nullptr) return;
       Ltl_CheckLtlSpec(m.env, p);
       status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
-      Prop_destroy(p);
     });
     return status;
   }
@@ -51,13 +61,13 @@ struct AtModel {
   {
     int status = -1;
     ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      OwnedProp owned{Prop_create_from_string(m.env, text.c_str(), Prop_Ltl)};
+      Prop_ptr p = owned.p;
       if (p == nullptr) return;
       Prop_set_status(p, Prop_Unchecked);
       if (Bmc_GenSolveLtl(m.env, p, 10, BMC_ALL_LOOPBACKS, true, true, 0, nullptr) == 0) {
         status = Prop_get_status(p) == Prop_False ? 0 : Prop_get_status(p) == Prop_True ? 1 : 2;
       }
-      Prop_destroy(p);
     });
     return status;
   }
@@ -66,7 +76,8 @@ struct AtModel {
   {
     int status = -1;
     ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      OwnedProp owned{Prop_create_from_string(m.env, text.c_str(), Prop_Ltl)};
+      Prop_ptr p = owned.p;
       if (p == nullptr) return;
       Prop_set_status(p, Prop_Unchecked);
       Ic3GrendalOpts o;
@@ -74,7 +85,6 @@ struct AtModel {
       o.counterexample = false;
       Ic3_aiger_check_ltl_property_lib(m.env, p, &o, m.enc());
       status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
-      Prop_destroy(p);
     });
     return status;
   }
@@ -83,7 +93,8 @@ struct AtModel {
   {
     int status = -1;
     ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-      Prop_ptr p = Prop_create_from_string(m.env, text.c_str(), Prop_Ltl);
+      OwnedProp owned{Prop_create_from_string(m.env, text.c_str(), Prop_Ltl)};
+      Prop_ptr p = owned.p;
       if (p == nullptr) return;
       Ic3TruxOpts o;
       Ic3_truxic3_opts_init_ltl(&o, m.env);
@@ -91,7 +102,6 @@ struct AtModel {
       if (Ic3_smt_check_ltl_property(m.env, p, &o, nullptr, nullptr) == 0) {
         status = Prop_get_status(p) == Prop_True ? 1 : Prop_get_status(p) == Prop_False ? 0 : 2;
       }
-      Prop_destroy(p);
     });
     return status;
   }
