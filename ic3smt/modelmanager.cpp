@@ -700,8 +700,11 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
         const Term_ *W = new_state_var("sv");
         const Term_ *Wn = next(W);
         init_ = tm_->make_and(init_, tm_->make_not(W));
-        trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(Wn, S),
-                                                     tm_->make_or(tm_->make_not(Wn), tm_->make_and(X, next(A)))));
+        // Built inside out, the last operand first: the order of creation
+        // fixes the terms' ids, and with them the solver's choices.
+        const Term_ *saved = tm_->make_and(X, next(A));
+        const Term_ *when_saved = tm_->make_or(tm_->make_not(Wn), saved);
+        trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(Wn, S), when_saved));
         signal = W;
         rec.time_copy = C;
         rec.bound_copy = G;
@@ -714,9 +717,9 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
     const Term_ *K = new_state_var(tm_->int_type, ".{kz-K}" + id);
     const Term_ *Kn = next(K);
     init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));
-    trans_ = tm_->make_and(
-        trans_, tm_->make_and(tm_->make_or(tm_->make_not(signal), tm_->make_equal(Kn, tm_->make_plus(K, tm_->make_number(1)))),
-                              tm_->make_or(signal, tm_->make_equal(Kn, K))));
+    const Term_ *stays = tm_->make_or(signal, tm_->make_equal(Kn, K));
+    const Term_ *counts = tm_->make_equal(Kn, tm_->make_plus(K, tm_->make_number(1)));
+    trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(tm_->make_not(signal), counts), stays));
     rec.counter = K;
     rec.initialized = true;
     d = rec;
