@@ -275,7 +275,8 @@ void ModelManager::remove_ites()
         const Term_ *b = tm_->substitute(t->children[2], m, marks_, false);
         std::string name = tm_->get_unused_symbol_name(".ite" + std::to_string(map.size()));
         const Term_ *v = tm_->make_constant(tm_->make_symbol(name, t->symbol->get_output_type()));
-        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), tm_->make_equal(v, a)));
+        const Term_ *then_value = tm_->make_equal(v, a);
+        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), then_value));
         constraints = tm_->make_and(constraints, tm_->make_or(c, tm_->make_equal(v, b)));
         map[t] = v;
         internal_.insert(v);
