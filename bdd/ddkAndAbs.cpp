@@ -15,6 +15,7 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
 __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
+  DDK_COUNT(dd, op[DDK_PROF_ANDABS].calls);
   if (f == zero || g == zero || f == Ddk_Not(g)) return zero;
   if (f == one && g == one) return one;
   if (cube == one) return ddkBddAndRecur(dd, f, g);
@@ -37,10 +38,29 @@ __attribute__((always_inline)) inline DdkNode* andAbsRecur(DdkManager* dd, DdkNo
   }
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
+    DDK_COUNT(dd, op[DDK_PROF_ANDABS].lookups);
     DdkNode* r = ddkCacheLookup(dd, DDK_BDD_AND_ABSTRACT_TAG, f, g, cube);
-    if (r != nullptr) return r;
+    if (r != nullptr) {
+      DDK_COUNT(dd, op[DDK_PROF_ANDABS].hits);
+      return r;
+    }
+  } else {
+    DDK_COUNT(dd, op[DDK_PROF_ANDABS].bypass);
   }
   return andAbsStep(dd, f, g, cube, topf, topg, useCache);
+}
+
+// Starts loading the computed-table entry of the relational product of f
+// and g under cube (in either operand order).
+inline void prefetchEntry(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube) {
+  if ((uintptr_t)f > (uintptr_t)g) {
+    DdkNode* tmp = f;
+    f = g;
+    g = tmp;
+  }
+  uintptr_t uf = (uintptr_t)f | (DDK_BDD_AND_ABSTRACT_TAG & 0xe);
+  uintptr_t ug = (uintptr_t)g | (DDK_BDD_AND_ABSTRACT_TAG >> 4);
+  __builtin_prefetch(&dd->cache[ddkCacheHash3(uf, ug, (uintptr_t)cube, dd->cacheShift)]);
 }
 
 // Expansion of the relational product on the top variable of f and g (f the
@@ -75,12 +95,16 @@ DdkNode* andAbsStep(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* cube, unsig
   } else {
     gt = ge = g;
   }
-  // The else pair is needed only after the whole then recursion.
+  // The else pair is needed only after the whole then recursion: start
+  // loading its nodes and its computed-table entry (under the cube the else
+  // call will most often be keyed by) now.
   __builtin_prefetch(Ddk_Regular(fe));
   __builtin_prefetch(Ddk_Regular(ge));
+  const bool quantified = (unsigned)dd->perm[cube->index] == top;
+  DdkNode* C = quantified ? cube->thenp : cube;
+  prefetchEntry(dd, fe, ge, C);
   DdkNode* r;
-  if ((unsigned)dd->perm[cube->index] == top) {
-    DdkNode* C = cube->thenp;
+  if (quantified) {
     DdkNode* t = andAbsRecur(dd, ft, gt, C);
     if (t == nullptr) return nullptr;
     if (t == one || t == fe || t == ge) {

@@ -18,6 +18,7 @@ bool ddkIsPositiveCube(DdkManager* dd, DdkNode* cube) {
 DdkNode* ddkBddExistAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* cube) {
   DdkNode* one = dd->trueL;
   DdkNode* F = Ddk_Regular(f);
+  DDK_COUNT(dd, op[DDK_PROF_EXIST].calls);
   if (cube == one || F == one) return f;
   unsigned topf = ddkLevel(dd, F);
   while ((unsigned)dd->perm[cube->index] < topf) {
@@ -26,8 +27,14 @@ DdkNode* ddkBddExistAbstractRecur(DdkManager* dd, DdkNode* f, DdkNode* cube) {
   }
   bool useCache = F->ref != 1;
   if (useCache) {
+    DDK_COUNT(dd, op[DDK_PROF_EXIST].lookups);
     DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddExistAbstract), f, cube);
-    if (r != nullptr) return r;
+    if (r != nullptr) {
+      DDK_COUNT(dd, op[DDK_PROF_EXIST].hits);
+      return r;
+    }
+  } else {
+    DDK_COUNT(dd, op[DDK_PROF_EXIST].bypass);
   }
   DdkNode* T = F->thenp;
   DdkNode* E = F->elsep;

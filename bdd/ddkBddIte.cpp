@@ -13,13 +13,14 @@ DdkNode* andStep(DdkManager* dd, DdkNode* f, DdkNode* g, bool useCache) __attrib
 // terminal cases, the operand order and the computed-table look-up. About
 // half of all calls end here, and so never pay for the call and the register
 // saves of the expansion step.
-inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
+__attribute__((always_inline)) inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   DdkNode* F = Ddk_Regular(f);
   DdkNode* G = Ddk_Regular(g);
   DdkNode* one = dd->trueL;
-  if (F == G) return f == g ? f : Ddk_Not(one);
-  if (F == one) return f == one ? g : f;
-  if (G == one) return g == one ? f : g;
+  DDK_COUNT(dd, op[DDK_PROF_AND].calls);
+  if (F == G) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), f == g ? f : Ddk_Not(one);
+  if (F == one) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), f == one ? g : f;
+  if (G == one) return DDK_COUNT(dd, op[DDK_PROF_AND].terminal), g == one ? f : g;
   if ((uintptr_t)f > (uintptr_t)g) {
     DdkNode* tmp = f;
     f = g;
@@ -31,8 +32,14 @@ inline DdkNode* andRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   // table alone.
   bool useCache = F->ref != 1 || G->ref != 1;
   if (useCache) {
+    DDK_COUNT(dd, op[DDK_PROF_AND].lookups);
     DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddAnd), f, g);
-    if (r != nullptr) return r;
+    if (r != nullptr) {
+      DDK_COUNT(dd, op[DDK_PROF_AND].hits);
+      return r;
+    }
+  } else {
+    DDK_COUNT(dd, op[DDK_PROF_AND].bypass);
   }
   return andStep(dd, f, g, useCache);
 }
@@ -115,6 +122,7 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) __attribute__((noinline
 inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
   DdkNode* one = dd->trueL;
   DdkNode* zero = Ddk_Not(one);
+  DDK_COUNT(dd, op[DDK_PROF_XOR].calls);
   if (f == g) return zero;
   if (f == Ddk_Not(g)) return one;
   if ((uintptr_t)f > (uintptr_t)g) {
@@ -129,8 +137,12 @@ inline DdkNode* xorRecur(DdkManager* dd, DdkNode* f, DdkNode* g) {
     g = Ddk_Not(g);
   }
   if (f == one) return Ddk_Not(g);
+  DDK_COUNT(dd, op[DDK_PROF_XOR].lookups);
   DdkNode* r = ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), f, g);
-  if (r != nullptr) return r;
+  if (r != nullptr) {
+    DDK_COUNT(dd, op[DDK_PROF_XOR].hits);
+    return r;
+  }
   return xorStep(dd, f, g);
 }
 
@@ -162,9 +174,24 @@ DdkNode* xorStep(DdkManager* dd, DdkNode* f, DdkNode* g) {
   } else {
     gv = gnv = g;
   }
-  // As in the conjunction: start loading the else pair's nodes early.
+  // As in the conjunction: start loading the else pair's nodes and its
+  // computed-table entry (the key in the normal form of xorRecur) early.
   __builtin_prefetch(Ddk_Regular(fnv));
   __builtin_prefetch(Ddk_Regular(gnv));
+  {
+    DdkNode* a = fnv;
+    DdkNode* b = gnv;
+    if ((uintptr_t)a > (uintptr_t)b) {
+      DdkNode* tmp = a;
+      a = b;
+      b = tmp;
+    }
+    if (Ddk_IsComplement(a)) {
+      a = Ddk_Not(a);
+      b = Ddk_Not(b);
+    }
+    __builtin_prefetch(&dd->cache[ddkCacheHash2(DDK_TAG(Ddk_bddXor), a, b, dd->cacheShift)]);
+  }
   DdkNode* t = xorRecur(dd, fv, gv);
   if (t == nullptr) return nullptr;
   Ddk_Regular(t)->ref++;
@@ -239,8 +266,12 @@ DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
     DdkNode* r = ddkUniqueInterInline(dd, F->index, g, h);
     return r == nullptr ? nullptr : Ddk_NotCond(r, comple);
   }
+  DDK_COUNT(dd, op[DDK_PROF_ITE].lookups);
   DdkNode* r = ddkCacheLookup(dd, DDK_BDD_ITE_TAG, f, g, h);
-  if (r != nullptr) return Ddk_NotCond(r, comple);
+  if (r != nullptr) {
+    DDK_COUNT(dd, op[DDK_PROF_ITE].hits);
+    return Ddk_NotCond(r, comple);
+  }
 
   unsigned index;
   DdkNode *fv, *fnv, *gv, *gnv, *hv, *hnv;

@@ -188,7 +188,19 @@ void ddkCacheFlush(DdkManager* dd) {
 // Empties every entry that mentions a dead node (called by collections).
 void ddkCacheClearDead(DdkManager* dd) {
   DdkCacheEntry* cache = dd->cache;
+  // Entries are read in order but the nodes they name are scattered: fetch
+  // the operand and result nodes of an entry a few places ahead, so that
+  // their misses overlap instead of coming one after the other.
+  const unsigned ahead = 8;
   for (unsigned i = 0; i < dd->cacheSlots; i++) {
+    if (i + ahead < dd->cacheSlots) {
+      const DdkCacheEntry* a = &cache[i + ahead];
+      if (a->data != nullptr) {
+        __builtin_prefetch((const void*)(a->f & ~(uintptr_t)15));
+        __builtin_prefetch((const void*)(a->g & ~(uintptr_t)15));
+        if (a->data != DDK_NON_CONSTANT) __builtin_prefetch(Ddk_Regular(a->data));
+      }
+    }
     DdkCacheEntry* c = &cache[i];
     if (c->data == nullptr) continue;
     bool deadEntry = false;

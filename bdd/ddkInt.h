@@ -112,6 +112,26 @@ struct DdkGen {
   DdkNode* node;
 };
 
+// Work counters of a profiling build (compiled with DDK_PROFILE; in a
+// normal build the DDK_COUNT statements vanish): per recursive operation
+// the calls, those ended by a terminal case, those that bypass the computed
+// table (operands referenced once), look-ups and hits; for the unique table
+// the look-ups of internal nodes, the chain nodes passed, and insertions.
+enum DdkProfileOp { DDK_PROF_AND, DDK_PROF_XOR, DDK_PROF_ITE, DDK_PROF_ANDABS, DDK_PROF_EXIST, DDK_PROF_OPS };
+struct DdkProfileCounts {
+  double calls, terminal, bypass, lookups, hits;
+};
+struct DdkProfile {
+  DdkProfileCounts op[DDK_PROF_OPS];
+  double uniqueLookups, chainSteps, uniqueInserts;
+};
+#ifdef DDK_PROFILE
+#define DDK_COUNT(dd, field) ((dd)->profile.field++)
+#else
+#define DDK_COUNT(dd, field) ((void)0)
+#endif
+// Writes the profile counters (a profiling build only; otherwise nothing).
+void ddkPrintProfile(DdkManager* dd, FILE* fp);
 struct DdkManager {
   DdkNode sentinel;
   DdkNode* one;    // number-one leaf
@@ -247,6 +267,9 @@ struct DdkManager {
   double cacheLastInserts;
   double cachedeletions;
   unsigned int peakLiveNodes;
+#ifdef DDK_PROFILE
+  DdkProfile profile;
+#endif
 };
 
 // ---- Handle helpers ----------------------------------------------------------
@@ -615,11 +638,14 @@ inline DdkNode* ddkUniqueInterInline(DdkManager* dd, unsigned index, DdkNode* T,
   DdkSubtable* st = &dd->subtables[dd->perm[index]];
   DdkNode** prev = &st->nodelist[ddkHash(T, E, st->shift)];
   DdkNode* looking = *prev;
+  DDK_COUNT(dd, uniqueLookups);
   while (T < looking->thenp) {
+    DDK_COUNT(dd, chainSteps);
     prev = &looking->next;
     looking = *prev;
   }
   while (T == looking->thenp && E < looking->elsep) {
+    DDK_COUNT(dd, chainSteps);
     prev = &looking->next;
     looking = *prev;
   }

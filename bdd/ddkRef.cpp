@@ -45,7 +45,11 @@ void Ddk_IterDerefBdd(DdkManager* dd, DdkNode* n) {
       N->ref = 0;
       dd->dead++;
       dd->subtables[dd->perm[N->index]].dead++;
-      stack[SP++] = Ddk_Regular(N->elsep);
+      // The else child is visited after the whole then branch: start
+      // loading it now.
+      DdkNode* E = Ddk_Regular(N->elsep);
+      __builtin_prefetch(E);
+      stack[SP++] = E;
       N = N->thenp;
     } else {
       N->ref--;
@@ -239,7 +243,9 @@ int ddkGarbageCollect(DdkManager* dd, int clearCache) {
     unsigned int deleted = 0;
     DdkNode** list = st->nodelist;
     for (unsigned j = 0; j < st->slots; j++) {
-      if (j + 1 < st->slots) __builtin_prefetch(list[j + 1]);
+      // As in subtable doubling: heads 16 chains ahead, second nodes 8 ahead.
+      if (j + 16 < st->slots) __builtin_prefetch(list[j + 16]);
+      if (j + 8 < st->slots) __builtin_prefetch(list[j + 8]->next);
       DdkNode** prev = &list[j];
       DdkNode* node = *prev;
       while (node != sentinel) {

@@ -301,7 +301,47 @@ DdkNode* ddkUniqueInter(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   return ddkUniqueInsert(dd, index, T, E, prev);
 }
 
+namespace {
+DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) __attribute__((noinline));
+
+// Fills a fresh record as the node (index, T, E), links it at the sorted
+// insertion point prev and takes its references on the children.
+inline DdkNode* linkNode(DdkNode* n, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  n->index = (uint32_t)index;
+  n->thenp = T;
+  n->elsep = E;
+  n->next = *prev;
+  *prev = n;
+  T->ref++;
+  Ddk_Regular(E)->ref++;
+  return n;
+}
+}  // namespace
+
 DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
+  int level = dd->perm[index];
+  DdkSubtable* st = &dd->subtables[level];
+  // The common case first: a free record at hand, the subtable below its
+  // fill limit and no automatic reordering due. It does what the general
+  // path below does in that case, without its calls and re-searches.
+  DdkNode* fresh = dd->nextFree;
+  if (fresh != nullptr && st->keys <= st->maxKeys &&
+      !(dd->autoDyn && dd->keys - (dd->dead & dd->countDead) >= dd->nextDyn)) {
+    DDK_COUNT(dd, uniqueInserts);
+    dd->allocated++;
+    dd->nextFree = fresh->next;
+    dd->keys++;
+    st->keys++;
+    return linkNode(fresh, index, T, E, prev);
+  }
+  return uniqueInsertSlow(dd, index, T, E, prev);
+}
+
+namespace {
+
+// ddkUniqueInsert when a reordering may be due, the subtable is full or the
+// free list is empty.
+DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkNode** prev) {
   int level = dd->perm[index];
   DdkSubtable* st = &dd->subtables[level];
   // Automatic reordering: the caller gets null and, when the order changed,
@@ -325,21 +365,17 @@ DdkNode* ddkUniqueInsert(DdkManager* dd, int index, DdkNode* T, DdkNode* E, DdkN
     }
     prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
   }
+  DDK_COUNT(dd, uniqueInserts);
   int gcNumber = dd->garbageCollections;
   DdkNode* looking = ddkAllocNode(dd);
   if (looking == nullptr) return nullptr;
   dd->keys++;
   st->keys++;
   if (gcNumber != dd->garbageCollections) prev = ddkFindSorted(&st->nodelist[ddkHash(T, E, st->shift)], T, E);
-  looking->index = (uint32_t)index;
-  looking->thenp = T;
-  looking->elsep = E;
-  looking->next = *prev;
-  *prev = looking;
-  T->ref++;
-  Ddk_Regular(E)->ref++;
-  return looking;
+  return linkNode(looking, index, T, E, prev);
 }
+
+}  // namespace
 
 DdkNode* ddkUniqueInterIVO(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   DdkNode* v = ddkUniqueInter(dd, index, dd->trueL, Ddk_Not(dd->trueL));
@@ -408,8 +444,12 @@ void ddkRehash(DdkManager* dd, int level) {
     int shift = st->shift - 1;
     DdkNode* sentinel = &dd->sentinel;
     for (unsigned j = 0; j < oldslots; j++) {
-      // Chains are short: fetch the next chain's head while splitting this one.
-      if (j + 1 < oldslots) __builtin_prefetch(oldlist[j + 1]);
+      // Chains are short and scattered: fetch the head of the chain 16
+      // places ahead and the second node of the chain 8 places ahead (its
+      // head was fetched 8 steps ago), so that their misses overlap the
+      // splitting of this one.
+      if (j + 16 < oldslots) __builtin_prefetch(oldlist[j + 16]);
+      if (j + 8 < oldslots) __builtin_prefetch(oldlist[j + 8]->next);
       DdkNode** evenP = &list[2 * j];
       DdkNode** oddP = &list[2 * j + 1];
       DdkNode* node = oldlist[j];
@@ -1037,4 +1077,23 @@ int ddkStCountfree(void* key, void* value, void* arg) {
   (void)arg;
   ddkFree(value);
   return 0;
+}
+
+void ddkPrintProfile(DdkManager* dd, FILE* fp) {
+#ifdef DDK_PROFILE
+  static const char* const names[DDK_PROF_OPS] = {"and", "xor", "ite", "andabs", "exist"};
+  for (int i = 0; i < DDK_PROF_OPS; i++) {
+    const DdkProfileCounts& c = dd->profile.op[i];
+    if (c.calls == 0) continue;
+    fprintf(fp, "  %-6s calls=%.0f terminal=%.0f bypass=%.0f lookups=%.0f hits=%.0f (%.1f%%)\n", names[i], c.calls,
+            c.terminal, c.bypass, c.lookups, c.hits, c.lookups > 0 ? 100.0 * c.hits / c.lookups : 0.0);
+  }
+  const DdkProfile& p = dd->profile;
+  fprintf(fp, "  unique lookups=%.0f chain steps=%.0f (%.2f per lookup) inserts=%.0f allocated=%.0f reclaimed=%.0f gc=%d\n",
+          p.uniqueLookups, p.chainSteps, p.uniqueLookups > 0 ? p.chainSteps / p.uniqueLookups : 0.0, p.uniqueInserts,
+          dd->allocated, dd->reclaimed, dd->garbageCollections);
+#else
+  (void)dd;
+  (void)fp;
+#endif
 }

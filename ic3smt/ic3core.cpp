@@ -9,6 +9,7 @@
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "smt/terms/termmanager.h"
 #include "smt/utils/rusage.h"
 
 #include <algorithm>
@@ -476,6 +477,13 @@ bool IC3Core::is_initial(const Cube &c)
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
+    // The core-reduced cubes of consecution mostly keep a literal that
+    // contradicts the latch resets: answered here without a query. The
+    // literal-dropping tests of generalize keep their query (is_initial):
+    // with the initial formula switched on it leaves the solver's saved
+    // phases near the initial states, and predecessors drawn next lean that
+    // way; without it unsafe designs took several times the queries.
+    if (contradicts_init(lits)) return false;
     if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
@@ -488,6 +496,34 @@ bool IC3Core::meets_initial(const Cube &lits)
     as.insert(as.end(), lits.begin(), lits.end());
     if (state.solve(as, true)) return true;
     note_disjoint(lits);
+    return false;
+}
+
+bool IC3Core::contradicts_init(const Cube &c)
+{
+    const Term_ *init = model->init();
+    if (init != init_lits_of_) {
+        init_lits_.clear();
+        init_lits_of_ = init;
+        TermManager *tm = model->term_manager();
+        std::vector<std::pair<const Term_ *, bool>> todo{{init, false}};
+        while (!todo.empty()) {
+            auto [t, neg] = todo.back();
+            todo.pop_back();
+            SymbolTag::tag tag = tm->get_tag(t->symbol);
+            if (tag == SymbolTag::NOT) {
+                todo.push_back({t->children[0], !neg});
+            } else if (tag == SymbolTag::AND && !neg) {
+                for (uint64_t i = 0; i < t->symbol->arity; ++i) todo.push_back({t->children[i], false});
+            } else if (tag != SymbolTag::AND) {
+                init_lits_.insert(TheoryLit(t, neg));
+            }
+        }
+    }
+    if (init_lits_.empty()) return false;
+    for (const TheoryLit &l : c) {
+        if (init_lits_.count(~l)) return true;
+    }
     return false;
 }
 

@@ -265,6 +265,14 @@ private:
     TheoryLit disjoint_label_;
     Cube disjoint_scratch_;
     hsh::HashSet<TheoryLit> disjoint_core_;
+    // The literals among the top-level conjuncts of the model's initial
+    // formula init_lits_of_ (collected again when that formula changes). A
+    // cube that holds the complement of one of them is disjoint from the
+    // initial states without a query; with latch resets as the initial
+    // formula, this settles most of the checks of meets_initial.
+    bool contradicts_init(const Cube &c);
+    hsh::HashSet<TheoryLit> init_lits_;
+    const Term_ *init_lits_of_ = nullptr;
 };
 
 } // namespace trux::ic3

@@ -13,6 +13,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 from fractions import Fraction
@@ -48,11 +49,27 @@ def run_lines(cmd, timeout, must_answer=False):
     return ['time-out']
 
 
+def run_cpu_limited(cmd, text, cpu_limit):
+    """(standard output, exit code) of CMD fed TEXT, or (None, -1) when it
+    spent more than CPU_LIMIT seconds of processor time. The limit counts
+    CPU time, not wall time: a solver's own time limits count CPU time, and
+    on a loaded machine the wall clock runs several times faster than the
+    solver's clock. The kernel stops the run at the limit (SIGXCPU, then
+    SIGKILL five seconds later); a wall-clock backstop of ten times the
+    limit stops a run that sleeps."""
+    soft = int(cpu_limit + 1)
+    wrapped = ['sh', '-c', 'ulimit -S -t %d && ulimit -H -t %d && exec "$@"' % (soft, soft + 5), 'sh'] + list(cmd)
+    out, rc = run(wrapped, text, 10 * cpu_limit + 60)
+    if out is None or rc in (-signal.SIGXCPU, -signal.SIGKILL):
+        return None, -1
+    return out, rc
+
+
 def solver_run(smt_run, path, limit, options, nchecks):
     """Runs the solver's script runner on PATH with the options; (output,
     None) or (output, fault) when it crashed or did not honour its limit."""
     cmd = [smt_run, '-t', str(limit)] + [a for o in options for a in ('-o', o)] + [path]
-    out, rc = run(cmd, None, limit * (nchecks + 1) + 10)
+    out, rc = run_cpu_limited(cmd, None, limit * (nchecks + 1) + 10)
     if out is None:
         return out, 'TIME LIMIT NOT HONOURED'
     if rc != 0:

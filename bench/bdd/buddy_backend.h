@@ -23,8 +23,12 @@ struct BuddyBackend {
       bdd_stats(&st);
       bddCacheStat cs;
       bdd_cachestats(&cs);
-      fprintf(stderr, "  gc=%d nodenum=%d produced=%ld cache=%d unique=%lu/%lu hit=%lu miss=%lu ophit=%lu opmiss=%lu\n",
-              st.gbcnum, st.nodenum, st.produced, st.cachesize, cs.uniqueHit, cs.uniqueAccess, cs.uniqueHit,
+      // The table counters stay 0 in a library built without its cache
+      // statistics (the Debian package is).
+      fprintf(stderr,
+              "  gc=%d nodenum=%d produced=%ld cache=%d unique access=%lu chain=%lu hit=%lu miss=%lu ophit=%lu "
+              "opmiss=%lu\n",
+              st.gbcnum, st.nodenum, st.produced, st.cachesize, cs.uniqueAccess, cs.uniqueChain, cs.uniqueHit,
               cs.uniqueMiss, cs.opHit, cs.opMiss);
     }
     if (pair != nullptr) bdd_freepair(pair);

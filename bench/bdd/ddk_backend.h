@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bdd/ddk.h"
+#include "bdd/ddkInt.h"
 
 struct DdkBackend {
   using H = DdkNode*;
@@ -35,6 +36,8 @@ struct DdkBackend {
               Ddk_ReadGarbageCollections(dd), Ddk_ReadGarbageCollectionTime(dd), Ddk_ReadReorderings(dd),
               Ddk_ReadReorderingTime(dd), Ddk_ReadSlots(dd), Ddk_ReadKeys(dd), Ddk_ReadCacheSlots(dd),
               Ddk_ReadCacheLookUps(dd), Ddk_ReadCacheHits(dd), Ddk_ReadMemoryInUse(dd), Ddk_ReadPeakNodeCount(dd));
+    // Per-operation and unique-table counters of a build with DDK_PROFILE.
+    if (getenv("DDK_BENCH_STATS") != nullptr) ddkPrintProfile(dd, stderr);
     Ddk_Quit(dd);
   }
   H var(int i) { return Ddk_bddIthVar(dd, i); }

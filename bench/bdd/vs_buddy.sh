@@ -4,12 +4,26 @@
 # taken pair by pair, below 1.0 when this package is faster): 10- and
 # 11-queens, every output of an 11 x 11 multiplier, and reachability of
 # AIGER circuits with a fixed order and with dynamic sifting.
-# Usage: vs_buddy.sh BUILD_DIR [RUNS] [FILE.aig...]
+# Usage: vs_buddy.sh [--stats] BUILD_DIR [RUNS] [FILE.aig...]
 # (default: 5 runs; the public h_TreeArb circuit, 37 latches)
 # Prints label,ddk_cpu_s,buddy_cpu_s,ratio,ddk_answer,buddy_answer per case.
+# With --stats, instead, one run of each program per case with its work
+# counters: for this package collections, table sizes, computed-table
+# look-ups and hits and peak nodes, and in a build configured with
+# -DCMAKE_CXX_FLAGS=-DDDK_PROFILE also calls, terminal cases, table bypasses,
+# look-ups and hits per recursive operation, unique-table look-ups, chain
+# steps and insertions; for BuDDy its collections, nodes produced and table
+# size (its table counters read 0 when the library was built without its
+# cache statistics, as the Debian package is).
 set -euo pipefail
-build=${1:?usage: vs_buddy.sh BUILD_DIR [RUNS] [FILE.aig...]}
+stats=0
+if [ "${1:-}" = --stats ]; then
+  stats=1
+  shift
+fi
+build=${1:?usage: vs_buddy.sh [--stats] BUILD_DIR [RUNS] [FILE.aig...]}
 runs=${2:-5}
+[ $stats = 1 ] && runs=1
 shift $(($# < 2 ? $# : 2))
 here=$(cd "$(dirname "$0")" && pwd)
 data=$here/../../../shared/bench-data/aiger
@@ -19,9 +33,15 @@ files=("$@")
 bin=$build/bench/bdd
 pair() {
   local label=$1 a=$2 b=$3
+  if [ $stats = 1 ]; then
+    echo "== $label"
+    DDK_BENCH_STATS=1 sh -c "$a" 2>&1 | grep -v '^package,'
+    DDK_BENCH_STATS=1 sh -c "$b" 2>&1 | grep -v '^package,'
+    return
+  fi
   python3 "$here/../paired_cpu.py" -n "$runs" -t 300 -l "$label" sh -c "$a | tail -n 1" --vs sh -c "$b | tail -n 1"
 }
-echo "label,ddk_cpu_s,buddy_cpu_s,ratio,ddk_answer,buddy_answer"
+[ $stats = 1 ] || echo "label,ddk_cpu_s,buddy_cpu_s,ratio,ddk_answer,buddy_answer"
 for c in queens10 queens11 mult11; do
   pair "$c" "$bin/ddk_bench $c" "$bin/buddy_bench $c"
 done

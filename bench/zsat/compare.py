@@ -10,9 +10,19 @@ figures stay meaningful when several jobs run at once.
 With --phase-saving the driver also runs with full phase saving (-p) as
 "zsat-p", and the ratio of its median time to the default's is printed.
 
+With --stats the driver runs with -s and picosat with -v, and for the
+instances both solve the conflicts of each, the ratio of the conflict totals
+and the CPU microseconds per conflict of each are printed: a ratio of CPU
+times that follows the ratio of conflicts lies in the search policy
+(decisions, restarts, learnt-clause reduction), one at equal conflicts in
+the speed of propagation and analysis. --flags=OPTIONS passes options to
+every driver run (for instance --flags="-rfirst=1000 -min-learnts=20000",
+with the equals sign, to measure how the restart interval and the
+learnt-clause limit shape the figures).
+
 Usage: compare.py [--driver PATH] [--data DIR] [--timeout SECONDS]
                   [--jobs N] [--filter SUBSTRING] [--no-cadical] [--no-picosat]
-                  [--phase-saving] [--verbose]
+                  [--phase-saving] [--stats] [--flags=OPTIONS] [--verbose]
 """
 import argparse
 import concurrent.futures
@@ -28,33 +38,78 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
 
-def run(cmd, timeout):
-    """Runs cmd, returns (answer, CPU seconds of the child). Answer: sat,
-    unsat, timeout or error. CPU time (user + system, from wait4) keeps the
-    figures meaningful on a shared machine."""
-    with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err)
+def conflicts_in(text):
+    """The conflict count in a run's output: the driver's "c conflicts N ..."
+    line or picosat's "c N conflicts" line; None when there is none."""
+    for line in text.splitlines():
+        words = line.split()
+        if len(words) >= 3 and words[0] == "c":
+            if words[1] == "conflicts" and words[2].isdigit():
+                return int(words[2])
+            if words[2] == "conflicts" and words[1].isdigit():
+                return int(words[1])
+    return None
+
+
+def run(cmd, timeout, keep_output=False):
+    """Runs cmd, returns (answer, CPU seconds of the child, conflicts or
+    None). Answer: sat, unsat, timeout or error. CPU time (user + system,
+    from wait4) keeps the figures meaningful on a shared machine. The
+    conflict count is read from the output when keep_output is set."""
+    with tempfile.TemporaryFile() as err, tempfile.TemporaryFile() as out:
+        proc = subprocess.Popen(cmd, stdout=out if keep_output else subprocess.DEVNULL, stderr=err)
         timer = threading.Timer(timeout, proc.kill)
         timer.start()
         _, status, ru = os.wait4(proc.pid, 0)
         timer.cancel()
         proc.returncode = os.waitstatus_to_exitcode(status)
         cpu = ru.ru_utime + ru.ru_stime
+        confl = None
+        if keep_output:
+            out.seek(0)
+            confl = conflicts_in(out.read().decode(errors="replace"))
         if proc.returncode == -9 or cpu >= timeout:
-            return "timeout", float(timeout)
+            return "timeout", float(timeout), None
         if proc.returncode == 10:
-            return "sat", cpu
+            return "sat", cpu, confl
         if proc.returncode == 20:
-            return "unsat", cpu
+            return "unsat", cpu, confl
         err.seek(0)
         sys.stderr.write("%s: exit %d: %s\n" % (" ".join(cmd), proc.returncode,
                                                err.read().decode(errors="replace")[:300]))
-        return "error", cpu
+        return "error", cpu, None
 
 
 def solve_one(job):
-    name, cmd, timeout = job
-    return name, run(cmd, timeout)
+    name, cmd, timeout, keep_output = job
+    return name, run(cmd, timeout, keep_output)
+
+
+def print_conflicts(common, results):
+    """Conflicts and CPU per conflict of the driver and picosat on the
+    instances both solve, worst conflict ratios first."""
+    rows = []
+    for f in common:
+        _, zt, zc = results[(f, "zsat")]
+        _, pt, pc = results[(f, "picosat")]
+        if zc is not None and pc is not None:
+            rows.append((max(zc, 1) / max(pc, 1), f, zc, pc, zt, pt))
+    if not rows:
+        return
+    print()
+    print("%-58s %10s %10s %7s %9s %9s" % ("instance (both solve)", "zsat confl", "pico confl", "ratio",
+                                          "zsat us/c", "pico us/c"))
+    for ratio, f, zc, pc, zt, pt in sorted(rows, reverse=True):
+        print("%-58s %10d %10d %7.2f %9.1f %9.1f" % (f[:58], zc, pc, ratio, 1e6 * zt / max(zc, 1),
+                                                   1e6 * pt / max(pc, 1)))
+    zc = sum(r[2] for r in rows)
+    pc = sum(r[3] for r in rows)
+    zt = sum(r[4] for r in rows)
+    pt = sum(r[5] for r in rows)
+    print("conflicts on the instances both solve: zsat %d, picosat %d, ratio %.2f (median per-instance %.2f); "
+          "CPU per conflict: zsat %.1f us, picosat %.1f us" %
+          (zc, pc, zc / max(pc, 1), statistics.median(r[0] for r in rows), 1e6 * zt / max(zc, 1),
+           1e6 * pt / max(pc, 1)))
 
 
 def main():
@@ -70,8 +125,14 @@ def main():
     ap.add_argument("--no-picosat", action="store_true")
     ap.add_argument("--phase-saving", action="store_true",
                     help="also run the driver with full phase saving (-p)")
+    ap.add_argument("--stats", action="store_true",
+                    help="also compare conflicts and CPU per conflict with picosat")
+    ap.add_argument("--flags", default="", help="options passed to every driver run")
     ap.add_argument("--verbose", action="store_true", help="report each run on stderr as it ends")
     args = ap.parse_args()
+    flags = args.flags.split()
+    if args.stats:
+        flags = ["-s"] + flags
 
     manifest = os.path.join(args.data, "MANIFEST.tsv")
     rows = []
@@ -82,11 +143,11 @@ def main():
             if args.filter in cols["file"]:
                 rows.append(cols)
 
-    solvers = [("zsat", lambda p: [args.driver, "-q", p])]
+    solvers = [("zsat", lambda p: [args.driver, "-q"] + flags + [p])]
     if args.phase_saving:
-        solvers.append(("zsat-p", lambda p: [args.driver, "-q", "-p", p]))
+        solvers.append(("zsat-p", lambda p: [args.driver, "-q", "-p"] + flags + [p]))
     if shutil.which("picosat") and not args.no_picosat:
-        solvers.append(("picosat", lambda p: ["picosat", "-n", p]))
+        solvers.append(("picosat", lambda p: ["picosat", "-n"] + (["-v"] if args.stats else []) + [p]))
     if shutil.which("cadical") and not args.no_cadical:
         solvers.append(("cadical", lambda p: ["cadical", "-q", "-n", p]))
 
@@ -94,7 +155,8 @@ def main():
     for r in rows:
         path = os.path.join(args.data, r["file"])
         for sname, mk in solvers:
-            jobs.append(((r["file"], sname), mk(path), args.timeout))
+            keep = args.stats and sname in ("zsat", "picosat")
+            jobs.append(((r["file"], sname), mk(path), args.timeout, keep))
 
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as ex:
@@ -112,7 +174,7 @@ def main():
         expected = r.get("reference_answer") or r["expected"]
         cells = []
         for n in names:
-            ans, t = results[(r["file"], n)]
+            ans, t, _ = results[(r["file"], n)]
             times[n].append(t)
             mark = ""
             if ans in ("sat", "unsat") and expected in ("sat", "unsat") and ans != expected:
@@ -154,6 +216,8 @@ def main():
                    len(common), len(rows)))
             print("CPU on the instances both solve: zsat %.2f s, picosat %.2f s, ratio %.2f; "
                   "median per-instance ratio %.2f" % (zs, ps, zs / max(ps, 1e-9), statistics.median(per)))
+            if args.stats:
+                print_conflicts(common, results)
     if "zsat-p" in names:
         med_p = statistics.median(times["zsat-p"]) / max(statistics.median(times["zsat"]), 1e-9)
         print("ratio of medians zsat-p/zsat: %.2f" % med_p)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks of the DIMACS driver: answers with both phase settings, and problems
-# the solver cannot hold answered with the driver's own error and exit 1.
+# Checks of the DIMACS driver: answers with both phase settings and with
+# tuning options, refused options, and problems the solver cannot hold
+# answered with the driver's own error and exit 1.
 set -u
 driver="$1"
 dir=$(mktemp -d)
@@ -21,6 +22,12 @@ for p in "" -p; do
   expect "sat $p" 10 "s SATISFIABLE" "$driver" $p "$dir/sat.cnf"
   expect "unsat $p" 20 "s UNSATISFIABLE" "$driver" $p "$dir/unsat.cnf"
 done
+# Tuning options by name reach the solver; a value out of range or an
+# unknown word is refused before any solving.
+expect "options sat" 10 "s SATISFIABLE" "$driver" -rfirst=1 -no-luby -min-learnts=5 "$dir/sat.cnf"
+expect "options unsat" 20 "s UNSATISFIABLE" "$driver" -rinc=1.5 -ccmin-mode=0 "$dir/unsat.cnf"
+expect "option range" 1 'too small for option "rfirst"' "$driver" -rfirst=0 "$dir/sat.cnf"
+expect "unknown option" 1 "usage: zsat_dimacs" "$driver" -no-such-option "$dir/sat.cnf"
 printf 'p cnf 2147483647 1\n1 0\n' >"$dir/huge.cnf"
 expect "huge header" 1 "exceed the solver's limit" "$driver" "$dir/huge.cnf"
 printf 'p cnf 400000000 1\n1 0\n' >"$dir/big.cnf"

@@ -120,6 +120,9 @@ def main():
     args = ap.parse_args()
     args.driver = [args.driver] + args.flags.split()
     peer = "/usr/bin/" + args.peer
+    if not os.access(peer, os.X_OK):
+        print("%s not installed" % peer)
+        return 77  # skipped: no oracle
     rng = random.Random(args.seed)
 
     tmp = tempfile.mkdtemp(prefix="zsat_check_")

@@ -6,13 +6,17 @@
 // problem the solver cannot hold (more variables than literals can number,
 // or memory running out) gives an error and exit 1 as well.
 //
-// Usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] FILE
+// Usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] [-OPTION[=VALUE] ...] FILE
 //   -q  no "v" lines        -s  print statistics as comment lines
 //   -p  full phase saving: decisions follow each variable's saved phase,
 //       as the engines that drive the solver directly set it (the default
 //       is the function interface's: every decision negative)
 //   -r  restarts keep the part of the trail the next decisions would rebuild
 //   -c  chronological backtracking after long backjumps
+//   -OPTION[=VALUE]  sets a tuning option of the solvers by its name
+//       ("-rfirst=1000", "-no-luby", "-min-learnts=20000"), for measuring
+//       how the search policy shapes a run; the solver copies the values
+//       when it is created, after all arguments are read
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -21,13 +25,23 @@
 #include <string>
 
 #include "sat/zsat/Dimacs.h"
+#include "sat/zsat/Options.h"
 #include "sat/zsat/SimpSolver.h"
 #include "sat/zsat/Zsat.h"
 
 // Literal codes are 2 * variable + sign in 32 bits.
 static const long kMaxVariables = 1L << 30;
 
-static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] FILE\n";
+static const char* kUsage = "usage: zsat_dimacs [-q] [-s] [-p] [-r] [-c] [-OPTION[=VALUE] ...] FILE\n";
+
+// True when one of the solvers' tuning options takes the word (a value out
+// of the option's range ends the process with the option's own message).
+static bool setOption(const char* word) {
+    Zsat::vec<Zsat::Option*>& options = Zsat::Option::getOptionList();
+    for (int i = 0; i < options.size(); i++)
+        if (options[i]->parse(word)) return true;
+    return false;
+}
 
 static double cpuSeconds() {
     struct rusage ru;
@@ -52,6 +66,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "-r") == 0) reuse_trail = true;
         else if (std::strcmp(argv[i], "-c") == 0) chrono = true;
         else if (path == nullptr && argv[i][0] != '-') path = argv[i];
+        else if (argv[i][0] == '-' && setOption(argv[i])) continue;
         else {
             std::fprintf(stderr, "%s", kUsage);
             return 1;
@@ -109,6 +124,10 @@ static int solveFile(const char* path, bool quiet, bool stats, bool phase_saving
         std::printf("c conflicts %llu decisions %llu propagations %llu restarts %llu\n",
                     (unsigned long long)ss->conflicts, (unsigned long long)ss->decisions,
                     (unsigned long long)ss->propagations, (unsigned long long)ss->restarts);
+        std::printf("c learnt literals per conflict %.1f (%.1f before minimisation), learnt clauses kept %llu\n",
+                    ss->conflicts ? (double)ss->literals_after_min / ss->conflicts : 0.0,
+                    ss->conflicts ? (double)ss->literals_before_min / ss->conflicts : 0.0,
+                    (unsigned long long)ss->num_learnts);
     }
 
     if (!sat) {

@@ -306,13 +306,15 @@ bool ToplevelPropagator::keeps_products(const Term_ *var, const Term_ *value) co
 
 void ToplevelPropagator::collect_product_factors(const Term_ *f)
 {
-    factor_walk_seen_.clear();
+    factor_walk_seen_.clear();  // free when the last walk unmarked all it marked
     work_stack.clear();
     work_stack.push_back(f);
+    factor_walk_marked_.clear();
     while (!work_stack.empty()) {
         const Term_ *t = work_stack.back();
         work_stack.pop_back();
         if (!factor_walk_seen_.insert(t).second) continue;
+        factor_walk_marked_.push_back(t);
         for (uint64_t i = 0; i < t->arity(); ++i) work_stack.push_back(t->children[i]);
         if ((t->symbol != mgr->times_rat_symbol && t->symbol != mgr->times_int_symbol) || t->arity() != 2) continue;
         const Term_ *a = t->children[0], *b = t->children[1];
@@ -325,7 +327,7 @@ void ToplevelPropagator::collect_product_factors(const Term_ *f)
             if (as_constant(x)) product_factors_.insert(x);
         }
     }
-    factor_walk_seen_.clear();
+    for (const Term_ *t : factor_walk_marked_) factor_walk_seen_.erase(t);
 }
 
 bool ToplevelPropagator::as_constant(const Term_ *t) const

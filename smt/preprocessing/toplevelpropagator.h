@@ -211,6 +211,10 @@ private:
     DepMap deps_;
     std::vector<const Term_ *> known_substituted_;
     TermSet product_factors_, factor_walk_seen_;
+    // The terms the last factor walk marked, unmarked one by one after it:
+    // clearing the whole set would cost its bucket count on every formula,
+    // and the first large formula leaves it with many buckets.
+    std::vector<const Term_ *> factor_walk_marked_;
 };
 
 // The record of one substitution of the table: src the variable, dst its

@@ -171,7 +171,7 @@ TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
         {{"-simpl", "3"}},
     };
     const std::string file = testing::TempDir() + "grendal_justice_cert.smt2";
-    const int full = 150, count = zelk_test::campaign_rounds(40, full);
+    const int full = 150, count = zelk_test::campaign_rounds(15, full);
     unsigned seed = 4100;
     int proved = 0, confirmed = 0, refuted = 0, lassos = 0;
     for (const auto& st : settings) {
@@ -285,7 +285,7 @@ TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
         {{{"-simpl-live-extract", "2"}, {"-live-extract-encoding", "2"}, {"-live-single-fairness-encoding", "2"}}, 11, 14},
         {{{"-simpl", "3"}}, 11, 14},
     };
-    const int full = 120, count = zelk_test::campaign_rounds(15, full);
+    const int full = 120, count = zelk_test::campaign_rounds(6, full);
     unsigned seed = 9100;
     int proved = 0, strengthened = 0, lassos = 0, refuted = 0, undecided = 0, confirmed = 0;
     for (const auto& c : cases) {

@@ -227,8 +227,9 @@ TEST_F(IC3CoreTest, VerdictsUnderEveryGeneralization)
 // whole cube: c' is never true, so the core is {c}, which an initial state
 // (a false) meets. Only a keeps the cube off the initial states: b0 and b1
 // go, a stays, and each literal outside the core is asked about at most
-// once (a needed literal stays needed as others go); the refutation that
-// lets b0 go (a alone) settles b1 without a query.
+// once (a needed literal stays needed as others go). Without ra the cube
+// meets the initial states (one query); every cube that keeps ra holds the
+// complement of the initial literal "not ra" and needs no query.
 TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
 {
     std::string text;
@@ -261,9 +262,8 @@ TEST_F(IC3CoreTest, RepairAsksEachLiteralOnce)
     std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the core's initial-state check, and one query for each
-    // of ra and rb0.
-    EXPECT_EQ(c->state.num_solve_calls - before, 4);
+    // Consecution, the core's initial-state check and the query for ra.
+    EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 
 // Initial-state queries are answered from earlier refutations: a cube that

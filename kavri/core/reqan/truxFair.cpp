@@ -234,11 +234,12 @@ bool fair_inductive_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node
 // interpolant made of the start states alone, at a dead end, holds in the
 // target of a check from a state to itself and would exclude nothing) and,
 // when a region is given, has a state in it.
-bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I, node_ptr target, node_ptr region)
+// `fresh` is an encoder of no extra options over the search's BDD encoding,
+// kept for the whole search: every query here starts from reset
+// assertions and asks for satisfiability alone.
+bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr fresh, SexpFsm_ptr m, node_ptr I, node_ptr target, node_ptr region)
 {
   ExprMgr_ptr x = exprs_of(env);
-  TruxEnc_ptr fresh = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
-  const OnExit drop([&] { TruxEnc_destroy(fresh); });
   bool ok = fair_inductive_proof(env, fresh, m, I);
   if (ok) {
     TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, target), 0));
@@ -249,6 +250,7 @@ bool fair_learnable(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr m, node_ptr I
     TruxEnc_assert_expr(fresh, TruxBmc_untimed_expr_to_time(x, ExprMgr_and(x, I, region), 0));
     ok = TruxEnc_solve(fresh) == 1;
   }
+  TruxEnc_reset_assertions(fresh);
   return ok;
 }
 
@@ -340,9 +342,22 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
   BaseEnc_ptr encodings[3] = {BASE_ENC(BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(TruxEnc_get_bdd_enc(enc)))),
                               BASE_ENC(TruxEnc_get_bdd_enc(enc)), BASE_ENC(enc)};
   NodeList_ptr state_vars = Trux_Bmc_Model_GetStateVars(enc, fsm);
+  // The encoder of the learnability checks, made at its first use and made
+  // again after the choice layer changes (it takes the layers committed
+  // when it is made).
+  TruxEnc_ptr checker = nullptr;
+  auto learnable = [&](SexpFsm_ptr m, node_ptr I, node_ptr target, node_ptr region) {
+    if (checker == nullptr) checker = trux_bmc_new_encoder(TruxEnc_get_bdd_enc(enc));
+    return fair_learnable(env, checker, m, I, target, region);
+  };
+  auto drop_checker = [&] {
+    if (checker != nullptr) TruxEnc_destroy(checker);
+    checker = nullptr;
+  };
   // Also when an error of the solver unwinds the search: the choice layer
   // leaves the encodings and the symbol table.
   const OnExit cleanup([&] {
+    drop_checker();
     NodeList_destroy(state_vars);
     if (choice_layer == nullptr) return;
     const char* name = SymbLayer_get_name(choice_layer);
@@ -453,7 +468,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         // initial states it holds in every reachable state, so that the
         // working machine keeps its initial states under the stronger INVAR.
         I = ExprMgr_or(x, SexpFsm_get_init(working), I);
-        if (!fair_learnable(env, enc, working, I, skeleton[0], nullptr)) I = nullptr;
+        if (!learnable(working, I, skeleton[0], nullptr)) I = nullptr;
       }
       if (I == nullptr) I = ExprMgr_not(x, skeleton[0]);
       if (verbose_above(env, 1)) Logger_log(Logger_of(env), "\nFAIR: First state not reachable! \n");
@@ -496,7 +511,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         // invariant learned before, whose negation the skeleton took)
         // would exclude nothing.
         if (next != k) I = ExprMgr_or(x, skeleton[k], I);
-        if (!fair_learnable(env, enc, working, I, skeleton[next], region)) I = nullptr;
+        if (!learnable(working, I, skeleton[next], region)) I = nullptr;
       }
       if (I != nullptr) {
         // Learn I: a choice variable fixes whether the skeleton lives
@@ -513,6 +528,7 @@ int TruxFair_GenSolve(TarvoEnv_ptr env, SexpFsm_ptr fsm, TruxEnc_ptr enc, int st
         // from the boolean encoding frees its bit layer, which the BDD
         // encoding still lists until its own removal.
         const char* name = SymbLayer_get_name(choice_layer);
+        drop_checker();
         for (int i = 2; i >= 0; --i) {
           if (BaseEnc_layer_occurs(encodings[i], name)) BaseEnc_remove_layer(encodings[i], name);
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign.h"
 #include "sat/zsat/Zsat.h"
 
 namespace {
@@ -35,10 +36,10 @@ int runPeer(const std::string& path) {
 
 TEST(ZsatPeer, Random3SatAgreesWithPicosat) {
     if (access(kPicosat, X_OK) != 0) GTEST_SKIP() << "picosat not installed";
-    std::mt19937 rng(4242);
+    std::mt19937 rng(zelk_test::campaign_seed(4242));
     std::string path = testing::TempDir() + "zsat_peer_" + std::to_string(getpid()) + ".cnf";
     int sat_count = 0;
-    const int rounds = 150;
+    const int rounds = zelk_test::campaign_rounds(150, 1500);
     for (int round = 0; round < rounds; round++) {
         int n = 40 + (int)(rng() % 61);  // 40..100 variables
         int m = (int)(n * 4.26 + 0.5);

@@ -141,8 +141,9 @@ TEST(ZsatSimp, ReleaseAfterTurningSimplificationOff) {
 }
 
 TEST(ZsatSimp, AgreesWithBruteForceWithElimination) {
-    std::mt19937 rng(99);
-    for (int round = 0; round < 400; round++) {
+    std::mt19937 rng(zelk_test::campaign_seed(99));
+    const int rounds = zelk_test::campaign_rounds(400, 40000);
+    for (int round = 0; round < rounds; round++) {
         int nvars = 4 + (int)(rng() % 11);
         Cnf cnf;
         int nclauses = (int)(nvars * (2 + rng() % 4));

@@ -262,8 +262,9 @@ TEST(ZsatSolver, ReduceKeepsBinaryAndLockedClauses) {
 }
 
 TEST(ZsatSolver, AgreesWithBruteForceIncrementally) {
-    std::mt19937 rng(2024);
-    for (int round = 0; round < 300; round++) {
+    std::mt19937 rng(zelk_test::campaign_seed(2024));
+    const int rounds = zelk_test::campaign_rounds(300, 30000);
+    for (int round = 0; round < rounds; round++) {
         int nvars = 3 + (int)(rng() % 10);
         Solver s;
         if (round % 3 == 1) s.phase_saving = 2;

@@ -119,7 +119,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
     int checks = 0, sat_models = 0;
-    const int rounds = zelk_test::campaign_rounds(5, 25);
+    const int rounds = zelk_test::campaign_rounds(2, 25);
     for (const Setting &st : settings) {
         std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
         for (int round = 0; round < rounds; ++round) {

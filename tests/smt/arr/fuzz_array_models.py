@@ -35,6 +35,7 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, '..', '..'))
 import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 KINDS = ('ax', 'int', 'bv', 'bvsmall', 'mixed', 'nested', 'axnested', 'fp')
 
@@ -577,6 +578,10 @@ OPTIONS = (
 def one(smt_run, seed, index, kinds, modes, limit):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
+    # The default tier's sample takes the kinds in turn, so that a few
+    # scripts meet every sort; the campaign tier draws them.
+    if not campaign.full():
+        kind = kinds[index % len(kinds)]
     text, checks, g = script(rnd, kind)
     options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
     res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0, 'options': options}
@@ -590,7 +595,7 @@ def one(smt_run, seed, index, kinds, modes, limit):
             cmd = [smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m]
             for o in options:
                 cmd += ['-o', o]
-            out, rc = run(cmd + [path], None, limit * (len(checks) + 1) + 10)
+            out, rc = oracle.run_cpu_limited(cmd + [path], None, limit * (len(checks) + 1) + 10)
             if out is None or rc != 0:
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
                 continue

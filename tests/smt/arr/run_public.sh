@@ -19,13 +19,23 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ok=0; bad=0; unknown=0
-# Every fourth file by default, every file in the campaign tier; the
-# sample gives a file at most 10 s (a time-out is reported, not failed).
-stride=4; [ "${ZELK_CAMPAIGN:-0}" = 0 ] || stride=1; nfile=0
-if [ "${ZELK_CAMPAIGN:-0}" = 0 ] && [ "$limit" -gt 10 ]; then limit=10; fi
+# Every file in the campaign tier. The default tier reads a fixed sample
+# that every mode decides within a second: a satisfiable and an
+# unsatisfiable file of each logic and a file with named assertions (the
+# large bit-vector files, which some modes do not decide within the limit,
+# are left to the campaign tier); a file gets at most 10 s there (a
+# time-out is reported, not failed).
+sample=" QF_ABV/seeds-bubble_sort2.c.smt2 QF_ABV/seeds-no_init_bubble_sort_unsafe2.c.smt2
+ QF_ALIA/seeds-ios_t1_ios_np_sf_ai_00011_001.cvc.smt2 QF_ALIA/smtlib23-cs_stateful-1.i_4.smt2
+ QF_AUFLIA/seeds-read6.smt2 QF_AUFLIA/seeds-storeinv_invalid_t1_pp_sf_ai_00010_001.cvc.smt2
+ QF_AX/seeds-storeinv_t3_np_nf_ai_00010_001.cvc.smt2 QF_AX/seeds-storecomm_invalid_t1_np_sf_ai_00010_004.cvc.smt2
+ unsat-core-named/seeds-smt1441273869767862168.smt2 "
+full=0; [ "${ZELK_CAMPAIGN:-0}" = 0 ] || full=1; nread=0
+if [ "$full" = 0 ] && [ "$limit" -gt 10 ]; then limit=10; fi
 while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref _rest; do
     case " QF_AX QF_ABV QF_ALIA QF_AUFLIA " in *" $logic "*) ;; *) continue ;; esac
-    nfile=$((nfile + 1)); [ $(( (nfile - 1) % stride )) = 0 ] || continue
+    if [ "$full" = 0 ]; then case $sample in *[[:space:]]"$file"[[:space:]]*) ;; *) continue ;; esac; fi
+    nread=$((nread + 1))
     script=$tmp/script.smt2
     { echo "(set-option :produce-models true)"; grep -v '^(exit)' "$data/$file" | sed 's/(check-sat)/(check-sat)\n(get-model)/'; } > "$script"
     start=$(date +%s.%N)
@@ -54,4 +64,9 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     printf '%-66s %-6s %-6s %6.2fs z3 %6ss  %s\n' "$file" "$ref" "${got:-none}" "$secs" "$_z3t" "$verdict"
 done < <(tail -n +2 "$manifest")
 echo "summary: $ok agree, $bad disagree, $unknown without answer"
+# A sample file the manifest no longer lists would shrink the sample unseen.
+if [ "$full" = 0 ] && [ "$nread" -ne "$(echo $sample | wc -w)" ]; then
+    echo "the manifest lists $nread of the $(echo $sample | wc -w) sample files"
+    exit 1
+fi
 [ "$bad" -eq 0 ]

@@ -174,7 +174,7 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
     testing::Z3Batch z3;
     int unsat = 0, found = 0, solved = 0;
     int failures[5] = {0, 0, 0, 0, 0};
-    const int seeds = zelk_test::campaign_rounds(300, 1000);
+    const int seeds = zelk_test::campaign_rounds(100, 1000);
     const unsigned first = zelk_test::campaign_seed(1);
     for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);

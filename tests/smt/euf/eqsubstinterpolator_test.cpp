@@ -80,7 +80,7 @@ TEST_F(EqSubst, RandomAnswersAreInterpolants)
     std::mt19937 rng(zelk_test::campaign_seed(321));
     testing::Z3Batch z3;
     int answered = 0;
-    const int rounds = zelk_test::campaign_rounds(250, 800);
+    const int rounds = zelk_test::campaign_rounds(100, 800);
     for (int round = 0; round < rounds; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 5; ++i)

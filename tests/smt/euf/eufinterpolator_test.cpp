@@ -103,7 +103,7 @@ TEST_F(ItpFixture, RandomPartitionsGiveInterpolantsCheckedByZ3)
     testing::Z3Batch z3;
     std::vector<std::string> texts;
     int made = 0;
-    const int wanted = zelk_test::campaign_rounds(150, 500);
+    const int wanted = zelk_test::campaign_rounds(60, 500);
     for (int round = 0; round < 3 * wanted && made < wanted; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 5; ++i)

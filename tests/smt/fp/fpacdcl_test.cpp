@@ -264,7 +264,7 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
 TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
 {
     const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
-    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(10, 60);
+    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(4, 60);
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 4242, 2.0);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     // Interval search is incomplete in practice: some formulas run out of
@@ -278,7 +278,7 @@ TEST(FpAcdcl, RandomFormulasAgreeWithBitBlastingAndZ3)
 TEST(FpAcdcl, RandomFormulasWithFunctionsAndArraysAgreeWithZ3)
 {
     const char *r = std::getenv("TRUX_FPACDCL_ROUNDS"), *s = std::getenv("TRUX_FPACDCL_SEED");
-    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(10, 40);
+    int rounds = r ? std::atoi(r) : zelk_test::campaign_rounds(4, 40);
     Tally t = differential(rounds, s ? static_cast<unsigned>(std::atoi(s)) : 977, 2.0, true);
     std::cout << "interval engine: " << t.agree << " answered, " << t.unknown << " unknown at the time limit\n";
     EXPECT_GT(t.agree, rounds / 2) << t.unknown << " unknown";

@@ -126,7 +126,7 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
     int refuted = 0;
     size_t lemmas = 0;
     std::set<const Term_ *> asked;
-    const int seeds = zelk_test::campaign_rounds(12, 70);
+    const int seeds = zelk_test::campaign_rounds(4, 70);
     const unsigned first = zelk_test::campaign_seed(1);
     for (unsigned seed = first; seed < first + seeds; ++seed) {
         std::mt19937 rng(seed);
@@ -318,7 +318,7 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
 TEST(FpInterpolation, RandomPartitionedProblemsGiveCraigInterpolants)
 {
     const char *e = std::getenv("TRUX_FPITP_SEEDS");
-    unsigned seeds = e ? static_cast<unsigned>(std::atoi(e)) : zelk_test::campaign_rounds(3, 25);
+    unsigned seeds = e ? static_cast<unsigned>(std::atoi(e)) : zelk_test::campaign_rounds(1, 25);
     testing::Z3Batch z3;
     std::vector<std::unique_ptr<Environment>> envs;
     Tally tally;

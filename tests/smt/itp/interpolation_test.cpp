@@ -263,7 +263,7 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     ItpRun r;
     r.allow_mixed = true;
-    const int seeds = zelk_test::campaign_rounds(100, 400);
+    const int seeds = zelk_test::campaign_rounds(30, 400);
     const unsigned first = zelk_test::campaign_seed(1);
     for (int theory = 8; theory < 10; ++theory)
         for (int alg = 0; alg < 3; ++alg)

@@ -520,7 +520,7 @@ TEST(MixedInterfaceEqualities, IntegerRoundingAndImpliedBoundsGiveCraigInterpola
     unsigned seeds = 0;
     for (int kind = 0; kind < 2; ++kind)
         for (int family = 0; family < 8; ++family)
-            seeds = sweep({kind}, family, 3, 24, [&](int k, int alg, unsigned seed) { r.run_wide(k, family, alg, seed); });
+            seeds = sweep({kind}, family, 1, 24, [&](int k, int alg, unsigned seed) { r.run_wide(k, family, alg, seed); });
     // Refusals are counted here and checked per family below. Every
     // interpolant given must be right.
     r.report("wide");
@@ -825,7 +825,7 @@ TEST(MixedInterfaceEqualities, TiedPairsGiveCraigInterpolants)
 {
     if (!testing::Z3Batch::available()) GTEST_SKIP() << "z3 not installed";
     PairsRun r;
-    sweep({0, 1}, 11, 10, 40, [&](int kind, int alg, unsigned seed) { r.run_tied(kind, alg, seed); });
+    sweep({0, 1}, 11, 4, 40, [&](int kind, int alg, unsigned seed) { r.run_tied(kind, alg, seed); });
     r.report("tied pairs");
     EXPECT_GT(r.unsat, r.problems / 2);
 }

@@ -22,6 +22,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import check_smt_model as cm  # noqa: E402
 import fuzz_arith as fa  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import campaign  # noqa: E402
+
 FAMILIES = ('nra', 'nia')
 
 
@@ -101,9 +104,13 @@ def main():
     if not shutil.which('z3'):
         print('z3 not installed: skipped')
         return 77
-    peers = [('z3', ['z3', '-T:20'])]
+    # A peer gets 20 s per script in the campaign tier and 4 s in the
+    # default tier's sample (a script a peer leaves undecided is compared
+    # with the other peer only).
+    peer_limit = 20 if campaign.full() else 4
+    peers = [('z3', ['z3', '-T:%d' % peer_limit])]
     if shutil.which('cvc5'):
-        peers.append(('cvc5', ['cvc5', '--incremental', '--lang=smt2', '--tlimit=20000']))
+        peers.append(('cvc5', ['cvc5', '--incremental', '--lang=smt2', '--tlimit=%d' % (peer_limit * 1000)]))
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
     stats = {f: [0, 0, 0, 0] for f in families}  # checks, sat, unsat, unknown

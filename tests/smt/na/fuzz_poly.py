@@ -25,13 +25,16 @@ import concurrent.futures
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'la'))
 import check_smt_model as cm  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 FAMILIES = ('nra', 'nia', 'nira', 'pnra', 'pnia')
 
@@ -191,12 +194,6 @@ class Gen:
         return '\n'.join(lines) + '\n', checks
 
 
-def run(cmd, text, limit):
-    try:
-        p = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
-        return p.stdout
-    except subprocess.TimeoutExpired:
-        return None
 
 
 def answers(out):
@@ -216,7 +213,7 @@ def peer(name, decls, checks, limit):
     for active in checks:
         text = '(set-logic ALL)\n' + '\n'.join(decls) + '\n' + ''.join('(assert %s)\n' % f for f in active) + \
             '(check-sat)\n'
-        a = answers(run(cmd, text, limit + 10))
+        a = answers(oracle.run(cmd, text, limit + 10)[0])
         out.append(a[0] if a else 'unknown')
     return out
 
@@ -268,7 +265,7 @@ def one(smt_run, family, seed, index, limit):
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
     try:
-        out = run([smt_run, '-t', str(limit), f.name], None, limit * (len(checks) + 1) + 10)
+        out, _ = oracle.run_cpu_limited([smt_run, '-t', str(limit), f.name], None, limit * (len(checks) + 1) + 10)
     finally:
         os.unlink(f.name)
     ours = answers(out)
@@ -304,7 +301,9 @@ def one(smt_run, family, seed, index, limit):
 
 def main():
     args = sys.argv[1:]
-    jobs, limit, keep = 3, 5, None
+    # Without -t a check gets 5 s in the campaign tier and 1 s in the
+    # default tier's sample (an undecided check is no fault).
+    jobs, limit, keep = 3, 5 if campaign.full() else 1, None
     rest = []
     i = 0
     while i < len(args):

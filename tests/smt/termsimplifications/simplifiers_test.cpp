@@ -442,7 +442,7 @@ TEST(TermSimplifiers, RandomFloatingPointTermsAreEquivalentByZ3)
     if (!Z3Batch::available()) GTEST_SKIP() << "z3 not installed: random terms not checked";
     Z3Batch batch;
     std::mt19937_64 rng(zelk_test::campaign_seed(7));
-    const int terms = zelk_test::campaign_rounds(100, 300);
+    const int terms = zelk_test::campaign_rounds(40, 300);
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
     const char *rms[] = {"RNE", "RTZ", "RTP", "RTN", "rm"};
     // Format (3, 4): 8-bit patterns; every special value is among them.

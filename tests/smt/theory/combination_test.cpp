@@ -136,7 +136,7 @@ TEST(CombinationOracle, RandomFormulasWithBacktrackPointsAgreeWithZ3)
     testing::Z3Batch z3;
     std::vector<bool> ours;
     int rounds = 0;
-    const int campaign = zelk_test::campaign_rounds(50, 150);
+    const int campaign = zelk_test::campaign_rounds(20, 150);
     for (int round = 0; round < campaign; ++round) {
         std::vector<const Term_ *> pool;
         for (int i = 0; i < 3; ++i)

@@ -102,7 +102,7 @@ TEST(HybridImplementation, RandomTanksAgainstKnownAnswers)
   std::mt19937 rng(20261219);
   auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   int decided = 0, violated = 0, replayed = 0, undecided = 0;
-  const int rounds = zelk_test::campaign_rounds(2, 10);
+  const int rounds = zelk_test::campaign_rounds(1, 10);
   for (int round = 0; round < rounds; ++round) {
     Tank t;
     t.lo = pick(0, 3);

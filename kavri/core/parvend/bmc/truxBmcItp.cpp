@@ -330,8 +330,14 @@ int TruxBmc_SolveInvar_interpolation_sequence(TarvoEnv_ptr env, TruxEnc_ptr enc,
   }
 }
 
-int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out,
-                                           node_ptr* invariant_out, bool check_base)
+namespace {
+
+// One McMillan run at bound k. `with_outer` says whether the caller's
+// encoder is reset and given the base check; a run after the first one of
+// a loop leaves it as the first left it, since the base check does not
+// depend on the bound.
+int finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out, node_ptr* invariant_out,
+               bool check_base, bool with_outer)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(enc));
   auto x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
@@ -354,10 +360,12 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
     }
   };
   auto symbols = [&] { return SexpFsm_get_symbols_list(fsm); };
-  trux_reset_env(s);
   node_ptr init0 = TruxBmc_Model_GetInit0(enc, fsm);
-  group(s, true);
-  if (check_base) {
+  if (with_outer) {
+    trux_reset_env(s);
+    group(s, true);
+  }
+  if (check_base && with_outer) {
     assert_in(enc, init0);
     assert_in(enc, ExprMgr_not(x, P));
     if (TruxEnc_solve(enc) == 1) {
@@ -436,6 +444,14 @@ int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, nod
   return result;
 }
 
+}  // namespace
+
+int trux_bmc_solve_interpolants_finite_run(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr P, int k, Trace_ptr* trace_out,
+                                           node_ptr* invariant_out, bool check_base)
+{
+  return finite_run(enc, fsm, P, k, trace_out, invariant_out, check_base, true);
+}
+
 int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, node_ptr* invariant_out,
                                           bool check_base)
 {
@@ -446,8 +462,10 @@ int TruxBmc_SolveInvar_interpolants_proof(TarvoEnv_ptr env, TruxEnc_ptr enc, Pro
   for (int b = 0; b <= last; ++b) {
     if (f.verbose_ge(2)) Logger_log(f.log(), "Generating problem with bound k = %d\n", b);
     Trace_ptr trace = nullptr;
-    const int r = trux_bmc_solve_interpolants_finite_run(enc, f.fsm, f.p, b, opt_counter_examples(f.opts) ? &trace : nullptr,
-                                                         invariant_out, check_base);
+    // The base check (the initial states against the property) is the
+    // same at every bound: once it passed, the later runs skip it.
+    const int r = finite_run(enc, f.fsm, f.p, b, opt_counter_examples(f.opts) ? &trace : nullptr, invariant_out,
+                             check_base, b == 0);
     if (r == 0) {
       OStream_printf(f.out, "-- no counterexample or proof found ");
       if (show_trace(f.opts)) {

@@ -664,7 +664,7 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   const char* kinds[] = {"F", "G", "G F", "F G"};
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   Tally tally;
-  const int n = rounds(5, 30);
+  const int n = rounds(2, 30);
   for (int i = 0; i < n; ++i) {
     FlowDraw d{as[pick(5)], bs[pick(3)], x0s[pick(5)], levels[pick(8)], pick(5), pick(4)};
     const std::string text = "x = " + decimal(d.x0) + " & G der(x) = " + decimal(d.a) + " * x + " + decimal(d.b) +

@@ -175,7 +175,7 @@ class TranslateRandom : public LumoTest {};
 TEST_F(TranslateRandom, MonolithicMachineAgreesWithExplicitAsynchronousSemantics)
 {
   std::mt19937 rng(zelk_test::campaign_seed(20261218));
-  const int rounds = zelk_test::campaign_rounds(50, 150);
+  const int rounds = zelk_test::campaign_rounds(20, 150);
   int checks = 0, reached = 0, weak = 0;
   for (int round = 0; round < rounds; ++round) {
     Net net = random_net(rng);

@@ -453,12 +453,14 @@ TEST(BaPslBa, SatisfiabilityAgreesWithTheLtlCheck)
   };
   int checks = 0, satisfiable = 0, disagreements = 0, bounded = 0;
   const int rounds = zelk_test::campaign_rounds(1, 8);
+  // Formulas per model: the default tier's sample asks fewer of its model.
+  const int formulas = zelk_test::campaign_full() ? 6 : 3;
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());
     ASSERT_TRUE(b.m.ok) << text;
     unset_counter_examples(OptsHandler_of(b.m.env));
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < formulas; ++k) {
       const std::string f = g.formula(3);
       const int exists = oracle(b.m, f);
       const int fails = oracle(b.m, "!(" + f + ")");
@@ -845,7 +847,7 @@ TEST(BaPslBa, WrittenOutOperatorsAgreeAcrossRoutes)
       {"sat date07 autlib feedback", true, false, true, true, true, false, true},
   };
   int checks = 0, satisfiable = 0, with_abort = 0;
-  const int rounds = zelk_test::campaign_rounds(3, 10);
+  const int rounds = zelk_test::campaign_rounds(1, 10);
   for (int round = 0; round < rounds; ++round) {
     const std::string text = g.model();
     BmcModel b(text.c_str());

@@ -844,7 +844,9 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
               {ABSTRACTION_ENGINE_STRUCTURAL, 2, CEGAR_REFINEMENT_ITP, "itp/structural", 2},
               {ABSTRACTION_ENGINE_BDD, 1, CEGAR_REFINEMENT_UC, "uc/bdd", 2}};
   const int scale = getenv("ZELK_CEGAR_MODELS") != nullptr ? atoi(getenv("ZELK_CEGAR_MODELS")) : 1;
-  for (const auto& run : runs) {
+  const int nruns = sizeof(runs) / sizeof(runs[0]);
+  for (int ri = 0; ri < nruns; ++ri) {
+    const auto& run = runs[ri];
     int checks = 0;
     int decided = 0;
     int refuted = 0;
@@ -865,6 +867,9 @@ TEST(Cegar, FairnessOverInputsAgreesWithTheBddEngine)
       AbstractionMgr_set_input_mask(c.mgr(), run.mask);
       const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
       for (int i = 0; i < n; ++i) {
+        // The default tier's sample gives a run every other property (the
+        // next run the others); the campaign tier checks them all.
+        if (!zelk_test::campaign_full() && (i + ri) % 2 != 0) continue;
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
         Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
         ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
@@ -1129,7 +1134,9 @@ TEST(Cegar, SetMembershipIsDecided)
     std::string text = random_model(rng, 0) + "IVAR j : 0..3;\nDEFINE s := {0, 2} union {3};\n";
     for (const char* p : props) text += std::string(p) + ";\n";
     if (seed % 3 == 2) text += "JUSTICE x in {0, 3};\n";
-    for (const auto& r : runs) {
+    const int nruns = sizeof(runs) / sizeof(runs[0]);
+    for (int ri = 0; ri < nruns; ++ri) {
+      const auto& r = runs[ri];
       CegarEnv c(text);
       ASSERT_TRUE(c.m.ok) << text << c.m.take_err();
       CegarOpts opts = Cegar_get_default(c.m.env);
@@ -1138,6 +1145,9 @@ TEST(Cegar, SetMembershipIsDecided)
       opts.refinement = r.refinement;
       AbstractionMgr_set_input_mask(c.mgr(), r.mask);
       for (int i = 0; i < np; ++i) {
+        // The default tier's sample gives each property to one run in
+        // turn; the campaign tier checks every property with every run.
+        if (!zelk_test::campaign_full() && i % nruns != ri) continue;
         Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
         char* t = Prop_get_text(p);
         const std::string ptext = t;

@@ -227,7 +227,7 @@ struct DivGen {
 
 TEST(Ic3Diff, IntegerDivisionAgainstBdd)
 {
-  const int n = env_count("ZELK_IC3_DIFF_DIV_MODELS", zelk_test::campaign_rounds(8, 20));
+  const int n = env_count("ZELK_IC3_DIFF_DIV_MODELS", zelk_test::campaign_rounds(3, 20));
   Tally t;
   for (int seed = 1; seed <= n; ++seed) {
     DivGen g((unsigned)seed * 104729u);
@@ -292,7 +292,7 @@ TEST(Ic3Diff, IntegerDivisionAgainstBdd)
 // find counterexamples the BDD check confirms.
 TEST(Ic3Diff, LtlAgainstBddAndSbmc)
 {
-  const int n = env_count("ZELK_IC3_DIFF_LTL_MODELS", zelk_test::campaign_rounds(15, 25));
+  const int n = env_count("ZELK_IC3_DIFF_LTL_MODELS", zelk_test::campaign_rounds(6, 25));
   Tally t;
   for (int seed = 1; seed <= n; ++seed) {
     Gen g((unsigned)seed * 104729u);
@@ -406,7 +406,7 @@ int eval_atom(const std::string& a, const std::map<std::string, std::string>& v)
 // compassion pair (p, q), meets q when it meets p.
 TEST(Ic3Diff, LtlUnderFairnessAgainstBdd)
 {
-  const int n = env_count("ZELK_IC3_DIFF_FAIR_MODELS", zelk_test::campaign_rounds(10, 25));
+  const int n = env_count("ZELK_IC3_DIFF_FAIR_MODELS", zelk_test::campaign_rounds(4, 25));
   Tally t;
   int fair_checked = 0;
   for (int seed = 1; seed <= n; ++seed) {

@@ -625,7 +625,7 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
 {
   int checks = 0, compared = 0, falsified = 0, proved = 0, with_past = 0, tableau_compared = 0;
   const std::vector<std::string> atoms = {"a", "b", "c", "i", "a xor c"};
-  const int seeds = zelk_test::campaign_rounds(20, 50);
+  const int seeds = zelk_test::campaign_rounds(8, 50);
   const unsigned first = zelk_test::campaign_seed(1);
   for (unsigned seed = first; seed < first + seeds; ++seed) {
     std::mt19937 rng(seed);

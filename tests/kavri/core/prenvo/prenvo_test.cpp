@@ -408,7 +408,7 @@ TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   const char* updates[] = {"i", "!a", "a | i", "b & i", "!b", "a", "a xor b", "FALSE", "TRUE", "b"};
   int agree = 0, proved = 0, refuted = 0, undecided = 0;
-  const int rounds = zelk_test::campaign_rounds(2, 8);
+  const int rounds = zelk_test::campaign_rounds(1, 8);
   for (int round = 0; round < rounds; ++round) {
     // The same machine without time for bounded model checking (a lasso
     // there repeats every variable, which a growing time never does).

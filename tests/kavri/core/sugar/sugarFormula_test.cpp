@@ -230,7 +230,7 @@ TEST_F(SugarFormula, SuffixImplicationOfAFalseConsequent)
 TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 {
   long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(20, 300);
+  const int rounds = zelk_test::campaign_rounds(8, 300);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     pool.clear();
     expect_exact_words(prop(1 + round % 3), &checks);
@@ -245,7 +245,7 @@ TEST_F(SugarFormula, AutomataAcceptExactlyTheWordsOfTheFormula)
 TEST_F(SugarFormula, WeakFormsAreComplementedAndWeakerThanTheStrongForms)
 {
   long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(40, 240);
+  const int rounds = zelk_test::campaign_rounds(15, 240);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     pool.clear();
     SugarFormulaNode* f = nullptr;

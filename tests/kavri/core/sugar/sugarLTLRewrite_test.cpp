@@ -250,7 +250,7 @@ TEST_F(LtlRewrite, TablesBelongToTheEnvironment)
 TEST_F(LtlRewrite, RewritingKeepsEveryFormulaEquivalent)
 {
   long checks = 0, implications = 0;
-  const int rounds = zelk_test::campaign_rounds(150, 400);
+  const int rounds = zelk_test::campaign_rounds(60, 400);
   for (int round = 0; round < rounds; ++round) {
     node_ptr f = gen(1 + round % 4);
     node_ptr g = LTL_rewrite_SB00_EH00(st(), f);

@@ -50,7 +50,7 @@ TEST_F(SugarTarvo, PropertyAutomataAcceptExactlyTheWordsOfTheProperty)
 {
   int formulas = 0;
   long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(24, 300);
+  const int rounds = zelk_test::campaign_rounds(10, 300);
   for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     register_atoms(p);
@@ -133,7 +133,7 @@ TEST_F(SugarTarvo, NegationNormalFormKeepsTheWords)
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, refused = 0;
   long checks = 0;
-  const int rounds = zelk_test::campaign_rounds(92, 400);
+  const int rounds = zelk_test::campaign_rounds(35, 400);
   for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
@@ -184,7 +184,7 @@ TEST_F(SugarTarvo, SereUtilitiesAgreeWithTheMatcher)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int fixed = 0;
-  const int rounds = zelk_test::campaign_rounds(93, 300);
+  const int rounds = zelk_test::campaign_rounds(35, 300);
   for (int round = 0; round < rounds; ++round) {
     node_ptr r = sere_gen(1 + round % 3);
     register_atoms(r);
@@ -243,7 +243,7 @@ TEST_F(SugarTarvo, SereRewritingKeepsTheMatches)
       both(OR, fuse(cat(a, rep(PSL_STAR, b)), c), cat(a, c)),
   };
   int intersection_free = 0;
-  const int rounds = zelk_test::campaign_rounds(100, 400);
+  const int rounds = zelk_test::campaign_rounds(40, 400);
   for (int round = 0; round < rounds + (int)fixed.size(); ++round) {
     node_ptr r = round < (int)fixed.size() ? fixed[round] : sere_gen(1 + round % 3);
     register_atoms(r);
@@ -297,7 +297,7 @@ TEST_F(SugarTarvo, WrittenOutOperatorsKeepTheWords)
     if (e == nullptr || node_get_type(e) == NUMBER || node_get_type(e) == ATOM) return false;
     return node_get_type(e) == op || has(car(e), op) || has(cdr(e), op);
   };
-  const int campaign_size = zelk_test::campaign_rounds(48, 700);
+  const int campaign_size = zelk_test::campaign_rounds(20, 700);
   for (int round = 0; round < campaign_size; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
@@ -516,7 +516,7 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, left = 0;
-  const int rounds = zelk_test::campaign_rounds(88, 400);
+  const int rounds = zelk_test::campaign_rounds(35, 400);
   for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);
@@ -565,7 +565,7 @@ TEST_F(SugarTarvo, SuffixOperatorRewritingKeepsTheWords)
 TEST_F(SugarTarvo, SeparatedFormSplittingKeepsTheWords)
 {
   int judged = 0, skipped = 0;
-  const int rounds = zelk_test::campaign_rounds(27, 300);
+  const int rounds = zelk_test::campaign_rounds(10, 300);
   for (int round = 0; round < rounds; ++round) {
     const int a = round % 2 ? PSL_SUFFIX_DIAMOND : PSL_SUFFIX_OVERLAP;
     node_ptr r = PSL_rewrite_sere(t.env, sere_gen(1 + round % 2));
@@ -596,7 +596,7 @@ TEST_F(SugarTarvo, SeparationBySuffixVariablesKeepsTheWords)
 {
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
   int judged = 0, skipped = 0;
-  const int rounds = zelk_test::campaign_rounds(178, 300);
+  const int rounds = zelk_test::campaign_rounds(60, 300);
   for (int round = 0; round < rounds; ++round) {
     node_ptr p = gen(1 + round % 3);
     if (round % 2) p = mk(NOT, p);

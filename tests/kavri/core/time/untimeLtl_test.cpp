@@ -658,7 +658,7 @@ TEST(UntimeLtl, VerdictsAgreeWithExplicitExploration) { campaign("discrete", zel
 // Closed guards and invariants over integer constants: integer delays reach
 // what real delays reach, and location properties keep their verdicts
 // (digitisation), so the same exploration is the oracle in continuous time.
-TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", zelk_test::campaign_rounds(4, 12), 31415); }
+TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", zelk_test::campaign_rounds(2, 12), 31415); }
 
 // At-expressions over locations, against the exploration:
 // G (l = a -> (l @F~ (l != a)) = b), the location reached when l next leaves
@@ -670,7 +670,7 @@ TEST(UntimeLtl, ContinuousTimeAgreesOnClosedAutomata) { campaign("continuous", z
 // a divergent run, or when a is the initial location (no value yet).
 TEST(UntimeLtl, AtExpressionsAgreeWithExplicitExploration)
 {
-  timed_campaign("timed at-expressions", 1618, 2, 32, false, 4,
+  timed_campaign("timed at-expressions", 1618, 1, 32, false, 4,
                  nullptr,
                  [&](int round, std::mt19937& /*rng*/, const Graph& g, int la, int lb) -> TimedQuestion {
     const bool future = round % 2 == 0;
@@ -812,7 +812,7 @@ TEST(UntimeLtl, LowerBoundsAgreeWithExplicitExploration)
 // the fixed test of untimeBounds_test.)
 TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 {
-  timed_campaign("timed globally from a lower bound", 6262, 2, 16, true, 2,
+  timed_campaign("timed globally from a lower bound", 6262, 1, 16, true, 2,
                  [](int round, Automaton& a, int /*la*/, int lb) {
     // Mostly, b is never left, so that the property also holds on some
     // models (when every run from an a-state is in b after K time units).
@@ -863,7 +863,7 @@ TEST(UntimeLtl, GloballyFromALowerBoundAgreesWithExplicitExploration)
 // within (beyond) K time units.
 TEST(UntimeLtl, BoundedUntilAgreesWithExplicitExploration)
 {
-  timed_campaign("timed bounded until and since", 8080, 2, 12, true, 2,
+  timed_campaign("timed bounded until and since", 8080, 1, 12, true, 2,
                  nullptr,
                  [&](int round, std::mt19937& rng, const Graph& g, int la, int lb) -> TimedQuestion {
     const bool finite = round % 2 == 0, past = round % 4 >= 2;

@@ -498,7 +498,7 @@ long long replay(TimedModel& m, const Automaton& given, TimedTrace_ptr t, const 
 
 TEST(Untime, InvariantVerdictsAgreeWithExplicitExploration)
 {
-  const int rounds = zelk_test::campaign_rounds(80, 250);
+  const int rounds = zelk_test::campaign_rounds(30, 250);
   std::mt19937 rng(zelk_test::campaign_seed(2026u));
   int models = 0, checks = 0, violated = 0, replayed = 0, urgent_models = 0, executed = 0, on_time = 0;
   const int ic3_rounds = rounds < 60 ? rounds : 60;

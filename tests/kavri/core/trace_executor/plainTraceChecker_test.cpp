@@ -83,7 +83,7 @@ TEST(PlainTraceChecker, BddCounterexamplesAgreeWithTheBddExecutor)
   std::mt19937 rng(777);
   int models = 0, traces = 0, accepted = 0, altered = 0, refused = 0, disagreements = 0;
   const char* props[] = {"!(s = hi & c = 2)", "!(a & b)", "c < 3", "!(f & d)", "s != mid | c != 1"};
-  for (int round = 0; round < zelk_test::campaign_rounds(4, 12); ++round) {
+  for (int round = 0; round < zelk_test::campaign_rounds(2, 12); ++round) {
     const std::string text = random_model(rng);
     ModelEnv m(text);
     ASSERT_TRUE(m.ok) << text << m.take_err();

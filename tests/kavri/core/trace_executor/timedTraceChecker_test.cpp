@@ -110,7 +110,7 @@ TEST(TimedTraceChecker, EngineTracesAgreeWithTheTimedExecutor)
   if (!checkers_available()) GTEST_SKIP() << "no expat";
   std::mt19937 rng(4242);
   int models = 0, traces = 0, accepted = 0, altered = 0, altered_refused = 0, disagreements = 0, lassos = 0, runs = 0;
-  const int rounds = zelk_test::campaign_rounds(4, 16);
+  const int rounds = zelk_test::campaign_rounds(2, 16);
   for (int round = 0; round < rounds; ++round) {
     const std::string text = random_automaton(rng);
     TimedModel m(text);

@@ -475,7 +475,7 @@ TEST(BmcCheck, InvariantsAgainstBreadthFirstSearch) {
 // path, as its loop label says).
 TEST(BmcCheck, LtlAgainstPathEnumeration) {
   int found = 0, lassos = 0, deep = 0, proved = 0;
-  const int models = zelk_test::campaign_rounds(400, 3800);
+  const int models = zelk_test::campaign_rounds(150, 3800);
   for (int seed = 0; seed < models; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(1000 + seed);
