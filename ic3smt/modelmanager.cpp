@@ -275,7 +275,8 @@ void ModelManager::remove_ites()
         const Term_ *b = tm_->substitute(t->children[2], m, marks_, false);
         std::string name = tm_->get_unused_symbol_name(".ite" + std::to_string(map.size()));
         const Term_ *v = tm_->make_constant(tm_->make_symbol(name, t->symbol->get_output_type()));
-        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), tm_->make_equal(v, a)));
+        const Term_ *then_value = tm_->make_equal(v, a);
+        constraints = tm_->make_and(constraints, tm_->make_or(tm_->make_not(c), then_value));
         constraints = tm_->make_and(constraints, tm_->make_or(c, tm_->make_equal(v, b)));
         map[t] = v;
         internal_.insert(v);
@@ -700,8 +701,11 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
         const Term_ *W = new_state_var("sv");
         const Term_ *Wn = next(W);
         init_ = tm_->make_and(init_, tm_->make_not(W));
-        trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(Wn, S),
-                                                     tm_->make_or(tm_->make_not(Wn), tm_->make_and(X, next(A)))));
+        // Built inside out, the last operand first: the order of creation
+        // fixes the terms' ids, and with them the solver's choices.
+        const Term_ *saved = tm_->make_and(X, next(A));
+        const Term_ *when_saved = tm_->make_or(tm_->make_not(Wn), saved);
+        trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(Wn, S), when_saved));
         signal = W;
         rec.time_copy = C;
         rec.bound_copy = G;
@@ -714,9 +718,9 @@ void ModelManager::setup_klive(int prop_idx, bool kzeno, bool fixed_bound)
     const Term_ *K = new_state_var(tm_->int_type, ".{kz-K}" + id);
     const Term_ *Kn = next(K);
     init_ = tm_->make_and(init_, tm_->make_equal(K, tm_->make_number(0)));
-    trans_ = tm_->make_and(
-        trans_, tm_->make_and(tm_->make_or(tm_->make_not(signal), tm_->make_equal(Kn, tm_->make_plus(K, tm_->make_number(1)))),
-                              tm_->make_or(signal, tm_->make_equal(Kn, K))));
+    const Term_ *stays = tm_->make_or(signal, tm_->make_equal(Kn, K));
+    const Term_ *counts = tm_->make_equal(Kn, tm_->make_plus(K, tm_->make_number(1)));
+    trans_ = tm_->make_and(trans_, tm_->make_and(tm_->make_or(tm_->make_not(signal), counts), stays));
     rec.counter = K;
     rec.initialized = true;
     d = rec;

@@ -67,7 +67,10 @@ bool PredRefMinimizer::operator()(const Witness &trace, const Term_ *trans, cons
     for (size_t k = 0; k < cands.size(); ++k) {
         const Term_ *label = create_assumption_label(static_cast<int>(k));
         const Term_ *e = link_of(cands[k]);
-        for (int j = 1; j < n; ++j) env_->assert_formula(tm->make_or(tm->make_not(label), u.at_time(e, j - 1)));
+        for (int j = 1; j < n; ++j) {
+            const Term_ *step = u.at_time(e, j - 1);
+            env_->assert_formula(tm->make_or(tm->make_not(label), step));
+        }
         labels.push_back(label);
     }
     int maxiter = opts_->vexil.refine_minimize_preds_maxiter;

@@ -336,7 +336,9 @@ TEST(Ic3Relevance, FrameSetsHoldTheCubesOfTheirFrames) {
     size_t lits = 0;
     for (int n = 0; n < 60; ++n) {
         Rec r;
-        ic3_test::random_circuit(r.r, rng, rng() % 3, 3 + rng() % 6, 6 + rng() % 16, n % 3 == 0);
+        // The sizes drawn one by one, so that every compiler builds the same circuits.
+        const unsigned ands = 6 + rng() % 16, latches = 3 + rng() % 6, inputs = rng() % 3;
+        ic3_test::random_circuit(r.r, rng, inputs, latches, ands, n % 3 == 0);
         if (ic3_test::reachable_bad(r.r)) continue;
         for (int mode = 0; mode < 4; ++mode) {
             bool single = mode & 1;

@@ -231,7 +231,10 @@ node_ptr at_discrete_step(Self s, node_ptr n)
   const int k = node_get_type(n);
   if (k == HRELTL_DER || k == DRAVIN_DER) return der_at_discrete_step(s, car(n));
   if (!contains_der(n)) return n;
-  return F(s, k, at_discrete_step(s, car(n)), at_discrete_step(s, cdr(n)));
+  // Right operand first: the order derivatives are met in fixes their free values.
+  node_ptr b = at_discrete_step(s, cdr(n));
+  node_ptr a = at_discrete_step(s, car(n));
+  return F(s, k, a, b);
 }
 
 void no_rate(Self s, node_ptr n) { ErrorMgr_rpterr_node(ErrorMgr_of(s->env), n, "not allowed in predicate on derivative\n"); }
@@ -260,7 +263,12 @@ node_ptr flow(Self s, node_ptr n)
   if (!contains_der(n)) return ExprMgr_times(s->exprs, n, s->delta);
   switch (k) {
     case PLUS: case MINUS: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE:
-      return F(s, k, flow(s, car(n)), flow(s, cdr(n)));
+    case CASE: case IFTHENELSE: {
+      // Right operand first, so that of two refused operands the same one is reported.
+      node_ptr b = flow(s, cdr(n));
+      node_ptr a = flow(s, car(n));
+      return F(s, k, a, b);
+    }
     case UMINUS: return F(s, k, flow(s, car(n)));
     case TIMES:
       if (contains_der(car(n)) && contains_der(cdr(n))) break;
@@ -268,7 +276,6 @@ node_ptr flow(Self s, node_ptr n)
     case DIVIDE:
       if (contains_der(cdr(n))) break;
       return F(s, k, flow(s, car(n)), cdr(n));
-    case CASE: case IFTHENELSE: return F(s, k, flow(s, car(n)), flow(s, cdr(n)));
     default: break;
   }
   no_rate(s, n);
@@ -310,7 +317,10 @@ node_ptr translate_predicate(Self s, node_ptr p)
   const bool next = hreltl_is_next_present(s->problem, p);
   const bool der = contains_der(p);
   vlog(s, "Input predicate\n%N\n", p);
-  node_ptr q = F(s, node_get_type(p), translate_term(s, car(p)), translate_term(s, cdr(p)));
+  // Right operand first: the order conditions are met in orders the predicates.
+  node_ptr rhs = translate_term(s, cdr(p));
+  node_ptr lhs = translate_term(s, car(p));
+  node_ptr q = F(s, node_get_type(p), lhs, rhs);
   node_ptr zero = s->zero_step;
   if (der) {
     q = fold_integer_constants(s, q);
@@ -360,9 +370,12 @@ node_ptr translate_term(Self s, node_ptr n)
       if (c != nullptr && is_relation(node_get_type(c))) s->plain_preds.push_back(c);
       break;
     }
-    case IFTHENELSE: case PLUS: case MINUS: case TIMES: case DIVIDE: case CASE:
-      r = F(s, node_get_type(n), translate_term(s, car(n)), translate_term(s, cdr(n)));
+    case IFTHENELSE: case PLUS: case MINUS: case TIMES: case DIVIDE: case CASE: {
+      node_ptr b = translate_term(s, cdr(n));
+      node_ptr a = translate_term(s, car(n));
+      r = F(s, node_get_type(n), a, b);
       break;
+    }
     case NEXT: r = F(s, NEXT, translate_term(s, car(n))); break;
     default: r = n;
   }
@@ -382,9 +395,14 @@ node_ptr translate_formula(Self s, node_ptr n)
     case VAR: case HRELTL_TIME_UNTIL: case HRELTL_TIME_SINCE: UTILS_UNREACHABLE();
     case CONS: case COLON: case IFTHENELSE: case IMPLIES: case IFF: case OR: case AND: case SINCE: case UNTIL:
     case TRIGGERED: case RELEASES: case CONTEXT: case 7007: case 7008: case DRAVIN_HRELTLSPEC: case CASE:
-    case XOR: case XNOR:
-      r = F(s, k, translate_formula(s, car(n)), translate_formula(s, cdr(n)));
+    case XOR: case XNOR: {
+      // Right operand first: the order predicates are met in names their
+      // variables and orders them in the model.
+      node_ptr b = translate_formula(s, cdr(n));
+      node_ptr a = translate_formula(s, car(n));
+      r = F(s, k, a, b);
       break;
+    }
     case NOT: case OP_GLOBAL: case OP_FUTURE: case OP_HISTORICAL: case OP_ONCE:
       r = F(s, k, translate_formula(s, car(n)));
       break;

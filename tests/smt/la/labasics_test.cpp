@@ -57,7 +57,9 @@ TEST(DNumber, ArithmeticAndFloor)
     EXPECT_EQ((DNumber::plus_inf - DNumber(5, 0)).to_str(), "+INF");
     EXPECT_EQ((-DNumber::plus_inf).to_str(), "+INF");
     EXPECT_EQ((DNumber(5, 3) * QNumber(0L)).to_str(), "<0,0>");
-    y = y;
+    // Assignment to itself, through a second name.
+    const DNumber &same = y;
+    y = same;
     EXPECT_EQ(y.to_str(), "<2,4>");
 }
 

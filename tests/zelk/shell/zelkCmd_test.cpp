@@ -110,7 +110,9 @@ TEST(ZelkCmd, HelpPagesListTheOptionsOfTheUsage)
       lines.erase(lines.find(synopsis), synopsis.size());
       EXPECT_EQ(options_in(page.substr(from)), options_in(lines)) << name << "\n" << page;
       const std::string values = line_with(usage, "Valid values are: ");
-      if (!values.empty()) EXPECT_NE(page.find(values.substr(values.find("Valid"))), std::string::npos) << name;
+      if (!values.empty()) {
+        EXPECT_NE(page.find(values.substr(values.find("Valid"))), std::string::npos) << name;
+      }
     }
   }
 }

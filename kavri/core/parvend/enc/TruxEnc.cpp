@@ -350,7 +350,8 @@ struct Translator {
   trux_term ite(trux_term c, trux_term a, trux_term b)
   {
     if (trux_is_bool_type(s, trux_term_get_type(a))) {
-      return trux_make_and(s, trux_make_or(s, trux_make_not(s, c), a), trux_make_or(s, c, b));
+      trux_term otherwise = trux_make_or(s, c, b);
+      return trux_make_and(s, trux_make_or(s, trux_make_not(s, c), a), otherwise);
     }
     return trux_make_term_ite(s, c, a, b);
   }
@@ -421,8 +422,9 @@ struct Translator {
       node_ptr a = car(l);
       if (is_bool(a)) {
         trux_term c = rec(a, time, false);
-        args.push_back(word_main ? trux_make_term_ite(s, c, trux_make_bv_int_number(s, 1, 2), trux_make_bv_int_number(s, 0, 2))
-                                 : trux_make_term_ite(s, c, trux_make_int_number(s, 1), trux_make_int_number(s, 0)));
+        trux_term zero = word_main ? trux_make_bv_int_number(s, 0, 2) : trux_make_int_number(s, 0);
+        trux_term one = word_main ? trux_make_bv_int_number(s, 1, 2) : trux_make_int_number(s, 1);
+        args.push_back(trux_make_term_ite(s, c, one, zero));
       } else {
         args.push_back(rec(a, time, true));
       }
@@ -507,6 +509,17 @@ struct Translator {
     }
     auto L = [&](bool c) { return rec(car(n), time, c); };
     auto R = [&](bool c) { return rec(cdr(n), time, c); };
+    // Both operands, {left, right}. Encoding creates terms and declares
+    // variables, so the order is fixed: rl encodes the right operand first,
+    // lr the left one.
+    auto rl = [&](bool c) {
+      trux_term r = R(c);
+      return std::make_pair(L(c), r);
+    };
+    auto lr = [&](bool c) {
+      trux_term l = L(c);
+      return std::make_pair(l, R(c));
+    };
     switch (ty) {
       case ATTIME: {
         int step = node_get_int(cdr(n));
@@ -531,7 +544,10 @@ struct Translator {
       case TAN_FUN: return trux_make_tan(s, L(num));
       case LN_FUN: return trux_make_log(s, L(num));
       case EXP_FUN: return trux_make_exp(s, L(num));
-      case POW_FUN: return trux_make_pow(s, L(num), R(num));
+      case POW_FUN: {
+        auto [a, b] = rl(num);
+        return trux_make_pow(s, a, b);
+      }
       case ASIN_FUN: return trux_make_asin(s, L(num));
       case ACOS_FUN: return trux_make_acos(s, L(num));
       case ATAN_FUN: return trux_make_atan(s, L(num));
@@ -553,22 +569,32 @@ struct Translator {
       case SWCONST:
       case WSIZEOF: return number(Compile_FlattenSexp(st, n, nullptr));
       case AND:
-      case CONS:
-        if (is_word(car(n))) return trux_make_bv_and(s, L(num), R(num));
-        return trux_make_and(s, L(false), R(false));
-      case OR:
-        if (is_word(car(n))) return trux_make_bv_or(s, L(num), R(num));
-        return trux_make_or(s, L(false), R(false));
-      case XOR:
-        if (is_word(car(n))) return trux_make_bv_xor(s, L(num), R(num));
-        return trux_make_not(s, trux_make_iff(s, L(false), R(false)));
+      case CONS: {
+        const bool word = is_word(car(n));
+        auto [a, b] = rl(word ? num : false);
+        return word ? trux_make_bv_and(s, a, b) : trux_make_and(s, a, b);
+      }
+      case OR: {
+        const bool word = is_word(car(n));
+        auto [a, b] = rl(word ? num : false);
+        return word ? trux_make_bv_or(s, a, b) : trux_make_or(s, a, b);
+      }
+      case XOR: {
+        const bool word = is_word(car(n));
+        auto [a, b] = rl(word ? num : false);
+        return word ? trux_make_bv_xor(s, a, b) : trux_make_not(s, trux_make_iff(s, a, b));
+      }
       case IFF:
-      case XNOR:
-        if (is_word(car(n))) return trux_make_bv_not(s, trux_make_bv_xor(s, L(num), R(num)));
-        return trux_make_iff(s, L(false), R(false));
-      case IMPLIES:
-        if (is_word(car(n))) return trux_make_bv_or(s, trux_make_bv_not(s, L(num)), R(num));
-        return trux_make_or(s, trux_make_not(s, L(false)), R(false));
+      case XNOR: {
+        const bool word = is_word(car(n));
+        auto [a, b] = rl(word ? num : false);
+        return word ? trux_make_bv_not(s, trux_make_bv_xor(s, a, b)) : trux_make_iff(s, a, b);
+      }
+      case IMPLIES: {
+        const bool word = is_word(car(n));
+        auto [a, b] = rl(word ? num : false);
+        return word ? trux_make_bv_or(s, trux_make_bv_not(s, a), b) : trux_make_or(s, trux_make_not(s, a), b);
+      }
       case NOT:
         if (is_word(car(n))) return trux_make_bv_not(s, L(num));
         return trux_make_not(s, L(false));
@@ -582,7 +608,10 @@ struct Translator {
           }
           return rec(cdr(branch), time, num);
         }
-        return ite(rec(car(branch), time, false), rec(cdr(branch), time, num), rec(rest, time, num));
+        // The default first, then the value, then the condition.
+        trux_term otherwise = rec(rest, time, num);
+        trux_term value = rec(cdr(branch), time, num);
+        return ite(rec(car(branch), time, false), value, otherwise);
       }
       case FAILURE: ErrorMgr_internal_error(ErrorMgr_of(env), "%s", "a failure expression was reached");
       case EQDEF:
@@ -602,55 +631,85 @@ struct Translator {
         }
         return ty == NOTEQUAL ? trux_make_not(s, eq) : eq;
       }
-      case LT:
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_slt(s, L(true), R(true)) : trux_make_bv_ult(s, L(true), R(true));
-        return trux_make_not(s, trux_make_leq(s, R(true), L(true)));
-      case GT:
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_slt(s, R(true), L(true)) : trux_make_bv_ult(s, R(true), L(true));
-        return trux_make_not(s, trux_make_leq(s, L(true), R(true)));
-      case LE:
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, L(true), R(true)) : trux_make_bv_uleq(s, L(true), R(true));
-        return trux_make_leq(s, L(true), R(true));
-      case GE:
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, R(true), L(true)) : trux_make_bv_uleq(s, R(true), L(true));
-        return trux_make_leq(s, R(true), L(true));
-      case PLUS:
-        if (is_word(car(n))) return trux_make_bv_plus(s, L(true), R(true));
-        return trux_make_plus(s, L(true), R(true));
-      case MINUS:
-        if (is_word(car(n))) return trux_make_bv_minus(s, L(true), R(true));
-        return trux_make_plus(s, L(true), trux_make_times(s, trux_make_int_number(s, -1), R(true)));
-      case TIMES:
-        if (is_word(car(n))) return trux_make_bv_times(s, L(true), R(true));
-        return trux_make_times(s, L(true), R(true));
+      case LT: {
+        // a < b is not (b <= a): then the left operand first.
+        const bool word = is_word(car(n));
+        auto [a, b] = word ? rl(true) : lr(true);
+        if (word) return is_signed(car(n)) ? trux_make_bv_slt(s, a, b) : trux_make_bv_ult(s, a, b);
+        return trux_make_not(s, trux_make_leq(s, b, a));
+      }
+      case GT: {
+        const bool word = is_word(car(n));
+        auto [a, b] = word ? lr(true) : rl(true);
+        if (word) return is_signed(car(n)) ? trux_make_bv_slt(s, b, a) : trux_make_bv_ult(s, b, a);
+        return trux_make_not(s, trux_make_leq(s, a, b));
+      }
+      case LE: {
+        auto [a, b] = rl(true);
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, a, b) : trux_make_bv_uleq(s, a, b);
+        return trux_make_leq(s, a, b);
+      }
+      case GE: {
+        auto [a, b] = lr(true);
+        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sleq(s, b, a) : trux_make_bv_uleq(s, b, a);
+        return trux_make_leq(s, b, a);
+      }
+      case PLUS: {
+        auto [a, b] = rl(true);
+        return is_word(car(n)) ? trux_make_bv_plus(s, a, b) : trux_make_plus(s, a, b);
+      }
+      case MINUS: {
+        if (is_word(car(n))) {
+          auto [a, b] = rl(true);
+          return trux_make_bv_minus(s, a, b);
+        }
+        trux_term b = R(true);
+        trux_term minus_b = trux_make_times(s, trux_make_int_number(s, -1), b);
+        return trux_make_plus(s, L(true), minus_b);
+      }
+      case TIMES: {
+        auto [a, b] = rl(true);
+        return is_word(car(n)) ? trux_make_bv_times(s, a, b) : trux_make_times(s, a, b);
+      }
       case DIVIDE: {
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_sdiv(s, L(true), R(true)) : trux_make_bv_udiv(s, L(true), R(true));
+        if (is_word(car(n))) {
+          auto [a, b] = rl(true);
+          return is_signed(car(n)) ? trux_make_bv_sdiv(s, a, b) : trux_make_bv_udiv(s, a, b);
+        }
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
+        auto [a, b] = rl(true);
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
-          return int_divide(L(true), R(true));
+          return int_divide(a, b);
         }
-        return trux_make_divide(s, L(true), R(true));
+        return trux_make_divide(s, a, b);
       }
       case MOD: {
-        if (is_word(car(n))) return is_signed(car(n)) ? trux_make_bv_srem(s, L(true), R(true)) : trux_make_bv_urem(s, L(true), R(true));
+        if (is_word(car(n))) {
+          auto [a, b] = rl(true);
+          return is_signed(car(n)) ? trux_make_bv_srem(s, a, b) : trux_make_bv_urem(s, a, b);
+        }
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
-          return int_remainder(L(true), R(true));
+          auto [a, b] = rl(true);
+          return int_remainder(a, b);
         }
         StreamMgr_print_error(StreamMgr_of(env), "The \"mod\" operator is only supported among words and integers within the SMT engine\n");
         ErrorMgr_rpterr(ErrorMgr_of(env), "Division by non integer expression: %s\n", printed(env, n).c_str());
       }
-      case UMINUS:
+      case UMINUS: {
         if (is_word(car(n))) return trux_make_bv_neg(s, L(true));
-        return trux_make_times(s, trux_make_int_number(s, -1), L(true));
+        trux_term a = L(true);
+        return trux_make_times(s, trux_make_int_number(s, -1), a);
+      }
       case UNION: {
         node_ptr var = SymbTable_get_determinization_var_name(st);
         SymbLayer_ptr layer = setup_det_layer(e);
         SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
         close_det_layer(e);
-        return ite(rec(var, time, false), L(num), R(num));
+        auto [a, b] = rl(num);
+        return ite(rec(var, time, false), a, b);
       }
       case LSHIFT:
       case RSHIFT: {
@@ -675,9 +734,15 @@ struct Translator {
         const int lo = node_get_int(CompileFlatten_resolve_number(st, cdr(cdr(n)), nullptr));
         return trux_make_bv_extract(s, (size_t)hi, (size_t)lo, L(num));
       }
-      case CONCATENATION: return trux_make_bv_concat(s, L(false), R(false));
+      case CONCATENATION: {
+        auto [a, b] = rl(false);
+        return trux_make_bv_concat(s, a, b);
+      }
       case CAST_BOOL: return rec(Compile_FlattenSexp(st, n, nullptr) == n ? car(n) : Compile_FlattenSexp(st, n, nullptr), time, false);
-      case CAST_WORD1: return trux_make_term_ite(s, L(false), bv1(true), bv1(false));
+      case CAST_WORD1: {
+        trux_term zero = bv1(false), one = bv1(true);
+        return trux_make_term_ite(s, L(false), one, zero);
+      }
       case CAST_SIGNED:
       case CAST_UNSIGNED: return L(num);
       case EXTEND: {
@@ -692,8 +757,8 @@ struct Translator {
         if (nw < w) {
           if (is_signed(car(n))) {
             if (nw == 1) return trux_make_bv_extract(s, (size_t)(w - 1), (size_t)(w - 1), x);
-            return trux_make_bv_concat(s, trux_make_bv_extract(s, (size_t)(w - 1), (size_t)(w - 1), x),
-                                       trux_make_bv_extract(s, (size_t)(nw - 2), 0, x));
+            trux_term low = trux_make_bv_extract(s, (size_t)(nw - 2), 0, x);
+            return trux_make_bv_concat(s, trux_make_bv_extract(s, (size_t)(w - 1), (size_t)(w - 1), x), low);
           }
           return trux_make_bv_extract(s, (size_t)(nw - 1), 0, x);
         }
@@ -707,7 +772,8 @@ struct Translator {
         return trux_make_int_to_bv(s, (size_t)w, L(true));
       }
       case WAREAD: {
-        trux_term r = trux_make_array_read(s, L(true), R(true));
+        auto [a, i] = rl(true);
+        trux_term r = trux_make_array_read(s, a, i);
         SymbType_ptr t = type(n);
         if (t != nullptr && SymbType_is_boolean(t)) return trux_make_equal(s, r, bv1(true));
         return r;
@@ -715,8 +781,12 @@ struct Translator {
       case WAWRITE: {
         node_ptr value = cdr(cdr(n));
         trux_term v = rec(value, time, true);
-        if (is_bool(value)) v = trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false));
-        return trux_make_array_write(s, L(true), rec(car(cdr(n)), time, true), v);
+        if (is_bool(value)) {
+          trux_term zero = bv1(false), one = bv1(true);
+          v = trux_make_term_ite(s, rec(value, time, false), one, zero);
+        }
+        trux_term index = rec(car(cdr(n)), time, true);
+        return trux_make_array_write(s, L(true), index, v);
       }
       case FLOOR: return trux_make_floor(s, L(true));
       case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
@@ -755,7 +825,8 @@ struct Translator {
   void int_divmod(trux_term a, trux_term b, trux_term* q_out, trux_term* r_out)
   {
     trux_term q = trunc_divide(a, b);
-    trux_term r = trux_make_plus(s, a, trux_make_times(s, trux_make_int_number(s, -1), trux_make_times(s, b, q)));
+    trux_term bq = trux_make_times(s, b, q);
+    trux_term r = trux_make_plus(s, a, trux_make_times(s, trux_make_int_number(s, -1), bq));
     if (!e->ansi_c_div) {
       trux_term neg = trux_make_not(s, trux_make_leq(s, trux_make_int_number(s, 0), r));
       q = trux_make_term_ite(s, neg, trux_make_plus(s, q, trux_make_int_number(s, -1)), q);

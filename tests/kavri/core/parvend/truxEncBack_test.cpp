@@ -231,8 +231,8 @@ TEST(TruxBmcDump, DumpsReadBackByZ3AgreeWithOurSolver)
       "next(x) := case x < y : x + i; TRUE : x; esac;\nnext(y) := case i = 0 : y - 1; TRUE : y; esac;\n"
       "INVARSPEC x <= y | x = 4;\n",
       "MODULE main\nVAR r : real;\nIVAR i : 0..2;\nASSIGN init(r) := 0;\nnext(r) := r / 2 + i;\nINVARSPEC r <= 3;\n",
-      "MODULE main\nVAR w : unsigned word[4]; x : integer;\nIVAR i : 0..1;\nASSIGN init(w) := 0ud4_6; init(x) := 0;\n"
-      "next(w) := w + 0ud4_3; next(x) := x + i;\nINVARSPEC !(w = 0ud4_0 & x = 2);\n",
+      ("MODULE main\nVAR w : unsigned word[4]; x : integer;\nIVAR i : 0..1;\nASSIGN init(w) := 0ud4_6; init(x) := 0;\n"
+       "next(w) := w + 0ud4_3; next(x) := x + i;\nINVARSPEC !(w = 0ud4_0 & x = 2);\n"),
   };
   int checks = 0, sat = 0;
   for (const char* text : models) {

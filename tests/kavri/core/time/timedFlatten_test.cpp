@@ -60,8 +60,10 @@ TEST(TimedFlatten, ModuleBoundsAsParametersKeepTheVerdicts)
     }
     return f;
   };
-  std::string flat = std::string("@TIME_DOMAIN discrete\nMODULE main\n") + kBody;
-  std::string hierarchical = std::string("@TIME_DOMAIN discrete\nMODULE timer(bound, early, late)\n") + kBody;
+  std::string flat = "@TIME_DOMAIN discrete\nMODULE main\n";
+  flat += kBody;
+  std::string hierarchical = "@TIME_DOMAIN discrete\nMODULE timer(bound, early, late)\n";
+  hierarchical += kBody;
   for (const std::string& p : props) {
     flat += "LTLSPEC " + instantiate(p, true) + ";\n";
     hierarchical += "LTLSPEC " + instantiate(p, false) + ";\n";

@@ -48,11 +48,11 @@ FlatHierarchy_ptr hierarchy(TimedModel& m) { return (FlatHierarchy_ptr)TarvoEnv_
 
 TEST(UntimedWriter, ProblemsAndPatternsAreWrittenAndReadBack)
 {
-  const std::string src = std::string(kModel) +
-                          "PARSYNTH r := {a | G (l = 0 -> F[0,5] l = a), MAX(a)};\n"
-                          "KLTLPROBLEM k := { RECALL 1; AGENT ag := l; SPEC K [ag] G (l = 1 -> X l = 1) }\n"
-                          "DEFINE_PROPERTY d := INITIALLY_HOLDS(l = 0, 1, 2);\n"
-                          "DEFINE_PROPERTY e := ALWAYS_HOLDS_AFTER(l = 0, next(l) = 1, DELAY_EVENT(l = 1, 3), l = 2);\n";
+  std::string src = kModel;
+  src += "PARSYNTH r := {a | G (l = 0 -> F[0,5] l = a), MAX(a)};\n"
+         "KLTLPROBLEM k := { RECALL 1; AGENT ag := l; SPEC K [ag] G (l = 1 -> X l = 1) }\n"
+         "DEFINE_PROPERTY d := INITIALLY_HOLDS(l = 0, 1, 2);\n"
+         "DEFINE_PROPERTY e := ALWAYS_HOLDS_AFTER(l = 0, next(l) = 1, DELAY_EVENT(l = 1, 3), l = 2);\n";
   TimedModel m(src, true);
   ASSERT_TRUE(m.ok) << m.take_err();
   ASSERT_EQ(length(FlatHierarchy_get_psynth_problems(hierarchy(m))), 1);
@@ -91,7 +91,9 @@ TEST(UntimedWriter, ProblemsAndPatternsAreWrittenAndReadBack)
 // the rest of the model is still written.
 TEST(UntimedWriter, PatternComparingTimeIsLeftOut)
 {
-  TimedModel m(std::string(kModel) + "DEFINE_PROPERTY d := INITIALLY_HOLDS(time >= 2, 1, 2);\n", true);
+  std::string src = kModel;
+  src += "DEFINE_PROPERTY d := INITIALLY_HOLDS(time >= 2, 1, 2);\n";
+  TimedModel m(src, true);
   ASSERT_TRUE(m.ok) << m.take_err();
   ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
   const std::string text = write_untimed(m);
