@@ -27,6 +27,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
+
+# The processor time one elimination may take; a CPU-time limit, so that a
+# loaded machine does not make a slow wall clock count as a slow run.
+QE_CPU_LIMIT = 60
+
 
 def gen(rnd):
     n = rnd.randint(2, 4)
@@ -241,17 +248,22 @@ def main():
         with open(path, 'w') as f:
             f.write(decls + '(assert %s)\n' % phi)
         mode = modes[rd % len(modes)]
-        try:
-            p = subprocess.run([qe_run] + mode + [path] + elim, capture_output=True, text=True, timeout=60)
-        except subprocess.TimeoutExpired:
-            print('round %d %s: qe_run took more than 60 s (%s)' % (rd, ' '.join(mode), path))
+        cmd = [qe_run] + mode + [path] + elim
+        out, rc = oracle.run_cpu_limited(cmd, None, QE_CPU_LIMIT)
+        if out is None:
+            print('round %d %s: qe_run took more than %d CPU-s (%s)' % (rd, ' '.join(mode), QE_CPU_LIMIT, path))
             bad += 1
             continue
-        if p.returncode != 0:
-            print('round %d %s: qe_run failed: %s (%s)' % (rd, ' '.join(mode), p.stderr.strip(), path))
+        if rc != 0:
+            # Run again for the message: run_cpu_limited keeps only stdout.
+            try:
+                err = subprocess.run(cmd, capture_output=True, text=True, timeout=10 * QE_CPU_LIMIT).stderr
+            except subprocess.TimeoutExpired:
+                err = ''
+            print('round %d %s: qe_run failed (exit %d): %s (%s)' % (rd, ' '.join(mode), rc, err.strip(), path))
             bad += 1
             continue
-        lines = p.stdout.strip().split('\n')
+        lines = out.strip().split('\n')
         res = lines[0]
         sort_of = dict(sorts)
         ex = '(exists (%s) %s)' % (' '.join('(%s %s)' % (v, sort_of[v]) for v in elim), phi)
