@@ -190,8 +190,9 @@ void ddkCacheClearDead(DdkManager* dd) {
   DdkCacheEntry* cache = dd->cache;
   // Entries are read in order but the nodes they name are scattered: fetch
   // the operand and result nodes of an entry a few places ahead, so that
-  // their misses overlap instead of coming one after the other.
-  const unsigned ahead = 8;
+  // their misses overlap instead of coming one after the other; 32 entries
+  // ahead covers the memory latency (8 left the loop waiting).
+  const unsigned ahead = 32;
   for (unsigned i = 0; i < dd->cacheSlots; i++) {
     if (i + ahead < dd->cacheSlots) {
       const DdkCacheEntry* a = &cache[i + ahead];

@@ -13,7 +13,11 @@ struct BuddyBackend {
   using H = bdd;
   bddPair* pair = nullptr;
   explicit BuddyBackend(int nvars) {
-    bdd_init(1000000, 262144);
+    // BUDDY_BENCH_NODES and BUDDY_BENCH_CACHE override the initial node
+    // table and the entries of each of the library's operation caches.
+    int nodes = getenv("BUDDY_BENCH_NODES") ? atoi(getenv("BUDDY_BENCH_NODES")) : 1000000;
+    int cache = getenv("BUDDY_BENCH_CACHE") ? atoi(getenv("BUDDY_BENCH_CACHE")) : 262144;
+    bdd_init(nodes, cache);
     bdd_gbc_hook(nullptr);
     bdd_setvarnum(nvars);
   }
@@ -62,4 +66,13 @@ struct BuddyBackend {
   double satcount(const H& f, int) { return bdd_satcount(f); }
   double satcount(const H& f, const std::vector<int>& vars) { return bdd_satcountset(f, cube(vars)); }
   unsigned long live() { return (unsigned long)bdd_getnodenum(); }
+  unsigned long nodes(const H& f) { return (unsigned long)bdd_nodecount(f); }
+  // Work counters for the per-step lines of the reachability benchmark
+  // (the library's table counters are not available in the Debian build):
+  // collections, nodes made so far, node table size.
+  void stepCounters(FILE* fp) {
+    bddStat st;
+    bdd_stats(&st);
+    fprintf(fp, " gc=%d made=%ld nodenum=%d", st.gbcnum, st.produced, st.nodenum);
+  }
 };

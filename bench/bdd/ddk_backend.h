@@ -82,4 +82,12 @@ struct DdkBackend {
   double satcount(H f, int n) { return Ddk_CountMinterm(dd, f, n); }
   double satcount(H f, const std::vector<int>& vars) { return Ddk_CountMinterm(dd, f, (int)vars.size()); }
   unsigned long live() { return Ddk_ReadKeys(dd) - Ddk_ReadDead(dd); }
+  unsigned long nodes(H f) { return (unsigned long)Ddk_DagSize(f); }
+  // Work counters for the per-step lines of the reachability benchmark:
+  // collections, computed-table look-ups and hits, nodes made so far.
+  void stepCounters(FILE* fp) {
+    fprintf(fp, " gc=%d lookups=%.0f hits=%.0f made=%.0f cache=%u slots=%u", Ddk_ReadGarbageCollections(dd),
+            Ddk_ReadCacheLookUps(dd), Ddk_ReadCacheHits(dd), dd->allocated, Ddk_ReadCacheSlots(dd),
+            Ddk_ReadSlots(dd));
+  }
 };

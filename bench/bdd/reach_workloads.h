@@ -6,8 +6,14 @@
 // (each returning a referenced result), ref/deref, relprod(f, g, cube)
 // (existential quantification of cube's variables from f AND g), cube(vars),
 // setRename(from, to) and rename(f) (a referenced result), satcount(f, vars)
-// (models over the given variables), live() and autoReorder() (dynamic
-// sifting from now on).
+// (models over the given variables), live(), nodes(f) (the nodes of one
+// diagram), stepCounters(stream) (its work counters on one line) and
+// autoReorder() (dynamic sifting from now on).
+//
+// With REACH_STEP_STATS set, every image step also writes a line to the
+// error stream: the step, the nodes of the new frontier and of the reached
+// set, the live nodes and the backend's work counters so far
+// (stepCounters), so both packages can be compared step by step.
 //
 // Variables: every AIGER input, then for every latch its current-state
 // variable followed at once by its next-state variable, in file order.
@@ -191,6 +197,7 @@ Result reach(B& b, const aiger* aig, bool sift) {
   H frontier = init;
   b.ref(frontier);
   unsigned long peak = b.live();
+  const bool stepStats = getenv("REACH_STEP_STATS") != nullptr;
   for (;;) {
     H img = frontier;
     b.ref(img);
@@ -216,6 +223,12 @@ Result reach(B& b, const aiger* aig, bool sift) {
     reached = r;
     frontier = fresh;
     if (b.live() > peak) peak = b.live();
+    if (stepStats) {
+      fprintf(stderr, "step=%d frontier=%lu reached=%lu live=%lu", res.steps, b.nodes(frontier), b.nodes(reached),
+              b.live());
+      b.stepCounters(stderr);
+      fprintf(stderr, "\n");
+    }
   }
   std::vector<int> curVars(cur);
   res.states = b.satcount(reached, curVars);

@@ -14,7 +14,11 @@
 # look-ups and hits per recursive operation, unique-table look-ups, chain
 # steps and insertions; for BuDDy its collections, nodes produced and table
 # size (its table counters read 0 when the library was built without its
-# cache statistics, as the Debian package is).
+# cache statistics, as the Debian package is). With REACH_STEP_STATS=1 in
+# the environment as well, the reachability cases print one line per image
+# step (frontier and reached nodes, live nodes, counters so far) for both.
+# BUDDY_BENCH_CACHE and DDK_BENCH_CACHE set the baseline's per-operation
+# cache entries and this package's initial computed-table entries.
 set -euo pipefail
 stats=0
 if [ "${1:-}" = --stats ]; then
