@@ -83,9 +83,15 @@ std::string random_model(std::mt19937& rng, int invariants)
   const char* props[] = {"x < 3", "x != y", "!(x = 3 & y = 3)", "b -> x < 2", "y < 3 | b", "x + y < 6",
                          "x = 0 -> y != 2", "!(b & x = y)", "x <= y | y = 0", "y != 1"};
   auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
+  // The pieces are drawn one by one, the default value first, so that the
+  // models do not depend on the compiler's order of evaluation.
   auto next_of = [&]() {
-    return "case " + pick(conds) + " : " + pick(vals) + "; " + pick(conds) + " : " + pick(vals) + "; TRUE : " +
-           pick(vals) + "; esac";
+    const std::string v3 = pick(vals);
+    const std::string v2 = pick(vals);
+    const std::string c2 = pick(conds);
+    const std::string v1 = pick(vals);
+    const std::string c1 = pick(conds);
+    return "case " + c1 + " : " + v1 + "; " + c2 + " : " + v2 + "; TRUE : " + v3 + "; esac";
   };
   std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
   m += "init(x) := " + std::string(rng() % 2 ? "0" : "{0, 2}") + ";\n";
