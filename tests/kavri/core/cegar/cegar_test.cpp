@@ -1035,6 +1035,41 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
 
 namespace {
 
+// A model on which the refinement by weakest preconditions once did not
+// end: each step pushed the atoms of the invariants back through the case
+// distinctions of next(x) and next(y) and found ever deeper expressions.
+// Every run ends within the iteration bound, with the BDD verdict when it
+// has one.
+TEST(Cegar, WeakestPreconditionsEndOnNestedCases)
+{
+  const char* text =
+      "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\ninit(x) := 0;\n"
+      "init(y) := {0, 3};\nnext(x) := case !b : y; b : 3; TRUE : (x + y) mod 4; esac;\n"
+      "next(y) := case x = 2 : (x + y) mod 4; y > 0 : 0; TRUE : (x + 1) mod 4; esac;\n"
+      "next(b) := {TRUE, FALSE};\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+      "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n"
+      "INVARSPEC j != 3 | x != 2;\nINVARSPEC j < 3;\nINVARSPEC j = z -> next(z) != 3;\n"
+      "JUSTICE j != 1 & x = 0;\n";
+  CegarEnv c(text);
+  ASSERT_TRUE(c.m.ok) << c.m.take_err();
+  CegarOpts opts = Cegar_get_default(c.m.env);
+  opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+  opts.refinement = CEGAR_REFINEMENT_WP;
+  AbstractionMgr_set_input_mask(c.mgr(), 1);
+  const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+  for (int i = 0; i < n; ++i) {
+    Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+    Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
+    ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+    if (Prop_get_status(p) == Prop_Unchecked) continue;
+    EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A counter that only an input moves. Under "JUSTICE j = 2" the abstract
 // loop that stays away from z = 1 is fair (a step with j = 2 joins two
 // states away from 1), while no concrete lasso through such states meets
