@@ -121,6 +121,15 @@ const Term_ *PowSimpl::operator()(TermManager *mgr, const Symbol *s, const Args 
 
 // --- linear normal form ---------------------------------------------------------------
 
+// Reads both factors of a product, each into its own value when it is a
+// number; true when at least one of them is.
+static bool numeric_factors(const TermManager *mgr, const Term_ *t, QNumber *vx, QNumber *vy)
+{
+    const bool x = num_value(mgr, t->children[0], vx);
+    const bool y = num_value(mgr, t->children[1], vy);
+    return x || y;
+}
+
 void poly_norm(TermManager *mgr, const Term_ *t1, const Term_ *t2, bool integral, Args &monomials,
                CoeffTable &coeffs, QNumber &k, bool &all_int)
 {
@@ -138,8 +147,7 @@ void poly_norm(TermManager *mgr, const Term_ *t1, const Term_ *t2, bool integral
         } else if (is_plus(mgr, t->symbol)) {
             stack.emplace_back(t->children[0], m);
             stack.emplace_back(t->children[1], m);
-        } else if (is_times(mgr, t->symbol) &&
-                   (num_value(mgr, t->children[0], &vx) | num_value(mgr, t->children[1], &vy))) {
+        } else if (is_times(mgr, t->symbol) && numeric_factors(mgr, t, &vx, &vy)) {
             bool nx = is_num(mgr, t->children[0]), ny = is_num(mgr, t->children[1]);
             if (nx && ny) {
                 k += m * vx * vy;

@@ -66,13 +66,21 @@ struct Gen {
             if (rng() % 4 == 0) return m.make_fp_bits_number(QNumber(static_cast<long>(rng() % 256)), 3, 5);
             return vars[rng() % vars.size()];
         }
-        switch (rng() % 6) {
-        case 0: return m.make_fp_add(rm(), term(depth - 1), term(depth - 1));
-        case 1: return m.make_fp_sub(rm(), term(depth - 1), term(depth - 1));
-        case 2: return m.make_fp_mul(rm(), term(depth - 1), term(depth - 1));
-        case 3: return m.make_fp_div(rm(), term(depth - 1), term(depth - 1));
-        case 4: return m.make_fp_neg(term(depth - 1));
-        default: return m.make_fp_abs(term(depth - 1));
+        const unsigned op = rng() % 6;
+        if (op >= 4) {
+            const Term_ *a = term(depth - 1);
+            return op == 4 ? m.make_fp_neg(a) : m.make_fp_abs(a);
+        }
+        // One draw after the other (the right operand first), so that the
+        // terms do not depend on the compiler's order of evaluation.
+        const Term_ *b = term(depth - 1);
+        const Term_ *a = term(depth - 1);
+        const Term_ *r = rm();
+        switch (op) {
+        case 0: return m.make_fp_add(r, a, b);
+        case 1: return m.make_fp_sub(r, a, b);
+        case 2: return m.make_fp_mul(r, a, b);
+        default: return m.make_fp_div(r, a, b);
         }
     }
     const Term_ *atom()
@@ -263,9 +271,15 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
         gb.rm_var = m.make_constant(m.make_symbol(seed % 2 ? "rb" : "rs", m.get_fprounding_type()));
     }
     std::vector<const Term_ *> fa, fb;
+    // A literal or a disjunction of two, the right one drawn first.
+    auto clause = [&](Gen &g) {
+        if (rng() % 3) return g.lit();
+        const Term_ *r = g.lit();
+        return m.make_or(g.lit(), r);
+    };
     for (int k = 0; k < 3; ++k) {
-        fa.push_back(rng() % 3 ? ga.lit() : m.make_or(ga.lit(), ga.lit()));
-        fb.push_back(rng() % 3 ? gb.lit() : m.make_or(gb.lit(), gb.lit()));
+        fa.push_back(clause(ga));
+        fb.push_back(clause(gb));
     }
     int a = env.new_interpolation_group(), b = env.new_interpolation_group();
     env.set_interpolation_group(a);

@@ -184,6 +184,26 @@ bool over_model_vars(Reftrux_ptr self, node_ptr e)
   return ok;
 }
 
+// A state variable of the model as mirrors into `mirrors`: a Boolean
+// variable itself, a scalar variable its bits. Inputs and variables of
+// other layers give none.
+void var_mirrors(Reftrux_ptr self, node_ptr v, NodeList_ptr mirrors)
+{
+  TarvoEnv_ptr cenv = self->concrete_env;
+  SymbTable_ptr cst = st_of(cenv);
+  if (!SymbTable_is_symbol_var(cst, v) || SymbTable_is_symbol_input_var(cst, v) || !over_model_vars(self, v)) return;
+  if (SymbType_is_boolean(SymbTable_get_var_type(cst, v))) {
+    NodeList_append(mirrors, v);
+    return;
+  }
+  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
+  NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
+  for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
+    NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
+  }
+  NodeList_destroy(bits);
+}
+
 node_ptr term_to_timed(Reftrux_ptr self, trux_term t)
 {
   node_ptr r = nullptr;
@@ -664,8 +684,6 @@ void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unor
 // the mirrors when the expression is not known).
 void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeList_ptr timed, NodeList_ptr mirrors)
 {
-  SymbTable_ptr cst = st_of(self->concrete_env);
-  auto benc = (BoolEnc_ptr)TarvoEnv_get_value(self->concrete_env, ENV_BOOL_ENCODER);
   hash_ptr seen = new_assoc();
   std::unordered_map<size_t, bool> seen_terms;
   for (size_t i = 0; i < count; ++i) {
@@ -676,20 +694,7 @@ void collect_core(Reftrux_ptr self, const trux_term* core, size_t count, NodeLis
       t = timed_at_vars(self, found->second, 0, memo);
       std::vector<node_ptr> vars;
       timed_vars(t, vars, seen);
-      for (node_ptr v : vars) {
-        if (!SymbTable_is_symbol_var(cst, v) || SymbTable_is_symbol_input_var(cst, v) || !over_model_vars(self, v)) {
-          continue;
-        }
-        if (SymbType_is_boolean(SymbTable_get_var_type(cst, v))) {
-          NodeList_append(mirrors, v);
-          continue;
-        }
-        NodeList_ptr bits = BoolEnc_get_var_bits(benc, v);
-        for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
-          NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
-        }
-        NodeList_destroy(bits);
-      }
+      for (node_ptr v : vars) var_mirrors(self, v, mirrors);
     }
     if (t == nullptr) term_mirrors(self, core[i], mirrors, seen_terms);
     collect_timed(self, t, timed);
@@ -722,6 +727,12 @@ node_ptr wp_rec(Reftrux_ptr self, node_ptr e)
       return e;
     case BIT:
       return nullptr;
+    case NEXT:
+      // An atom over next values is read on a transition: next(v) is what
+      // v's assignment gives it, over the state and the inputs before it.
+      r = wp_rec(self, car(e));
+      if (r == nullptr) return nullptr;
+      break;
     case CASE:
     case IFTHENELSE: {
       node_ptr c = wp_rec(self, car(car(e)));
@@ -1042,8 +1053,27 @@ void wp_push_back(Reftrux_ptr self, int steps, NodeList_ptr result)
         a = cegar_expand_set_membership(cenv, a);
         if (cegar_mentions_ranges(a)) continue;
         if (tree_size(a, kWpSplitLimit + 1) > kWpSplitLimit) {
-          // Too large to split: it goes on whole, its atoms as they are.
-          cegar_extract_predicates_once(cst, a, result);
+          // Too large to split: it goes on whole. Its atoms become
+          // predicates only when they are small enough to split as well:
+          // the precision normalises each predicate it takes, and the
+          // case distinctions inside a large atom multiply there as they
+          // would here. A larger atom gives the state variables it reads
+          // as mirrors, which make its value exact in the abstraction.
+          NodeList_ptr atoms = NodeList_create();
+          cegar_extract_predicates_once(cst, a, atoms);
+          for (ListIter_ptr it2 = NodeList_get_first_iter(atoms); !ListIter_is_end(it2); it2 = ListIter_get_next(it2)) {
+            auto p = (node_ptr)NodeList_get_elem_at(atoms, it2);
+            if (tree_size(p, kWpSplitLimit + 1) <= kWpSplitLimit) {
+              NodeList_append(result, p);
+              continue;
+            }
+            Set_t vars = abstraction_get_vars_of_expr(cenv, p);
+            for (Set_Iterator_t v = Set_GetFirstIter(vars); !Set_IsEndIter(v); v = Set_GetNextIter(v)) {
+              var_mirrors(self, (node_ptr)Set_GetMember(vars, v), result);
+            }
+            Set_ReleaseSet(vars);
+          }
+          NodeList_destroy(atoms);
           if (find_assoc(queued, a) != nullptr) continue;
           if (NodeList_get_length(next) >= kWpQueueLimit) {
             hold(a);

@@ -149,12 +149,16 @@ const VarFsm* lookup(const SexpFsm_ptr self, node_ptr var) {
   return it == self->var_fsm_table->map.end() ? nullptr : it->second;
 }
 
-// Conjuncts booleanised one by one; null stays null.
+// Conjuncts booleanised one by one; null stays null. The right conjunct
+// goes first: booleanising may declare determinisation variables, whose
+// numbers then follow that fixed order whatever the compiler.
 node_ptr booleanize(BoolSexpFsm_ptr self, node_ptr expr) {
   if (expr == nullptr) return nullptr;
   ExprMgr_ptr em = exprs_of(self);
   if (node_get_type(expr) == AND) {
-    return ExprMgr_and(em, booleanize(self, car(expr)), booleanize(self, cdr(expr)));
+    node_ptr right = booleanize(self, cdr(expr));
+    node_ptr left = booleanize(self, car(expr));
+    return ExprMgr_and(em, left, right);
   }
   return Compile_expr2bexpr(self->enc, self->det_layer, expr);
 }
@@ -441,8 +445,9 @@ void bool_sexp_fsm_init(BoolSexpFsm_ptr self, const FlatHierarchy_ptr hierarchy,
   node_ptr compassion = nullptr;
   for (node_ptr l = FlatHierarchy_get_compassion(h); l != nullptr; l = cdr(l)) {
     node_ptr pq = car(l);
-    compassion = NodeMgr_cons(
-        nodes, NodeMgr_cons(nodes, booleanize(self, car(pq)), booleanize(self, cdr(pq))), compassion);
+    node_ptr q = booleanize(self, cdr(pq));
+    node_ptr p = booleanize(self, car(pq));
+    compassion = NodeMgr_cons(nodes, NodeMgr_cons(nodes, p, q), compassion);
   }
   FlatHierarchy_set_justice(h, justice);
   FlatHierarchy_set_compassion(h, compassion);

@@ -83,9 +83,15 @@ std::string random_model(std::mt19937& rng, int invariants)
   const char* props[] = {"x < 3", "x != y", "!(x = 3 & y = 3)", "b -> x < 2", "y < 3 | b", "x + y < 6",
                          "x = 0 -> y != 2", "!(b & x = y)", "x <= y | y = 0", "y != 1"};
   auto pick = [&](auto& arr) { return std::string(arr[rng() % (sizeof(arr) / sizeof(arr[0]))]); };
+  // The pieces are drawn one by one, the default value first, so that the
+  // models do not depend on the compiler's order of evaluation.
   auto next_of = [&]() {
-    return "case " + pick(conds) + " : " + pick(vals) + "; " + pick(conds) + " : " + pick(vals) + "; TRUE : " +
-           pick(vals) + "; esac";
+    const std::string v3 = pick(vals);
+    const std::string v2 = pick(vals);
+    const std::string c2 = pick(conds);
+    const std::string v1 = pick(vals);
+    const std::string c1 = pick(conds);
+    return "case " + c1 + " : " + v1 + "; " + c2 + " : " + v2 + "; TRUE : " + v3 + "; esac";
   };
   std::string m = "MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\n";
   m += "init(x) := " + std::string(rng() % 2 ? "0" : "{0, 2}") + ";\n";
@@ -1022,6 +1028,60 @@ TEST(Cegar, AtomsOverInputsAgreeWithTheBddEngine)
     }
     printf("cegar atoms over inputs %s: %d checks, %d decided, %d disagree, %d refuted\n", run.name, checks, decided,
            disagree, refuted);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Models on which the refinement by weakest preconditions once did not
+// end, each property checked in turn on one manager (the precision of the
+// earlier ones stays). The first: the preconditions of next(z) != 3 were
+// the next values of z's preconditions, which no state predicate could
+// use, and the refinement went on through the precision's predicates
+// over x and y. In both, preconditions through the case distinctions of
+// next(x) and next(y) had atoms ever deeper in case expressions, whose
+// predicate normalisation multiplied their branches without end. Every
+// run ends within the iteration bound, with the BDD verdict when it has
+// one (on the first model every property has one).
+TEST(Cegar, WeakestPreconditionsEndOnNestedCases)
+{
+  const struct {
+    const char* text;
+    bool decided;  // every property gets a verdict
+  } models[] = {
+      {"MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\ninit(x) := 0;\n"
+       "init(y) := {0, 3};\nnext(x) := case !b : y; b : 3; TRUE : (x + y) mod 4; esac;\n"
+       "next(y) := case x = 2 : (x + y) mod 4; y > 0 : 0; TRUE : (x + 1) mod 4; esac;\n"
+       "next(b) := {TRUE, FALSE};\nVAR z : 0..3;\nIVAR j : 0..3;\nASSIGN init(z) := 0;\n"
+       "next(z) := case j = 2 : (z + 1) mod 4; j = 3 & b : 0; TRUE : z; esac;\n"
+       "INVARSPEC j != 3 | x != 2;\nINVARSPEC j < 3;\nINVARSPEC j = z -> next(z) != 3;\n"
+       "JUSTICE j != 1 & x = 0;\n",
+       true},
+      {"MODULE main\nVAR x : 0..3; y : 0..3; b : boolean;\nIVAR i : boolean;\nASSIGN\ninit(x) := 0;\n"
+       "init(y) := 1;\nnext(x) := case b : (x + y) mod 4; b : y; TRUE : x; esac;\n"
+       "next(y) := case !b : {x, y}; x < y : x; TRUE : y; esac;\nnext(b) := {TRUE, FALSE};\n"
+       "LTLSPEC G (x = 0 -> F y = 1);\nLTLSPEC F G !b;\nCOMPASSION (b, y = 1);\n",
+       false},
+  };
+  for (const auto& k : models) {
+    const char* text = k.text;
+    CegarEnv c(text);
+    ASSERT_TRUE(c.m.ok) << c.m.take_err();
+    CegarOpts opts = Cegar_get_default(c.m.env);
+    opts.abstraction.engine = ABSTRACTION_ENGINE_BDD;
+    opts.refinement = CEGAR_REFINEMENT_WP;
+    AbstractionMgr_set_input_mask(c.mgr(), 1);
+    const int n = ProblemDbAccessor_count_problems((ProblemDbAccessor_ptr)c.props());
+    for (int i = 0; i < n; ++i) {
+      Prop_ptr p = PropDbAccessor_get_prop_at_index(c.props(), i);
+      Prop_ptr q = verified_copy(c, p, Prop_get_type(p));
+      ASSERT_EQ(Cegar_loop(c.mgr(), i, 30, opts), 0);
+      EXPECT_TRUE(!k.decided || Prop_get_status(p) != Prop_Unchecked) << i << "\n" << text;
+      if (Prop_get_status(p) == Prop_Unchecked) continue;
+      EXPECT_EQ(Prop_get_status(p), Prop_get_status(q)) << i << "\n" << text;
+    }
   }
 }
 

@@ -413,7 +413,11 @@ TEST(Prenvo, AgreesWithBmcWhenTimeAlwaysAdvances)
     // The same machine without time for bounded model checking (a lasso
     // there repeats every variable, which a growing time never does).
     std::string core = "MODULE main\nVAR a : boolean; b : boolean;\nIVAR i : boolean;\n";
-    core += std::string("TRANS next(a) = (") + updates[pick(10)] + ") & next(b) = (" + updates[pick(10)] + ")\n";
+    // b's update is drawn first, in a statement of its own, so that the
+    // models do not depend on the compiler's order of evaluation.
+    const char* b_update = updates[pick(10)];
+    const char* a_update = updates[pick(10)];
+    core += std::string("TRANS next(a) = (") + a_update + ") & next(b) = (" + b_update + ")\n";
     // Integer and real time in turn (an integer time shifts by integers).
     const std::string model =
         core + (round % 2 == 0 ? "VAR t : integer;\n" : "VAR t : real;\n") + "INIT t = 0\nTRANS next(t) = t + 1\n";

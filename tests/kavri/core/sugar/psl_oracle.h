@@ -456,12 +456,19 @@ class PslOracle : public ::testing::Test {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % k;
   }
+  // Every draw is a statement of its own, the operands of a node drawn
+  // from the right (the last operand first, the operator last), so that
+  // the formulas do not depend on the compiler's order of evaluation.
   node_ptr boolean_gen()
   {
     node_ptr v[] = {t.atom("a"), t.atom("b"), t.atom("c")};
     switch (pick(6)) {
       case 0: return mk(NOT, v[pick(3)]);
-      case 1: return mk(AND, v[pick(3)], v[pick(3)]);
+      case 1: {
+        node_ptr r = v[pick(3)];
+        node_ptr l = v[pick(3)];
+        return mk(AND, l, r);
+      }
       default: return v[pick(3)];
     }
   }
@@ -483,14 +490,26 @@ class PslOracle : public ::testing::Test {
   {
     if (depth == 0 || pick(4) == 0) return br(boolean_gen());
     auto sub = [&] { return sere_gen(depth - 1); };
+    // Two operands, the right one drawn first.
+    auto two = [&](int op) {
+      node_ptr r = sub();
+      node_ptr l = sub();
+      return mk(op, l, r);
+    };
     switch (pick(7)) {
-      case 0: return mk(PSL_SERECONCAT, sub(), sub());
-      case 1: return mk(PSL_SEREFUSION, sub(), sub());
+      case 0: return two(PSL_SERECONCAT);
+      case 1: return two(PSL_SEREFUSION);
       case 2: {
         const int ops[] = {OR, AND, PSL_2AMPERSAND};
-        return br(mk(PSL_SERECOMPOUND, mk(ops[pick(3)], sub(), sub())));
+        node_ptr r = sub();
+        node_ptr l = sub();
+        return br(mk(PSL_SERECOMPOUND, mk(ops[pick(3)], l, r)));
       }
-      case 3: return mk(PSL_SEREREPEATED, mk(PSL_STAR, pick(4) ? sub() : nullptr), count_gen());
+      case 3: {
+        node_ptr c = count_gen();
+        node_ptr body = pick(4) ? sub() : nullptr;
+        return mk(PSL_SEREREPEATED, mk(PSL_STAR, body), c);
+      }
       case 4: return mk(PSL_SEREREPEATED, mk(PSL_PLUS, sub()));
       case 5: {
         const bool eq = pick(2);
@@ -509,47 +528,76 @@ class PslOracle : public ::testing::Test {
     if (depth == 0) return boolean_gen();
     auto sub = [&] { return gen(depth - 1); };
     auto count = [&]() -> node_ptr { return pick(2) ? nullptr : mk(COLON, t.num((int)pick(3))); };
+    // Two operands, the right one drawn first, then the operator: `base`
+    // itself, or one of the `n` operators from `base` on.
+    auto two = [&](int base, unsigned n) {
+      node_ptr r = sub();
+      node_ptr l = sub();
+      return mk(n == 1 ? base : base + (int)pick(n), l, r);
+    };
     switch (pick(extended ? 21 : 15)) {
       case 15: {
         const int lo = (int)pick(3);
-        return mk(PSL_NEXT_A_STRONG + (int)pick(4), sub(), mk(COLON, range(lo, lo + (int)pick(3))));
+        node_ptr bounds = mk(COLON, range(lo, lo + (int)pick(3)));
+        node_ptr f = sub();
+        return mk(PSL_NEXT_A_STRONG + (int)pick(4), f, bounds);
       }
       case 16: {
         const int lo = 1 + (int)pick(2);
         node_ptr f = sub();
-        return mk(PSL_NEXT_EVENT_A_STRONG + (int)pick(4), f, mk(COLON, range(lo, lo + (int)pick(2)), boolean_gen()));
+        node_ptr b = boolean_gen();
+        node_ptr bounds = mk(COLON, range(lo, lo + (int)pick(2)), b);
+        return mk(PSL_NEXT_EVENT_A_STRONG + (int)pick(4), f, bounds);
       }
       case 17: {
         node_ptr f = sub();
         node_ptr c = pick(2) ? nullptr : t.num(1 + (int)pick(2));
-        return mk(pick(2) ? PSL_NEXT_EVENT_STRONG : PSL_NEXT_EVENT, f, mk(COLON, c, boolean_gen()));
+        node_ptr b = boolean_gen();
+        return mk(pick(2) ? PSL_NEXT_EVENT_STRONG : PSL_NEXT_EVENT, f, mk(COLON, c, b));
       }
       case 18: case 19: case 20: {
         node_ptr f = sub();
         return mk(PSL_ABORT, f, boolean_gen());
       }
-      case 0: return mk(AND, sub(), sub());
-      case 1: return mk(OR, sub(), sub());
+      case 0: return two(AND, 1);
+      case 1: return two(OR, 1);
       case 2: return mk(NOT, sub());
-      case 3: return mk(pick(2) ? IMPLIES : IFF, sub(), sub());
+      case 3: {
+        node_ptr r = sub();
+        node_ptr l = sub();
+        return mk(pick(2) ? IMPLIES : IFF, l, r);
+      }
       case 4: {
         const int ops[] = {PSL_X, PSL_X_STRONG, PSL_NEXT, PSL_NEXT_STRONG};
-        return mk(ops[pick(4)], sub(), count());
+        node_ptr c = count();
+        node_ptr f = sub();
+        return mk(ops[pick(4)], f, c);
       }
-      case 5: return mk(pick(2) ? (int)OP_FUTURE : (int)PSL_EVENTUALLY_STRONG, sub());
-      case 6: return mk(pick(3) == 0 ? (int)PSL_NEVER : pick(2) ? (int)OP_GLOBAL : (int)PSL_ALWAYS, sub());
-      case 7: return mk(PSL_UNTIL_STRONG + (int)pick(4), sub(), sub());
-      case 8: return mk(PSL_BEFORE_STRONG + (int)pick(4), sub(), sub());
-      case 9: return mk(pick(2) ? (int)PSL_W : (int)RELEASES, sub(), sub());
+      case 5: {
+        node_ptr f = sub();
+        return mk(pick(2) ? (int)OP_FUTURE : (int)PSL_EVENTUALLY_STRONG, f);
+      }
+      case 6: {
+        node_ptr f = sub();
+        return mk(pick(3) == 0 ? (int)PSL_NEVER : pick(2) ? (int)OP_GLOBAL : (int)PSL_ALWAYS, f);
+      }
+      case 7: return two(PSL_UNTIL_STRONG, 4);
+      case 8: return two(PSL_BEFORE_STRONG, 4);
+      case 9: {
+        node_ptr r = sub();
+        node_ptr l = sub();
+        return mk(pick(2) ? (int)PSL_W : (int)RELEASES, l, r);
+      }
       case 10: {
         const int ops[] = {OP_GLOBAL, PSL_NEVER, PSL_EVENTUALLY_STRONG};
-        return mk(ops[pick(3)], sere_gen(2));
+        node_ptr s = sere_gen(2);
+        return mk(ops[pick(3)], s);
       }
       case 11:
       case 12: {
         node_ptr consequence = pick(3) == 0 ? sere_gen(1) : sub();
-        return mk(pick(2) ? PSL_SUFFIX_OVERLAP : PSL_SUFFIX_NONOVERLAP, mk(COLON, sere_gen(2), consequence),
-                  mk(NOT));
+        node_ptr premise = sere_gen(2);
+        return mk(pick(2) ? PSL_SUFFIX_OVERLAP : PSL_SUFFIX_NONOVERLAP, mk(COLON, premise, consequence), mk(NOT));
       }
       default: return boolean_gen();
     }
