@@ -4,8 +4,7 @@
 // family for the given N through the CDCL engine and the theory manager and
 // prints "N,answer,seconds,conflicts,decisions,theory_conflicts" on
 // standard output; with -smt2 it writes the same formula as an SMT-LIB 2
-// script instead (for the peer); with -v it also prints the engine's and
-// the theory manager's statistics on standard error.
+// script instead (for the peer).
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/terms/termmanager.h"
@@ -23,17 +22,15 @@ using namespace trux;
 int main(int argc, char **argv)
 {
     int n = -1;
-    bool smt2 = false, verbose = false;
+    bool smt2 = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "-smt2"))
             smt2 = true;
-        else if (!std::strcmp(argv[i], "-v"))
-            verbose = true;
         else
             n = std::atoi(argv[i]);
     }
     if (n < 1) {
-        std::fprintf(stderr, "usage: euf_diamonds [-smt2] [-v] N\n");
+        std::fprintf(stderr, "usage: euf_diamonds [-smt2] N\n");
         return 1;
     }
     if (smt2) {
@@ -71,20 +68,5 @@ int main(int argc, char **argv)
     std::printf("%d,%s,%.3f,%llu,%llu,%llu\n", n, sat ? "sat" : "unsat", secs,
                 static_cast<unsigned long long>(st.conflicts), static_cast<unsigned long long>(st.decisions),
                 static_cast<unsigned long long>(st.theory_conflicts));
-    if (verbose) {
-        std::fprintf(stderr, "searches %llu decisions %llu propagations %llu theory_propagations %llu conflicts %llu "
-                             "theory_conflicts %llu\n",
-                     static_cast<unsigned long long>(st.searches), static_cast<unsigned long long>(st.decisions),
-                     static_cast<unsigned long long>(st.propagations),
-                     static_cast<unsigned long long>(st.theory_propagations),
-                     static_cast<unsigned long long>(st.conflicts),
-                     static_cast<unsigned long long>(st.theory_conflicts));
-        for (const auto &sec : th.get_stats()) {
-            std::fprintf(stderr, "%s:", sec.first.c_str());
-            for (const auto &kv : sec.second)
-                std::fprintf(stderr, " %s=%s", kv.first.c_str(), kv.second.c_str());
-            std::fprintf(stderr, "\n");
-        }
-    }
     return sat ? 10 : 20;
 }

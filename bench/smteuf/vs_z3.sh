@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Diamond chains against z3: for each N (default 128 256 512 1024) the chain is
+# Diamond chains against z3: for each N (default 256 512) the chain is
 # written as an SMT-LIB 2 script by euf_diamonds -smt2 and solved by
 # smt_run and by z3 in turn; one CSV line per N with the median CPU
 # seconds of both, the median pairwise ratio (ours / z3's) and both answers.
@@ -9,7 +9,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$src/build}
 shift || true
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(128 256 512 1024)
+[ ${#sizes[@]} -gt 0 ] || sizes=(256 512)
 gen=$build/bench/smteuf/euf_diamonds
 run=$build/tests/smt_run
 for x in "$gen" "$run"; do

@@ -91,22 +91,6 @@ void EufSolverInterface::enqueue_transitivity_lemmas()
     }
 }
 
-// A transitivity lemma whose two premises hold above the root would be unit
-// there, and a unit lemma sends the search back to the root, where its
-// premises no longer hold and it propagates nothing. Such a lemma waits
-// until the engine is back at the root or a backtrack undoes a premise.
-bool EufSolverInterface::transitivity_lemma_ready()
-{
-    while (!trans_queue.empty()) {
-        const euf::Solver::TransStep &t = trans_queue.front();
-        if (solver.get_checkpoint_level() == 0 || !solver.holds(t.ab) || !solver.holds(t.bc))
-            return true;
-        trans_deferred.push_back(t);
-        trans_queue.pop_front();
-    }
-    return false;
-}
-
 TheorySolver::LemmaResult EufSolverInterface::get_lemma(std::vector<TheoryLit> &out)
 {
     if (twin_lemma.empty() && dyn_ack_queue.empty() && !trans_queue.empty()) {

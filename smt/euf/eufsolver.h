@@ -146,11 +146,6 @@ public:
     TermManager &get_term_manager() const { return mgr; }
     EqNode *tell_atom(const Term_ *t);
     bool has_node(const Term_ *t) const { return t->id < nodes_by_term.size() && nodes_by_term[t->id]; }
-    // Whether the atom t is in the class of true (asserted or implied).
-    bool holds(const Term_ *t) const
-    {
-        return true_node && has_node(t) && nodes_by_term[t->id]->root == true_node->root;
-    }
     EqNode *node_of_term(const Term_ *t, bool create);
     EqNode *get_symbol_node(const Term_ *t, bool create);
     EqNode *cons(EqNode *left, EqNode *right, const Term_ *t);

@@ -192,10 +192,6 @@ void EufSolverInterface::cancel_until(int lvl)
         }
     }
     pending_lits.clear();
-    if (!trans_deferred.empty()) {
-        trans_queue.insert(trans_queue.begin(), trans_deferred.begin(), trans_deferred.end());
-        trans_deferred.clear();
-    }
     if (lvl < level)
         level = lvl;
     while (!asserted.empty() && asserted.back().level > level)

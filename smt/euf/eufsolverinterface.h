@@ -65,7 +65,7 @@ public:
     TheoryLit get_next_implied() override;
     bool get_explanation(TheoryLit lit, bool required, std::vector<TheoryLit> &out) override;
     proof::Proof *get_implied_proof(TheoryLit) override;
-    bool has_lemmas() override { return !dyn_ack_queue.empty() || !twin_lemma.empty() || transitivity_lemma_ready(); }
+    bool has_lemmas() override { return !dyn_ack_queue.empty() || !twin_lemma.empty() || !trans_queue.empty(); }
     LemmaResult get_lemma(std::vector<TheoryLit> &out) override;
     proof::Proof *get_lemma_proof(void *handle) override;
     void retract_lemma(void *handle) override;
@@ -112,7 +112,6 @@ public:
         solver.record_transitivity = on;
     }
     void enqueue_transitivity_lemmas();
-    bool transitivity_lemma_ready();
     uint64_t get_transitivity_lemmas() const { return trans_lemmas_generated; }
     uint64_t get_active_transitivity_lemmas() const { return active_trans_lemmas; }
 
@@ -169,7 +168,6 @@ private:
     hsh::HashMap<TermPair, DynAckInfo, TermPairHash> trans_info;
     hsh::HashMap<uint64_t, euf::Solver::TransStep> trans_lemmas;
     std::deque<euf::Solver::TransStep> trans_queue;
-    std::vector<euf::Solver::TransStep> trans_deferred;
     uint64_t trans_lemmas_generated = 0;
 
     euf::Interpolator *interpolator = nullptr;

@@ -317,50 +317,6 @@ TEST_F(EufIface, TransitivityLemmasFromConflictChains)
     EXPECT_FALSE(s.has_lemmas());
 }
 
-// Above the root a transitivity lemma whose two premises still hold would be
-// unit, which sends the search back to the root for nothing: it waits until
-// a backtrack undoes a premise, or the engine is back at the root.
-TEST_F(EufIface, TransitivityLemmaWaitsWhileItsPremisesHoldAboveTheRoot)
-{
-    const Term_ *ab = eq(a, b), *bd = eq(b, d), *de = eq(d, e), *ae = eq(a, e);
-    // bd at level 1 (then the lemma a = b & b = d -> a = d waits until the
-    // root) or at level 2 (it comes after the backjump to level 1).
-    for (int bd_level : {1, 2}) {
-        EufSolverInterface s(&cfg.theory.euf, &mgr);
-        for (const Term_ *t : {ab, bd, de, ae})
-            s.tell_atom(t);
-        s.assume(TheoryLit(ae, true));
-        ASSERT_TRUE(s.check(true));
-        for (int level = 1; level <= 2; ++level) {
-            s.new_decision_level();
-            if (level == 1)
-                s.assume(TheoryLit(ab, false));
-            if (level == bd_level)
-                s.assume(TheoryLit(bd, false));
-            if (level == 2)
-                s.assume(TheoryLit(de, false));
-            ASSERT_EQ(s.check(true), level == 1);
-        }
-        std::vector<TheoryLit> out;
-        s.get_conflict(out);
-        auto next_lemma = [&] {
-            std::vector<TheoryLit> lemma;
-            s.get_lemma(lemma);
-            return lemma.at(0);
-        };
-        // d = e, asserted last, is not in the class of true: that lemma comes.
-        ASSERT_TRUE(s.has_lemmas());
-        EXPECT_EQ(next_lemma(), TheoryLit(bd, true));
-        EXPECT_FALSE(s.has_lemmas());
-        s.cancel_until(1);
-        EXPECT_EQ(s.has_lemmas(), bd_level == 2);
-        s.cancel_until(0);
-        ASSERT_TRUE(s.has_lemmas());
-        EXPECT_EQ(next_lemma(), TheoryLit(ab, true));
-        EXPECT_FALSE(s.has_lemmas());
-    }
-}
-
 TEST_F(EufIface, DynamicAckermannPredicateLemmaComesWithItsTwin)
 {
     cfg.theory.euf.dyn_ack = 2;
