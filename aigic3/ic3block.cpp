@@ -315,9 +315,19 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
     std::vector<Aig>& next = next_scratch;
     next.clear();
     get_next(cube, next, i - 1);
-    {
+    // Mostly the next-state functions are in the solver already: only a
+    // query that converts new cones reads the clock for the conversion time
+    // (each reading is a system call).
+    size_t converted = 0;
+    for (Aig x : next) {
+        SatLit l = S.cnf->lookup(x);
+        if (l == satLit_Undef) break;
+        assumptions.push_back(l);
+        ++converted;
+    }
+    if (converted < next.size()) {
         TimeKeeper tc(clausify_time);
-        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
+        for (size_t j = converted; j < next.size(); ++j) assumptions.push_back(S.cnf->clausify(next[j]));
     }
     bool relind = options.ic3_relind;
     if (relind) {
