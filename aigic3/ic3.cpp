@@ -255,6 +255,71 @@ void IC3::reset_init_solver() {
     send_constraint(s, 0, nullptr, satLit_Undef);
     send_init(s, satLit_Undef);
     s.cnf->gc();
+    // Without a constraint, each latch's initial formula is a unit clause
+    // over that latch alone (or the constant true): a query over latch
+    // literals then fails exactly at its first assumption that contradicts
+    // a fixed initial value or an earlier assumption, and the table answers
+    // it as the solver would.
+    initial_table_valid = false;
+    initial_table.clear();
+    AigManager& A = model->aigmgr();
+    if (!initial_table_allowed || rlive_data || prop_kind() != Property::INVARIANT ||
+        model->constraint() != A.aig_true())
+        return;
+    for (Aig l : model->statevars()) {
+        Aig f = model->init_formula(l);
+        uint8_t cls = f == l ? 2 : f == AigManager::aig_not(l) ? 1 : f == A.aig_true() ? 3 : 0;
+        SatLit x = s.cnf->lookup(l);
+        if (cls == 0 || x <= 0) return;
+        if ((size_t)x >= initial_table.size()) initial_table.resize((size_t)x + 1, 0);
+        initial_table[(size_t)x] = cls;
+    }
+    initial_seen.assign(initial_table.size(), 0);
+    initial_table_valid = true;
+}
+
+int IC3::initial_answer(SatLitSet* core) {
+    if (!initial_table_valid) return -1;
+    const size_t n = initial_table.size();
+    for (SatLit a : assumptions) {
+        size_t v = (size_t)var_of(a);
+        if (v >= n || initial_table[v] == 0) {
+            for (int t : initial_touched) initial_seen[(size_t)t] = 0;
+            initial_touched.clear();
+            return -1;
+        }
+    }
+    int result = 1;
+    for (SatLit a : assumptions) {
+        size_t v = (size_t)var_of(a);
+        int8_t sign = a > 0 ? 1 : -1;
+        uint8_t cls = initial_table[v];
+        if (cls != 3) {
+            // Fixed at the root: a contradiction fails on its own.
+            if ((cls == 2) != (a > 0)) {
+                if (core) core->insert(-a);
+                result = 0;
+                break;
+            }
+            continue;
+        }
+        if (initial_seen[v] == -sign) {
+            // The opposite literal was assumed (decided) before.
+            if (core) {
+                core->insert(-a);
+                core->insert(a);
+            }
+            result = 0;
+            break;
+        }
+        if (initial_seen[v] == 0) {
+            initial_seen[v] = sign;
+            initial_touched.push_back((int)v);
+        }
+    }
+    for (int t : initial_touched) initial_seen[(size_t)t] = 0;
+    initial_touched.clear();
+    return result;
 }
 
 namespace {
@@ -582,6 +647,8 @@ bool IC3::is_initial(const Cube& c) {
     assumptions.clear();
     IC3Solver& s = solvers[0];
     for (Aig l : c) assumptions.push_back(s.cnf->clausify(l));
+    int r = initial_answer(nullptr);
+    if (r >= 0) return r == 1;
     return solve(s, false, false);
 }
 

@@ -136,6 +136,11 @@ protected:
     bool is_blocked(const Cube& c, int k);
     bool solve(IC3Solver& s, bool approx, bool track);
     bool is_initial(const Cube& c);
+    // The answer the initial-state solver would give to `assumptions`, read
+    // off the latches' initial values when those fix the initial states
+    // alone: 1 satisfiable, 0 unsatisfiable (with `core` given, the failed
+    // assumptions as the solver reports them), -1 not known that way.
+    int initial_answer(SatLitSet* core);
     void extract_model(int k, Cube& cube, Cube& inputs);
     void extract_succ(int k, Cube& out);
     Aig cube2aig(const Cube& c);
@@ -231,6 +236,16 @@ protected:
     const SearchBoundCallback* search_bound_cb = nullptr;
     std::vector<Cube> initial_clauses;
     std::vector<uint8_t> var_marks;
+    // The initial-state solver as a table: per SAT variable of that solver,
+    // the initial value of its latch (1 false, 2 true, 3 either; 0 not a
+    // latch), filled when the initial states are exactly the latches'
+    // values (no constraint, no further clauses). A derived engine that adds
+    // clauses of its own to that solver clears `initial_table_allowed`.
+    bool initial_table_allowed = true;
+    bool initial_table_valid = false;
+    std::vector<uint8_t> initial_table;
+    std::vector<int8_t> initial_seen;
+    std::vector<int> initial_touched;
     bool initialised = false;
     bool proved = false;  // the last prove() ended in a fixpoint
     bool klive_given = false;  // klive was copied from another engine: keep it

@@ -131,12 +131,30 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
         (i % 2 ? C1 : C2).push_back(C[i]);
         (i % 2 ? P1 : P2).push_back(P[i]);
     }
+    // On the initial-state solver the latches' initial values may answer
+    // the query (and give its core) without a solver call.
+    const bool on_init = &s == &solvers[0];
+    bool core_known = false;
+    auto sat_here = [&](IC3Solver& S) {
+        core_known = false;
+        if (on_init) {
+            K.clear();
+            int r = initial_answer(&K);
+            if (r >= 0) {
+                core_known = r == 0;
+                return r == 1;
+            }
+        }
+        return solve(S, false, false);
+    };
     // The half (C, P) refutes the query: recurse on it, cut to its core.
     auto refuted = [&](Cube& Ch, std::vector<Aig>& Ph, size_t start) {
         assumptions.resize(start);
         if (use_core) {
-            K.clear();
-            s.sat_solver->get_unsat_core(K);
+            if (!core_known) {
+                K.clear();
+                s.sat_solver->get_unsat_core(K);
+            }
             implicate_filter(K, s, B, nullptr);
             implicate_filter(K, s, Ph, &Ch);
             if (Ch.empty()) return;
@@ -147,10 +165,10 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
     for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
     size_t mid = assumptions.size();
     for (Aig p : P1) assumptions.push_back(s.cnf->clausify(p));
-    if (!solve(s, false, false)) return refuted(C1, P1, start);
+    if (!sat_here(s)) return refuted(C1, P1, start);
     assumptions.resize(mid);
     for (Aig p : P2) assumptions.push_back(s.cnf->clausify(p));
-    if (!solve(s, false, false)) return refuted(C2, P2, start);
+    if (!sat_here(s)) return refuted(C2, P2, start);
     assumptions.resize(start);
     size_t bsize = B.size(), osize = out.size();
     std::vector<Aig> saved;
@@ -297,9 +315,19 @@ bool IC3::try_blocking(const Cube& c, int i, Cube* out, int* out_level, bool wan
     std::vector<Aig>& next = next_scratch;
     next.clear();
     get_next(cube, next, i - 1);
-    {
+    // Mostly the next-state functions are in the solver already: only a
+    // query that converts new cones reads the clock for the conversion time
+    // (each reading is a system call).
+    size_t converted = 0;
+    for (Aig x : next) {
+        SatLit l = S.cnf->lookup(x);
+        if (l == satLit_Undef) break;
+        assumptions.push_back(l);
+        ++converted;
+    }
+    if (converted < next.size()) {
         TimeKeeper tc(clausify_time);
-        for (Aig x : next) assumptions.push_back(S.cnf->clausify(x));
+        for (size_t j = converted; j < next.size(); ++j) assumptions.push_back(S.cnf->clausify(next[j]));
     }
     bool relind = options.ic3_relind;
     if (relind) {
@@ -384,7 +412,8 @@ void IC3::ensure_not_initial(IC3Solver& S, Cube& out, const Cube& cube, const st
         assumptions.clear();
         for (size_t j = 0; j < n; ++j)
             if (j != k && !dropped[j]) assumptions.push_back(init.cnf->clausify(cube[j]));
-        if (!solve(init, true, false)) {
+        int known = initial_answer(nullptr);
+        if (known >= 0 ? known == 0 : !solve(init, true, false)) {
             dropped[k] = 1;
             k = 0;
         } else {

@@ -4,7 +4,8 @@ side by side on the public AIGER set, file by file, and prints the ratio of
 their CPU times.
 
   paired.py --bench BUILD/bench/ic3/ic3_bench [--limit S] [--jobs N]
-            [--ours "-a itp"] [--peer "-abc int"] [--filter TEXT] [FILE ...]
+            [--ours "-a itp"] [--peer "-abc int"] [--filter TEXT]
+            [--list NAMES] [FILE ...]
 
 Each file is run by ours and then by the peer in the same worker, so that
 the two runs of a pair meet the same load; N workers (default 3) share the
@@ -14,6 +15,12 @@ files. Every run is a child ic3_bench process under a CPU limit of S seconds
 then solved counts, the CPU seconds of both on the files both solve with the
 ratio of the totals (ours over the peer's), the median of the per-file
 ratios (times floored at 0.01 s), and any wrong or unchecked answer.
+--list reads the file names (one a line, '#' starts a comment) from NAMES,
+relative to the manifest's directory; pdr_subset.txt beside this script
+names the files that IC3 and berkeley-abc's pdr both solve in about 1 to 20
+seconds, where the two are compared first:
+
+  paired.py --bench build/bench/ic3/ic3_bench --list bench/ic3/pdr_subset.txt
 """
 import argparse
 import concurrent.futures
@@ -45,9 +52,15 @@ def main():
     ap.add_argument("--peer", default="-abc pdr")
     ap.add_argument("--manifest", default=DATA)
     ap.add_argument("--filter", default="")
+    ap.add_argument("--list", default="")
     ap.add_argument("files", nargs="*")
     a = ap.parse_args()
     files = a.files
+    if a.list:
+        d = os.path.dirname(os.path.abspath(a.manifest))
+        with open(a.list) as f:
+            names = [l.split("#")[0].strip() for l in f]
+        files += [os.path.join(d, n) for n in names if n]
     if not files:
         d = os.path.dirname(os.path.abspath(a.manifest))
         with open(a.manifest) as f:

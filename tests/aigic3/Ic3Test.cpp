@@ -312,6 +312,68 @@ TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
                 }
 }
 
+// Queries on the initial-state solver answered from the latches' initial
+// values: on models without a constraint, with latches reset to 0, to 1 or
+// left free, every list of latch literals (repeats and contradictions
+// included) gets the solver's answer and the solver's failed assumptions;
+// under a constraint the table gives no answer.
+struct InitialTableProbe : IC3 {
+    using IC3::IC3;
+    using IC3::initialize;
+    bool agree(const std::vector<SatLit>& a, std::string& why) {
+        assumptions = a;
+        SatLitSet known;
+        int r = initial_answer(&known);
+        if (r < 0) return why = "no answer", false;
+        assumptions = a;
+        bool sat = solve(solvers[0], false, false);
+        if (sat != (r == 1)) return why = "answer differs", false;
+        if (sat) return true;
+        SatLitSet core;
+        solvers[0].sat_solver->get_unsat_core(core);
+        if (core != known) return why = "core differs", false;
+        return true;
+    }
+    bool answers() { return initial_answer(nullptr) >= 0; }
+    std::vector<SatLit> latch_lits() {
+        std::vector<SatLit> v;
+        for (Aig l : model->statevars()) v.push_back(solvers[0].cnf->lookup(l));
+        return v;
+    }
+};
+
+TEST(Ic3Implicates, InitialValueTableAnswersLikeTheSolver) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        const unsigned n = 1 + round % 6;
+        Rec r;
+        for (unsigned i = 0; i < n; ++i) {
+            unsigned l = 2 * (i + 1), kind = rng() % 3;
+            aiger_add_latch(r.r, l, l ^ 1, nullptr);
+            aiger_add_reset(r.r, l, kind == 2 ? l : kind);
+        }
+        bool constrained = round % 10 == 9;
+        if (constrained) aiger_add_constraint(r.r, 2, nullptr);
+        aiger_add_bad(r.r, 2, nullptr);
+        Model m;
+        ASSERT_TRUE(m.init_from_aiger(r.r));
+        InitialTableProbe e(Options(), &m, 0);
+        ASSERT_TRUE(e.initialize());
+        std::vector<SatLit> lits = e.latch_lits();
+        if (constrained) {
+            EXPECT_FALSE(e.answers()) << "round " << round;
+            continue;
+        }
+        for (int q = 0; q < 30; ++q) {
+            std::vector<SatLit> a;
+            for (unsigned k = 0, len = rng() % (2 * n + 1); k < len; ++k)
+                a.push_back(lits[rng() % n] * (rng() % 2 ? 1 : -1));
+            std::string why;
+            EXPECT_TRUE(e.agree(a, why)) << why << ": round " << round << " query " << q;
+        }
+    }
+}
+
 // Decision relevance: after a proof, the set of every frame k >= 1 holds
 // the variables of the cubes of frames k and above, in both solver
 // arrangements, and the relevance time is counted in the statistics.
