@@ -220,6 +220,31 @@ def z3(text):
     return p.stdout.strip()
 
 
+def modes_of(family):
+    """The qe_run options of the rounds, taken in turn: round N runs
+    modes_of(family)[N % len(...)]."""
+    if family in ('lia', 'mixed'):
+        return (['-a', 'vts'], ['-a', 'fm'], ['-a', 'vts', '-r', '-b'], ['-a', 'fm', '-b', '-M'],
+                ['-a', 'vts', '-p'], ['-m'])
+    return (['-a', 'fm'], ['-a', 'vts'], ['-a', 'fm', '-r'], ['-a', 'vts', '-r'], ['-m'])
+
+
+def generate(rnd, family):
+    """The next round's (sorts, formula, eliminated variables). Every round
+    draws from the one generator seeded once, so round N depends on the
+    rounds before it."""
+    if family == 'rich':
+        return gen_rich(rnd)
+    if family in ('lia', 'mixed'):
+        return gen_lia(rnd, family == 'mixed')
+    vs, phi, elim = gen(rnd)
+    return [(v, 'Real') for v in vs], phi, elim
+
+
+def declarations(sorts):
+    return ''.join('(declare-fun %s () %s)\n' % vs for vs in sorts)
+
+
 def main():
     qe_run = sys.argv[1]
     rounds = int(sys.argv[2])
@@ -231,19 +256,10 @@ def main():
     rnd = random.Random(seed)
     tmp = tempfile.mkdtemp()
     bad = checks = undecided = 0
-    modes = (['-a', 'fm'], ['-a', 'vts'], ['-a', 'fm', '-r'], ['-a', 'vts', '-r'], ['-m'])
-    if family in ('lia', 'mixed'):
-        modes = (['-a', 'vts'], ['-a', 'fm'], ['-a', 'vts', '-r', '-b'], ['-a', 'fm', '-b', '-M'],
-                 ['-a', 'vts', '-p'], ['-m'])
+    modes = modes_of(family)
     for rd in range(rounds):
-        if family == 'rich':
-            sorts, phi, elim = gen_rich(rnd)
-        elif family in ('lia', 'mixed'):
-            sorts, phi, elim = gen_lia(rnd, family == 'mixed')
-        else:
-            vs, phi, elim = gen(rnd)
-            sorts = [(v, 'Real') for v in vs]
-        decls = ''.join('(declare-fun %s () %s)\n' % vs for vs in sorts)
+        sorts, phi, elim = generate(rnd, family)
+        decls = declarations(sorts)
         path = os.path.join(tmp, 'q%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(decls + '(assert %s)\n' % phi)
