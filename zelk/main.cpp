@@ -10,14 +10,28 @@
 
 #include "tarvo/core/utils/utils.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(ZELK_ASAN)
+#define ZELK_ASAN 1
+#endif
+
 namespace {
 
 // Specifications and models are walked recursively, so a formula nested
 // hundreds of thousands of levels deep (a long sum, a long chain of
 // implications) needs far more than the default 8 MB of stack. The tool
 // runs on a thread with a large stack; the pages are only touched by such
-// input.
+// input. Under AddressSanitizer every frame carries red zones and takes
+// several times its size, so the thread gets four times the stack.
+#if defined(ZELK_ASAN)
+constexpr std::size_t kToolStackBytes = std::size_t(1) << 32;
+#else
 constexpr std::size_t kToolStackBytes = std::size_t(1) << 30;
+#endif
 
 struct ToolRun {
   int argc;
@@ -48,12 +62,7 @@ void* run_tool(void* arg) {
 
 }  // namespace
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZELK_ASAN 1
-#endif
-#endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(ZELK_ASAN)
+#if !defined(ZELK_ASAN)
 // The global allocation function, replaced only to remember the size of a
 // request that fails for the report above; otherwise it is the standard one.
 void* operator new(std::size_t size) {

@@ -241,6 +241,16 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
     local.set_classifier(c);
     std::vector<std::pair<const Term_ *, const Term_ *>> recorded;
     std::vector<proof::Proof *> parts;
+    // The split proofs go on every way out, also when a theory's
+    // interpolation throws (a refused split, a run stopped by its limits).
+    struct Release {
+        std::vector<proof::Proof *> &parts;
+        ~Release()
+        {
+            for (proof::Proof *p : parts)
+                proof::release(p);
+        }
+    } release{parts};
     for (auto &step : k->get_steps()) {
         const Term_ *eq = make_interface_equality(term_manager, step.first->lhs, step.first->rhs);
         colour_equality(c, eq);
@@ -248,8 +258,6 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
         parts.push_back(sp.first);
         parts.push_back(sp.second);
         if (drop_multi_split(local)) {
-            for (proof::Proof *p : parts)
-                proof::release(p);
             throw error("several mixed atoms proved in one combination step");
         }
         const Term_ *ia = get_theory_interpolant(c, sp.first);
@@ -278,13 +286,9 @@ const Term_ *TheoryManager::get_theory_combination_interpolant(itp::TheoryAtomCl
         } else if (itp::TheoryAtomClassifier::is_A_colorable(st)) {
             I = term_manager->make_or(I, r.second);
         } else {
-            for (proof::Proof *p : parts)
-                proof::release(p);
             throw error("AB-mixed TheoryEq has not been split");
         }
     }
-    for (proof::Proof *p : parts)
-        proof::release(p);
     return I;
 }
 

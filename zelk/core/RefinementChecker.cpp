@@ -529,7 +529,14 @@ void RefinementChecker_check_component_tree(RefinementChecker_ptr self, node_ptr
   CheckRefinementResult_set_res_summary(self->result, 3);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { walk(self, name, true); });
   self->visited.clear();
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  if (!ok) {
+    // The caller takes the dumper and the result only from a finished walk.
+    CheckRefinementDumper_destroy(self->dumper);
+    CheckRefinementResult_destroy(self->result);
+    self->dumper = nullptr;
+    self->result = nullptr;
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   CheckRefinementDumper_end(self->dumper);
 }
 

@@ -679,6 +679,7 @@ CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const c
   ZelkFtaResults results;
   ZelkFtaCache cache;
   const int saved_bound = get_bmc_pb_length(OptsHandler_of(env));
+  Olist_ptr gates = nullptr;  // of the contract being printed (an unwritable file unwinds from there)
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (mapping != nullptr) impl_map = Zelk_read_component_impl_file(spec, mapping, true);
     const int n = zelk_compute_PO_count(spec, system, nullptr, 0);
@@ -696,7 +697,7 @@ CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const c
       StreamMgr_print_output(streams, "-- Failures Dependencies --\n");
       StreamMgr_print_output(streams, "---------------------------\n");
       const std::string prefix = std::string(out_dir) + "/" + printed(env, T) + "-";
-      Olist_ptr gates = Olist_create();
+      gates = Olist_create();
       ZelkFailuresUtil_print_hft(env, results, prefix.c_str(), T, xml_path == nullptr, gates);
       StreamMgr_print_output(streams, "\n---------------------------\n");
       StreamMgr_print_output(streams, "--     FT+ generation     --\n");
@@ -704,6 +705,7 @@ CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const c
       ZelkFailuresUtil_print_hft_ftplus(env, results, prefix.c_str(), T, gates, xml_path);
       StreamMgr_print_output(streams, "\n---------------------------\n");
       Olist_destroy(gates);
+      gates = nullptr;
     }
     StreamMgr_reset_indent_size(streams);
     StreamMgr_print_output(streams, "\n---------------------------\n");
@@ -711,6 +713,7 @@ CheckRefinementResult_ptr ZelkFTA_generate_fault_tree(ZelkSpec_ptr spec, const c
     StreamMgr_print_output(streams, "---------------------------\n\n");
   });
   set_bmc_pb_length(OptsHandler_of(env), saved_bound);
+  if (gates != nullptr) Olist_destroy(gates);
   if (impl_map != nullptr) free_assoc(impl_map);
   if (TarvoEnv_has_value(env, kCurrentComponent)) TarvoEnv_remove_value(env, kCurrentComponent);
   CheckRefinementDumper_end(dumper);

@@ -232,7 +232,8 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
       // The translator owns the table it is given.
       if (map != nullptr && mapping != nullptr) Zelk2Hrc_set_component2impl_file(tr, copy_assoc(map));
       if (ZelkCmdOpts_get_flag(opts, 'L')) Zelk2Hrc_set_process_norm_guarantee(tr);
-      Zelk2Hrc_do(tr, false);
+      // The translator keeps the hierarchy it dumps; the copy handed back is not needed.
+      HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
       struct stat st;
       if (!ZelkCmdOpts_get_flag(opts, 'F') && stat(file.c_str(), &st) == 0) {
         ErrorMgr_error_file_clobbering(errors, file.c_str());

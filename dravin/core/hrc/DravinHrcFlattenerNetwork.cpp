@@ -271,8 +271,21 @@ struct Walk {
       node_ptr ev = norm(CompileFlatten_concat_contexts(env, p.name, DravinNetworkAsync_get_event_symbol(f->network)));
       vars = Set_AddMember(vars, (Set_Element_t)ev);
     }
+    // A constraint refused while the process is built (a flow the reader
+    // cannot split into modes, say) unwinds from here: the variable set and
+    // a process not yet in the network go on every way out.
+    struct Building {
+      Set_t& vars;
+      DravinNetworkProcess_ptr proc = nullptr;
+      ~Building()
+      {
+        if (proc != nullptr) DravinNetworkProcess_destroy(proc);
+        Set_ReleaseSet(vars);
+      }
+    } building{vars};
     if (f->discrete) {
       DravinNetworkProcDisc_ptr proc = DravinNetworkProcDisc_create(env, p.name, vars);
+      building.proc = DRAVIN_NETWORK_PROCESS(proc);
       FlatHierarchy_ptr fh = FlatHierarchy_create(f->st);
       for (node_ptr e : p.init) FlatHierarchy_add_init(fh, e);
       for (node_ptr e : p.invar) FlatHierarchy_add_invar(fh, e);
@@ -296,8 +309,10 @@ struct Walk {
       DravinNetworkProcDisc_create_fsm(proc, fh, FlatHierarchy_get_vars(fh));
       FlatHierarchy_destroy(fh);
       DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
+      building.proc = nullptr;
     } else {
       DravinNetworkProcHybrid_ptr proc = DravinNetworkProcHybrid_create(env, p.name, vars);
+      building.proc = DRAVIN_NETWORK_PROCESS(proc);
       DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
       for (node_ptr e : p.init) DravinSymbolicHA_add_init_expr(ha, e);
       for (node_ptr e : p.trans) DravinSymbolicHA_add_trans_expr(ha, e);
@@ -311,8 +326,8 @@ struct Walk {
       for (auto& [l, r] : p.a_invar) DravinSymbolicHA_add_invar_assign(ha, l, r);
       for (auto& [l, r] : p.a_next) DravinSymbolicHA_add_next_assign(ha, l, r);
       DravinNetwork_add_process(f->network, DRAVIN_NETWORK_PROCESS(proc));
+      building.proc = nullptr;
     }
-    Set_ReleaseSet(vars);
     for (node_ptr s : p.syncs) DravinNetworkAsync_add_sync(f->network, s, false);
   }
 };

@@ -46,8 +46,17 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
 {
   auto self = (HreltlWrap*)base;
   if (Prop_get_status(prop) != Prop_Unchecked) return 0;
-  DravinTranslateBase_ptr step = nullptr;
-  DravinMcWrapper_ptr inner = nullptr;
+  // The translation step and the inner wrapper go on every way out, also
+  // when an error unwinds the call (a discretisation that fails, say).
+  struct Owned {
+    DravinTranslateBase_ptr step = nullptr;
+    DravinMcWrapper_ptr inner = nullptr;
+    ~Owned()
+    {
+      if (inner != nullptr) DravinMcWrapper_destroy(inner);
+      if (step != nullptr) DravinHreltl2Ltl_destroy(step);
+    }
+  } own;
   TarvoEnv_ptr dst = nullptr;
   if (self->engine == DRAVIN_HRELTL_WRAP_BDD) {
     DravinTranslateBase_ptr tr = self->translation;
@@ -64,33 +73,32 @@ int wrap_call_mc(DravinMcWrapper_ptr base, Prop_ptr prop)
     Prop_set_scalar_sexp_fsm(dst_prop, model);
     Prop_set_bdd_fsm(dst_prop, bdd);
     BddFsm_destroy(bdd);
-    inner = DravinLtlBddWrap_create_from_hreltl(tr, self->model_type);
+    own.inner = DravinLtlBddWrap_create_from_hreltl(tr, self->model_type);
   } else {
     const int candidates = self->opts->candidate_mode, bound = self->opts->bound, limit = self->opts->limit;
-    step = DravinHreltl2Ltl_create(self->translation);
+    own.step = DravinHreltl2Ltl_create(self->translation);
+    DravinTranslateBase_ptr step = own.step;
     DravinTranslateBase_trans_prop(step, prop);
     dst = DravinTranslateBase_get_dst_env(step);
     if (DravinTranslate_go_trux(dst, DravinTranslateBase_get_dst_cmps(step),
                                 (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step)) != 0) {
-      DravinHreltl2Ltl_destroy(step);
       return 1;
     }
     commit_layer_named(dst, kProblemLayer);
     switch (self->engine) {
-      case DRAVIN_HRELTL_WRAP_BMC: inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 1); break;
-      case DRAVIN_HRELTL_WRAP_SBMC: inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 2); break;
+      case DRAVIN_HRELTL_WRAP_BMC: own.inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 1); break;
+      case DRAVIN_HRELTL_WRAP_SBMC: own.inner = DravinLtlBmcWrap_create_from_hreltl(step, self->model_type, bound, 2); break;
       case DRAVIN_HRELTL_WRAP_KZENO:
-        inner = DravinKZenoWrap_create_from_hreltl(step, self->model_type, candidates, true, true, bound, limit, 0, true);
+        own.inner =
+            DravinKZenoWrap_create_from_hreltl(step, self->model_type, candidates, true, true, bound, limit, 0, true);
         break;
       default: UTILS_UNREACHABLE();
     }
   }
   // A wrapper whose preconditions failed does not reach an engine.
   int result = 1;
-  if (DravinMcWrapper_is_initialized(inner)) result = DravinMcWrapper_call_mc(inner, prop);
+  if (DravinMcWrapper_is_initialized(own.inner)) result = DravinMcWrapper_call_mc(own.inner, prop);
   remove_layer_named(dst, kProblemLayer);
-  DravinMcWrapper_destroy(inner);
-  if (step != nullptr) DravinHreltl2Ltl_destroy(step);
   return result;
 }
 

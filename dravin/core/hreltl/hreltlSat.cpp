@@ -591,6 +591,7 @@ node_ptr hreltl_remove_quadratic_constraints(TarvoEnv_ptr env, node_ptr expr, no
 
 void Hreltl_Sat_release_tables(TarvoEnv_ptr env)
 {
+  if (TarvoEnv_has_value(env, kAbstractedKey)) delete (HreltlRunCheck*)TarvoEnv_remove_value(env, kAbstractedKey);
   auto kept = (Olist_ptr)TarvoEnv_remove_value(env, kTablesKey);
   if (kept == nullptr) return;
   for (Oiter it = Olist_first(kept); !Oiter_is_end(it); it = Oiter_next(it)) {

@@ -63,7 +63,8 @@ typedef struct SymbTable_TAG* SymbTable_ptr;
 // Keeps a symbol table alive until Hreltl_Sat_release_tables (traces of
 // the checks point into it).
 void Hreltl_Sat_keep_table(TarvoEnv_ptr env, SymbTable_ptr st);
-// Releases the symbol tables that traces of finished checks point into.
+// Releases the symbol tables that traces of finished checks point into, and
+// the run check kept from the last discretisation.
 void Hreltl_Sat_release_tables(TarvoEnv_ptr env);
 
 // A new machine: the given one composed with the tableau of the LTL formula

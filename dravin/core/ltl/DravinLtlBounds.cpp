@@ -356,7 +356,7 @@ Olist_ptr DravinLtlBounds_compute_bound_model(DravinLtlBounds_ptr self)
   for (DravinNetworkIter it = DravinNetworkIter_get_first(net, DRAVIN_NET_ITER_NAMED); !DravinNetworkIter_is_end(it);
        DravinNetworkIter_get_next(&it)) {
     DravinNetworkProcHybrid_ptr proc = DravinNetworkHybridAsyncIter_get_proc(it);
-    Set_t cont = Set_Freeze(Set_Copy(DravinNetworkProcHybrid_get_cont_vars(proc)));
+    Set_t cont = Set_Freeze(DravinNetworkProcHybrid_get_cont_vars(proc));
     DravinSymbolicHA_ptr ha = DravinNetworkProcHybrid_get_symbolic_ha(proc);
     if (Set_IsEmpty(cont) || ha == nullptr) {
       Set_ReleaseSet(cont);

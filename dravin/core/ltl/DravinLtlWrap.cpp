@@ -124,6 +124,8 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
 {
   auto self = new BmcWrap();
   dravin_mc_wrap_mono_init(self, translation, model_type);
+  // A refused wrapper is destroyed as what it is, too.
+  self->finalize = bmc_finalize;
   self->hyb2disc = chain_step(composite, 0);
   if (!self->initialized) return self;
   DravinHyb2DiscOpt_ptr opt = h2d_opt(self->hyb2disc);
@@ -177,7 +179,6 @@ BmcWrap* bmc_create(DravinTranslateBase_ptr translation, DravinTranslateBase_ptr
   SexpFsm_apply_synchronous_product(self->product, fair);
   SexpFsm_destroy(fair);
   self->call_mc_dst = bmc_call_mc_dst;
-  self->finalize = bmc_finalize;
   return self;
 }
 
@@ -206,6 +207,8 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
 {
   auto self = new KZenoWrap();
   dravin_mc_wrap_mono_init(self, translation, model_type);
+  // A refused wrapper is destroyed as what it is, too.
+  self->finalize = kzeno_finalize;
   self->compute_cex = compute_cex;
   self->second = second;
   self->bound = bound;
@@ -254,7 +257,6 @@ KZenoWrap* kzeno_create(DravinTranslateBase_ptr translation, DravinTranslateBase
                                      dravin_utils_get_time_var(dst, nullptr), ported);
   Olist_destroy(ported);
   self->call_mc_dst = kzeno_call_mc_dst;
-  self->finalize = kzeno_finalize;
   return self;
 }
 

@@ -260,6 +260,8 @@ Prop_ptr per_process(const Ctx& c, DravinNetwork_ptr net, DravinMSC_ptr chart, n
       if (Set_IsMember(local, x) && !in_sequence) continue;
       syncs.push_back(dravin_expr_sync(c.env, P, M, x, x, ExprMgr_true(c.x)));
     }
+    Set_ReleaseSet(alphabet);
+    Set_ReleaseSet(local);
     monitors.push_back(monitor_process(c, M, vars, fh));
     FlatHierarchy_destroy(fh);
   }

@@ -1012,7 +1012,15 @@ ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, node_ptr assignm
   self->used = new_assoc();
   self->not_required = new_assoc();
   self->assignments = assignments;
-  read_assignments(self, assignments);
+  // Refused assignments unwind from here: the instantiator goes, and the
+  // specification stays with the caller.
+  try {
+    read_assignments(self, assignments);
+  } catch (...) {
+    self->spec = nullptr;
+    ZelkInstantiator_destroy(self);
+    throw;
+  }
   return self;
 }
 

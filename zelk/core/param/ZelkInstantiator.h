@@ -23,7 +23,8 @@ typedef struct Set_TAG* Set_t;
 typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 // `assignments` is the CONS list of parameter-assignment nodes the reader
-// builds (or none); the spec is owned until detached.
+// builds (or none); the spec is owned until detached. When the assignments
+// are refused (an error unwinds the call), the spec stays the caller's.
 ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, node_ptr assignments);
 void ZelkInstantiator_destroy(ZelkInstantiator_ptr self);
 ZelkSpec_ptr ZelkInstantiator_get_zelk_spec(const ZelkInstantiator_ptr self);

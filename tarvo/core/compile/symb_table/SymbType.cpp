@@ -75,6 +75,16 @@ void symb_type_finalize(Object_ptr object, void*) {
       NodeMgr_free_node(nodes, cdr(self->body));
       NodeMgr_free_node(nodes, self->body);
       break;
+    case SYMB_TYPE_WORDARRAY:
+      if (self->body == nullptr) break;
+      SymbType_destroy(SYMB_TYPE(cdr(self->body)));
+      NodeMgr_free_node(nodes, self->body);
+      break;
+    case SYMB_TYPE_INTARRAY:
+      if (self->body == nullptr) break;
+      SymbType_destroy(SYMB_TYPE(car(self->body)));
+      NodeMgr_free_node(nodes, self->body);
+      break;
     default:
       break;
   }
@@ -140,6 +150,12 @@ void SymbType_destroy_memory_sharing_type(SymbType_ptr self) {
     delete self;
     return;
   }
+  if (self->tag == SYMB_TYPE_WORDARRAY || self->tag == SYMB_TYPE_INTARRAY) {
+    // The body is the registry's hash-consed key over the shared element type.
+    env_object_deinit(self);
+    delete self;
+    return;
+  }
   self->memory_shared = false;
   Object_destroy(self, nullptr);
 }
@@ -153,9 +169,20 @@ SymbType_ptr SymbType_copy(const SymbType_ptr self) {
       return SymbType_create_nfunction(env_of(self), NFunction_copy(SymbType_get_nfunction_type(self)));
     case SYMB_TYPE_ENUM:
       return SymbType_create(env_of(self), SYMB_TYPE_ENUM, SymbType_get_enum_type_values(self));
+    case SYMB_TYPE_WORDARRAY:
+      if (self->body == nullptr) break;
+      return SymbType_create(env_of(self), SYMB_TYPE_WORDARRAY,
+                             NodeMgr_cons(nodes_of(env_of(self)), car(self->body),
+                                          NODE_PTR(SymbType_copy(SymbType_get_wordarray_subtype(self)))));
+    case SYMB_TYPE_INTARRAY:
+      if (self->body == nullptr) break;
+      return SymbType_create(env_of(self), SYMB_TYPE_INTARRAY,
+                             NodeMgr_cons(nodes_of(env_of(self)), NODE_PTR(SymbType_copy(SymbType_get_intarray_subtype(self))),
+                                          nullptr));
     default:
-      return SymbType_create(env_of(self), self->tag, self->body);
+      break;
   }
+  return SymbType_create(env_of(self), self->tag, self->body);
 }
 
 /* ------------------------------------------------------------ queries */

@@ -13,10 +13,14 @@
 //                  whose left child is the value list (not owned)
 //   function       the NFunction (owned)
 //   words          NUMBER node, left = width; its line = declaration line
-//   word array     CONS(NUMBER address width, element type)  (not owned)
+//   word array     fresh CONS(NUMBER address width, element type); a
+//                  non-shared one owns the cell and the element type
 //   array          fresh CONS(element type, fresh CONS(lower, upper)),
 //                  bounds stored as integers; owns the element type
-//   integer array  CONS(element type, NULL)  (not owned)
+//   integer array  fresh CONS(element type, NULL); a non-shared one owns
+//                  the cell and the element type
+// (A shared word array or integer array has the registry's hash-consed key
+// as its body, over a shared element type.)
 #pragma once
 
 #include <cstdio>

@@ -44,12 +44,16 @@ struct Model {
 
   explicit Model(const std::string& text)
   {
+    // A model file that cannot be made or written (a full /tmp) leaves the
+    // model not ok instead of reading a missing or cut file.
     char tmpl[] = "/tmp/zelk_kzeno_XXXXXX";
     const int fd = mkstemp(tmpl);
-    path = tmpl;
-    FILE* f = fdopen(fd, "w");
-    fputs(text.c_str(), f);
-    fclose(f);
+    if (fd >= 0) path = tmpl;
+    FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (f == nullptr && fd >= 0) close(fd);
+    bool written = f != nullptr && fputs(text.c_str(), f) >= 0;
+    if (f != nullptr && fclose(f) != 0) written = false;
+    if (!written) ADD_FAILURE() << "cannot write the model to a file in /tmp";
     TarvoCore_init_data();
     env = TarvoEnv_create();
     TarvoCore_init(env, nullptr, 0);
@@ -59,7 +63,7 @@ struct Model {
     err = tmpfile();
     StreamMgr_set_output_stream(StreamMgr_of(env), out);
     StreamMgr_set_error_stream(StreamMgr_of(env), err);
-    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ok = written && ErrorMgr_protect(ErrorMgr_of(env), [&] {
       if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
       Compile_encode_variables(env, nullptr, true);
       auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
@@ -76,7 +80,7 @@ struct Model {
     if (builder != nullptr) FsmBuilder_destroy(builder);
     TarvoCore_quit_extended(env, false);
     TarvoEnv_destroy(env);
-    unlink(path.c_str());
+    if (!path.empty()) unlink(path.c_str());
   }
   std::string take_err()
   {

@@ -110,6 +110,7 @@ TEST(DravinEncUtils, GlobalEncodingsHoldTheModelLayerAndLetItGo)
     EXPECT_FALSE(BaseEnc_layer_occurs((BaseEnc_ptr)TarvoEnv_get_value(f.m.env, key), "model")) << key;
   }
   dravin_utils_deinit_encodings(f.m.env);  // nothing left to remove
+  Trux_quit_encodings(f.m.env);
 }
 
 TEST(DravinEncUtils, PropertiesIntoHierarchiesAndDatabases)

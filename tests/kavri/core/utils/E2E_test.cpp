@@ -132,6 +132,7 @@ TEST(E2E, MemoryTypesArePortedWithTheirElementType)
   ASSERT_TRUE(SymbType_is_intarray(k));
   EXPECT_TRUE(SymbType_is_word(SymbType_get_intarray_subtype(k)));
   EXPECT_EQ(SymbType_get_word_width(SymbType_get_intarray_subtype(k)), 4);
+  for (SymbType_ptr t : {wa, ia, m, k}) SymbType_destroy(t);
 }
 
 TEST(E2E, TableCopyNeverTakesThePiLayer)

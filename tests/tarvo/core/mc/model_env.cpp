@@ -29,12 +29,16 @@ std::string drain_stream(FILE*& f) {
 }
 
 ModelEnv::ModelEnv(const std::string& model) {
+  // A model file that cannot be made or written (a full /tmp) leaves the
+  // environment not ok instead of reading a missing or cut file.
   char tmpl[] = "/tmp/zelk_model_XXXXXX";
   const int fd = mkstemp(tmpl);
-  path = tmpl;
-  FILE* f = fdopen(fd, "w");
-  fputs(model.c_str(), f);
-  fclose(f);
+  if (fd >= 0) path = tmpl;
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (f == nullptr && fd >= 0) close(fd);
+  bool written = f != nullptr && fputs(model.c_str(), f) >= 0;
+  if (f != nullptr && fclose(f) != 0) written = false;
+  if (!written) fprintf(stderr, "ModelEnv: cannot write the model to a file in /tmp\n");
   TarvoCore_init_data();
   env = TarvoEnv_create();
   TarvoCore_init(env, nullptr, 0);
@@ -45,7 +49,7 @@ ModelEnv::ModelEnv(const std::string& model) {
   err = tmpfile();
   StreamMgr_set_output_stream(StreamMgr_of(env), out);
   StreamMgr_set_error_stream(StreamMgr_of(env), err);
-  ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+  ok = written && ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (Parser_ReadSMVFromFile(env, path.c_str()) != 0 || CompileFlatten_flatten_smv(env, true) != 0) return;
     Compile_encode_variables(env, nullptr, false);
     auto fh = (FlatHierarchy_ptr)TarvoEnv_get_value(env, ENV_FLAT_HIERARCHY);
@@ -64,7 +68,7 @@ ModelEnv::~ModelEnv() {
   if (builder != nullptr) FsmBuilder_destroy(builder);
   TarvoCore_quit_extended(env, false);
   TarvoEnv_destroy(env);
-  unlink(path.c_str());
+  if (!path.empty()) unlink(path.c_str());
 }
 
 BddFsm_ptr ModelEnv::fsm() const { return (BddFsm_ptr)TarvoEnv_get_value(env, ENV_BDD_FSM); }
