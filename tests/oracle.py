@@ -34,6 +34,18 @@ def run(cmd, text, limit):
         return None, -1
 
 
+def output_lines(res):
+    """The standard output lines of a finished run (a CompletedProcess). A
+    run that did not end with exit status 0 (a crash, an abort, a sanitizer
+    report after the answer was printed) gets an error line in front, so
+    that an answer printed before the fault is not taken as the run's."""
+    lines = res.stdout.splitlines()
+    if res.returncode != 0:
+        err = res.stderr.strip().splitlines() if res.stderr else []
+        lines.insert(0, 'error: exit status %d%s' % (res.returncode, ': ' + err[-1] if err else ''))
+    return lines
+
+
 def run_lines(cmd, timeout, must_answer=False):
     """The output lines of CMD, ['time-out'] when the wall-clock limit
     stopped it. A run whose answer the check cannot do without (a
@@ -43,7 +55,7 @@ def run_lines(cmd, timeout, must_answer=False):
     limits = [timeout, 10 * timeout] if must_answer else [timeout]
     for limit in limits:
         try:
-            return subprocess.run(cmd, capture_output=True, text=True, timeout=limit).stdout.splitlines()
+            return output_lines(subprocess.run(cmd, capture_output=True, text=True, timeout=limit))
         except subprocess.TimeoutExpired:
             pass
     return ['time-out']

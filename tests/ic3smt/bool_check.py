@@ -59,7 +59,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-from oracle import parse_sexp, z3_unsat_file as z3_unsat  # noqa: E402
+from oracle import output_lines, parse_sexp, z3_unsat_file as z3_unsat  # noqa: E402
 
 # Expressions: ('v', name) ('c', bool) ('not', a) ('and', a, b) ('or', a, b)
 # ('xor', a, b) ('ite', c, a, b); next-state variables are named 'n_' + name.
@@ -438,7 +438,7 @@ def run_one(run, path, sysd, prop, idx, live, truth, opts, idle, timeout, tmp, t
     try:
         res = subprocess.run([run, '-w', '-c', '-s', '-d', tmp, '-p', str(idx)] + opts + [path],
                              capture_output=True, text=True, timeout=timeout)
-        lines = res.stdout.splitlines()
+        lines = output_lines(res)
     except subprocess.TimeoutExpired:
         lines = ['unknown']
     verdict = lines[0] if lines else 'error: no output'

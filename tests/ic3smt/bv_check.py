@@ -46,7 +46,7 @@ from fractions import Fraction
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import campaign  # noqa: E402
 import oracle  # noqa: E402
-from oracle import parse_sexp as parse, run_lines  # noqa: E402
+from oracle import output_lines, parse_sexp as parse, run_lines  # noqa: E402
 
 
 # --- systems ---------------------------------------------------------------------------------
@@ -577,8 +577,7 @@ def replay(ex, steps):
 
 def run(cmd, timeout):
     try:
-        r = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
-        return r.stdout.splitlines()
+        return output_lines(subprocess.run(cmd, capture_output=True, text=True, timeout=timeout))
     except subprocess.TimeoutExpired:
         return ['unknown']
 

@@ -33,7 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
-from oracle import run_lines  # noqa: E402
+from oracle import output_lines, run_lines  # noqa: E402
 
 
 def gen(seed):
@@ -214,7 +214,7 @@ def check_file(run, path, timeout, opts, passes, tmp, tally):
     tally['z3_' + zans] += 1
     try:
         res = subprocess.run([run, '-c'] + opts + [path], capture_output=True, text=True, timeout=timeout)
-        lines = res.stdout.splitlines()
+        lines = output_lines(res)
     except subprocess.TimeoutExpired:
         lines = ['unknown']
     verdict = lines[0] if lines else 'error: no output'

@@ -42,7 +42,7 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 import oracle  # noqa: E402
-from oracle import parse_sexp, run_lines, z3_unsat_file as z3_unsat  # noqa: E402
+from oracle import output_lines, parse_sexp, run_lines, z3_unsat_file as z3_unsat  # noqa: E402
 
 OPS = ['<=', '<', '>=', '>', '=']
 
@@ -347,7 +347,7 @@ def run_engine(run, path, sysd, truth, depth, opts, timeout, tmp, tally, mode):
     try:
         res = subprocess.run([run, '-w', '-c', '-s', '-d', tmp] + opts + [path], capture_output=True,
                              text=True, timeout=timeout)
-        lines = res.stdout.splitlines()
+        lines = output_lines(res)
     except subprocess.TimeoutExpired:
         lines = ['unknown']
     verdict = lines[0] if lines else 'error: no output'

@@ -20,6 +20,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from oracle import output_lines  # noqa: E402
+
 HEADER = """(declare-fun x () Real)
 (declare-fun xn () Real)
 (declare-fun y () Real)
@@ -234,12 +237,13 @@ def main():
             d = os.path.join(tmp, name + '.d')
             os.makedirs(d, exist_ok=True)
             try:
-                out = subprocess.run([run, '-m', mode, '-w', '-c', '-d', d, path], capture_output=True, text=True,
-                                     timeout=timeout).stdout
+                res = subprocess.run([run, '-m', mode, '-w', '-c', '-d', d, path], capture_output=True, text=True,
+                                     timeout=timeout)
             except subprocess.TimeoutExpired:
                 tally['timeout'] += 1
                 continue
-            lines = out.splitlines()
+            lines = output_lines(res)
+            out = '\n'.join(lines)
             verdict = lines[0] if lines else 'error'
             bad = []
             if verdict not in ('safe', 'unsafe', 'unknown'):
