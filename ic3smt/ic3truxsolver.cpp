@@ -191,6 +191,10 @@ lbool IC3TruxSolver::solve(const std::vector<TheoryLit> &assumptions)
 
 lbool IC3TruxSolver::model_value(const Term_ *t)
 {
+    // An atom of the engine reads its value from the engine's assignment:
+    // the theory model is completed only for the atoms that lack one.
+    lbool b = env_->get_engine_model_value(t);
+    if (b != l_Undef) return b;
     const Term_ *v = env_->get_model_value(t);
     if (v == tm_->true_term) return l_True;
     if (v == tm_->false_term) return l_False;
@@ -477,6 +481,8 @@ lbool IC3TruxSatSolver::solve_approx(const std::vector<TheoryLit> &assumptions, 
 lbool IC3TruxSatSolver::get_model_value(TheoryLit l)
 {
     if (!sat_ || !atoms_.count(l.atom())) return l_Undef;
+    lbool b = env_->get_engine_model_value(l.atom());
+    if (b != l_Undef) return (b == l_True) != l.negated() ? l_True : l_False;
     const Term_ *v = env_->get_model_value(l.atom());
     if (v != tm_->true_term && v != tm_->false_term) return l_Undef;
     return (v == tm_->true_term) != l.negated() ? l_True : l_False;

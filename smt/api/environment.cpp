@@ -350,6 +350,8 @@ void Environment::set_external_solver(dpll::ExternalDpllInterface *e)
 // reset.
 void Environment::reset_model()
 {
+    engine_model_ = false;
+    model_assumption_vars_.clear();
     if (!model_store_) {
         return;
     }
@@ -964,6 +966,9 @@ int Environment::check_with_assumptions(const std::vector<Literal> &assumptions)
             for (int v : marked) {
                 dpll_->set_problem_var(v, false);
             }
+            std::sort(marked.begin(), marked.end());
+            model_assumption_vars_.swap(marked);
+            engine_model_ = true;
         }
         return 1;
     }
@@ -1202,6 +1207,32 @@ const Term_ *Environment::get_model_value(const Term_ *t)
         }
     }
     return get_model_store()->get_value(t);
+}
+
+lbool Environment::get_engine_model_value(const Term_ *t) const
+{
+    // The store of a check with assumptions takes no polarities into
+    // account: it records every problem variable's atom with its value,
+    // and its model keeps that value (a completion that would change it is
+    // an invalid model). A rebuilt model is another model: it answers alone.
+    if (!engine_model_ || !model_store_ || model_rebuild_ || last_result_ != 1) {
+        return l_Undef;
+    }
+    int v = dpll_->proxy_for_term(t);
+    if (v < 0 || dpll_->var_term(v) != t) {
+        return l_Undef;
+    }
+    if (!dpll_->is_problem_var(v) &&
+        !std::binary_search(model_assumption_vars_.begin(), model_assumption_vars_.end(), v)) {
+        return l_Undef;
+    }
+    // The store takes Boolean atoms only, no connectives.
+    SymbolTag::tag tag = term_manager_->get_tag(t->symbol);
+    if (t->symbol->get_output_type() != term_manager_->bool_type ||
+        (tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF)) {
+        return l_Undef;
+    }
+    return dpll_->get_model_value(v);
 }
 
 void Environment::get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out)

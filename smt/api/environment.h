@@ -123,6 +123,13 @@ public:
     // Models of the last satisfiable check (model store, computed lazily).
     void compute_model();
     const Term_ *get_model_value(const Term_ *t);
+    // The truth value that the model of the last check with assumptions
+    // gives an atom of the engine, read from the engine's assignment: the
+    // value that the model store records for the atom, without completing
+    // the theory model. l_Undef when the store does not take the atom's
+    // value from the engine (no variable, no value, no such check): its
+    // model then decides, through get_model_value.
+    lbool get_engine_model_value(const Term_ *t) const;
     // The store's (term, value) pairs: the constants of the asserted
     // formulas and the applications of their functions to values.
     void get_model(std::vector<std::pair<const Term_ *, const Term_ *>> &out);
@@ -314,6 +321,12 @@ protected:
     int false_formula_group_ = -1;
     int false_formula_depth_ = 0;
     std::vector<const Term_ *> model_assumptions_;
+    // The variables of the assumptions of the last satisfiable check with
+    // assumptions, sorted, while its store is current: the store read
+    // their values as those of problem variables. Empty otherwise, and
+    // engine_model_ is false then.
+    std::vector<int> model_assumption_vars_;
+    bool engine_model_ = false;
     std::vector<const Term_ *> assertion_stack_;
     // Backtrack markers on the assertion stack.
     int num_markers_ = 0;

@@ -42,6 +42,13 @@ bool ModelStore::should_tell_to_model_solver(const Term_ *t) const
     return true;
 }
 
+// The cache keeps, from one evaluation to the next, the terms whose value
+// is a model value: such a value is final (the term's class holds it, or
+// its arguments' values fix it, and a later fact that contradicted it would
+// make the model invalid), so later merges cannot change it and each such
+// term is evaluated once per model, also across the formulas of the final
+// check and the value queries after it. Terms without a model value yet
+// are evaluated afresh every time, so that later merges are seen.
 const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
 {
     ModelTermSimplifier simp(manager, theory_config());
@@ -54,16 +61,22 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
         RewriteStack::Mute mute(rewrite_stack);
         t = (*normalizer)(t);
     }
-    eval_cache[manager->true_term] = manager->true_term;
-    eval_cache[manager->false_term] = manager->false_term;
-    eval_keys.push_back(manager->true_term);
-    eval_keys.push_back(manager->false_term);
+    if (eval_cache.empty()) {
+        eval_cache[manager->true_term] = manager->true_term;
+        eval_cache[manager->false_term] = manager->false_term;
+    }
     const bool trace = log_on(4);
     if (trace)
         log(4) << "get normalized: " << t->id << endlog;
-    auto plain = [this](const Term_ *a) {
-        return is_bool_structure(manager, a->symbol) ||
-               (manager->is_constant(a->symbol) && a->symbol->get_output_type() == manager->bool_type);
+    const Type *bool_type = manager->bool_type;
+    const Symbol *const structure[] = {manager->true_symbol, manager->false_symbol, manager->and_symbol,
+                                       manager->or_symbol,   manager->not_symbol,   manager->iff_symbol};
+    auto plain = [&](const Term_ *a) {
+        const Symbol *s = a->symbol;
+        for (const Symbol *b : structure)
+            if (s == b)
+                return true;
+        return s->arity == 0 && s->type == bool_type && manager->is_constant(s);
     };
     if (!plain(t)) {
         tell(t);
@@ -124,7 +137,8 @@ const Term_ *ModelStore::get_normalized(const Term_ *t, bool normalize)
                 add_model_constraint(make_interface_equality(manager, g, v), true);
         }
         eval_cache[g] = v;
-        eval_keys.push_back(g);
+        if (!is_good_model_value(v))
+            eval_keys.push_back(g);
     }
     return eval_cache[t];
 }

@@ -9,6 +9,7 @@
 #include "smt/api/environment.h"
 
 #include "smt/api/multistream.h"
+#include "smt/dpll/dpllclause.h"
 #include "smt/preprocessing/modelstore.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -118,7 +119,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     Z3Scripts answers, models;
     std::vector<bool> ours;
     std::vector<std::string> model_labels;
-    int checks = 0, sat_models = 0;
+    int checks = 0, sat_models = 0, engine_reads = 0;
     const int rounds = zelk_test::campaign_rounds(2, 25);
     for (const Setting &st : settings) {
         std::mt19937 rng(1000 + st.sat_preprocessing * 7 + st.simplification + st.shallow * 3);
@@ -213,6 +214,16 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
                     if (!held) break;
                     EXPECT_EQ(env.get_model_value(a.term), a.negated ? m.false_term : m.true_term) << label;
                 }
+                // An atom read from the engine's assignment has the value
+                // that the completed model gives it.
+                for (const Term_ *at : atoms) {
+                    if (!held) break;
+                    lbool e = env.get_engine_model_value(at);
+                    if (e == l_Undef) continue;
+                    ++engine_reads;
+                    EXPECT_EQ(env.get_model_value(at), e == l_True ? m.true_term : m.false_term)
+                        << label << ": " << at->to_str() << "\n" << trace;
+                }
                 if (!held) continue;
                 models.add(m, m.make_and(all, model_as_formula(m, env)));
                 model_labels.push_back(label);
@@ -228,6 +239,7 @@ TEST(EnvironmentOracle, RandomQfUfModelsHoldAndAgreeWithZ3)
     for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i], "sat") << "model of " << model_labels[i];
     EXPECT_EQ(checks, 35 * rounds);
     EXPECT_GT(sat_models, 8 * rounds);
+    EXPECT_GT(engine_reads, 0);
 }
 
 struct EnvFixture : ::testing::Test {
