@@ -654,21 +654,16 @@ void term_mirrors(Reftrux_ptr self, trux_term t, NodeList_ptr mirrors, std::unor
     int step = -1;
     TruxEnc_timed_var_from_term(self->encoder, t, &var, &step);
     if (var == nullptr) return;
-    SymbTable_ptr cst = st_of(cenv);
-    node_ptr scalar = node_get_type(var) == BIT ? car(var) : var;
-    if (!SymbTable_is_symbol_var(cst, scalar) || SymbTable_is_symbol_input_var(cst, scalar) || !over_model_vars(self, var)) {
+    if (node_get_type(var) == BIT) {
+      // A bit of a scalar state variable is a mirror of its own.
+      SymbTable_ptr cst = st_of(cenv);
+      node_ptr scalar = car(var);
+      if (SymbTable_is_symbol_var(cst, scalar) && !SymbTable_is_symbol_input_var(cst, scalar) && over_model_vars(self, var)) {
+        NodeList_append(mirrors, var);
+      }
       return;
     }
-    if (node_get_type(var) == BIT || SymbType_is_boolean(SymbTable_get_var_type(cst, var))) {
-      NodeList_append(mirrors, var);
-      return;
-    }
-    auto benc = (BoolEnc_ptr)TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER);
-    NodeList_ptr bits = BoolEnc_get_var_bits(benc, var);
-    for (ListIter_ptr b = NodeList_get_first_iter(bits); !ListIter_is_end(b); b = ListIter_get_next(b)) {
-      NodeList_append(mirrors, NodeList_get_elem_at(bits, b));
-    }
-    NodeList_destroy(bits);
+    var_mirrors(self, var, mirrors);
     return;
   }
   const size_t n = trux_term_arity(t);
