@@ -214,6 +214,8 @@ bool NaSolverInterface::add_lemmas(int mode)
     size_t before = lemmas.size();
     if (mode == 0) {
         for (const Term_ *p : conflicts) {
+            if (termination_test)
+                (*termination_test)();
             size_t n = axioms.make_initial_axioms(config->eager_lemmas, p, lemmas, lemma_proofs);
             if (n > 0)
                 log(3, "NA") << "NA - added " << n << " initial axioms for [" << p->id << "] " << p->to_str()
