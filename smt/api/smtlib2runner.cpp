@@ -26,7 +26,7 @@ namespace trux {
 
 namespace {
 
-// Stops a check once its CPU time limit has passed.
+// Stops the checks of a script once its CPU time limit has passed.
 class Deadline : public TerminationTest {
 public:
     explicit Deadline(double seconds) : end_(seconds) {}

@@ -48,6 +48,9 @@ struct RunnerEnvironment {
 class SmtLib2Runner : private RunnerEnvironment, public SmtLib2Parser {
 public:
     // The runner's environment owns the term manager the script is read into.
+    // timeout_seconds > 0 limits the CPU time of the process from here on,
+    // for the whole script: a check still running when it passes answers
+    // unknown, and so does every check after it.
     SmtLib2Runner(std::ostream &out, double timeout_seconds = 0, const Configuration *base = nullptr);
     ~SmtLib2Runner() override;
 

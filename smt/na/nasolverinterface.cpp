@@ -11,6 +11,7 @@
 #include "smt/proof/proofmanager.h"
 #include "smt/utils/logger.h"
 #include "smt/utils/rusage.h"
+#include "smt/utils/terminationtest.h"
 
 #include <cstdio>
 #include <typeinfo>
@@ -386,6 +387,11 @@ bool NaSolverInterface::check(bool approx)
     for (const TheoryLit &l : trail)
         atom_polarity[l.atom()] = !l.negated();
     for (const auto &e : term_info) {
+        // The exact values of the products and their atoms grow with the
+        // refinement to numbers of a great many digits, whose arithmetic
+        // is slow: the time limit is polled before each product.
+        if (termination_test)
+            (*termination_test)();
         if (is_conflict(e.first)) {
             log(3, "NA") << "NA -  conflict on [" << e.first->id << "] " << e.first->to_str() << endlog;
             conflicts.push_back(e.first);
@@ -533,6 +539,9 @@ bool NaSolverInterface::check_sat()
     std::vector<const Term_ *> extra;
     const Term_ *zero = m->make_number(0), *one = m->make_number(1), *mone = m->make_number(-1);
     for (const auto &e : term_info) {
+        // As in the search for conflicts, before each product.
+        if (termination_test)
+            (*termination_test)();
         const Term_ *t = e.first;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *p = make_proxy(t, "{na-fmul}");

@@ -176,12 +176,16 @@ public:
     // A short value for the coordinate of a tangent point that keeps its
     // model value c while the other coordinate (model value o) is rounded
     // to o_pt; gap is v - x * y at the model point. See the definition.
+    // This and short_tangent_point search among the digits of the model
+    // values, which grow with the refinement: stop, when given, is polled
+    // throughout.
     static QNumber short_tangent_coordinate(const QNumber &c, const QNumber &o, const QNumber &o_pt,
-                                            const QNumber &gap);
+                                            const QNumber &gap, const TerminationTest *stop = nullptr);
     // A tangent point of short digits near the model point (x, y) of a
     // product whose value v differs from x * y, at which a tangent lemma
     // still excludes the model; the model point itself when none is found.
-    static void short_tangent_point(const QNumber &x, const QNumber &y, const QNumber &v, QNumber &a, QNumber &b);
+    static void short_tangent_point(const QNumber &x, const QNumber &y, const QNumber &v, QNumber &a, QNumber &b,
+                                    const TerminationTest *stop = nullptr);
     const hsh::HashMap<const Term_ *, std::set<BoundInfo>> &get_var_bounds() const { return var_bounds; }
 
 private:

@@ -214,6 +214,8 @@ bool NaSolverInterface::add_lemmas(int mode)
     size_t before = lemmas.size();
     if (mode == 0) {
         for (const Term_ *p : conflicts) {
+            if (termination_test)
+                (*termination_test)();
             size_t n = axioms.make_initial_axioms(config->eager_lemmas, p, lemmas, lemma_proofs);
             if (n > 0)
                 log(3, "NA") << "NA - added " << n << " initial axioms for [" << p->id << "] " << p->to_str()
@@ -240,6 +242,11 @@ bool NaSolverInterface::add_lemmas(int mode)
     if (lemmas.size() > before || !config->tangent_lemmas_enabled)
         return lemmas.size() > before;
     for (const Term_ *p : q) {
+        // The tangent points are searched among the model's digits, which
+        // grow with every refinement: the time limit is polled before each
+        // product (and within the search).
+        if (termination_test)
+            (*termination_test)();
         size_t n = add_tangent_mul_lemmas(p);
         if (n > 0)
             log(3, "NA") << "NA - added " << n << " tangent axioms for [" << p->id << "] " << p->to_str() << endlog;

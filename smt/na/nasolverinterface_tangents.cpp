@@ -17,6 +17,7 @@
 
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
+#include "smt/utils/terminationtest.h"
 
 namespace trux {
 
@@ -46,7 +47,7 @@ bool NaSolverInterface::tangent_test(const QNumber &s, const QNumber &t, const Q
 // growing with every refinement. Every tangent plane gives valid lemmas, so
 // the choice affects only which models they cut off.
 QNumber NaSolverInterface::short_tangent_coordinate(const QNumber &c, const QNumber &o, const QNumber &o_pt,
-                                                   const QNumber &gap)
+                                                   const QNumber &gap, const TerminationTest *stop)
 {
     if (gap.is_zero() || c.is_integer())
         return c;
@@ -64,7 +65,7 @@ QNumber NaSolverInterface::short_tangent_coordinate(const QNumber &c, const QNum
                 hi = e;
         }
     }
-    return na::simplest_rational(lo, hi);
+    return na::simplest_rational(lo, hi, stop);
 }
 
 // A tangent point (a, b) of short digits near the model point (x, y) of a
@@ -76,7 +77,7 @@ QNumber NaSolverInterface::short_tangent_coordinate(const QNumber &c, const QNum
 // has as many digits as the model, and its lemmas' coefficients carry them
 // into the next models, which grow with every refinement.
 void NaSolverInterface::short_tangent_point(const QNumber &x, const QNumber &y, const QNumber &v, QNumber &a,
-                                            QNumber &b)
+                                            QNumber &b, const TerminationTest *stop)
 {
     a = x;
     b = y;
@@ -85,9 +86,10 @@ void NaSolverInterface::short_tangent_point(const QNumber &x, const QNumber &y, 
         return;
     const QNumber g = gap.sign() < 0 ? -gap : gap, one(1L), two(2L);
     // d <= g below 1 (so d * d < g), and 1/2 from 1 up.
-    const QNumber d = g < one ? na::simplest_rational(g / two, g) : one / two;
-    const QNumber sa = na::simplest_rational(x, x + d);
-    const QNumber sb = gap.sign() > 0 ? na::simplest_rational(y - d, y) : na::simplest_rational(y, y + d);
+    const QNumber d = g < one ? na::simplest_rational(g / two, g, stop) : one / two;
+    const QNumber sa = na::simplest_rational(x, x + d, stop);
+    const QNumber sb =
+        gap.sign() > 0 ? na::simplest_rational(y - d, y, stop) : na::simplest_rational(y, y + d, stop);
     if (tangent_test(sa, sb, x, y, v)) {
         a = sa;
         b = sb;
@@ -117,7 +119,7 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
         if (den_bits(y) < den_bits(x)) {
             QNumber f = x.floor();
             for (const QNumber &s : {f, f + QNumber(1L)}) {
-                QNumber t = short_tangent_coordinate(my, mx, s, gap);
+                QNumber t = short_tangent_coordinate(my, mx, s, gap, termination_test);
                 if (!tangent_test(s, t, mx, my, v))
                     t = y;
                 if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
@@ -126,7 +128,7 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
         } else {
             QNumber f = y.floor();
             for (const QNumber &t : {f, f + QNumber(1L)}) {
-                QNumber s = short_tangent_coordinate(mx, my, t, gap);
+                QNumber s = short_tangent_coordinate(mx, my, t, gap, termination_test);
                 if (!tangent_test(s, t, mx, my, v))
                     s = x;
                 if (axioms.make_tangent_lemma(p, s, t, true, lemmas, lemma_proofs) > 0)
@@ -138,7 +140,7 @@ size_t NaSolverInterface::add_tangent_mul_lemmas(const Term_ *p)
         if (used.empty()) {
             QNumber a = mx, b = my;
             if (p->children[0] != p->children[1])
-                short_tangent_point(mx, my, v, a, b);
+                short_tangent_point(mx, my, v, a, b, termination_test);
             if (axioms.make_tangent_lemma(p, a, b, true, lemmas, lemma_proofs) > 0)
                 used.emplace_back(a, b);
         }
@@ -226,6 +228,10 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
         for (const auto &[x, group] : by_factor) {
             if (group.size() < 2)
                 continue;
+            // As for the products one by one (add_lemmas), the time limit
+            // is polled before each sum.
+            if (termination_test)
+                (*termination_test)();
             const Term_ *S = m->make_number(0), *L = m->make_number(0);
             for (const Mono &g : group) {
                 S = m->make_plus(S, m->make_times(m->make_number(g.coeff), g.prod));
@@ -250,7 +256,7 @@ size_t NaSolverInterface::add_factored_tangent_lemmas()
                     n += axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
             if (n == 0) {
                 QNumber a, b;
-                short_tangent_point(vx, vl, vs, a, b);
+                short_tangent_point(vx, vl, vs, a, b, termination_test);
                 n = axioms.make_factored_tangent_lemma(S, x, L, a, b, lemmas, lemma_proofs);
             }
             if (n > 0)

@@ -1,6 +1,7 @@
 // Continued-fraction convergents: a_0 = floor(x), x_1 = 1/(x - a_0), ...;
 // p_k = a_k p_{k-1} + p_{k-2}, q_k = a_k q_{k-1} + q_{k-2}.
 #include "smt/na/rationalapproximator.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 
@@ -88,16 +89,18 @@ QNumber RationalApproximator::approx(const QNumber &x, unsigned n, int dir)
     return r;
 }
 
-QNumber simplest_rational(const QNumber &lo, const QNumber &hi)
+QNumber simplest_rational(const QNumber &lo, const QNumber &hi, const TerminationTest *stop)
 {
     if (lo.sign() <= 0 && hi.sign() >= 0)
         return QNumber(0L);
     if (hi.sign() < 0)
-        return simplest_rational(-hi, -lo).neg();
+        return simplest_rational(-hi, -lo, stop).neg();
     // 0 < lo <= hi: expand both ends while their integer parts agree.
     std::vector<QNumber> quotients;
     QNumber a = lo, b = hi, last;
     for (;;) {
+        if (stop)
+            (*stop)();
         QNumber f = a.floor();
         if (f == a) {
             last = a;
@@ -113,8 +116,11 @@ QNumber simplest_rational(const QNumber &lo, const QNumber &hi)
         a = na;
         b = nb;
     }
-    for (size_t i = quotients.size(); i-- > 0;)
+    for (size_t i = quotients.size(); i-- > 0;) {
+        if (stop)
+            (*stop)();
         last = quotients[i] + last.inv();
+    }
     return last;
 }
 

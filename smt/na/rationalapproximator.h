@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace trux {
+class TerminationTest;
 namespace na {
 
 class RationalApproximator {
@@ -66,8 +67,10 @@ private:
 // with the least denominator, and among those the least absolute numerator.
 // Found by walking the continued fractions of both ends while they agree
 // (the Stern-Brocot descent); the result is an end only when the interval
-// holds nothing simpler.
-QNumber simplest_rational(const QNumber &lo, const QNumber &hi);
+// holds nothing simpler. The ends of a late refinement can have many
+// thousands of digits, and each step divides them: stop, when given, is
+// polled at every step.
+QNumber simplest_rational(const QNumber &lo, const QNumber &hi, const TerminationTest *stop = nullptr);
 
 } // namespace na
 } // namespace trux

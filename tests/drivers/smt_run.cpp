@@ -2,6 +2,8 @@
 // script reader and a solver environment and prints what the script asks,
 // one answer a line.
 //   smt_run [-t seconds] [-o key=value]... [-O name=value]... FILE.smt2
+// -t limits the CPU time of the whole script (not of each check): a check
+// still running at the limit answers unknown, and so does every later one.
 // -o sets a solver option (for example theory.bv.eager=false); -O sets an
 // optimisation setting, which has no option key: priority, maxsmt_engine,
 // lex_engine, pareto_engine, pareto_mode, box_strategy, search_strategy,

@@ -18,6 +18,7 @@
 #include "smt/utils/rusage.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <cstdlib>
@@ -191,6 +192,55 @@ TEST(NaSolver, BoundLemmasHonourTheTimeLimit)
     const double secs = get_cpu_time_sec() - start;
     EXPECT_NE(out.str(), "unsat\n"); // z3 finds a model
     EXPECT_LT(secs, 15.0);
+}
+
+// The refinement of an incremental real check whose model values grow by
+// thousands of digits a round: each round took as long as all before it,
+// and the search for short tangent points near the model ran without
+// polling the time limit, so the check answered unknown only after about
+// twice its limit. The test records the longest stretch of CPU time
+// between two polls as well: the script must stop close to its limit
+// however fast the machine makes the rounds.
+TEST(NaSolver, TangentPointSearchHonoursTheTimeLimit)
+{
+    struct Polls : TerminationTest {
+        explicit Polls(double s) : limit(s), last(get_cpu_time_sec()) {}
+        void operator()() const override
+        {
+            const double now = get_cpu_time_sec();
+            longest = std::max(longest, now - last);
+            last = now;
+            if (limit.passed())
+                throw terminated("stopped");
+        }
+        CpuDeadline limit;
+        mutable double last, longest = 0;
+    };
+    std::ostringstream out;
+    SmtLib2Runner runner(out);
+    std::istringstream in(
+        "(set-logic QF_NRA)(declare-fun x0 () Real)(declare-fun x1 () Real)(declare-fun x2 () Real)(push 1)"
+        "(assert (or (= (+ (* x2 x1) (* x2 x2) (/ 8.0 4.0)) 2.0) (= (+ (* (- 3.0) (* x1 x2)) (/ 2.0 2.0)) (- 3.0))))"
+        "(assert (<= (+ (* 0.0 x1) (- 3.0)) (- 3.0)))"
+        "(check-sat)"
+        "(assert (not (> (+ (* x2 x2) (* x2 x2 x2) (* (/ 8.0 2.0) (* x0 x0)) (/ 7.0 2.0)) 3.0)))"
+        "(assert (or (and (< (+ x1 (* x0 x0)) (- 3.0)) (< (+ (* x1 x0) (- (/ 12.0 2.0))) 0.0))"
+        " (or (= (+ (* 6.0 (* x1 x1)) (* 0.0 (* x1 x1))) (/ 12.0 1.0))"
+        " (not (distinct (+ (* 6.0 (* x2 x2)) (- 2.0)) (- 6.0))))))"
+        "(assert (or (or (distinct (+ (* (- 3.0) (* x1 x0)) 1.0) (- (/ 4.0 1.0))) (<= x2 (- 1.0)))"
+        " (>= (+ (* (- 3.0) (* x0 x2)) 5.0) (- 3.0))))"
+        "(check-sat)(pop 1)");
+    const double limit = 2.0;
+    Polls polls(limit);
+    runner.environment().set_termination_test(&polls);
+    const double start = get_cpu_time_sec();
+    runner.run_script(in);
+    const double secs = get_cpu_time_sec() - start;
+    runner.environment().set_termination_test(nullptr);
+    EXPECT_EQ(out.str().substr(0, 4), "sat\n");
+    EXPECT_EQ(out.str().find("unsat"), std::string::npos); // z3: sat, sat
+    EXPECT_LT(secs, limit + 0.5);
+    EXPECT_LT(polls.longest, 0.25);
 }
 
 // Products with a common factor in one atom, as a rate times the end and
