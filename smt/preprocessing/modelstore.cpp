@@ -58,6 +58,45 @@ bool is_bool_structure(const TermManager *m, const Symbol *s)
     return tag >= SymbolTag::TRUE && tag <= SymbolTag::IFF;
 }
 
+// Rebuilds t bottom-up with every subterm that, once rebuilt, is a key of
+// proxies replaced by its proxy: the form in which the free coder handed
+// such a term to the engine. cache memoises across calls.
+const Term_ *through_proxies(TermManager *m, const Term_ *t, const TermManager::TermMap &proxies,
+                             TermManager::TermMap &cache)
+{
+    std::vector<const Term_ *> stack{t}, args;
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        if (cache.count(u)) {
+            stack.pop_back();
+            continue;
+        }
+        bool pending = false;
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            if (!cache.count(u->children[i])) {
+                stack.push_back(u->children[i]);
+                pending = true;
+            }
+        if (pending)
+            continue;
+        stack.pop_back();
+        const Term_ *r = u;
+        if (u->arity() > 0) {
+            args.clear();
+            bool changed = false;
+            for (uint64_t i = 0; i < u->arity(); ++i) {
+                args.push_back(cache.find(u->children[i])->second);
+                changed = changed || args.back() != u->children[i];
+            }
+            if (changed)
+                r = m->make_term(u->symbol, args);
+        }
+        auto it = proxies.find(r);
+        cache[u] = it != proxies.end() ? it->second : r;
+    }
+    return cache.find(t)->second;
+}
+
 } // namespace
 
 ModelStore::ModelStore(TermManager *mgr, RewriteStack *stack, FreeCoder *coder, DpllSolver *d, TheoryManager *tm,
@@ -305,11 +344,24 @@ void ModelStore::compute_full()
     // replacement; a replacement the model leaves open is completed, which
     // values only what its structure needs (an array after the indices
     // and elements of its reads and writes).
+    // A record made before the free coder saw its formula (a top-level
+    // substitution) names the terms the free coder replaced in their
+    // original form, also when the replacement is older than the record.
+    // Valued as they stand, such a term would have its free inputs fixed
+    // by completion before the replacement's own record is replayed and
+    // could choose them; valued through the proxies, the record reads what
+    // the engine decided.
+    TermManager::TermMap proxies, proxy_cache;
+    for (const ModelData &rec : rewrite_records)
+        if (rec.flag)
+            proxies[rec.value] = rec.term;
     const Term_ *T = manager->true_term, *F = manager->false_term;
     while (!rewrite_records.empty()) {
         ModelData rec = rewrite_records.back();
         rewrite_records.pop_back();
         const Term_ *src = rec.term, *dst = rec.value;
+        if (!rec.flag && !proxies.empty())
+            dst = through_proxies(manager, dst, proxies, proxy_cache);
         if (rec.flag) {
             const Term_ *v = get_normalized(src);
             if (!is_good_model_value(v))

@@ -602,6 +602,21 @@ TEST(ArrayScripts, FreeArrayInputs)
                       "(declare-fun a2 () (Array (_ BitVec 1) (_ BitVec 1)))\n";
     expect_model(bv1, "(= e0 (bvadd (select a1 (bvadd i2 #b1)) (ite (bvule #b0 (select a2 #b1)) e0 (select a1 i2))))",
                  {free});
+    // The first check replaces (bvnot i) by a proxy; the second reads a free
+    // array at it through e, which top-level propagation substitutes by the
+    // read as written. Valuing that substitution first fixed i before the
+    // proxy's record could choose it: "term is not free".
+    const char *bv2 = "(set-logic QF_ABV)\n(declare-fun i () (_ BitVec 4))\n(declare-fun t () (_ BitVec 4))\n"
+                      "(declare-fun e () (_ BitVec 4))\n(declare-fun a () (Array (_ BitVec 4) (_ BitVec 4)))\n";
+    const std::string f1 = "(= (bvmul t t) (bvmul (bvnot i) (bvmul t t)))",
+                      f2 = "(and (= e (select a (bvnot i))) (= (bvmul e t) #x3))";
+    for (const char *m : modes) {
+        std::string out = run(std::string("(set-option :produce-models true)\n") + bv2 + "(assert " + f1 +
+                                  ")\n(check-sat)\n(assert " + f2 + ")\n(check-sat)\n(get-model)\n",
+                              {free, {"theory.arr.mode", m}});
+        ASSERT_EQ(out.compare(0, 4, "sat\n"), 0) << out;
+        EXPECT_EQ(check_printed_model(bv2, "(and " + f1 + " " + f2 + ")", out.substr(4)), "") << "mode " << m;
+    }
     for (const char *m : modes)
         EXPECT_EQ(run(std::string(decls) + "(assert (= (store a i 1) ((as const (Array Int Int)) 0)))\n(check-sat)\n",
                       {free, {"theory.arr.mode", m}}),
