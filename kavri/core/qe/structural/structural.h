@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavri/core/qe/qe.h"
+#include "smt/api/parvend.h"
 
 typedef struct BddEnc_TAG* BddEnc_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
@@ -121,8 +122,24 @@ void StructuralElimEnv_reset(StructuralElimEnv_ptr self);
 bool StructuralElimEnv_use_parvend(StructuralElimEnv_ptr self);
 TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self);
 BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self);
+// The recorded assertions, oldest first.
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self);
 node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self);
 int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self);
+
+/* Node tests (the type checker of `st` for the types). */
+bool node_is_const(SymbTable_ptr st, node_ptr n);
+bool node_is_boolean(SymbTable_ptr st, node_ptr expr);
+bool node_is_real(SymbTable_ptr st, node_ptr expr);
+// NUMBER_FRAC, NUMBER_REAL and NUMBER_EXP.
+bool node_is_real_constant(node_ptr n);
+
+/* Constants between expressions and solver terms; an unexpected node or
+   term is reported through the error manager. A numeral comes back as
+   NUMBER_FRAC "f'a/b" (under UMINUS when negative). */
+trux_term real_constant_node_to_term(TarvoEnv_ptr env, trux_env solver, node_ptr number);
+node_ptr real_constant_term_to_node(TarvoEnv_ptr env, trux_term numeral);
+node_ptr boolean_constant_term_to_node(TarvoEnv_ptr env, trux_env solver, trux_term t);
 
 /* Expressions with BDD leaves. */
 node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr expr);

@@ -11,6 +11,9 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -431,6 +434,8 @@ TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self) { ret
 BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self) { return TruxEnc_get_bdd_enc(self->trux_encoder); }
 int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self) { return (int)self->assertions.size(); }
 
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self) { return self->assertions; }
+
 node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self->trux_encoder));
@@ -669,4 +674,71 @@ node_ptr substitute_marked_recur(SymbTable_ptr st, node_ptr e, hash_ptr subst)
 {
   Substitution s(st, subst);
   return s.marked(e);
+}
+
+/* ------------------------------------------- node tests and constants */
+
+bool node_is_const(SymbTable_ptr st, node_ptr n) { return n != nullptr && SymbTable_is_symbol_constant(st, n); }
+
+namespace {
+
+SymbType_ptr type_of(SymbTable_ptr st, node_ptr e)
+{
+  return e != nullptr ? TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr) : nullptr;
+}
+
+}  // namespace
+
+bool node_is_boolean(SymbTable_ptr st, node_ptr e)
+{
+  SymbType_ptr t = type_of(st, e);
+  return t != nullptr && SymbType_is_boolean(t);
+}
+
+bool node_is_real(SymbTable_ptr st, node_ptr e)
+{
+  SymbType_ptr t = type_of(st, e);
+  return t != nullptr && SymbType_is_real(t);
+}
+
+bool node_is_real_constant(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  return t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP;
+}
+
+trux_term real_constant_node_to_term(TarvoEnv_ptr env, trux_env solver, node_ptr n)
+{
+  if (n != nullptr && node_get_type(n) == NUMBER_FRAC)
+    return trux_make_number(solver, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
+  if (n != nullptr && (node_get_type(n) == NUMBER_REAL || node_get_type(n) == NUMBER_EXP)) {
+    char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    trux_term t = trux_make_number(solver, text);
+    free(text);
+    return t;
+  }
+  ErrorMgr_rpterr(ErrorMgr_of(env), "Unknown real constant found, this is a bug!");
+}
+
+node_ptr real_constant_term_to_node(TarvoEnv_ptr env, trux_term t)
+{
+  char* repr = trux_term_repr(t);
+  std::string text = repr != nullptr ? repr : "";
+  trux_free(repr);
+  // The numeral's text: "k", "-k", "a/b" or "-a/b".
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  if (text.find('/') == std::string::npos) text += "/1";
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  node_ptr num = NodeMgr_find_node(nodes_of(env), NUMBER_FRAC,
+                                   (node_ptr)UStringMgr_find_string(strings, ("f'" + text).c_str()), nullptr);
+  return negative ? NodeMgr_find_node(nodes_of(env), UMINUS, num, nullptr) : num;
+}
+
+node_ptr boolean_constant_term_to_node(TarvoEnv_ptr env, trux_env solver, trux_term t)
+{
+  if (trux_term_is_true(solver, t) == 1) return ExprMgr_true(em_of(env));
+  if (trux_term_is_false(solver, t) == 1) return ExprMgr_false(em_of(env));
+  ErrorMgr_rpterr(ErrorMgr_of(env), "boolean_constant_term_to_node() called with a not boolean-constant term");
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/qe/qe.h"
 #include "kavri/core/qe/structural/structural.h"
 #include "qe_env.h"
@@ -15,6 +16,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/ustring.h"
 
 namespace {
 
@@ -130,4 +132,35 @@ TEST(StructuralSimplify, InlinerBoundChangesTheFormOnly)
   EXPECT_NE(texts[0], texts[1]);
 }
 
+// Constants between expressions and solver terms, and the node tests of
+// the simplifier.
+TEST(StructuralSimplify, ConstantsAndNodeTests)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = TruxEnc_create(m.bdd(), true);
+  trux_env s = TruxEnc_get_environment(enc);
+  node_ptr neg = real_constant_term_to_node(m.env, trux_make_number(s, "-3"));
+  ASSERT_EQ(node_get_type(neg), UMINUS);
+  ASSERT_EQ(node_get_type(car(neg)), NUMBER_FRAC);
+  EXPECT_STREQ(UStringMgr_get_string_text((string_ptr)car(car(neg))), "f'3/1");
+  node_ptr half = real_constant_term_to_node(m.env, trux_make_number(s, "7/2"));
+  EXPECT_STREQ(UStringMgr_get_string_text((string_ptr)car(half)), "f'7/2");
+  EXPECT_EQ(real_constant_term_to_node(m.env, real_constant_node_to_term(m.env, s, half)), half);
+  EXPECT_EQ(node_get_type(boolean_constant_term_to_node(m.env, s, trux_make_true(s))), TRUEEXP);
+  EXPECT_EQ(node_get_type(boolean_constant_term_to_node(m.env, s, trux_make_false(s))), FALSEEXP);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { boolean_constant_term_to_node(m.env, s, trux_make_number(s, "1")); }));
+  EXPECT_NE(m.take_err().find("called with a not boolean-constant term"), std::string::npos);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { real_constant_node_to_term(m.env, s, m.var("x")); }));
+  EXPECT_NE(m.take_err().find("Unknown real constant found"), std::string::npos);
+  TruxEnc_destroy(enc);
+  EXPECT_TRUE(node_is_real_constant(half));
+  EXPECT_FALSE(node_is_real_constant(m.expr("3")));
+  EXPECT_TRUE(node_is_real(m.st(), m.expr("x + 1")));
+  EXPECT_FALSE(node_is_real(m.st(), m.expr("n + 1")));
+  EXPECT_TRUE(node_is_boolean(m.st(), m.expr("b & x > 0")));
+  EXPECT_FALSE(node_is_const(m.st(), m.var("x")));
+}
+
 }  // namespace
+
