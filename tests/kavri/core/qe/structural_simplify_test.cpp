@@ -13,6 +13,8 @@
 #include "kavri/core/qe/structural/structural.h"
 #include "qe_env.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/array.h"
@@ -112,12 +114,13 @@ TEST(StructuralSimplify, InlinerBoundChangesTheFormOnly)
   ASSERT_TRUE(m.ok);
   node_ptr f = m.exists("x", m.expr("x = 3 & (b <-> x = 3) & (b -> c) & (c -> y = 2) & (y = 2 -> d) & (d -> z = x)"));
   std::string texts[2];
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
   for (int num : {0, 1}) {
-    QeStructuralOptions o = Qe_Structural_get_default(m.env);
-    o.core_engine = QE_CORE_TRUX;
-    o.trux.engine = QE_TRUX_FM;
-    o.inline_ = true;
-    o.inline_num = num;
+    ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "qe.structural.inlining_enabled", true));
+    ASSERT_TRUE(OptsHandler_set_int_option_value(opts, "qe.structural.inlining_value", num));
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.structural.core_engine", "trux"));
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.trux.engine", "fm"));
+    QeStructuralOptions o = Qe_Structural_get_opts(opts);
     node_ptr r = nullptr;
     ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_Structural_quantifier_elimination(m.env, f, o); }))
         << m.take_err();
