@@ -398,7 +398,7 @@ bool is_time_operand(node_ptr n)
 
 bool is_comparison(int t) { return t == EQUAL || t == NOTEQUAL || t == LT || t == GT || t == LE || t == GE; }
 
-int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
+int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
   TarvoEnv_ptr env = w->env;
@@ -714,7 +714,7 @@ void walker_init(UntimeWalker* w, TranslateUntime_ptr tr)
 {
   TarvoEnv_ptr env = env_of(tr);
   base_node_walker_init(w, env, "untime expression walker");
-  w->visit = untime_visit;
+  w->visit = visit_untime_expression;
   w->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return untime_children_code(n); };
   w->tr = tr;
   w->st = FlatHierarchy_get_symb_table(tr->src);
@@ -989,15 +989,19 @@ void untime_translate(TranslateBase_ptr base)
 
 /* ------------------------------------------------ properties and traces */
 
-Prop_ptr untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
+// The property over the discrete model, named as the source property.
+Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
 {
   auto t = (TranslateUntime_ptr)base;
+  TarvoEnv_ptr env = env_of(t);
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
   const bool ltl = TranslateUntime_property_is_ltl(t, prop);
   char* text = TranslateUntime_property_text(t, prop);
   Prop_ptr result = nullptr;
   {
     InDisc in(t);
     result = Prop_create_from_string(t->disc, text, ltl ? Prop_Ltl : Prop_get_type(prop));
+    if (result != nullptr && Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   }
   free(text);
   return result;
@@ -1107,7 +1111,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   kavri_translate_base_init(t, env, src);
   t->finalize = untime_finalize;
   t->translate = untime_translate;
-  t->trans_prop = untime_property;
+  t->trans_prop = kavri_translate_untime_property;
   t->trans_trace = untime_trace;
   t->disc = TarvoEnv_create();
   t->disc_ready = false;
