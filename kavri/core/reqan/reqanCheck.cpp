@@ -1,7 +1,8 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (k-zeno) are refused
-// through the error manager: never a verdict that no engine computed.
+// one engine on it. Compassion reaches every engine: BDDs and the SMT IC3
+// bridge (k-zeno included) take the model's pairs themselves, the bounded
+// engines get them as a premise of the LTL property (below).
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
@@ -28,12 +29,15 @@
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -93,6 +97,61 @@ Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
   return ltl;
 }
 
+// Compassion for the bounded engines, which read justice constraints only:
+// the LTL property P over a machine with pairs (p, q) becomes
+// (G F p -> G F q) & ... -> P over a copy of the machine without them. On a
+// lasso G F p says that p holds in the loop, so the lassos that refute the
+// new property are exactly the compassionate ones that refute P; a path
+// without a loop refutes no G F, so it never stands for a counterexample
+// that compassion might rule out. Invariants are reachability questions,
+// where fairness plays no part (as for BDDs and IC3).
+Prop_ptr under_compassion(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
+{
+  if (Prop_get_type(prop) != Prop_Ltl) return prop;
+  // The machines the engine reads: the property's own, else the model's
+  // (the SAT engine's property rewriter takes the scalar one as well).
+  SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(prop);
+  if (scalar == nullptr) scalar = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  SexpFsm_ptr boolean = nullptr;
+  BeFsm_ptr be = nullptr;
+  if (kind == Machines::Sat) {
+    boolean = SEXP_FSM(Prop_get_bool_sexp_fsm(prop));
+    if (boolean == nullptr) boolean = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
+    be = Prop_get_be_fsm(prop);
+    if (be == nullptr) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  }
+  auto has_pairs = [](SexpFsm_ptr m) { return m != nullptr && SexpFsm_get_compassion(m) != nullptr; };
+  if (!has_pairs(scalar) && !has_pairs(boolean)) return prop;
+  // The pairs as the model states them where there are (the boolean
+  // machine holds their bit-level forms).
+  SexpFsm_ptr pairs = has_pairs(scalar) ? scalar : boolean;
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto gf = [&](node_ptr e) {
+    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
+  };
+  node_ptr fair = nullptr;
+  for (node_ptr l = SexpFsm_get_compassion(pairs); l != nullptr; l = cdr(l)) {
+    node_ptr pair = NodeMgr_find_node(nodes, IMPLIES, gf(car(car(l))), gf(cdr(car(l))));
+    fair = fair == nullptr ? pair : NodeMgr_find_node(nodes, AND, fair, pair);
+  }
+  Prop_ptr fair_prop = Prop_create_partial(env, ExprMgr_implies(exprs, fair, Prop_get_expr(prop)), Prop_Ltl);
+  auto drop_compassion = [](SexpFsm_ptr m) {
+    if (m != nullptr) FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(m), nullptr);
+  };
+  if (scalar != nullptr) {
+    Prop_set_scalar_sexp_fsm(fair_prop, scalar);
+    drop_compassion(Prop_get_scalar_sexp_fsm(fair_prop));
+  }
+  if (boolean != nullptr) {
+    Prop_set_bool_sexp_fsm(fair_prop, BOOL_SEXP_FSM(boolean));
+    drop_compassion(SEXP_FSM(Prop_get_bool_sexp_fsm(fair_prop)));
+  }
+  if (be != nullptr) Prop_set_be_fsm(fair_prop, be);
+  Prop_destroy(prop);
+  return fair_prop;
+}
+
 Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 {
   prop = typed(env, prop);
@@ -105,14 +164,7 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
-  // The SBMC encoding knows justice constraints only: a verdict that
-  // ignored compassion could be wrong.
-  BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
-  if (bool_fsm == nullptr) bool_fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
-  if (bool_fsm != nullptr && SexpFsm_get_compassion(SEXP_FSM(bool_fsm)) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "SAT bounded model checking with compassion");
-  }
+  prop = under_compassion(env, prop, Machines::Sat);
   switch (Prop_get_type(prop)) {
     case Prop_Ltl:
       // Every loopback at every bound is what the incremental encoding
@@ -139,12 +191,7 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
-  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
-  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "SMT bounded model checking with compassion");
-  }
+  prop = under_compassion(env, prop, Machines::Sexp);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (enc == nullptr && bdd_enc == nullptr) {
     Prop_destroy(prop);
@@ -218,12 +265,10 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  // The SMT IC3 bridge under the k-zeno check honours the model's
+  // compassion pairs itself (each as the justice of a monitor).
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "k-zeno with compassion");
-  }
   PrenvoZenoOpts local;
   if (opts == nullptr) PrenvoZenoOpts_init(&local, env);
   else local = *opts;
@@ -344,8 +389,6 @@ Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_p
 {
   return run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), bound, loop, use_empty_fsm);
 }
-
-/* ------------------------------------------- engines of later versions */
 
 /* -------------------------------------------------------------- SMT BMC */
 
