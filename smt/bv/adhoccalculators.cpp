@@ -268,13 +268,22 @@ public:
         bool fx = classify(x), fy = classify(y);
         if (!fx && !fy) not_free();
         unsigned long w = width_of(ox);
-        if (!strict) {
-            const Symbol *lt = is_signed ? mgr->make_bv_slt_symbol(w) : mgr->make_bv_ult_symbol(w);
-            const Term_ *swapped = mgr->make_term(lt, {fy ? oy : y, fx ? ox : x});
-            OrderCalculator less(mgr, store, coder, is_signed, true);
-            less(swapped, v ? mgr->false_term : mgr->true_term);
-            return;
-        }
+        // x <= y holds exactly when y < x does not. The swapped comparison
+        // is solved on the classified operands as they are: a term made of
+        // them could fold (0 <u x becomes a disequality) and would no
+        // longer be a comparison.
+        if (strict)
+            less(ox, x, fx, oy, y, fy, v, w);
+        else
+            less(oy, y, fy, ox, x, fx, !v, w);
+    }
+
+private:
+    // Gives the free operands of x < y values under which it is v; o* are
+    // the operands as written, x and y their values when not free.
+    void less(const Term_ *ox, const Term_ *x, bool fx, const Term_ *oy, const Term_ *y, bool fy, bool v,
+              unsigned long w)
+    {
         if (fx && fy) {
             if (is_signed && w == 1) {
                 calculated_value(ox, bv(v ? 1 : 0, 1));
@@ -305,7 +314,6 @@ public:
         calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
     }
 
-private:
     bool is_signed, strict;
 };
 

@@ -18,7 +18,10 @@ namespace adhoccalculator {
 
 bool AdHocCalculator::is_free(const Term_ *a) const
 {
-    return coder && coder->is_proxy_for_unconstrained_term(a);
+    // An input that frees another replaced term as well may have been
+    // valued by that term's calculator already (the newer record comes
+    // first): its value stands.
+    return coder && coder->is_proxy_for_unconstrained_term(a) && !store->is_good_model_value(store->get_normalized(a));
 }
 
 void AdHocCalculator::set(const Term_ *a, const Term_ *value)
@@ -91,23 +94,48 @@ public:
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
-        if (is_free(c)) {
-            if (store->get_normalized(a) == v) {
-                set(c, mgr->true_term);
-            } else if (store->get_normalized(b) == v) {
-                set(c, mgr->false_term);
-            } else if (is_free(a)) {
-                set(c, mgr->true_term);
-                set(a, v);
-            } else if (is_free(b)) {
-                set(c, mgr->false_term);
-                set(b, v);
+        const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        if (!is_free(c)) {
+            // A condition the coder did not free is fixed first: left open,
+            // it would take its value later, from inputs completed after
+            // the branch was chosen, and could select the other branch.
+            const Term_ *cv = store->get_normalized(c);
+            if (cv != T && cv != F)
+                cv = store->truth(c);
+            if (cv != T && cv != F) {
+                cv = F;
+                store->add_model_constraint(c, false);
             }
+            const Term_ *branch = cv == T ? a : b;
+            if (is_free(branch))
+                set(branch, v);
             return;
         }
-        const Term_ *branch = store->get_normalized(c) == mgr->true_term ? a : b;
-        if (is_free(branch))
-            set(branch, v);
+        // A branch that is not free has the value it has (completed now,
+        // so that it cannot change); the free condition selects it when it
+        // is the wanted value, else a free branch takes the wanted value.
+        bool fa = is_free(a), fb = is_free(b);
+        if (!fa && value_of(a) == v) {
+            set(c, T);
+        } else if (!fb && value_of(b) == v) {
+            set(c, F);
+        } else if (fa) {
+            set(c, T);
+            set(a, v);
+        } else if (fb) {
+            set(c, F);
+            set(b, v);
+        }
+    }
+
+private:
+    const Term_ *value_of(const Term_ *x)
+    {
+        const Term_ *n = store->get_normalized(x);
+        if (store->is_good_model_value(n))
+            return n;
+        const Term_ *c = store->complete_forced(x);
+        return c ? c : n;
     }
 };
 
