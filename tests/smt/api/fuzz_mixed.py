@@ -51,7 +51,7 @@ MIXES = ('lira', 'auflira', 'ufbv', 'abv')
 # division-by-zero modes other than the default: they change the meaning.)
 COMMON_OPTIONS = [
     ['preprocessor.toplevel_propagation=false', 'preprocessor.simplification=0'],
-    ['preprocessor.free_input_propagation=false'],
+    ['preprocessor.free_input_propagation=true'],
     ['preprocessor.ite_minimization=true'],
     ['preprocessor.partial_nnf_conversion=true'],
     ['preprocessor.full_cnf_conversion=true'],
