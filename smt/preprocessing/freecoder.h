@@ -85,6 +85,10 @@ public:
     // back. Returns the conjunction of those definitions, which the caller
     // asserts.
     const Term_ *restore_for_external_term(const Term_ *t);
+    // A constant that the solver constrains outside the assertions for
+    // good (a label that it assumes): it never counts as free, whatever
+    // the backtracking.
+    void set_protected(const Term_ *t) { previously_appeared.insert(t); }
 
     // A proxy, or a constant that frees a replaced term. A constant found
     // with one parent whose parent was not replaced is constrained there:

@@ -679,6 +679,17 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
                       "(declare-fun r () (_ BitVec 1))\n";
     expect_model(ite, "(and (and (= (ite c u z) r) (= r #b1)) (and (= u k) (= k #b0)))",
                  {free, {"preprocessor.toplevel_propagation", "false"}});
+
+    // Cores by labels: each assertion is asserted as (or (not L) A) and L
+    // is assumed. The label occurs once, but it is no free input: coded
+    // away, the assertions held no more (sat, and an invalid model).
+    const std::pair<std::string, std::string> labels = {"unsat_core_generation", "3"};
+    const char *uf = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-sort W 0)\n(declare-fun a1 () U)\n"
+                     "(declare-fun w0 () W)\n(declare-fun h (U) W)\n";
+    EXPECT_EQ(run(std::string(uf) + "(assert (= (h a1) w0))\n(assert (not (= (h a1) w0)))\n(check-sat)\n",
+                  {free, labels}),
+              "unsat\n");
+    expect_model(uf, "(= (h a1) w0)", {free, labels});
 }
 
 } // namespace
