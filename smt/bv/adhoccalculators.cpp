@@ -22,14 +22,14 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::classify(const Term_ *&a)
+bool BvAdHocCalculator::classify(const Term_ *&a, const Term_ *t)
 {
     const Term_ *n = store->get_normalized(a);
     if (store->is_good_model_value(n)) {
         a = n;
         return false;
     }
-    if (is_free(a)) return true;
+    if (is_free(a, t)) return true;
     int32_t counter = 0;
     store->assign_free_constants(n, &counter);
     a = store->get_normalized(a);
@@ -83,8 +83,8 @@ public:
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x);
-        bool fy = y ? classify(y) : false;
+        bool fx = classify(x, t);
+        bool fy = y ? classify(y, t) : false;
         switch (tag) {
         case SymbolTag::BV_NOT:
             if (!fx) not_free();
@@ -179,7 +179,7 @@ public:
         QNumber V = value_of(value);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x), fy = classify(y);
+        bool fx = classify(x, t), fy = classify(y, t);
         unsigned long w = tag == SymbolTag::BV_COMP ? width_of(ox) : width_of(t);
         switch (tag) {
         case SymbolTag::BV_COMP: {
@@ -265,7 +265,7 @@ public:
         bool v = value->symbol == mgr->true_symbol;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x), fy = classify(y);
+        bool fx = classify(x, t), fy = classify(y, t);
         if (!fx && !fy) not_free();
         unsigned long w = width_of(ox);
         // x <= y holds exactly when y < x does not. The swapped comparison

@@ -101,6 +101,19 @@ public:
         return it->second != t || (responsible_for.count(t) && !restored.count(t));
     }
 
+    // Whether `input`, an argument of `term` (a replaced term as rebuilt),
+    // is one of the inputs that freed it and is not restored: the value
+    // calculator of `term` may choose its value. An input that frees
+    // another replaced term is that term's to choose.
+    bool frees(const Term_ *input, const Term_ *term) const
+    {
+        auto r = responsible_for.find(input);
+        if (r == responsible_for.end() || restored.count(input))
+            return false;
+        auto p = proxied.find(r->second);
+        return p != proxied.end() && p->second == term;
+    }
+
     bool is_free_in_this_session(const Term_ *t);
     bool child_still_frees_parent_in_current_session(const Term_ *child, const Term_ *parent);
 

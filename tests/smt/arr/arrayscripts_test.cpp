@@ -680,6 +680,18 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
     expect_model(ite, "(and (and (= (ite c u z) r) (= r #b1)) (and (= u k) (= k #b0)))",
                  {free, {"preprocessor.toplevel_propagation", "false"}});
 
+    // b frees the disequality only once the sum has been replaced (the sum
+    // was b's other parent): the disequality's calculator ties b to the
+    // concatenation, and the sum's calculator chose b afresh as if b freed
+    // the sum too.
+    const char *ufbv = "(set-logic QF_UFBV)\n(declare-fun bf ((_ BitVec 2)) (_ BitVec 2))\n"
+                       "(declare-fun v () (_ BitVec 2))\n(declare-fun u () (_ BitVec 6))\n"
+                       "(declare-fun w () (_ BitVec 6))\n(declare-fun b () (_ BitVec 6))\n";
+    expect_model(ufbv,
+                 "(and (or (bvslt #b111111 (concat #b0001 v)) (distinct (concat (bf #b10) #b0000) b)) "
+                 "(bvuge (bvadd b u) w))",
+                 {free, {"preprocessor.toplevel_propagation", "false"}});
+
     // Cores by labels: each assertion is asserted as (or (not L) A) and L
     // is assumed. The label occurs once, but it is no free input: coded
     // away, the assertions held no more (sat, and an invalid model).
