@@ -6,7 +6,6 @@
 #include "smt/la/lainterpolator.h"
 
 #include "smt/dl/dlsolver.h"
-#include "smt/itp/atomclassifier.h"
 #include "smt/la/laproof.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/term.h"
@@ -241,14 +240,12 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         bool is_int = check_int(L);
         if (!has_int_) has_int_ = is_int;
         if ((has_int_ && config_->laz_enabled) || config_->split_rat_eq) {
-            // An equality mixed between the interpolation partitions is not
-            // split at tell time: its split lemma would be mixed too. Over
-            // the integers it may still be split once the relaxation is
-            // integral (check_split_eqs).
-            if (!classifier || !classifier->term_is_mixed(A))
-                status = SPLIT;
-            else
-                status = (is_int || config_->split_rat_eq) ? DEFERRED : PLAIN;
+            // An equality mixed between the interpolation partitions is split
+            // here as well. Left unsplit (a split candidate), a mixed
+            // equality assumed false was not enforced until a final check
+            // made it a split equality, and that check already ended
+            // consistent: unsatisfiable problems answered sat.
+            status = SPLIT;
         } else {
             status = is_int ? DEFERRED : PLAIN;
         }

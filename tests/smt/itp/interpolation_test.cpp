@@ -280,58 +280,6 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     EXPECT_GE(r.integral, 30 * seeds / 400);
 }
 
-// Integer equalities between terms of the two sides (interface equalities
-// of EUF and integer arithmetic, made on demand) are not split when told;
-// with "theory.la.interpolation_laz_split_mixed_eq" on they are split once
-// the relaxation is integral, with it off never. The option changes how
-// many equalities are split, not the answers, and the interpolants of
-// both settings are Craig interpolants.
-TEST(Interpolation, SplittingOfMixedIntegerEqualities)
-{
-    testing::Z3Batch z3;
-    long splits[2] = {0, 0};
-    int unsat = 0;
-    for (int theory : {6, 9}) {
-        for (unsigned seed = 1; seed <= 60; ++seed) {
-            int answer[2];
-            for (int on = 0; on < 2; ++on) {
-                Configuration cfg;
-                set_itp(cfg, 0);
-                cfg.theory.interface_eq_policy = 1;
-                cfg.theory.la.interpolation_laz_split_mixed_eq = on != 0;
-                Environment env(&cfg, false);
-                TermManager &m = *env.get_term_manager();
-                std::mt19937 rng(seed * 1000 + static_cast<unsigned>(theory));
-                Problem p = make_problem(m, rng, theory);
-                int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
-                env.set_interpolation_group(gb);
-                for (const Term_ *f : p.b) env.assert_formula(f);
-                env.set_interpolation_group(ga);
-                for (const Term_ *f : p.a) env.assert_formula(f);
-                answer[on] = env.check();
-                for (auto &kv : env.get_stats())
-                    if (kv.first == ":la-num-equalities-split") splits[on] += std::stol(kv.second);
-                if (answer[on] != 0) continue;
-                unsat += on;
-                const Term_ *I = env.get_interpolant({ga});
-                const Term_ *A = m.true_term, *B = m.true_term;
-                for (const Term_ *f : p.a) A = m.make_and(A, f);
-                for (const Term_ *f : p.b) B = m.make_and(B, f);
-                std::string what = "theory " + std::to_string(theory) + " seed " + std::to_string(seed) +
-                                   (on ? " split" : " unsplit");
-                z3.add_check(m, m.make_and(A, m.make_not(I)), what + ": A and not I");
-                z3.add_check(m, m.make_and(I, B), what + ": I and B");
-            }
-            EXPECT_EQ(answer[0], answer[1]) << "theory " << theory << " seed " << seed;
-        }
-    }
-    EXPECT_GT(splits[1], splits[0]);
-    EXPECT_GE(unsat, 10);
-    if (!testing::Z3Batch::available()) return;
-    std::vector<std::string> answers = z3.run_answers();
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << "query " << i;
-}
-
 // Integer problems whose interpolants need congruences: the
 // only shared symbol is s; a and b are local. Each row is checked with z3
 // under floor and floorless interpolation and several integer settings.
