@@ -162,6 +162,13 @@ bool ArrayFreeCoderTest::operator()(const Term_ *t, bool d)
 {
     switch (manager->get_tag(t->symbol)) {
     case SymbolTag::ARRAY_READ:
+        // Not a read of an array of arrays: the read would stand for an
+        // array value that the model store completes before the outer
+        // array is written with it, and the model came out invalid.
+        {
+            const Type *T = t->symbol->get_output_type();
+            if (T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type) return false;
+        }
         return counts(t, 0, d);
     case SymbolTag::ARRAY_WRITE:
         // The element too: a write holds its element at its index, so it

@@ -692,6 +692,18 @@ TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
                  "(bvuge (bvadd b u) w))",
                  {free, {"preprocessor.toplevel_propagation", "false"}});
 
+    // A read of an array of arrays stands for an array value: replaced by a
+    // proxy, the model wrote the outer array with a value completed apart
+    // from the read's own constraints (invalid models in every mode).
+    const char *nested = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                         "(declare-fun i2 () I)\n(declare-fun i3 () I)\n(declare-fun e0 () E)\n"
+                         "(declare-fun e1 () E)\n(declare-fun a1 () (Array I E))\n"
+                         "(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(nested,
+                 "(= (select o i0) (store (ite (= i3 i0) ((as const (Array I E)) e1) ((as const (Array I E)) e0)) "
+                 "i2 (select (store a1 i2 e0) i3)))",
+                 {free});
+
     // Cores by labels: each assertion is asserted as (or (not L) A) and L
     // is assumed. The label occurs once, but it is no free input: coded
     // away, the assertions held no more (sat, and an invalid model).
