@@ -788,6 +788,21 @@ struct Translator {
         trux_term index = rec(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
       }
+      case CONST_ARRAY: {
+        // The array type from typeof(v) (v's variable type) or from the
+        // type node; a boolean element is a bit-vector of width one.
+        node_ptr part = car(n);
+        SymbType_ptr at = nullptr;
+        if (part != nullptr && node_get_type(part) == TYPEOF) at = type(car(part));
+        else if (part != nullptr && node_get_type(part) == ITYPE) at = SymbType_from_node(env, car(part));
+        if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
+          internal(e, "Wrong type, or not supported type");
+        }
+        node_ptr value = cdr(n);
+        trux_term v = is_bool(value) ? trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false))
+                                     : rec(value, time, true);
+        return trux_make_array_const(s, type_of_symb(e, at, false), v);
+      }
       case FLOOR: return trux_make_floor(s, L(true));
       case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
       case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_HISTORICAL: case OP_FUTURE:
