@@ -233,6 +233,11 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
                         bool must_solve, int lemma_span = 0, const char* dump_template = nullptr, int dump_format = 0);
 int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step);
 int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
+// One step of incremental falsification at bound j (the caller drives j
+// from 0 upwards on the same encoder): a new unregistered counterexample
+// trace of j steps over the state, frozen and input variables of the
+// encoder's layers, or null; no status gate, no verdict printed.
+Trace_ptr TruxBmc_SolveInvar_falsification_incremental_step(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int j);
 // Two encoders: the base one sees initialised paths, the step one paths of
 // pairwise different states; True when a step check fails to find a path.
 int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr step_enc, Prop_ptr prop, int k);

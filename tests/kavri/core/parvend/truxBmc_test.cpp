@@ -355,6 +355,32 @@ TEST(TruxBmc, AgreesWithSatBmcOnTheCounterModel)
   }
 }
 
+// Incremental falsification one bound at a time on one encoder: the first
+// bound with a trace is the violation's, the trace is the caller's, and
+// nothing is reported.
+TEST(TruxBmc, FalsificationStepsFindTheShortestCounterexample)
+{
+  BmcModel sat(BMC_COUNTER_MODEL);
+  ASSERT_TRUE(sat.m.ok);
+  Prop_ptr p = Prop_create_from_string(sat.m.env, "x < 3", Prop_Invar);
+  Prop_set_status(p, Prop_Unchecked);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+  int found = -1;
+  for (int j = 0; j <= 5 && found < 0; ++j) {
+    Trace_ptr t = TruxBmc_SolveInvar_falsification_incremental_step(sat.m.env, enc, p, j);
+    if (t == nullptr) continue;
+    found = j;
+    EXPECT_EQ(sat.m.take_out(), "");
+    EXPECT_EQ((int)Trace_get_length(t), j);
+    sat.expect_replays(t);
+    Trace_destroy(t);
+  }
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
+}
+
 /* ------------------------------ SMT BMC against an explicit bounded search */
 
 
