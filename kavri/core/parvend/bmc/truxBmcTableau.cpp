@@ -244,6 +244,8 @@ node_ptr trux_bmc_tableau_memoization_lookup(hash_ptr table, node_ptr key) { ret
 node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula) { return Wff2Nnf(env, formula); }
 
 // 2 for pure future, 1 for a formula with a past operator, in the memo.
+// Bits are leaves, a bounded since is a past operator and a bounded until
+// is looked into like until.
 bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
 {
   if (n == nullptr) return true;
@@ -257,14 +259,16 @@ bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
     case BIT_SELECTION: case CONCATENATION: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
     case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST: case WRESIZE: case WSIZEOF: case CAST_TOINT:
-    case NFUNCTION: case COUNT: case FLOOR: case CONST_ARRAY: case TYPEOF: case CAST_TO_UNSIGNED_WORD:
+    case NFUNCTION: case COUNT: case FLOOR: case CONST_ARRAY: case TYPEOF: case CAST_TO_UNSIGNED_WORD: case BIT:
       r = true;
       break;
-    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: r = false; break;
+    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_SINCE:
+      r = false;
+      break;
     case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UMINUS: r = trux_bmc_isPureFuture_aux(car(n), memo); break;
     case CONTEXT: r = trux_bmc_isPureFuture_aux(cdr(n), memo); break;
     case CASE: case COLON: case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case UNTIL:
-    case RELEASES:
+    case RELEASES: case BOUNDED_UNTIL:
       r = trux_bmc_isPureFuture_aux(car(n), memo) && trux_bmc_isPureFuture_aux(cdr(n), memo);
       break;
     default:

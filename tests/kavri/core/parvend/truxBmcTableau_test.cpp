@@ -229,4 +229,27 @@ TEST(TruxBmcTableau, BoundedSemanticsAtThePathEnds)
   EXPECT_FALSE(t.equivalent(at("(a V b)", 2, 1), ExprMgr_and(t.x, b2, ExprMgr_or(t.x, a2, ExprMgr_and(t.x, a1, b1)))));
 }
 
+TEST(TruxBmcTableau, PureFutureTestKeepsItsAnswersPerNode)
+{
+  Tableau t(kModel);
+  ASSERT_TRUE(t.sat.m.ok);
+  struct Case {
+    const char* text;
+    bool pure;
+  };
+  const Case cases[] = {{"G (a -> F b)", true}, {"G (a -> Y b)", false}, {"(a S b)", false},
+                        {"X (next(a) = b)", true}, {"F (a & O b)", false}, {"(a U (b V H a))", false}};
+  for (const Case& c : cases) {
+    Prop_ptr p = Prop_create_from_string(t.sat.m.env, c.text, Prop_Ltl);
+    ASSERT_NE(p, nullptr) << c.text;
+    t.props.push_back(p);
+    node_ptr f = Prop_get_expr_core(p);
+    EXPECT_EQ(Trux_Bmc_Utils_is_pure_future(f), c.pure) << c.text;
+    hash_ptr memo = new_assoc();
+    EXPECT_EQ(trux_bmc_isPureFuture_aux(f, memo), c.pure) << c.text;
+    EXPECT_EQ((size_t)find_assoc(memo, f), c.pure ? 2u : 1u) << c.text;
+    free_assoc(memo);
+  }
+}
+
 }  // namespace
