@@ -98,17 +98,6 @@ struct TemporalTest {
   }
 };
 
-// Atoms: read at their step. The uninterpreted boolean functions of the
-// model are atoms too.
-bool is_atom(int type)
-{
-  switch (type) {
-    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case SETIN: case DOT: case BIT: case CAST_BOOL:
-    case NFUNCTION: case NEXT: return true;
-    default: return false;
-  }
-}
-
 // The future tableau of one bound and loopback over the shared memo table.
 struct Future {
   TruxEnc_ptr enc;
@@ -127,23 +116,36 @@ struct Future {
   int succ(int t) const { return Bmc_Utils_GetSuccTime(t, k, l); }
   int low(int t) const { return t < l ? t : l; }
 
-  node_ptr at(node_ptr f, int t)
+  // A formula without temporal operators is read at its step as it is; the
+  // last state of a path has no input, so there an atom that reads one is
+  // false, in both polarities. These are cheap to make again and are not
+  // kept in the memo table.
+  node_ptr propositional_at(node_ptr f, int t)
   {
-    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, l);
-    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
-    if (hit != nullptr) return hit;
     const int type = node_get_type(f);
-    // The last state of a path has no input: an atom that reads one is
-    // false there, in both polarities.
-    if (t == k && (type == ARRAY || type == NOT || is_atom(type)) && trux_bmc_expr_has_input_vars(enc, f)) {
-      return ExprMgr_false(x);
-    }
     switch (type) {
-      case ARRAY: return TruxBmc_untimed_expr_to_time(x, f, t);
       case FALSEEXP: return ExprMgr_false(x);
       case TRUEEXP: return ExprMgr_true(x);
       default: break;
     }
+    if (t != k) return TruxBmc_untimed_expr_to_time(x, f, t);
+    switch (type) {
+      case AND: return ExprMgr_and(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case OR: return ExprMgr_or(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case IFF: return ExprMgr_iff(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case CONTEXT: return propositional_at(cdr(f), t);
+      default: break;
+    }
+    if (trux_bmc_expr_has_input_vars(enc, f)) return ExprMgr_false(x);
+    return TruxBmc_untimed_expr_to_time(x, f, t);
+  }
+
+  node_ptr at(node_ptr f, int t)
+  {
+    if (!temporal(f)) return propositional_at(f, t);
+    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, l);
+    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
+    if (hit != nullptr) return hit;
     node_ptr r = build(f, t);
     trux_bmc_tableau_memoization_insert(memo, key, r);
     return r;
@@ -153,7 +155,6 @@ struct Future {
   {
     const int type = node_get_type(f);
     node_ptr a = car(f), b = cdr(f);
-    if (is_atom(type)) return TruxBmc_untimed_expr_to_time(x, f, t);
     switch (type) {
       case AND: return ExprMgr_and(x, at(a, t), at(b, t));
       case OR: return ExprMgr_or(x, at(a, t), at(b, t));
@@ -201,11 +202,7 @@ struct Future {
       case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
       case ATOM: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
         ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected CTL operator, node type %d\n", type);
-      default:
-        // Any other formula without temporal operators (next(x) = 1, say)
-        // is read at its step as it is.
-        if (!temporal(f)) return TruxBmc_untimed_expr_to_time(x, f, t);
-        break;
+      default: break;
     }
     StreamMgr_ptr streams = StreamMgr_of(env);
     StreamMgr_print_error(streams, "unsupported node: ");

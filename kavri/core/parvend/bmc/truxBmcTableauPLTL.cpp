@@ -167,9 +167,6 @@ struct PltlTableau {
     const int type = node_get_type(f);
     const bool no_loop = loop_free(l);
     if (t < 0 || (no_loop && (type == OP_GLOBAL || t > k))) return ExprMgr_false(x);
-    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, no_loop ? Bmc_Utils_GetNoLoopback() : l);
-    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
-    if (hit != nullptr) return hit;
     const int e = !no_loop && t >= k ? l + (t - l) % (k - l) : t;
     const bool atom = !has_temporal(f);
     if (e == k && no_loop && atom && type != AND && type != OR && reads_input(f)) {
@@ -178,6 +175,13 @@ struct PltlTableau {
     }
     if (is_leaf(f)) return f;
     if (type == ARRAY) return ExprMgr_attime(x, f, e, nullptr);
+    // An atom is read at its step, more cheaply than looked up.
+    if (atom && type != AND && type != OR && type != IFF && type != NOT && type != IMPLIES) {
+      return ExprMgr_attime(x, f, e, nullptr);
+    }
+    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, no_loop ? Bmc_Utils_GetNoLoopback() : l);
+    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
+    if (hit != nullptr) return hit;
     node_ptr r;
     switch (type) {
       case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
