@@ -161,7 +161,7 @@ int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, 
     node_ptr flat = Prop_get_flattened_expr(prop, st);
     node_ptr nnf = trux_bmc_make_nnf(env, flat);
     TruxEnc_reset_assertions(enc);
-    node_ptr tableau = Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, k, l);
+    node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
     node_ptr query = ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
     TruxEnc_push_backtrack_point(enc);
     TruxEnc_assert_expr(enc, query);
