@@ -140,12 +140,13 @@ node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formu
   if (node_ptr init = FlatHierarchy_get_init(fh)) f = ExprMgr_and(x, init, f);
   if (node_ptr invar = FlatHierarchy_get_invar(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, invar, nullptr), f);
   if (node_ptr trans = FlatHierarchy_get_trans(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, trans, nullptr), f);
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, car(l), nullptr), nullptr);
-    f = ExprMgr_and(x, f, gf);
-  }
-  if (FlatHierarchy_get_compassion(fh) != nullptr) {
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Compassion constraints are not supported in hybrid time.\n");
+  auto gf = [&](node_ptr e) {
+    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
+  };
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) f = ExprMgr_and(x, f, gf(car(l)));
+  // A compassion pair (p, q): infinitely many p only with infinitely many q.
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    f = ExprMgr_and(x, f, ExprMgr_implies(x, gf(car(car(l))), gf(cdr(car(l)))));
   }
   return f;
 }
@@ -795,7 +796,8 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (e.layer == REQAN_PROXY_LAYER_BDD) {
     Hreltl_destroy(problem);
     ErrorMgr_rpterr(ErrorMgr_of(env),
-                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time.\n");
+                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time: "
+                    "the k-zeno and SMT bounded engines can.\n");
   }
   Direct d = search_direct(env, problem, plain_ltl, kzeno, e, false);
   // Consistency of the question: True (no model) is inconsistency,
