@@ -16,6 +16,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -82,6 +83,11 @@ void Cmd_Init(TarvoEnv_ptr env) {
   TarvoEnv_set_flag(env, "cmdPurFileCreated", false);
   g_flush_target = StreamMgr_of(env);
   signal(SIGUSR1, FlushBuffers);
+  // A write beyond the file-size limit fails (EFBIG) and is reported as
+  // every failed write is, instead of ending the process; SIGTERM and SIGHUP
+  // remove the temporary files of the outputs being written.
+  signal(SIGXFSZ, SIG_IGN);
+  OutFile_install_signal_cleanup();
   // The solvers poll the interrupt request in their searches.
   Zsat_Set_Stop_Flag(&g_interrupted);
   Ddk_SetStopFlag(&g_interrupted);
@@ -369,6 +375,8 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
     }
   });
   --g_dispatch_depth;
+  // Output files an unwound command left open are not written.
+  if (g_dispatch_depth == 0) CmdDiscardOpenFiles();
   // The request stays set until the outermost command ends, so that a
   // recovery point inside the command cannot swallow it: every later poll
   // unwinds again.

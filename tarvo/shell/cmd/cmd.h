@@ -77,8 +77,13 @@ char* util_file_search(const char* name, const char* path, const char* mode);
 char* util_path_search(const char* name);
 FILE* CmdOpenPipe(TarvoEnv_ptr env);
 void CmdClosePipe(FILE* pipe);
+// A file written through the checked writer: it replaces the named file
+// when CmdCloseFile closes it (false after the message of a failed write,
+// the named file kept). One still open when the command ends (an error
+// unwound it) is discarded (CmdDiscardOpenFiles, called by the dispatcher).
 FILE* CmdOpenFile(TarvoEnv_ptr env, const char* name);
-void CmdCloseFile(FILE* file);
+bool CmdCloseFile(FILE* file);
+void CmdDiscardOpenFiles(void);
 int Cmd_Misc_open_pipe_or_file(TarvoEnv_ptr env, const char* name, FILE** out);
 int Cmd_Misc_set_global_out_stream(TarvoEnv_ptr env, const char* name, FILE** previous);
 void Cmd_Misc_restore_global_out_stream(TarvoEnv_ptr env, bool is_file, FILE* previous);
