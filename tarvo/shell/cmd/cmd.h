@@ -4,6 +4,7 @@
 // dispatcher with its recovery point and interrupt handling, line input with
 // history substitution, rc files and file search.
 #pragma once
+#include <csignal>
 #include <cstdio>
 
 struct TarvoEnv_TAG;
@@ -42,9 +43,15 @@ int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
 // Interrupts: SIGINT during a command sets a flag. Long loops call
 // Cmd_poll_interrupt, which ends the running command (as an error report
 // does) when the flag is set; the dispatcher also honours it when the
-// command returns.
-void Cmd_poll_interrupt(TarvoEnv_ptr env);
-bool Cmd_interrupt_pending(void);
+// command returns. The poll is one read of the flag, cheap enough for the
+// steps of a hot loop.
+extern volatile sig_atomic_t cmd_interrupt_request;
+[[gnu::cold]] void Cmd_unwind_interrupted(TarvoEnv_ptr env);
+inline void Cmd_poll_interrupt(TarvoEnv_ptr env)
+{
+  if (cmd_interrupt_request != 0) Cmd_unwind_interrupted(env);
+}
+inline bool Cmd_interrupt_pending(void) { return cmd_interrupt_request != 0; }
 // The request itself, for loops that test it inline (a plain read) before
 // calling Cmd_poll_interrupt; the solvers poll it as their stop flag.
 const volatile int* Cmd_interrupt_flag(void);
