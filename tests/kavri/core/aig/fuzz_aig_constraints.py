@@ -407,14 +407,12 @@ class Tally:
         print(what)
 
 
-def check_file(path, g, expected, runs, limit, tally, pool=None):
-    """Every run on one file (at once on a thread pool when given);
+def check_file(path, g, expected, runs, limit, tally, results=None):
+    """Every run on one file (or the results of runs made already);
     expected maps property names to verdicts (a missing name is not
     compared)."""
-    if pool is None:
+    if results is None:
         results = [run(cmd + ["-trace", path], limit) for _, cmd, _ in runs]
-    else:
-        results = list(pool.map(lambda r: run(r[1] + ["-trace", path], limit), runs))
     for (label, cmd, may_skip), r in zip(runs, results):
         if r is None:
             tally.timeouts += 1
@@ -480,14 +478,15 @@ def main():
         answers = manifest_answers()
         if rest == ["--constrained"]:
             rest = [f for f, c in constrained_files().items() if c]
+        paths = [f if os.path.isabs(f) else os.path.join(DATA, f) for f in rest]
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            for f in rest:
-                path = f if os.path.isabs(f) else os.path.join(DATA, f)
-                ref = answers.get(os.path.basename(path), "")
+            pending = [[pool.submit(run, cmd + ["-trace", path], limit) for _, cmd, _ in runs] for path in paths]
+            for path, futures in zip(paths, pending):
                 g = read_aiger(path)
-                want = {"safe": "True", "unsafe": "False"}.get(ref)
+                want = {"safe": "True", "unsafe": "False"}.get(answers.get(os.path.basename(path), ""))
                 expected = {"AIGER_ALWAYS_0": want} if want and len(g.bad) == 1 else {}
-                check_file(path, g, expected, runs, limit, tally, pool)
+                check_file(path, g, expected, runs, limit, tally, [f.result() for f in futures])
+                sys.stdout.flush()
     else:
         rounds, seed = int(argv[2]), int(argv[3])
         keep = argv[5] if len(argv) > 5 and argv[4] == "--keep" else None
