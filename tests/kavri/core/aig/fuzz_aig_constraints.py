@@ -500,7 +500,7 @@ def main():
             check_file(path, g, oracle(g), runs, 60, tally)
             if not keep:
                 os.remove(path)
-        os.rmdir(tmp) if not keep else None
+        os.rmdir(tmp)
     print("checks %d, wrong %d, failures %d, traces checked %d, time-outs %d" % (
         tally.checks, tally.wrong, tally.failures, tally.traces, tally.timeouts))
     return 0 if tally.wrong == 0 and tally.failures == 0 else 1
