@@ -16,13 +16,13 @@ values the outputs name plus one more, so that z3 evaluates everything
 exactly (the extra element stands for the indices no model names, as in
 an infinite sort); z3's check-sat decides what its simplifier leaves open.
 
-usage: fuzz_array_models.py SMT_RUN [-n SCRIPTS] [-s SEED] [-m MODES] [-k KINDS] [-j JOBS] [-t SECONDS]
-                             [-o KEY=VALUE]... [-q]
+usage: fuzz_array_models.py SMT_RUN [-n SCRIPTS] [-s SEED] [-m MODES] [-k KINDS] [-j JOBS] [-t SECONDS] [-q]
+                            [-o KEY=VALUE]...
+(-o: a solver option for every run, on top of the drawn ones; repeatable)
   The number of scripts and the first seed come from tests/campaign.py
   (a fixed sample by default, the full campaign with ZELK_CAMPAIGN=1)
   unless -n / -s are given. MODES e.g. 0,1,2 (default), KINDS a comma list
-  of ax, int, bv, bvsmall, mixed, nested, axnested, fp. Each -o sets a
-  solver option for every script (then no option setting is drawn).
+  of ax, int, bv, bvsmall, mixed, nested, axnested, fp.
 Exit 0 when nothing is wrong, 1 on a fault, 77 when z3 is missing.
 """
 import concurrent.futures
@@ -577,7 +577,7 @@ OPTIONS = (
 )
 
 
-def one(smt_run, seed, index, kinds, modes, limit, fixed):
+def one(smt_run, seed, index, kinds, modes, limit, forced=()):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
     # The default tier's sample takes the kinds in turn, so that a few
@@ -586,8 +586,6 @@ def one(smt_run, seed, index, kinds, modes, limit, fixed):
         kind = kinds[index % len(kinds)]
     text, checks, g = script(rnd, kind)
     options = rnd.choice(OPTIONS) if rnd.random() < 0.3 else []
-    if fixed:
-        options = fixed
     res = {'kind': kind, 'checks': 0, 'models': 0, 'faults': [], 'text': text, 'unknown': 0, 'options': options}
     ref = reference(text, limit)
     outs = {}
@@ -599,6 +597,7 @@ def one(smt_run, seed, index, kinds, modes, limit, fixed):
             cmd = [smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m]
             for o in options:
                 cmd += ['-o', o]
+            cmd += list(forced)
             out, rc = oracle.run_cpu_limited(cmd + [path], None, limit * (len(checks) + 1) + 10)
             if out is None or rc != 0:
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
@@ -628,20 +627,17 @@ def one(smt_run, seed, index, kinds, modes, limit, fixed):
 
 
 def main():
-    args = sys.argv[1:]
+    args, forced = campaign.solver_options(sys.argv[1:])
     count = campaign.rounds(60, 5000)
     seed = campaign.seed(1)
     modes, kinds, jobs, limit, quiet = ['0', '1', '2'], list(KINDS), 3, 10, False
-    fixed = []
     rest = []
     i = 0
     while i < len(args):
         a = args[i]
-        if a in ('-n', '-s', '-m', '-k', '-j', '-t', '-o') and i + 1 < len(args):
+        if a in ('-n', '-s', '-m', '-k', '-j', '-t') and i + 1 < len(args):
             v = args[i + 1]
-            if a == '-o':
-                fixed.append(v)
-            elif a == '-n':
+            if a == '-n':
                 count = int(v)
             elif a == '-s':
                 seed = int(v)
@@ -670,7 +666,7 @@ def main():
     per_kind = {}
     bad = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit, fixed) for n in range(count)]
+        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit, forced) for n in range(count)]
         for n, fu in enumerate(futs):
             r = fu.result()
             tot = per_kind.setdefault(r['kind'], [0, 0, 0, 0, 0])
