@@ -4,7 +4,8 @@
 # consistency, and refinement when the file has a refinement) run in
 # hybrid time and after "set zelk_discrete_time", in one paired run per file
 # (bench/paired_cpu.py: the two in turn, CPU seconds of whole processes,
-# ratio pair by pair). The answer columns are digests of the verdict lines:
+# ratio pair by pair). The answer columns are digests of the verdict lines
+# (in order of their text, the error stream being interleaved with the output):
 # equal digests, equal verdicts. The last line is the largest ratio.
 # Usage: hybrid_default.sh BUILD_DIR [RUNS] [FILE.jov...]
 #   (default 3 runs over the examples without continuous ports and the
@@ -39,7 +40,7 @@ for f in "$@"; do
   # The verdict lines of one run, as a digest (trace numbers aside).
   side() {
     echo "cd $dir && HOME=$dir $zelk -quiet -source $dir/$name.$1.cmd < /dev/null 2>&1" \
-      "| grep -E '\\[(OK|NOT OK|BOUND OK)|^Success|^Summary|^Error' | sed 's/trace [0-9]*/trace N/' | md5sum"
+      "| grep -E '\\[(OK|NOT OK|BOUND OK)|^Success|^Summary|^Error' | sed 's/trace [0-9]*/trace N/' | sort | md5sum"
   }
   line=$(python3 "$here/../paired_cpu.py" -n "$runs" -t 600 -l "$name hybrid/discrete" \
     bash -c "$(side hybrid)" --vs bash -c "$(side discrete)")
