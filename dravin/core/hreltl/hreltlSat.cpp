@@ -168,7 +168,7 @@ HrcNode_ptr Hreltl_Sat_discretize_over(TarvoEnv_ptr env, Hreltl_ptr problem, nod
   return module;
 }
 
-node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta)
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module)
 {
   ExprMgr_ptr x = exprs_of(env);
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
@@ -176,7 +176,7 @@ node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta
   for (int i = 1; HrcNode_find_var_all(module, time) != nullptr || HrcNode_find_define(module, time) != nullptr; ++i) {
     time = sym_intern(env, ("hreltl_time" + std::to_string(i)).c_str());
   }
-  node_ptr step = by_delta ? sym_intern(env, "delta_time") : ExprMgr_number(x, 1);
+  node_ptr step = sym_intern(env, "delta_time");
   HrcNode_add_state_variable(module, NodeMgr_cons(nodes, time, NodeMgr_find_node(nodes, REAL, nullptr, nullptr)));
   HrcNode_add_init_expr(module, NodeMgr_find_node(nodes, EQUAL, time, ExprMgr_number(x, 0)));
   node_ptr next = NodeMgr_find_node(nodes, NEXT, time, nullptr);
@@ -430,7 +430,10 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
   }
   const bool plain = Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL ||
                      Hreltl_get_language_fragment(problem) == HRELTL_FRAGMENT_LTL_SMT;
-  node_ptr time = proxy_alg == REQAN_PROXY_ALG_KZENO ? Hreltl_Sat_add_time(env, module, !plain) : nullptr;
+  // Time for the k-zeno check, the sum of the step lengths; a plain LTL
+  // problem needs none (one per step would diverge on every path).
+  const bool kzeno = proxy_alg == REQAN_PROXY_ALG_KZENO;
+  node_ptr time = kzeno && !plain ? Hreltl_Sat_add_time(env, module) : nullptr;
   SymbTable_ptr st = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, st);
   FlatHierarchy_ptr fh = nullptr;
@@ -456,7 +459,7 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     // found as well as proofs.
     opts.callback_param.bmc_lockstep = true;
     opts.compute_cex = true;
-    Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, time != nullptr ? &opts : nullptr);
+    Prop_ptr answer = ReqanProxy_check_consistency(proxy, single, proxy_alg, kzeno ? &opts : nullptr);
     Set_ReleaseSet(single);
     status = Prop_get_status(answer);
     trace = Prop_get_trace(answer);

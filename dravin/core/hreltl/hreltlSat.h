@@ -50,10 +50,10 @@ bool Hreltl_Sat_last_discretization_abstracts(TarvoEnv_ptr env);
 // values then the exact ones (`rounded` where some had to be rounded).
 bool Hreltl_Sat_confirm_last_run(TarvoEnv_ptr env, SymbTable_ptr st, Trace_ptr trace, bool* rounded);
 
-// Adds to a module a real state variable counting time from 0: each step
-// lasts delta_time (a discretised problem) or 1. Returns its name, the
-// time variable of the k-zeno check.
-node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module, bool by_delta);
+// Adds to a discretised module a real state variable counting time from 0:
+// each step lasts delta_time. Returns its name, the time variable of the
+// k-zeno check.
+node_ptr Hreltl_Sat_add_time(TarvoEnv_ptr env, HrcNode_ptr module);
 
 // x*y rel o constraints of the discretisation: split on the constants the
 // context compares x or o with, or dropped (TRUE) when there are none.

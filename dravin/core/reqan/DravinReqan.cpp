@@ -674,8 +674,12 @@ Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool 
   if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   // The k-zeno check counts only the paths on which time diverges: time is
-  // the sum of the step lengths (one per step of a plain LTL problem).
-  node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
+  // the sum of the step lengths. A plain LTL problem has no step lengths:
+  // read as one per step, time diverges on every path, so the check needs
+  // no time at all. (With one, each of its time bounds, the largest
+  // constant of the problem, took as many steps of the search as its
+  // value: a bound of 100 made a check of a moment minutes long.)
+  node_ptr time = kzeno && !plain_ltl ? Hreltl_Sat_add_time(env, module) : nullptr;
   SymbTable_ptr dst = KavriSymbTable_create(env);
   Hreltl_Sat_keep_table(env, dst);
   FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
@@ -684,7 +688,7 @@ Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool 
   Set_t single = Set_MakeSingleton(sat);
   PrenvoZenoOpts opts;
   PrenvoZenoOpts_init(&opts, env);
-  if (kzeno) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
   // Bounded search in lockstep with the k-liveness proof: witnesses are
   // found as well as proofs.
   opts.callback_param.bmc_lockstep = true;

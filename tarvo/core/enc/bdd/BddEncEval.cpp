@@ -114,8 +114,10 @@ AddArray_ptr wordwise(BddEnc_ptr self, WordOp op, node_ptr e, node_ptr c) {
 
 AddArray_ptr connective(BddEnc_ptr self, ADDPFDAA op, node_ptr e, node_ptr c) {
   ExprMgr_ptr exprs = exprs_of(self);
-  if (op == add_and && ExprMgr_is_false(exprs, cdr(e))) return eval(self, cdr(e), c);
-  if (op == add_or && ExprMgr_is_true(exprs, cdr(e))) return eval(self, cdr(e), c);
+  // (a missing right operand reads as TRUE, as a missing expression does)
+  node_ptr right = cdr(e);
+  if (right != nullptr && op == add_and && ExprMgr_is_false(exprs, right)) return eval(self, right, c);
+  if (right != nullptr && op == add_or && ExprMgr_is_true(exprs, right)) return eval(self, right, c);
   Held l(self->dd, eval(self, car(e), c));
   if (AddArray_get_size(l.a) == 1) {
     if (op == add_and && add_is_false(self->dd, AddArray_get_add(l.a))) return l.release();
