@@ -20,7 +20,7 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);

@@ -160,13 +160,15 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
   });
   each(ZelkComponent_get_param_contracts(c), [&](void* e) {
     auto k = (ParamZelkContract_ptr)e;
-    collect_bound(self, c, ParamZelkContract_get_iteration_bound(k));
+    if (ParamZelkContract_get_iteration_bound(k) != nullptr) {
+      collect_bound(self, c, IterationBound_get_self_as_node(ParamZelkContract_get_iteration_bound(k)));
+    }
     collect_expr(self, c, ParamZelkContract_get_guard(k));
   });
   each(ZelkComponent_get_param_connections(c), [&](void* e) {
     auto k = (ParamZelkConnection_ptr)e;
     collect_expr(self, c, ParamZelkConnection_get_guard(k));
-    collect_bound(self, c, ParamZelkConnection_get_iteration_bounds(k));
+    for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) collect_bound(self, c, b);
     collect_iteratives(self, c, ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_parameter_assumptions(c), [&](void* e) { collect_expr(self, c, (node_ptr)e); });
@@ -342,7 +344,11 @@ struct Rewriter {
   template <typename F>
   void each_binding(node_ptr bounds, const Bindings& b, F fn) const
   {
-    const std::vector<node_ptr> list = IterationBound_list(bounds);
+    each_binding(IterationBound_list(bounds), b, fn);
+  }
+  template <typename F>
+  void each_binding(const std::vector<node_ptr>& list, const Bindings& b, F fn) const
+  {
     Bindings cur = b;
     rec(list, 0, cur, fn);
   }
@@ -699,7 +705,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
     const int line = node_get_lineno(left);
-    rw.each_binding(ParamZelkConnection_get_iteration_bounds(k), none, [&](const Bindings& b) {
+    rw.each_binding(IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k)), none, [&](const Bindings& b) {
       if (!rw.holds(guard, b)) return;
       node_ptr l = rw.rewrite(left, b, false);
       node_ptr r = rewrite_formula(rw, right, b);
@@ -735,7 +741,8 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     auto k = (ParamZelkContract_ptr)e;
     node_ptr id = ParamZelkContract_get_id(k);
     if (ZelkComponent_is_param_contract_instantiated(d, id)) return;
-    node_ptr bound = ParamZelkContract_get_iteration_bound(k);
+    IterationBound_ptr kb = ParamZelkContract_get_iteration_bound(k);
+    node_ptr bound = kb != nullptr ? IterationBound_get_self_as_node(kb) : nullptr;
     node_ptr index = ParamZelkContract_get_index_var(k);
     auto make = [&](const Bindings& b, node_ptr name) {
       if (!rw.holds(ParamZelkContract_get_guard(k), b)) return;
