@@ -34,6 +34,7 @@
 #include "zelk/core/param/ParamNodes.h"
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -611,8 +612,9 @@ ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tr
     }
     // Parametric items fixed by the specification itself become plain
     // items; every architectural parameter must have received a value.
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, assignments);
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, assignments));
     const bool instantiated = ErrorMgr_protect(mgr, [&] {
+      ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_check_param_instantiations(inst);
     });

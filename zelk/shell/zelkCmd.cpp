@@ -244,7 +244,10 @@ ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
   if (spec == nullptr) leave(env);
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkInstantiator_preprocess_arch_parameters(inst);
+    ZelkInstantiator_instantiate(inst);
+  });
   if (!ok) {
     ZelkInstantiator_destroy(inst);
     leave(env);

@@ -37,6 +37,7 @@
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
@@ -563,6 +564,7 @@ ZelkSpec_ptr reread_with_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec)
     ZelkSpec_ptr partial = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
     if (partial == nullptr) return;
     ZelkInstantiator_ptr inst = ZelkInstantiator_create(partial, nullptr);
+    ZelkInstantiator_preprocess_arch_parameters(inst);
     ZelkInstantiator_instantiate(inst);
     ZelkInstantiator_set_zelk_spec(inst, nullptr);
     ZelkInstantiator_destroy(inst);
@@ -613,9 +615,11 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
     for (const ZelkAssignment& a : configs) {
       Instance one;
       one.values = a;
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, a)));
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         quietly(env, [&] {
+          ZelkInstantiator_preprocess_arch_parameters(inst);
           ZelkInstantiator_instantiate(inst);
           ZelkInstantiator_check_param_instantiations(inst);
           for (const Clause& k : clauses) {
@@ -752,6 +756,7 @@ ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkCompone
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     quietly(env, [&] {
       ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
+      ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_set_zelk_spec(inst, nullptr);
       ZelkInstantiator_destroy(inst);
@@ -1387,9 +1392,11 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   auto compiles = [&](const ZelkAssignment& a) {
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+        ZelkParamFileHandler_create_from_cons(env, as_list(env, a)));
     const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       quietly(env, [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
         ZelkInstantiator_instantiate(inst);
         // Real parameters keep no value.
         if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
@@ -1764,8 +1771,12 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     quietly(env, [&] {
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, largest));
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, largest)));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
+        ZelkInstantiator_instantiate(inst);
+      });
       spec = ZelkInstantiator_get_zelk_spec(inst);
       ZelkInstantiator_set_zelk_spec(inst, nullptr);
       ZelkInstantiator_destroy(inst);
@@ -2092,8 +2103,10 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
     for (size_t i = 0; i < count && placed; ++i) {
       // The configuration instantiated: its real parameters keep no value.
       std::vector<std::vector<ZelkRefinementExpansion>> expansions;
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, (*configs)[i]));
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, (*configs)[i])));
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
         ZelkInstantiator_instantiate(inst);
         for (const Clause& k : clauses) {
           expansions.push_back(ZelkInstantiator_expand_system_refinement(inst, k.header, k.items));

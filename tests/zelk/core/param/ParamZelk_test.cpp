@@ -348,6 +348,7 @@ COMPONENT Leaf
 
   // The assignments of a component's architecture parameters, bare names.
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
   ZelkInstantiator_instantiate(inst);
   ZelkComponent_ptr isys = ZelkSpec_get_system(ZelkInstantiator_get_zelk_spec(inst));
   node_ptr given = t.list({t.find(EQDEF, t.top("m"), t.num(2)), t.find(EQDEF, t.atom("q"), t.num(5))});
