@@ -171,10 +171,12 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
   return 1;
 }
 
+}  // namespace
+
 // A contract that mentions what the implementation cannot see (symbols
 // outside the component's interface) is skipped with a message: the
 // checks of such symbols are warnings elsewhere, errors here.
-bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
+int zelk_implementation_check_unsupported_warnings(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
 {
   TarvoEnv_ptr env = env_of(spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -184,15 +186,17 @@ bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkCont
     ZelkSyntacticCheck_check_local_var_decls(spec, component, ZelkContract_get_norm_guarantee(k));
   });
   OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, saved);
-  if (ok) return true;
+  if (ok) return 0;
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_print_error(streams,
                         "the check of the implementation of the contract %s\ncannot be performed until the warnings "
                         "are resolved\n\n",
                         text(env, ZelkContract_get_id(k)).c_str());
   StreamMgr_flush_streams(streams);
-  return false;
+  return 1;
 }
+
+namespace {
 
 // Whether the implementation needs SMT reasoning: a variable of infinite
 // domain or a function.
@@ -361,11 +365,6 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
 }
 
-bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
-{
-  return contract_checkable(spec, component, k);
-}
-
 void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -494,7 +493,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (contract != nullptr && k != contract) continue;
-      if (!contract_checkable(spec, component, k)) continue;
+      if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
       node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
       Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
       CheckImplementationDumper_print_checking(dumper, k, component);

@@ -130,7 +130,7 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
-    ParamRefinementChecker_set_output(checker, manager);
+    ParamRefinementChecker_set_manager(checker, manager);
 
     if (contract == nullptr && !summarize && ParamCheckRefinementResult_is_complete(result) && !only) {
       ZelkOutputMgr_begin(manager);

@@ -82,6 +82,21 @@ bool ParamCrrSingleResult_is_bound_ok(const ParamCrrSingleResult* self)
   return (is_true(self->valid_region) || is_false(self->invalid_region)) && self->bound_only;
 }
 
+bool ParamCrrSingleResult_valid_region_is_bound_ok(const ParamCrrSingleResult* self) { return self->bound_only; }
+node_ptr ParamCrrSingleResult_get_valid_param_region(const ParamCrrSingleResult* self) { return self->valid_region; }
+void ParamCrrSingleResult_set_valid_param_region(ParamCrrSingleResult* self, node_ptr region)
+{
+  self->valid_region = region;
+}
+node_ptr ParamCrrSingleResult_get_invalid_param_region(const ParamCrrSingleResult* self)
+{
+  return self->invalid_region;
+}
+void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, node_ptr region)
+{
+  self->invalid_region = region;
+}
+
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source)
 {
   auto self = new ParamCheckRefinementResult_TAG;
@@ -103,6 +118,12 @@ ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheck
 {
   auto it = self->results.find({component, contract, item});
   return it == self->results.end() ? nullptr : &it->second;
+}
+
+void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                           node_ptr item, const ParamCrrSingleResult& result)
+{
+  self->results[{component, contract, item}] = result;
 }
 
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
@@ -190,9 +211,23 @@ void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int a
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound) { self->bound = bound; }
 void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound) { self->assign_bound = bound; }
 void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self) { self->summarize = true; }
-void ParamRefinementChecker_set_output(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
+void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self) { self->summarize = false; }
+bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self) { return self->summarize; }
+int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self) { return self->algorithm; }
+int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self) { return self->bound; }
+int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self) { return self->assign_bound; }
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
 {
   self->output = output;
+}
+ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->output; }
+ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self)
+{
+  return self->result;
+}
+void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result)
+{
+  self->result = result;
 }
 
 namespace {
@@ -1593,7 +1628,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     if (size == nullptr || node_get_type(size) == NUMBER) continue;
     long largest = 0;
     try {
-      largest = ZelkParamRefinement_resolve_bound(over, size, true);
+      largest = ZelkParamRefinement_resolve_bounds_with_assoc(over, size, 1);
     } catch (const ZelkParamRefinementUnsupported&) {
       continue;  // left to the checks of the sizes
     }
@@ -1626,7 +1661,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     // gives it, so that every configuration's elements are declared.
     if (lo != nullptr && node_get_type(lo) != NUMBER && size != nullptr) {
       try {
-        const long smallest = ZelkParamRefinement_resolve_bound(over, lo, false);
+        const long smallest = ZelkParamRefinement_resolve_bounds_with_assoc(over, lo, 0);
         range = NodeMgr_new_lined_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)smallest), nullptr),
                                        size, node_get_lineno(range));
       } catch (const ZelkParamRefinementUnsupported&) {
@@ -1636,7 +1671,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     if (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0 && size != nullptr &&
         node_get_type(size) != NUMBER) {
       try {
-        const long largest = ZelkParamRefinement_resolve_bound(over, size, true);
+        const long largest = ZelkParamRefinement_resolve_bounds_with_assoc(over, size, 1);
         if (largest >= 1) {
           range = NodeMgr_new_lined_node(nodes, TWODOTS, lo,
                                          NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest - 1), nullptr),
@@ -2475,7 +2510,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
     imp.contract_name = k.contract;
     imp.proof_type = ZELK_PO_IMPLEMENTATION;
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    self->result->results[{cname, k.contract, nullptr}] = imp;
+    ParamCheckRefinementResult_add_result(self->result, cname, k.contract, nullptr, imp);
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
@@ -2483,7 +2518,7 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       env_r.contract_name = norm(env, k.items[j]);
       env_r.proof_type = ZELK_PO_ENVIRONMENT;
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      self->result->results[{cname, k.contract, norm(env, k.items[j])}] = env_r;
+      ParamCheckRefinementResult_add_result(self->result, cname, k.contract, norm(env, k.items[j]), env_r);
       out.value(env_r);
       merge_summary(self, env_r);
     }

@@ -3192,9 +3192,9 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
   rw.check_sizes();
 }
 
-long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper)
+long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& po, node_ptr expr, int mode)
 {
   Rw rw(po);
   const std::vector<long> v = rw.values(rw.norm(expr));
-  return upper ? v.back() : v.front();
+  return mode == 1 ? v.back() : v.front();
 }
