@@ -109,7 +109,7 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 // after printing the mismatch. Inside the module instance the component's
 // inputs must be formal parameters and its other symbols declarations of
 // the module; in main (no context) the categories must agree.
-int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
+int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
 {
   TarvoEnv_ptr env = env_of(c);
   bool noncontinuous = false;
@@ -319,7 +319,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   for_each_interface_symbol(component, [&](node_ptr s) {
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
-      errors1 += symbol_compatible(component, s, table, n, false);
+      errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, n, false);
     } else if (!ZelkComponent_is_stutter_var(component, s)) {
       not_declared(env, component, s, file);
       ++errors1;
@@ -352,7 +352,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       // formal parameter by its actual.
       node_ptr name = CompileFlatten_concat_contexts(env, context, ZelkNode_remove_nil_context_from_expr(env, s));
       if (SymbTable_is_symbol_declared(table, name)) {
-        errors2 += symbol_compatible(component, s, table, name, true);
+        errors2 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, name, true);
       } else if (!ZelkComponent_is_stutter_var(component, s)) {
         not_declared(env, component, s, file);
         ++errors2;
@@ -569,7 +569,7 @@ bool split_mapping_line(const char* line, std::string& component, std::string& f
 
 }  // namespace
 
-hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
+ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
 {
   TarvoEnv_ptr env = env_of(spec);
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);

@@ -81,4 +81,5 @@ typedef struct st_table* hash_ptr;
 // or non-leaf components and a component mapped to two files end through
 // the error manager; leaves without a mapping do too, or are only warnings
 // when `missing_as_warnings`.
-hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);
+typedef hash_ptr ImplementationMap;
+ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);

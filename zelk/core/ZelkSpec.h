@@ -68,7 +68,8 @@ void ZelkSpec_set_simple_symb_table(ZelkSpec_ptr self, hash_ptr map);
 node_ptr ZelkSpec_get_time_port(const ZelkSpec_ptr self);
 void ZelkSpec_set_time_port(ZelkSpec_ptr self, node_ptr port);
 
-typedef struct ZelkSpecIter_TAG* ZelkSpecIter_ptr;
+typedef struct ZelkSpecIter_TAG ZelkSpecIter;
+typedef ZelkSpecIter* ZelkSpecIter_ptr;
 ZelkSpecIter_ptr ZelkSpecIter_create(ZelkSpec_ptr spec, int mode);
 bool ZelkSpecIter_is_end(ZelkSpecIter_ptr self);
 void ZelkSpecIter_next(ZelkSpecIter_ptr self);

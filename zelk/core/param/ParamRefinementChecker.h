@@ -76,7 +76,8 @@ void ParamCrrSingleResult_set_valid_param_region(ParamCrrSingleResult* self, nod
 node_ptr ParamCrrSingleResult_get_invalid_param_region(const ParamCrrSingleResult* self);
 void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, node_ptr region);
 
-typedef struct ParamCheckRefinementResult_TAG* ParamCheckRefinementResult_ptr;
+typedef struct ParamCheckRefinementResult_TAG ParamCheckRefinementResult;
+typedef ParamCheckRefinementResult* ParamCheckRefinementResult_ptr;
 struct ParamCheckRefinementResult_TAG {
   TarvoEnv_ptr env;
   std::string source;  // the specification file the results belong to

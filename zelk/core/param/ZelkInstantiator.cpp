@@ -311,7 +311,7 @@ node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok, int* bad_inne
 }
 
 // Expands the refined-by items of a set into plain contract names.
-Set_t expand_refinedby(const Rewriter& rw, Set_t set, const Bindings& b)
+Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& b)
 {
   Set_t out = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
@@ -332,6 +332,13 @@ Set_t expand_refinedby(const Rewriter& rw, Set_t set, const Bindings& b)
     });
   }
   return out;
+}
+
+// Applied to each behaviour formula: the rewriting given as data.
+template <typename F>
+node_ptr resolve_iter_fml(ZelkComponent_ptr, node_ptr f, void* data)
+{
+  return (*static_cast<F*>(data))(f);
 }
 
 void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr assignment)
@@ -543,10 +550,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     } else {
       Olist_destroy(vars);
     }
-    using Instantiate = decltype(instantiate);
-    ZelkComponent_apply_to_behaviours(
-        d, [](ZelkComponent_ptr, node_ptr f, void* data) { return (*static_cast<Instantiate*>(data))(f); },
-        &instantiate);
+    ZelkComponent_apply_to_behaviours(d, resolve_iter_fml<decltype(instantiate)>, &instantiate);
   }
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
@@ -579,7 +583,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     auto add = [&](const Bindings& b, node_ptr id) {
       if (!rw.holds(guard, b)) return;
       node_ptr nid = ZelkNode_normalize(env, id);
-      Set_t set = expand_refinedby(rw, refined, b);
+      Set_t set = get_refinedby_body_defined(rw, refined, b);
       if (find_assoc(ZelkComponent_get_refine_assoc(d), nid) != nullptr) {
         ZelkComponent_update_refinedby(d, nid, set);
       } else {
@@ -602,7 +606,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       auto item = (node_ptr)Set_GetMember(set, it);
       parametric = parametric || (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY);
     }
-    if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, expand_refinedby(rw, set, none));
+    if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, get_refinedby_body_defined(rw, set, none));
   }
 }
 
@@ -611,7 +615,7 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 {
   std::vector<node_ptr> out;
   if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) {
-    // As the instantiation writes plain items (see expand_refinedby).
+    // As the instantiation writes plain items (see get_refinedby_body_defined).
     out.push_back(ZelkNode_normalize(rw.env, rw.rewrite(item, b, false)));
     return out;
   }
