@@ -146,7 +146,8 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
                                       contract_name);
       }
       ZelkOutputMgr_begin(manager);
-      ParamRefinementChecker_check_contract(checker, component, contract);
+      if (parametric) ParamRefinementChecker_check_param_contract(checker, component, contract);
+      else ParamRefinementChecker_check_contract(checker, component, contract);
     } else {
       if (!ParamRefinementChecker_any_refinement(spec)) {
         Zelk_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");

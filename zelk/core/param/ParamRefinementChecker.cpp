@@ -2663,6 +2663,16 @@ void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr se
 void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
                                           node_ptr contract)
 {
+  bool parametric = false;
+  if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || parametric) return;
+  run(self, [&] { check_component(self, component, contract); });
+}
+
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
+                                                node_ptr contract)
+{
+  bool parametric = false;
+  if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || !parametric) return;
   run(self, [&] { check_component(self, component, contract); });
 }
 

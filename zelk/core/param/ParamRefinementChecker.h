@@ -143,7 +143,12 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
+// One plain contract of the component (nothing for another name).
 void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
                                           node_ptr contract);
+// One parametric contract family of the component (nothing for another
+// name).
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
+                                                node_ptr contract);
 // Prints the stored results of the whole tree again, without checking.
 void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self);
