@@ -126,6 +126,21 @@ void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, 
   self->results[{component, contract, item}] = result;
 }
 
+void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                          node_ptr item, node_ptr valid_region, node_ptr invalid_region,
+                                          int proof_type, int verdict_index, bool bound_only)
+{
+  ParamCrrSingleResult r;
+  r.proof_type = proof_type;
+  r.trace_index = -1;
+  r.contract_name = proof_type == ZELK_PO_IMPLEMENTATION ? contract : item;
+  r.valid_region = valid_region;
+  r.invalid_region = invalid_region;
+  r.value = ParamCrrSingleResult_value_of_verdict_index(verdict_index);
+  r.bound_only = bound_only;
+  ParamCheckRefinementResult_add_result(self, component, contract, item, r);
+}
+
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
 {
   if (self->refined.empty()) return false;
@@ -2320,10 +2335,19 @@ node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, co
   return out == nullptr ? falsity : out;
 }
 
-ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs,
-                               const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness = nullptr)
+// The regions of one obligation, its verdict index and whether it holds
+// only within the bound.
+struct Summary {
+  node_ptr valid_region = nullptr;
+  node_ptr invalid_region = nullptr;
+  int index = 1;
+  bool bound_only = false;
+};
+
+Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<Outcome>& outcomes,
+                  const std::vector<node_ptr>* witness = nullptr)
 {
-  ParamCrrSingleResult r;
+  Summary r;
   std::vector<bool> holds(configs.size()), fails(configs.size());
   bool any_fail = false;
   bool any_unknown = false;
@@ -2356,16 +2380,24 @@ ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignmen
     r.invalid_region = inv;
   }
   r.bound_only = any_bound;
-  int index = 1;
-  if (any_fail) index = 5;
-  else if (any_unknown) index = 3;
-  else if (any_bound) index = 2;
+  if (any_fail) r.index = 5;
+  else if (any_unknown) r.index = 3;
+  else if (any_bound) r.index = 2;
   if (any_unknown && !any_fail) {
     // Neither region covers the undecided configurations.
     r.bound_only = false;
   }
-  r.value = ParamCrrSingleResult_value_of_verdict_index(index);
   return r;
+}
+
+// Stores the summary of one obligation as its single result and gives the
+// stored result.
+const ParamCrrSingleResult& store(ParamCheckRefinementResult_ptr result, node_ptr component, node_ptr contract,
+                                  node_ptr item, const Summary& s, int proof_type)
+{
+  ParamCheckRefinementResult_add_value(result, component, contract, item, s.valid_region, s.invalid_region, proof_type,
+                                       s.index, s.bound_only);
+  return *ParamCheckRefinementResult_get_single_result(result, component, contract, item);
 }
 
 /* --------------------------------------------------------------- walks */
@@ -2506,19 +2538,17 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       auto it = self->witnesses.find({n, j});
       return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
     };
-    ParamCrrSingleResult imp = summarise(env, configs, outcomes[n][0], witness_of(0));
-    imp.contract_name = k.contract;
-    imp.proof_type = ZELK_PO_IMPLEMENTATION;
+    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr,
+                                            summarise(env, configs, outcomes[n][0], witness_of(0)),
+                                            ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    ParamCheckRefinementResult_add_result(self->result, cname, k.contract, nullptr, imp);
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      ParamCrrSingleResult env_r = summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1));
-      env_r.contract_name = norm(env, k.items[j]);
-      env_r.proof_type = ZELK_PO_ENVIRONMENT;
+      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, norm(env, k.items[j]),
+                                                summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1)),
+                                                ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      ParamCheckRefinementResult_add_result(self->result, cname, k.contract, norm(env, k.items[j]), env_r);
       out.value(env_r);
       merge_summary(self, env_r);
     }

@@ -99,6 +99,13 @@ ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheck
 // obligation), replacing an earlier one.
 void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
                                            node_ptr item, const ParamCrrSingleResult& result);
+// Makes and stores the result of one obligation: the contract names the
+// implementation obligation (proof type 1), the item the environment one;
+// the value comes from the verdict index (see
+// ParamCrrSingleResult_value_of_verdict_index); no trace.
+void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                          node_ptr item, node_ptr valid_region, node_ptr invalid_region,
+                                          int proof_type, int verdict_index, bool bound_only);
 // Every refined contract of the specification has been checked.
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self);
 
