@@ -32,6 +32,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 
@@ -338,15 +339,15 @@ void add_formula_vars(NodeMgr_ptr nodes, node_ptr e, Set_t* vars)
   Set_ReleaseSet(its);
 }
 
-// The index variables of every parametric item of a component: bounds of
-// connections, contract families and refinements, and iterated formulas.
+// The index variables of every parametric item of a component: those of
+// its bounds (ZelkParamUtil_get_all_indexes_from_component), and those the
+// iterative formulas of its guards and connections bind.
 Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
 {
   NodeMgr_ptr nodes = nodes_of(env);
-  Set_t vars = Set_MakeEmpty();
+  Set_t vars = ZelkParamUtil_get_all_indexes_from_component(c);
   for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-    add_bound_vars(nodes, ParamZelkConnection_get_iteration_bounds(k), &vars);
     add_formula_vars(nodes, ParamZelkConnection_get_guard(k), &vars);
     add_formula_vars(nodes, ParamZelkConnection_get_right_side(k), &vars);
   }
@@ -355,26 +356,8 @@ Set_t index_vars(TarvoEnv_ptr env, ZelkComponent_ptr c)
     if (ParamZelkContract_get_index_var(k) != nullptr && node_get_type(ParamZelkContract_get_index_var(k)) == ATOM) {
       vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, ParamZelkContract_get_index_var(k)));
     }
-    add_bound_vars(nodes, ParamZelkContract_get_iteration_bound(k), &vars);
     add_formula_vars(nodes, ParamZelkContract_get_guard(k), &vars);
   }
-  auto refinements = [&](hash_ptr map) {
-    for (auto& [key, v] : entries(map)) {
-      auto header = (node_ptr)key;
-      if (node_get_type(header) == CONS && cdr(header) != nullptr) {
-        node_ptr idx = car(cdr(header)) != nullptr ? car(car(cdr(header))) : nullptr;
-        if (idx != nullptr && node_get_type(idx) == ATOM) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, idx));
-        add_bound_vars(nodes, cdr(cdr(header)), &vars);
-      }
-      Set_t set = (Set_t)v;
-      for (Set_Iterator_t i = Set_GetFirstIter(set); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
-        auto item = (node_ptr)Set_GetMember(set, i);
-        if (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY) add_bound_vars(nodes, cdr(item), &vars);
-      }
-    }
-  };
-  refinements(ZelkComponent_get_param_refine_assoc(c));
-  refinements(ZelkComponent_get_refine_assoc(c));
   for (Oiter it = Olist_first(ZelkComponent_get_param_sub_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
     add_formula_vars(nodes, cdr((node_ptr)Oiter_element(it)), &vars);
   }
@@ -390,14 +373,14 @@ void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
     auto c = (ZelkComponent_ptr)Oiter_element(ci);
     // Index variables are declared as integers while the guards are checked.
     SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    SymbLayer_ptr layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
     std::vector<node_ptr> declared;
     Set_t vars = index_vars(env, c);
     for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
-      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
-      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
-      declared.push_back(r);
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      node_ptr r = ZelkComponent_resolve(c, v);
+      if (SymbTable_is_symbol_declared(st, r)) continue;
+      ZelkParamUtil_add_index_var_to_symbtable(st, ZELK_INTERNAL_LAYER, v);
+      if (SymbTable_is_symbol_declared(st, r)) declared.push_back(v);
     }
     Set_ReleaseSet(vars);
     auto guard_ok = [&](node_ptr g) {
@@ -426,7 +409,7 @@ void TypeCheckerZelk_check_parametrized_architecture(TypeCheckerZelk_ptr self)
       check_refinedby_set(self, c, (Set_t)v);
     }
     for (auto& [k, v] : entries(ZelkComponent_get_refine_assoc(c))) check_refinedby_set(self, c, (Set_t)v);
-    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
+    for (node_ptr v : declared) ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, v);
   }
   if (self->failed) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }

@@ -169,8 +169,8 @@ void destroy_props(Set_t set)
 // The set given to the engine: the stuttered possibility (asynchronous
 // components only), the component's constraint, then the formulas, each
 // flattened in the component's module instance.
-Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st, Set_t formulas,
-                Prop_ptr* assertion, bool possibility)
+Set_t zelk_check_validation_prop_translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st,
+                                           Set_t formulas, Prop_ptr* assertion, bool possibility)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr ctx = opt_zelk_old_smv_format(env)
@@ -219,8 +219,9 @@ Set_t translate(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr st
   return out;
 }
 
-int perform_verification(ZelkSpec_ptr spec, ZelkComponent_ptr component, ReqanProxy_ptr proxy, Set_t formulas,
-                         Prop_ptr assertion, ZelkValidationProp_ptr vprop, int algorithm, bool arch_context)
+int zelk_check_validation_perform_verification(ZelkSpec_ptr spec, ZelkComponent_ptr component, ReqanProxy_ptr proxy,
+                                               Set_t formulas, Prop_ptr assertion, ZelkValidationProp_ptr vprop,
+                                               int algorithm, bool arch_context)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr G = ZelkValidationProp_get_global_id(vprop, env);
@@ -322,7 +323,7 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
   const bool ok = ErrorMgr_protect(errors, [&] {
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkFlatHierarchy_drop_empty_sections(env, fh);
-    F = translate(spec, component, st, F0, &A,
+    F = zelk_check_validation_prop_translate(spec, component, st, F0, &A,
                   ZelkValidationProp_get_validation_type(vprop) == ZELK_VALIDATION_POSSIBILITY);
     if (time == ZELK_TIME_HYBRID) {
       // The hybrid analysis reads the problem itself (contracts with
@@ -338,7 +339,7 @@ int check_validation_comp_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     CheckValidationPropDumper_print_property(dumper, ZelkValidationProp_get_prop_id(vprop), vprop);
     // Engines run with the output stream detached: only the dumper prints.
     detached = StreamMgr_reset_output_stream(streams);
-    r = perform_verification(spec, component, proxy, F, A, vprop, algorithm, false);
+    r = zelk_check_validation_perform_verification(spec, component, proxy, F, A, vprop, algorithm, false);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   settings.restore();

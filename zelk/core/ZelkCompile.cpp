@@ -31,8 +31,11 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/param/ParamNodes.h"
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
+#include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -50,12 +53,12 @@ MasterPrinter_ptr printer_of(TarvoEnv_ptr env) { return (MasterPrinter_ptr)Tarvo
 }
 
 // Marks the spec's language facts found in an expression.
-void set_time_interpretation(ZelkSpec_ptr spec, node_ptr expr)
+void zelk_compile_set_time_interpretation(ZelkSpec_ptr spec, node_ptr expr)
 {
   if (expr == nullptr) return;
-  if (ZelkNode_contains_node_types(expr, 2, AT_NEXT, AT_LAST)) ZelkSpec_set_there_at_op(spec);
-  if (ZelkNode_contains_node_types(expr, 2, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE)) ZelkSpec_set_there_event_clock_op(spec);
-  if (ZelkNode_contains_node_type(expr, HRELTL_DER)) ZelkSpec_set_there_der(spec);
+  if (ZelkNode_contains_node_types(expr, 2, AT_NEXT, AT_LAST)) ZelkSpec_set_is_there_at_op(spec);
+  if (ZelkNode_contains_node_types(expr, 2, HRELTL_TIME_UNTIL, HRELTL_TIME_SINCE)) ZelkSpec_set_is_there_event_clock_op(spec);
+  if (ZelkNode_contains_node_type(expr, HRELTL_DER)) ZelkSpec_set_is_there_der(spec);
 }
 
 // Duplicate check in a table whose keys may be unnormalized nodes.
@@ -115,27 +118,13 @@ bool size_is_symbolic(node_ptr type)
   return false;
 }
 
-// A range element type (below the array levels) whose ends name
-// parameters: the port's values depend on the configuration.
-bool range_is_symbolic(node_ptr type)
-{
-  for (node_ptr t = type; t != nullptr;) {
-    const int k = node_get_type(t);
-    if (k == NON_CONTINUOUS || k == ARRAY_TYPE) {
-      t = k == NON_CONTINUOUS ? car(t) : cdr(t);
-      continue;
-    }
-    return k == TWODOTS && ZelkNode_contains_node_types(t, 2, ATOM, DOT);
-  }
-  return false;
-}
-
-void compile_port(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
+void zelk_compile_compile_port(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr decl = unwrap_port(item);
   ZelkSpec_declare_symbol(spec, c, decl);
-  if (size_is_symbolic(cdr(decl)) || range_is_symbolic(cdr(decl))) {
+  // A port sized by parameters, or whose values depend on them.
+  if (size_is_symbolic(cdr(decl)) || ZelkParamUtil_is_port_type_parametric(c, decl)) {
     ZelkComponent_add_param_port(c, NodeMgr_new_lined_node(nodes_of(env), ZELK_PARAM_PORT, item, nullptr,
                                                    node_get_lineno(item)));
   } else {
@@ -146,7 +135,7 @@ void compile_port(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 void compile_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 {
   TarvoEnv_ptr env = env_of(spec);
-  set_time_interpretation(spec, cdr(item));
+  zelk_compile_set_time_interpretation(spec, cdr(item));
   ZelkSyntacticCheck_check_for_double_definition(env, ZelkComponent_get_contract_assoc(c), item);
   ZelkContract_ptr k = ZelkContract_create_from_assertions(env, car(cdr(item)), cdr(cdr(item)));
   ZelkContract_set_id(k, ZelkNode_normalize(env, car(item)));
@@ -156,7 +145,7 @@ void compile_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 void compile_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 {
   TarvoEnv_ptr env = env_of(spec);
-  set_time_interpretation(spec, cdr(item));
+  zelk_compile_set_time_interpretation(spec, cdr(item));
   node_ptr header = car(item);  // cons(name, cons(cons(index, guard), bound))
   node_ptr name = car(header);
   node_ptr index = car(car(cdr(header)));
@@ -166,8 +155,10 @@ void compile_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr ite
     fail(env, "Error at line %d: duplicated declaration of %N\n", ZelkNode_normalize(env, name),
          node_get_lineno(item));
   }
+  ParamNodes_check_param_contract_header_instance(header);
+  IterationBound_ptr b = bound != nullptr ? IterationBound_create(env, bound) : nullptr;
   ParamZelkContract_ptr k =
-      ParamZelkContract_create(env, ZelkNode_normalize(env, name), index, car(cdr(item)), cdr(cdr(item)), guard, bound);
+      ParamZelkContract_create(env, ZelkNode_normalize(env, name), index, car(cdr(item)), cdr(cdr(item)), guard, b);
   ZelkComponent_add_param_contract(c, k);
 }
 
@@ -191,26 +182,26 @@ void compile_interface_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr ite
   TarvoEnv_ptr env = env_of(spec);
   switch (node_get_type(item)) {
     case LTLSPEC:
-      set_time_interpretation(spec, item);
+      zelk_compile_set_time_interpretation(spec, item);
       check_double_in_list(env, ZelkComponent_get_ltlspec_list(c), car(item),
                            [](node_ptr a) { return car(car(a)); });
       ZelkComponent_add_ltlspec(c, item, false);
       break;
     case DEFINE:
-      set_time_interpretation(spec, item);
+      zelk_compile_set_time_interpretation(spec, item);
       ZelkComponent_declare_interface_define(c, item);
       break;
     case ZELK_PORT:
       StreamMgr_print_output(StreamMgr_of(env), "ZELK_PORT should not be here");
       UTILS_UNREACHABLE();
-    case ZELK_PARAMETER: compile_port(spec, c, item); break;
+    case ZELK_PARAMETER: zelk_compile_compile_port(spec, c, item); break;
     case ZELK_TIMER:
     case ZELK_DELAY: ZelkSpec_declare_symbol(spec, c, item); break;
     case ZELK_CONTRACT: compile_contract(spec, c, item); break;
     case ZELK_PROVIDED:
     case ZELK_REQUIRED: compile_operation(spec, c, item); break;
     case ZELK_DIRECTED_PORT:
-      compile_port(spec, c, item);
+      zelk_compile_compile_port(spec, c, item);
       ZelkSyntacticCheck_check_noncontinuous_annotation(spec, cdr(item));
       break;
     case ZELK_PARAM_PORT: {
@@ -226,7 +217,7 @@ void compile_interface_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr ite
   }
 }
 
-void compile_param_sub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
+void zelk_compile_compile_param_subcomp_node(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr part = car(item);
@@ -241,7 +232,7 @@ void compile_param_sub(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
   ZelkComponent_add_param_sub(c, item);
 }
 
-void compile_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item, int kind)
+void zelk_compile_compile_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item, int kind)
 {
   TarvoEnv_ptr env = env_of(spec);
   node_ptr id = ZelkNode_normalize(env, car(item));
@@ -274,7 +265,8 @@ void compile_refinedby(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr item)
     ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(c, refined);
     if (pk != nullptr) {
       parametric = true;
-      node_ptr bound = ParamZelkContract_get_iteration_bound(pk);
+      IterationBound_ptr b = ParamZelkContract_get_iteration_bound(pk);
+      node_ptr bound = b != nullptr ? IterationBound_get_self_as_node(b) : nullptr;
       refined = NodeMgr_cons(nodes, refined,
                              NodeMgr_cons(nodes,
                                           NodeMgr_cons(nodes, ParamZelkContract_get_index_var(pk),
@@ -319,7 +311,7 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
     case DEFINE: ZelkComponent_declare_refinement_define(c, item); break;
     case URGENT:
       ZelkComponent_add_urgent(c, car(item));
-      ZelkSpec_set_there_urgent(spec);
+      ZelkSpec_set_is_there_urgent(spec);
       break;
     case VAR:
       ZelkSpec_declare_symbol(spec, c, item);
@@ -343,13 +335,13 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
       break;
     case ZELK_REFINEDBY: compile_refinedby(spec, c, item); break;
     case ZELK_CONSTRAINT: ZelkComponent_add_constraint(c, car(item)); break;
-    case ZELK_CONSISTENCY: compile_validation_prop(spec, c, item, 1); break;
-    case ZELK_POSSIBILITY: compile_validation_prop(spec, c, item, 2); break;
-    case ZELK_ENTAILMENT: compile_validation_prop(spec, c, item, 3); break;
+    case ZELK_CONSISTENCY: zelk_compile_compile_validation_prop(spec, c, item, 1); break;
+    case ZELK_POSSIBILITY: zelk_compile_compile_validation_prop(spec, c, item, 2); break;
+    case ZELK_ENTAILMENT: zelk_compile_compile_validation_prop(spec, c, item, 3); break;
     case ZELK_SUB_ARRAY:
-      compile_param_sub(spec, c, NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB, item, nullptr, node_get_lineno(item)));
+      zelk_compile_compile_param_subcomp_node(spec, c, NodeMgr_new_lined_node(nodes, ZELK_PARAM_SUB, item, nullptr, node_get_lineno(item)));
       break;
-    case ZELK_PARAM_SUB: compile_param_sub(spec, c, item); break;
+    case ZELK_PARAM_SUB: zelk_compile_compile_param_subcomp_node(spec, c, item); break;
     case ZELK_PARAM_CONNECTION: {
       node_ptr sides = car(item);
       node_ptr extra = cdr(item);
@@ -363,7 +355,10 @@ void compile_refinement_item(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr it
       } else {
         guard = extra;
       }
-      ZelkComponent_add_param_connection(c, ParamZelkConnection_create(env, car(sides), cdr(sides), guard, bounds));
+      Olist_ptr bound_nodes = Olist_create();
+      for (node_ptr b : IterationBound_list(bounds)) Olist_append(bound_nodes, b);
+      ZelkComponent_add_param_connection(c,
+                                         ParamZelkConnection_create(env, car(sides), cdr(sides), guard, bound_nodes));
       break;
     }
     default: UTILS_UNREACHABLE();
@@ -416,7 +411,7 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
       ZelkSpec_unset_synchronous(spec);
     }
     for (node_ptr l = car(refinement); l != nullptr; l = cdr(l)) {
-      set_time_interpretation(spec, car(l));
+      zelk_compile_set_time_interpretation(spec, car(l));
       compile_refinement_item(spec, c, car(l));
     }
   }
@@ -445,7 +440,7 @@ void compile_component(ZelkSpec_ptr spec, node_ptr decl)
   }
 }
 
-ZelkSpec_ptr compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_ptr* checker)
+ZelkSpec_ptr zelk_compile_compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_ptr* checker)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr mgr = ErrorMgr_of(env);
@@ -477,7 +472,7 @@ ZelkSpec_ptr compile_partial(ZelkSpec_ptr spec, node_ptr tree, TypeCheckerZelk_p
   return spec;
 }
 
-ZelkSpec_ptr complete_compilation(ZelkSpec_ptr spec, TypeCheckerZelk_ptr checker)
+ZelkSpec_ptr zelk_compile_complete_compilation(ZelkSpec_ptr spec, TypeCheckerZelk_ptr checker)
 {
   TarvoEnv_ptr env = env_of(spec);
   ErrorMgr_ptr mgr = ErrorMgr_of(env);
@@ -560,13 +555,13 @@ void ZelkSpec_declare_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr de
   node_ptr type = cdr(decl);
   if (node_get_type(decl) != ZELK_OPERATION && type != nullptr) {
     if (node_get_type(type) == NON_CONTINUOUS) {
-      ZelkSpec_set_there_noncontinuous(spec);
+      ZelkSpec_set_is_there_noncontinuous(spec);
       type = car(type);
     }
     for (node_ptr t = type; t != nullptr;) {
       const int tt = node_get_type(t);
-      if (tt == CONTINUOUS) ZelkSpec_set_there_continuous(spec);
-      else if (tt == CLOCK) ZelkSpec_set_there_clock_var(spec);
+      if (tt == CONTINUOUS) ZelkSpec_set_is_there_continuous(spec);
+      else if (tt == CLOCK) ZelkSpec_set_is_there_clock_var(spec);
       else if (tt == SCALAR) {
         for (node_ptr v = car(t); v != nullptr; v = cdr(v)) {
           if (car(v) != nullptr && node_get_type(car(v)) == ATOM) {
@@ -586,7 +581,7 @@ void ZelkSpec_declare_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr de
 ZelkSpec_ptr ZelkCompile_compile_partial(ZelkSpec_ptr spec, node_ptr tree)
 {
   TypeCheckerZelk_ptr checker = nullptr;
-  ZelkSpec_ptr res = compile_partial(spec, tree, &checker);
+  ZelkSpec_ptr res = zelk_compile_compile_partial(spec, tree, &checker);
   if (checker != nullptr) TypeCheckerZelk_destroy(checker);
   return res;
 }
@@ -594,7 +589,7 @@ ZelkSpec_ptr ZelkCompile_compile_partial(ZelkSpec_ptr spec, node_ptr tree)
 ZelkSpec_ptr ZelkCompile_complete_compilation(ZelkSpec_ptr spec)
 {
   TypeCheckerZelk_ptr checker = TypeCheckerZelk_create(spec);
-  ZelkSpec_ptr res = complete_compilation(spec, checker);
+  ZelkSpec_ptr res = zelk_compile_complete_compilation(spec, checker);
   TypeCheckerZelk_destroy(checker);
   return res;
 }
@@ -611,14 +606,15 @@ ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tr
   TypeCheckerZelk_ptr checker = nullptr;
   ErrorMgr_new_long_jmp(mgr);
   try {
-    if (compile_partial(spec, tree, &checker) == nullptr) {
+    if (zelk_compile_compile_partial(spec, tree, &checker) == nullptr) {
       ErrorMgr_cancel_long_jmp(mgr);
       return nullptr;
     }
     // Parametric items fixed by the specification itself become plain
     // items; every architectural parameter must have received a value.
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, assignments);
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, assignments));
     const bool instantiated = ErrorMgr_protect(mgr, [&] {
+      ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_check_param_instantiations(inst);
     });
@@ -630,7 +626,7 @@ ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tr
       ErrorMgr_cancel_long_jmp(mgr);
       return nullptr;
     }
-    ZelkSpec_ptr res = complete_compilation(spec, checker);
+    ZelkSpec_ptr res = zelk_compile_complete_compilation(spec, checker);
     TypeCheckerZelk_destroy(checker);
     ErrorMgr_cancel_long_jmp(mgr);
     return res;

@@ -88,7 +88,7 @@ SymbTable_ptr problem_table(ZelkSpec_ptr spec, ZelkComponent_ptr component, Prob
 
 // The refinement problem's table, or the whole hierarchy's when the
 // trace's language does not cover the former.
-SymbTable_ptr refinement_table(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr trace_st)
+SymbTable_ptr build_refinement_symbtable(ZelkSpec_ptr spec, ZelkComponent_ptr component, SymbTable_ptr trace_st)
 {
   SymbTable_ptr st = problem_table(spec, component, Problem::Refinement);
   if (SymbTable_is_included(st, trace_st)) return st;
@@ -116,12 +116,12 @@ int check_formula_on_trace(ZelkSpec_ptr spec, ZelkComponent_ptr component, Prop_
   if (ZelkSyntacticCheck_contains_subsubcomponent_symbols(component, e)) {
     st = problem_table(spec, component, Problem::Whole);
   } else if (ZelkSyntacticCheck_contains_subcomponent_symbols(component, e)) {
-    st = refinement_table(spec, component, trace_st);
+    st = build_refinement_symbtable(spec, component, trace_st);
   } else {
     st = problem_table(spec, component, Problem::Interface);
     if (!SymbTable_is_included(st, trace_st)) {
       ZelkSymbTable_destroy(st);
-      st = refinement_table(spec, component, trace_st);
+      st = build_refinement_symbtable(spec, component, trace_st);
     }
   }
   if (!SymbTable_is_included(st, trace_st)) {
@@ -214,7 +214,7 @@ struct Debugger {
     return s.seen.insert(ZelkNode_normalize(env, f)).second;
   }
 
-  void collect_temporal(SubFormulas& s, node_ptr f)
+  void collect_temporal_subformulas(SubFormulas& s, node_ptr f)
   {
     if (!mark(s, f)) return;
     s.list.push_back(f);
@@ -224,8 +224,8 @@ struct Debugger {
       case OP_GLOBAL:
         if (a == nullptr) return;
         if (node_get_type(a) == AND) {
-          collect_temporal(s, NodeMgr_find_node(nodes, OP_GLOBAL, car(a), nullptr));
-          collect_temporal(s, NodeMgr_find_node(nodes, OP_GLOBAL, cdr(a), nullptr));
+          collect_temporal_subformulas(s, NodeMgr_find_node(nodes, OP_GLOBAL, car(a), nullptr));
+          collect_temporal_subformulas(s, NodeMgr_find_node(nodes, OP_GLOBAL, cdr(a), nullptr));
         } else if (node_get_type(a) == IFF) {
           ExprMgr_ptr exprs = exprs_of(env);
           for (node_ptr g : {NodeMgr_find_node(nodes, OP_GLOBAL, ExprMgr_implies(exprs, car(a), cdr(a)), nullptr),
@@ -236,27 +236,27 @@ struct Debugger {
         return;
       case OP_FUTURE:
         if (a != nullptr && (node_get_type(a) == OR || node_get_type(a) == IMPLIES)) {
-          collect_temporal(s, NodeMgr_find_node(nodes, OP_FUTURE, car(a), nullptr));
-          collect_temporal(s, NodeMgr_find_node(nodes, OP_FUTURE, cdr(a), nullptr));
+          collect_temporal_subformulas(s, NodeMgr_find_node(nodes, OP_FUTURE, car(a), nullptr));
+          collect_temporal_subformulas(s, NodeMgr_find_node(nodes, OP_FUTURE, cdr(a), nullptr));
         }
         return;
       default: return;
     }
   }
 
-  void collect(SubFormulas& s, node_ptr f)
+  void collect_sub_formulas(SubFormulas& s, node_ptr f)
   {
     if (f == nullptr) return;
     if (Node_is_temporal_op(f)) {
-      collect_temporal(s, f);
+      collect_temporal_subformulas(s, f);
       return;
     }
     if (!mark(s, f)) return;
     s.list.push_back(f);
     switch (node_get_type(f)) {
       case IMPLIES: case IFF: case OR: case AND:
-        collect(s, car(f));
-        collect(s, cdr(f));
+        collect_sub_formulas(s, car(f));
+        collect_sub_formulas(s, cdr(f));
         return;
       default: return;
     }
@@ -265,7 +265,7 @@ struct Debugger {
   void check_subformulas(node_ptr f, Trace_ptr trace)
   {
     SubFormulas s;
-    collect(s, f);
+    collect_sub_formulas(s, f);
     if (s.list.empty()) {
       out(env, "   No subformulas\n");
       return;
@@ -354,7 +354,7 @@ struct Debugger {
     return v;
   }
 
-  void debug_validation(ZelkProp_ptr zp, Trace_ptr trace)
+  void debug_entailment_or_possibilty(ZelkProp_ptr zp, Trace_ptr trace)
   {
     ZelkValidationProp_ptr v = validation_prop_of(zp);
     if (v == nullptr) return;
@@ -403,7 +403,7 @@ struct Debugger {
       case ZELK_PROP_POSSIBILITY:
       case ZELK_PROP_CONSISTENCY:
         if (trace == nullptr) return;
-        debug_validation(zp, trace);
+        debug_entailment_or_possibilty(zp, trace);
         return;
       case ZELK_PROP_ASSUMPTION:
       case ZELK_PROP_GUARANTEE: {

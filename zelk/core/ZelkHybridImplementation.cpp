@@ -759,7 +759,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (contract != nullptr && k != contract) continue;
-      if (!ZelkImplementation_is_contract_checkable(spec, component, k)) continue;
+      if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
       node_ptr formula = ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_norm_guarantee(k));
       // Port arrays of the model may be element defines only: an element
       // is read by its number.

@@ -109,7 +109,7 @@ void not_declared(TarvoEnv_ptr env, ZelkComponent_ptr c, node_ptr symbol, const 
 // after printing the mismatch. Inside the module instance the component's
 // inputs must be formal parameters and its other symbols declarations of
 // the module; in main (no context) the categories must agree.
-int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
+int ZelkImplementation_is_zelk_var_compatible_with_impl_var(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, node_ptr name, bool in_instance)
 {
   TarvoEnv_ptr env = env_of(c);
   bool noncontinuous = false;
@@ -171,10 +171,12 @@ int symbol_compatible(ZelkComponent_ptr c, node_ptr symbol, SymbTable_ptr st, no
   return 1;
 }
 
+}  // namespace
+
 // A contract that mentions what the implementation cannot see (symbols
 // outside the component's interface) is skipped with a message: the
 // checks of such symbols are warnings elsewhere, errors here.
-bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
+int zelk_implementation_check_unsupported_warnings(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
 {
   TarvoEnv_ptr env = env_of(spec);
   OptsHandler_ptr opts = OptsHandler_of(env);
@@ -184,15 +186,17 @@ bool contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkCont
     ZelkSyntacticCheck_check_local_var_decls(spec, component, ZelkContract_get_norm_guarantee(k));
   });
   OptsHandler_set_bool_option_value(opts, ZELK_MAKE_WARNINGS_ERRORS, saved);
-  if (ok) return true;
+  if (ok) return 0;
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_print_error(streams,
                         "the check of the implementation of the contract %s\ncannot be performed until the warnings "
                         "are resolved\n\n",
                         text(env, ZelkContract_get_id(k)).c_str());
   StreamMgr_flush_streams(streams);
-  return false;
+  return 1;
 }
+
+namespace {
 
 // Whether the implementation needs SMT reasoning: a variable of infinite
 // domain or a function.
@@ -315,7 +319,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
   for_each_interface_symbol(component, [&](node_ptr s) {
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
     if (SymbTable_is_symbol_declared(table, n)) {
-      errors1 += symbol_compatible(component, s, table, n, false);
+      errors1 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, n, false);
     } else if (!ZelkComponent_is_stutter_var(component, s)) {
       not_declared(env, component, s, file);
       ++errors1;
@@ -348,7 +352,7 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
       // formal parameter by its actual.
       node_ptr name = CompileFlatten_concat_contexts(env, context, ZelkNode_remove_nil_context_from_expr(env, s));
       if (SymbTable_is_symbol_declared(table, name)) {
-        errors2 += symbol_compatible(component, s, table, name, true);
+        errors2 += ZelkImplementation_is_zelk_var_compatible_with_impl_var(component, s, table, name, true);
       } else if (!ZelkComponent_is_stutter_var(component, s)) {
         not_declared(env, component, s, file);
         ++errors2;
@@ -359,11 +363,6 @@ void ZelkComponent_check_implementation_compatibility(ZelkComponent_ptr componen
     errors2 += report_extra_symbols(component, main, instance, file);
   }
   if (errors2 > 0 || errors1 > 0) Zelk_warning_or_error_message(env, false, "");
-}
-
-bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k)
-{
-  return contract_checkable(spec, component, k);
 }
 
 void ZelkImplementation_read_model_file(TarvoEnv_ptr env, const char* file)
@@ -494,7 +493,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     {
       auto k = (ZelkContract_ptr)Oiter_element(it);
       if (contract != nullptr && k != contract) continue;
-      if (!contract_checkable(spec, component, k)) continue;
+      if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
       node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
       Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
       CheckImplementationDumper_print_checking(dumper, k, component);
@@ -570,7 +569,7 @@ bool split_mapping_line(const char* line, std::string& component, std::string& f
 
 }  // namespace
 
-hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
+ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings)
 {
   TarvoEnv_ptr env = env_of(spec);
   auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);

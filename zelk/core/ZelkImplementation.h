@@ -68,10 +68,10 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
 // parameter, a derivative or an event clock.
 bool ZelkImplementation_component_reads_hybrid_time(ZelkComponent_ptr component);
 
-// Whether the contract can be checked on an implementation: a contract that
-// mentions symbols outside the component's interface cannot, and is
-// reported (on the error stream) as skipped.
-bool ZelkImplementation_is_contract_checkable(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k);
+// 0 when the contract can be checked on an implementation; 1 when it
+// mentions symbols outside the component's interface: it is then reported
+// (on the error stream) as skipped.
+int zelk_implementation_check_unsupported_warnings(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr k);
 
 typedef struct st_table* hash_ptr;
 // Reads a mapping file, one "<component> <file>" a line (the file name may
@@ -81,4 +81,5 @@ typedef struct st_table* hash_ptr;
 // or non-leaf components and a component mapped to two files end through
 // the error manager; leaves without a mapping do too, or are only warnings
 // when `missing_as_warnings`.
-hash_ptr Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);
+typedef hash_ptr ImplementationMap;
+ImplementationMap Zelk_read_component_impl_file(ZelkSpec_ptr spec, FILE* in, bool missing_as_warnings);

@@ -77,7 +77,7 @@ struct Port {
 
 // The names of an expression put in a context (names: atoms, dotted names,
 // bits, array elements); constants and operators stay.
-node_ptr in_context(TarvoEnv_ptr env, node_ptr ctx, node_ptr e)
+node_ptr CompileFlatten_expr_concat_context(TarvoEnv_ptr env, node_ptr ctx, node_ptr e)
 {
   if (e == nullptr) return e;
   NodeMgr_ptr nodes = nodes_of(env);
@@ -87,12 +87,13 @@ node_ptr in_context(TarvoEnv_ptr env, node_ptr ctx, node_ptr e)
     case NUMBER_FRAC: case NUMBER_EXP: case FAILURE:
       return e;
     default:
-      return NodeMgr_find_node(nodes, node_get_type(e), in_context(env, ctx, car(e)), in_context(env, ctx, cdr(e)));
+      return NodeMgr_find_node(nodes, node_get_type(e), CompileFlatten_expr_concat_context(env, ctx, car(e)),
+                               CompileFlatten_expr_concat_context(env, ctx, cdr(e)));
   }
 }
 
 // The operands of a top-level AND chain (empty places dropped).
-void conjuncts(node_ptr e, std::vector<node_ptr>* out)
+void expr_to_andlist(node_ptr e, std::vector<node_ptr>* out)
 {
   std::vector<node_ptr> stack{e};
   while (!stack.empty()) {
@@ -238,7 +239,7 @@ struct Miter {
 
   // The reference copy of an expression: every port x becomes x_REF, every
   // sub.x becomes sub.x_REF; constants and operators stay.
-  node_ptr ext(node_ptr e)
+  node_ptr get_extended_expression(node_ptr e)
   {
     if (e == nullptr) return e;
     NodeMgr_ptr nodes = nodes_of(env);
@@ -251,14 +252,17 @@ struct Miter {
         return e;
       case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case FAILURE:
         return e;
-      case ARRAY: return NodeMgr_find_node(nodes, ARRAY, ext(car(e)), cdr(e));
-      default: return NodeMgr_find_node(nodes, node_get_type(e), ext(car(e)), ext(cdr(e)));
+      case ARRAY: return NodeMgr_find_node(nodes, ARRAY, get_extended_expression(car(e)), cdr(e));
+      default:
+        return NodeMgr_find_node(nodes, node_get_type(e), get_extended_expression(car(e)),
+                                 get_extended_expression(cdr(e)));
     }
   }
 
   // Copies the leaf's model with its module name filled in; the map then
   // points at the copy.
-  std::string copy_model(const std::string& component, const char* source, const char* suffix = "_con")
+  std::string create_new_implementation_file(const std::string& component, const char* source,
+                                             const char* suffix = "_con")
   {
     const std::string src = source;
     const size_t slash = src.rfind('/');
@@ -296,7 +300,7 @@ struct Miter {
 
   // The variables of a model, as the text after the first "." of their
   // flat names.
-  std::vector<std::string> model_vars(const std::string& file)
+  std::vector<std::string> get_varlist_from_component(const std::string& file)
   {
     std::vector<std::string> out_vars;
     OptsHandler_ptr opts = OptsHandler_of(env);
@@ -340,7 +344,8 @@ struct Miter {
 
   // Writes the type (and what it needs below it) and returns the type the
   // instances use; `vars` receives the model variables below it.
-  std::string transform(ZelkComponent_ptr c, const std::string& path, std::vector<std::string>* vars, int depth)
+  std::string generate_miter_int(ZelkComponent_ptr c, const std::string& path, std::vector<std::string>* vars,
+                                 int depth)
   {
     const std::string n = text(env, ZelkComponent_get_name(c));
     if (depth > 1000) return n;
@@ -350,9 +355,9 @@ struct Miter {
       if (done.insert(n).second) {
         write_leaf(c, container);
         if (const char* model = model_of(n)) {
-          const std::string copy = copy_model(n, model);
+          const std::string copy = create_new_implementation_file(n, model);
           new_map.emplace_back(n, copy);
-          for (const std::string& v : model_vars(copy)) leaf_vars[n].push_back("RED_module." + v);
+          for (const std::string& v : get_varlist_from_component(copy)) leaf_vars[n].push_back("RED_module." + v);
         }
       }
       for (const std::string& v : leaf_vars[n]) vars->push_back(v);
@@ -364,8 +369,9 @@ struct Miter {
       ZelkComponent_ptr t = ZelkSpec_get_component(spec, cdr(s));
       const std::string inst = text(env, car(s));
       std::vector<std::string> below;
-      const std::string type = t != nullptr ? transform(t, path.empty() ? inst : path + "." + inst, &below, depth + 1)
-                                            : text(env, cdr(s));
+      const std::string type =
+          t != nullptr ? generate_miter_int(t, path.empty() ? inst : path + "." + inst, &below, depth + 1)
+                       : text(env, cdr(s));
       for (const std::string& v : below) vars->push_back(inst + "." + v);
       subs.emplace_back(inst, type);
     }
@@ -401,9 +407,9 @@ struct Miter {
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       hrc = Compile_hrc_from_parse_tree(env, nodes, Zelk_atom(env, "main"), tree);
       fh = HrcToFlatHierarchy(env, lm.st, hrc, nullptr);
-      conjuncts(FlatHierarchy_get_init(fh), &lm.init);
-      conjuncts(FlatHierarchy_get_invar(fh), &lm.invar);
-      conjuncts(FlatHierarchy_get_trans(fh), &lm.trans);
+      expr_to_andlist(FlatHierarchy_get_init(fh), &lm.init);
+      expr_to_andlist(FlatHierarchy_get_invar(fh), &lm.invar);
+      expr_to_andlist(FlatHierarchy_get_trans(fh), &lm.trans);
       // Assignments as the constraints they stand for.
       for (node_ptr l = FlatHierarchy_get_assign(fh); l != nullptr; l = cdr(l)) {
         std::vector<node_ptr> assigns;
@@ -483,7 +489,7 @@ struct Miter {
           node_ptr body = SymbTable_get_define_flatten_body(lm.st, x);
           for (node_ptr ctx : {ref, fal}) {
             node_ptr d = CompileFlatten_concat_contexts(env, ctx, x);
-            node_ptr b = in_context(env, ctx, body);
+            node_ptr b = CompileFlatten_expr_concat_context(env, ctx, body);
             SymbLayer_declare_define(layer, d, nullptr, b);
             prod.defines.emplace_back(d, b);
           }
@@ -527,14 +533,14 @@ struct Miter {
           agreement.push_back(NodeMgr_find_node(nodes, IFF, v, NodeMgr_find_node(nodes, EQUAL, R(x), F(x))));
         }
       }
-      for (node_ptr e : lm.init) prod.init.push_back(in_context(env, ref, e));
-      for (node_ptr e : lm.init) prod.init.push_back(in_context(env, fal, e));
+      for (node_ptr e : lm.init) prod.init.push_back(CompileFlatten_expr_concat_context(env, ref, e));
+      for (node_ptr e : lm.init) prod.init.push_back(CompileFlatten_expr_concat_context(env, fal, e));
       for (node_ptr e : agreement) prod.init.push_back(e);
-      for (node_ptr e : lm.invar) prod.invar.push_back(in_context(env, ref, e));
-      for (node_ptr e : lm.invar) prod.invar.push_back(in_context(env, fal, e));
+      for (node_ptr e : lm.invar) prod.invar.push_back(CompileFlatten_expr_concat_context(env, ref, e));
+      for (node_ptr e : lm.invar) prod.invar.push_back(CompileFlatten_expr_concat_context(env, fal, e));
       for (node_ptr e : agreement) prod.invar.push_back(e);
-      for (node_ptr e : lm.trans) prod.trans.push_back(in_context(env, ref, e));
-      for (node_ptr e : lm.trans) prod.trans.push_back(in_context(env, fal, e));
+      for (node_ptr e : lm.trans) prod.trans.push_back(CompileFlatten_expr_concat_context(env, ref, e));
+      for (node_ptr e : lm.trans) prod.trans.push_back(CompileFlatten_expr_concat_context(env, fal, e));
       write_machine(stage, prod, nullptr);
       Machine abs;
       if (prod.trans.empty()) {
@@ -552,8 +558,8 @@ struct Miter {
         std::vector<node_ptr> res =
             ZelkParamUtil_eliminate_variables(env, pt, {conj(both), conj(prod.invar)}, keep);
         for (node_ptr v : keep) abs.state.emplace_back(v, SymbTable_get_var_type(pt, v));
-        conjuncts(res[0], &abs.init);
-        conjuncts(res[1], &abs.invar);
+        expr_to_andlist(res[0], &abs.init);
+        expr_to_andlist(res[1], &abs.invar);
       } else {
         Zelk_warning_or_error_message(env, true, "ZELK Miter:\nsystem with (TRANS != TRUE) are not supported.\n");
         abs = prod;
@@ -573,7 +579,7 @@ struct Miter {
     file.commit_or_leave(env);
   }
 
-  void write_abs_ports(const std::vector<Port>& ps, bool drop_inputs)
+  void change_abs_component_ports(const std::vector<Port>& ps, bool drop_inputs)
   {
     for (const Port& p : ps) {
       if (drop_inputs && p.direction != ZELK_OUTPUT) continue;
@@ -581,20 +587,20 @@ struct Miter {
     }
   }
 
-  std::string transform_abs(ZelkComponent_ptr c, std::vector<std::string>* vars, bool top, int depth)
+  std::string generate_abs_miter_int(ZelkComponent_ptr c, std::vector<std::string>* vars, bool top, int depth)
   {
     const std::string n = text(env, ZelkComponent_get_name(c));
     if (depth > 1000) return n;
     if (ZelkComponent_is_leaf(c)) {
       if (done.insert(n).second) {
         out += "COMPONENT " + n + "\n INTERFACE\n";
-        write_abs_ports(ports(c), false);
+        change_abs_component_ports(ports(c), false);
         out += "\n";
         if (const char* model = model_of(n)) {
           const std::string abstract = abstract_leaf(c, model);
-          const std::string copy = copy_model(n, abstract.c_str(), "_abs");
+          const std::string copy = create_new_implementation_file(n, abstract.c_str(), "_abs");
           new_map.emplace_back(n, copy);
-          for (const std::string& v : model_vars(copy)) leaf_vars[n].push_back(v);
+          for (const std::string& v : get_varlist_from_component(copy)) leaf_vars[n].push_back(v);
         }
       }
       for (const std::string& v : leaf_vars[n]) vars->push_back(v);
@@ -606,7 +612,7 @@ struct Miter {
       ZelkComponent_ptr t = ZelkSpec_get_component(spec, cdr(s));
       const std::string inst = text(env, car(s));
       std::vector<std::string> below;
-      const std::string type = t != nullptr ? transform_abs(t, &below, false, depth + 1) : text(env, cdr(s));
+      const std::string type = t != nullptr ? generate_abs_miter_int(t, &below, false, depth + 1) : text(env, cdr(s));
       for (const std::string& v : below) vars->push_back(inst + "." + v);
       subs.emplace_back(inst, type);
     }
@@ -618,7 +624,7 @@ struct Miter {
         if (top && p.direction != ZELK_OUTPUT) inputs.insert(p.name);
       }
       out += "COMPONENT " + n + (top ? " system" : "") + "\n INTERFACE\n";
-      write_abs_ports(ps, top);
+      change_abs_component_ports(ps, top);
       out += " REFINEMENT\n";
       for (auto& [inst, type] : subs) out += "  SUB " + inst + " : " + type + ";\n";
       for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
@@ -683,13 +689,14 @@ struct Miter {
     for (Oiter it = Olist_first(ZelkComponent_get_connection_list(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (node_ptr)Oiter_element(it);
       out += "  CONNECTION " + text(env, car(k)) + " := " + text(env, cdr(k)) + ";\n";
-      out += "  CONNECTION " + text(env, ext(car(k))) + " := " + text(env, ext(cdr(k))) + ";\n";
+      out += "  CONNECTION " + text(env, get_extended_expression(car(k))) + " := " +
+             text(env, get_extended_expression(cdr(k))) + ";\n";
     }
     out += "\n";
   }
 };
 
-void write_fault_list(TarvoEnv_ptr env, const std::string& path, const std::vector<std::string>& history)
+void print_faults_list_xml(TarvoEnv_ptr env, const std::string& path, const std::vector<std::string>& history)
 {
   OutFileScope file;
   FILE* f = open_output(env, path, file);
@@ -699,6 +706,23 @@ void write_fault_list(TarvoEnv_ptr env, const std::string& path, const std::vect
   }
   fprintf(f, "</fmlist>\n</veltrum>\n");
   file.commit_or_leave(env);
+}
+
+// The new mapping file, <map without extension><suffix>.txt, one
+// "<component> <model>" a line; returns its name.
+std::string write_map_file(TarvoEnv_ptr env, const char* map_file, const char* suffix,
+                           const std::vector<std::pair<std::string, std::string>>& map)
+{
+  std::string map_name = map_file;
+  const size_t slash = map_name.rfind('/');
+  const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (dot != std::string::npos) map_name = map_name.substr(0, dot);
+  map_name += std::string(suffix) + ".txt";
+  OutFileScope nm_file;
+  FILE* nm = open_output(env, map_name, nm_file);
+  for (auto& [comp, model] : map) fprintf(nm, "%s %s\n", comp.c_str(), model.c_str());
+  nm_file.commit_or_leave(env);
+  return map_name;
 }
 
 }  // namespace
@@ -733,13 +757,13 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
       ZelkComponent_ptr system = ZelkSpec_get_system(spec);
       const std::string s = text(env, ZelkComponent_get_name(system));
       std::vector<std::string> vars;
-      mi.transform_abs(system, &vars, true, 0);
+      mi.generate_abs_miter_int(system, &vars, true, 0);
       for (std::string& v : vars) v = s + "_inst." + v;
       for (const std::string& v : vars) {
         if (v.find("hist_") != std::string::npos) mi.history.push_back(v);
       }
       const std::string faults = prefix + "faults_def_abs.xml";
-      write_fault_list(env, faults, mi.history);
+      print_faults_list_xml(env, faults, mi.history);
       StreamMgr_print_output(streams, "Fault XML file %s has been generated.\n", faults.c_str());
       const std::string order = prefix + "var_list.ord";
       OutFileScope ord_file;
@@ -747,15 +771,7 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
       for (const std::string& v : vars) fprintf(ord, "%s\n", v.c_str());
       ord_file.commit_or_leave(env);
       StreamMgr_print_output(streams, "Ordering %s has been generated.\n", order.c_str());
-      std::string map_name = map_file;
-      const size_t slash = map_name.rfind('/');
-      const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
-      if (dot != std::string::npos) map_name = map_name.substr(0, dot);
-      map_name += "_abs.txt";
-      OutFileScope nm_file;
-      FILE* nm = open_output(env, map_name, nm_file);
-      for (auto& [comp, model] : mi.new_map) fprintf(nm, "%s %s\n", comp.c_str(), model.c_str());
-      nm_file.commit_or_leave(env);
+      const std::string map_name = write_map_file(env, map_file, "_abs", mi.new_map);
       StreamMgr_print_output(streams, "Map file %s has been generated.\n", map_name.c_str());
       if (ZelkParser_ReadJOVFromString(env, mi.out.c_str(), false) != 0) {
         Zelk_warning_or_error_message(env, false, "Error: the miter specification could not be built\n");
@@ -769,7 +785,7 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
     ZelkComponent_ptr system = ZelkSpec_get_system(spec);
     const std::string s = text(env, ZelkComponent_get_name(system));
     std::vector<std::string> vars;
-    const std::string top_type = mi.transform(system, s + "_MITER_inst." + s + "_SYSTEM", &vars, 0);
+    const std::string top_type = mi.generate_miter_int(system, s + "_MITER_inst." + s + "_SYSTEM", &vars, 0);
     for (const std::string& v : vars) {
       if (v.find("hist_") != std::string::npos) mi.history.push_back(s + "_SYSTEM." + v);
     }
@@ -791,18 +807,9 @@ int ZelkMiter_generate_miter(ZelkSpec_ptr spec, const char* dir, bool abstractio
     }
     const std::string whole = top + refinement + "\n" + mi.out;
     const std::string faults = prefix + "faults_def_con.xml";
-    write_fault_list(env, faults, mi.history);
+    print_faults_list_xml(env, faults, mi.history);
     StreamMgr_print_output(streams, "Fault XML file %s has been generated.\n", faults.c_str());
-    // The new mapping file: <map without extension>_con.txt.
-    std::string map_name = map_file;
-    const size_t slash = map_name.rfind('/');
-    const size_t dot = map_name.find('.', slash == std::string::npos ? 0 : slash + 1);
-    if (dot != std::string::npos) map_name = map_name.substr(0, dot);
-    map_name += "_con.txt";
-    OutFileScope nm_file;
-    FILE* nm = open_output(env, map_name, nm_file);
-    for (auto& [comp, model] : mi.new_map) fprintf(nm, "%s %s\n", comp.c_str(), model.c_str());
-    nm_file.commit_or_leave(env);
+    const std::string map_name = write_map_file(env, map_file, "_con", mi.new_map);
     StreamMgr_print_output(streams, "Map file %s has been generated.\n", map_name.c_str());
     if (ZelkParser_ReadJOVFromString(env, whole.c_str(), false) != 0) {
       Zelk_warning_or_error_message(env, false, "Error: the miter specification could not be built\n");

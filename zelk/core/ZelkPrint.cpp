@@ -342,9 +342,12 @@ void ZelkComponent_print(const ZelkComponent_ptr self, FILE* out)
   }
   for (auto& [k, v] : entries(self->param_refine_assoc)) {
     if (ZelkComponent_is_param_refinedby_instantiated(self, (node_ptr)k)) continue;
-    ParamZelkContract_ptr c = ZelkComponent_get_param_contract(self, (node_ptr)k);
+    // The key is the clause's header (the contract's name with its index,
+    // guard and bound), or the name alone.
+    auto key = (node_ptr)k;
+    ParamZelkContract_ptr c = ZelkComponent_get_param_contract(self, node_get_type(key) == CONS ? car(key) : key);
     if (c != nullptr) {
-      ParamNodes_print_param_contract_head(env, out, c);
+      ParamNodes_print_param_contract_head(env, ParamZelkContract_get_header_node(c), p, out);
     } else {
       fprintf(out, "CONTRACT ");
       print_node(p, out, (node_ptr)k);

@@ -191,6 +191,33 @@ Olist_ptr ZelkRefinement_get_leaf_subcontracts_contextualized(ZelkSpec_ptr spec,
   return contextualize_subcontracts(spec, c, *leaves);
 }
 
+hash_ptr ZelkRefinement_get_contract_refinement_grouped_by_comp_type(ZelkSpec_ptr spec, ZelkComponent_ptr c,
+                                                                     ZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(spec);
+  NodeMgr_ptr nodes = nodes_of(env);
+  hash_ptr grouped = new_assoc();
+  Set_t set = ZelkComponent_get_contract_refinement(c, k);
+  for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto id = (node_ptr)Set_GetMember(set, it);
+    ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, ZelkNode_pop_context(env, id));
+    if (t == nullptr) continue;
+    node_ptr type = NodeMgr_find_atom(nodes, ZelkComponent_get_name(t));
+    auto names = (Set_t)find_assoc(grouped, type);
+    if (names == nullptr) names = Set_MakeEmpty();
+    names = Set_AddMember(names, NodeMgr_find_atom(nodes, ZelkNode_uncontextualize_symbol(env, id)));
+    insert_assoc(grouped, type, names);
+  }
+  return grouped;
+}
+
+void ZelkRefinement_free_grouped_refinement(hash_ptr grouped)
+{
+  if (grouped == nullptr) return;
+  for (auto& [type, names] : entries(grouped)) Set_ReleaseSet((Set_t)names);
+  free_assoc(grouped);
+}
+
 void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts)
 {
   if (subcontracts == nullptr) return;

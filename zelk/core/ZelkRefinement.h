@@ -16,6 +16,7 @@ typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct Set_TAG* Set_t;
+typedef struct st_table* hash_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 
@@ -35,6 +36,13 @@ Olist_ptr ZelkRefinement_get_subcontracts_contextualized(ZelkSpec_ptr spec, Zelk
 Olist_ptr ZelkRefinement_get_leaf_subcontracts_contextualized(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                               ZelkContract_ptr contract, Set_t* leaves);
 void ZelkRefinement_destroy_subcontracts(Olist_ptr subcontracts);
+// The contract's REFINEDBY clause grouped by the component type of each
+// member's instance: type name -> set of the bare contract names it
+// contributes (once each). A new map and new sets, freed by the caller
+// (ZelkRefinement_free_grouped_refinement).
+hash_ptr ZelkRefinement_get_contract_refinement_grouped_by_comp_type(ZelkSpec_ptr spec, ZelkComponent_ptr component,
+                                                                     ZelkContract_ptr contract);
+void ZelkRefinement_free_grouped_refinement(hash_ptr grouped);
 
 node_ptr ZelkRefinement_construct_proof_oblig_name_prop(ZelkSpec_ptr spec, ZelkComponent_ptr component,
                                                         ZelkContract_ptr contract, ZelkContract_ptr subcontract,

@@ -15,6 +15,7 @@
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/prop/ZelkProp.h"
@@ -224,8 +225,8 @@ bool ZelkSpec_contain_validation_props(const ZelkSpec_ptr self)
 ZelkValidationProp_ptr ZelkSpec_get_first_validation_prop(const ZelkSpec_ptr self, const char* name)
 {
   for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
-    ZelkValidationProp_ptr p = ZelkComponent_get_validation_prop((ZelkComponent_ptr)Oiter_element(it), name);
-    if (p != nullptr) return p;
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    if (ZelkSyntacticCheck_is_validation_prop_declared(c, name)) return ZelkComponent_get_validation_prop(c, name);
   }
   return nullptr;
 }
@@ -236,7 +237,7 @@ Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr n
   Olist_ptr out = Olist_create();
   for (Oiter it = Olist_first(self->component_list); !Oiter_is_end(it); it = Oiter_next(it)) {
     auto c = (ZelkComponent_ptr)Oiter_element(it);
-    if (ZelkComponent_get_validation_prop(c, text) != nullptr) Olist_append(out, c);
+    if (ZelkSyntacticCheck_is_validation_prop_declared(c, text)) Olist_append(out, c);
   }
   free(text);
   return out;
@@ -252,23 +253,23 @@ bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self)
 
 /* ---------------------------------------------------------------- flags */
 
-#define ZELK_SPEC_FLAG_IMPL(flag, field)                                \
-  bool ZelkSpec_is_##flag(const ZelkSpec_ptr self) { return self->field; } \
-  void ZelkSpec_set_##flag(ZelkSpec_ptr self) { self->field = true; }      \
+#define ZELK_SPEC_FLAG_IMPL(get, flag, field)                          \
+  bool ZelkSpec_##get(const ZelkSpec_ptr self) { return self->field; } \
+  void ZelkSpec_set_##flag(ZelkSpec_ptr self) { self->field = true; }  \
   void ZelkSpec_unset_##flag(ZelkSpec_ptr self) { self->field = false; }
-ZELK_SPEC_FLAG_IMPL(synchronous, synchronous)
-ZELK_SPEC_FLAG_IMPL(there_der, has_der)
-ZELK_SPEC_FLAG_IMPL(there_continuous, has_continuous)
-ZELK_SPEC_FLAG_IMPL(there_noncontinuous, has_noncontinuous)
-ZELK_SPEC_FLAG_IMPL(there_event_clock_op, has_event_clock_op)
-ZELK_SPEC_FLAG_IMPL(there_at_op, has_at_op)
-ZELK_SPEC_FLAG_IMPL(there_timed_op, has_timed_op)
-ZELK_SPEC_FLAG_IMPL(there_within_op, has_within_op)
-ZELK_SPEC_FLAG_IMPL(there_clock_var, has_clock_var)
-ZELK_SPEC_FLAG_IMPL(there_urgent, has_urgent)
-ZELK_SPEC_FLAG_IMPL(required_discrete_time, required_discrete_time)
-ZELK_SPEC_FLAG_IMPL(required_hybrid_time, required_hybrid_time)
-ZELK_SPEC_FLAG_IMPL(required_timed, required_timed)
+ZELK_SPEC_FLAG_IMPL(is_synchronous, synchronous, synchronous)
+ZELK_SPEC_FLAG_IMPL(is_there_der, is_there_der, has_der)
+ZELK_SPEC_FLAG_IMPL(is_there_continuous, is_there_continuous, has_continuous)
+ZELK_SPEC_FLAG_IMPL(is_there_noncontinuous, is_there_noncontinuous, has_noncontinuous)
+ZELK_SPEC_FLAG_IMPL(is_there_event_clock_op, is_there_event_clock_op, has_event_clock_op)
+ZELK_SPEC_FLAG_IMPL(is_there_at_op, is_there_at_op, has_at_op)
+ZELK_SPEC_FLAG_IMPL(is_there_timed_op, is_there_timed_op, has_timed_op)
+ZELK_SPEC_FLAG_IMPL(is_there_within_op, is_there_within_op, has_within_op)
+ZELK_SPEC_FLAG_IMPL(is_there_clock_var, is_there_clock_var, has_clock_var)
+ZELK_SPEC_FLAG_IMPL(is_there_urgent, is_there_urgent, has_urgent)
+ZELK_SPEC_FLAG_IMPL(is_required_discrete_time, required_discrete_time, required_discrete_time)
+ZELK_SPEC_FLAG_IMPL(is_required_hybrid_time, required_hybrid_time, required_hybrid_time)
+ZELK_SPEC_FLAG_IMPL(is_required_timed, required_timed, required_timed)
 #undef ZELK_SPEC_FLAG_IMPL
 void zelk_spec_set_language_requires_parvend(ZelkSpec_ptr self) { self->language_requires_parvend = true; }
 

@@ -68,7 +68,8 @@ void ZelkSpec_set_simple_symb_table(ZelkSpec_ptr self, hash_ptr map);
 node_ptr ZelkSpec_get_time_port(const ZelkSpec_ptr self);
 void ZelkSpec_set_time_port(ZelkSpec_ptr self, node_ptr port);
 
-typedef struct ZelkSpecIter_TAG* ZelkSpecIter_ptr;
+typedef struct ZelkSpecIter_TAG ZelkSpecIter;
+typedef ZelkSpecIter* ZelkSpecIter_ptr;
 ZelkSpecIter_ptr ZelkSpecIter_create(ZelkSpec_ptr spec, int mode);
 bool ZelkSpecIter_is_end(ZelkSpecIter_ptr self);
 void ZelkSpecIter_next(ZelkSpecIter_ptr self);
@@ -81,24 +82,47 @@ ZelkValidationProp_ptr ZelkSpec_get_first_validation_prop(const ZelkSpec_ptr sel
 Olist_ptr ZelkSpec_get_comps_validation_prop(const ZelkSpec_ptr self, node_ptr name);
 bool ZelkSpec_is_language_supported_by_ic3_smt(const ZelkSpec_ptr self);
 
-#define ZELK_SPEC_FLAG(flag)                        \
-  bool ZelkSpec_is_##flag(const ZelkSpec_ptr self); \
-  void ZelkSpec_set_##flag(ZelkSpec_ptr self);      \
-  void ZelkSpec_unset_##flag(ZelkSpec_ptr self);
-ZELK_SPEC_FLAG(synchronous)
-ZELK_SPEC_FLAG(there_der)
-ZELK_SPEC_FLAG(there_continuous)
-ZELK_SPEC_FLAG(there_noncontinuous)
-ZELK_SPEC_FLAG(there_event_clock_op)
-ZELK_SPEC_FLAG(there_at_op)
-ZELK_SPEC_FLAG(there_timed_op)
-ZELK_SPEC_FLAG(there_within_op)
-ZELK_SPEC_FLAG(there_clock_var)
-ZELK_SPEC_FLAG(there_urgent)
-ZELK_SPEC_FLAG(required_discrete_time)
-ZELK_SPEC_FLAG(required_hybrid_time)
-ZELK_SPEC_FLAG(required_timed)
-#undef ZELK_SPEC_FLAG
+// Language flags of the specification: a getter, a setter (to true) and an
+// unsetter each.
+bool ZelkSpec_is_synchronous(const ZelkSpec_ptr self);
+void ZelkSpec_set_synchronous(ZelkSpec_ptr self);
+void ZelkSpec_unset_synchronous(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_der(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_der(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_der(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_continuous(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_continuous(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_continuous(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_noncontinuous(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_noncontinuous(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_noncontinuous(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_event_clock_op(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_event_clock_op(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_event_clock_op(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_at_op(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_at_op(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_at_op(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_timed_op(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_timed_op(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_timed_op(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_within_op(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_within_op(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_within_op(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_clock_var(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_clock_var(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_clock_var(ZelkSpec_ptr self);
+bool ZelkSpec_is_there_urgent(const ZelkSpec_ptr self);
+void ZelkSpec_set_is_there_urgent(ZelkSpec_ptr self);
+void ZelkSpec_unset_is_there_urgent(ZelkSpec_ptr self);
+bool ZelkSpec_is_required_discrete_time(const ZelkSpec_ptr self);
+void ZelkSpec_set_required_discrete_time(ZelkSpec_ptr self);
+void ZelkSpec_unset_required_discrete_time(ZelkSpec_ptr self);
+bool ZelkSpec_is_required_hybrid_time(const ZelkSpec_ptr self);
+void ZelkSpec_set_required_hybrid_time(ZelkSpec_ptr self);
+void ZelkSpec_unset_required_hybrid_time(ZelkSpec_ptr self);
+bool ZelkSpec_is_required_timed(const ZelkSpec_ptr self);
+void ZelkSpec_set_required_timed(ZelkSpec_ptr self);
+void ZelkSpec_unset_required_timed(ZelkSpec_ptr self);
 void zelk_spec_set_language_requires_parvend(ZelkSpec_ptr self);
 
 bool ZelkSpec_is_interpretable_over_discrete_time(const ZelkSpec_ptr self);

@@ -35,6 +35,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/param/IterationBound.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -168,8 +169,8 @@ bool is_integer_constant(ZelkComponent_ptr c, node_ptr e)
 void mark_range(Walk& w, node_ptr range)
 {
   if (range == nullptr) return;
-  if (!is_integer_constant(w.c, car(range)) || !is_integer_constant(w.c, cdr(range))) ZelkSpec_set_there_timed_op(w.spec);
-  ZelkSpec_set_there_within_op(w.spec);
+  if (!is_integer_constant(w.c, car(range)) || !is_integer_constant(w.c, cdr(range))) ZelkSpec_set_is_there_timed_op(w.spec);
+  ZelkSpec_set_is_there_within_op(w.spec);
 }
 
 void check_symbol(Walk& w, node_ptr s, int line)
@@ -248,7 +249,7 @@ void walk_symbols(Walk& w, node_ptr root, int root_line)
         break;
       case OP_TIMED_NEXT:
       case OP_TIMED_PREC:
-        ZelkSpec_set_there_timed_op(w.spec);
+        ZelkSpec_set_is_there_timed_op(w.spec);
         push(car(e), cdr(e), line);
         break;
       case HRELTL_DER:
@@ -734,6 +735,13 @@ void ZelkSyntacticCheck_check_property(ZelkSpec_ptr spec, ZelkComponent_ptr c, n
                                        bool allow_declared)
 {
   check_property_expr(spec, c, expr, property, allow_declared);
+}
+
+bool ZelkSyntacticCheck_is_validation_prop_declared(ZelkComponent_ptr c, const char* text)
+{
+  TarvoEnv_ptr env = env_of(c);
+  node_ptr name = ZelkNode_normalize(env, Zelk_atom(env, text));
+  return find_assoc(ZelkComponent_get_validation_props_assoc(c), name) != nullptr;
 }
 
 bool ZelkSyntacticCheck_is_prop_ltlspec(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name)
@@ -1296,7 +1304,7 @@ void check_param_connection(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkCon
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
   Scope scope;
-  for (node_ptr b : IterationBound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+  for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
     node_ptr var = check_iteration_bound(spec, c, b);
     if (var == nullptr) continue;
     if (scope.has(var)) {
@@ -1343,7 +1351,8 @@ void check_param_contract(ZelkSpec_ptr spec, ZelkComponent_ptr c, ParamZelkContr
   TarvoEnv_ptr env = env_of(spec);
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr index = ParamZelkContract_get_index_var(k);
-  node_ptr bound = ParamZelkContract_get_iteration_bound(k);
+  IterationBound_ptr b = ParamZelkContract_get_iteration_bound(k);
+  node_ptr bound = b != nullptr ? IterationBound_get_self_as_node(b) : nullptr;
   Scope scope;
   if (bound != nullptr) {
     node_ptr var = check_iteration_bound(spec, c, bound);
@@ -1631,23 +1640,21 @@ namespace {
 // Declares index variables as integers in the component's internal layer
 // while a check runs; they are removed again by the destructor.
 struct TempIndexes {
-  ZelkComponent_ptr c;
-  SymbLayer_ptr layer;
+  SymbTable_ptr st;
   std::vector<node_ptr> declared;
-  TempIndexes(TarvoEnv_ptr env, ZelkComponent_ptr c, Set_t vars) : c(c)
+  TempIndexes(ZelkComponent_ptr c, Set_t vars) : st(ZelkComponent_get_symb_table(c))
   {
-    SymbTable_ptr st = ZelkComponent_get_symb_table(c);
-    layer = SymbTable_get_layer(st, ZELK_INTERNAL_LAYER);
     for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-      node_ptr r = ZelkComponent_resolve(c, (node_ptr)Set_GetMember(vars, it));
-      if (layer == nullptr || SymbTable_is_symbol_declared(st, r) || !SymbLayer_can_declare_var(layer, r)) continue;
-      SymbLayer_declare_frozen_var(layer, r, SymbTablePkg_integer_type(env));
-      declared.push_back(r);
+      auto v = (node_ptr)Set_GetMember(vars, it);
+      node_ptr r = ZelkComponent_resolve(c, v);
+      if (SymbTable_is_symbol_declared(st, r)) continue;
+      ZelkParamUtil_add_index_var_to_symbtable(st, ZELK_INTERNAL_LAYER, v);
+      if (SymbTable_is_symbol_declared(st, r)) declared.push_back(v);
     }
   }
   ~TempIndexes()
   {
-    for (node_ptr r : declared) SymbLayer_remove_var(layer, r);
+    for (node_ptr v : declared) ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, v);
   }
 };
 
@@ -1662,7 +1669,7 @@ void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
     each(ZelkComponent_get_param_connections(c), [&](void* e) {
       auto k = (ParamZelkConnection_ptr)e;
       Set_t vars = Set_MakeEmpty();
-      for (node_ptr b : IterationBound_list(ParamZelkConnection_get_iteration_bounds(k))) {
+      for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) {
         if (car(b) != nullptr && cdr(car(b)) != nullptr) vars = Set_AddMember(vars, NodeMgr_find_atom(nodes, cdr(car(b))));
       }
       Set_t its = ZelkNode_get_it_index_vars_from_formula(nodes, ParamZelkConnection_get_right_side(k));
@@ -1671,7 +1678,7 @@ void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
       node_ptr conn = NodeMgr_new_lined_node(nodes, ZELK_CONNECTION, ParamZelkConnection_get_left_side(k),
                                              ParamZelkConnection_get_right_side(k),
                                              node_get_lineno(ParamZelkConnection_get_left_side(k)));
-      TempIndexes temp(env, c, vars);
+      TempIndexes temp(c, vars);
       Set_ReleaseSet(vars);
       direction_left(spec, c, conn, lk);
       direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);
@@ -1679,7 +1686,7 @@ void ZelkSyntacticCheck_param_connection_direction(ZelkSpec_ptr spec)
     each(ZelkComponent_get_connection_list(c), [&](void* e) {
       auto conn = (node_ptr)e;
       Set_t vars = ZelkNode_get_it_index_vars_from_formula(nodes, cdr(conn));
-      TempIndexes temp(env, c, vars);
+      TempIndexes temp(c, vars);
       Set_ReleaseSet(vars);
       direction_left(spec, c, conn, lk);
       direction_right_walk(spec, c, cdr(conn), node_get_lineno(conn), 0, lk);

@@ -358,8 +358,10 @@ std::vector<node_ptr> construct_POs(ZelkSpec_ptr spec, ZelkComponent_ptr c, Zelk
 
 // The other contracts of the component whose refinement shares a refining
 // sub-contract with the given one.
-std::vector<ZelkContract_ptr> contracts_sharing(TarvoEnv_ptr env, ZelkComponent_ptr c, ZelkContract_ptr k)
+std::vector<ZelkContract_ptr> get_contracts_with_share_sub_contracts(ZelkSpec_ptr spec, ZelkContract_ptr k,
+                                                                     ZelkComponent_ptr c)
 {
+  TarvoEnv_ptr env = env_of(spec);
   std::vector<ZelkContract_ptr> out;
   Set_t mine = ZelkComponent_get_contract_refinement(c, k);
   if (mine == nullptr) return out;
@@ -496,7 +498,7 @@ int ZelkTightenContractRefinem_tighten_contract(ZelkSpec_ptr spec, ZelkContract_
                             approach_text, ZelkContract_get_id(contract), ZelkComponent_get_name(component));
     std::vector<node_ptr> pos = construct_POs(spec, component, parent, subs);
     if (share) {
-      for (ZelkContract_ptr e : contracts_sharing(env, component, contract)) {
+      for (ZelkContract_ptr e : get_contracts_with_share_sub_contracts(spec, contract, component)) {
         Olist_ptr list = Olist_create();
         std::vector<ZelkContract_ptr> made;
         Set_t set = ZelkComponent_get_contract_refinement(component, e);
@@ -664,7 +666,7 @@ bool create_script_tighten_contract(ZelkSpec_ptr spec, ZelkContract_ptr k, ZelkC
   fprintf(out, "zelk_check_refinement -C %s%s -i %s%s%s_at_%s_T1.jov -a ic3 \n", C.c_str(), comp.c_str(), F.c_str(),
           D.c_str(), C.c_str(), P.c_str());
   if (share) {
-    for (ZelkContract_ptr e : contracts_sharing(env, c, k)) {
+    for (ZelkContract_ptr e : get_contracts_with_share_sub_contracts(spec, k, c)) {
       fprintf(out, "reset\n");
       fprintf(out, "zelk_check_refinement -C %s%s -i %s%s%s_at_%s_T1.jov -a ic3 \n",
               printed(env, ZelkContract_get_id(e)).c_str(), comp.c_str(), F.c_str(), D.c_str(), C.c_str(), P.c_str());

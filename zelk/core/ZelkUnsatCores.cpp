@@ -558,8 +558,9 @@ int ZelkComputeUnsatCore_on_validation_prop(ZelkSpec_ptr spec, ZelkComponent_ptr
                                   "\nUnsat cores for context '%N':\n\n",
                                   x != nullptr ? x : ZelkComponent_get_name(component));
         }
-        node_ptr region = by_checks ? skeleton_region(spec, component, x, true, q, params, algorithm)
-                                    : ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
+        node_ptr region =
+            by_checks ? skeleton_region(spec, component, x, true, q, params, algorithm)
+                      : ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(env, spec, component, n, params, x);
         print_unsat_cores(spec, vprop, n, pairs, region, params, dumper);
       }
     });

@@ -39,15 +39,15 @@ int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
 int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv);
+int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
 int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
@@ -79,15 +79,15 @@ const CommandEntry kCommands[] = {
     {"go_zelk", zelk_cmd_go_zelk},
     {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
     {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
-    {"zelk_check_param_refinement", Zelk_Cmd_zelk_check_param_refinement},
+    {"zelk_check_param_refinement", zelk_cmd_zelk_check_param_refinement},
     {"zelk_show_traces", zelk_cmd_zelk_show_traces},
-    {"zelk_check_consistency", Zelk_Cmd_zelk_check_consistency},
+    {"zelk_check_consistency", zelk_cmd_zelk_validate_contracts},
     {"zelk_show_property", zelk_cmd_zelk_show_property},
-    {"zelk_check_implementation", Zelk_Cmd_zelk_check_implementation},
-    {"zelk_print_implementation_template", Zelk_Cmd_zelk_print_implementation_template},
-    {"zelk_print_system_implementation", Zelk_Cmd_zelk_print_system_implementation},
-    {"zelk_check_composite_impl", Zelk_Cmd_zelk_check_composite_impl},
-    {"zelk_check_validation_prop", Zelk_Cmd_zelk_check_validation_prop},
+    {"zelk_check_implementation", zelk_cmd_zelk_check_implementation},
+    {"zelk_print_implementation_template", zelk_cmd_zelk_print_implementation_template},
+    {"zelk_print_system_implementation", zelk_cmd_zelk_print_system_implementation},
+    {"zelk_check_composite_impl", zelk_cmd_zelk_compositional_check},
+    {"zelk_check_validation_prop", zelk_cmd_zelk_check_validation_prop},
     {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
     {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
     {"zelk_check_ltlspec_on_trace", zelk_cmd_zelk_check_ltlspec_on_trace},
@@ -244,7 +244,10 @@ ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
   if (spec == nullptr) leave(env);
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    ZelkInstantiator_preprocess_arch_parameters(inst);
+    ZelkInstantiator_instantiate(inst);
+  });
   if (!ok) {
     ZelkInstantiator_destroy(inst);
     leave(env);
@@ -354,7 +357,7 @@ std::vector<std::string> zelk_cmd_command_names()
 
 void Zelk_Cmd_quit(TarvoEnv_ptr env)
 {
-  zelk_cmd_help_quit(env);
+  zelk_cmd_help_deinit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
   for (const CommandEntry& c : kCommands) {

@@ -336,7 +336,7 @@ void zelk_cmd_help_init(TarvoEnv_ptr env)
   for (const HelpPage& p : kPages) cmd_help_add_generator(env, p.key, generate);
 }
 
-void zelk_cmd_help_quit(TarvoEnv_ptr env)
+void zelk_cmd_help_deinit(TarvoEnv_ptr env)
 {
   for (const HelpPage& p : kPages) free(cmd_help_remove(env, p.key));
 }

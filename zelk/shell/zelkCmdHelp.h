@@ -27,4 +27,4 @@ std::vector<std::string> zelk_cmd_command_names();
 // hidden commands); registered with the shell by init, removed by quit.
 std::vector<std::string> zelk_cmd_help_keys();
 void zelk_cmd_help_init(TarvoEnv_ptr env);
-void zelk_cmd_help_quit(TarvoEnv_ptr env);
+void zelk_cmd_help_deinit(TarvoEnv_ptr env);

@@ -47,7 +47,7 @@ FILE* open_mapping(TarvoEnv_ptr env, const char* name, const char* fmt)
 
 }  // namespace
 
-int Zelk_Cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   if (opt_zelk_old_smv_format(env) && ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) {
@@ -145,7 +145,7 @@ int dump_into(Zelk2Hrc_ptr tr, OutFile_ptr file)
 
 }  // namespace
 
-int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
@@ -254,7 +254,7 @@ int Zelk_Cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
 
 /* ------------------------------------------- zelk_print_system_implementation */
 
-int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts =
@@ -359,12 +359,14 @@ int Zelk_Cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
 
 /* ------------------------------------------------- zelk_check_composite_impl */
 
+#include <algorithm>
 #include <set>
 
 #include "tarvo/core/utils/Set.h"
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkLtl2SmvRefinement.h"
+#include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/recept/ZelkReceptiveness.h"
@@ -400,8 +402,8 @@ void check_leaf_here(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr co
 }
 
 // The same in a fresh environment for the leaf.
-void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound, int mode,
-                ZelkOutputMgr_ptr manager, const char* file)
+void zelk_cmd_check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contract, int algorithm, int bound,
+                         int mode, ZelkOutputMgr_ptr manager, const char* file)
 {
   if (mode == LEAF_NONE) return;
   ZelkEnvUtils_run_leaf_check(spec, c, contract, [&](ZelkSpec_ptr q, ZelkComponent_ptr cq, ZelkContract_ptr kq) {
@@ -410,32 +412,46 @@ void check_leaf(ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr contrac
 }
 
 // The leaf contracts below contract `k` of component `c`, through the
-// REFINEDBY clauses, each checked once per component type on the
-// implementation the map gives.
-void check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k, hash_ptr map, int algorithm,
-                           int bound, int mode, ZelkOutputMgr_ptr manager,
-                           std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
+// REFINEDBY clauses grouped by component type (the types in the order the
+// clause first names them), each checked once on the implementation the
+// map gives.
+void zelk_cmd_check_contract_leaves(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr c, ZelkContract_ptr k,
+                                    hash_ptr map, int algorithm, int bound, int mode, ZelkOutputMgr_ptr manager,
+                                    std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>>& done)
 {
   Set_t set = ZelkComponent_get_contract_refinement(c, k);
   if (set == nullptr) return;
+  hash_ptr grouped = ZelkRefinement_get_contract_refinement_grouped_by_comp_type(spec, c, k);
+  std::vector<ZelkComponent_ptr> types;
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto id = (node_ptr)Set_GetMember(set, it);
     ZelkComponent_ptr t = ZelkSpec_get_subsubcomponent_by_symbol(spec, c, ZelkNode_pop_context(env, id));
-    if (t == nullptr) continue;
-    ZelkContract_ptr sub = ZelkComponent_get_contract(t, ZelkNode_uncontextualize_symbol(env, id));
-    if (sub == nullptr || !done.insert({t, sub}).second) continue;
+    if (t != nullptr && std::find(types.begin(), types.end(), t) == types.end()) types.push_back(t);
+  }
+  std::vector<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> todo;
+  for (ZelkComponent_ptr t : types) {
+    auto names = (Set_t)find_assoc(grouped, NodeMgr_find_atom(Zelk_nodes(env), ZelkComponent_get_name(t)));
+    for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+      ZelkContract_ptr sub = ZelkComponent_get_contract(t, (node_ptr)Set_GetMember(names, it));
+      if (sub != nullptr) todo.emplace_back(t, sub);
+    }
+  }
+  ZelkRefinement_free_grouped_refinement(grouped);
+  for (auto& [t, sub] : todo) {
+    if (!done.insert({t, sub}).second) continue;
     if (!ZelkComponent_is_leaf(t)) {
-      check_contract_leaves(env, spec, t, sub, map, algorithm, bound, mode, manager, done);
+      zelk_cmd_check_contract_leaves(env, spec, t, sub, map, algorithm, bound, mode, manager, done);
       continue;
     }
     auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(t));
-    if (file != nullptr) check_leaf(spec, t, sub, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+    if (file == nullptr) continue;
+    zelk_cmd_check_leaf(spec, t, sub, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
   }
 }
 
 }  // namespace
 
-int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_composite_impl");
@@ -579,19 +595,21 @@ int Zelk_Cmd_zelk_check_composite_impl(TarvoEnv_ptr env, int argc, char** argv)
       Zelk2Hrc_destroy(tr);
       tr = nullptr;
       system.commit_or_leave(env);
-      check_leaf(spec, top, nullptr, algorithm, bound, mode, manager, system_name);
+      zelk_cmd_check_leaf(spec, top, nullptr, algorithm, bound, mode, manager, system_name);
     } else {
       map = Zelk_read_component_impl_file(spec, mapping, false);
       if (contract != nullptr) {
         std::set<std::pair<ZelkComponent_ptr, ZelkContract_ptr>> done;
-        check_contract_leaves(env, spec, top, contract, map, algorithm, bound, mode, manager, done);
+        zelk_cmd_check_contract_leaves(env, spec, top, contract, map, algorithm, bound, mode, manager, done);
       } else {
         // Every mapped leaf, in the specification's component order.
         Olist_ptr components = ZelkSpec_get_component_list(spec);
         for (Oiter it = Olist_first(components); !Oiter_is_end(it); it = Oiter_next(it)) {
           auto c = (ZelkComponent_ptr)Oiter_element(it);
           auto file = (string_ptr)find_assoc(map, ZelkComponent_get_name(c));
-          if (file != nullptr) check_leaf(spec, c, nullptr, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+          if (file != nullptr) {
+            zelk_cmd_check_leaf(spec, c, nullptr, algorithm, bound, mode, manager, UStringMgr_get_string_text(file));
+          }
         }
       }
     }

@@ -6,6 +6,7 @@
 // (the architecture parameters that still need a value).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OutFile.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
@@ -25,7 +27,9 @@
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -81,7 +85,8 @@ ZelkInstantiator_ptr instantiate(ZelkSpec_ptr spec, node_ptr values)
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     ZelkSyntacticCheck_param_file_instantiation(spec, values);
     ZelkSyntacticCheck_param_connection_direction(spec);
-    inst = ZelkInstantiator_create(spec, values);
+    inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, values));
+    ZelkInstantiator_preprocess_arch_parameters(inst);
     ZelkInstantiator_instantiate(inst);
   });
   if (!ok) {
@@ -95,12 +100,22 @@ ZelkInstantiator_ptr instantiate(ZelkSpec_ptr spec, node_ptr values)
 void warn_unused(ZelkCmdOpts_ptr opts, ZelkInstantiator_ptr inst)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
-  std::vector<node_ptr> unused = ZelkInstantiator_get_unused_params(inst);
-  if (unused.empty()) return;
+  // By name, so that the warnings do not depend on the order of the file.
+  Set_t names = ZelkParamFileHandler_get_unused_params(ZelkInstantiator_get_param_file_handler(inst));
+  std::vector<std::pair<std::string, node_ptr>> named;
+  for (Set_Iterator_t it = Set_GetFirstIter(names); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto n = (node_ptr)Set_GetMember(names, it);
+    char* text = Zelk_sprint(env, n);
+    named.emplace_back(text, n);
+    free(text);
+  }
+  Set_ReleaseSet(names);
+  std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  if (named.empty()) return;
   const char* file = ZelkCmdOpts_get_string(opts, 'I');
   Zelk_warning_or_error_message(env, true, "Warning: some parameters in file %s were not used:\n",
                                 file != nullptr ? file : "<command-line>");
-  for (node_ptr n : unused) Zelk_warning_or_error_message(env, true, "parameter '%N' was not setted\n", n);
+  for (auto& [text, n] : named) Zelk_warning_or_error_message(env, true, "parameter '%N' was not setted\n", n);
 }
 
 // The specification printed and compiled again from its text.
@@ -156,6 +171,31 @@ FILE* open_output(ZelkCmdOpts_ptr opts, const char** name, const char* stdout_na
   free(path);
   if (file.get() == nullptr) fail(env, "Output file %s could not be opened\n", o);
   return file.stream();
+}
+
+// The callback of the enumeration: the specification to "<prefix>_<n>.jov",
+// the configuration's assignments to "<prefix>_<n>.csv".
+void zelk_cmd_print_instantiation_func(ZelkInstantiator_ptr inst, const char* prefix, int number)
+{
+  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  char name[1024];
+  // Each file is written completely or not at all.
+  auto open = [&](OutFileScope& file) {
+    file.reset(OutFile_try_open(env, name));
+    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
+    return file.stream();
+  };
+  snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
+  OutFileScope spec_file;
+  ZelkSpec_print(spec, open(spec_file));
+  spec_file.commit_or_leave(env);
+  snprintf(name, sizeof name, "%s_%d.csv", prefix, number);
+  OutFileScope values_file;
+  FILE* f = open(values_file);
+  // The configuration's values, then those given by the user.
+  ZelkParamFileHandler_print_assignments(ZelkInstantiator_get_param_file_handler(inst), f);
+  values_file.commit_or_leave(env);
 }
 
 }  // namespace
@@ -254,8 +294,9 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
     const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       ZelkSyntacticCheck_param_file_instantiation(spec, values);
       ZelkSyntacticCheck_param_connection_direction(spec);
-      inst = ZelkInstantiator_create(spec, values);
-      ZelkInstantiator_instantiate_all_configs(inst, "instantiated", ZelkAssignments_print_instantiation, bound);
+      inst = ZelkInstantiator_create(spec, ZelkParamFileHandler_create_from_cons(env, values));
+      ZelkInstantiator_preprocess_arch_parameters(inst);
+      ZelkInstantiator_instantiate_all_configs(inst, "instantiated", zelk_cmd_print_instantiation_func, bound);
     });
     if (inst != nullptr) ZelkInstantiator_destroy(inst);
     else ZelkSpec_destroy(spec);

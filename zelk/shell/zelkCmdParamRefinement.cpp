@@ -20,7 +20,7 @@
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
-int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv)
 {
   StreamMgr_ptr streams = StreamMgr_of(env);
   ErrorMgr_ptr errors = ErrorMgr_of(env);
@@ -130,7 +130,7 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
     if (summarize) ParamRefinementChecker_set_summarize(checker);
     manager = ZelkOutputMgr_create(env, format);
     ZelkOutputMgr_set_output_filename(manager, output);
-    ParamRefinementChecker_set_output(checker, manager);
+    ParamRefinementChecker_set_manager(checker, manager);
 
     if (contract == nullptr && !summarize && ParamCheckRefinementResult_is_complete(result) && !only) {
       ZelkOutputMgr_begin(manager);
@@ -146,7 +146,8 @@ int Zelk_Cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
                                       contract_name);
       }
       ZelkOutputMgr_begin(manager);
-      ParamRefinementChecker_check_contract(checker, component, contract);
+      if (parametric) ParamRefinementChecker_check_param_contract(checker, component, contract);
+      else ParamRefinementChecker_check_contract(checker, component, contract);
     } else {
       if (!ParamRefinementChecker_any_refinement(spec)) {
         Zelk_warning_or_error_message(env, false, "Error: the input model does not contain any contract refinement\n");

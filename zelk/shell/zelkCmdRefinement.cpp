@@ -204,7 +204,7 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
 
 #include "zelk/core/ZelkConsistency.h"
 
-int Zelk_Cmd_zelk_check_consistency(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_consistency");
   int status = 0;

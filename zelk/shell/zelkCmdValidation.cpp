@@ -76,7 +76,7 @@ bool any_prop_requires_whole_arch(TarvoEnv_ptr env, ZelkSpec_ptr spec)
 
 }  // namespace
 
-int Zelk_Cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
+int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_validation_prop");
   StreamMgr_ptr streams = StreamMgr_of(env);

@@ -17,6 +17,7 @@
 #include "zelk/core/ZelkCompile.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkRefinement.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/parser/zelkParser.h"
@@ -120,6 +121,31 @@ TEST_F(CompileTest, PipelineCompiles)
   EXPECT_EQ(connections(sys), "a.i := req; b.i := a.o; ack := b.o");
   EXPECT_EQ(refinement(sys, "resp"), "a.pass b.pass");
   EXPECT_EQ(t.take_err(), "");
+}
+
+// The REFINEDBY clause grouped by component type, and the lookup of
+// validation properties by name.
+TEST_F(CompileTest, RefinementGroupedByTypeAndValidationProperties)
+{
+  std::string text = kPipeline;
+  text.replace(text.find("  CONTRACT resp REFINEDBY"), 0,
+               "  CONSISTENCY NAME both := a.pass.GUARANTEE, b.pass.GUARANTEE;\n");
+  ASSERT_TRUE(compile(text)) << t.take_err();
+  ZelkComponent_ptr sys = ZelkSpec_get_system(spec);
+  hash_ptr grouped = ZelkRefinement_get_contract_refinement_grouped_by_comp_type(
+      spec, sys, ZelkComponent_get_contract(sys, t.atom("resp")));
+  // a.pass and b.pass: one type, one contract name.
+  auto names = (Set_t)find_assoc(grouped, t.atom("Stage"));
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(Set_GiveCardinality(names), 1);
+  EXPECT_TRUE(Set_IsMember(names, t.atom("pass")));
+  ZelkRefinement_free_grouped_refinement(grouped);
+
+  EXPECT_TRUE(ZelkSyntacticCheck_is_validation_prop_declared(sys, "both"));
+  EXPECT_FALSE(ZelkSyntacticCheck_is_validation_prop_declared(sys, "none"));
+  EXPECT_FALSE(ZelkSyntacticCheck_is_validation_prop_declared(ZelkSpec_get_component(spec, t.atom("Stage")), "both"));
+  EXPECT_NE(ZelkSpec_get_first_validation_prop(spec, "both"), nullptr);
+  EXPECT_EQ(ZelkSpec_get_first_validation_prop(spec, "none"), nullptr);
 }
 
 TEST_F(CompileTest, NamedAssertionsAndDuplicateRefiningContracts)

@@ -108,17 +108,17 @@ TEST_F(ParamRefinementRewrite, BoundsAreTakenOverTheConfigurations)
   node_ptr n = t.atom("n");
   node_ptr m = t.atom("m");
   const ZelkParamObligations p = po({{1, 0}, {3, 3}, {5, 1}});
-  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, n, m), false), 1);
-  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, n, m), true), 6);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, n, m), 0), 1);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, n, m), 1), 6);
   // A non-monotone expression: (n - 3) * (n - 3) is 0 at n = 3, which the
   // corners n = 1 and n = 5 of the box would miss.
   node_ptr d = t.find(MINUS, n, t.num(3));
-  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(TIMES, d, d), false), 0);
-  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(TIMES, d, d), true), 4);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 0), 0);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(TIMES, d, d), 1), 4);
   // An expression without parameters is simply evaluated.
-  EXPECT_EQ(ZelkParamRefinement_resolve_bound(p, t.find(PLUS, t.num(2), t.num(3)), true), 5);
+  EXPECT_EQ(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.find(PLUS, t.num(2), t.num(3)), 1), 5);
   // One that no configuration gives a value is outside the rewrite.
-  EXPECT_THROW(ZelkParamRefinement_resolve_bound(p, t.atom("x"), true), ZelkParamRefinementUnsupported);
+  EXPECT_THROW(ZelkParamRefinement_resolve_bounds_with_assoc(p, t.atom("x"), 1), ZelkParamRefinementUnsupported);
 }
 
 }  // namespace

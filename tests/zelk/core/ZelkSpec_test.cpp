@@ -152,11 +152,11 @@ TEST_F(ZelkSpecTest, TimeModelsFromFeatureFlags)
     bool discrete, timed, hybrid;
   } cases[] = {
       {"boolean only", nullptr, true, true, true},
-      {"continuous", ZelkSpec_set_there_continuous, false, false, true},
-      {"urgent", ZelkSpec_set_there_urgent, false, true, false},
-      {"derivative", ZelkSpec_set_there_der, false, false, true},
-      {"at operator", ZelkSpec_set_there_at_op, true, true, false},
-      {"clock", ZelkSpec_set_there_clock_var, false, true, false},
+      {"continuous", ZelkSpec_set_is_there_continuous, false, false, true},
+      {"urgent", ZelkSpec_set_is_there_urgent, false, true, false},
+      {"derivative", ZelkSpec_set_is_there_der, false, false, true},
+      {"at operator", ZelkSpec_set_is_there_at_op, true, true, false},
+      {"clock", ZelkSpec_set_is_there_clock_var, false, true, false},
   };
   for (const Case& c : cases) {
     ZelkSpec_ptr s = ZelkSpec_create(t.env);
@@ -179,13 +179,13 @@ TEST_F(ZelkSpecTest, DefaultEngineAndBddSupport)
     bool bdd;
   } cases[] = {
       {"discrete, finite", true, false, nullptr, 3, true},
-      {"discrete, derivative", true, false, ZelkSpec_set_there_der, 5, false},
-      {"discrete, continuous", true, false, ZelkSpec_set_there_continuous, 5, false},
-      {"discrete, event clock", true, false, ZelkSpec_set_there_event_clock_op, 5, false},
+      {"discrete, derivative", true, false, ZelkSpec_set_is_there_der, 5, false},
+      {"discrete, continuous", true, false, ZelkSpec_set_is_there_continuous, 5, false},
+      {"discrete, event clock", true, false, ZelkSpec_set_is_there_event_clock_op, 5, false},
       {"discrete, language", true, false, zelk_spec_set_language_requires_parvend, 5, false},
       {"timed", false, true, nullptr, 5, false},
       {"hybrid", false, false, nullptr, 7, true},
-      {"hybrid, derivative", false, false, ZelkSpec_set_there_der, 7, false},
+      {"hybrid, derivative", false, false, ZelkSpec_set_is_there_der, 7, false},
   };
   for (const Case& c : cases) {
     OptsHandler_set_bool_option_value(opts, ZELK_DISCRETE_TIME, c.discrete);

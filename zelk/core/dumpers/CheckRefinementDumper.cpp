@@ -263,6 +263,21 @@ void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, ZelkCompo
   self->print_value(self, k, c, s, kind);
 }
 
+void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, ZelkContract_ptr c, ZelkComponent_ptr k)
+{
+  if (xml(self)) {
+    xmlTextWriterStartElement(writer(self), X("Contract"));
+    xmlTextWriterWriteAttribute(writer(self), X("name"), X(text(self, ZelkContract_get_id(c)).c_str()));
+    xmlTextWriterStartElement(writer(self), X("CheckResult"));
+    xmlTextWriterWriteRaw(writer(self), X(""));
+    xmlTextWriterFlush(writer(self));
+    if (!has_text(self)) return;
+  }
+  StreamMgr_print_output(streams_of(self), "\nChecking refinement of contract %s.%s ... ",
+                         text(self, ZelkComponent_get_name(k)).c_str(), text(self, ZelkContract_get_id(c)).c_str());
+  StreamMgr_flush_streams(streams_of(self));
+}
+
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self)
 {
   if (xml(self)) {

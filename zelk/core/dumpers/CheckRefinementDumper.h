@@ -41,5 +41,8 @@ void CheckRefinementDumper_print_proof_type(CheckRefinementDumper_ptr self, Zelk
 void CheckRefinementDumper_print_proof_type_text(CheckRefinementDumper_ptr self, ZelkContract_ptr contract, int kind);
 void CheckRefinementDumper_print_value(CheckRefinementDumper_ptr self, ZelkComponent_ptr component,
                                        ZelkContract_ptr contract, ZelkContract_ptr subcontract, int kind);
+// The heading of a check of one contract.
+void CheckRefinementDumper_print_checking(CheckRefinementDumper_ptr self, ZelkContract_ptr contract,
+                                          ZelkComponent_ptr component);
 void CheckRefinementDumper_print_footer(CheckRefinementDumper_ptr self);
 const char* CheckRefinementDumper_verdict_text(int verdict);

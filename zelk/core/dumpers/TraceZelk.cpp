@@ -298,16 +298,23 @@ void trace_zelk_xml_finalize(Object_ptr object, void*)
   free(object);
 }
 
-}  // namespace
-
-TraceZelk_ptr TraceZelk_create(bool changes_only)
+// The base plug-in with the description, the flag and the two overridden
+// operations.
+void trace_zelk_init(TraceZelk_ptr self, bool changes_only)
 {
-  auto self = ALLOC(TraceZelk_TAG, 1);
   trace_plugin_init(self, changes_only ? "ZELK TRACE EXPLAINER - shows changes only"
                                        : "ZELK TRACE EXPLAINER - shows all variables");
   self->changes_only = changes_only;
   self->finalize = trace_zelk_finalize;
   self->action = trace_zelk_action;
+}
+
+}  // namespace
+
+TraceZelk_ptr TraceZelk_create(bool changes_only)
+{
+  auto self = ALLOC(TraceZelk_TAG, 1);
+  trace_zelk_init(self, changes_only);
   return self;
 }
 

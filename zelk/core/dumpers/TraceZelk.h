@@ -8,8 +8,10 @@
 
 typedef struct TracePlugin_TAG* TracePlugin_ptr;
 
-typedef struct TraceZelk_TAG* TraceZelk_ptr;
-typedef struct TraceZelkXml_TAG* TraceZelkXml_ptr;
+typedef struct TraceZelk_TAG TraceZelk;
+typedef struct TraceZelkXml_TAG TraceZelkXml;
+typedef TraceZelk* TraceZelk_ptr;
+typedef TraceZelkXml* TraceZelkXml_ptr;
 
 TraceZelk_ptr TraceZelk_create(bool changes_only);
 void TraceZelk_destroy(TraceZelk_ptr self);

@@ -37,6 +37,7 @@
 #include "zelk/core/param/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/param/ZelkParamRefinement.h"
 #include "zelk/core/param/ZelkGetParamRegion.h"
 #include "tarvo/core/utils/assoc.h"
@@ -81,6 +82,21 @@ bool ParamCrrSingleResult_is_bound_ok(const ParamCrrSingleResult* self)
   return (is_true(self->valid_region) || is_false(self->invalid_region)) && self->bound_only;
 }
 
+bool ParamCrrSingleResult_valid_region_is_bound_ok(const ParamCrrSingleResult* self) { return self->bound_only; }
+node_ptr ParamCrrSingleResult_get_valid_param_region(const ParamCrrSingleResult* self) { return self->valid_region; }
+void ParamCrrSingleResult_set_valid_param_region(ParamCrrSingleResult* self, node_ptr region)
+{
+  self->valid_region = region;
+}
+node_ptr ParamCrrSingleResult_get_invalid_param_region(const ParamCrrSingleResult* self)
+{
+  return self->invalid_region;
+}
+void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, node_ptr region)
+{
+  self->invalid_region = region;
+}
+
 ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source)
 {
   auto self = new ParamCheckRefinementResult_TAG;
@@ -102,6 +118,27 @@ ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheck
 {
   auto it = self->results.find({component, contract, item});
   return it == self->results.end() ? nullptr : &it->second;
+}
+
+void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                           node_ptr item, const ParamCrrSingleResult& result)
+{
+  self->results[{component, contract, item}] = result;
+}
+
+void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                          node_ptr item, node_ptr valid_region, node_ptr invalid_region,
+                                          int proof_type, int verdict_index, bool bound_only)
+{
+  ParamCrrSingleResult r;
+  r.proof_type = proof_type;
+  r.trace_index = -1;
+  r.contract_name = proof_type == ZELK_PO_IMPLEMENTATION ? contract : item;
+  r.valid_region = valid_region;
+  r.invalid_region = invalid_region;
+  r.value = ParamCrrSingleResult_value_of_verdict_index(verdict_index);
+  r.bound_only = bound_only;
+  ParamCheckRefinementResult_add_result(self, component, contract, item, r);
 }
 
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
@@ -189,9 +226,23 @@ void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int a
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound) { self->bound = bound; }
 void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound) { self->assign_bound = bound; }
 void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self) { self->summarize = true; }
-void ParamRefinementChecker_set_output(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
+void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self) { self->summarize = false; }
+bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self) { return self->summarize; }
+int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self) { return self->algorithm; }
+int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self) { return self->bound; }
+int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self) { return self->assign_bound; }
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output)
 {
   self->output = output;
+}
+ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self) { return self->output; }
+ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self)
+{
+  return self->result;
+}
+void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result)
+{
+  self->result = result;
 }
 
 namespace {
@@ -563,6 +614,7 @@ ZelkSpec_ptr reread_with_parameters(TarvoEnv_ptr env, ZelkSpec_ptr spec)
     ZelkSpec_ptr partial = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
     if (partial == nullptr) return;
     ZelkInstantiator_ptr inst = ZelkInstantiator_create(partial, nullptr);
+    ZelkInstantiator_preprocess_arch_parameters(inst);
     ZelkInstantiator_instantiate(inst);
     ZelkInstantiator_set_zelk_spec(inst, nullptr);
     ZelkInstantiator_destroy(inst);
@@ -613,9 +665,11 @@ std::vector<Instance> instances_of(ParamRefinementChecker_ptr self, ZelkComponen
     for (const ZelkAssignment& a : configs) {
       Instance one;
       one.values = a;
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, a)));
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
         quietly(env, [&] {
+          ZelkInstantiator_preprocess_arch_parameters(inst);
           ZelkInstantiator_instantiate(inst);
           ZelkInstantiator_check_param_instantiations(inst);
           for (const Clause& k : clauses) {
@@ -752,6 +806,7 @@ ZelkSpec_ptr with_frozen_parameters(ParamRefinementChecker_ptr self, ZelkCompone
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     quietly(env, [&] {
       ZelkInstantiator_ptr inst = ZelkInstantiator_create(copy, nullptr);
+      ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkInstantiator_set_zelk_spec(inst, nullptr);
       ZelkInstantiator_destroy(inst);
@@ -1387,9 +1442,11 @@ void check_well_formed(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, con
   TarvoEnv_ptr env = self->env;
   ZelkSpec_ptr rooted = rooted_copy(self, c);
   auto compiles = [&](const ZelkAssignment& a) {
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, a));
+    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+        ZelkParamFileHandler_create_from_cons(env, as_list(env, a)));
     const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
       quietly(env, [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
         ZelkInstantiator_instantiate(inst);
         // Real parameters keep no value.
         if (self->reals.empty()) ZelkInstantiator_check_param_instantiations(inst);
@@ -1586,7 +1643,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     if (size == nullptr || node_get_type(size) == NUMBER) continue;
     long largest = 0;
     try {
-      largest = ZelkParamRefinement_resolve_bound(over, size, true);
+      largest = ZelkParamRefinement_resolve_bounds_with_assoc(over, size, 1);
     } catch (const ZelkParamRefinementUnsupported&) {
       continue;  // left to the checks of the sizes
     }
@@ -1619,7 +1676,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     // gives it, so that every configuration's elements are declared.
     if (lo != nullptr && node_get_type(lo) != NUMBER && size != nullptr) {
       try {
-        const long smallest = ZelkParamRefinement_resolve_bound(over, lo, false);
+        const long smallest = ZelkParamRefinement_resolve_bounds_with_assoc(over, lo, 0);
         range = NodeMgr_new_lined_node(nodes, TWODOTS, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)smallest), nullptr),
                                        size, node_get_lineno(range));
       } catch (const ZelkParamRefinementUnsupported&) {
@@ -1629,7 +1686,7 @@ void largest_arrays(ParamRefinementChecker_ptr self, ZelkSpec_ptr rooted, const 
     if (lo != nullptr && node_get_type(lo) == NUMBER && node_get_int(lo) == 0 && size != nullptr &&
         node_get_type(size) != NUMBER) {
       try {
-        const long largest = ZelkParamRefinement_resolve_bound(over, size, true);
+        const long largest = ZelkParamRefinement_resolve_bounds_with_assoc(over, size, 1);
         if (largest >= 1) {
           range = NodeMgr_new_lined_node(nodes, TWODOTS, lo,
                                          NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)largest - 1), nullptr),
@@ -1764,8 +1821,12 @@ ZelkSpec_ptr largest_instance(ParamRefinementChecker_ptr self, ZelkComponent_ptr
   ZelkSpec_ptr out = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
     quietly(env, [&] {
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, largest));
-      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, largest)));
+      const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
+        ZelkInstantiator_instantiate(inst);
+      });
       spec = ZelkInstantiator_get_zelk_spec(inst);
       ZelkInstantiator_set_zelk_spec(inst, nullptr);
       ZelkInstantiator_destroy(inst);
@@ -2092,8 +2153,10 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
     for (size_t i = 0; i < count && placed; ++i) {
       // The configuration instantiated: its real parameters keep no value.
       std::vector<std::vector<ZelkRefinementExpansion>> expansions;
-      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted), as_list(env, (*configs)[i]));
+      ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(rooted),
+          ZelkParamFileHandler_create_from_cons(env, as_list(env, (*configs)[i])));
       const bool done = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+        ZelkInstantiator_preprocess_arch_parameters(inst);
         ZelkInstantiator_instantiate(inst);
         for (const Clause& k : clauses) {
           expansions.push_back(ZelkInstantiator_expand_system_refinement(inst, k.header, k.items));
@@ -2272,10 +2335,19 @@ node_ptr region(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, co
   return out == nullptr ? falsity : out;
 }
 
-ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs,
-                               const std::vector<Outcome>& outcomes, const std::vector<node_ptr>* witness = nullptr)
+// The regions of one obligation, its verdict index and whether it holds
+// only within the bound.
+struct Summary {
+  node_ptr valid_region = nullptr;
+  node_ptr invalid_region = nullptr;
+  int index = 1;
+  bool bound_only = false;
+};
+
+Summary summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignment>& configs, const std::vector<Outcome>& outcomes,
+                  const std::vector<node_ptr>* witness = nullptr)
 {
-  ParamCrrSingleResult r;
+  Summary r;
   std::vector<bool> holds(configs.size()), fails(configs.size());
   bool any_fail = false;
   bool any_unknown = false;
@@ -2308,16 +2380,24 @@ ParamCrrSingleResult summarise(TarvoEnv_ptr env, const std::vector<ZelkAssignmen
     r.invalid_region = inv;
   }
   r.bound_only = any_bound;
-  int index = 1;
-  if (any_fail) index = 5;
-  else if (any_unknown) index = 3;
-  else if (any_bound) index = 2;
+  if (any_fail) r.index = 5;
+  else if (any_unknown) r.index = 3;
+  else if (any_bound) r.index = 2;
   if (any_unknown && !any_fail) {
     // Neither region covers the undecided configurations.
     r.bound_only = false;
   }
-  r.value = ParamCrrSingleResult_value_of_verdict_index(index);
   return r;
+}
+
+// Stores the summary of one obligation as its single result and gives the
+// stored result.
+const ParamCrrSingleResult& store(ParamCheckRefinementResult_ptr result, node_ptr component, node_ptr contract,
+                                  node_ptr item, const Summary& s, int proof_type)
+{
+  ParamCheckRefinementResult_add_value(result, component, contract, item, s.valid_region, s.invalid_region, proof_type,
+                                       s.index, s.bound_only);
+  return *ParamCheckRefinementResult_get_single_result(result, component, contract, item);
 }
 
 /* --------------------------------------------------------------- walks */
@@ -2458,19 +2538,17 @@ void store_and_print(ParamRefinementChecker_ptr self, ZelkComponent_ptr c, const
       auto it = self->witnesses.find({n, j});
       return self->reals.empty() || it == self->witnesses.end() ? nullptr : &it->second;
     };
-    ParamCrrSingleResult imp = summarise(env, configs, outcomes[n][0], witness_of(0));
-    imp.contract_name = k.contract;
-    imp.proof_type = ZELK_PO_IMPLEMENTATION;
+    const ParamCrrSingleResult& imp = store(self->result, cname, k.contract, nullptr,
+                                            summarise(env, configs, outcomes[n][0], witness_of(0)),
+                                            ZELK_PO_IMPLEMENTATION);
     out.proof_type(contract_text(env, c, k), ZELK_PO_IMPLEMENTATION);
-    self->result->results[{cname, k.contract, nullptr}] = imp;
     out.value(imp);
     merge_summary(self, imp);
     for (size_t j = 0; j < k.items.size(); ++j) {
-      ParamCrrSingleResult env_r = summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1));
-      env_r.contract_name = norm(env, k.items[j]);
-      env_r.proof_type = ZELK_PO_ENVIRONMENT;
+      const ParamCrrSingleResult& env_r = store(self->result, cname, k.contract, norm(env, k.items[j]),
+                                                summarise(env, configs, outcomes[n][j + 1], witness_of(j + 1)),
+                                                ZELK_PO_ENVIRONMENT);
       out.proof_type(text(env, item_reference(k.items[j])), ZELK_PO_ENVIRONMENT);
-      self->result->results[{cname, k.contract, norm(env, k.items[j])}] = env_r;
       out.value(env_r);
       merge_summary(self, env_r);
     }
@@ -2615,6 +2693,16 @@ void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr se
 void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
                                           node_ptr contract)
 {
+  bool parametric = false;
+  if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || parametric) return;
+  run(self, [&] { check_component(self, component, contract); });
+}
+
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
+                                                node_ptr contract)
+{
+  bool parametric = false;
+  if (!ParamRefinementChecker_has_contract(component, contract, &parametric) || !parametric) return;
   run(self, [&] { check_component(self, component, contract); });
 }
 

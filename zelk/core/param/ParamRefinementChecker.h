@@ -69,8 +69,15 @@ int ParamCrrSingleResult_value_of_verdict_index(int index);
 // region FALSE) without a bound, resp. within the bound.
 bool ParamCrrSingleResult_is_valid(const ParamCrrSingleResult* self);
 bool ParamCrrSingleResult_is_bound_ok(const ParamCrrSingleResult* self);
+// No violation was found, within the bound for some configuration.
+bool ParamCrrSingleResult_valid_region_is_bound_ok(const ParamCrrSingleResult* self);
+node_ptr ParamCrrSingleResult_get_valid_param_region(const ParamCrrSingleResult* self);
+void ParamCrrSingleResult_set_valid_param_region(ParamCrrSingleResult* self, node_ptr region);
+node_ptr ParamCrrSingleResult_get_invalid_param_region(const ParamCrrSingleResult* self);
+void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, node_ptr region);
 
-typedef struct ParamCheckRefinementResult_TAG* ParamCheckRefinementResult_ptr;
+typedef struct ParamCheckRefinementResult_TAG ParamCheckRefinementResult;
+typedef ParamCheckRefinementResult* ParamCheckRefinementResult_ptr;
 struct ParamCheckRefinementResult_TAG {
   TarvoEnv_ptr env;
   std::string source;  // the specification file the results belong to
@@ -88,6 +95,17 @@ void ParamCheckRefinementResult_destroy(ParamCheckRefinementResult_ptr self);
 ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheckRefinementResult_ptr self,
                                                                        node_ptr component, node_ptr contract,
                                                                        node_ptr item);
+// Stores the result of one obligation (item none: the implementation
+// obligation), replacing an earlier one.
+void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                           node_ptr item, const ParamCrrSingleResult& result);
+// Makes and stores the result of one obligation: the contract names the
+// implementation obligation (proof type 1), the item the environment one;
+// the value comes from the verdict index (see
+// ParamCrrSingleResult_value_of_verdict_index); no trace.
+void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
+                                          node_ptr item, node_ptr valid_region, node_ptr invalid_region,
+                                          int proof_type, int verdict_index, bool bound_only);
 // Every refined contract of the specification has been checked.
 bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self);
 
@@ -102,7 +120,17 @@ void ParamRefinementChecker_set_algorithm(ParamRefinementChecker_ptr self, int a
 void ParamRefinementChecker_set_alg_bound(ParamRefinementChecker_ptr self, int bound);
 void ParamRefinementChecker_set_assign_bound(ParamRefinementChecker_ptr self, int bound);
 void ParamRefinementChecker_set_summarize(ParamRefinementChecker_ptr self);
-void ParamRefinementChecker_set_output(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output);
+void ParamRefinementChecker_unset_summarize(ParamRefinementChecker_ptr self);
+bool ParamRefinementChecker_get_summarize(const ParamRefinementChecker_ptr self);
+int ParamRefinementChecker_get_algorithm(const ParamRefinementChecker_ptr self);
+int ParamRefinementChecker_get_alg_bound(const ParamRefinementChecker_ptr self);
+int ParamRefinementChecker_get_assign_bound(const ParamRefinementChecker_ptr self);
+// The output manager the results are written through (not owned).
+void ParamRefinementChecker_set_manager(ParamRefinementChecker_ptr self, ZelkOutputMgr_ptr output);
+ZelkOutputMgr_ptr ParamRefinementChecker_get_manager(const ParamRefinementChecker_ptr self);
+// The result the checks are stored in (not owned).
+ParamCheckRefinementResult_ptr ParamRefinementChecker_get_result(const ParamRefinementChecker_ptr self);
+void ParamRefinementChecker_set_result(ParamRefinementChecker_ptr self, ParamCheckRefinementResult_ptr result);
 
 // The contracts of a component that the parametric check considers: its
 // plain contracts and its parametric contract families.
@@ -122,7 +150,12 @@ void ParamRefinementChecker_check_parameter_domains(ZelkSpec_ptr spec);
 void ParamRefinementChecker_check_specification(ParamRefinementChecker_ptr self);
 void ParamRefinementChecker_check_component_tree(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
 void ParamRefinementChecker_check_component_single(ParamRefinementChecker_ptr self, ZelkComponent_ptr component);
+// One plain contract of the component (nothing for another name).
 void ParamRefinementChecker_check_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
                                           node_ptr contract);
+// One parametric contract family of the component (nothing for another
+// name).
+void ParamRefinementChecker_check_param_contract(ParamRefinementChecker_ptr self, ZelkComponent_ptr component,
+                                                node_ptr contract);
 // Prints the stored results of the whole tree again, without checking.
 void ParamRefinementChecker_dump_result(ParamRefinementChecker_ptr self);

@@ -28,6 +28,7 @@
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
@@ -40,6 +41,24 @@ namespace {
 constexpr size_t kSearchLimit = 1u << 20;
 
 // The assignment as a list of EQDEF nodes in front of `tail`.
+// The values of a handler as a list of EQDEF(name, value), in the order of
+// their first assignment.
+node_ptr handler_values(TarvoEnv_ptr env, ZelkParamFileHandler_ptr handler)
+{
+  NodeMgr_ptr nodes = nodes_of(env);
+  hash_ptr values = ZelkParamFileHandler_get_param_assoc(handler);
+  Olist_ptr names = ZelkParamFileHandler_get_param_names(handler);
+  std::vector<node_ptr> items;
+  for (Oiter it = Olist_first(names); !Oiter_is_end(it); it = Oiter_next(it)) {
+    items.push_back((node_ptr)Oiter_element(it));
+  }
+  node_ptr list = nullptr;
+  for (size_t i = items.size(); i-- > 0;) {
+    list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, items[i], (node_ptr)find_assoc(values, items[i])), list);
+  }
+  return list;
+}
+
 node_ptr as_list(TarvoEnv_ptr env, const ZelkAssignment& a, node_ptr tail)
 {
   NodeMgr_ptr nodes = nodes_of(env);
@@ -360,10 +379,12 @@ std::vector<ZelkAssignment> ZelkAssignments_collect(ZelkSpec_ptr spec, node_ptr 
     work.pop_front();
     // The user's values first, then the ones chosen here.
     node_ptr list = as_list(env, a, values);
-    ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), list);
+    ZelkInstantiator_ptr inst =
+        ZelkInstantiator_create(ZelkSpec_copy(spec), ZelkParamFileHandler_create_from_cons(env, list));
     std::vector<std::pair<node_ptr, std::vector<node_ptr>>> open;
     bool holds = true;
     const bool ok = ErrorMgr_protect(errors, [&] {
+      ZelkInstantiator_preprocess_arch_parameters(inst);
       ZelkInstantiator_instantiate(inst);
       ZelkSpec_ptr copy = ZelkInstantiator_get_zelk_spec(inst);
       holds = ZelkAssignments_assumptions_hold(copy, nullptr, nullptr);
@@ -423,7 +444,7 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
 {
   ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
   TarvoEnv_ptr env = env_of(spec);
-  node_ptr values = ZelkInstantiator_get_values_list(inst);
+  node_ptr values = handler_values(env, ZelkInstantiator_get_param_file_handler(inst));
   std::vector<ZelkAssignment> configs = ZelkAssignments_collect(spec, values, bound);
   if (configs.empty()) {
     Zelk_warning_or_error_message(
@@ -433,8 +454,10 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
   int n = 0;
   for (const ZelkAssignment& a : configs) {
     node_ptr list = as_list(env, a, values);
-    ZelkInstantiator_ptr one = ZelkInstantiator_create(ZelkSpec_copy(spec), list);
+    ZelkInstantiator_ptr one =
+        ZelkInstantiator_create(ZelkSpec_copy(spec), ZelkParamFileHandler_create_from_cons(env, list));
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      ZelkInstantiator_preprocess_arch_parameters(one);
       ZelkInstantiator_instantiate(one);
       callback(one, prefix, n);
     });
@@ -443,36 +466,4 @@ void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const c
     ++n;
   }
   StreamMgr_print_output(StreamMgr_of(env), "%d specifications were instantiated.\n", n);
-}
-
-void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int number)
-{
-  ZelkSpec_ptr spec = ZelkInstantiator_get_zelk_spec(inst);
-  TarvoEnv_ptr env = env_of(spec);
-  char name[1024];
-  // Each file is written completely or not at all.
-  auto open = [&](OutFileScope& file) {
-    file.reset(OutFile_try_open(env, name));
-    if (file.get() == nullptr) Zelk_warning_or_error_message(env, false, "Error: could not write in file %s\n", name);
-    return file.stream();
-  };
-  snprintf(name, sizeof name, "%s_%d.jov", prefix, number);
-  OutFileScope spec_file;
-  ZelkSpec_print(spec, open(spec_file));
-  spec_file.commit_or_leave(env);
-  snprintf(name, sizeof name, "%s_%d.csv", prefix, number);
-  OutFileScope values_file;
-  FILE* f = open(values_file);
-  // The configuration's values, then those given by the user.
-  bool first = true;
-  for (node_ptr l = ZelkInstantiator_get_values_list(inst); l != nullptr; l = cdr(l)) {
-    node_ptr eq = node_get_type(car(l)) == EQDEF ? car(l) : car(car(l));
-    char* a = Zelk_sprint(env, car(eq));
-    char* b = Zelk_sprint(env, cdr(eq));
-    fprintf(f, "%s%s = %s", first ? "" : ", ", a, b);
-    free(a);
-    free(b);
-    first = false;
-  }
-  values_file.commit_or_leave(env);
 }

@@ -46,6 +46,3 @@ typedef void (*ZelkInstantiationCallback)(ZelkInstantiator_ptr inst, const char*
 // error.
 void ZelkInstantiator_instantiate_all_configs(ZelkInstantiator_ptr inst, const char* prefix,
                                               ZelkInstantiationCallback callback, int bound);
-// The callback of the command: the specification to "<prefix>_<n>.jov", the
-// configuration's assignments to "<prefix>_<n>.csv".
-void ZelkAssignments_print_instantiation(ZelkInstantiator_ptr inst, const char* prefix, int number);

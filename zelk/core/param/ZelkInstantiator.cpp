@@ -24,23 +24,25 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/param/ZelkParamFileHandler.h"
+#include "zelk/core/param/ZelkParamRewriter.h"
+#include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
+using namespace zelk_param;
 
 struct ZelkInstantiator_TAG {
   TarvoEnv_ptr env;
-  ZelkSpec_ptr spec;
-  hash_ptr values;        // full parameter name -> value node
-  hash_ptr arch_params;   // component type name atom -> Set of parameter atoms (owned)
-  hash_ptr templates;     // type name atom -> copy of the type before instantiation (owned)
-  hash_ptr configs;       // CONS(type name, canonical assignment) -> instantiated type name
-  hash_ptr counters;      // type name atom -> number of extra configurations
-  node_ptr assignments;   // as given at creation
-  hash_ptr used;          // full parameter names whose value was taken
-  hash_ptr not_required;  // inst.p given by a connection that is not constant
+  ZelkSpec_ptr spec;                  // owned unless detached
+  ZelkParamFileHandler_ptr handler;   // the values (owned)
+  bool fully_instantiated;
+  hash_ptr arch_params;  // component type name atom -> Set of parameter atoms (owned)
+  hash_ptr templates;    // visited: type name atom -> copy of the type before instantiation (owned)
+  hash_ptr configs;      // complete components: CONS(type name, canonical assignment) -> instantiated type name
+  hash_ptr counters;     // type name atom -> number of extra configurations
 };
 
 namespace {
@@ -77,35 +79,35 @@ node_ptr type_key(ZelkComponent_ptr c)
   return n != nullptr ? n : ZelkComponent_get_name(c);
 }
 
-void add_param(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr name)
+// The architecture parameters found, as DOT(component type, parameter).
+struct Collector {
+  TarvoEnv_ptr env;
+  Set_t found;
+};
+
+void add_param(Collector& self, ZelkComponent_ptr c, node_ptr name)
 {
-  node_ptr key = NodeMgr_find_atom(nodes_of(self->env), type_key(c));
-  auto set = (Set_t)find_assoc(self->arch_params, key);
-  set = Set_AddMember(set, NodeMgr_find_atom(nodes_of(self->env), name));
-  insert_assoc(self->arch_params, key, set);
+  NodeMgr_ptr nodes = nodes_of(self.env);
+  node_ptr dot = NodeMgr_find_node(nodes, DOT, NodeMgr_find_atom(nodes, type_key(c)), NodeMgr_find_atom(nodes, name));
+  self.found = Set_AddMember(self.found, dot);
 }
 
 // The parameters of `c` among the variables of `e` (through DEFINE bodies).
-void collect_expr(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr e, int depth = 0)
+void collect_expr(Collector& self, ZelkComponent_ptr c, node_ptr e, int depth = 0)
 {
   if (e == nullptr || depth > 32) return;
   Set_t vars = Set_MakeEmpty();
-  zelk_utils_get_vars_on_expr(self->env, e, &vars);
+  zelk_utils_get_vars_on_expr(self.env, e, &vars);
   for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto v = (node_ptr)Set_GetMember(vars, it);
-    if (!ZelkComponent_is_symbol_declared(c, v)) {
-      // Parameters of a parametric port are not in the symbol table yet.
-      node_ptr type = (node_ptr)find_assoc(ZelkComponent_get_simple_symb_table(c), NodeMgr_find_atom(nodes_of(self->env), v));
-      (void)type;
-      continue;
-    }
+    if (!ZelkComponent_is_symbol_declared(c, v)) continue;
     if (ZelkComponent_is_symbol_parameter(c, v)) add_param(self, c, Zelk_get_atom_from_symbol(v));
     else if (ZelkComponent_is_symbol_define(c, v)) collect_expr(self, c, ZelkComponent_get_define_body(c, v), depth + 1);
   }
   Set_ReleaseSet(vars);
 }
 
-void collect_bound(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr bound)
+void collect_bound(Collector& self, ZelkComponent_ptr c, node_ptr bound)
 {
   // cons(R1(lower, index), R2(index, upper)), or a list of them
   if (bound == nullptr) return;
@@ -117,7 +119,7 @@ void collect_bound(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr boun
   if (cdr(bound) != nullptr) collect_expr(self, c, cdr(cdr(bound)));
 }
 
-void collect_iteratives(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr e)
+void collect_iteratives(Collector& self, ZelkComponent_ptr c, node_ptr e)
 {
   if (e == nullptr) return;
   Set_t its = ZelkNode_get_iterative_nodes(e);
@@ -127,7 +129,7 @@ void collect_iteratives(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr
   Set_ReleaseSet(its);
 }
 
-void collect_refinedby_items(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t set)
+void collect_refinedby_items(Collector& self, ZelkComponent_ptr c, Set_t set)
 {
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(set, it);
@@ -143,7 +145,7 @@ void each(Olist_ptr l, F fn)
   for (Oiter it = Olist_first(l); !Oiter_is_end(it); it = Oiter_next(it)) fn(Oiter_element(it));
 }
 
-void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+void collect_component(Collector& self, ZelkComponent_ptr c)
 {
   each(ZelkComponent_get_param_ports(c), [&](void* e) {
     auto p = (node_ptr)e;
@@ -160,13 +162,15 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
   });
   each(ZelkComponent_get_param_contracts(c), [&](void* e) {
     auto k = (ParamZelkContract_ptr)e;
-    collect_bound(self, c, ParamZelkContract_get_iteration_bound(k));
+    if (ParamZelkContract_get_iteration_bound(k) != nullptr) {
+      collect_bound(self, c, IterationBound_get_self_as_node(ParamZelkContract_get_iteration_bound(k)));
+    }
     collect_expr(self, c, ParamZelkContract_get_guard(k));
   });
   each(ZelkComponent_get_param_connections(c), [&](void* e) {
     auto k = (ParamZelkConnection_ptr)e;
     collect_expr(self, c, ParamZelkConnection_get_guard(k));
-    collect_bound(self, c, ParamZelkConnection_get_iteration_bounds(k));
+    for (node_ptr b : IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k))) collect_bound(self, c, b);
     collect_iteratives(self, c, ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_parameter_assumptions(c), [&](void* e) { collect_expr(self, c, (node_ptr)e); });
@@ -180,12 +184,12 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
   each(ZelkComponent_get_connection_list(c), [&](void* e) { collect_iteratives(self, c, cdr((node_ptr)e)); });
   collect_iteratives(self, c, ZelkComponent_get_constraint(c));
   struct Visit {
-    ZelkInstantiator_ptr self;
-  } visit{self};
+    Collector* self;
+  } visit{&self};
   ZelkComponent_apply_to_behaviours(
       c,
       [](ZelkComponent_ptr k, node_ptr f, void* data) {
-        collect_iteratives(static_cast<Visit*>(data)->self, k, f);
+        collect_iteratives(*static_cast<Visit*>(data)->self, k, f);
         return f;
       },
       &visit);
@@ -197,261 +201,6 @@ void collect_component(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
 // Marks a type without architecture parameters in the template map: it has
 // one configuration only, so no copy is kept.
 void* const kPlainType = (void*)&kPlainType;
-
-using Bindings = std::vector<std::pair<node_ptr, node_ptr>>;  // index atom -> value
-
-node_ptr num(NodeMgr_ptr nodes, long v) { return NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)v), nullptr); }
-bool is_num(node_ptr n) { return n != nullptr && node_get_type(n) == NUMBER; }
-bool is_bool_const(node_ptr n) { return n != nullptr && (node_get_type(n) == TRUEEXP || node_get_type(n) == FALSEEXP); }
-
-// Folds an operator over constant operands; none when it cannot.
-node_ptr fold(NodeMgr_ptr nodes, int t, node_ptr a, node_ptr b)
-{
-  if (is_num(a) && (b == nullptr || is_num(b))) {
-    const long x = node_get_int(a);
-    const long y = b != nullptr ? node_get_int(b) : 0;
-    auto truth = [&](bool v) { return NodeMgr_find_node(nodes, v ? TRUEEXP : FALSEEXP, nullptr, nullptr); };
-    switch (t) {
-      case PLUS: return num(nodes, x + y);
-      case MINUS: return num(nodes, x - y);
-      case TIMES: return num(nodes, x * y);
-      case DIVIDE: return y != 0 ? num(nodes, x / y) : nullptr;
-      case MOD: return y != 0 ? num(nodes, x % y) : nullptr;
-      case UMINUS: return num(nodes, -x);
-      case EQUAL: return truth(x == y);
-      case NOTEQUAL: return truth(x != y);
-      case LT: return truth(x < y);
-      case LE: return truth(x <= y);
-      case GT: return truth(x > y);
-      case GE: return truth(x >= y);
-      default: return nullptr;
-    }
-  }
-  auto truth = [&](bool v) { return NodeMgr_find_node(nodes, v ? TRUEEXP : FALSEEXP, nullptr, nullptr); };
-  auto val = [](node_ptr n) { return node_get_type(n) == TRUEEXP; };
-  if (is_bool_const(a) && (b == nullptr || is_bool_const(b))) {
-    switch (t) {
-      case NOT: return truth(!val(a));
-      case AND: return truth(val(a) && val(b));
-      case OR: return truth(val(a) || val(b));
-      case IMPLIES: return truth(!val(a) || val(b));
-      case IFF: return truth(val(a) == val(b));
-      case EQUAL: return truth(val(a) == val(b));
-      case NOTEQUAL: return truth(val(a) != val(b));
-      default: return nullptr;
-    }
-  }
-  return nullptr;
-}
-
-struct Rewriter {
-  ZelkInstantiator_ptr self;
-  ZelkComponent_ptr c;  // parameter values come from here (none: only bindings)
-  NodeMgr_ptr nodes;
-
-  node_ptr lookup(const Bindings& b, node_ptr atom) const
-  {
-    node_ptr key = NodeMgr_find_atom(nodes, atom);
-    for (auto it = b.rbegin(); it != b.rend(); ++it) {
-      if (it->first == key) return it->second;
-    }
-    return nullptr;
-  }
-
-  // Index values of a bound cons(R1(lower, i), R2(i, upper)); false when
-  // the limits are not numbers under the bindings.
-  bool range(node_ptr bound, const Bindings& b, node_ptr* var, long* lo, long* hi) const
-  {
-    if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return false;
-    node_ptr l = value(car(car(bound)), b);
-    node_ptr u = value(cdr(cdr(bound)), b);
-    if (!is_num(l) || !is_num(u)) return false;
-    *var = NodeMgr_find_atom(nodes, cdr(car(bound)));
-    *lo = node_get_int(l) + (node_get_type(car(bound)) == LT ? 1 : 0);
-    *hi = node_get_int(u) - (node_get_type(cdr(bound)) == LT ? 1 : 0);
-    return true;
-  }
-
-  // An expression evaluated under bindings and parameter values.
-  node_ptr value(node_ptr e, const Bindings& b) const { return rewrite(e, b, true); }
-
-  // Rewrites an expression: index variables replaced, iterated formulas
-  // expanded, array indexes folded; with `params` the component's parameter
-  // values are used everywhere (guards, sizes, bounds).
-  node_ptr rewrite(node_ptr e, const Bindings& b, bool params) const
-  {
-    if (e == nullptr) return nullptr;
-    const int t = node_get_type(e);
-    if (t == ATOM) {
-      node_ptr v = lookup(b, e);
-      if (v != nullptr) return v;
-      if (params && c != nullptr) {
-        node_ptr pv = ZelkComponent_get_arch_parameter_value(c, e);
-        if (pv != nullptr) return pv;
-      }
-      return NodeMgr_find_atom(nodes, e);
-    }
-    if (t == NUMBER || t == TRUEEXP || t == FALSEEXP || node_is_leaf(e)) return NodeMgr_find_atom(nodes, e);
-    if (t == ZELK_BIG_AND || t == ZELK_BIG_OR || t == ZELK_COUNT) return iterate(e, b, params);
-    if (t == ARRAY) {
-      node_ptr base = rewrite(car(e), b, params);
-      node_ptr idx = rewrite(cdr(e), b, true);
-      return NodeMgr_new_lined_node(nodes, ARRAY, base, idx, node_get_lineno(e));
-    }
-    if (t == DOT) {
-      return NodeMgr_new_lined_node(nodes, DOT, rewrite(car(e), b, params), cdr(e) != nullptr && node_get_type(cdr(e)) == ATOM ? cdr(e) : rewrite(cdr(e), b, params), node_get_lineno(e));
-    }
-    node_ptr l = rewrite(car(e), b, params);
-    node_ptr r = rewrite(cdr(e), b, params);
-    node_ptr f = fold(nodes, t, l, r);
-    if (f != nullptr) return f;
-    return NodeMgr_new_lined_node(nodes, t, l, r, node_get_lineno(e));
-  }
-
-  node_ptr iterate(node_ptr e, const Bindings& b, bool params) const
-  {
-    const int t = node_get_type(e);
-    node_ptr var;
-    long lo, hi;
-    if (!range(cdr(e), b, &var, &lo, &hi)) return e;  // left for the checks to report
-    node_ptr acc = nullptr;
-    Bindings inner = b;
-    inner.emplace_back(var, nullptr);
-    for (long k = lo; k <= hi; ++k) {
-      inner.back().second = num(nodes, k);
-      if (t == ZELK_COUNT) {
-        for (node_ptr l = car(e); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
-          node_ptr arg = node_get_type(l) == CONS ? car(l) : l;
-          node_ptr one = NodeMgr_find_node(nodes, IFTHENELSE,
-                                           NodeMgr_find_node(nodes, COLON, rewrite(arg, inner, params), num(nodes, 1)),
-                                           num(nodes, 0));
-          acc = acc == nullptr ? one : NodeMgr_find_node(nodes, PLUS, acc, one);
-          if (node_get_type(l) != CONS) break;
-        }
-        continue;
-      }
-      node_ptr item = rewrite(car(e), inner, params);
-      acc = acc == nullptr ? item : NodeMgr_find_node(nodes, t == ZELK_BIG_AND ? AND : OR, acc, item);
-    }
-    if (acc != nullptr) return acc;
-    if (t == ZELK_COUNT) return num(nodes, 0);
-    return NodeMgr_find_node(nodes, t == ZELK_BIG_AND ? TRUEEXP : FALSEEXP, nullptr, nullptr);
-  }
-
-  // Calls fn with every binding of a list of bounds (cross product).
-  template <typename F>
-  void each_binding(node_ptr bounds, const Bindings& b, F fn) const
-  {
-    const std::vector<node_ptr> list = IterationBound_list(bounds);
-    Bindings cur = b;
-    rec(list, 0, cur, fn);
-  }
-
-  template <typename F>
-  void rec(const std::vector<node_ptr>& list, size_t i, Bindings& cur, F& fn) const
-  {
-    if (i == list.size()) {
-      fn(cur);
-      return;
-    }
-    node_ptr var;
-    long lo, hi;
-    if (!range(list[i], cur, &var, &lo, &hi)) return;
-    for (long k = lo; k <= hi; ++k) {
-      cur.emplace_back(var, num(nodes, k));
-      rec(list, i + 1, cur, fn);
-      cur.pop_back();
-    }
-  }
-
-  bool holds(node_ptr guard, const Bindings& b) const
-  {
-    if (guard == nullptr) return true;
-    node_ptr v = value(guard, b);
-    return !(v != nullptr && node_get_type(v) == FALSEEXP);
-  }
-};
-
-/* --------------------------------------------------------- assignments */
-
-// The names a parameter name stands for: an index range lo..hi gives one
-// name per index.
-void expand_name(NodeMgr_ptr nodes, node_ptr name, std::vector<node_ptr>* out)
-{
-  if (name == nullptr || (node_get_type(name) != DOT && node_get_type(name) != ARRAY)) {
-    out->push_back(name);
-    return;
-  }
-  std::vector<node_ptr> lefts;
-  expand_name(nodes, car(name), &lefts);
-  node_ptr r = cdr(name);
-  if (node_get_type(name) == ARRAY && r != nullptr && node_get_type(r) == TWODOTS && is_num(car(r)) && is_num(cdr(r))) {
-    for (node_ptr l : lefts) {
-      for (long k = node_get_int(car(r)); k <= node_get_int(cdr(r)); ++k) {
-        out->push_back(NodeMgr_find_node(nodes, ARRAY, l, num(nodes, k)));
-      }
-    }
-    return;
-  }
-  for (node_ptr l : lefts) out->push_back(NodeMgr_find_node(nodes, node_get_type(name), l, r));
-}
-
-void read_assignments(ZelkInstantiator_ptr self, node_ptr assignments)
-{
-  TarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = nodes_of(env);
-  Rewriter rw{self, nullptr, nodes};
-  // Names assigned earlier are visible in later bounds and values.
-  auto earlier = [&](const Bindings& b) {
-    Bindings with = b;
-    for (auto& [k, v] : entries(self->values)) {
-      auto key = (node_ptr)k;
-      if (node_get_type(key) == ATOM) with.emplace_back(key, (node_ptr)v);
-    }
-    return with;
-  };
-  // A limit of a bound is a number, or the assignment cannot be expanded.
-  auto limit = [&](node_ptr e, const Bindings& b) {
-    node_ptr v = rw.value(e, earlier(b));
-    if (!is_num(v)) {
-      // The line is ended, so that the next prompt starts on its own.
-      Zelk_warning_or_error_message(env, false,
-                                    "Error: invalid type for bound %N in parameter assignment at line %d\n", v,
-                                    node_get_lineno(e));
-    }
-    return node_get_int(v);
-  };
-  for (node_ptr l = assignments; l != nullptr; l = cdr(l)) {
-    node_ptr a = car(l);
-    node_ptr eq = node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? car(a) : a;
-    const std::vector<node_ptr> list = IterationBound_list(node_get_type(a) == ZELK_PARAM_ASSIGNMENT ? cdr(a) : nullptr);
-    auto assign = [&](const Bindings& b) {
-      node_ptr value = ZelkNode_normalize(env, rw.value(cdr(eq), earlier(b)));
-      std::vector<node_ptr> names;
-      expand_name(nodes, rw.rewrite(car(eq), b, false), &names);
-      for (node_ptr name : names) insert_assoc(self->values, ZelkNode_normalize(env, name), value);
-    };
-    // Every combination of the index values, the last bound varying fastest.
-    Bindings cur;
-    std::function<void(size_t)> expand = [&](size_t i) {
-      if (i == list.size()) {
-        assign(cur);
-        return;
-      }
-      node_ptr bound = list[i];
-      if (bound == nullptr || car(bound) == nullptr || cdr(bound) == nullptr) return;
-      const long lo = limit(car(car(bound)), cur) + (node_get_type(car(bound)) == LT ? 1 : 0);
-      const long hi = limit(cdr(cdr(bound)), cur) - (node_get_type(cdr(bound)) == LT ? 1 : 0);
-      node_ptr var = NodeMgr_find_atom(nodes, cdr(car(bound)));
-      for (long k = lo; k <= hi; ++k) {
-        cur.emplace_back(var, num(nodes, k));
-        expand(i + 1);
-        cur.pop_back();
-      }
-    };
-    expand(0);
-  }
-}
 
 bool has_param_items(ZelkComponent_ptr c)
 {
@@ -485,63 +234,42 @@ bool is_arch_param_of(ZelkInstantiator_ptr self, node_ptr type_name, node_ptr pa
 }
 
 // Parameters of a parent that reach the architecture parameters of a child
-// through connections (s.n := m) become architecture parameters too.
-void propagate(ZelkInstantiator_ptr self, ZelkComponent_ptr c, int depth = 0)
+// through connections (s.n := m) become architecture parameters too; the
+// children are processed first.
+void recognize(ZelkInstantiator_ptr self, ZelkComponent_ptr c, Set_t* visited, int depth = 0)
 {
   if (depth > 256) return;
   auto visit = [&](node_ptr left, node_ptr right) {
-    if (left == nullptr || node_get_type(left) != DOT || car(left) == nullptr) return;
-    node_ptr t = sub_type_name(c, car(left));
-    if (t == nullptr) return;
-    ZelkComponent_ptr sub = ZelkSpec_get_component(self->spec, t);
+    if (!ZelkParamUtil_is_subcomp_parameter(self->spec, c, left)) return;
+    ZelkComponent_ptr sub = ZelkParamUtil_get_param_subcomp(self->spec, c, car(left));
     if (sub == nullptr || sub == c) return;
-    propagate(self, sub, depth + 1);
-    if (!is_arch_param_of(self, t, cdr(left))) return;
-    collect_expr(self, c, right);
+    if (!Set_IsMember(*visited, ZelkComponent_get_name(sub))) recognize(self, sub, visited, depth + 1);
+    if (!ZelkArchParamHandler_is_an_arch_parameter(self, sub, cdr(left))) return;
+    Collector found{self->env, Set_MakeEmpty()};
+    collect_expr(found, c, right);
+    ZelkArchParamHandler_add_arch_parameters_from_collector(self, found.found);
+    Set_ReleaseSet(found.found);
   };
   each(ZelkComponent_get_param_connections(c), [&](void* e) {
     auto k = (ParamZelkConnection_ptr)e;
     visit(ParamZelkConnection_get_left_side(k), ParamZelkConnection_get_right_side(k));
   });
   each(ZelkComponent_get_connection_list(c), [&](void* e) { visit(car((node_ptr)e), cdr((node_ptr)e)); });
+  *visited = Set_AddMember(*visited, ZelkComponent_get_name(c));
 }
 
-// The values of a type's architecture parameters for one instance path,
-// taken from the assignment (bare names at the system).
-hash_ptr instance_values(ZelkInstantiator_ptr self, ZelkComponent_ptr type, node_ptr path)
+// The key of a configuration of a type: the type's name and the canonical
+// assignment of its architecture parameters.
+node_ptr config_key(ZelkInstantiator_ptr self, ZelkComponent_ptr type, hash_ptr assignment)
 {
-  TarvoEnv_ptr env = self->env;
-  NodeMgr_ptr nodes = nodes_of(env);
-  hash_ptr out = new_assoc();
-  Set_t params = ZelkInstantiator_get_component_arch_parameters(self, type);
-  for (Set_Iterator_t it = Set_GetFirstIter(params); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    auto p = (node_ptr)Set_GetMember(params, it);
-    node_ptr full = path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p);
-    node_ptr key = ZelkNode_normalize(env, full);
-    auto v = (node_ptr)find_assoc(self->values, key);
-    if (v != nullptr) {
-      insert_assoc(out, p, v);
-      insert_assoc(self->used, key, NODE_FROM_INT(1));
-    }
-  }
-  return out;
-}
-
-// A stable text of an assignment, used as cache key.
-node_ptr canonical(ZelkInstantiator_ptr self, hash_ptr assignment)
-{
-  std::vector<std::pair<std::string, node_ptr>> items;
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  node_ptr list = nullptr;
   for (auto& [k, v] : entries(assignment)) {
-    char* a = Zelk_sprint(self->env, (node_ptr)k);
-    char* b = Zelk_sprint(self->env, (node_ptr)v);
-    items.emplace_back(std::string(a) + "=" + b, nullptr);
-    free(a);
-    free(b);
+    list = NodeMgr_cons(nodes, NodeMgr_find_node(nodes, EQDEF, (node_ptr)k, (node_ptr)v), list);
   }
-  std::sort(items.begin(), items.end());
-  std::string text;
-  for (auto& [s, n] : items) text += s + ";";
-  return Zelk_atom(self->env, text.c_str());
+  node_ptr unique = ZelkParamUtil_get_unique_assignment(self, type, list);
+  free_list(nodes, list);
+  return NodeMgr_find_node(nodes, CONS, NodeMgr_find_atom(nodes, ZelkComponent_get_name(type)), unique);
 }
 
 /* ---------------------------------------------------- component definer */
@@ -583,13 +311,13 @@ node_ptr resolve_type(const Rewriter& rw, node_ptr type, bool* ok, int* bad_inne
 }
 
 // Expands the refined-by items of a set into plain contract names.
-Set_t expand_refinedby(const Rewriter& rw, Set_t set, const Bindings& b)
+Set_t get_refinedby_body_defined(const Rewriter& rw, Set_t set, const Bindings& b)
 {
   Set_t out = Set_MakeEmpty();
   for (Set_Iterator_t it = Set_GetFirstIter(set); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto item = (node_ptr)Set_GetMember(set, it);
     if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) {
-      out = Set_AddMember(out, ZelkNode_normalize(rw.self->env, rw.rewrite(item, b, false)));
+      out = Set_AddMember(out, ZelkNode_normalize(rw.env, rw.rewrite(item, b, false)));
       continue;
     }
     node_ptr name = car(item);
@@ -600,10 +328,17 @@ Set_t expand_refinedby(const Rewriter& rw, Set_t set, const Bindings& b)
     }
     rw.each_binding(cdr(item), b, [&](const Bindings& inner) {
       if (!rw.holds(guard, inner)) return;
-      out = Set_AddMember(out, ZelkNode_normalize(rw.self->env, rw.rewrite(name, inner, true)));
+      out = Set_AddMember(out, ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true)));
     });
   }
   return out;
+}
+
+// Applied to each behaviour formula: the rewriting given as data.
+template <typename F>
+node_ptr resolve_iter_fml(ZelkComponent_ptr, node_ptr f, void* data)
+{
+  return (*static_cast<F*>(data))(f);
 }
 
 void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr assignment)
@@ -611,7 +346,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   for (auto& [k, v] : entries(assignment)) ZelkComponent_add_arch_parameter(d, (node_ptr)k, (node_ptr)v);
-  Rewriter rw{self, d, nodes};
+  Rewriter rw{self->env, d, nodes};
   const Bindings none;
 
   // Ports whose array size or range uses parameters.
@@ -699,7 +434,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     node_ptr left = ParamZelkConnection_get_left_side(k);
     node_ptr right = ParamZelkConnection_get_right_side(k);
     const int line = node_get_lineno(left);
-    rw.each_binding(ParamZelkConnection_get_iteration_bounds(k), none, [&](const Bindings& b) {
+    rw.each_binding(IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k)), none, [&](const Bindings& b) {
       if (!rw.holds(guard, b)) return;
       node_ptr l = rw.rewrite(left, b, false);
       node_ptr r = rewrite_formula(rw, right, b);
@@ -735,7 +470,8 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     auto k = (ParamZelkContract_ptr)e;
     node_ptr id = ParamZelkContract_get_id(k);
     if (ZelkComponent_is_param_contract_instantiated(d, id)) return;
-    node_ptr bound = ParamZelkContract_get_iteration_bound(k);
+    IterationBound_ptr kb = ParamZelkContract_get_iteration_bound(k);
+    node_ptr bound = kb != nullptr ? IterationBound_get_self_as_node(kb) : nullptr;
     node_ptr index = ParamZelkContract_get_index_var(k);
     auto make = [&](const Bindings& b, node_ptr name) {
       if (!rw.holds(ParamZelkContract_get_guard(k), b)) return;
@@ -814,10 +550,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     } else {
       Olist_destroy(vars);
     }
-    using Instantiate = decltype(instantiate);
-    ZelkComponent_apply_to_behaviours(
-        d, [](ZelkComponent_ptr, node_ptr f, void* data) { return (*static_cast<Instantiate*>(data))(f); },
-        &instantiate);
+    ZelkComponent_apply_to_behaviours(d, resolve_iter_fml<decltype(instantiate)>, &instantiate);
   }
   // Plain connections whose right side reads parameters, except those that
   // give a sub-instance's architecture parameter its value (taken as such
@@ -850,7 +583,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
     auto add = [&](const Bindings& b, node_ptr id) {
       if (!rw.holds(guard, b)) return;
       node_ptr nid = ZelkNode_normalize(env, id);
-      Set_t set = expand_refinedby(rw, refined, b);
+      Set_t set = get_refinedby_body_defined(rw, refined, b);
       if (find_assoc(ZelkComponent_get_refine_assoc(d), nid) != nullptr) {
         ZelkComponent_update_refinedby(d, nid, set);
       } else {
@@ -873,7 +606,7 @@ void define_component(ZelkInstantiator_ptr self, ZelkComponent_ptr d, hash_ptr a
       auto item = (node_ptr)Set_GetMember(set, it);
       parametric = parametric || (item != nullptr && node_get_type(item) == ZELK_REFINEDBY_BODY);
     }
-    if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, expand_refinedby(rw, set, none));
+    if (parametric) ZelkComponent_update_refinedby(d, (node_ptr)key, get_refinedby_body_defined(rw, set, none));
   }
 }
 
@@ -882,8 +615,8 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
 {
   std::vector<node_ptr> out;
   if (item == nullptr || node_get_type(item) != ZELK_REFINEDBY_BODY) {
-    // As the instantiation writes plain items (see expand_refinedby).
-    out.push_back(ZelkNode_normalize(rw.self->env, rw.rewrite(item, b, false)));
+    // As the instantiation writes plain items (see get_refinedby_body_defined).
+    out.push_back(ZelkNode_normalize(rw.env, rw.rewrite(item, b, false)));
     return out;
   }
   node_ptr name = car(item);
@@ -894,61 +627,63 @@ std::vector<node_ptr> expand_refinedby_item(const Rewriter& rw, node_ptr item, c
   }
   rw.each_binding(cdr(item), b, [&](const Bindings& inner) {
     if (!rw.holds(guard, inner)) return;
-    out.push_back(ZelkNode_normalize(rw.self->env, rw.rewrite(name, inner, true)));
+    out.push_back(ZelkNode_normalize(rw.env, rw.rewrite(name, inner, true)));
   });
   return out;
 }
 
 /* -------------------------------------------------------- instantiation */
 
-// Values that the constant connections of `d` give to the architecture
-// parameters of its sub-instances: instance atom -> (parameter -> value).
-hash_ptr values_from_connections(ZelkInstantiator_ptr self, ZelkComponent_ptr d, std::vector<node_ptr>* used)
+// A plain connection s.p := e of `d` that gives the architecture parameter
+// p of the sub-instance s a value: s normalized, p, and e evaluated; false
+// for any other connection.
+bool param_value_connection(ZelkInstantiator_ptr self, ZelkComponent_ptr d, node_ptr conn, node_ptr* inst,
+                            node_ptr* param, node_ptr* value)
 {
-  NodeMgr_ptr nodes = nodes_of(self->env);
-  Rewriter rw{self, d, nodes};
+  node_ptr left = car(conn);
+  if (left == nullptr || node_get_type(left) != DOT || car(left) == nullptr) return false;
+  *inst = ZelkNode_normalize(self->env, car(left));
+  node_ptr t = sub_type_name(d, *inst);
+  if (t == nullptr || !is_arch_param_of(self, t, cdr(left))) return false;
+  *param = NodeMgr_find_atom(nodes_of(self->env), cdr(left));
+  Rewriter rw{self->env, d, nodes_of(self->env)};
+  *value = rw.value(cdr(conn), Bindings());
+  return true;
+}
+
+bool is_constant(node_ptr v) { return is_num(v) || is_bool_const(v); }
+
+// The values an instance takes from its connections (instance -> list of
+// EQDEF(parameter, value)) as a map parameter -> value.
+hash_ptr connection_values(hash_ptr from_connections, node_ptr inst)
+{
   hash_ptr out = new_assoc();
-  each(ZelkComponent_get_connection_list(d), [&](void* e) {
-    auto conn = (node_ptr)e;
-    node_ptr left = car(conn);
-    if (left == nullptr || node_get_type(left) != DOT || car(left) == nullptr) return;
-    node_ptr inst = ZelkNode_normalize(self->env, car(left));
-    node_ptr t = sub_type_name(d, inst);
-    if (t == nullptr || !is_arch_param_of(self, t, cdr(left))) return;
-    node_ptr v = rw.value(cdr(conn), Bindings());
-    if (!is_num(v) && !is_bool_const(v)) {
-      insert_assoc(self->not_required, NodeMgr_find_node(nodes, DOT, inst, NodeMgr_find_atom(nodes, cdr(left))),
-                   NODE_FROM_INT(1));
-      return;
-    }
-    auto m = (hash_ptr)find_assoc(out, inst);
-    if (m == nullptr) {
-      m = new_assoc();
-      insert_assoc(out, inst, m);
-    }
-    insert_assoc(m, NodeMgr_find_atom(nodes, cdr(left)), v);
-    used->push_back(conn);
-  });
+  for (node_ptr l = (node_ptr)find_assoc(from_connections, inst); l != nullptr; l = cdr(l)) {
+    insert_assoc(out, car(car(l)), cdr(car(l)));
+  }
   return out;
 }
 
-node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_ptr assignment, node_ptr path,
-                          bool is_system)
+node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_ptr assignment, bool is_system,
+                          int depth)
 {
   TarvoEnv_ptr env = self->env;
   NodeMgr_ptr nodes = nodes_of(env);
   node_ptr tname = NodeMgr_find_atom(nodes, type_name);
-  node_ptr key = NodeMgr_find_node(nodes, CONS, tname, canonical(self, assignment));
+  if (depth == 0) return tname;
+  auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
+  if ((void*)templ == kPlainType) templ = nullptr;
+  ZelkComponent_ptr type = templ != nullptr ? templ : ZelkSpec_get_component(self->spec, tname);
+  if (type == nullptr) return tname;
+  node_ptr key = config_key(self, type, assignment);
   auto done = (node_ptr)find_assoc(self->configs, key);
   if (done != nullptr) return done;
 
-  auto templ = (ZelkComponent_ptr)find_assoc(self->templates, tname);
   ZelkComponent_ptr d;
   node_ptr name = tname;
-  if (templ == nullptr) {
+  if (find_assoc(self->templates, tname) == nullptr) {
     // First configuration: the type itself, keeping a copy for later ones.
-    d = ZelkSpec_get_component(self->spec, tname);
-    if (d == nullptr) return tname;
+    d = type;
     const bool parametric = ZelkInstantiator_get_component_arch_parameters(self, d) != nullptr;
     insert_assoc(self->templates, tname, parametric ? (void*)ZelkComponent_copy(d) : kPlainType);
   } else {
@@ -966,61 +701,59 @@ node_ptr instantiate_type(ZelkInstantiator_ptr self, node_ptr type_name, hash_pt
   if (is_system) ZelkSpec_set_system(self->spec, d);
   define_component(self, d, assignment);
 
-  std::vector<node_ptr> used;
-  OwnedAssoc from_conn_owner(values_from_connections(self, d, &used), true);
+  OwnedAssoc from_conn_owner(ZelkInstantiator_get_params_value_from_connections(self, d));
   hash_ptr from_conn = from_conn_owner.h;
+  // The connections that give those values, found before the SUBs take
+  // the names of their configurations.
+  std::vector<node_ptr> used;
+  each(ZelkComponent_get_connection_list(d), [&](void* e) {
+    node_ptr inst, param, value;
+    if (param_value_connection(self, d, (node_ptr)e, &inst, &param, &value) && is_constant(value)) {
+      used.push_back((node_ptr)e);
+    }
+  });
   std::vector<std::pair<node_ptr, node_ptr>> subs;
   each(ZelkComponent_get_sub_list(d), [&](void* e) { subs.emplace_back(car((node_ptr)e), cdr((node_ptr)e)); });
+  ZelkParamFileHandler_ptr h = self->handler;
   for (auto& [inst, t] : subs) {
     ZelkComponent_ptr st = ZelkSpec_get_component(self->spec, t);
     auto tpl = (ZelkComponent_ptr)find_assoc(self->templates, NodeMgr_find_atom(nodes, t));
     if ((void*)tpl == kPlainType) tpl = nullptr;
     if (st == nullptr && tpl == nullptr) continue;
-    node_ptr sub_path = path == nullptr ? ZelkNode_normalize(env, inst)
-                                        : NodeMgr_find_node(nodes, DOT, path, ZelkNode_normalize(env, inst));
-    OwnedAssoc values_owner(instance_values(self, tpl != nullptr ? tpl : st, sub_path));
+    // The instance's values: those of the file, and those the connections
+    // give (not both).
+    node_ptr saved = ZelkParamFileHandler_get_context(h);
+    ZelkParamFileHandler_add_instance_to_context(h, ZelkNode_normalize(env, inst));
+    OwnedAssoc values_owner(ZelkParamFileHandler_get_subinst_parameters(
+        h, ZelkInstantiator_get_component_arch_parameters(self, tpl != nullptr ? tpl : st), nullptr));
     hash_ptr values = values_owner.h;
-    auto conn_values = (hash_ptr)find_assoc(from_conn, ZelkNode_normalize(env, inst));
-    for (auto& [p, v] : entries(conn_values)) {
-      if (find_assoc(values, p) != nullptr) {
-        Zelk_warning_or_error_message(env, false, "Error: parameter '%N' already assigned with connections\n",
-                                      NodeMgr_find_node(nodes, DOT, sub_path, (node_ptr)p));
-      }
-      insert_assoc(values, p, v);
-    }
-    node_ptr got = instantiate_type(self, t, values, sub_path, false);
+    OwnedAssoc conn_owner(connection_values(from_conn, ZelkNode_normalize(env, inst)));
+    ZelkParamFileHandler_check_subinst_assignments(h, values, conn_owner.h);
+    for (auto& [p, v] : entries(conn_owner.h)) insert_assoc(values, p, v);
+    node_ptr got = instantiate_type(self, t, values, false, depth - 1);
+    ZelkParamFileHandler_set_context(h, saved);
     if (NodeMgr_find_atom(nodes, got) != NodeMgr_find_atom(nodes, t)) {
       ZelkComponent_update_sub_instance_comptype(d, inst, got);
     }
   }
+  // The constant values now live in the instantiated types.
   for (node_ptr conn : used) ZelkComponent_remove_connection(d, conn);
   return name;
 }
 
 }  // namespace
 
-ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, node_ptr assignments)
+ZelkInstantiator_ptr ZelkInstantiator_create(ZelkSpec_ptr spec, ZelkParamFileHandler_ptr handler)
 {
   auto self = new ZelkInstantiator_TAG;
   self->env = env_of(spec);
   self->spec = spec;
-  self->values = new_assoc();
+  self->handler = handler != nullptr ? handler : ZelkParamFileHandler_create_from_cons(self->env, nullptr);
+  self->fully_instantiated = false;
   self->arch_params = new_assoc();
   self->templates = new_assoc();
   self->configs = new_assoc();
   self->counters = new_assoc();
-  self->used = new_assoc();
-  self->not_required = new_assoc();
-  self->assignments = assignments;
-  // Refused assignments unwind from here: the instantiator goes, and the
-  // specification stays with the caller.
-  try {
-    read_assignments(self, assignments);
-  } catch (...) {
-    self->spec = nullptr;
-    ZelkInstantiator_destroy(self);
-    throw;
-  }
   return self;
 }
 
@@ -1035,41 +768,80 @@ void ZelkInstantiator_destroy(ZelkInstantiator_ptr self)
   free_assoc(self->templates);
   free_assoc(self->configs);
   free_assoc(self->counters);
-  free_assoc(self->values);
-  free_assoc(self->used);
-  free_assoc(self->not_required);
+  ZelkParamFileHandler_destroy(self->handler);
   if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
   delete self;
 }
 
 ZelkSpec_ptr ZelkInstantiator_get_zelk_spec(const ZelkInstantiator_ptr self) { return self->spec; }
 void ZelkInstantiator_set_zelk_spec(ZelkInstantiator_ptr self, ZelkSpec_ptr spec) { self->spec = spec; }
+ZelkParamFileHandler_ptr ZelkInstantiator_get_param_file_handler(const ZelkInstantiator_ptr self)
+{
+  return self->handler;
+}
+void ZelkInstantiator_set_param_file_handler(ZelkInstantiator_ptr self, ZelkParamFileHandler_ptr handler)
+{
+  if (handler == self->handler) return;
+  ZelkParamFileHandler_destroy(self->handler);
+  self->handler = handler;
+}
+hash_ptr ZelkInstantiator_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
+bool ZelkInstantiator_is_fully_instantiated(const ZelkInstantiator_ptr self) { return self->fully_instantiated; }
 
 Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
 {
   return (Set_t)find_assoc(self->arch_params, NodeMgr_find_atom(nodes_of(self->env), type_key(c)));
 }
 
+void ZelkInstantiator_preprocess_arch_parameters(ZelkInstantiator_ptr self)
+{
+  Set_t found = ArchParameterCollector_collect(self->spec);
+  ZelkArchParamHandler_add_arch_parameters_from_collector(self, found);
+  Set_ReleaseSet(found);
+  ZelkArchParamHandler_recognize_arch_parameters(self);
+}
+
+hash_ptr ZelkInstantiator_get_params_value_from_connections(ZelkInstantiator_ptr self, ZelkComponent_ptr c)
+{
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  hash_ptr out = new_assoc();
+  each(ZelkComponent_get_connection_list(c), [&](void* e) {
+    node_ptr inst, param, value;
+    if (!param_value_connection(self, c, (node_ptr)e, &inst, &param, &value)) return;
+    if (!is_constant(value)) {
+      ZelkParamFileHandler_add_not_required_parameter(self->handler, NodeMgr_find_node(nodes, DOT, inst, param));
+      return;
+    }
+    node_ptr list = NodeMgr_find_node(nodes, CONS, NodeMgr_find_node(nodes, EQDEF, param, value),
+                                      (node_ptr)find_assoc(out, inst));
+    insert_assoc(out, inst, list);
+  });
+  return out;
+}
+
+void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, ZelkSpec_ptr spec,
+                                                   ZelkComponent_ptr component, int depth)
+{
+  ZelkSpec_ptr saved = self->spec;
+  self->spec = spec;
+  OwnedAssoc assignment(ZelkParamFileHandler_get_subinst_parameters(
+      self->handler, ZelkInstantiator_get_component_arch_parameters(self, component), nullptr));
+  instantiate_type(self, ZelkComponent_get_name(component), assignment.h,
+                   component == ZelkSpec_get_system(spec), depth);
+  self->spec = saved;
+}
+
 void ZelkInstantiator_instantiate(ZelkInstantiator_ptr self)
 {
-  std::vector<ZelkComponent_ptr> all;
-  for (Oiter it = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
-    all.push_back((ZelkComponent_ptr)Oiter_element(it));
-  }
-  bool parametric = false;
-  for (ZelkComponent_ptr c : all) {
-    collect_component(self, c);
-    parametric = parametric || has_param_items(c);
-  }
   ZelkComponent_ptr system = ZelkSpec_get_system(self->spec);
   if (system == nullptr) return;
-  propagate(self, system);
-  for (ZelkComponent_ptr c : all) {
-    parametric = parametric || ZelkInstantiator_get_component_arch_parameters(self, c) != nullptr;
+  bool parametric = false;
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto c = (ZelkComponent_ptr)Oiter_element(it);
+    parametric = parametric || has_param_items(c) || ZelkInstantiator_get_component_arch_parameters(self, c) != nullptr;
   }
   if (!parametric) return;
-  OwnedAssoc assignment(instance_values(self, system, nullptr));
-  instantiate_type(self, ZelkComponent_get_name(system), assignment.h, nullptr, true);
+  ZelkInstantiator_instantiate_component_levels(self, self->spec, system, -1);
 }
 
 Set_t ZelkInstantiator_get_non_instantiated_parameters(const ZelkInstantiator_ptr self)
@@ -1104,11 +876,52 @@ void ZelkInstantiator_check_param_instantiations(ZelkInstantiator_ptr self)
   Zelk_warning_or_error_message(self->env, false, "\n");
 }
 
-ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, node_ptr assignments)
+ZelkInstantiator_ptr Zelk_Instantiate(ZelkSpec_ptr spec, ZelkParamFileHandler_ptr handler)
 {
-  ZelkInstantiator_ptr self = ZelkInstantiator_create(spec, assignments);
+  ZelkInstantiator_ptr self = ZelkInstantiator_create(spec, handler);
+  ZelkInstantiator_preprocess_arch_parameters(self);
   ZelkInstantiator_instantiate(self);
   return self;
+}
+
+/* ------------------------------------------------- architecture parameters */
+
+Set_t ArchParameterCollector_collect(ZelkSpec_ptr spec)
+{
+  Collector col{env_of(spec), Set_MakeEmpty()};
+  for (Oiter it = Olist_first(ZelkSpec_get_component_list(spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
+    collect_component(col, (ZelkComponent_ptr)Oiter_element(it));
+  }
+  return col.found;
+}
+
+hash_ptr ZelkArchParamHandler_get_arch_param_assoc(const ZelkInstantiator_ptr self) { return self->arch_params; }
+
+void ZelkArchParamHandler_add_arch_parameters_from_collector(ZelkInstantiator_ptr self, Set_t found)
+{
+  NodeMgr_ptr nodes = nodes_of(self->env);
+  for (Set_Iterator_t it = Set_GetFirstIter(found); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto dot = (node_ptr)Set_GetMember(found, it);
+    node_ptr key = NodeMgr_find_atom(nodes, car(dot));
+    auto set = (Set_t)find_assoc(self->arch_params, key);
+    set = Set_AddMember(set, NodeMgr_find_atom(nodes, cdr(dot)));
+    insert_assoc(self->arch_params, key, set);
+  }
+}
+
+void ZelkArchParamHandler_recognize_arch_parameters(ZelkInstantiator_ptr self)
+{
+  ZelkComponent_ptr system = ZelkSpec_get_system(self->spec);
+  if (system == nullptr) return;
+  Set_t visited = Set_MakeEmpty();
+  recognize(self, system, &visited);
+  Set_ReleaseSet(visited);
+}
+
+bool ZelkArchParamHandler_is_an_arch_parameter(const ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr expr)
+{
+  Set_t set = ZelkInstantiator_get_component_arch_parameters(self, c);
+  return set != nullptr && Set_IsMember(set, ZelkNode_normalize(self->env, expr));
 }
 
 Set_t ZelkArchParamHandler_get_component_arch_parameters(const ZelkInstantiator_ptr self, ZelkComponent_ptr c)
@@ -1131,21 +944,6 @@ void ZelkSyntacticCheck_check_param_instantiations(ZelkInstantiator_ptr self)
   ZelkInstantiator_check_param_instantiations(self);
 }
 
-std::vector<node_ptr> ZelkInstantiator_get_unused_params(const ZelkInstantiator_ptr self)
-{
-  std::vector<std::pair<std::string, node_ptr>> named;
-  for (auto& [k, v] : entries(self->values)) {
-    if (find_assoc(self->used, (node_ptr)k) != nullptr) continue;
-    char* text = Zelk_sprint(self->env, (node_ptr)k);
-    named.emplace_back(text, (node_ptr)k);
-    free(text);
-  }
-  std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  std::vector<node_ptr> out;
-  for (auto& [t, n] : named) out.push_back(n);
-  return out;
-}
-
 namespace {
 
 void collect_required(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr path, int depth,
@@ -1160,7 +958,9 @@ void collect_required(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr p
     auto p = (node_ptr)Set_GetMember(params, it);
     if (ZelkComponent_get_arch_parameter_value(c, p) != nullptr) continue;
     node_ptr full = path == nullptr ? p : NodeMgr_find_node(nodes, DOT, path, p);
-    if (find_assoc(self->not_required, ZelkNode_normalize(env, full)) != nullptr) continue;
+    if (Set_IsMember(ZelkParamFileHandler_get_not_required_parameters(self->handler), ZelkNode_normalize(env, full))) {
+      continue;
+    }
     char* text = Zelk_sprint(env, p);
     own.emplace_back(text, ZelkNode_normalize(env, full));
     free(text);
@@ -1174,23 +974,37 @@ void collect_required(ZelkInstantiator_ptr self, ZelkComponent_ptr c, node_ptr p
   });
 }
 
-// s[k].rest as (s, k, rest); false for any other name.
-bool split_index(TarvoEnv_ptr env, node_ptr name, std::string* base, long* index, std::string* rest)
+// A name as its leftmost numbered index and the levels above it:
+// name = above(ARRAY(base, index)); false for a name without one.
+struct IndexedName {
+  node_ptr base = nullptr;
+  int index = 0;
+  std::vector<std::pair<int, node_ptr>> above;  // (type, right child), innermost first
+};
+
+bool split_index(node_ptr name, IndexedName* out)
 {
-  char* text = Zelk_sprint(env, name);
-  std::string t = text;
-  free(text);
-  const size_t open = t.find('[');
-  if (open == std::string::npos) return false;
-  const size_t close = t.find(']', open);
-  if (close == std::string::npos) return false;
-  char* end = nullptr;
-  const long k = strtol(t.c_str() + open + 1, &end, 10);
-  if (end != t.c_str() + close) return false;
-  *base = t.substr(0, open);
-  *index = k;
-  *rest = t.substr(close + 1);
-  return true;
+  std::vector<node_ptr> chain;
+  for (node_ptr n = name; n != nullptr && (node_get_type(n) == DOT || node_get_type(n) == ARRAY); n = car(n)) {
+    chain.push_back(n);
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    node_ptr n = chain[i];
+    if (node_get_type(n) != ARRAY || cdr(n) == nullptr || node_get_type(cdr(n)) != NUMBER) continue;
+    out->base = car(n);
+    out->index = node_get_int(cdr(n));
+    out->above.clear();
+    for (size_t j = i; j-- > 0;) out->above.emplace_back(node_get_type(chain[j]), cdr(chain[j]));
+    return true;
+  }
+  return false;
+}
+
+node_ptr join_index(NodeMgr_ptr nodes, const IndexedName& n, node_ptr index)
+{
+  node_ptr name = NodeMgr_find_node(nodes, ARRAY, n.base, index);
+  for (auto& [type, right] : n.above) name = NodeMgr_find_node(nodes, type, name, right);
+  return name;
 }
 
 }  // namespace
@@ -1204,38 +1018,36 @@ std::vector<node_ptr> ZelkInstantiator_get_required_params(const ZelkInstantiato
 
 void ZelkGetRequiredArchParams_print_not_found_parameters(ZelkInstantiator_ptr self, FILE* out, bool keep_ranges)
 {
-  TarvoEnv_ptr env = self->env;
+  NodeMgr_ptr nodes = nodes_of(self->env);
   std::vector<node_ptr> names = ZelkInstantiator_get_required_params(self);
-  std::vector<std::string> items;
+  Set_t members = Set_MakeEmpty();
   for (size_t i = 0; i < names.size();) {
-    std::string base, rest;
-    long k = 0;
-    if (keep_ranges && split_index(env, names[i], &base, &k, &rest)) {
+    IndexedName first;
+    if (keep_ranges && split_index(names[i], &first)) {
       // Consecutive elements of one array with the same parameter.
       size_t j = i + 1;
-      long hi = k;
-      std::string b2, r2;
-      long k2 = 0;
-      while (j < names.size() && split_index(env, names[j], &b2, &k2, &r2) && b2 == base && r2 == rest &&
-             k2 == hi + 1) {
-        hi = k2;
+      int hi = first.index;
+      IndexedName next;
+      while (j < names.size() && split_index(names[j], &next) && next.base == first.base &&
+             next.above == first.above && next.index == hi + 1) {
+        hi = next.index;
         ++j;
       }
-      if (hi > k) {
-        items.push_back(base + "[" + std::to_string(k) + ".." + std::to_string(hi) + "]" + rest);
+      if (hi > first.index) {
+        node_ptr range = NodeMgr_find_node(nodes, TWODOTS, num(nodes, first.index), num(nodes, hi));
+        members = Set_AddMember(members, join_index(nodes, first, range));
         i = j;
         continue;
       }
     }
-    char* text = Zelk_sprint(env, names[i]);
-    items.push_back(text);
-    free(text);
+    members = Set_AddMember(members, names[i]);
     ++i;
   }
-  for (size_t i = 0; i < items.size(); ++i) fprintf(out, "%s%s", i == 0 ? "" : ", ", items[i].c_str());
+  Set_t previous = ZelkParamFileHandler_get_not_found_parameters(self->handler);
+  ZelkParamFileHandler_set_not_found_parameters(self->handler, members);
+  Set_ReleaseSet(previous);
+  ZelkParamFileHandler_print_not_found_parameters(self->handler, out, keep_ranges);
 }
-
-node_ptr ZelkInstantiator_get_values_list(const ZelkInstantiator_ptr self) { return self->assignments; }
 
 std::vector<ZelkRefinementExpansion> ZelkInstantiator_expand_system_refinement(ZelkInstantiator_ptr self,
                                                                                node_ptr header,
@@ -1246,7 +1058,7 @@ std::vector<ZelkRefinementExpansion> ZelkInstantiator_expand_system_refinement(Z
   std::vector<ZelkRefinementExpansion> out;
   ZelkComponent_ptr d = self->spec != nullptr ? ZelkSpec_get_system(self->spec) : nullptr;
   if (d == nullptr) return out;
-  Rewriter rw{self, d, nodes};
+  Rewriter rw{self->env, d, nodes};
   const bool is_header = header != nullptr && node_get_type(header) == CONS;
   node_ptr name = is_header ? car(header) : header;
   node_ptr rest = is_header ? cdr(header) : nullptr;

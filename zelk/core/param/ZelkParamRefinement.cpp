@@ -596,15 +596,7 @@ struct Rw {
     ZelkComponent_ptr c = po.component;
     for (Oiter it = Olist_first(ZelkComponent_get_param_connections(c)); !Oiter_is_end(it); it = Oiter_next(it)) {
       auto k = (ParamZelkConnection_ptr)Oiter_element(it);
-      std::vector<node_ptr> bounds;
-      node_ptr b = ParamZelkConnection_get_iteration_bounds(k);
-      if (b != nullptr) {
-        if (node_get_type(b) == CONS && car(b) != nullptr && node_get_type(car(b)) == CONS) {
-          for (node_ptr l = b; l != nullptr; l = cdr(l)) bounds.push_back(car(l));
-        } else {
-          bounds.push_back(b);
-        }
-      }
+      std::vector<node_ptr> bounds = IterationBound_nodes(ParamZelkConnection_get_iteration_bounds(k));
       instances(norm(ParamZelkConnection_get_left_side(k)), norm(ParamZelkConnection_get_right_side(k)),
                 norm(ParamZelkConnection_get_guard(k)), bounds, 0, truth(true), &out);
     }
@@ -996,7 +988,8 @@ struct Rw {
     ZelkComponent_ptr t = sub_type(ctx, true);
     ParamZelkContract_ptr pk = ZelkComponent_get_param_contract(t, name);
     node_ptr var = pk != nullptr ? ParamZelkContract_get_index_var(pk) : nullptr;
-    node_ptr bound = pk != nullptr ? ParamZelkContract_get_iteration_bound(pk) : nullptr;
+    IterationBound_ptr b = pk != nullptr ? ParamZelkContract_get_iteration_bound(pk) : nullptr;
+    node_ptr bound = b != nullptr ? IterationBound_get_self_as_node(b) : nullptr;
     if (var == nullptr || bound == nullptr) unsupported("a refining item that names no contract family of its instance");
     var = NodeMgr_find_atom(nodes, var);
     if (bound_var(bound) == nullptr || NodeMgr_find_atom(nodes, bound_var(bound)) != var) {
@@ -1205,7 +1198,9 @@ struct Rw {
     h.norm_guarantee = implies(h.assumption, expand_defines(c, norm(ParamZelkContract_get_guarantee(k))));
     h.guard = norm(ParamZelkContract_get_guard(k));
     if (h.guard != nullptr && is_true(h.guard)) h.guard = nullptr;
-    h.bound = ParamZelkContract_get_index_var(k) != nullptr ? norm(ParamZelkContract_get_iteration_bound(k)) : nullptr;
+    IterationBound_ptr kb = ParamZelkContract_get_iteration_bound(k);
+    h.bound = ParamZelkContract_get_index_var(k) != nullptr && kb != nullptr ? norm(IterationBound_get_self_as_node(kb))
+                                                                             : nullptr;
     if (node_get_type(header) == CONS) {
       // The clause's own header: its guard and bound are those the
       // refinement is stated for.
@@ -3197,9 +3192,9 @@ void ZelkParamRefinement_check_largest_sizes(const ZelkParamObligations& po)
   rw.check_sizes();
 }
 
-long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper)
+long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& po, node_ptr expr, int mode)
 {
   Rw rw(po);
   const std::vector<long> v = rw.values(rw.norm(expr));
-  return upper ? v.back() : v.front();
+  return mode == 1 ? v.back() : v.front();
 }

@@ -189,7 +189,6 @@ node_ptr ZelkParamRefinement_transform(const ZelkParamObligations& po, node_ptr 
 // parameters): the stuttering constraints of an asynchronous component are
 // left out, as the parameters are frozen.
 node_ptr ZelkParamRefinement_transform_assumption(const ZelkParamObligations& po, node_ptr formula);
-// The smallest (upper false) or largest (upper true) value of an
-// expression over the parameters on the configurations that give it a
-// value.
-long ZelkParamRefinement_resolve_bound(const ZelkParamObligations& po, node_ptr expr, bool upper);
+// The smallest (mode 0) or largest (mode 1) value of an expression over
+// the parameters on the configurations that give it a value.
+long ZelkParamRefinement_resolve_bounds_with_assoc(const ZelkParamObligations& po, node_ptr expr, int mode);

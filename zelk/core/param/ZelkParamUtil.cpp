@@ -341,8 +341,9 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
   return region_of(env, copy, flat, names);
 }
 
-node_ptr ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                                node_ptr formula, Olist_ptr params, node_ptr instance)
+node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
+                                                              ZelkComponent_ptr component, node_ptr formula,
+                                                              Olist_ptr params, node_ptr instance)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   ExprMgr_ptr exprs = exprs_of(env);

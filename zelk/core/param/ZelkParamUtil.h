@@ -15,6 +15,12 @@
 // have (refused with a message). The region operations install their own
 // symbol table and encodings and leave a new, empty decision-diagram
 // manager: BDDs held by the caller do not survive them.
+//
+// The same module holds the utilities of parametric architectures
+// (ZelkParamUtilArch.cpp): parametric port types and sub-components, the
+// index variables that are declared while an expression over them is
+// checked (add, check, remove), and parameter assignments (cons lists of
+// EQDEF(name, value); a set of them is a Set of such lists).
 #pragma once
 
 #include <vector>
@@ -27,6 +33,10 @@ typedef struct Olist_TAG* Olist_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
+typedef struct Set_TAG* Set_t;
+typedef struct IterationBound_TAG* IterationBound_ptr;
+typedef struct ParamZelkConnection_TAG* ParamZelkConnection_ptr;
+typedef struct ZelkInstantiator_TAG* ZelkInstantiator_ptr;
 
 // A fresh name "__param_<n>" that is neither declared in the table nor in
 // the list; appended to the list (not declared).
@@ -49,8 +59,9 @@ node_ptr ZelkParamUtil_compute_param_region(TarvoEnv_ptr env, ZelkSpec_ptr spec,
 // component, is read in the instance `instance` (a path below the system,
 // none for the system itself) and must hold on every path of the
 // architecture's machine (its constraints, connections and fairness).
-node_ptr ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkComponent_ptr component,
-                                                node_ptr formula, Olist_ptr params, node_ptr instance);
+node_ptr ZelkParamUtil_ZelkParamUtil_compute_param_region_imp(TarvoEnv_ptr env, ZelkSpec_ptr spec,
+                                                              ZelkComponent_ptr component, node_ptr formula,
+                                                              Olist_ptr params, node_ptr instance);
 // Each formula (flattened in `st`, whose variables must have finite types)
 // with every variable other than those of `keep` existentially quantified
 // away, by decision diagrams. Leaves a new, empty decision-diagram manager.
@@ -67,3 +78,48 @@ void ZelkParamUtil_min_params_formula_to_list(TarvoEnv_ptr env, node_ptr formula
 // parameters of `all` (false), and the parts whose guard fails dropped;
 // none when nothing survives.
 node_ptr ZelkParamUtil_remove_parameters(TarvoEnv_ptr env, node_ptr formula, Olist_ptr kept, Olist_ptr all);
+
+/* ------------------------------------------------ parametric architectures */
+
+// The range (TWODOTS) below the array levels of the port's type when it
+// names parameters, else none; a port whose only parametric part is its
+// array size is not parametric in this sense.
+node_ptr ZelkParamUtil_get_param_port_type(ZelkComponent_ptr component, node_ptr port);
+bool ZelkParamUtil_is_port_type_parametric(ZelkComponent_ptr component, node_ptr port);
+// The declaration of a parametric port (ZELK_PARAM_PORT) with its array
+// size, already a number, made the range 0..size-1; none for size 0 or a
+// type that still names parameters. A negative size is an error.
+node_ptr ZelkParamUtil_parse_param_port(ZelkComponent_ptr component, node_ptr param_port);
+// The type of a plain, else of a parametric sub-component; none if neither.
+ZelkComponent_ptr ZelkParamUtil_get_param_subcomp(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr sub);
+// sub.p where sub is a sub-component and p one of its parameters.
+bool ZelkParamUtil_is_subcomp_parameter(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr);
+
+// The index variable of a bound.
+node_ptr ZelkParamUtil_parse_iter_bound(IterationBound_ptr bound);
+// Index variables declared as integer variables in the named layer, and
+// removed again (used in brackets around the checks of an expression).
+void ZelkParamUtil_add_index_var_to_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
+void ZelkParamUtil_remove_index_var_from_symbtable(SymbTable_ptr st, const char* layer_name, node_ptr index);
+// The same for every index of a connection: its bounds', then those of the
+// iterative formulas of its right side.
+void ZelkParamUtil_add_param_connection_indexes_to_symbtable(SymbTable_ptr st, const char* layer_name,
+                                                             ParamZelkConnection_ptr connection);
+void ZelkParamUtil_remove_param_connection_indexes_from_symbtable(SymbTable_ptr st, const char* layer_name,
+                                                                  ParamZelkConnection_ptr connection);
+// A new set of the index variables of the component's parametric items:
+// connection bounds, contract families, parametric and plain REFINEDBY
+// clauses.
+Set_t ZelkParamUtil_get_all_indexes_from_component(ZelkComponent_ptr component);
+// Those declared in (removed from) the component's internal layer.
+void ZelkParamUtil_add_all_indexes_to_component_symbtable(ZelkComponent_ptr component);
+void ZelkParamUtil_remove_all_indexes_to_component_symbtable(ZelkComponent_ptr component);
+
+// Every list of `a` followed by every list of `b` (a new set, `created`
+// set), or the other set when one is empty.
+Set_t ZelkParamUtil_unify_assignment_sets(TarvoEnv_ptr env, Set_t a, Set_t b, bool* created);
+// The assignments of the component's architecture parameters found in
+// the list, one per parameter (the first found), in reverse parameter
+// order; a name with an empty context is taken bare. None when none.
+node_ptr ZelkParamUtil_get_unique_assignment(ZelkInstantiator_ptr inst, ZelkComponent_ptr component,
+                                             node_ptr assignments);

@@ -62,7 +62,9 @@ void start_parse(TarvoEnv_ptr env, int start_token)
   zelk_start_token = start_token;
 }
 
-int read_file(TarvoEnv_ptr env, const char* path, int start_token)
+// The file readers of specifications and of parameter assignments, which
+// differ only in the start token.
+int zelk_parser_read_from_file(TarvoEnv_ptr env, const char* path, int start_token)
 {
   // Reports before the parse name no line; plain nodes get none either.
   tarvo_yylineno = 0;
@@ -94,6 +96,11 @@ int read_file(TarvoEnv_ptr env, const char* path, int start_token)
   return res != 0 ? 1 : 0;
 }
 
+int zelk_parser_read_param_assignment_from_file(TarvoEnv_ptr env, const char* path)
+{
+  return zelk_parser_read_from_file(env, path, START_PARAM_ASSIGNMENTS);
+}
+
 // Parses a text; "<command-line>" names it in error reports, and the
 // option input_file is restored afterwards, also when an error unwinds.
 int read_string(TarvoEnv_ptr env, const char* text, int start_token)
@@ -112,7 +119,7 @@ int read_string(TarvoEnv_ptr env, const char* text, int start_token)
 
 int ZelkParser_ReadJOVFromFile(TarvoEnv_ptr env, const char* path, bool formula)
 {
-  return read_file(env, path, formula ? START_FORMULA : 0);
+  return zelk_parser_read_from_file(env, path, formula ? START_FORMULA : 0);
 }
 
 int ZelkParser_ReadJOVFromString(TarvoEnv_ptr env, const char* text, bool formula)
@@ -132,5 +139,5 @@ int ZelkParser_ReadParamAssignmentsFromString(TarvoEnv_ptr env, const char* text
 
 int ZelkParser_ReadParamAssignmentFromFile(TarvoEnv_ptr env, const char* path)
 {
-  return read_file(env, path, START_PARAM_ASSIGNMENTS);
+  return zelk_parser_read_param_assignment_from_file(env, path);
 }

@@ -27,7 +27,8 @@ enum {
 // Proof types.
 enum { CRR_IMPLEMENTATION = 1, CRR_ENVIRONMENT = 2 };
 
-typedef struct CrrSingleResult_TAG* CrrSingleResult_ptr;
+typedef struct CrrSingleResult_TAG CrrSingleResult;
+typedef CrrSingleResult* CrrSingleResult_ptr;
 struct CrrSingleResult_TAG {
   node_ptr contractName;
   int trace_index;

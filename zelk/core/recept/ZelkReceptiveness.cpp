@@ -54,11 +54,29 @@ std::string text(TarvoEnv_ptr env, node_ptr n)
 }
 
 // The component's input ports that are variables of the implementation
-// (main-level names); input ports that the implementation does not declare
-// fail the check, and so does an implementation without input ports.
-Slist_ptr input_variables(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr st)
+// (main-level names), pushed in front of the list.
+Slist_ptr zelk_receptiveness_get_input_variable_list(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr st)
 {
   Slist_ptr inputs = Slist_create();
+  ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
+  for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
+    node_ptr s = ZelkCompSymbIter_element(it);
+    if (!ZelkComponent_is_input_symbol(c, s) || ZelkComponent_is_symbol_define(c, s) ||
+        ZelkComponent_is_stutter_var(c, s))
+      continue;
+    node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
+    if (SymbTable_is_symbol_var(st, n)) Slist_push(inputs, n);
+  }
+  ZelkCompSymbIter_destroy(it);
+  return inputs;
+}
+
+// Input ports that the implementation does not declare fail the check, and
+// so does an implementation without input ports (the list is destroyed
+// then).
+void zelk_receptiveness_validate_input_variable_list(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr st,
+                                                     Slist_ptr inputs)
+{
   std::string missing;
   ZelkCompSymbIter_ptr it = ZelkCompSymbIter_create(c, ZELK_ITER_INTERFACE, ZELK_KIND_PORT | ZELK_KIND_PORT2);
   for (; !ZelkCompSymbIter_is_end(it); ZelkCompSymbIter_next(it)) {
@@ -67,11 +85,7 @@ Slist_ptr input_variables(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr s
         ZelkComponent_is_stutter_var(c, s))
       continue;
     node_ptr n = CompileFlatten_concat_contexts(env, nullptr, ZelkNode_remove_nil_context_from_expr(env, s));
-    if (SymbTable_is_symbol_var(st, n)) {
-      Slist_push(inputs, n);
-    } else if (!SymbTable_is_symbol_declared(st, n)) {
-      missing += (missing.empty() ? "" : ", ") + text(env, n);
-    }
+    if (!SymbTable_is_symbol_declared(st, n)) missing += (missing.empty() ? "" : ", ") + text(env, n);
   }
   ZelkCompSymbIter_destroy(it);
   StreamMgr_ptr streams = StreamMgr_of(env);
@@ -86,7 +100,6 @@ Slist_ptr input_variables(TarvoEnv_ptr env, ZelkComponent_ptr c, SymbTable_ptr s
     StreamMgr_print_error(streams, "Error: there are no input symbols\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  return inputs;
 }
 
 // The counterexample of a refusal up to the refusal: the steps before the
@@ -128,6 +141,75 @@ Trace_ptr cut_at_refusal(TarvoEnv_ptr env, Trace_ptr trace, node_ptr sink, Slist
   return cut;
 }
 
+// What the checks of one implementation share: the model's table, the
+// context of its module instance, the uncontrollables, the problem and its
+// total machine, and where the detached output stream is kept.
+struct ReceptCheck {
+  ZelkSpec_ptr spec;
+  ZelkComponent_ptr component;
+  SymbTable_ptr st;
+  node_ptr context;
+  Slist_ptr inputs;
+  Recept_problem_ptr problem;
+  SexpFsm_ptr total;
+  int saved_plugin;
+  FILE** detached;
+};
+
+// The receptiveness with respect to one contract: one verdict line; the
+// refusal found is kept as a trace of the component.
+void zelk_receptiveness_check_contract_receptiveness_aux_recept(const ReceptCheck& r, ZelkContract_ptr k)
+{
+  TarvoEnv_ptr env = env_of(r.spec);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  TraceMgr_ptr traces = TraceMgr_of(env);
+  StreamMgr_print_output(streams, "Checking receptiveness wrt to contract %s ... ",
+                         text(env, ZelkContract_get_id(k)).c_str());
+  node_ptr assumption =
+      Compile_FlattenSexp(r.st, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_assumption(k)), r.context);
+  // Neither the engine's messages nor the counterexample it prints are
+  // shown: the verdict line is the output.
+  *r.detached = StreamMgr_reset_output_stream(streams);
+  const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
+  if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
+  const int before = TraceMgr_get_size(traces);
+  const int status = Recept_test_receptiveness(env, r.problem, r.total, assumption);
+  TraceMgr_set_default_plugin(traces, r.saved_plugin);
+  StreamMgr_set_output_stream(streams, *r.detached);
+  *r.detached = nullptr;
+  switch (status) {
+    case 1: StreamMgr_print_output(streams, "[BOUND OK]\n"); break;
+    case 2: StreamMgr_print_output(streams, "[OK]\n"); break;
+    case 3:
+      StreamMgr_print_output(streams, "[NOT OK]\n");
+      if (TraceMgr_get_size(traces) > before) {
+        // The trace kept for the user ends at the refusal.
+        int index = TraceMgr_get_size(traces) - 1;
+        Trace_ptr cut = cut_at_refusal(env, TraceMgr_get_trace_at_index(traces, index),
+                                       Recept_problem_get_sink(r.problem), r.inputs);
+        if (cut != nullptr) index = TraceMgr_register_trace(traces, cut);
+        ZelkSpec_add_rel_trace_comp(r.spec, index, r.component, kImplementationCheck);
+      }
+      break;
+    default:
+      StreamMgr_print_output(streams, "Unexpected property status");
+      fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
+      exit(4);
+  }
+}
+
+// The same for the given contract, or for every contract of the component
+// in their order, over one problem and total machine.
+void zelk_receptiveness_check_receptiveness_aux_recept(const ReceptCheck& r, ZelkContract_ptr contract)
+{
+  Olist_ptr contracts = ZelkComponent_get_contract_list(r.component);
+  for (Oiter ci = Olist_first(contracts); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
+    auto k = (ZelkContract_ptr)Oiter_element(ci);
+    if (contract != nullptr && k != contract) continue;
+    zelk_receptiveness_check_contract_receptiveness_aux_recept(r, k);
+  }
+}
+
 }  // namespace
 
 void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component, ZelkContract_ptr contract,
@@ -162,7 +244,9 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
       context = CompileFlatten_concat_contexts(env, nullptr,
                                                HrcNode_get_instance_name((HrcNode_ptr)Slist_top(children)));
     }
-    inputs = input_variables(env, component, st);
+    Slist_ptr found = zelk_receptiveness_get_input_variable_list(env, component, st);
+    zelk_receptiveness_validate_input_variable_list(env, component, st, found);
+    inputs = found;
     proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
     // A model that needs symbolic elimination gets its SMT encoding and
     // scalar machine only: no decision-diagram encoding of it is attempted.
@@ -173,44 +257,8 @@ void ZelkReceptiveness_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr component
     problem = Recept_problem_create(env, kind, sexp, nullptr, inputs);
     total = Recept_build_total_fsm(env, problem);
     set_counter_examples(OptsHandler_of(env));
-    Olist_ptr contracts = ZelkComponent_get_contract_list(component);
-    for (Oiter ci = Olist_first(contracts); !Oiter_is_end(ci); ci = Oiter_next(ci)) {
-      auto k = (ZelkContract_ptr)Oiter_element(ci);
-      if (contract != nullptr && k != contract) continue;
-      StreamMgr_print_output(streams, "Checking receptiveness wrt to contract %s ... ",
-                             text(env, ZelkContract_get_id(k)).c_str());
-      node_ptr assumption =
-          Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, ZelkContract_get_assumption(k)), context);
-      // Neither the engine's messages nor the counterexample it prints are
-      // shown: the verdict line is the output.
-      detached = StreamMgr_reset_output_stream(streams);
-      const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
-      if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
-      const int before = TraceMgr_get_size(traces);
-      const int status = Recept_test_receptiveness(env, problem, total, assumption);
-      TraceMgr_set_default_plugin(traces, saved_plugin);
-      StreamMgr_set_output_stream(streams, detached);
-      detached = nullptr;
-      switch (status) {
-        case 1: StreamMgr_print_output(streams, "[BOUND OK]\n"); break;
-        case 2: StreamMgr_print_output(streams, "[OK]\n"); break;
-        case 3:
-          StreamMgr_print_output(streams, "[NOT OK]\n");
-          if (TraceMgr_get_size(traces) > before) {
-            // The trace kept for the user ends at the refusal.
-            int index = TraceMgr_get_size(traces) - 1;
-            Trace_ptr cut = cut_at_refusal(env, TraceMgr_get_trace_at_index(traces, index),
-                                           Recept_problem_get_sink(problem), inputs);
-            if (cut != nullptr) index = TraceMgr_register_trace(traces, cut);
-            ZelkSpec_add_rel_trace_comp(spec, index, component, kImplementationCheck);
-          }
-          break;
-        default:
-          StreamMgr_print_output(streams, "Unexpected property status");
-          fprintf(stderr, "%s:%d:%s: reached invalid code\n", __FILE__, __LINE__, __func__);
-          exit(4);
-      }
-    }
+    ReceptCheck check{spec, component, st, context, inputs, problem, total, saved_plugin, &detached};
+    zelk_receptiveness_check_receptiveness_aux_recept(check, contract);
   });
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   TraceMgr_set_default_plugin(traces, saved_plugin);

@@ -898,8 +898,13 @@ void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr exp
   for (node_ptr b = bounds; b != nullptr; b = cdr(b)) {
     node_ptr bound = car(b);
     IterationBound_ptr ib = IterationBound_create(env, bound);
-    if (node_get_type(car(bound)) == LT) IterationBound_set_lower_bound(ib, node_get_int(car(car(bound))) + 1);
-    if (node_get_type(cdr(bound)) == LE) IterationBound_set_upper_bound(ib, node_get_int(cdr(cdr(bound))) + 1);
+    // The limits from the bound's numbers, in half-open form.
+    node_ptr lo = car(car(bound));
+    node_ptr hi = cdr(cdr(bound));
+    const int lower = lo != nullptr && node_get_type(lo) == NUMBER ? node_get_int(lo) : 0;
+    const int upper = hi != nullptr && node_get_type(hi) == NUMBER ? node_get_int(hi) : 0;
+    IterationBound_set_lower_bound(ib, lower + (node_get_type(car(bound)) == LT ? 1 : 0));
+    IterationBound_set_upper_bound(ib, upper + (node_get_type(cdr(bound)) == LE ? 1 : 0));
     node_ptr next = IterationBound_expand_formula(ib, current);
     IterationBound_destroy(ib);
     free_list(nodes, current);

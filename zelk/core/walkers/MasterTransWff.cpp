@@ -29,21 +29,35 @@
 
 /* ---------------------------------------------------------------- maps */
 
-TransWffMap_ptr TransWffMap_create(void)
+namespace {
+
+void trans_wff_map_init(TransWffMap_ptr self)
 {
-  auto self = new TransWffMap_TAG;
   self->new_symbols = Set_MakeEmpty();
   self->rewriting = nullptr;
   self->global_constraints = Set_MakeEmpty();
   self->local_constraint = nullptr;
+}
+
+void trans_wff_map_deinit(TransWffMap_ptr self)
+{
+  Set_ReleaseSet(self->new_symbols);
+  Set_ReleaseSet(self->global_constraints);
+}
+
+}  // namespace
+
+TransWffMap_ptr TransWffMap_create(void)
+{
+  auto self = new TransWffMap_TAG;
+  trans_wff_map_init(self);
   return self;
 }
 
 void TransWffMap_destroy(TransWffMap_ptr self)
 {
   if (self == nullptr) return;
-  Set_ReleaseSet(self->new_symbols);
-  Set_ReleaseSet(self->global_constraints);
+  trans_wff_map_deinit(self);
   delete self;
 }
 
@@ -261,22 +275,26 @@ node_ptr translate(MasterTransWff_ptr self, node_ptr e)
   return q;
 }
 
-void master_trans_wff_finalize(Object_ptr object, void*)
+void master_trans_wff_deinit(MasterTransWff_ptr self)
 {
-  auto self = (MasterTransWff_ptr)object;
   free_assoc(self->cache);
   Set_ReleaseSet(self->local_constraints);
   Set_ReleaseSet(self->global_constraints);
   Set_ReleaseSet(self->declared);
   master_node_walker_deinit(self);
+}
+
+void master_trans_wff_finalize(Object_ptr object, void*)
+{
+  auto self = (MasterTransWff_ptr)object;
+  master_trans_wff_deinit(self);
   FREE(self);
 }
 
-}  // namespace
-
-MasterTransWff_ptr MasterTransWff_create(TarvoEnv_ptr env, HrcNode_ptr hrc, SymbTable_ptr st, bool hrc_mode)
+// In hierarchy mode the table is the hierarchy node's.
+void master_trans_wff_init(MasterTransWff_ptr self, TarvoEnv_ptr env, HrcNode_ptr hrc, SymbTable_ptr st,
+                           bool hrc_mode)
 {
-  MasterTransWff_ptr self = ALLOC(MasterTransWff_TAG, 1);
   master_node_walker_init(self, env);
   self->finalize = master_trans_wff_finalize;
   self->hrc = hrc;
@@ -287,6 +305,14 @@ MasterTransWff_ptr MasterTransWff_create(TarvoEnv_ptr env, HrcNode_ptr hrc, Symb
   self->hrc_mode = hrc_mode;
   self->st = hrc_mode ? HrcNode_get_symbol_table(hrc) : st;
   self->depth = 0;
+}
+
+}  // namespace
+
+MasterTransWff_ptr MasterTransWff_create(TarvoEnv_ptr env, HrcNode_ptr hrc, SymbTable_ptr st, bool hrc_mode)
+{
+  MasterTransWff_ptr self = ALLOC(MasterTransWff_TAG, 1);
+  master_trans_wff_init(self, env, hrc, st, hrc_mode);
   return self;
 }
 

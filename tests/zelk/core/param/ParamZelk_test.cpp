@@ -1,0 +1,382 @@
+// Iteration bounds, the shapes of parametric nodes, parametric connections
+// and contracts, and the parameter utilities of parametric architectures.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkCompile.h"
+#include "zelk/core/ZelkComponent.h"
+#include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkSpec.h"
+#include "zelk/core/param/IterationBound.h"
+#include "zelk/core/param/ParamNodes.h"
+#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/param/ZelkInstantiator.h"
+#include "zelk/core/param/ZelkParamUtil.h"
+#include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/parser/zelkSymbols.h"
+#include "zelk/core/zelk_fixture.h"
+
+namespace {
+
+struct ParamTest : ::testing::Test {
+  ZelkEnv t;
+  ~ParamTest() override
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+  }
+
+  // cons(R1(lo, i), R2(i, hi)).
+  node_ptr bound(int r1, node_ptr lo, const char* i, int r2, node_ptr hi)
+  {
+    return t.find(CONS, t.find(r1, lo, t.atom(i)), t.find(r2, t.atom(i), hi));
+  }
+  std::string printed(const std::function<void(FILE*)>& print)
+  {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    print(f);
+    fclose(f);
+    std::string s = buffer != nullptr ? buffer : "";
+    free(buffer);
+    return s;
+  }
+  std::vector<std::string> texts(node_ptr list)
+  {
+    std::vector<std::string> out;
+    for (node_ptr l = list; l != nullptr; l = cdr(l)) out.push_back(t.text(car(l)));
+    return out;
+  }
+  // The partially compiled specification (parametric items kept).
+  ZelkComponent_ptr partial(const char* text, const char* component)
+  {
+    if (spec != nullptr) ZelkSpec_destroy(spec);
+    spec = nullptr;
+    if (ZelkParser_ReadJOVFromString(t.env, text, false) != 0) return nullptr;
+    spec = ZelkCompile_compile_partial(ZelkSpec_create(t.env), zelk_parsed);
+    return spec != nullptr ? ZelkSpec_get_component(spec, t.atom(component)) : nullptr;
+  }
+
+  ZelkSpec_ptr spec = nullptr;
+};
+
+const char* const kArray = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER n : integer;
+  INPUT PORT req : boolean;
+  INPUT PORT x : array(n) of boolean;
+  INPUT PORT r : 0..n;
+  CONTRACT c[i] (for all i, 0 <= i < n) if n > 1 assume : x[i]; guarantee : req;
+ REFINEMENT
+  SUB s : array(n) of Stage;
+  CONNECTION s[i].i := x[i] for 0 <= i < n;
+  CONNECTION s[i].j := req if n > 2 for 0 <= i < n;
+  CONTRACT c REFINEDBY s[j].pass for 0 <= j < n;
+COMPONENT Stage
+ INTERFACE
+  INPUT PORT i : boolean;
+  INPUT PORT j : boolean;
+  CONTRACT pass assume : TRUE; guarantee : i;
+)";
+
+ParamZelkConnection_ptr connection_at(ZelkComponent_ptr c, int index)
+{
+  Oiter it = Olist_first(ZelkComponent_get_param_connections(c));
+  for (int k = 0; k < index; ++k) it = Oiter_next(it);
+  return (ParamZelkConnection_ptr)Oiter_element(it);
+}
+
+TEST_F(ParamTest, BoundLimitsInstantiationAndExpansion)
+{
+  IterationBound_ptr b = IterationBound_create(t.env, bound(LT, t.num(0), "i", LE, t.num(3)));
+  EXPECT_EQ(IterationBound_get_lower_bound(b), -1);
+  EXPECT_FALSE(IterationBound_is_instantiated(b));  // limits not evaluated yet
+  IterationBound_set_lower_bound(b, 1);
+  IterationBound_set_upper_bound(b, 4);
+  EXPECT_TRUE(IterationBound_is_instantiated(b));
+  node_ptr p = t.find(ARRAY, t.atom("p"), t.atom("i"));
+  node_ptr list = IterationBound_expand_formula(b, p);
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"p[1]", "p[2]", "p[3]"}));
+  free_list(t.nodes(), list);
+  list = IterationBound_expand_formula(b, t.atom("q"));  // no index: kept once
+  EXPECT_EQ(texts(list), (std::vector<std::string>{"q"}));
+  free_list(t.nodes(), list);
+  IterationBound_ptr copy = IterationBound_copy(b);
+  EXPECT_TRUE(IterationBound_is_instantiated(copy));
+  IterationBound_set_index_var(copy, t.atom("k"));
+  EXPECT_EQ(IterationBound_get_index_var(copy), t.atom("k"));
+  EXPECT_EQ(IterationBound_get_index_var(b), t.atom("i"));
+  EXPECT_EQ(printed([&](FILE* f) { IterationBound_print(copy, f); }), "0 < k <= 3");
+  IterationBound_destroy(copy);
+  IterationBound_destroy(b);
+
+  // An upper bound still a parameter name is never instantiated.
+  b = IterationBound_create(t.env, bound(LE, t.num(0), "i", LT, t.atom("n")));
+  IterationBound_set_lower_bound(b, 0);
+  IterationBound_set_upper_bound(b, 0);
+  EXPECT_FALSE(IterationBound_is_instantiated(b));
+  IterationBound_destroy(b);
+  IterationBound_destroy(nullptr);
+}
+
+TEST_F(ParamTest, EmptyAndInvertedRangesAreReported)
+{
+  IterationBound_ptr b = IterationBound_create(t.env, bound(LE, t.num(2), "i", LT, t.num(2)));
+  IterationBound_set_lower_bound(b, 2);
+  IterationBound_set_upper_bound(b, 2);
+  EXPECT_FALSE(t.fails([&] { IterationBound_check_instantiation(b); }));
+  EXPECT_NE(t.take_err().find("iterator 'i' has lower bound equal 2, which is equal to the upper bound."),
+            std::string::npos);
+  IterationBound_set_lower_bound(b, 3);
+  IterationBound_set_upper_bound(b, 1);
+  EXPECT_TRUE(t.fails([&] { IterationBound_check_instantiation(b); }));
+  EXPECT_NE(t.take_err().find("iterator 'i' has lower bound equal 3, which is greater than upper bound that is "
+                              "equal to 1."),
+            std::string::npos);
+  IterationBound_destroy(b);
+}
+
+TEST_F(ParamTest, ParametricNodeShapes)
+{
+  node_ptr b = bound(LE, t.num(0), "i", LT, t.atom("n"));
+  ParamNodes_check_cons_iteration_bound_instance(b);
+  ParamNodes_check_iterative_node_instance(t.find(ZELK_BIG_OR, t.atom("p"), b));
+  ParamNodes_check_param_refinedby_body_instance(ParamNodes_create_refinedby_body(t.nodes(), t.atom("s"), b,
+                                                                                 t.atom("g")));
+  ParamNodes_check_param_contract_header_instance(
+      t.find(CONS, t.atom("c"), t.find(CONS, t.find(CONS, t.atom("i"), nullptr), b)));
+  node_ptr port = ParamNodes_create_param_port(t.nodes(), t.port(ZELK_INPUT, "x", t.boolean_type()), nullptr);
+  EXPECT_EQ(node_get_type(port), ZELK_PARAM_PORT);
+  ParamNodes_check_param_port_instance(port);
+  // A contract header with an index but no bound is not a header.
+  EXPECT_DEATH(ParamNodes_check_param_contract_header_instance(
+                   t.find(CONS, t.atom("c"), t.find(CONS, t.find(CONS, t.atom("i"), nullptr), nullptr))),
+               "reached invalid code");
+  EXPECT_DEATH(ParamNodes_check_cons_iteration_bound_instance(t.find(CONS, t.atom("i"), t.atom("n"))),
+               "reached invalid code");
+}
+
+TEST_F(ParamTest, ConnectionQueriesAndPrinting)
+{
+  ZelkComponent_ptr sys = partial(kArray, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  ParamZelkConnection_ptr k = connection_at(sys, 0);
+  EXPECT_TRUE(ParamZelkConnection_has_iterators(k));
+  EXPECT_TRUE(ParamZelkConnection_has_index_var(k, t.atom("i")));
+  EXPECT_FALSE(ParamZelkConnection_has_index_var(k, t.atom("j")));
+  EXPECT_TRUE(ParamZelkConnection_is_guard_true(k));
+  EXPECT_FALSE(ParamZelkConnection_is_guard_false(k));
+  IterationBound_ptr left = ParamZelkConnection_get_it_bound_from_left_side(k);  // s[i].i
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(IterationBound_get_index_var(left), t.atom("i"));
+  EXPECT_EQ(ParamZelkConnection_get_it_bound_from_right_side(k), left);  // x[i]
+  Olist_ptr l = ParamZelkConnection_get_non_instantiable_iter_bounds(k);
+  EXPECT_EQ(Olist_get_size(l), 1);
+  Olist_destroy(l);
+  l = ParamZelkConnection_get_instantiable_iter_bounds(k);
+  EXPECT_TRUE(Olist_is_empty(l));
+  Olist_destroy(l);
+  EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(k, f); }), "CONNECTION s[i].i := x[i]  for 0 <= i < n;\n");
+  EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(connection_at(sys, 1), f); }),
+            "CONNECTION s[i].j := req if (n > 2) for 0 <= i < n;\n");
+
+  ParamZelkConnection_ptr c = ParamZelkConnection_copy(k);
+  ParamZelkConnection_rename_index_var(c, t.atom("i"), t.atom("m"));
+  EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  for 0 <= m < n;\n");
+  hash_ptr values = new_assoc();
+  insert_assoc(values, t.atom("n"), t.num(2));
+  ParamZelkConnection_assign_parameters(c, values);
+  free_assoc(values);
+  EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  for 0 <= m < 2;\n");
+  ParamZelkConnection_remove_iteration_bound(c, t.atom("m"));
+  EXPECT_FALSE(ParamZelkConnection_has_iterators(c));
+  EXPECT_EQ(printed([&](FILE* f) { ParamZelkConnection_print(c, f); }), "CONNECTION s[m].i := x[m]  ;\n");
+  IterationBound_destroy(IterationBound_copy(left));
+  ParamZelkConnection_destroy(c);
+}
+
+TEST_F(ParamTest, ForOverAnArrayBecomesGuardedConnections)
+{
+  ZelkComponent_ptr sys = partial(kArray, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  // 0 <= i < n with n without value, over an array of 3: one connection per
+  // element, guarded by what is left of the bound.
+  Olist_ptr out = ParamZelkConnection_expand_for_to_if(connection_at(sys, 0), 3);
+  std::vector<std::string> got;
+  for (Oiter it = Olist_first(out); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto k = (ParamZelkConnection_ptr)Oiter_element(it);
+    EXPECT_FALSE(ParamZelkConnection_has_iterators(k));
+    got.push_back(t.text(ParamZelkConnection_get_left_side(k)) + " if " + t.text(ParamZelkConnection_get_guard(k)));
+    ParamZelkConnection_destroy(k);
+  }
+  Olist_destroy(out);
+  EXPECT_EQ(got, (std::vector<std::string>{"s[0].i if 0 < n", "s[1].i if 1 < n", "s[2].i if 2 < n"}));
+  out = ParamZelkConnection_expand_for_to_if(connection_at(sys, 0), 0);
+  EXPECT_TRUE(Olist_is_empty(out));
+  Olist_destroy(out);
+}
+
+TEST_F(ParamTest, ContractFamilies)
+{
+  ZelkComponent_ptr sys = partial(kArray, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  auto k = (ParamZelkContract_ptr)Oiter_element(Olist_first(ZelkComponent_get_param_contracts(sys)));
+  EXPECT_FALSE(ParamZelkContract_is_guard_true(k));
+  EXPECT_EQ(t.text(ParamZelkContract_get_guarded_norm_guarantee(k)), "(!(n > 1) | (!x[i] | req))");
+  MasterPrinter_ptr p = (MasterPrinter_ptr)TarvoEnv_get_value(t.env, ENV_WFF_PRINTER);
+  node_ptr header = ParamZelkContract_get_header_node(k);
+  EXPECT_EQ(printed([&](FILE* f) { ParamNodes_print_param_contract_head(t.env, header, p, f); }),
+            "CONTRACT c [i] (forall i, 0 <= i < n) if (n > 1)");
+
+  ParamZelkContract_ptr c = ParamZelkContract_copy(k);
+  EXPECT_NE(ParamZelkContract_get_iteration_bound(c), ParamZelkContract_get_iteration_bound(k));
+  ParamZelkContract_set_guarantee_as_assertion(c);
+  ParamZelkContract_rename_index_var(c, t.atom("m"));
+  EXPECT_EQ(ParamZelkContract_get_index_var(c), t.atom("m"));
+  EXPECT_EQ(t.text(ParamZelkContract_get_assumption(c)), "x[m]");
+  EXPECT_EQ(IterationBound_get_index_var(ParamZelkContract_get_iteration_bound(c)), t.atom("m"));
+  ParamZelkContract_unset_guarantee_as_assertion(c);
+  EXPECT_FALSE(ParamZelkContract_is_guarantee_assertion(c));
+  ParamZelkContract_set_guard(c, nullptr);
+  EXPECT_TRUE(ParamZelkContract_is_guard_true(c));
+  EXPECT_EQ(ParamZelkContract_get_guarded_norm_guarantee(c), ZelkContract_get_norm_guarantee(c));
+  ParamZelkContract_destroy(c);
+
+  // No index and the guard TRUE: only the name.
+  ParamZelkContract_ptr plain = ParamZelkContract_create(t.env, t.atom("d"), nullptr, t.atom("a"), t.atom("g"),
+                                                         t.find(TRUEEXP), nullptr);
+  EXPECT_EQ(printed([&](FILE* f) {
+              ParamNodes_print_param_contract_head(t.env, ParamZelkContract_get_header_node(plain), p, f);
+            }),
+            "CONTRACT d");
+  ParamZelkContract_destroy(plain);
+}
+
+// A parametric specification printed reads back as the same one.
+TEST_F(ParamTest, ParametricItemsPrintAsTheyAreRead)
+{
+  ASSERT_NE(partial(kArray, "System"), nullptr) << t.take_err();
+  const std::string once = printed([&](FILE* f) { ZelkSpec_print(spec, f); });
+  EXPECT_NE(once.find("CONTRACT c [i] (forall i, 0 <= i < n) if (n > 1)"), std::string::npos) << once;
+  ASSERT_NE(partial(once.c_str(), "System"), nullptr) << t.take_err() << once;
+  EXPECT_EQ(printed([&](FILE* f) { ZelkSpec_print(spec, f); }), once);
+}
+
+TEST_F(ParamTest, PortTypesAndSizes)
+{
+  ZelkComponent_ptr sys = partial(kArray, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  node_ptr ranged = t.port(ZELK_INPUT, "r", t.find(TWODOTS, t.num(0), t.atom("n")));
+  node_ptr n_range = t.find(TWODOTS, t.num(0), t.atom("n"));
+  node_ptr sized = t.port(ZELK_INPUT, "x", t.find(ARRAY_TYPE, n_range, t.boolean_type()));
+  EXPECT_TRUE(ZelkParamUtil_is_port_type_parametric(sys, cdr(ranged)));
+  EXPECT_FALSE(ZelkParamUtil_is_port_type_parametric(sys, cdr(sized)));  // only its size reads n
+
+  auto with_size = [&](int n) {
+    node_ptr decl = t.port(ZELK_INPUT, "x", t.array_type(0, n, t.boolean_type()));
+    return ZelkParamUtil_parse_param_port(sys, t.find(ZELK_PARAM_PORT, decl, nullptr));
+  };
+  EXPECT_EQ(with_size(0), nullptr);  // the port disappears
+  node_ptr three = with_size(3);
+  ASSERT_NE(three, nullptr);
+  node_ptr type = cdr(cdr(three));
+  ASSERT_EQ(node_get_type(type), ARRAY_TYPE);
+  EXPECT_EQ(t.text(car(type)), "0 .. 2");
+  EXPECT_TRUE(t.fails([&] { with_size(-1); }));
+  EXPECT_NE(t.take_err().find("cannot instantiate port array 'x' with size = -1"), std::string::npos);
+}
+
+TEST_F(ParamTest, IndexVariablesOfAComponent)
+{
+  ZelkComponent_ptr sys = partial(kArray, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  Set_t all = ZelkParamUtil_get_all_indexes_from_component(sys);
+  std::vector<std::string> names;
+  for (Set_Iterator_t it = Set_GetFirstIter(all); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    names.push_back(t.text((node_ptr)Set_GetMember(all, it)));
+  }
+  Set_ReleaseSet(all);
+  EXPECT_EQ(names, (std::vector<std::string>{"i", "j"}));
+  SymbTable_ptr st = ZelkComponent_get_symb_table(sys);
+  node_ptr j = ZelkComponent_resolve(sys, t.atom("j"));
+  ZelkParamUtil_add_all_indexes_to_component_symbtable(sys);
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st, j));
+  ZelkParamUtil_remove_all_indexes_to_component_symbtable(sys);
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, j));
+  // A connection's indexes: those of its bounds.
+  ZelkParamUtil_add_param_connection_indexes_to_symbtable(st, ZELK_INTERNAL_LAYER, connection_at(sys, 0));
+  EXPECT_TRUE(SymbTable_is_symbol_declared(st, ZelkComponent_resolve(sys, t.atom("i"))));
+  ZelkParamUtil_remove_param_connection_indexes_from_symbtable(st, ZELK_INTERNAL_LAYER, connection_at(sys, 0));
+  EXPECT_FALSE(SymbTable_is_symbol_declared(st, ZelkComponent_resolve(sys, t.atom("i"))));
+  // A parameter is never removed as an index.
+  ZelkParamUtil_remove_index_var_from_symbtable(st, ZELK_INTERNAL_LAYER, t.atom("n"));
+  EXPECT_TRUE(ZelkComponent_is_symbol_declared(sys, t.atom("n")));
+}
+
+TEST_F(ParamTest, SubComponentsAndTheirParameters)
+{
+  const char* text = R"(
+COMPONENT System system
+ INTERFACE
+  PARAMETER m : integer;
+ REFINEMENT
+  SUB s : Leaf;
+  SUB a : array(m) of Leaf;
+  CONNECTION s.k := m;
+COMPONENT Leaf
+ INTERFACE
+  PARAMETER k : integer;
+  INPUT PORT x : boolean;
+)";
+  ZelkComponent_ptr sys = partial(text, "System");
+  ASSERT_NE(sys, nullptr) << t.take_err();
+  ZelkComponent_ptr leaf = ZelkSpec_get_component(spec, t.atom("Leaf"));
+  EXPECT_EQ(ZelkParamUtil_get_param_subcomp(spec, sys, t.atom("s")), leaf);
+  EXPECT_EQ(ZelkParamUtil_get_param_subcomp(spec, sys, t.elem(t.atom("a"), 1)), leaf);
+  EXPECT_EQ(ZelkParamUtil_get_param_subcomp(spec, sys, t.atom("z")), nullptr);
+  EXPECT_TRUE(ZelkParamUtil_is_subcomp_parameter(spec, sys, t.dot("s", "k")));
+  EXPECT_FALSE(ZelkParamUtil_is_subcomp_parameter(spec, sys, t.dot("s", "x")));
+  EXPECT_FALSE(ZelkParamUtil_is_subcomp_parameter(spec, sys, t.atom("m")));
+
+  // The assignments of a component's architecture parameters, bare names.
+  ZelkInstantiator_ptr inst = ZelkInstantiator_create(ZelkSpec_copy(spec), nullptr);
+  ZelkInstantiator_preprocess_arch_parameters(inst);
+  ZelkInstantiator_instantiate(inst);
+  ZelkComponent_ptr isys = ZelkSpec_get_system(ZelkInstantiator_get_zelk_spec(inst));
+  node_ptr given = t.list({t.find(EQDEF, t.top("m"), t.num(2)), t.find(EQDEF, t.atom("q"), t.num(5))});
+  EXPECT_EQ(texts(ZelkParamUtil_get_unique_assignment(inst, isys, given)), (std::vector<std::string>{"m := 2"}));
+  EXPECT_EQ(ZelkParamUtil_get_unique_assignment(inst, isys, nullptr), nullptr);
+  ZelkInstantiator_destroy(inst);
+}
+
+TEST_F(ParamTest, UnifyingAssignmentSets)
+{
+  auto one = [&](const char* name, int v) { return t.list({t.find(EQDEF, t.atom(name), t.num(v))}); };
+  Set_t a = Set_AddMember(Set_AddMember(Set_MakeEmpty(), one("x", 0)), one("x", 1));
+  Set_t b = Set_AddMember(Set_AddMember(Set_MakeEmpty(), one("y", 0)), one("y", 1));
+  Set_t empty = Set_MakeEmpty();
+  bool created = true;
+  EXPECT_EQ(ZelkParamUtil_unify_assignment_sets(t.env, empty, b, &created), b);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(ZelkParamUtil_unify_assignment_sets(t.env, a, empty, &created), a);
+  Set_t ab = ZelkParamUtil_unify_assignment_sets(t.env, a, b, &created);
+  EXPECT_TRUE(created);
+  std::vector<std::string> lists;
+  for (Set_Iterator_t it = Set_GetFirstIter(ab); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    std::string s;
+    for (const std::string& e : texts((node_ptr)Set_GetMember(ab, it))) s += e + ";";
+    lists.push_back(s);
+  }
+  EXPECT_EQ(lists, (std::vector<std::string>{"x := 0;y := 0;", "x := 0;y := 1;", "x := 1;y := 0;", "x := 1;y := 1;"}));
+  for (Set_t s : {a, b, empty, ab}) Set_ReleaseSet(s);
+}
+
+}  // namespace
