@@ -4,7 +4,6 @@
 #include "zelk/shell/zelkCmd.h"
 
 #include <cstdlib>
-#include <optional>
 #include <string_view>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -17,7 +16,6 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkCompile.h"
-#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/param/ZelkInstantiator.h"
@@ -150,29 +148,10 @@ void zelk_cmd_parse_jov_model(ZelkCmdOpts_ptr opts)
   ZelkCmdState_set_jov_model(state, path);
 }
 
-namespace {
-
-// Errors found while a specification read from a file is compiled (a range
-// the declarations cannot take, say) name that file, as the reader's own do.
-struct SpecFileScope {
-  explicit SpecFileScope(TarvoEnv_ptr env)
-  {
-    const char* path = ZelkCmdState_get_jov_model(state_of(env));
-    if (path != nullptr) named.emplace(env, path);
-  }
-  std::optional<ZelkInputFileScope> named;
-};
-
-}  // namespace
-
 ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
-  ZelkSpec_ptr spec = nullptr;
-  {
-    SpecFileScope named(env);
-    spec = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
-  }
+  ZelkSpec_ptr spec = ZelkCompile_compile(ZelkSpec_create(env), zelk_parsed);
   if (spec == nullptr) leave(env);
   ZelkSpec_normalize(spec);
   ZelkCmdState_ptr state = state_of(env);
@@ -262,12 +241,10 @@ ZelkContract_ptr zelk_cmd_named_contract(ZelkCmdOpts_ptr opts, ZelkComponent_ptr
 ZelkSpec_ptr zelk_cmd_instantiate_zelk(ZelkCmdOpts_ptr opts)
 {
   TarvoEnv_ptr env = ZelkCmdOpts_get_env(opts);
-  std::optional<SpecFileScope> named(std::in_place, env);
   ZelkSpec_ptr spec = ZelkCompile_compile_partial(ZelkSpec_create(env), zelk_parsed);
   if (spec == nullptr) leave(env);
   ZelkInstantiator_ptr inst = ZelkInstantiator_create(spec, nullptr);
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { ZelkInstantiator_instantiate(inst); });
-  named.reset();
   if (!ok) {
     ZelkInstantiator_destroy(inst);
     leave(env);

@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/param/IterationBound.h"
@@ -1052,6 +1053,7 @@ Set_t ZelkInstantiator_get_component_arch_parameters(const ZelkInstantiator_ptr 
 
 void ZelkInstantiator_instantiate(ZelkInstantiator_ptr self)
 {
+  ZelkSpecFileScope named(EnvObject_get_environment(ENV_OBJECT(self->spec)));
   std::vector<ZelkComponent_ptr> all;
   for (Oiter it = Olist_first(ZelkSpec_get_component_list(self->spec)); !Oiter_is_end(it); it = Oiter_next(it)) {
     all.push_back((ZelkComponent_ptr)Oiter_element(it));
