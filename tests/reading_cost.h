@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace reading_cost {
 
@@ -19,6 +20,15 @@ inline double thread_cpu_seconds()
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// n copies of s, for building inputs of a given size.
+inline std::string repeat(const std::string& s, int n)
+{
+  std::string out;
+  out.reserve(s.size() * (size_t)n);
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
 }
 
 // Mean CPU seconds of one call of `read`.

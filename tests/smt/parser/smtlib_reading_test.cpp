@@ -77,11 +77,7 @@ std::string write_temp(const std::string &text)
 TEST(SmtLibReading, CostLinearInTheInput)
 {
     const std::string mb(1 << 20, 'x');
-    auto repeat = [](const std::string &s, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += s;
-        return out;
-    };
+    using reading_cost::repeat;
     const struct {
         const char *what;
         int (*count)(const std::string &);

@@ -239,11 +239,7 @@ TEST_F(LumoGrammar, LinesAndScanner)
 // four times as long.
 TEST_F(LumoGrammar, CostLinearInTheInput)
 {
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+  using reading_cost::repeat;
   const std::string model = "MODULE main\nVAR x : boolean;\n";
   const struct {
     const char* what;

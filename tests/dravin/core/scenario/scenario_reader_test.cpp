@@ -260,11 +260,7 @@ TEST_F(ScenarioReader, BatchModeUnwinds)
 // cost about four times as much for an input four times as long.
 TEST_F(ScenarioReader, CostLinearInTheInput)
 {
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+  using reading_cost::repeat;
   const std::string item = "MS NAME p1 { INVAR TRUE } IN p1\n";
   const struct {
     const char* what;

@@ -17,11 +17,7 @@ TEST(AprobReading, CostLinearInTheInput)
 {
   QeModel m("MODULE main\nVAR dummy : boolean;\n");
   ASSERT_TRUE(m.ok) << m.take_err();
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+  using reading_cost::repeat;
   const struct {
     const char* what;
     std::function<std::string(int)> text;  // the input for k times the size

@@ -207,11 +207,7 @@ TEST_F(ReaderTest, InitAndQuitClearTheErrorList)
 // about four times as much for an input four times as long.
 TEST_F(ReaderTest, CostLinearInTheInput)
 {
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+  using reading_cost::repeat;
   const std::string model = "MODULE main\nVAR p : boolean;\n";
   const struct {
     const char* what;

@@ -195,11 +195,7 @@ TEST_F(ReaderTest, StringReadersNameTheCommandLine)
 TEST_F(ReaderTest, CostLinearInTheInput)
 {
   const std::string mb(1 << 20, 'x');
-  auto repeat = [](const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += s;
-    return out;
-  };
+  using reading_cost::repeat;
   const struct {
     const char* what;
     bool formula;
