@@ -117,6 +117,13 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
+      // der() read through a define outside the flows.
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
+       at(3, "Unexpected DER in a next formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x) <= 2; s := r;\nJUSTICE s", false,
+       at(3, "Unexpected DER in a next formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nINVAR r <= 2", false,
+       at(3, "Unexpected DER operator in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P IVAR i : boolean; VAR b : boolean;\nINIT b = i", false,
        at(3, "Unexpected input variable in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nURGENT x > 1", false,
