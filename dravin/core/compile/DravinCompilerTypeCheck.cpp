@@ -45,6 +45,10 @@ struct Check {
   TypeChecker_ptr tc;
   NodeMgr_ptr nodes;
   bool discrete;
+  // Whether the node being checked passed the well-typedness stage: only
+  // then are the defines its expressions name expanded (an undefined name
+  // has been reported already).
+  bool typed = false;
 };
 
 std::vector<node_ptr> entries(Oiter it)
@@ -110,7 +114,8 @@ bool mentions_continuous(Check& c, node_ptr e, node_ptr ctx)
 bool reads_der(Check& c, node_ptr e, node_ptr ctx)
 {
   if (dravin_compile_utils_has_der_operator(c.st, e, ctx)) return true;
-  return dravin_compile_utils_has_der_operator(c.st, Compile_FlattenSexpExpandDefine(c.st, e, ctx), nullptr);
+  return c.typed &&
+         dravin_compile_utils_has_der_operator(c.st, Compile_FlattenSexpExpandDefine(c.st, e, ctx), nullptr);
 }
 
 void no_der_in_next(Check& c, node_ptr e, node_ptr ctx, int line)
@@ -374,6 +379,7 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
   }
 
   // Shapes.
+  c.typed = ok;
   for (node_ptr e : conjuncts_of(inits)) state_formula(c, e, ctx);
   for (node_ptr e : conjuncts_of(invars)) state_formula(c, e, ctx);
   for (const auto* list : {&trans, &justice, &compassion})
