@@ -1981,6 +1981,8 @@ class HybridSystem {
     auto cached = model_roots_.find(key);
     if (cached != model_roots_.end()) return cached->second;
     ZelkImplementation_check_lumo_interface(t, file);
+    // Errors of the model, in its reading and its hierarchy, name its file.
+    ZelkInputFileScope named(env_, file);
     node_ptr tree = nullptr;
     if (DravinParser_ReadLumoFromFile(env_, file, &tree) != 0 || tree == nullptr) {
       fail(std::string("Error: the implementation file ") + file + " could not be read\n");

@@ -23,6 +23,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/TypeCheckerZelk.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponent.h"
@@ -580,6 +581,7 @@ void ZelkSpec_declare_symbol(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr de
 
 ZelkSpec_ptr ZelkCompile_compile_partial(ZelkSpec_ptr spec, node_ptr tree)
 {
+  ZelkSpecFileScope named(env_of(spec));
   TypeCheckerZelk_ptr checker = nullptr;
   ZelkSpec_ptr res = zelk_compile_compile_partial(spec, tree, &checker);
   if (checker != nullptr) TypeCheckerZelk_destroy(checker);
@@ -602,6 +604,7 @@ ZelkSpec_ptr ZelkCompile_compile(ZelkSpec_ptr spec, node_ptr tree)
 ZelkSpec_ptr ZelkCompile_compile_with_assignments(ZelkSpec_ptr spec, node_ptr tree, node_ptr assignments)
 {
   TarvoEnv_ptr env = env_of(spec);
+  ZelkSpecFileScope named(env);
   ErrorMgr_ptr mgr = ErrorMgr_of(env);
   TypeCheckerZelk_ptr checker = nullptr;
   ErrorMgr_new_long_jmp(mgr);

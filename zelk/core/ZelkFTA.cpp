@@ -344,15 +344,10 @@ std::vector<std::pair<node_ptr, node_ptr>> leaf_dependencies(ZelkSpec_ptr spec, 
     auto k = (ZelkContract_ptr)Oiter_element(it);
     guarantees.emplace_back(ZelkContract_get_id(k), ZelkContract_get_guarantee(k));
   }
-  const char* previous = get_input_file(opts);
-  const std::string saved = previous != nullptr ? previous : "";
-  set_input_file(opts, model);
+  // Errors of the leaf's model, in its reading and in its compilation with
+  // the extension, name its file.
+  ZelkInputFileScope named(env, model);
   const int read = Parser_ReadSMVFromFile(env, model);
-  if (previous != nullptr) {
-    set_input_file(opts, saved.c_str());
-  } else {
-    reset_input_file(opts);
-  }
   if (read != 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: unable to read smv file %s\n", model);
     ErrorMgr_tarvo_exit(errors, 1);

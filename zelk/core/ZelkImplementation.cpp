@@ -36,6 +36,7 @@
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
@@ -398,6 +399,13 @@ ZelkInputFileScope::ZelkInputFileScope(TarvoEnv_ptr env, const char* file) : opt
   if (had_) saved_ = previous;
   set_input_file(opts_, file);
   tarvo_yylineno = 0;
+}
+
+ZelkSpecFileScope::ZelkSpecFileScope(TarvoEnv_ptr env)
+{
+  auto state = (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE);
+  const char* path = state != nullptr ? ZelkCmdState_get_jov_model(state) : nullptr;
+  if (path != nullptr && get_input_file(OptsHandler_of(env)) == nullptr) named.emplace(env, path);
 }
 
 ZelkInputFileScope::~ZelkInputFileScope()

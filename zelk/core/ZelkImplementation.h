@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 struct TarvoEnv_TAG;
@@ -49,6 +50,15 @@ struct ZelkInputFileScope {
   OptsHandler_ptr opts_;
   bool had_;
   std::string saved_;
+};
+
+// While alive, error reports name the file of the contract specification
+// last read (the command state's), unless the option input_file names a
+// file already: the compilation and instantiation of a specification report
+// its errors against the file it came from.
+struct ZelkSpecFileScope {
+  explicit ZelkSpecFileScope(TarvoEnv_ptr env);
+  std::optional<ZelkInputFileScope> named;
 };
 
 // Reads the model in `file`, checks it against the component's interface

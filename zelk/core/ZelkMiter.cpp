@@ -303,13 +303,9 @@ struct Miter {
   std::vector<std::string> get_varlist_from_component(const std::string& file)
   {
     std::vector<std::string> out_vars;
-    OptsHandler_ptr opts = OptsHandler_of(env);
-    const char* previous = get_input_file(opts);
-    const std::string saved = previous != nullptr ? previous : "";
-    set_input_file(opts, file.c_str());
+    // Errors of the model, in its reading and its flattening, name its file.
+    ZelkInputFileScope named(env, file.c_str());
     const int read = Parser_ReadSMVFromFile(env, file.c_str());
-    if (previous != nullptr) set_input_file(opts, saved.c_str());
-    else reset_input_file(opts);
     if (read != 0) {
       Zelk_warning_or_error_message(env, false, "Error: the implementation file %s could not be read\n", file.c_str());
     }
@@ -389,13 +385,9 @@ struct Miter {
   LeafModel read_leaf(const std::string& file)
   {
     LeafModel lm;
-    OptsHandler_ptr opts = OptsHandler_of(env);
-    const char* previous = get_input_file(opts);
-    const std::string saved = previous != nullptr ? previous : "";
-    set_input_file(opts, file.c_str());
+    // Errors of the model, in its reading and its flattening, name its file.
+    ZelkInputFileScope named(env, file.c_str());
     const int read = Parser_ReadSMVFromFile(env, file.c_str());
-    if (previous != nullptr) set_input_file(opts, saved.c_str());
-    else reset_input_file(opts);
     if (read != 0) {
       Zelk_warning_or_error_message(env, false, "Error: the implementation file %s could not be read\n", file.c_str());
     }

@@ -98,8 +98,30 @@ void add_assigns(Builder& b, HrcNode_ptr hrc, node_ptr chain)
   }
 }
 
+// Whether the node declares the name already, as an instance or a variable:
+// a name is declared once per module (two instances of one name would also
+// declare the same time variable twice).
+bool declared_in(Builder& b, HrcNode_ptr hrc, node_ptr name)
+{
+  node_ptr key = normalize(b.env, name);
+  for (Siter it = Slist_first(HrcNode_get_child_hrc_nodes(hrc)); !Siter_is_end(it); it = Siter_next(it)) {
+    if (normalize(b.env, HrcNode_get_instance_name((HrcNode_ptr)Siter_element(it))) == key) return true;
+  }
+  for (Oiter (*vars)(const HrcNode_ptr) :
+       {HrcNode_get_state_variables_iter, HrcNode_get_input_variables_iter, HrcNode_get_frozen_variables_iter}) {
+    for (Oiter it = vars(hrc); !Oiter_is_end(it); it = Oiter_next(it)) {
+      if (normalize(b.env, car((node_ptr)Oiter_element(it))) == key) return true;
+    }
+  }
+  return false;
+}
+
 void add_instance(Builder& b, DravinHrcNode_ptr parent, node_ptr name, node_ptr modtype, int line)
 {
+  if (declared_in(b, HRC_NODE(parent), name)) {
+    tarvo_yylineno = line;
+    ErrorMgr_error_redefining(b.errors, name);
+  }
   node_ptr module_name = car(modtype);
   auto found = b.modules.find(normalize(b.env, module_name));
   if (found == b.modules.end()) {
@@ -141,6 +163,10 @@ void add_vars(Builder& b, DravinHrcNode_ptr node, node_ptr section)
     switch (node_get_type(type)) {
       case BOOLEAN: case SCALAR: case TWODOTS: case UNSIGNED_WORD: case SIGNED_WORD: case INTEGER: case REAL:
       case CONTINUOUS: case ARRAY_TYPE: case WORDARRAY_TYPE: case INTARRAY_TYPE: {
+        if (declared_in(b, hrc, name)) {
+          tarvo_yylineno = node_get_lineno(decl);
+          ErrorMgr_error_redefining(b.errors, name);
+        }
         // The entry carries the declaration's line for later reports.
         node_ptr pair = NodeMgr_new_lined_node(b.nodes, CONS, name, type, node_get_lineno(decl));
         if (kind == VAR) HrcNode_add_state_variable(hrc, pair);
@@ -149,12 +175,21 @@ void add_vars(Builder& b, DravinHrcNode_ptr node, node_ptr section)
         break;
       }
       case MODTYPE:
-        if (kind != VAR)
-          ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: Instance cannot be declared outside VAR");
+        if (kind != VAR) {
+          error_at(b, node_get_lineno(decl),
+                   ("Instance " + printed(b.env, name) + " cannot be declared outside VAR").c_str());
+        }
         add_instance(b, node, name, type, node_get_lineno(decl));
         break;
+      case PROCESS:
+        // The grammar reads "process" types; hybrid models have modules only.
+        error_at(b, node_get_lineno(decl),
+                 ("Process instances are not supported: declare " + printed(b.env, name) + " without \"process\"")
+                     .c_str());
+      case ARRAY:
+        error_at(b, node_get_lineno(decl),
+                 ("Arrays of module instances are not supported: " + printed(b.env, name)).c_str());
       default:
-        // Processes and arrays of instances are not part of hybrid models.
         ErrorMgr_internal_error(b.errors, "dravin_compiler_add_vars: type = %d", node_get_type(type));
     }
   }

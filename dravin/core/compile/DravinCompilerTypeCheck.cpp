@@ -45,6 +45,10 @@ struct Check {
   TypeChecker_ptr tc;
   NodeMgr_ptr nodes;
   bool discrete;
+  // Whether the node being checked passed the well-typedness stage: only
+  // then are the defines its expressions name expanded (an undefined name
+  // has been reported already).
+  bool typed = false;
 };
 
 std::vector<node_ptr> entries(Oiter it)
@@ -104,18 +108,27 @@ bool mentions_continuous(Check& c, node_ptr e, node_ptr ctx)
   return dravin_compile_utils_has_var_of_type(c.env, c.st, e, ctx, SymbType_is_continuous);
 }
 
+// Whether der() occurs in the expression, also through the defines it names:
+// a define over der() read outside the flows has no meaning in a discrete
+// step, and the translation drops such defines.
+bool reads_der(Check& c, node_ptr e, node_ptr ctx)
+{
+  if (dravin_compile_utils_has_der_operator(c.st, e, ctx)) return true;
+  return c.typed &&
+         dravin_compile_utils_has_der_operator(c.st, Compile_FlattenSexpExpandDefine(c.st, e, ctx), nullptr);
+}
+
 void no_der_in_next(Check& c, node_ptr e, node_ptr ctx, int line)
 {
   Compile_check_next(c.st, e, ctx, true);
-  if (dravin_compile_utils_has_der_operator(c.st, e, ctx)) fail(c, line, "Unexpected DER in a next formula!\n");
+  if (reads_der(c, e, ctx)) fail(c, line, "Unexpected DER in a next formula!\n");
 }
 
 void state_formula(Check& c, node_ptr e, node_ptr ctx)
 {
   const int line = node_get_lineno(e);
   Compile_check_next(c.st, e, ctx, false);
-  if (dravin_compile_utils_has_der_operator(c.st, e, ctx))
-    fail(c, line, "Unexpected DER operator in a state formula!\n");
+  if (reads_der(c, e, ctx)) fail(c, line, "Unexpected DER operator in a state formula!\n");
   Set_t inputs = Formula_GetDependenciesByType(c.st, e, ctx, VFT_INPUT, false);
   const bool has_input = !Set_IsEmpty(inputs);
   Set_ReleaseSet(inputs);
@@ -366,6 +379,7 @@ bool check_node(Check& c, DravinHrcNode_ptr dnode, node_ptr ctx)
   }
 
   // Shapes.
+  c.typed = ok;
   for (node_ptr e : conjuncts_of(inits)) state_formula(c, e, ctx);
   for (node_ptr e : conjuncts_of(invars)) state_formula(c, e, ctx);
   for (const auto* list : {&trans, &justice, &compassion})

@@ -120,9 +120,11 @@ bool dravin_compile_utils_is_linear_comb(TarvoEnv_ptr env, SymbTable_ptr st, nod
     // (the type check refuses them on the right of a flow, not on its left).
     case SIN_FUN: case COS_FUN: case TAN_FUN: case LN_FUN: case EXP_FUN: case POW_FUN: case PI_CONST: case NFUNCTION:
       return false;
-    default:
-      ErrorMgr_internal_error(ErrorMgr_of(env), "dravin_compile_utils_is_linear_comb: unknown node type: %d\n",
-                              node_get_type(t));
+    // Every other term a flow can hold (a case or conditional inside an
+    // operand, mod, casts, the operators the reader turns into
+    // conditionals) is not a linear combination: the dynamics are refused
+    // as ones the tool cannot handle, not as an internal error.
+    default: return false;
   }
 }
 

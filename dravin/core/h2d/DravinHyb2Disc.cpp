@@ -35,6 +35,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/prob/prop/PropDb.h"
@@ -337,6 +338,10 @@ node_ptr flow_constraint(Self s, DravinNetworkProcHybrid_ptr proc, DravinSymboli
   if (!DravinDynHandler_is_dynamic_lha(h)) {
     if (DravinDynHandler_has_dynamics(h, DYN_TRANSCENDENTAL_SOL) || DravinDynHandler_has_dynamics(h, DYN_NON_LINEAR)) {
       DravinDynHandler_destroy(h);
+      // The automaton's flow is a flattened conjunction whose nodes are
+      // shared: no line of the file is known here, and the one the reader
+      // left is not the flow's.
+      tarvo_yylineno = 0;
       ErrorMgr_rpterr(errors,
                       "The system dynamic is non-linear or the explicit solution contains transcendental "
                       "functions.\nWe cannot handle this kind of dynamics.\n");

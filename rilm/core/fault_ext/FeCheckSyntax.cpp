@@ -472,26 +472,35 @@ bool is_identifier(const std::string& s)
   return true;
 }
 
-// Fault models become modules and fault modes values of the generated
-// model text: their names must be identifiers (code 5).
+// Fault models become module instances, fault modes instances and values,
+// and the names an effects model or a local dynamics reads and writes become
+// parameters and defines of the generated model text: each must be an
+// identifier and not a keyword of the model language, whose text would not
+// read back (code 5).
 void check_identifiers(FeLibDoc_ptr doc, FeCheckResult_ptr result)
 {
   const struct {
     const char* xpath;
-    const char* message;
-  } kinds[] = {{"//fault_model", "Fault model name '%s' is not an identifier"},
-               {"//fault_mode", "Fault mode name '%s' is not an identifier"}};
+    const char* attribute;
+    const char* what;
+  } kinds[] = {{"//fault_model", "name", "Fault model name"},
+               {"//fault_mode", "name", "Fault mode name"},
+               {"//effects_model/values/output", "reads", "Effects model name"},
+               {"//effects_model/values/output", "writes", "Effects model name"},
+               {"//effects_model/values/input", "reads", "Effects model name"},
+               {"//local_dynamics_model/values/input", "reads", "Local dynamics name"}};
   for (const auto& k : kinds) {
     FeLibElemsSet_ptr set = FeLibDoc_query_elements(doc, nullptr, k.xpath);
     FE_LIB_ELEMS_FOREACH(set, i)
     {
       FeLibElem_ptr e = FeLibElemsSet_get_ith_element(set, i);
-      if (!has_attr(e, "name")) continue;
-      const std::string name = attr(e, "name");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-      if (!is_identifier(name)) fe_check_create_issue(result, 5, e, k.message, name.c_str());
-#pragma GCC diagnostic pop
+      if (!has_attr(e, k.attribute)) continue;
+      const std::string name = attr(e, k.attribute);
+      if (!is_identifier(name)) {
+        fe_check_create_issue(result, 5, e, "%s '%s' is not an identifier", k.what, name.c_str());
+      } else if (Parser_is_reserved_word(name.c_str())) {
+        fe_check_create_issue(result, 5, e, "%s '%s' is a reserved word", k.what, name.c_str());
+      }
     }
     FeLibElemsSet_destroy(set);
   }

@@ -106,6 +106,12 @@ void instantiate_array_define(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr na
 node_ptr CompileFlatten_normalise_value_list(TarvoEnv_ptr env, node_ptr list);
 // NUMBER nodes lo..hi ascending; NULL when lo > hi.
 node_ptr CompileFlatten_expand_range(TarvoEnv_ptr env, int lo, int hi);
+// The most values a range may have, in a type or in an expression, and the
+// most elements of an array: a range is expanded into its values when it is
+// declared and encoded, at some kilobytes each, so a wider one could only
+// end in exhausted memory. A range of this size already takes minutes and
+// gigabytes.
+constexpr int COMPILE_MAX_RANGE_VALUES = 1 << 22;
 
 // An integer expression equal to the value of the word `expr` of type
 // `word_type` (sums of its bits), NULL for a type that is not a word.

@@ -44,6 +44,8 @@ constexpr const char* kFunMode = "compile_function_instantiate_mode";
 constexpr const char* kProcSelector = "proc_selector_vname";
 constexpr const char* kTimeDomain = "env_time_domain_type";
 
+constexpr int kMaxRangeValues = COMPILE_MAX_RANGE_VALUES;
+
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
 MasterPrinter_ptr wff_printer(TarvoEnv_ptr env) { return (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER); }
@@ -285,6 +287,7 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
       const int hi = number_or_fail(st, cdr(type), context, &ok_hi);
       if (!ok_lo || !ok_hi) ErrorMgr_error_invalid_subrange(errors, type);
       if (lo > hi) ErrorMgr_error_empty_range(errors, name, lo, hi);
+      if ((long long)hi - lo >= kMaxRangeValues) ErrorMgr_error_range_too_wide(errors, name, lo, hi, kMaxRangeValues);
       node_ptr values = CompileFlatten_expand_range(env, lo, hi);
       flatten_declare_constants_within_list(st, layer, values);
       return SymbType_create(env, SYMB_TYPE_ENUM, values);
@@ -312,6 +315,10 @@ SymbType_ptr Compile_InstantiateType(SymbTable_ptr st, SymbLayer_ptr layer, node
                                name, vals[0], vals[1]);
         tarvo_yylineno = node_get_lineno(bounds[1]) > 0 ? node_get_lineno(bounds[1]) : tarvo_yylineno;
         ErrorMgr_rpterr(errors, "Lower bound must be lower or equal to the upper bound.");
+      }
+      if ((long long)vals[1] - vals[0] >= kMaxRangeValues) {
+        tarvo_yylineno = node_get_lineno(range) > 0 ? node_get_lineno(range) : tarvo_yylineno;
+        ErrorMgr_error_array_too_wide(errors, name, vals[0], vals[1], kMaxRangeValues);
       }
       SymbType_ptr sub = Compile_InstantiateType(st, layer, find(env, ARRAY, name, find(env, NUMBER, NODE_FROM_INT(vals[0]))),
                                                  cdr(type), context);

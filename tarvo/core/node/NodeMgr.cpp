@@ -14,6 +14,7 @@
 #include "tarvo/core/node/node_env.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 
@@ -43,8 +44,13 @@ void* env_value(TarvoEnv_ptr env, const char* key)
   return env != nullptr ? TarvoEnv_get_value(env, key) : nullptr;
 }
 
-[[noreturn]] void pool_exhausted(NodeMgr_ptr mgr)
+// Memory exhaustion ends the tool wherever it happens, with the allocator's
+// out-of-memory report and status 1: a command that went on after losing a
+// node would leave the session in an unknown state. The messages below are
+// for a hook that returns.
+[[noreturn]] void pool_exhausted(NodeMgr_ptr mgr, size_t bytes)
 {
+  MMoutOfMemory(bytes);
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(mgr));
   StreamMgr_ptr streams = (StreamMgr_ptr)env_value(env, ENV_STREAM_MANAGER);
   ErrorMgr_ptr errmgr = (ErrorMgr_ptr)env_value(env, ENV_ERROR_MANAGER);
@@ -73,7 +79,7 @@ node_ptr pool_take(NodeMgr_ptr mgr)
     if (mgr->block_next == mgr->block_end) {
       const size_t bytes = sizeof(node_rec) * kBlockCells;
       node_ptr block = (node_ptr)malloc(bytes);
-      if (block == nullptr) pool_exhausted(mgr);
+      if (block == nullptr) pool_exhausted(mgr, bytes);
       mgr->pool_bytes += (long)bytes;
       block->link = mgr->block_list;
       mgr->block_list = block;
@@ -133,7 +139,7 @@ void grow(NodeMgr_ptr mgr)
   } else {
     // Last resort: enlarge the old array and redistribute inside it.
     node_ptr* same = (node_ptr*)realloc(mgr->buckets, sizeof(node_ptr) * new_count);
-    if (same == nullptr) pool_exhausted(mgr);
+    if (same == nullptr) pool_exhausted(mgr, sizeof(node_ptr) * new_count);
     redistribute(same, old_count, same, new_count, false);
     mgr->buckets = same;
   }

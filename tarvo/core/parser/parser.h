@@ -72,6 +72,12 @@ void Parser_print_syntax_error(node_ptr error, FILE* out);
 int Parser_skip_multiline_comment(int (*input)(void));
 int Parser_skip_one_line_comment(int (*input)(void));
 
+// True when the text, written as an identifier, is a keyword of the model
+// language instead: text generated from such a name does not read back
+// ("next", "case", "VAR", "TRUE", "F" and the others). "time" and "clock"
+// count, although an untimed model reads them as names.
+bool Parser_is_reserved_word(const char* text);
+
 // Expressions from strings, type-checked against a symbol table; NULL on
 // failure (a message is printed). A NULL text gives TRUE.
 node_ptr Compile_compile_simpwff_from_string(TarvoEnv_ptr env, SymbTable_ptr st,

@@ -1,10 +1,11 @@
-// The syntax-error list of the last parse and the comment skippers shared by
-// every lexer. The list lives in the environment under "parsUtilParsErr",
+// The syntax-error list of the last parse, the comment skippers shared by
+// every lexer and the keywords of the model language. The list lives in the environment under "parsUtilParsErr",
 // newest record first; the first request turns it into reporting order and
 // sets the flag "parsUtilErrRev".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
@@ -124,4 +125,31 @@ int Parser_skip_one_line_comment(int (*input)(void))
     int c = input();
     if (c == EOF || c == 0 || c == '\n') return 0;
   }
+}
+
+bool Parser_is_reserved_word(const char* text)
+{
+  // The keywords of the model lexer that are written like identifiers.
+  static constexpr std::string_view kWords[] = {
+      "MODULE", "process", "VAR", "IVAR", "FROZENVAR", "FUN", "DEFINE", "MDEFINE", "ASSIGN", "INIT", "INVAR",
+      "TRANS", "URGENT", "CONSTRAINT", "FAIRNESS", "JUSTICE", "COMPASSION", "CONSTANTS", "ISA",
+      "SPEC", "CTLSPEC", "LTLSPEC", "PSLSPEC", "INVARSPEC", "COMPUTE", "NAME", "IN",
+      "PRED", "PREDICATES", "MIRROR", "DEFINE_PROPERTY", "INITIALLY_HOLDS", "INITIALLY_HOLDS_AFTER",
+      "INITIALLY_OCCURS", "INITIALLY_OCCURS_AFTER", "ALWAYS_HOLDS_AFTER", "ALWAYS_OCCURS_AFTER", "DELAY_EVENT",
+      "PARSYNTH", "VALID", "SAT", "MONOPOS", "MONONEG", "KLTLPROBLEM", "RECALL", "AGENT",
+      "ITYPE", "SIMPWFF", "NEXTWFF", "CTLWFF", "LTLWFF", "PSLWFF", "COMPWFF", "COMPID",
+      "boolean", "integer", "Integer", "real", "Real", "word", "Word", "clock", "Clock", "array", "of",
+      "noncontinuous", "signed", "unsigned",
+      "case", "esac", "next", "init", "self", "mod", "union", "in", "xor", "xnor", "bool", "word1", "extend",
+      "resize", "uwconst", "swconst", "sizeof", "toint", "count", "floor", "abs", "min", "max", "READ", "WRITE",
+      "CONSTARRAY", "typeof", "time_until", "time_since",
+      "sin", "cos", "tan", "ln", "exp", "pow", "asin", "acos", "atan", "sqrt",
+      "EX", "AX", "EF", "AF", "EG", "AG", "E", "A", "BU", "EBF", "ABF", "EBG", "ABG", "MIN", "MAX",
+      "X", "Y", "Z", "G", "F", "H", "O", "U", "S", "V", "T", "K",
+      "TRUE", "FALSE", "PI", "time",
+  };
+  if (text == nullptr) return false;
+  for (std::string_view w : kWords)
+    if (w == text) return true;
+  return false;
 }

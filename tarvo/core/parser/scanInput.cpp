@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -356,6 +357,33 @@ size_t ScanInput_read(FILE* in, char* buf, size_t max, ScanInput_Unit unit, int*
     if (unit == ScanInput_Unit::word && (c == ' ' || c == '\t' || c == '\r' || c == '\f')) break;
   }
   return n;
+}
+
+size_t ScanInput_refill(FILE* in, char* buf, size_t max, size_t pending, ScanInput_Unit unit, int* error)
+{
+  // Below this a refill under a token costs at most a short copy per unit.
+  constexpr size_t kLongToken = 64;
+  size_t n = ScanInput_read(in, buf, max, unit, error);
+  if (n == 0 || pending < kLongToken || isatty(fileno(in))) return n;
+  while (n < pending && n < max) {
+    const size_t more = ScanInput_read(in, buf + n, max - n, unit, error);
+    if (more == 0) {
+      // The end of the input, or a read error: what was read before it is
+      // delivered, and the next refill meets the failing read again.
+      *error = 0;
+      break;
+    }
+    n += more;
+  }
+  return n;
+}
+
+char* ScanInput_drop_read_text(char* text, int leng, char* next)
+{
+  char* start = next - 1 - leng;
+  if (start <= text) return text;
+  memmove(start, text, (size_t)leng);
+  return start;
 }
 
 bool ScanInput_directive_line(const char* text, int* line)

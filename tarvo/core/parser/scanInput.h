@@ -150,6 +150,41 @@ enum class ScanInput_Unit {
 // report in its own words.
 size_t ScanInput_read(FILE* in, char* buf, size_t max, ScanInput_Unit unit, int* error);
 
+// A scanner's refill, linear in the input also while a long token is being
+// matched. Before each refill the scanner copies the PENDING bytes of the
+// token matched so far to the front of its buffer; a refill of one word or
+// one line under a token of many words or lines (a long string, a long run
+// of blank lines) would make that token cost time quadratic in its length.
+// So once PENDING is past a few dozen bytes, further units are read until
+// the refill holds at least PENDING bytes, the MAX bytes of room are full or
+// the input ends. A terminal is still read one unit at a time: nothing waits
+// for input the scanner does not need yet. Otherwise as ScanInput_read.
+size_t ScanInput_refill(FILE* in, char* buf, size_t max, size_t pending, ScanInput_Unit unit, int* error);
+
+// The comment skippers read through the scanner's input routine, while the
+// scanner keeps the text of the comment's opening token (TEXT, LENG bytes)
+// until the next token, followed by everything read since; a refill would
+// copy all of it to the front of the buffer again, once per refill, which
+// makes a long comment cost time quadratic in its length. Moves the token up
+// to just before NEXT, the read position (the byte before it is the NUL the
+// input routine leaves behind the last character it read), and returns its
+// new start: what was read since is forgotten.
+char* ScanInput_drop_read_text(char* text, int leng, char* next);
+
+// For the flex scanners of the system: the bytes of the token matched so far
+// in front of BUF, where YY_INPUT is asked to refill the current buffer.
+#define SCAN_INPUT_PENDING(buf) ((size_t)((buf) - YY_CURRENT_BUFFER_LVALUE->yy_ch_buf))
+// In a scanner's input routine, before yyinput(): when the buffer is about
+// to be refilled, the comment read so far is dropped (ScanInput_drop_read_text).
+#define SCAN_INPUT_BEFORE_READ()                                                                      \
+  do {                                                                                                \
+    if (YY_CURRENT_BUFFER && (yy_c_buf_p) >= &YY_CURRENT_BUFFER_LVALUE->yy_ch_buf[(yy_n_chars)])      \
+      (yytext_ptr) = ScanInput_drop_read_text((yytext_ptr), yyleng, (yy_c_buf_p));                    \
+  } while (0)
+// A refill may take all the room the buffer has; ScanInput_refill decides
+// how much of it to read.
+#define SCAN_INPUT_READ_BUF_SIZE (1 << 30)
+
 // The line number of a "# N ..." directive of a pre-processor in *LINE. A
 // number the counter cannot hold with room for the lines that follow gives
 // false and leaves *LINE as it was.

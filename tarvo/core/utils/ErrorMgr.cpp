@@ -524,6 +524,20 @@ void ErrorMgr_error_empty_range(ErrorMgr_ptr self, node_ptr n, int low, int high
   snprintf(buf, sizeof buf, "empty range type %d..%d for ", low, high);
   located_node(self, buf, n);
 }
+void ErrorMgr_error_range_too_wide(ErrorMgr_ptr self, node_ptr n, int low, int high, int limit) {
+  char buf[96];
+  snprintf(buf, sizeof buf, "range type %d..%d for ", low, high);
+  char after[96];
+  snprintf(after, sizeof after, " is too wide to encode: it has more than %d values", limit);
+  located_node(self, buf, n, after);
+}
+void ErrorMgr_error_array_too_wide(ErrorMgr_ptr self, node_ptr n, int low, int high, int limit) {
+  char buf[96];
+  snprintf(buf, sizeof buf, "array index range %d..%d for ", low, high);
+  char after[96];
+  snprintf(after, sizeof after, " is too wide to encode: it has more than %d elements", limit);
+  located_node(self, buf, n, after);
+}
 void ErrorMgr_error_not_word_wsizeof(ErrorMgr_ptr self, node_ptr n) {
   located_exit_node(self, "sizeof operator applied to a non-word operand: ", n);
 }

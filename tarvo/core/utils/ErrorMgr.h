@@ -137,6 +137,10 @@ typedef struct NodeList_TAG* NodeList_ptr;
 void ErrorMgr_range_warning(ErrorMgr_ptr self, node_ptr value, node_ptr var);
 [[noreturn]] void ErrorMgr_error_multiple_assignment(ErrorMgr_ptr self, node_ptr n);
 [[noreturn]] void ErrorMgr_error_empty_range(ErrorMgr_ptr self, node_ptr n, int low, int high);
+// A range type of more than `limit` values, or an array of more than `limit`
+// elements, for the declaration of n.
+[[noreturn]] void ErrorMgr_error_range_too_wide(ErrorMgr_ptr self, node_ptr n, int low, int high, int limit);
+[[noreturn]] void ErrorMgr_error_array_too_wide(ErrorMgr_ptr self, node_ptr n, int low, int high, int limit);
 [[noreturn]] void ErrorMgr_error_not_word_wsizeof(ErrorMgr_ptr self, node_ptr n);
 [[noreturn]] void ErrorMgr_error_not_constant_extend_width(ErrorMgr_ptr self, node_ptr n);
 [[noreturn]] void ErrorMgr_error_not_constant_resize_width(ErrorMgr_ptr self, node_ptr n);

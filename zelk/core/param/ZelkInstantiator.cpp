@@ -18,6 +18,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/param/IterationBound.h"
@@ -833,6 +834,7 @@ void ZelkInstantiator_instantiate_component_levels(ZelkInstantiator_ptr self, Ze
 
 void ZelkInstantiator_instantiate(ZelkInstantiator_ptr self)
 {
+  ZelkSpecFileScope named(EnvObject_get_environment(ENV_OBJECT(self->spec)));
   ZelkComponent_ptr system = ZelkSpec_get_system(self->spec);
   if (system == nullptr) return;
   bool parametric = false;

@@ -299,6 +299,10 @@ AddArray_ptr eval_recur(BddEnc_ptr self, node_ptr e, node_ptr c) {
       const int lo = BddEnc_eval_num(self, car(e), c);
       const int hi = BddEnc_eval_num(self, cdr(e), c);
       if (hi < lo) ErrorMgr_rpterr(errors_of(self), "empty range: %d..%d", lo, hi);
+      if ((long long)hi - lo >= COMPILE_MAX_RANGE_VALUES) {
+        ErrorMgr_rpterr(errors_of(self), "range %d..%d is too wide to encode: it has more than %d values", lo, hi,
+                        COMPILE_MAX_RANGE_VALUES);
+      }
       node_ptr list = nullptr;
       for (int v = hi; v >= lo; --v) {
         list = NodeMgr_find_node(nodes_of(self), CONS, ExprMgr_number(exprs_of(self), v), list);

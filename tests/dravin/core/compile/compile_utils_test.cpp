@@ -70,6 +70,10 @@ TEST_F(HybridTyping, LinearTermsAndPredicates)
   } cases[] = {
       {"3 * x", true}, {"x / 2", true}, {"x * y", false}, {"2 / x", true},
       {"x + sin(y)", false}, {"-(x - 1.5) + der(c)", true}, {"next(x) * n", false},
+      // Terms a flow can hold that are not linear combinations: refused as
+      // dynamics, never an internal error.
+      {"x + case x > 0 : 1; TRUE : 2; esac", false}, {"(x > 0 ? 1 : 2)", false}, {"n mod 2", false},
+      {"toint(x > 0)", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(dravin_compile_utils_is_linear_comb(t.env, st, expr_of(c.text)), c.linear) << c.text;

@@ -117,6 +117,13 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
        at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
              "(condition -> flow).\n")},
+      // der() read through a define outside the flows.
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nTRANS r <= 2", false,
+       at(3, "Unexpected DER in a next formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x) <= 2; s := r;\nJUSTICE s", false,
+       at(3, "Unexpected DER in a next formula!\n")},
+      {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; DEFINE r := der(x);\nINVAR r <= 2", false,
+       at(3, "Unexpected DER operator in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P IVAR i : boolean; VAR b : boolean;\nINIT b = i", false,
        at(3, "Unexpected input variable in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nURGENT x > 1", false,
@@ -125,6 +132,17 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
       {"MODULE main VAR p : P;\nMODULE P VAR q : Q;\nMODULE Q\nEVENT e;", false,
        at(4, "Error, found an EVENT declarations in a MODULE that does not define a process")},
       {"MODULE main\nVAR time : real;", false, at(2, "multiple declaration of identifier: time")},
+      // Declarations the grammar reads but hybrid models do not have, and a
+      // name declared twice: errors of the file, at the declaration's line.
+      {"MODULE main\nVAR p : process P;\nMODULE P", false,
+       at(2, "Process instances are not supported: declare p without \"process\"")},
+      {"MODULE main\nVAR p : array 0..1 of P;\nMODULE P", false,
+       at(2, "Arrays of module instances are not supported: p")},
+      {"MODULE main\nVAR p : P;\nVAR p : P;\nMODULE P", false, at(3, "multiple declaration of identifier: p")},
+      {"MODULE main\nVAR p : boolean;\nVAR p : P;\nMODULE P", false,
+       at(3, "multiple declaration of identifier: p")},
+      {"MODULE main\nVAR p : P;\nIVAR p : boolean;\nMODULE P", false,
+       at(3, "multiple declaration of identifier: p")},
   };
   for (const Case& c : cases) {
     std::string out = compile(c.text, c.discrete);

@@ -1,10 +1,12 @@
 // Trees built by the hybrid-language grammar: one small text per
 // production, with the structure it must give.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dravin/core/parser/dravinParser.h"
 #include "lumo_fixture.h"
+#include "reading_cost.h"
 #include "tarvo/core/parser/parser.h"
 
 namespace {
@@ -230,6 +232,28 @@ TEST_F(LumoGrammar, LinesAndScanner)
   EXPECT_EQ(expr("0b8_101 = 0ub_1"), "EQUAL(UWORD, UWORD)");
   EXPECT_EQ(expr("a->b"), "GT(a-, b)");  // "a-" ">" "b"
   EXPECT_EQ(expr("a -> b"), "IMPLIES(a, b)");
+}
+
+// Reading is linear in the input: comments read through the input routine
+// and a string of many lines cost about four times as much for an input
+// four times as long.
+TEST_F(LumoGrammar, CostLinearInTheInput)
+{
+  using reading_cost::repeat;
+  const std::string model = "MODULE main\nVAR x : boolean;\n";
+  const struct {
+    const char* what;
+    std::function<std::string(int)> text;  // the input for k times the size
+  } inputs[] = {
+      {"one-line comment", [&](int k) { return "-- " + repeat("word ", (1 << 18) * k) + "\n" + model; }},
+      {"multi-line comment", [&](int k) { return "/--\n" + repeat("two words\n", 2000 * k) + "--/\n" + model; }},
+      {"string of many lines", [&](int k) { return model + "VAR y : \"" + repeat("x\n", 4000 * k) + "\";\n"; }},
+  };
+  for (const auto& in : inputs) {
+    const std::string paths[2] = {write_file("small.lumo", in.text(1)), write_file("large.lumo", in.text(4))};
+    ASSERT_EQ(read_path(paths[0].c_str()), 0) << in.what << ": " << t.take_err();
+    EXPECT_LT(reading_cost::growth([&](int k) { read_path(paths[k == 1 ? 0 : 1].c_str()); }), 8.0) << in.what;
+  }
 }
 
 }  // namespace

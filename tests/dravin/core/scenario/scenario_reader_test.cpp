@@ -1,9 +1,11 @@
 // The scenario readers: trees of every item form and of the expression
 // levels, the kind check, the parse modes, and broken inputs with their
 // messages (scanner refusals unwind through "Parser error").
+#include <functional>
 #include <string>
 
 #include "../parser/lumo_fixture.h"
+#include "reading_cost.h"
 #include "dravin/core/scenario/scenarioParser.h"
 #include "dravin/core/scenario/scenarioSymbols.h"
 #include "tarvo/core/node/node.h"
@@ -252,6 +254,31 @@ TEST_F(ScenarioReader, BatchModeUnwinds)
   // The reader's state is clean for the next read.
   unset_batch(OptsHandler_of(t.env));
   EXPECT_EQ(items("MSC NAME m { s }"), "[MSC(m, [s])]");
+}
+
+// Reading is linear in the input: comments, read through the input routine,
+// cost about four times as much for an input four times as long.
+TEST_F(ScenarioReader, CostLinearInTheInput)
+{
+  using reading_cost::repeat;
+  const std::string item = "MS NAME p1 { INVAR TRUE } IN p1\n";
+  const struct {
+    const char* what;
+    std::function<std::string(int)> text;  // the input for k times the size
+  } inputs[] = {
+      {"one-line comment", [&](int k) { return "-- " + repeat("word ", (1 << 18) * k) + "\n" + item; }},
+      {"multi-line comment", [&](int k) { return "/--\n" + repeat("two words\n", 2000 * k) + "--/\n" + item; }},
+  };
+  for (const auto& in : inputs) {
+    const std::string paths[2] = {write_file("small.scn", in.text(1)), write_file("large.scn", in.text(4))};
+    auto read = [&](int k) {
+      int res = -1;
+      t.fails([&] { res = DravinScenarioParser_ReadScenarioFromFile(t.env, paths[k == 1 ? 0 : 1].c_str()); });
+      return res;
+    };
+    ASSERT_EQ(read(1), 0) << in.what << ": " << t.take_err();
+    EXPECT_LT(reading_cost::growth([&](int k) { read(k); }), 8.0) << in.what;
+  }
 }
 
 }  // namespace

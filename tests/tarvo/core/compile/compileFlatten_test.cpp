@@ -74,6 +74,14 @@ TEST_F(Flatten, RefusedModelsLeaveNoModel)
       {"double next assignment", "MODULE main\nVAR x : boolean;\nASSIGN next(x) := x; next(x) := !x;\n",
        "variable is assigned more than once: x"},
       {"empty range", "MODULE main\nVAR x : 3..1;\n", "empty range type 3..1 for x"},
+      // Ranges and arrays too wide to encode are refused before they are
+      // expanded, at the line of their declaration.
+      {"range too wide", "MODULE main\nVAR x : 0..2000000000;\n",
+       "line 2: range type 0..2000000000 for x is too wide to encode: it has more than 4194304 values"},
+      {"range one value too wide", "MODULE main\nVAR x : -1..4194303;\n", "range type -1..4194303 for x is too wide"},
+      {"widest range", "MODULE main\nVAR x : -2147483647..2147483647;\n", "range type -2147483647..2147483647"},
+      {"array too wide", "MODULE main\nVAR\n  a : array 0..200000000 of boolean;\n",
+       "line 3: array index range 0..200000000 for a is too wide to encode: it has more than 4194304 elements"},
       {"urgent when untimed", "MODULE main\nVAR x : boolean;\nURGENT x\n", "URGENT is not allowed in untimed models"},
   };
   for (const Case& c : cases) {

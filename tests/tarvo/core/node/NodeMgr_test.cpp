@@ -1,12 +1,18 @@
 // Hash-consing, the pool and the unique table of the node manager.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <vector>
 
 #include "tarvo/core/node/NodeMgr_private.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "pkg_test_env.h"
 
 namespace {
 
@@ -181,6 +187,38 @@ TEST_F(NodeMgrTest, TypePredicates)
   EXPECT_NE(Node_find_integer_type(mgr_), Node_find_real_type(mgr_));
   EXPECT_EQ(node_get_type(Node_find_clock_type(mgr_)), CLOCK);
   EXPECT_EQ(Node_find_error_type(), nullptr);
+}
+
+// Takes shared nodes without end under an address-space limit some dozens of
+// megabytes above what the process uses, inside a recovery point.
+void exhaust_nodes()
+{
+  PkgTestEnv t;
+  init_memory();
+  long pages = 0;
+  if (FILE* f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%ld", &pages) != 1) pages = 0;
+    fclose(f);
+  }
+  const rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + ((rlim_t)64 << 20);
+  const rlimit rl{limit, limit};
+  setrlimit(RLIMIT_AS, &rl);
+  t.fails([&] {
+    for (int i = 0;; ++i) t.find(CONS, t.num(i), t.num(i + 1));
+  });
+  exit(0);
+}
+
+// Running out of memory while taking cells ends the process with the
+// out-of-memory report and status 1, also inside a recovery point: a
+// command must not go on after losing a node.
+TEST(NodeMgrMemory, ExhaustionEndsTheProcessWithTheReport)
+{
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an address-space limit cannot be simulated under ASan";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exhaust_nodes(), ::testing::ExitedWithCode(1), "### Out of memory allocating [0-9]+ bytes");
 }
 
 }  // namespace

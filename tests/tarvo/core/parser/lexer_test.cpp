@@ -1,10 +1,13 @@
 // The model lexer: token boundaries, leaves it makes, comments, line
 // directives and lexical errors.
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "parser_fixture.h"
 #include "tarvo/core/parser/grammar.hpp"
+#include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/parserInt.h"
 
 namespace {
@@ -127,6 +130,34 @@ TEST_F(LexerTest, Errors)
   tarvo_yylineno = 1;
   EXPECT_EQ(lex("0ub2_111"), "ERROR");
   EXPECT_NE(t.take_err().find("file stdin: line 1: "), std::string::npos);
+}
+
+// The reserved words are exactly the keywords of the lexer's pattern table
+// that are written like identifiers: each scans as a keyword, not as a name.
+TEST_F(LexerTest, ReservedWordsAreTheKeywordsWrittenLikeNames)
+{
+  std::ifstream in(std::string(ZELK_SOURCE_DIR) + "/tarvo/core/parser/input.l");
+  ASSERT_TRUE(in.good());
+  // A rule line: a quoted word, then "|" and further quoted words.
+  const std::regex rule(R"re(^"([A-Za-z_][A-Za-z0-9_$#-]*)"((\|"[A-Za-z_][A-Za-z0-9_$#-]*")*))re");
+  const std::regex alternative(R"re("([A-Za-z_][A-Za-z0-9_$#-]*)")re");
+  std::vector<std::string> keywords;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, rule)) continue;
+    keywords.push_back(m[1]);
+    const std::string rest = m[2];
+    for (std::sregex_iterator it(rest.begin(), rest.end(), alternative), end; it != end; ++it) keywords.push_back((*it)[1]);
+  }
+  ASSERT_GT(keywords.size(), 100u);
+  for (const std::string& w : keywords) {
+    EXPECT_TRUE(Parser_is_reserved_word(w.c_str())) << w;
+    EXPECT_NE(lex(w), "ATOM(" + w + ")") << w;
+  }
+  for (const char* name : {"nexta", "Next", "next1", "x", "at", "FF", "TRUE_", "", "a b"}) {
+    EXPECT_FALSE(Parser_is_reserved_word(name)) << name;
+  }
+  EXPECT_FALSE(Parser_is_reserved_word(nullptr));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 #include <dirent.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "parser_fixture.h"
+#include "reading_cost.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -197,6 +199,32 @@ TEST_F(ReaderTest, InitAndQuitClearTheErrorList)
   EXPECT_EQ(parsed_tree, nullptr);
   Parser_Init(t.env);
   EXPECT_TRUE(OptsHandler_is_option_registered(OptsHandler_of(t.env), "parser_is_lax"));
+}
+
+
+// Reading is linear in the input: comments read through the input routine,
+// long tokens (a run of blank lines) and a PSL property inside a model cost
+// about four times as much for an input four times as long.
+TEST_F(ReaderTest, CostLinearInTheInput)
+{
+  using reading_cost::repeat;
+  const std::string model = "MODULE main\nVAR p : boolean;\n";
+  const struct {
+    const char* what;
+    std::function<std::string(int)> text;  // the input for k times the size
+  } inputs[] = {
+      {"one-line comment", [&](int k) { return "-- " + repeat("word ", 4000 * k) + "\n" + model; }},
+      {"multi-line comment", [&](int k) { return "/--\n" + repeat("two words\n", 2000 * k) + "--/\n" + model; }},
+      {"blank lines", [&](int k) { return model + repeat("\n", 10000 * k) + "INVAR p;\n"; }},
+      {"comment in a PSL property",
+       [&](int k) { return model + "PSLSPEC -- " + repeat("word ", 2000 * k) + "\nalways p;\n"; }},
+  };
+  for (const auto& in : inputs) {
+    const std::string paths[2] = {write_file("small.smv", in.text(1)), write_file("large.smv", in.text(4))};
+    ASSERT_EQ(read_file(paths[0]), 0) << in.what << ": " << t.take_err();
+    const double growth = reading_cost::growth([&](int k) { read_file(paths[k == 1 ? 0 : 1]); });
+    EXPECT_LT(growth, 8.0) << in.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkParserInt.h"
+#include "reading_cost.h"
 #include "zelk_parser_fixture.h"
 
 namespace {
@@ -185,6 +187,29 @@ TEST_F(ReaderTest, StringReadersNameTheCommandLine)
   EXPECT_EQ(ZelkParser_ReadParamAssignmentsFromString(t.env, "p, q"), 1);
   EXPECT_EQ(ZelkParser_ReadJOVFromString(t.env, "p", false), 1);
   EXPECT_EQ(ZelkParser_ReadJOVFromString(t.env, kSpec, true), 1);
+}
+
+// Reading is linear in the input: a long comment line (read through the
+// input routine) and a long string literal cost about four times as much
+// for an input four times as long.
+TEST_F(ReaderTest, CostLinearInTheInput)
+{
+  const std::string mb(1 << 20, 'x');
+  using reading_cost::repeat;
+  const struct {
+    const char* what;
+    bool formula;
+    std::function<std::string(int)> text;  // the input for k times the size
+  } inputs[] = {
+      {"comment line", false, [&](int k) { return "-- " + repeat(mb, k) + "\n" + kSpec; }},
+      {"string literal", true, [&](int k) { return "G (a -> \"" + repeat("x y\n", (1 << 18) * k) + "\")"; }},
+  };
+  for (const auto& in : inputs) {
+    const std::string paths[2] = {write_file("small.ctr", in.text(1)), write_file("large.ctr", in.text(4))};
+    auto read = [&](int k) { return ZelkParser_ReadJOVFromFile(t.env, paths[k == 1 ? 0 : 1].c_str(), in.formula); };
+    ASSERT_EQ(read(1), 0) << in.what << ": " << t.take_err();
+    EXPECT_LT(reading_cost::growth([&](int k) { read(k); }), 8.0) << in.what;
+  }
 }
 
 }  // namespace
