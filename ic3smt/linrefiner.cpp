@@ -134,8 +134,14 @@ bool LinearizationRefiner::do_refine(unsigned long k)
 {
     undecided_ = false;
     refine_env.reset();
-    refine_config.reset(new Configuration());
+    refine_config.reset(new Configuration(options->parvendopts(OptionsManager::SOLVER).config));
     refine_config->model_generation = true;
+    // Equalities over the rationals are split into two inequalities here,
+    // whatever the role says: kept whole, the models that avoid their
+    // negations drift towards irrational points (a fixpoint of a sine,
+    // say), and the loop adds tangent lemmas at ever longer rationals
+    // without end.
+    refine_config->theory.la.split_rat_eq = true;
     refine_env.reset(new Environment(refine_config.get(), term_manager, false));
     refine_env->set_decision_budget(check_decisions);
     asserted_lemmas.clear();

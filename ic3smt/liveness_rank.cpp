@@ -191,7 +191,7 @@ struct LassoRankFinder::Impl {
 
     std::pair<const Term_ *, const Term_ *> find(const Term_ *stem, const Term_ *loop)
     {
-        Configuration config;
+        Configuration config(opts->parvendopts(OptionsManager::SOLVER).config);
         config.model_generation = true;
         Environment env(&config, tm, false);
         std::vector<Leq> rows_stem, rows_loop;
@@ -236,11 +236,7 @@ struct LassoRankFinder::Impl {
         for (const auto &c : l.coeffs) f = tm->make_plus(f, tm->make_times(tm->make_times(minus, c.second), c.first));
         // An invariant by interpolation: what the loop implies that, with
         // SI, keeps f non-negative after the step.
-        Configuration iconfig;
-        iconfig.interpolation = true;
-        iconfig.theory.bv.eager = false;
-        iconfig.proof_generation = true;
-        iconfig.preprocessor.toplevel_propagation = false;
+        Configuration iconfig(opts->parvendopts(OptionsManager::ITP).config);
         Environment ienv(&iconfig, tm, false);
         int ga = ienv.new_interpolation_group();
         ienv.set_interpolation_group(ga);
@@ -329,7 +325,7 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
     (void)preds;
     int m = static_cast<int>(p.size());
     if (liveloop >= m) return RankRel();
-    Configuration config;
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
     config.model_generation = true;
     Environment env(&config, tm_, false);
     auto steps = [&](int from, int to) {

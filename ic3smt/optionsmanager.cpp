@@ -242,17 +242,9 @@ void OptionsManager::update_trux_options(ParvendMode role, unsigned features)
     activate_trux_config("parvend");
     activate_trux_config(parvend_config_names_[role]);
     Configuration *config = parvend_configs_[role].get();
-    // The main IC3 solvers keep the solver's defaults under the user's
-    // values: with the role's fixed adjustments the queries of IC3 over
-    // linearised non-linear models ran many times longer.
-    if (role == IC3SOLVER) {
-        Configuration().copy_to(config);
-        update_config(config);
-    } else {
-        init_config(config, role, features);
-        update_config(config);
-        finish_config(config, role, features);
-    }
+    init_config(config, role, features);
+    update_config(config);
+    finish_config(config, role, features);
     int freq;
     if (parser_.get_int_option("reset_frequency", &freq)) parvend.reset_frequency = freq;
 }

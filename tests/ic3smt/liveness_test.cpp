@@ -458,6 +458,21 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
         check.assert_formula(tm->make_not(tm->make_leq(tm->make_number(0), fn)));
         EXPECT_EQ(check.check(), 0) << c.loop;
     }
+    // The synthesis query has the plain-check role's configuration, the
+    // invariant's interpolation the interpolation role's: with the solver
+    // of the first switched off no function is found, with that of the
+    // second the invariant is the supporting one alone.
+    const Term_ *stem = parse(cases[0].stem), *loop = parse(cases[0].loop);
+    const Term_ *full = finder(stem, loop).second;
+    opts.set_option("parvend-itp", "debug.solver_enabled", "false");
+    opts.update_options(0);
+    const Term_ *plain = LassoRankFinder(m.get(), &opts)(stem, loop).second;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(plain, full);
+    opts.set_option("parvend-solver", "debug.solver_enabled", "false");
+    opts.set_option("parvend-itp", "debug.solver_enabled", "true");
+    opts.update_options(0);
+    EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
 }
 
 TEST_F(IC3LivenessTest, RankingRelations)
