@@ -892,7 +892,8 @@ struct IC3Smt::Impl : public LiveHost {
             for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
         }
         if (!stands()) {
-            queue.clear();
+            if (cex_filter->flush_queue()) queue.clear();
+            else queue.pop();
             return false;
         }
         return true;
