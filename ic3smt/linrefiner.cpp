@@ -222,16 +222,23 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     }
 }
 
+// The atoms of f, each once, sorted by term id.
+void LinearizationRefiner::get_atoms(const Term_ *f, std::vector<const Term_ *> &atoms)
+{
+    atoms.clear();
+    AtomCollector cb(term_manager, &atoms);
+    TermVisitor<AtomCollector> v(&cb);
+    v.visit(f, true);
+    std::sort(atoms.begin(), atoms.end(), term_id_lt);
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+}
+
 void LinearizationRefiner::collect_bool_assignment()
 {
     bool_assignment.clear();
     reduced_assignment.clear();
     std::vector<const Term_ *> atoms;
-    AtomCollector cb(term_manager, &atoms);
-    TermVisitor<AtomCollector> v(&cb);
-    v.visit(refine_formula, true);
-    std::sort(atoms.begin(), atoms.end(), term_id_lt);
-    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    get_atoms(refine_formula, atoms);
     for (const Term_ *a : atoms) {
         const Term_ *val = get_model_value(a, true);
         if (val == term_manager->true_term) {

@@ -290,7 +290,7 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder 
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
-      prop_(prop)
+      prop_(prop), use_templates_(opts->live.l2s_refine_ranktemplates)
 {
     for (const Term_ *x : statevars_) {
         if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);

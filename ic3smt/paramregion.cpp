@@ -459,7 +459,7 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
     }
     const Term_ *bad = nullptr;
     try {
-        if (literals && !diseq && all_real) {
+        if (literals && !diseq && all_real && opts_->ic3param.use_fm_elimination) {
             existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
             fm_result_.clear();
             fm(fm_lits_, fm_result_);

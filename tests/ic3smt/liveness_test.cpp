@@ -430,6 +430,9 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     OptionsManager opts;
     opts.update_options(0);
     LassoRankFinder finder(m.get(), &opts);
+    // The epsilons come first: their names carry the counter values 1 to 4.
+    EXPECT_EQ(finder.get_epsilon(1)->symbol->name, std::string(".epsilon.1"));
+    EXPECT_EQ(finder.get_epsilon(4)->symbol->name, std::string(".epsilon.4"));
     struct Case {
         const char *stem, *loop;
         bool found;
@@ -487,6 +490,11 @@ TEST_F(IC3LivenessTest, RankingRelations)
                        "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
                        "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
     start(down, {{"live.mode", "1"}});
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    // Without templates the relation comes from the lasso synthesis, which
+    // reads the loop's equalities as pairs of inequalities.
+    start(down, {{"live.mode", "1"}, {"live.l2s_refine_ranktemplates", "false"}});
     EXPECT_TRUE(env->prove(0));
     env->witness();
     start(down, {{"live.klive_max_k", "4"}});
