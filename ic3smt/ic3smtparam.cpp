@@ -94,6 +94,14 @@ void CardManager::make_merge(TermManager *tm, const std::vector<const Term_ *> *
 
 // --- bad region blocking ----------------------------------------------
 
+namespace {
+// Adds the CPU time of a scope to a total, on every way out.
+struct BlockTimer {
+    double &total, start;
+    ~BlockTimer() { total += get_cpu_time_sec() - start; }
+};
+} // namespace
+
 ParamCexHandler::ParamCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
 
 ParamCexHandler::~ParamCexHandler() = default;
@@ -131,10 +139,7 @@ void ParamCexHandler::report_and_add(IC3Smt &engine, const Term_ *c)
 std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engine, const Witness &trace)
 {
     TermManager *tm = model_->term_manager();
-    struct Timer {
-        double &total, start;
-        ~Timer() { total += get_cpu_time_sec() - start; }
-    } timer{region_time, get_cpu_time_sec()};
+    BlockTimer timer{region_time, get_cpu_time_sec()};
     ++num_regions;
     // With abstraction only the whole trace is known to be real.
     const Term_ *c = extractor_->extract_region(trace, !engine.is_abstract());
@@ -150,10 +155,7 @@ std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engi
 std::pair<bool, double> ParamCexHandler::block_bad_parameter_trace(IC3Smt &engine, const Witness &trace)
 {
     TermManager *tm = model_->term_manager();
-    struct Timer {
-        double &total, start;
-        ~Timer() { total += get_cpu_time_sec() - start; }
-    } timer{trace_time, get_cpu_time_sec()};
+    BlockTimer timer{trace_time, get_cpu_time_sec()};
     ++num_traces;
     const Term_ *c = extractor_->extract_region(trace, false);
     // No region (the pivot budget ran out): nothing is blocked.

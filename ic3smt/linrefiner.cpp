@@ -136,12 +136,17 @@ bool LinearizationRefiner::do_refine(unsigned long k)
     refine_env.reset();
     refine_config.reset(new Configuration(options->parvendopts(OptionsManager::SOLVER).config));
     refine_config->model_generation = true;
-    // Equalities over the rationals are split into two inequalities here,
-    // whatever the role says: kept whole, the models that avoid their
-    // negations drift towards irrational points (a fixpoint of a sine,
-    // say), and the loop adds tangent lemmas at ever longer rationals
-    // without end.
+    // Two settings of the role are not taken here. Equalities over the
+    // rationals are split into two inequalities: kept whole, the models
+    // that avoid their negations drift towards irrational points (a
+    // fixpoint of a sine, say), and the loop adds tangent lemmas at ever
+    // longer rationals without end. The arithmetic simplifications (bit 16
+    // of preprocessor.simplification) stay on: they bring products into the
+    // normal form the non-linear solver works on, and without them the
+    // refinements of a k-zeno check over a non-linear hybrid model ran for
+    // minutes instead of a second.
     refine_config->theory.la.split_rat_eq = true;
+    refine_config->preprocessor.simplification |= 16;
     refine_env.reset(new Environment(refine_config.get(), term_manager, false));
     refine_env->set_decision_budget(check_decisions);
     asserted_lemmas.clear();

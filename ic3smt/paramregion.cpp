@@ -336,6 +336,16 @@ void ParamRegionExtractor::get_vars(const Term_ *t, std::vector<const Term_ *> &
     }
 }
 
+bool ParamRegionExtractor::over_params(const Term_ *t)
+{
+    std::vector<const Term_ *> left;
+    get_vars(t, left);
+    for (const Term_ *v : left) {
+        if (!params_.count(v)) return false;
+    }
+    return true;
+}
+
 std::vector<const Term_ *> ParamRegionExtractor::vars_to_eliminate(const Term_ *t,
                                                                    const hsh::HashSet<const Term_ *> &keep)
 {
@@ -475,13 +485,7 @@ const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
     } catch (Exception &) {
         bad = nullptr;
     }
-    if (bad) {
-        std::vector<const Term_ *> left;
-        get_vars(bad, left);
-        for (const Term_ *v : left) {
-            if (!params_.count(v)) bad = nullptr;
-        }
-    }
+    if (bad && !over_params(bad)) bad = nullptr;
     if (!bad) {
         bad = project_one_model(tm_, tm_->make_and(f, good_region_), param_list_, false,
                                 &opts_->parvendopts(OptionsManager::QELIM).config);
@@ -627,14 +631,7 @@ const Term_ *ParamRegionExtractor::get_region(bool raw)
         } catch (Exception &) {
             r = nullptr;
         }
-        if (r) {
-            std::vector<const Term_ *> left;
-            get_vars(r, left);
-            for (const Term_ *v : left) {
-                if (!params_.count(v)) r = nullptr;
-            }
-        }
-        min_region_ = r ? r : good_region_;
+        min_region_ = r && over_params(r) ? r : good_region_;
         return min_region_;
     }
     if (min_region_) return min_region_;

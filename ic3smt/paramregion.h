@@ -86,6 +86,8 @@ public:
 
 private:
     void add_constraint(const Term_ *c);
+    // Whether every variable of t is a parameter.
+    bool over_params(const Term_ *t);
     // The variables of t that are no parameters (at step 0 when timed),
     // sorted by term id.
     std::vector<const Term_ *> vars_to_eliminate(const Term_ *t, const hsh::HashSet<const Term_ *> &keep);
