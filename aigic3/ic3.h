@@ -173,6 +173,11 @@ protected:
     void implicate_init(const Cube& c, Cube& out);
     void implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
                        Cube& out, SatLitSet& K);
+    // The same minimisation element by element (one solver call per
+    // candidate, so quadratic in the assumptions passed); the generalisation
+    // uses implicate_rec.
+    void implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
+                            Cube& out);
     void reward(const Cube& c);
     // Decision-variable relevance ("-ic3-sat-relevant").
     void reset_frame_relevant(int k);

@@ -187,6 +187,28 @@ void IC3::implicate_rec(IC3Solver& s, std::vector<Aig>& B, const Cube& C, const 
     implicate_rec(s, B, C2, P2, out, K);
 }
 
+// Linear deletion: candidate i is kept when the query without it, with the
+// candidates kept before it and all those after it, is satisfiable. The
+// result is irredundant: without any one of its elements the query (with
+// fewer assumptions than when that element was tried) is satisfiable. The
+// assumptions are as on entry afterwards.
+void IC3::implicate_rec_slow(IC3Solver& s, const std::vector<Aig>& B, const Cube& C, const std::vector<Aig>& P,
+                             Cube& out) {
+    const size_t start = assumptions.size();
+    for (Aig b : B) assumptions.push_back(s.cnf->clausify(b));
+    for (size_t i = 0; i < C.size(); ++i) {
+        const size_t n = assumptions.size();
+        for (size_t j = i + 1; j < P.size(); ++j) assumptions.push_back(s.cnf->clausify(P[j]));
+        const bool sat = solve(s, false, false);
+        assumptions.resize(n);
+        if (sat) {
+            assumptions.push_back(s.cnf->clausify(P[i]));
+            out.push_back(C[i]);
+        }
+    }
+    assumptions.resize(start);
+}
+
 // ---------------------------------------------------------------------------
 // Predecessor generalisation
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "aigic3/model.h"
 
@@ -90,6 +91,53 @@ Aig ItpUnroll::base(Aig e) {
         }
     }
     return map_back.get(AigManager::node(e)) ^ (e & 1);
+}
+
+namespace {
+
+// (a AND b) OR (NOT a AND NOT b).
+Aig aig_iff(AigManager& m, Aig a, Aig b) {
+    return AigManager::aig_not(
+        m.aig_and(AigManager::aig_not(m.aig_and(a, b)), AigManager::aig_not(m.aig_and(a ^ 1, b ^ 1))));
+}
+
+// Whether o is unsatisfiable, by a new "zsat" solver over the manager.
+bool refuted(AigManager& m, Aig o) {
+    SatSolverFactory* f = SatSolverFactory::get("zsat");
+    std::unique_ptr<SatSolver> solver(f->new_satsolver(false));
+    CnfConv conv(&m, solver.get(), true, false, false);
+    solver->add_clause(conv.clausify(o));
+    return !solver->solve({});
+}
+
+}  // namespace
+
+bool ItpUnroll::debug_check_base(Aig e, int k) {
+    AigManager& m = model->aigmgr();
+    Aig r = base(unroll(e, k));
+    return refuted(m, AigManager::aig_not(aig_iff(m, e, r)));
+}
+
+bool ItpUnroll::debug_check_unroll(Aig e, int j, int k) {
+    Aig a = unroll(e, j), b = unroll(e, k);
+    const Aig true_node = model->aigmgr().aig_true();
+    Aig constraint = own_mgr.aig_true();
+    std::unordered_set<Aig> visited;
+    std::vector<Aig> todo{AigManager::node(e)};
+    while (!todo.empty()) {
+        Aig n = todo.back();
+        todo.pop_back();
+        if (n == true_node || !visited.insert(n).second) continue;
+        if (AigManager::is_var(n)) {
+            auto cj = cache.find({n, j}), ck = cache.find({n, k});
+            if (cj != cache.end() && ck != cache.end())
+                constraint = own_mgr.aig_and(constraint, aig_iff(own_mgr, cj->second, ck->second));
+            continue;
+        }
+        todo.push_back(AigManager::node(AigManager::left(n)));
+        todo.push_back(AigManager::node(AigManager::right(n)));
+    }
+    return refuted(own_mgr, own_mgr.aig_and(constraint, AigManager::aig_not(aig_iff(own_mgr, a, b))));
 }
 
 // ---------------------------------------------------------------------------

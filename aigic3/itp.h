@@ -33,6 +33,12 @@ public:
 
     Aig unroll(Aig e, int k);
     Aig base(Aig e);
+    // Debugging checks by a SAT solver of their own, true when they hold:
+    // base of the copy of e at step k is e again; the copies of e at steps
+    // j and k agree once the copies of the variables of e's cone at the two
+    // steps are equated. The engines do not call them.
+    bool debug_check_base(Aig e, int k);
+    bool debug_check_unroll(Aig e, int j, int k);
     AigManager& own() { return own_mgr; }
     Model* get_model() const { return model; }
 

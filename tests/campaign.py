@@ -31,6 +31,22 @@ def seed(default):
     return _number("ZELK_CAMPAIGN_SEED", default)
 
 
+def solver_options(argv):
+    """(ARGV without its -o KEY=VALUE pairs, the smt_run words of those
+    pairs): the solver options that a campaign forces on every run of the
+    solver, so that a campaign can run again under another option set."""
+    rest, words = [], []
+    i = 0
+    while i < len(argv):
+        if argv[i] == '-o' and i + 1 < len(argv):
+            words += ['-o', argv[i + 1]]
+            i += 2
+        else:
+            rest.append(argv[i])
+            i += 1
+    return rest, words
+
+
 def main(argv):
     """campaign.py SAMPLE FULL COMMAND...: runs COMMAND with the word @N@
     replaced by the campaign's size and a word @SEED:S@ by its first seed."""

@@ -322,11 +322,17 @@ def judge(res, peers, k, ans, text, out, tag='', note_unknown=True, disputes=Tru
     return True
 
 
-def option_variants(rnd, pool, count, forced):
+def option_variants(rnd, pool, count, forced, sweep=None):
     """The option sets a script runs with: the default first, then COUNT
     drawn from POOL. With FORCED options the default run stays, one run has
-    the forced options alone, and every drawn set has them on top."""
-    variants = [[]] + [rnd.choice(pool) for _ in range(count)]
+    the forced options alone, and every drawn set has them on top. SWEEP,
+    the script's index in a sweep (-S), takes the set of POOL at that index
+    (cyclically) in place of the drawn ones, so that a sweep of as many
+    scripts as POOL has sets runs every set."""
+    if sweep is not None:
+        variants = [[]] + [pool[sweep % len(pool)]]
+    else:
+        variants = [[]] + [rnd.choice(pool) for _ in range(count)]
     if forced:
         variants = [[]] + [list(forced)] + [list(forced) + v for v in variants[1:]]
     return variants
@@ -338,11 +344,14 @@ class Options:
     """The campaign command line: SMT_RUN COUNT [SEED] [MIX...] with -j N
     (parallel scripts), -t SECONDS (limit per check), -k DIR (keep faults
     and notes there), -q (no script texts in the report), -o KEY=VALUE
-    (forced solver options, repeatable) and the script's own flags."""
+    (forced solver options, repeatable), -S (sweep: script N of a mix runs
+    with the N-th option set of its pool, see option_variants) and the
+    script's own flags."""
 
     def __init__(self, doc, mixes, flags=None, argv=None):
         args = list(sys.argv[1:] if argv is None else argv)
         self.jobs, self.limit, self.keep, self.quiet, self.forced = 3, 10, None, False, []
+        self.sweep = False
         self.flags = dict(flags or {})
         rest = []
         i = 0
@@ -358,6 +367,8 @@ class Options:
                 self.forced.append(args[i + 1]); i += 2
             elif a == '-q':
                 self.quiet = True; i += 1
+            elif a == '-S':
+                self.sweep = True; i += 1
             elif a in self.flags:
                 self.flags[a] = type(self.flags[a])(args[i + 1]); i += 2
             else:

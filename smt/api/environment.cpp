@@ -643,6 +643,9 @@ int Environment::do_push_shallow_backtrack_point()
     if (toplevel_propagator_) {
         toplevel_propagator_->set_protected(label);
     }
+    if (free_coder_) {
+        free_coder_->set_protected(label);
+    }
     int v = -1;
     dpll_->make_proxy(label, &v);
     return v;
@@ -738,7 +741,16 @@ void Environment::do_assert_stack()
                     size_t i = num_asserted_ - 1;
                     classifier_->cur_group = i < assertion_groups_.size() ? assertion_groups_[i] : -1;
                 }
-                do_assert_formula(unsat_core_store_ ? unsat_core_store_->add_formula(t) : t, true);
+                const Term_ *f = t;
+                if (unsat_core_store_) {
+                    f = unsat_core_store_->add_formula(t);
+                    // The label is assumed at every check: the free coder
+                    // must not take it for an unconstrained input.
+                    if (free_coder_ && unsat_core_store_->last_label()) {
+                        free_coder_->set_protected(unsat_core_store_->last_label());
+                    }
+                }
+                do_assert_formula(f, true);
             }
         } else {
             if (pending) {

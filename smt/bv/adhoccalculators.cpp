@@ -22,14 +22,14 @@ QNumber twos_complement(const QNumber &n, unsigned long w)
     return n;
 }
 
-bool BvAdHocCalculator::classify(const Term_ *&a)
+bool BvAdHocCalculator::classify(const Term_ *&a, const Term_ *t)
 {
     const Term_ *n = store->get_normalized(a);
     if (store->is_good_model_value(n)) {
         a = n;
         return false;
     }
-    if (is_free(a)) return true;
+    if (is_free(a, t)) return true;
     int32_t counter = 0;
     store->assign_free_constants(n, &counter);
     a = store->get_normalized(a);
@@ -83,8 +83,8 @@ public:
         const Term_ *x = t->children[0];
         const Term_ *y = t->arity() > 1 ? t->children[1] : nullptr;
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x);
-        bool fy = y ? classify(y) : false;
+        bool fx = classify(x, t);
+        bool fy = y ? classify(y, t) : false;
         switch (tag) {
         case SymbolTag::BV_NOT:
             if (!fx) not_free();
@@ -179,7 +179,7 @@ public:
         QNumber V = value_of(value);
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x), fy = classify(y);
+        bool fx = classify(x, t), fy = classify(y, t);
         unsigned long w = tag == SymbolTag::BV_COMP ? width_of(ox) : width_of(t);
         switch (tag) {
         case SymbolTag::BV_COMP: {
@@ -265,16 +265,25 @@ public:
         bool v = value->symbol == mgr->true_symbol;
         const Term_ *x = t->children[0], *y = t->children[1];
         const Term_ *ox = x, *oy = y;
-        bool fx = classify(x), fy = classify(y);
+        bool fx = classify(x, t), fy = classify(y, t);
         if (!fx && !fy) not_free();
         unsigned long w = width_of(ox);
-        if (!strict) {
-            const Symbol *lt = is_signed ? mgr->make_bv_slt_symbol(w) : mgr->make_bv_ult_symbol(w);
-            const Term_ *swapped = mgr->make_term(lt, {fy ? oy : y, fx ? ox : x});
-            OrderCalculator less(mgr, store, coder, is_signed, true);
-            less(swapped, v ? mgr->false_term : mgr->true_term);
-            return;
-        }
+        // x <= y holds exactly when y < x does not. The swapped comparison
+        // is solved on the classified operands as they are: a term made of
+        // them could fold (0 <u x becomes a disequality) and would no
+        // longer be a comparison.
+        if (strict)
+            less(ox, x, fx, oy, y, fy, v, w);
+        else
+            less(oy, y, fy, ox, x, fx, !v, w);
+    }
+
+private:
+    // Gives the free operands of x < y values under which it is v; o* are
+    // the operands as written, x and y their values when not free.
+    void less(const Term_ *ox, const Term_ *x, bool fx, const Term_ *oy, const Term_ *y, bool fy, bool v,
+              unsigned long w)
+    {
         if (fx && fy) {
             if (is_signed && w == 1) {
                 calculated_value(ox, bv(v ? 1 : 0, 1));
@@ -305,7 +314,6 @@ public:
         calculated_value(oy, bv(is_signed ? twos_complement(X + QNumber(1), w) : X + QNumber(1), w));
     }
 
-private:
     bool is_signed, strict;
 };
 

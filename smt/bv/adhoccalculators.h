@@ -28,8 +28,9 @@ public:
     using AdHocCalculator::AdHocCalculator;
 
 protected:
-    // True when the argument is free; otherwise a is replaced by its value.
-    bool classify(const Term_ *&a);
+    // True when the argument a of t is free for t; otherwise a is replaced
+    // by its value.
+    bool classify(const Term_ *&a, const Term_ *t);
     // Records a free argument's value (logged, fixed and asserted).
     void calculated_value(const Term_ *a, const Term_ *value);
     [[noreturn]] void not_free() const;

@@ -240,7 +240,11 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         bool is_int = check_int(L);
         if (!has_int_) has_int_ = is_int;
         if ((has_int_ && config_->laz_enabled) || config_->split_rat_eq) {
-            // Without interpolation groups no atom is mixed.
+            // An equality mixed between the interpolation partitions is split
+            // here as well. Left unsplit (a split candidate), a mixed
+            // equality assumed false was not enforced until a final check
+            // made it a split equality, and that check already ended
+            // consistent: unsatisfiable problems answered sat.
             status = SPLIT;
         } else {
             status = is_int ? DEFERRED : PLAIN;

@@ -4,6 +4,7 @@
 #include "smt/la/lasolverinterface.h"
 
 #include "smt/dl/dlsolver.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
@@ -222,8 +223,15 @@ void LaSolverInterface::check_split_eqs()
         queued = true;
     }
     if (queued || !has_int_ || !config_->laz_enabled) return;
-    // Without interpolation groups no candidate is mixed.
+    // With "theory.la.interpolation_laz_split_mixed_eq" off, an equality
+    // mixed between the interpolation partitions is never split: it stays
+    // a candidate (its split lemma would mix the partitions).
+    size_t kept = 0;
     for (const Term_ *a : split_candidates_) {
+        if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a)) {
+            split_candidates_[kept++] = a;
+            continue;
+        }
         auto si = split_info_.find(a);
         if (si == split_info_.end()) {
             split_info_[a] = 3;
@@ -231,7 +239,7 @@ void LaSolverInterface::check_split_eqs()
             si->second = 3;
         }
     }
-    split_candidates_.clear();
+    split_candidates_.resize(kept);
 }
 
 void LaSolverInterface::push_euf_fragment()

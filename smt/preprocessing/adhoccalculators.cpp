@@ -16,9 +16,13 @@
 namespace trux {
 namespace adhoccalculator {
 
-bool AdHocCalculator::is_free(const Term_ *a) const
+bool AdHocCalculator::is_free(const Term_ *a, const Term_ *t) const
 {
-    return coder && coder->is_proxy_for_unconstrained_term(a);
+    // Only the inputs that freed t: an argument that became free through
+    // t's own replacement (it lost t as a parent) frees another replaced
+    // term, whose calculator (the newer record, so the earlier call) has
+    // given or tied its value. A value it has already stands.
+    return coder && coder->frees(a, t) && !store->is_good_model_value(store->get_normalized(a));
 }
 
 void AdHocCalculator::set(const Term_ *a, const Term_ *value)
@@ -47,7 +51,7 @@ public:
         bool want = v == mgr->true_term;
         std::vector<const Term_ *> free;
         for (uint64_t i = 0; i < t->arity(); ++i)
-            if (is_free(t->children[i]))
+            if (is_free(t->children[i], t))
                 free.push_back(t->children[i]);
         if (free.empty())
             return;
@@ -91,23 +95,48 @@ public:
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *c = t->children[0], *a = t->children[1], *b = t->children[2];
-        if (is_free(c)) {
-            if (store->get_normalized(a) == v) {
-                set(c, mgr->true_term);
-            } else if (store->get_normalized(b) == v) {
-                set(c, mgr->false_term);
-            } else if (is_free(a)) {
-                set(c, mgr->true_term);
-                set(a, v);
-            } else if (is_free(b)) {
-                set(c, mgr->false_term);
-                set(b, v);
+        const Term_ *T = mgr->true_term, *F = mgr->false_term;
+        if (!is_free(c, t)) {
+            // A condition the coder did not free is fixed first: left open,
+            // it would take its value later, from inputs completed after
+            // the branch was chosen, and could select the other branch.
+            const Term_ *cv = store->get_normalized(c);
+            if (cv != T && cv != F)
+                cv = store->truth(c);
+            if (cv != T && cv != F) {
+                cv = F;
+                store->add_model_constraint(c, false);
             }
+            const Term_ *branch = cv == T ? a : b;
+            if (is_free(branch, t))
+                set(branch, v);
             return;
         }
-        const Term_ *branch = store->get_normalized(c) == mgr->true_term ? a : b;
-        if (is_free(branch))
-            set(branch, v);
+        // A branch that is not free has the value it has (completed now,
+        // so that it cannot change); the free condition selects it when it
+        // is the wanted value, else a free branch takes the wanted value.
+        bool fa = is_free(a, t), fb = is_free(b, t);
+        if (!fa && value_of(a) == v) {
+            set(c, T);
+        } else if (!fb && value_of(b) == v) {
+            set(c, F);
+        } else if (fa) {
+            set(c, T);
+            set(a, v);
+        } else if (fb) {
+            set(c, F);
+            set(b, v);
+        }
+    }
+
+private:
+    const Term_ *value_of(const Term_ *x)
+    {
+        const Term_ *n = store->get_normalized(x);
+        if (store->is_good_model_value(n))
+            return n;
+        const Term_ *c = store->complete_forced(x);
+        return c ? c : n;
     }
 };
 
@@ -117,9 +146,9 @@ public:
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *x = t->children[0], *y = t->children[1];
-        if (!is_free(x))
+        if (!is_free(x, t))
             std::swap(x, y);
-        if (!is_free(x))
+        if (!is_free(x, t))
             return;
         const Term_ *vy = store->get_normalized(y);
         if (v == mgr->true_term) {
@@ -154,7 +183,7 @@ public:
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *a = t->children[0];
-        if (!is_free(a))
+        if (!is_free(a, t))
             return;
         const Term_ *iv = store->complete_forced(t->children[1]);
         const Type *T = a->symbol->get_output_type();
@@ -175,7 +204,7 @@ public:
     void operator()(const Term_ *t, const Term_ *v) override
     {
         const Term_ *a = t->children[0], *i = t->children[1], *e = t->children[2];
-        if (!is_free(a) || !is_free(i) || !is_free(e))
+        if (!is_free(a, t) || !is_free(i, t) || !is_free(e, t))
             return;
         const Term_ *iv = store->complete_forced(i);
         if (!iv)

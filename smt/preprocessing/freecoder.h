@@ -85,6 +85,10 @@ public:
     // back. Returns the conjunction of those definitions, which the caller
     // asserts.
     const Term_ *restore_for_external_term(const Term_ *t);
+    // A constant that the solver constrains outside the assertions for
+    // good (a label that it assumes): it never counts as free, whatever
+    // the backtracking.
+    void set_protected(const Term_ *t) { previously_appeared.insert(t); }
 
     // A proxy, or a constant that frees a replaced term. A constant found
     // with one parent whose parent was not replaced is constrained there:
@@ -95,6 +99,19 @@ public:
         if (it == proxied.end())
             return false;
         return it->second != t || (responsible_for.count(t) && !restored.count(t));
+    }
+
+    // Whether `input`, an argument of `term` (a replaced term as rebuilt),
+    // is one of the inputs that freed it and is not restored: the value
+    // calculator of `term` may choose its value. An input that frees
+    // another replaced term is that term's to choose.
+    bool frees(const Term_ *input, const Term_ *term) const
+    {
+        auto r = responsible_for.find(input);
+        if (r == responsible_for.end() || restored.count(input))
+            return false;
+        auto p = proxied.find(r->second);
+        return p != proxied.end() && p->second == term;
     }
 
     bool is_free_in_this_session(const Term_ *t);

@@ -3,6 +3,7 @@
 // of its type.
 #include "smt/preprocessing/freecoder.h"
 
+#include "smt/numbers/bvnumber.h"
 #include "smt/terms/termmanager.h"
 
 namespace trux {
@@ -24,6 +25,27 @@ bool odd_numeral(const TermManager *m, const Term_ *t)
     QNumber q, r;
     v.get_num().divmod(QNumber(2), q, r);
     return !r.is_zero();
+}
+
+// Whether an ordering with a free operand and a numeral on the other side
+// can still take both truth values. Against the extreme value of its
+// order it cannot: x <u 0 and x <s min are false, x <=u max and
+// x <=s max true, whatever x is (and the same with the numeral on the
+// left against the other extreme).
+bool ordering_open(const TermManager *m, SymbolTag::tag tag, const Term_ *num, bool num_on_left)
+{
+    QNumber v;
+    unsigned long w = 0;
+    m->is_number(num->symbol, &v);
+    m->is_bv_type(num->symbol->get_output_type(), &w);
+    bool is_signed = tag == SymbolTag::BV_SLT || tag == SymbolTag::BV_SLE;
+    bool strict = tag == SymbolTag::BV_ULT || tag == SymbolTag::BV_SLT;
+    QNumber lo = is_signed ? BVNumber::pow2(w - 1) : QNumber(0);
+    QNumber hi = is_signed ? BVNumber::pow2(w - 1) - QNumber(1) : BVNumber::pow2(w) - QNumber(1);
+    // x < c needs c above the least value; x <= c, c below the greatest;
+    // c < x, c below the greatest; c <= x, c above the least.
+    const QNumber &bad = (strict != num_on_left) ? lo : hi;
+    return v != bad;
 }
 
 } // namespace
@@ -82,10 +104,15 @@ bool BVFreeCoderTest::operator()(const Term_ *t, bool d)
     case SymbolTag::BV_SLT:
     case SymbolTag::BV_ULE:
     case SymbolTag::BV_SLE: {
+        // Two free operands only when they are different terms (x < x is
+        // false, x <= x true); a numeral only when it is not the extreme
+        // value that fixes the answer.
         const Term_ *x = t->children[0], *y = t->children[1];
+        SymbolTag::tag tag = m->get_tag(t->symbol);
         bool cx = counts(t, 0, d), cy = counts(t, 1, d);
         bool nx = m->is_number(x->symbol), ny = m->is_number(y->symbol);
-        return (cx && (cy || ny)) || (cy && nx);
+        return (cx && ((cy && x != y) || (ny && ordering_open(m, tag, y, false)))) ||
+               (cy && nx && ordering_open(m, tag, x, true));
     }
     case SymbolTag::BV_MUL: {
         const Term_ *x = t->children[0], *y = t->children[1];
@@ -112,11 +139,17 @@ bool BoolFreeCoderTest::operator()(const Term_ *t, bool d)
     case SymbolTag::IFF:
     case SymbolTag::EQ: {
         if (!m->is_bv_type(t->children[0]->symbol->get_output_type())) return false;
+        // x = x is true whatever x is.
+        if (t->children[0] == t->children[1]) return false;
         bool a = counts(t, 0, d);
         bool b = counts(t, 1, d);
         return a || b;
     }
     case SymbolTag::ITE: {
+        // A free input counts once: in (ite x x e) the condition also
+        // decides the branch, and the term is x or e, not any value.
+        const Term_ *const *c = t->children;
+        if (c[0] == c[1] || c[0] == c[2] || c[1] == c[2]) return false;
         int n = counts(t, 0, d) + counts(t, 1, d) + counts(t, 2, d);
         return n > 1;
     }
@@ -129,10 +162,21 @@ bool ArrayFreeCoderTest::operator()(const Term_ *t, bool d)
 {
     switch (manager->get_tag(t->symbol)) {
     case SymbolTag::ARRAY_READ:
+        // Not a read of an array of arrays: the read would stand for an
+        // array value that the model store completes before the outer
+        // array is written with it, and the model came out invalid.
+        {
+            const Type *T = t->symbol->get_output_type();
+            if (T->components.size() == 3 && T->get_component(0) == manager->array_ctor_type) return false;
+        }
         return counts(t, 0, d);
     case SymbolTag::ARRAY_WRITE:
         // The element too: a write holds its element at its index, so it
-        // can take any array value only when the element is free as well.
+        // can take any array value only when the element is free as well,
+        // and is not the index itself ((store a k k) holds k at k).
+        if (t->children[1] == t->children[2] || t->children[0] == t->children[1] ||
+            t->children[0] == t->children[2])
+            return false;
         return counts(t, 0, d) && counts(t, 1, d) && counts(t, 2, d);
     default:
         return false;

@@ -53,8 +53,9 @@ public:
     virtual void operator()(const Term_ *t, const Term_ *value) = 0;
 
 protected:
-    // An argument the free coder left free (its value may be chosen).
-    bool is_free(const Term_ *a) const;
+    // An argument of t that the free coder left free for t (its value may
+    // be chosen here).
+    bool is_free(const Term_ *a, const Term_ *t) const;
     // Fixes the value of a free input.
     void set(const Term_ *a, const Term_ *value);
 

@@ -102,6 +102,7 @@ const Term_ *UnsatCoreStore::add_formula(const Term_ *f)
         return f;
     }
     const Term_ *label = create_label();
+    last_label_ = label;
     int v = -1;
     solver->make_proxy(label, &v);
     solver->set_frozen(v, true);

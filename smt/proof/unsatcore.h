@@ -85,6 +85,8 @@ public:
     bool get_assumptions(std::vector<dpll::Lit> &out) const;
     void set_external_core_extractor(BooleanUnsatCoreExtractor *e) { extractor = e; }
     bool label_mode() const { return label_mode_; }
+    // The label of the formula added last in label mode (null before).
+    const Term_ *last_label() const { return last_label_; }
     // True when the literal is the positive literal of one of the labels.
     bool is_label_assumption(dpll::Lit l) const;
 
@@ -109,6 +111,7 @@ private:
     hsh::HashMap<const Term_ *, hsh::HashSet<const dpll::Clause *>> formula_map;
     bool core_valid = false;
     bool label_mode_ = false;
+    const Term_ *last_label_ = nullptr;
     BooleanUnsatCoreExtractor *extractor = nullptr;
 };
 

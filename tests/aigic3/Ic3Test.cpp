@@ -272,12 +272,18 @@ TEST(Ic3Engine, MainLoopBoundsTracesAndStatistics) {
 // result is a part of the cube that meets no initial state. (The search
 // over halves once kept, with cores, only the literals of the second half
 // in its background before searching that half: for x0 x1 x2 x3 with x0 x1
-// forbidden it answered x1 alone.)
+// forbidden it answered x1 alone.) The element-by-element variant answers
+// an irredundant part.
 struct ImplicateProbe : IC3 {
     using IC3::IC3;
     using IC3::implicate_init;
     using IC3::initialize;
     using IC3::is_initial;
+    // The element-by-element variant over the initial-state solver.
+    void implicate_slow(const Cube& c, Cube& out) {
+        assumptions.clear();
+        implicate_rec_slow(solvers[0], {}, c, c, out);
+    }
 };
 
 TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
@@ -308,6 +314,17 @@ TEST(Ic3Implicates, StayDisjointFromTheInitialStates) {
                         e.implicate_init(c, out);
                         EXPECT_FALSE(e.is_initial(out)) << "core " << core << " pair " << a << b << " cube " << cs;
                         for (Aig x : out) EXPECT_NE(std::find(c.begin(), c.end(), x), c.end());
+                        // Element by element: disjoint as well, and no
+                        // element can go.
+                        Cube slow;
+                        e.implicate_slow(c, slow);
+                        EXPECT_FALSE(e.is_initial(slow)) << "slow, pair " << a << b << " cube " << cs;
+                        for (size_t i = 0; i < slow.size(); ++i) {
+                            EXPECT_NE(std::find(c.begin(), c.end(), slow[i]), c.end());
+                            Cube less = slow;
+                            less.erase(less.begin() + i);
+                            EXPECT_TRUE(e.is_initial(less)) << "slow, pair " << a << b << " cube " << cs;
+                        }
                     }
                 }
 }

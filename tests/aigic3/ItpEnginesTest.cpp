@@ -139,6 +139,39 @@ int run_engine_random(const EngineCase& ec, int count, unsigned seed, bool compl
     return count;
 }
 
+// The unroller's own checks: base brings the copy of an expression over
+// latches and inputs back, at every step, but a next-state variable comes
+// back as its latch; copies at two steps agree once their variables are
+// equated, the transition relation included.
+TEST(ItpUnroll, DebugChecks) {
+    Rec r;
+    aiger_add_input(r.r, 2, nullptr);
+    aiger_add_and(r.r, 8, 4, 3);  // x & !i
+    aiger_add_latch(r.r, 4, 8, nullptr);
+    aiger_add_latch(r.r, 6, 5, nullptr);  // y' = !x
+    aiger_add_and(r.r, 10, 4, 6);
+    aiger_add_bad(r.r, 10, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::ItpUnroll u(&m);
+    grendal::AigManager& a = m.aigmgr();
+    grendal::Aig x = m.statevars()[0], y = m.statevars()[1], i = m.inputs()[0];
+    const grendal::Aig exprs[] = {x, y ^ 1, a.aig_and(x, i ^ 1), a.aig_and(a.aig_and(x, y), i), a.aig_true(),
+                                  m.trans_relation()};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(u.debug_check_base(exprs[0], k)) << k;
+        EXPECT_TRUE(u.debug_check_base(exprs[2], k)) << k;
+        EXPECT_TRUE(u.debug_check_base(exprs[4], k)) << k;
+    }
+    for (grendal::Aig e : exprs) {
+        EXPECT_TRUE(u.debug_check_unroll(e, 0, 3));
+        EXPECT_TRUE(u.debug_check_unroll(e, 2, 1));
+    }
+    EXPECT_TRUE(u.debug_check_base(exprs[3], 2));
+    EXPECT_FALSE(u.debug_check_base(m.next(x), 1));  // x' comes back as x
+}
+
 TEST(ItpEngines, AgreeWithExplicitReachability) {
     const char* algos[] = {"itp", "dar", "avy", "itps"};
     int count = ic3_test::campaign_rounds(200, 2000);

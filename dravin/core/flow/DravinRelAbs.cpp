@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -34,6 +36,9 @@ struct RelAbs : DravinTranslateFlowBase_TAG {
   bool num_sound = true;
   SymbLayer_ptr layer = nullptr;                 // where the defines go; none: expressions stay inline
   std::unordered_map<node_ptr, node_ptr> defines;  // expression -> the define standing for it
+  std::vector<std::pair<node_ptr, node_ptr>> made;  // (define, expression) in the order made
+  std::string debug_name;  // the option DRAVIN_RELABS_DBG when registered: the debug file
+  FILE* debug = nullptr;   // open during one discretisation
 };
 
 ExprMgr_ptr X(RelAbs* s) { return (ExprMgr_ptr)TarvoEnv_get_value(s->dst_env, ENV_EXPR_MANAGER); }
@@ -67,7 +72,43 @@ node_ptr define(RelAbs* s, const char* prefix, node_ptr e)
   }
   SymbLayer_declare_define(s->layer, name, nullptr, e);
   s->defines.emplace(e, name);
+  s->made.emplace_back(name, e);
   return name;
+}
+
+// `e` with every define made here replaced by its expression, recursively.
+node_ptr expand(RelAbs* s, node_ptr e, std::unordered_map<node_ptr, node_ptr>& memo)
+{
+  if (e == nullptr || s->made.empty()) return e;
+  auto hit = memo.find(e);
+  if (hit != memo.end()) return hit->second;
+  node_ptr r = e;
+  switch (node_get_type(e)) {
+    case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case TRUEEXP: case FALSEEXP: case ATOM: break;
+    case DOT: {
+      for (auto& [name, body] : s->made) {
+        if (name == e) {
+          r = expand(s, body, memo);
+          break;
+        }
+      }
+      break;
+    }
+    default:
+      r = NodeMgr_find_node(N(s->dst_env), node_get_type(e), expand(s, car(e), memo), expand(s, cdr(e), memo));
+  }
+  memo.emplace(e, r);
+  return r;
+}
+
+MasterPrinter_ptr printer(RelAbs* s) { return (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER); }
+bool verbose(RelAbs* s) { return opt_verbose_level_ge(OptsHandler_of(s->src_env), 1); }
+
+// A progress message on the error stream at verbose level 1 and above.
+template <typename... Args>
+void say(RelAbs* s, const char* fmt, Args... args)
+{
+  if (verbose(s)) StreamMgr_nprint_error(StreamMgr_of(s->src_env), printer(s), fmt, args...);
 }
 
 node_ptr ite(RelAbs* s, node_ptr c, node_ptr t, node_ptr e)
@@ -148,16 +189,15 @@ node_ptr lin(RelAbs* s, const std::vector<node_ptr>& coef, const std::vector<nod
 
 /* ---------------------------------------------- complex eigenvalues */
 
+// Rationals (the eigenvalue and its eigenvector) and complex numbers over
+// expressions (the coefficients, which read the rows of the variables with
+// constant rates and the constant terms, parameters among them).
 struct CQ {
   mpq_class re, im;
 };
-CQ mul(const CQ& x, const CQ& y) { return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re}; }
-CQ add(const CQ& x, const CQ& y) { return {x.re + y.re, x.im + y.im}; }
-CQ inverse(const CQ& x)
-{
-  const mpq_class d = x.re * x.re + x.im * x.im;
-  return {x.re / d, -x.im / d};
-}
+struct CE {
+  node_ptr re, im;
+};
 
 bool to_q(TarvoEnv_ptr env, node_ptr n, mpq_class& out)
 {
@@ -171,13 +211,29 @@ bool to_q(TarvoEnv_ptr env, node_ptr n, mpq_class& out)
 
 node_ptr qnode(RelAbs* s, const mpq_class& v) { return dravin_utils_mpq_to_node(s->dst_env, v.get_mpq_t()); }
 
-// c0 + sum c_i v_i (over next(v_i) with `next`).
-node_ptr affine(RelAbs* s, const std::vector<mpq_class>& c, const std::vector<node_ptr>& v, const mpq_class& c0, bool next)
+CE add(RelAbs* s, const CE& x, const CE& y) { return {ExprMgr_plus(X(s), x.re, y.re), ExprMgr_plus(X(s), x.im, y.im)}; }
+CE mul(RelAbs* s, const CQ& x, const CE& y)
 {
   ExprMgr_ptr X_ = X(s);
-  node_ptr r = qnode(s, c0);
-  for (size_t i = 0; i < c.size(); ++i)
-    if (c[i] != 0) r = ExprMgr_plus(X_, r, ExprMgr_times(X_, qnode(s, c[i]), next ? next_of(s, v[i]) : v[i]));
+  node_ptr xr = qnode(s, x.re), xi = qnode(s, x.im);
+  return {ExprMgr_minus(X_, ExprMgr_times(X_, xr, y.re), ExprMgr_times(X_, xi, y.im)),
+          ExprMgr_plus(X_, ExprMgr_times(X_, xr, y.im), ExprMgr_times(X_, xi, y.re))};
+}
+// A complex number times a real expression.
+CE scale(RelAbs* s, const CE& x, node_ptr r) { return {ExprMgr_times(X(s), x.re, r), ExprMgr_times(X(s), x.im, r)}; }
+CE of_q(RelAbs* s, const CQ& x) { return {qnode(s, x.re), qnode(s, x.im)}; }
+CQ inverse(const CQ& x)
+{
+  const mpq_class d = x.re * x.re + x.im * x.im;
+  return {x.re / d, -x.im / d};
+}
+
+// c0 + sum c_i v_i (over next(v_i) with `next`).
+node_ptr affine(RelAbs* s, const std::vector<node_ptr>& c, const std::vector<node_ptr>& v, node_ptr c0, bool next)
+{
+  ExprMgr_ptr X_ = X(s);
+  node_ptr r = c0;
+  for (size_t i = 0; i < c.size(); ++i) r = ExprMgr_plus(X_, r, ExprMgr_times(X_, c[i], next ? next_of(s, v[i]) : v[i]));
   return dravin_utils_normalize_expr(s->dst_env, r);
 }
 
@@ -203,42 +259,41 @@ const mpq_class kPiLow("314159265358979/100000000000000"), kPiHigh("314159265358
 //     (a > 0), r' <= r (a < 0) or both (a = 0) on those bounds, with
 //     a delta = ln r' - ln r bounded through the chords of ln.
 // Every constraint holds on every exact step: the relation over-
-// approximates the flow.
-node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, const std::vector<std::vector<mpq_class>>& A,
-                     const std::vector<mpq_class>& b, const std::vector<node_ptr>& x, int k)
+// approximates the flow. A12 and b may hold expressions that the flow
+// keeps (parameters): the coefficients of p and q are then expressions.
+node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, const std::vector<std::vector<node_ptr>>& A,
+                     const std::vector<node_ptr>& b, const std::vector<node_ptr>& x, int k)
 {
   ExprMgr_ptr X_ = X(s);
   const int n = (int)x.size();
   const CQ inv = inverse(lambda);
-  std::vector<CQ> coef(n, CQ{0, 0});
-  CQ c1{0, 0}, c2{0, 0};
+  node_ptr zero = ExprMgr_number(X_, 0);
+  std::vector<CE> coef(n, CE{zero, zero});
+  CE c1{zero, zero}, c2{zero, zero};
   for (int i = 0; i < k; ++i) {
-    coef[i] = u[i];
-    c1 = add(c1, mul(u[i], CQ{b[i], 0}));
+    coef[i] = of_q(s, u[i]);
+    c1 = add(s, c1, scale(s, of_q(s, u[i]), b[i]));
   }
   for (int j = k; j < n; ++j) {
-    CQ w{0, 0};
-    for (int i = 0; i < k; ++i) w = add(w, mul(u[i], CQ{A[i][j], 0}));
-    coef[j] = mul(inv, w);
-    c2 = add(c2, mul(w, CQ{b[j], 0}));
+    CE w{zero, zero};
+    for (int i = 0; i < k; ++i) w = add(s, w, scale(s, of_q(s, u[i]), A[i][j]));
+    coef[j] = mul(s, inv, w);
+    c2 = add(s, c2, scale(s, w, b[j]));
   }
-  const CQ c0 = mul(inv, add(c1, mul(inv, c2)));
-  std::vector<mpq_class> pre(n), pim(n);
+  const CE c0 = mul(s, inv, add(s, c1, mul(s, inv, c2)));
+  std::vector<node_ptr> pre(n), pim(n);
   for (int i = 0; i < n; ++i) {
-    pre[i] = coef[i].re;
-    pim[i] = coef[i].im;
+    pre[i] = dravin_utils_normalize_expr(s->dst_env, coef[i].re);
+    pim[i] = dravin_utils_normalize_expr(s->dst_env, coef[i].im);
   }
-  node_ptr P = define(s, "__RA_px_", affine(s, pre, x, c0.re, false));
-  node_ptr Q = define(s, "__RA_qx_", affine(s, pim, x, c0.im, false));
-  node_ptr Pn = define(s, "__RA_px_next_", affine(s, pre, x, c0.re, true));
-  node_ptr Qn = define(s, "__RA_qx_next_", affine(s, pim, x, c0.im, true));
-  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
-    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
-                           "p(x) = %N\nq(x) = %N\n", P, Q);
-  node_ptr zero = ExprMgr_number(X_, 0);
+  node_ptr c0re = dravin_utils_normalize_expr(s->dst_env, c0.re), c0im = dravin_utils_normalize_expr(s->dst_env, c0.im);
+  node_ptr P = define(s, "__RA_px_", affine(s, pre, x, c0re, false));
+  node_ptr Q = define(s, "__RA_qx_", affine(s, pim, x, c0im, false));
+  node_ptr Pn = define(s, "__RA_px_next_", affine(s, pre, x, c0re, true));
+  node_ptr Qn = define(s, "__RA_qx_next_", affine(s, pim, x, c0im, true));
+  say(s, "p(x) = %N\nq(x) = %N\n", P, Q);
   node_ptr at_zero = ExprMgr_and(X_, ExprMgr_equal(X_, P, zero, nullptr), ExprMgr_equal(X_, Q, zero, nullptr));
   node_ptr at_zero_next = ExprMgr_and(X_, ExprMgr_equal(X_, Pn, zero, nullptr), ExprMgr_equal(X_, Qn, zero, nullptr));
-
   // Phase.
   node_ptr turn = ExprMgr_times(X_, qnode(s, lambda.im), s->delta);
   node_ptr w = define(s, "__RA_omega_", dravin_rel_abs_omega_a(s->dst_env, P, Q));
@@ -259,9 +314,7 @@ node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, cons
   }
   phase = ExprMgr_or(X_, phase, ExprMgr_ge(X_, turn, qnode(s, mpq_class(octants - 1) * kPiLow / 4), nullptr));
   phase = ExprMgr_and(X_, ExprMgr_iff(X_, at_zero, at_zero_next), ExprMgr_or(X_, at_zero, phase));
-  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
-    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
-                           "Phase abstraction: %N\n", phase);
+  say(s, "Phase abstraction: %N\n", phase);
 
   // Amplitude.
   node_ptr ap = absolute(s, P), aq = absolute(s, Q), apn = absolute(s, Pn), aqn = absolute(s, Qn);
@@ -282,10 +335,20 @@ node_ptr complex_abs(RelAbs* s, const CQ& lambda, const std::vector<CQ>& u, cons
     amplitude = ExprMgr_and(X_, shrinks, log_diff_between(s, tau, lo_n, hi_n, lo, hi));
   }
   amplitude = define(s, "__RA_amplitude_", ExprMgr_or(X_, at_zero, amplitude));
-  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
-    StreamMgr_nprint_error(StreamMgr_of(s->src_env), (MasterPrinter_ptr)TarvoEnv_get_value(s->dst_env, ENV_WFF_PRINTER),
-                           "Amplitude abstraction: %N\n", amplitude);
+  say(s, "Amplitude abstraction: %N\n", amplitude);
   return ExprMgr_and(X_, phase, amplitude);
+}
+
+// Writes the debug file of one eigenvalue: the eigenvalue, the projection
+// and its abstraction, defines expanded.
+void debug_real(RelAbs* s, node_ptr lambda, node_ptr p, node_ptr abs)
+{
+  if (s->debug == nullptr) return;
+  std::unordered_map<node_ptr, node_ptr> memo;
+  char* t[3] = {sprint_node(printer(s), lambda), sprint_node(printer(s), expand(s, p, memo)),
+                sprint_node(printer(s), expand(s, abs, memo))};
+  fprintf(s->debug, "--EV\n%s\n--p(x)\n%s\n--abs\n%s\n", t[0], t[1], t[2]);
+  for (char* x : t) free(x);
 }
 
 node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
@@ -293,6 +356,21 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   auto s = static_cast<RelAbs*>(base);
   TarvoEnv_ptr env = s->dst_env;
   ExprMgr_ptr X_ = X(s);
+  // The debug file lives for this discretisation, however it ends.
+  struct DebugFile {
+    RelAbs* s;
+    ~DebugFile()
+    {
+      if (s->debug != nullptr) fclose(s->debug);
+      s->debug = nullptr;
+    }
+  } debug_file{s};
+  if (!s->debug_name.empty()) {
+    s->debug = fopen(s->debug_name.c_str(), "w");
+    if (s->debug == nullptr) {
+      ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "Cannot open file '%s' for writing.\n", s->debug_name.c_str());
+    }
+  }
   DravinDynSys_order_matrix(sys);
   const int n = DravinDynSys_get_vect_length(sys);
   node_ptr* xs = DravinDynSys_get_x_vector(sys);
@@ -305,9 +383,8 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
     b[i] = dravin_utils_normalize_expr(env, dravin_translate_flow_base_port(s, bs[i]));
     for (int j = 0; j < n; ++j) a[i][j] = dravin_utils_normalize_expr(env, dravin_translate_flow_base_port(s, A[i][j]));
   }
-  if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1)) {
-    DravinDynSys_print(sys, StreamMgr_get_error_stream(StreamMgr_of(s->src_env)));
-  }
+  FILE* err = StreamMgr_get_error_stream(StreamMgr_of(s->src_env));
+  if (verbose(s)) DravinDynSys_print(sys, err);
   int k = n;
   for (int i = 0; i < n; ++i) {
     bool zero = true;
@@ -325,11 +402,19 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
     if (eig == nullptr) {
       ErrorMgr_rpterr(ErrorMgr_of(s->src_env), "Dravin cannot compute the eigenvalues of the flow exactly.\n");
     }
+    std::vector<CQ> complex_done;  // the complex eigenvalues processed
     DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(eig);
     for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
       Pair_ptr value, vector;
       DravinEigenpair_elements(it, &value, &vector);
       auto u = (node_ptr*)Pair_get_first(vector);
+      auto uim = (node_ptr*)Pair_get_second(vector);
+      node_ptr lambda = (node_ptr)Pair_get_first(value);
+      say(s, "Processing eigenvalue (%N, %N)\n", lambda, (node_ptr)Pair_get_second(value));
+      if (verbose(s)) {
+        dravin_lin_alg_print_vector(env, err, "Eigenvector (Real part)", u, k);
+        dravin_lin_alg_print_vector(env, err, "Img part", uim, k);
+      }
       std::vector<node_ptr> u1(u, u + k), x1(x.begin(), x.begin() + k), x2(x.begin() + k, x.end());
       // w = u A12, the coupling of the projection to the constant-rate
       // variables.
@@ -344,15 +429,22 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
       node_ptr ub1 = ExprMgr_number(X_, 0), wb2 = ExprMgr_number(X_, 0);
       for (int i = 0; i < k; ++i) ub1 = ExprMgr_plus(X_, ub1, ExprMgr_times(X_, u[i], b[i]));
       for (int j = k; j < n; ++j) wb2 = ExprMgr_plus(X_, wb2, ExprMgr_times(X_, w[j - k], b[j]));
-      node_ptr lambda = (node_ptr)Pair_get_first(value);
       const int type = DravinEigenSystem_get_type(eig, value, vector);
       node_ptr c;
       if (type == 0) {
-        if (!w_zero) continue;
-        node_ptr p = lin(s, u1, x1, false), pn = lin(s, u1, x1, true);
-        c = ExprMgr_equal(X_, ExprMgr_minus(X_, pn, p),
-                          dravin_utils_normalize_expr(env, ExprMgr_times(X_, ub1, s->delta)), nullptr);
+        say(s, "The eigenvalue is zero\n");
+        bool u_zero = true;
+        for (int i = 0; i < k; ++i) u_zero = u_zero && dravin_utils_compare_node_num_zero(env, u[i]) == 0;
+        if (u_zero || !w_zero) {
+          c = ExprMgr_true(X_);
+        } else {
+          node_ptr p = lin(s, u1, x1, false), pn = lin(s, u1, x1, true);
+          c = ExprMgr_equal(X_, ExprMgr_minus(X_, pn, p),
+                            dravin_utils_normalize_expr(env, ExprMgr_times(X_, ub1, s->delta)), nullptr);
+        }
+        say(s, "Zero eigen abs := %N\n", c);
       } else if (type == 1) {
+        say(s, "The eigenvalue is real\n");
         // p(x) = u.x1 + (1/l)(w.x2) + (1/l)(u.b1 + (1/l)(w.b2))
         node_ptr inv = dravin_utils_divide(X_, ExprMgr_number(X_, 1), lambda);
         std::vector<node_ptr> coef = u1, vars = x1;
@@ -361,31 +453,46 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
           vars.push_back(x[j]);
         }
         node_ptr cst = ExprMgr_times(X_, inv, ExprMgr_plus(X_, ub1, ExprMgr_times(X_, inv, wb2)));
-        node_ptr p = define(s, "__RA_px_", dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, false), cst)));
+        node_ptr px = dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, false), cst));
+        say(s, "p(x) = %N\n", px);
+        node_ptr p = define(s, "__RA_px_", px);
+        say(s, "Define for p(x) := %N\n", p);
         node_ptr pn = dravin_utils_normalize_expr(env, ExprMgr_plus(X_, lin(s, coef, vars, true), cst));
         const int sign = dravin_utils_compare_node_num_zero(env, lambda);
-        node_ptr tau = ExprMgr_times(X_, sign > 0 ? lambda : dravin_utils_normalize_expr(env, ExprMgr_unary_minus(X_, lambda)),
-                                     s->delta);
-        c = sign > 0 ? phi(s, tau, p, pn) : phi(s, tau, pn, p);
+        if (sign == 0) {
+          say(s, "lambda = 0\n");
+          c = ExprMgr_equal(X_, pn, p, nullptr);
+        } else {
+          say(s, sign > 0 ? "lambda > 0\n" : "lambda < 0\n");
+          node_ptr tau = ExprMgr_times(
+              X_, sign > 0 ? lambda : dravin_utils_normalize_expr(env, ExprMgr_unary_minus(X_, lambda)), s->delta);
+          c = sign > 0 ? phi(s, tau, p, pn) : phi(s, tau, pn, p);
+        }
+        say(s, "Real eigen abs := %N\n", c);
+        debug_real(s, lambda, p, c);
       } else if (type == 2) {
-        // The rows and the constants are rational here (a system whose
-        // rates are linear in its own variables); a pair that is not is
-        // left out, which only weakens the relation.
+        say(s, "The eigenvalue is complex\n");
+        // The eigen system is exact: the eigenvalue and its eigenvector are
+        // rational. Of a conjugate pair the first met stands for both (the
+        // projections of the other are the same up to the sign of q).
         CQ l{0, 0};
         std::vector<CQ> uc(k);
-        std::vector<std::vector<mpq_class>> aq(n, std::vector<mpq_class>(n));
-        std::vector<mpq_class> bq(n);
-        auto uim = (node_ptr*)Pair_get_second(vector);
-        bool exact = to_q(env, (node_ptr)Pair_get_first(value), l.re) && to_q(env, (node_ptr)Pair_get_second(value), l.im);
+        bool exact = to_q(env, lambda, l.re) && to_q(env, (node_ptr)Pair_get_second(value), l.im);
         for (int i = 0; i < k && exact; ++i) exact = to_q(env, u[i], uc[i].re) && to_q(env, uim[i], uc[i].im);
-        for (int i = 0; i < n && exact; ++i) {
-          exact = to_q(env, b[i], bq[i]);
-          for (int j = 0; j < n && exact; ++j) exact = to_q(env, a[i][j], aq[i][j]);
+        if (!exact) ErrorMgr_internal_error(ErrorMgr_of(s->src_env), "reached invalid code");
+        bool conjugate_done = false;
+        for (const CQ& d : complex_done) conjugate_done = conjugate_done || (d.re == l.re && d.im == -l.im);
+        if (conjugate_done) {
+          say(s, "Skipped complex conjugate eigenvalue\n");
+          continue;
         }
-        if (!exact) continue;
-        if (opt_verbose_level_ge(OptsHandler_of(s->src_env), 1))
-          StreamMgr_print_error(StreamMgr_of(s->src_env), "The eigenvalue is complex\n");
-        c = complex_abs(s, l, uc, aq, bq, x, k);
+        complex_done.push_back(l);
+        if (l.im < 0) {
+          // The conjugate turns forwards.
+          l.im = -l.im;
+          for (CQ& e : uc) e.im = -e.im;
+        }
+        c = complex_abs(s, l, uc, a, b, x, k);
       } else {
         ErrorMgr_internal_error(ErrorMgr_of(s->src_env), "reached invalid code");
       }
@@ -398,6 +505,10 @@ node_ptr rel_abs_sys(DravinTranslateFlowBase_ptr base, DravinDynSys_ptr sys)
   for (int i = k; i < n; ++i) {
     node_ptr change = ExprMgr_minus(X_, next_of(s, x[i]), x[i]);
     r = ExprMgr_and(X_, r, NodeMgr_find_node(nodes, EQUAL, change, ExprMgr_times(X_, b[i], s->delta)));
+  }
+  if (verbose(s)) {
+    StreamMgr_print_output(StreamMgr_of(s->src_env), "Rel abs defines\n");
+    for (auto& [name, body] : s->made) StreamMgr_nprint_output(StreamMgr_of(s->src_env), printer(s), "%N := %N\n", name, body);
   }
   return ExprMgr_and(X_, r, dravin_translate_flow_base_get_zero_flow(s, sys));
 }
@@ -415,6 +526,11 @@ DravinTranslateFlowBase_ptr DravinRelAbs_create(TarvoEnv_ptr src_env, TarvoEnv_p
   s->m = m_exp;
   s->n = n_turns;
   s->num_sound = num_sound;
+  OptsHandler_ptr opts = OptsHandler_of(src_env);
+  if (OptsHandler_is_option_registered(opts, "DRAVIN_RELABS_DBG")) {
+    const char* name = OptsHandler_get_string_option_value(opts, "DRAVIN_RELABS_DBG");
+    if (name != nullptr) s->debug_name = name;
+  }
   s->discretize_sys = rel_abs_sys;
   return s;
 }

@@ -11,7 +11,17 @@
 //
 // A complex eigenvalue a + ib (rational a and b, so rotations and damped
 // oscillations) relates the phase and the amplitude of the projection's
-// real and imaginary parts (see complex_abs in the source).
+// real and imaginary parts (see complex_abs in the source); of a conjugate
+// pair the first met stands for both. As for real eigenvalues, the
+// constant terms and the rates read from constant-rate variables may be
+// expressions the flow keeps (parameters).
+//
+// At verbose level 1 each eigenvalue is reported on the error stream as it
+// is processed, and the defines made are listed on the output stream. When
+// the option DRAVIN_RELABS_DBG is registered (set in the shell), its value
+// names a file that receives, for each real eigenvalue, "--EV", the
+// eigenvalue, "--p(x)", the projection and "--abs", its abstraction, with
+// the defines expanded.
 //
 // A flow whose matrix has an irrational eigenvalue, or a complex one whose
 // parts are not rational, has no abstraction here: discretize_sys then

@@ -563,8 +563,8 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
     if (vectors.empty()) continue;
     self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, r.get_mpq_t()), fzero(env)), vectors});
   }
-  // Of each conjugate pair the eigenvalue with the positive imaginary part:
-  // the eigenvectors of the other are the conjugates of its own.
+  // Each conjugate pair: the eigenvalue with the positive imaginary part,
+  // then the other, whose eigenvectors are the conjugates.
   std::vector<std::pair<Q, Q>> seen_pairs;
   for (const CQ& l : pairs) {
     bool dup = false;
@@ -574,20 +574,28 @@ DravinEigenSystem_ptr DravinEigenSystem_create(TarvoEnv_ptr env, node_ptr** A, i
     std::vector<std::vector<CQ>> shifted(n, std::vector<CQ>(n));
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) shifted[i][j] = CQ{M[i][j], 0} - (i == j ? l : CQ{0, 0});
-    std::vector<Pair_ptr> vectors;
+    // The eigenvectors, and those of the conjugate, which follows.
+    std::vector<Pair_ptr> vectors, conjugates;
     for (const auto& v : null_space(shifted)) {
-      auto re_part = new node_ptr[n];
-      auto im_part = new node_ptr[n];
+      auto re_part = new node_ptr[n], im_part = new node_ptr[n];
+      auto conj_re = new node_ptr[n], conj_im = new node_ptr[n];
       for (int i = 0; i < n; ++i) {
-        re_part[i] = dravin_utils_mpq_to_node(env, v[i].re.get_mpq_t());
+        const Q minus_im = -v[i].im;
+        re_part[i] = conj_re[i] = dravin_utils_mpq_to_node(env, v[i].re.get_mpq_t());
         im_part[i] = dravin_utils_mpq_to_node(env, v[i].im.get_mpq_t());
+        conj_im[i] = dravin_utils_mpq_to_node(env, minus_im.get_mpq_t());
       }
       vectors.push_back(Pair_create(re_part, im_part));
+      conjugates.push_back(Pair_create(conj_re, conj_im));
     }
     if (vectors.empty()) continue;
+    const Q minus_im = -l.im;
     self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
                                        dravin_utils_mpq_to_node(env, l.im.get_mpq_t())),
                            vectors});
+    self->pairs.push_back({Pair_create(dravin_utils_mpq_to_node(env, l.re.get_mpq_t()),
+                                       dravin_utils_mpq_to_node(env, minus_im.get_mpq_t())),
+                           conjugates});
   }
   return self;
 }

@@ -10,7 +10,8 @@
 // its complex roots a + ib with rational a and b (found as quadratic
 // factors, guessed numerically and checked by exact division), and a basis
 // of each eigenspace (over the complex rationals for a complex eigenvalue).
-// Of a conjugate pair only the eigenvalue with b > 0 is listed. A matrix
+// A conjugate pair is listed as the eigenvalue with b > 0 followed by its
+// conjugate (with the conjugate eigenvectors). A matrix
 // with an irrational eigenvalue, or a complex one whose parts are not
 // rational, has no exact eigen system here: creation then answers null.
 #pragma once

@@ -149,10 +149,6 @@ int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, 
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  node_ptr core = Prop_get_expr_core(prop);
-  if (!Trux_Bmc_Utils_is_pure_future(core)) {
-    ErrorMgr_rpterr(errors, "past operators are not supported by the SMT check on a trace\n");
-  }
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
   int r = -1;
   int answer = 0;
@@ -161,7 +157,7 @@ int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, 
     node_ptr flat = Prop_get_flattened_expr(prop, st);
     node_ptr nnf = trux_bmc_make_nnf(env, flat);
     TruxEnc_reset_assertions(enc);
-    node_ptr tableau = Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, k, l);
+    node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
     node_ptr query = ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
     TruxEnc_push_backtrack_point(enc);
     TruxEnc_assert_expr(enc, query);

@@ -66,6 +66,18 @@ bool unset_trux_dump_frac_as_float(OptsHandler_ptr opts)
   return OptsHandler_set_bool_option_value(opts, kFracAsFloat, false);
 }
 bool opt_trux_dump_frac_as_float(OptsHandler_ptr opts) { return OptsHandler_get_bool_option_value(opts, kFracAsFloat); }
+bool set_trux_constant_array_expand_type(OptsHandler_ptr opts)
+{
+  return OptsHandler_set_bool_option_value(opts, kConstArrayExpand, true);
+}
+bool unset_trux_constant_array_expand_type(OptsHandler_ptr opts)
+{
+  return OptsHandler_set_bool_option_value(opts, kConstArrayExpand, false);
+}
+bool opt_trux_constant_array_expand_type(OptsHandler_ptr opts)
+{
+  return OptsHandler_get_bool_option_value(opts, kConstArrayExpand);
+}
 int get_trux_dump_format(OptsHandler_ptr opts) { return OptsHandler_get_enum_option_value(opts, kDumpFormat); }
 bool set_trux_dump_format(OptsHandler_ptr opts, int format)
 {

@@ -21,6 +21,12 @@ bool opt_trux_native_word_support(OptsHandler_ptr opts);
 bool set_trux_dump_frac_as_float(OptsHandler_ptr opts);
 bool unset_trux_dump_frac_as_float(OptsHandler_ptr opts);
 bool opt_trux_dump_frac_as_float(OptsHandler_ptr opts);
+// "trux_constant_array_expand_type" (registered by Parvend_init): the
+// constant array at the base of an array value in a trace is typed by the
+// variable's type itself instead of typeof(variable).
+bool set_trux_constant_array_expand_type(OptsHandler_ptr opts);
+bool unset_trux_constant_array_expand_type(OptsHandler_ptr opts);
+bool opt_trux_constant_array_expand_type(OptsHandler_ptr opts);
 // 1 for "smtlib1", 2 for "smtlib2"; other codes stop the program (status 4).
 int get_trux_dump_format(OptsHandler_ptr opts);
 bool set_trux_dump_format(OptsHandler_ptr opts, int format);

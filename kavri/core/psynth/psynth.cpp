@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "kavri/core/psynth/param/paramBmc.h"
@@ -291,12 +292,18 @@ int PSynth_validate_result(PSynthProblem_ptr problem, const PSynthOptions* opts)
   Prop_set_bdd_fsm(check, Prop_get_bdd_fsm(prop));
   StreamMgr_nprint_output(streams, printer, "Validating region with property: %N\n", f);
   const int engine = opts != nullptr ? opts->engine : 0;
+  // The SMT check takes the dump format of the SMT package (no dump file
+  // is named here, so nothing is written).
+  const int dump_format = OptsHandler_is_option_registered(OptsHandler_of(env), "trux_dump_format")
+                              ? get_trux_dump_format(OptsHandler_of(env))
+                              : 0;
   ErrorMgr_protect(ErrorMgr_of(env), [&] {
     // The finite machines are validated by BDD model checking; the others
     // by SMT bounded model checking.
     if (is_finite(env, check)) Prop_verify(check);
     else if (engine == 2 || engine == 4 || engine == 1 || engine == 5 || engine == 0 || engine == 3)
-      Parvend_bmc_check_ltl(env, check, get_bmc_pb_length(OptsHandler_of(env)), Bmc_Utils_GetAllLoopbacks());
+      Parvend_bmc_check_ltl(env, check, get_bmc_pb_length(OptsHandler_of(env)), Bmc_Utils_GetAllLoopbacks(), 0, false,
+                            dump_format, nullptr);
   });
   const PropStatus status = Prop_get_status(check);
   if (status == Prop_True) StreamMgr_nprint_output(streams, printer, "The region for \"%N\" is CORRECT\n", problem->name);

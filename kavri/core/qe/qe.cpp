@@ -51,7 +51,6 @@ NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(
 
 const Opts_EnumRec kEngineValues[] = {{"trux", QE_ENGINE_TRUX}, {"hybrid", QE_ENGINE_HYBRID},
                                       {"structural", QE_ENGINE_STRUCTURAL}};
-const Opts_EnumRec kTruxEngineValues[] = {{"fm", QE_TRUX_FM}, {"lw", QE_TRUX_LW}, {"allsmt", QE_TRUX_ALLSMT}};
 const Opts_EnumRec kCoreValues[] = {{"trux", QE_CORE_TRUX}, {"hybrid", QE_CORE_HYBRID}};
 
 struct BoolOpt {
@@ -59,9 +58,6 @@ struct BoolOpt {
   bool def;
 };
 
-const BoolOpt kTruxBools[] = {{"qe.trux.toplevel_propagation_enabled", false},
-                              {"qe.trux.boolean_simplifications_enabled", false},
-                              {"qe.trux.remove_redundant_constraints_enabled", false}};
 const BoolOpt kHybridBools1[] = {{"qe.hybrid.partitioning_enabled", false},
                                  {"qe.hybrid.dagostino_enabled", false},
                                  {"qe.hybrid.threshold_enabled", false}};
@@ -82,8 +78,7 @@ const BoolOpt kStructBools2[] = {{"qe.structural.genbdds_enabled", false},
 void register_options(OptsHandler_ptr opts)
 {
   OptsHandler_register_enum_option(opts, "qe.engine", "hybrid", kEngineValues, 3, true);
-  OptsHandler_register_enum_option(opts, "qe.trux.engine", "allsmt", kTruxEngineValues, 3, true);
-  for (const BoolOpt& o : kTruxBools) OptsHandler_register_bool_option(opts, o.name, o.def, true);
+  qe_trux_init_opts(opts);
   // A failed registration skips the rest of its group.
   [&] {
     for (const BoolOpt& o : kHybridBools1)
@@ -104,8 +99,7 @@ void register_options(OptsHandler_ptr opts)
 void unregister_options(OptsHandler_ptr opts)
 {
   OptsHandler_unregister_option(opts, "qe.engine");
-  OptsHandler_unregister_option(opts, "qe.trux.engine");
-  for (const BoolOpt& o : kTruxBools) OptsHandler_unregister_option(opts, o.name);
+  qe_trux_quit_opts(opts);
   for (const BoolOpt& o : kHybridBools1) OptsHandler_unregister_option(opts, o.name);
   OptsHandler_unregister_option(opts, kHybridThreshold);
   OptsHandler_unregister_option(opts, kHybridBackjumping);
@@ -391,8 +385,9 @@ QeOptions Qe_get_default(TarvoEnv_ptr env)
 
 QeTruxOptions Qe_Trux_get_opts(OptsHandler_ptr opts)
 {
-  return QeTruxOptions{(QeTruxEngine)OptsHandler_get_enum_option_value(opts, "qe.trux.engine"), B(opts, kTruxBools[0].name),
-                       B(opts, kTruxBools[1].name), B(opts, kTruxBools[2].name)};
+  return QeTruxOptions{(QeTruxEngine)OptsHandler_get_enum_option_value(opts, "qe.trux.engine"),
+                       B(opts, "qe.trux.toplevel_propagation_enabled"), B(opts, "qe.trux.boolean_simplifications_enabled"),
+                       B(opts, "qe.trux.remove_redundant_constraints_enabled")};
 }
 
 QeHybridOptions Qe_Hybrid_get_opts(OptsHandler_ptr opts)

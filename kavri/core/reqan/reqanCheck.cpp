@@ -1,7 +1,8 @@
 // Requirements checks per engine: each builds the question's property,
 // optionally gives it machines of its own without constraints, and runs
-// one engine on it. Engines this version lacks (k-zeno) are refused
-// through the error manager: never a verdict that no engine computed.
+// one engine on it. Compassion reaches every engine: BDDs and the SMT IC3
+// bridge (k-zeno included) take the model's pairs themselves, the bounded
+// engines get them as a premise of the LTL property (below).
 #include <cstring>
 
 #include "kavri/core/reqan/reqan.h"
@@ -28,12 +29,15 @@
 #include "tarvo/core/fsm/be/BeFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
 
@@ -93,42 +97,104 @@ Prop_ptr typed(TarvoEnv_ptr env, Prop_ptr prop)
   return ltl;
 }
 
+// Compassion for the bounded engines, which read justice constraints only:
+// the LTL property P over a machine with pairs (p, q) becomes
+// (G F p -> G F q) & ... -> P over a copy of the machine without them. On a
+// lasso G F p says that p holds in the loop, so the lassos that refute the
+// new property are exactly the compassionate ones that refute P; a path
+// without a loop refutes no G F, so it never stands for a counterexample
+// that compassion might rule out. Invariants are reachability questions,
+// where fairness plays no part (as for BDDs and IC3).
+Prop_ptr under_compassion(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
+{
+  if (Prop_get_type(prop) != Prop_Ltl) return prop;
+  // The machines the engine reads: the property's own, else the model's
+  // (the SAT engine's property rewriter takes the scalar one as well).
+  SexpFsm_ptr scalar = Prop_get_scalar_sexp_fsm(prop);
+  if (scalar == nullptr) scalar = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
+  SexpFsm_ptr boolean = nullptr;
+  BeFsm_ptr be = nullptr;
+  if (kind == Machines::Sat) {
+    boolean = SEXP_FSM(Prop_get_bool_sexp_fsm(prop));
+    if (boolean == nullptr) boolean = SEXP_FSM(TarvoEnv_get_value(env, ENV_BOOL_FSM));
+    be = Prop_get_be_fsm(prop);
+    if (be == nullptr) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
+  }
+  auto has_pairs = [](SexpFsm_ptr m) { return m != nullptr && SexpFsm_get_compassion(m) != nullptr; };
+  if (!has_pairs(scalar) && !has_pairs(boolean)) return prop;
+  // The pairs as the model states them where there are (the boolean
+  // machine holds their bit-level forms).
+  SexpFsm_ptr pairs = has_pairs(scalar) ? scalar : boolean;
+  ExprMgr_ptr exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  auto gf = [&](node_ptr e) {
+    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
+  };
+  node_ptr fair = nullptr;
+  for (node_ptr l = SexpFsm_get_compassion(pairs); l != nullptr; l = cdr(l)) {
+    node_ptr pair = NodeMgr_find_node(nodes, IMPLIES, gf(car(car(l))), gf(cdr(car(l))));
+    fair = fair == nullptr ? pair : NodeMgr_find_node(nodes, AND, fair, pair);
+  }
+  Prop_ptr fair_prop = Prop_create_partial(env, ExprMgr_implies(exprs, fair, Prop_get_expr(prop)), Prop_Ltl);
+  auto drop_compassion = [](SexpFsm_ptr m) {
+    if (m != nullptr) FlatHierarchy_set_compassion(SexpFsm_get_hierarchy(m), nullptr);
+  };
+  if (scalar != nullptr) {
+    Prop_set_scalar_sexp_fsm(fair_prop, scalar);
+    drop_compassion(Prop_get_scalar_sexp_fsm(fair_prop));
+  }
+  if (boolean != nullptr) {
+    Prop_set_bool_sexp_fsm(fair_prop, BOOL_SEXP_FSM(boolean));
+    drop_compassion(SEXP_FSM(Prop_get_bool_sexp_fsm(fair_prop)));
+  }
+  if (be != nullptr) Prop_set_be_fsm(fair_prop, be);
+  Prop_destroy(prop);
+  return fair_prop;
+}
+
+// Runs `check` on the property made for it, which goes when the check
+// fails (an error or an interrupt unwinding it).
+template <typename F>
+Prop_ptr run_owning(TarvoEnv_ptr env, Prop_ptr prop, F&& check)
+{
+  if (!ErrorMgr_protect(ErrorMgr_of(env), check)) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
+}
+
 Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 {
   prop = typed(env, prop);
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
-  Prop_verify(prop);
-  return prop;
+  return run_owning(env, prop, [&] {
+    if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
+    Prop_verify(prop);
+  });
 }
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
-  // The SBMC encoding knows justice constraints only: a verdict that
-  // ignored compassion could be wrong.
-  BoolSexpFsm_ptr bool_fsm = Prop_get_bool_sexp_fsm(prop);
-  if (bool_fsm == nullptr) bool_fsm = (BoolSexpFsm_ptr)TarvoEnv_get_value(env, ENV_BOOL_FSM);
-  if (bool_fsm != nullptr && SexpFsm_get_compassion(SEXP_FSM(bool_fsm)) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "SAT bounded model checking with compassion");
-  }
-  switch (Prop_get_type(prop)) {
-    case Prop_Ltl:
-      // Every loopback at every bound is what the incremental encoding
-      // decides with one solver kept across bounds; solving each bound
-      // afresh costs the sum of all of them. A single loopback needs the
-      // bound-by-bound encoding.
-      if (Bmc_Utils_IsAllLoopbacks(loop)) {
-        Sbmc_zigzag_incr(env, prop, bound, false, false);
-      } else {
-        Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
-      }
-      break;
-    case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
-    default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
-  }
-  return prop;
+  prop = under_compassion(env, prop, Machines::Sat);
+  return run_owning(env, prop, [&] {
+    switch (Prop_get_type(prop)) {
+      case Prop_Ltl:
+        // Every loopback at every bound is what the incremental encoding
+        // decides with one solver kept across bounds; solving each bound
+        // afresh costs the sum of all of them. A single loopback needs the
+        // bound-by-bound encoding.
+        if (Bmc_Utils_IsAllLoopbacks(loop)) {
+          Sbmc_zigzag_incr(env, prop, bound, false, false);
+        } else {
+          Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+        }
+        break;
+      case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+  });
 }
 
 // SMT bounded model checking: LTL by the incremental simple-path engine
@@ -139,12 +205,7 @@ Prop_ptr run_trux(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, ReqanOptTrux
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
-  SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
-  if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "SMT bounded model checking with compassion");
-  }
+  prop = under_compassion(env, prop, Machines::Sexp);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   if (enc == nullptr && bdd_enc == nullptr) {
     Prop_destroy(prop);
@@ -218,12 +279,10 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
 {
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sexp);
+  // The SMT IC3 bridge under the k-zeno check honours the model's
+  // compassion pairs itself (each as the justice of a monitor).
   SexpFsm_ptr fsm = Prop_get_scalar_sexp_fsm(prop);
   if (fsm == nullptr) fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
-  if (fsm != nullptr && SexpFsm_get_compassion(fsm) != nullptr) {
-    Prop_destroy(prop);
-    Reqan_engine_not_available(env, "k-zeno with compassion");
-  }
   PrenvoZenoOpts local;
   if (opts == nullptr) PrenvoZenoOpts_init(&local, env);
   else local = *opts;
@@ -240,8 +299,9 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
     node_ptr core = st != nullptr ? Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr) : nullptr;
     hash_ptr diverging =
         fsm != nullptr ? Reqan_diverging_vars(env, fsm, core, local.callback_param.time_var) : nullptr;
+    int res = 0;
     if (diverging == nullptr) {
-      prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+      res = prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
     } else {
       Olist_ptr grown = Olist_create();
       struct Release {
@@ -253,7 +313,7 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
           Reqan_diverging_vars_destroy(table);
         }
       } release{grown, diverging};
-      prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
+      res = prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
       if (Prop_get_status(prop) == Prop_False) {
         OLIST_FOREACH(grown, gi)
         {
@@ -265,6 +325,12 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
       }
     }
     if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
+    // As for IC3: a run that failed decided nothing, and its Unchecked
+    // status must not read as "no counterexample up to a bound".
+    if (res != 0) {
+      StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
   });
   if (!ok) {
     Prop_destroy(prop);
@@ -344,8 +410,6 @@ Prop_ptr Reqan_check_assertion_sbmc(TarvoEnv_ptr env, Set_t requirements, Prop_p
 {
   return run_sbmc(env, Reqan_get_assertion(env, requirements, assertion), bound, loop, use_empty_fsm);
 }
-
-/* ------------------------------------------- engines of later versions */
 
 /* -------------------------------------------------------------- SMT BMC */
 

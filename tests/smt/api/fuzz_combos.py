@@ -41,7 +41,8 @@ scope; every unsat core (active names only, and those assertions with the
 assumptions unsatisfiable for z3); every set of unsat assumptions (no more
 than were given, and unsatisfiable with the active assertions for z3).
 
-usage: fuzz_combos.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]...
+usage: fuzz_combos.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]... [-S]
+(-S sweeps the option pool: script N runs with its N-th setting instead of drawn ones)
 Counts per mix; exit 1 on any fault, 77 when z3 is missing.
 Environment: ZELK_CAMPAIGN_ROUNDS overrides COUNT, ZELK_CAMPAIGN_SEED the seed.
 """
@@ -738,7 +739,7 @@ def one(opts, mix, index):
     pool = fm.COMMON_OPTIONS + EXTRA_OPTIONS + MIX_OPTIONS[mix]
     if mix == 'ufbvm':
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = oracle.option_variants(rnd, pool, nvariants, forced)
+    variants = oracle.option_variants(rnd, pool, nvariants, forced, index if opts.sweep else None)
     res = oracle.new_result(KEYS)
     peers = oracle.Peers(bare(text), limit)
     funs = signatures(g)

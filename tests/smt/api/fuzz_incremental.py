@@ -21,7 +21,8 @@ answer must agree with z3; every "sat" model and value is checked by z3;
 every unsat core must name active assertions only and be unsatisfiable
 with the assumptions for z3.
 
-usage: fuzz_incremental.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
+usage: fuzz_incremental.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]... [-S]
+(-S sweeps the option pool: script N runs with its N-th setting instead of a drawn one)
 Counts per mix; exit 1 on any fault, 77 when z3 is missing.
 """
 import os
@@ -260,7 +261,7 @@ def one(opts, mix, index):
     pool = fm.COMMON_OPTIONS + fm.MIX_OPTIONS.get(mix, fm.ARITH_OPTIONS)
     if mix in ('ufbv', 'abv'):
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    drawn = rnd.choice(pool)
+    drawn = pool[index % len(pool)] if opts.sweep else rnd.choice(pool)
     plain = '\n'.join(l for l in text.split('\n') if not l.startswith(QUERIES))
     runs = [('queries', list(forced), text), ('no queries', list(forced), plain),
             ('queries ' + ' '.join(drawn), list(forced) + drawn, text)]

@@ -28,8 +28,9 @@ the model's definitions); every unsat core must name active assertions
 only, and those assertions with the assumptions must be unsatisfiable for
 z3.
 
-usage: fuzz_mixed.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]...
-(-o forces an option setting: every drawn setting of a script gets it too)
+usage: fuzz_mixed.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-v VARIANTS] [-k DIR] [-q] [-o KEY=VALUE]... [-S]
+(-o forces an option setting: every drawn setting of a script gets it too;
+-S sweeps the pool: script N runs with its N-th setting instead of drawn ones)
 Counts per mix: scripts, runs, checks, agreeing, unknown, disputed (z3
 decided against the solver and cvc5 could not tell: not a fault, kept
 with -k as note_*.smt2), wrong, bad models, bad cores, errors. Exit 1 on any fault, 77 when z3 is missing.
@@ -51,7 +52,7 @@ MIXES = ('lira', 'auflira', 'ufbv', 'abv')
 # division-by-zero modes other than the default: they change the meaning.)
 COMMON_OPTIONS = [
     ['preprocessor.toplevel_propagation=false', 'preprocessor.simplification=0'],
-    ['preprocessor.free_input_propagation=false'],
+    ['preprocessor.free_input_propagation=true'],
     ['preprocessor.ite_minimization=true'],
     ['preprocessor.partial_nnf_conversion=true'],
     ['preprocessor.full_cnf_conversion=true'],
@@ -663,7 +664,7 @@ def one(opts, mix, index):
         # The eager bit-vector solver refuses proofs (an error, not an
         # answer).
         pool = [o for o in pool if o not in (['proof_generation=true'], ['unsat_core_generation=1'])]
-    variants = oracle.option_variants(rnd, pool, nvariants, forced)
+    variants = oracle.option_variants(rnd, pool, nvariants, forced, index if opts.sweep else None)
     smt_run = opts.smt_run
     res = oracle.new_result(KEYS)
     # The peers are not asked for cores: z3 refuses them after a "sat".

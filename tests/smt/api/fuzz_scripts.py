@@ -24,6 +24,10 @@ Mixes:
   aufbv   the bit-vector mix with an array and a function (not run by default)
   fppure  the floating-point mix without bit-vectors (not run by default;
           for the interval engine, -o theory.fp.mode=2)
+  freebv  the aufbv mix with many inputs used once, numerals at the
+          extremes of both orders, one input twice in an operator and writes
+          of an index at itself (not run by default; for free-input
+          propagation, -o preprocessor.free_input_propagation=true)
 
 usage: fuzz_scripts.py SMT_RUN COUNT [SEED] [MIX...] [-j N] [-t SECONDS] [-k DIR] [-q] [-o KEY=VALUE]...
 (-o passes a solver option to every run)
@@ -308,6 +312,56 @@ class AufBv(Bv):
         return super().atom(d)
 
 
+class FreeBv(AufBv):
+    """The bit-vector mix with an array and a function, written as the
+    free-input eliminator meets it: many inputs used once (freely chosen
+    values), numerals at the extremes of the unsigned and signed orders,
+    one input twice in an operator or a comparison, writes whose index is
+    also their element."""
+
+    def __init__(self, r):
+        super().__init__(r)
+        self.fresh = {w: ['u%d_%d' % (w, i) for i in range(8)] for w in self.widths}
+
+    def decls(self):
+        return super().decls() + ['(declare-fun %s () (_ BitVec %d))' % (n, w)
+                                  for w, names in sorted(self.fresh.items()) for n in names]
+
+    def lit(self, w):
+        r = self.r
+        v = r.choice([0, 1, (1 << w) - 1, 1 << (w - 1), (1 << (w - 1)) - 1, r.randrange(1 << w)])
+        return '(_ bv%d %d)' % (v, w) if r.random() < 0.5 else '#b' + format(v, '0%db' % w)
+
+    def term(self, w, d=0):
+        r = self.r
+        if self.fresh.get(w) and r.random() < 0.35:
+            return self.fresh[w].pop()
+        if d < 3 and r.random() < 0.06:
+            x = self.term(w, d + 1)
+            return '(%s %s %s)' % (r.choice(self.BIN), x, x)
+        return super().term(w, d)
+
+    def array(self, d):
+        r = self.r
+        if d < 3 and r.random() < 0.2:
+            k = self.term(self.w, d + 1)
+            return '(store %s %s %s)' % (self.array(d + 1), k, k)
+        return super().array(d)
+
+    def atom(self, d=0):
+        r = self.r
+        w = r.choice(self.widths)
+        c = r.random()
+        if c < 0.3:
+            x, k = self.term(w, d), self.lit(w)
+            return '(%s %s %s)' % (r.choice(self.CMP), x, k) if r.random() < 0.5 else \
+                '(%s %s %s)' % (r.choice(self.CMP), k, x)
+        if c < 0.38:
+            x = self.term(w, d)
+            return '(%s %s %s)' % (r.choice(self.CMP), x, x)
+        return super().atom(d)
+
+
 class Fp(Mix):
     logic = 'QF_FP'
     # No format with a two-bit exponent: both peers answer wrongly there
@@ -481,7 +535,8 @@ class Nia(Mix):
         return [self.term(1) for _ in range(2)]
 
 
-GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia, 'fppure': FpPure, 'aufbv': AufBv}
+GENS = {'auflia': AufLia, 'uflra': UfLra, 'bv': Bv, 'fp': Fp, 'nia': Nia, 'fppure': FpPure, 'aufbv': AufBv,
+        'freebv': FreeBv}
 
 
 def script(mix, rnd):

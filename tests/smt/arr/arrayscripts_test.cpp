@@ -624,5 +624,97 @@ TEST(ArrayScripts, FreeArrayInputs)
             << "mode " << m;
 }
 
+// Free inputs at the edges of the rules: a strict signed comparison of a
+// free input with the extreme signed value on the wrong side has one truth
+// value only (it was replaced by a proxy, and an unsatisfiable script
+// answered sat); a write whose index is also its element holds that value
+// there (replaced as if it took any array value, the model was invalid);
+// and an if-then-else whose condition was not free chose its branch before
+// the condition's inputs had values.
+TEST(ArrayScripts, FreeInputsAtTheEdgesOfTheRules)
+{
+    const std::pair<std::string, std::string> free = {"preprocessor.free_input_propagation", "true"};
+    const char *bv = "(set-logic QF_BV)\n(declare-fun x () (_ BitVec 8))\n(declare-fun y () (_ BitVec 2))\n";
+    const char *unsat[] = {
+        "(bvsgt x #x7f)", "(bvslt x #x80)", "(not (bvsle x #x7f))", "(bvsgt (bvneg x) #x7f)", "(bvsgt y #b01)",
+        "(not (bvsge x #x80))", "(not (bvsle #x80 x))", "(bvugt x #xff)", "(bvult x #x00)", "(not (bvule x #xff))",
+    };
+    for (const char *m : modes)
+        for (const char *f : unsat)
+            EXPECT_EQ(run(std::string(bv) + "(assert " + f + ")\n(check-sat)\n", {free, {"theory.arr.mode", m}}),
+                      "unsat\n")
+                << f << " mode " << m;
+    expect_model(bv, "(bvsgt x #x7e)", {free});
+    expect_model(bv, "(not (bvsle #x81 x))", {free});
+    const char *fp = "(set-logic QF_ABVFP)\n(declare-fun f0 () (_ FloatingPoint 3 5))\n"
+                     "(declare-fun c0 () (Array (_ FloatingPoint 3 5) (_ BitVec 2)))\n";
+    for (const char *m : modes)
+        EXPECT_EQ(run(std::string(fp) + "(assert (not (bvsle (select c0 f0) #b01)))\n(check-sat)\n",
+                      {free, {"theory.arr.mode", m}}),
+                  "unsat\n")
+            << "mode " << m;
+
+    const char *lia = "(set-logic QF_ALIA)\n(declare-fun k () Int)\n(declare-fun a () (Array Int Int))\n"
+                      "(declare-fun b () (Array Int Int))\n";
+    expect_model(lia, "(not (= b (store a k k)))", {free});
+    const char *abv = "(set-logic QF_ABV)\n(declare-fun k0 () (_ BitVec 4))\n"
+                      "(declare-fun a1 () (Array (_ BitVec 4) (_ BitVec 4)))\n";
+    expect_model(abv,
+                 "(not (= (store ((as const (Array (_ BitVec 4) (_ BitVec 4))) #b0011) #b0000 #b1110) "
+                 "(store a1 k0 k0)))",
+                 {free});
+    const char *bvite = "(set-logic QF_BV)\n(declare-fun b0 () (_ BitVec 4))\n(declare-fun b2 () (_ BitVec 4))\n"
+                        "(declare-fun w0 () (_ BitVec 8))\n(declare-fun w1 () (_ BitVec 8))\n"
+                        "(declare-fun o0 () (_ BitVec 1))\n(declare-fun t0 () (_ BitVec 3))\n";
+    expect_model(bvite,
+                 "(and (and (= (concat #b01 #b00) ((_ rotate_left 4) (ite (bvugt ((_ extract 3 1) b0) "
+                 "((_ extract 3 1) b2)) b2 b0))) (bvult ((_ rotate_left 2) #b01100110) (ite (bvule "
+                 "((_ zero_extend 2) o0) (ite (= t0 #b100) #b010 t0)) w1 w0))) (= ((_ rotate_right 0) "
+                 "((_ extract 6 3) #b10101011)) ((_ zero_extend 1) (bvxor t0 (bvmul #b000 t0)))))",
+                 {free});
+    // The same with top-level propagation off, so that the if-then-else
+    // and the pinned branch reach the free coder as written.
+    const char *ite = "(set-logic QF_BV)\n(declare-fun c () Bool)\n(declare-fun u () (_ BitVec 1))\n"
+                      "(declare-fun k () (_ BitVec 1))\n(declare-fun z () (_ BitVec 1))\n"
+                      "(declare-fun r () (_ BitVec 1))\n";
+    expect_model(ite, "(and (and (= (ite c u z) r) (= r #b1)) (and (= u k) (= k #b0)))",
+                 {free, {"preprocessor.toplevel_propagation", "false"}});
+
+    // b frees the disequality only once the sum has been replaced (the sum
+    // was b's other parent): the disequality's calculator ties b to the
+    // concatenation, and the sum's calculator chose b afresh as if b freed
+    // the sum too.
+    const char *ufbv = "(set-logic QF_UFBV)\n(declare-fun bf ((_ BitVec 2)) (_ BitVec 2))\n"
+                       "(declare-fun v () (_ BitVec 2))\n(declare-fun u () (_ BitVec 6))\n"
+                       "(declare-fun w () (_ BitVec 6))\n(declare-fun b () (_ BitVec 6))\n";
+    expect_model(ufbv,
+                 "(and (or (bvslt #b111111 (concat #b0001 v)) (distinct (concat (bf #b10) #b0000) b)) "
+                 "(bvuge (bvadd b u) w))",
+                 {free, {"preprocessor.toplevel_propagation", "false"}});
+
+    // A read of an array of arrays stands for an array value: replaced by a
+    // proxy, the model wrote the outer array with a value completed apart
+    // from the read's own constraints (invalid models in every mode).
+    const char *nested = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n(declare-fun i0 () I)\n"
+                         "(declare-fun i2 () I)\n(declare-fun i3 () I)\n(declare-fun e0 () E)\n"
+                         "(declare-fun e1 () E)\n(declare-fun a1 () (Array I E))\n"
+                         "(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(nested,
+                 "(= (select o i0) (store (ite (= i3 i0) ((as const (Array I E)) e1) ((as const (Array I E)) e0)) "
+                 "i2 (select (store a1 i2 e0) i3)))",
+                 {free});
+
+    // Cores by labels: each assertion is asserted as (or (not L) A) and L
+    // is assumed. The label occurs once, but it is no free input: coded
+    // away, the assertions held no more (sat, and an invalid model).
+    const std::pair<std::string, std::string> labels = {"unsat_core_generation", "3"};
+    const char *uf = "(set-logic QF_UF)\n(declare-sort U 0)\n(declare-sort W 0)\n(declare-fun a1 () U)\n"
+                     "(declare-fun w0 () W)\n(declare-fun h (U) W)\n";
+    EXPECT_EQ(run(std::string(uf) + "(assert (= (h a1) w0))\n(assert (not (= (h a1) w0)))\n(check-sat)\n",
+                  {free, labels}),
+              "unsat\n");
+    expect_model(uf, "(= (h a1) w0)", {free, labels});
+}
+
 } // namespace
 } // namespace trux

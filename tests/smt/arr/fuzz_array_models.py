@@ -17,6 +17,8 @@ exactly (the extra element stands for the indices no model names, as in
 an infinite sort); z3's check-sat decides what its simplifier leaves open.
 
 usage: fuzz_array_models.py SMT_RUN [-n SCRIPTS] [-s SEED] [-m MODES] [-k KINDS] [-j JOBS] [-t SECONDS] [-q]
+                            [-o KEY=VALUE]...
+(-o: a solver option for every run, on top of the drawn ones; repeatable)
   The number of scripts and the first seed come from tests/campaign.py
   (a fixed sample by default, the full campaign with ZELK_CAMPAIGN=1)
   unless -n / -s are given. MODES e.g. 0,1,2 (default), KINDS a comma list
@@ -575,7 +577,7 @@ OPTIONS = (
 )
 
 
-def one(smt_run, seed, index, kinds, modes, limit):
+def one(smt_run, seed, index, kinds, modes, limit, forced=()):
     rnd = random.Random('arrmodels/%d/%d' % (seed, index))
     kind = rnd.choice(kinds)
     # The default tier's sample takes the kinds in turn, so that a few
@@ -595,6 +597,7 @@ def one(smt_run, seed, index, kinds, modes, limit):
             cmd = [smt_run, '-t', str(limit), '-o', 'theory.arr.mode=%s' % m]
             for o in options:
                 cmd += ['-o', o]
+            cmd += list(forced)
             out, rc = oracle.run_cpu_limited(cmd + [path], None, limit * (len(checks) + 1) + 10)
             if out is None or rc != 0:
                 res['faults'].append('mode %s: %s' % (m, 'no answer in time' if out is None else 'exit %d' % rc))
@@ -624,7 +627,7 @@ def one(smt_run, seed, index, kinds, modes, limit):
 
 
 def main():
-    args = sys.argv[1:]
+    args, forced = campaign.solver_options(sys.argv[1:])
     count = campaign.rounds(60, 5000)
     seed = campaign.seed(1)
     modes, kinds, jobs, limit, quiet = ['0', '1', '2'], list(KINDS), 3, 10, False
@@ -663,7 +666,7 @@ def main():
     per_kind = {}
     bad = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit) for n in range(count)]
+        futs = [ex.submit(one, smt_run, seed, n, kinds, modes, limit, forced) for n in range(count)]
         for n, fu in enumerate(futs):
             r = fu.result()
             tot = per_kind.setdefault(r['kind'], [0, 0, 0, 0, 0])

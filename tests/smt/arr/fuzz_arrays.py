@@ -5,7 +5,8 @@ store chains, reads, equalities and disequalities between arrays
 and bit-vector indices and elements. Each script is run in every array mode
 given; the answers must agree with z3 and every model of a satisfiable
 script is checked by z3 with the arrays replaced by their model values.
-  fuzz_arrays.py SMT_RUN SECONDS SEED [MODES]   (MODES e.g. "0,1")
+  fuzz_arrays.py SMT_RUN SECONDS SEED [MODES] [-o KEY=VALUE]...   (MODES e.g. "0,1")
+(-o: a solver option for every run, repeatable)
 Exit 0 when nothing disagreed (77 when z3 is missing).
 """
 import os
@@ -18,6 +19,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, '..', '..'))
+import campaign  # noqa: E402
 
 
 class Gen:
@@ -113,8 +116,9 @@ def run(cmd, text, limit):
 
 
 def main():
-    smt_run, seconds, seed = sys.argv[1], float(sys.argv[2]), int(sys.argv[3])
-    modes = (sys.argv[4] if len(sys.argv) > 4 else '0,1').split(',')
+    argv, forced = campaign.solver_options(sys.argv)
+    smt_run, seconds, seed = argv[1], float(argv[2]), int(argv[3])
+    modes = (argv[4] if len(argv) > 4 else '0,1').split(',')
     if not shutil.which('z3'):
         print('no z3: skipped')
         return 77
@@ -137,7 +141,7 @@ def main():
             if ref not in ('sat', 'unsat'):
                 continue
             for m in modes:
-                out = run([smt_run, '-o', 'theory.arr.mode=' + m, path], None, 20)
+                out = run([smt_run, '-o', 'theory.arr.mode=' + m] + forced + [path], None, 20)
                 got = out.split('\n')[0]
                 checks += 1
                 if got == 'timeout':

@@ -6,15 +6,8 @@
 // two's-complement helper.
 #include "smt/bv/adhoccalculators.h"
 
-#include "smt/dpll/dpllsolver.h"
-#include "smt/dpll/tseitincnfgenerator.h"
-#include "smt/preprocessing/freecoder.h"
-#include "smt/preprocessing/modelstore.h"
-#include "smt/preprocessing/polaritychecker.h"
-#include "smt/preprocessing/rewritestack.h"
-#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
-#include "smt/theory/theorymanager.h"
+#include "tests/smt/preprocessing/free_pipeline.h"
 #include "tests/smt/preprocessing/prep_fixture.h"
 
 #include <gtest/gtest.h>
@@ -29,32 +22,11 @@ struct CalcFixture : PrepFixture {
     bool check(const std::string &text)
     {
         const Term_ *f = P(text);
-        Configuration cfg;
-        RewriteStack stack;
-        FreeCoder fc(&mgr, &stack);
-        fc.open_session();
-        const Term_ *g = fc(f);
-        const Term_ *restored = nullptr;
-        fc.close_session(restored);
-        if (restored) g = mgr.make_and(g, restored);
-        DpllSolver dpll(&cfg.dpll, &mgr);
-        TheoryManager th(&cfg.theory, &mgr, &dpll);
-        dpll.set_theory_manager(&th);
-        PolarityChecker pol(&mgr);
-        th.set_polarity_checker(&pol);
-        DpllClauseSink sink(&mgr, &dpll);
-        TseitinCNFGenerator<DpllClauseSink> gen(&mgr, &sink, true);
-        pol.add_formula(g);
-        if (g == mgr.false_term) return false;
-        if (g != mgr.true_term) gen(g);
-        EXPECT_TRUE(dpll.solve()) << text;
-        th.build_model();
-        auto *store = new ModelStore(&mgr, &stack, &fc, &dpll, &th, &pol, nullptr);
-        store->add_formula(f);
-        store->compute();
-        EXPECT_EQ(store->get_value(f), mgr.true_term) << text;
-        store->unref();
-        return g != f;
+        testing::FreePipelineResult r = testing::run_free_pipeline(mgr, f);
+        EXPECT_TRUE(r.sat) << text;
+        EXPECT_EQ(r.error, "") << text;
+        EXPECT_EQ(r.value, mgr.true_term) << text;
+        return r.coded;
     }
 };
 

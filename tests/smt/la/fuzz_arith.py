@@ -8,7 +8,8 @@ disequalities, and integer problems that need cuts and branching. Every
 answer of smt_run is compared with the peers', and every sat answer's values
 (get-value) are checked against the active assertions with exact rationals.
 
-usage: fuzz_arith.py SMT_RUN ROUNDS [SEED] [FAMILY...]
+usage: fuzz_arith.py SMT_RUN ROUNDS [SEED] [FAMILY...] [-o KEY=VALUE]...
+(-o: a solver option for every run of smt_run, repeatable)
 Prints the counts per family and every disagreement; exit 1 on any."""
 
 import os
@@ -21,6 +22,9 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_smt_model as cm  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import campaign  # noqa: E402
 
 FAMILIES = ('lra', 'lia', 'idl', 'rdl', 'cuts', 'lira', 'uflia')
 
@@ -263,10 +267,11 @@ def check_values(out, checks, answer_list, ints):
 
 
 def main():
-    smt_run = sys.argv[1]
-    rounds = int(sys.argv[2])
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    families = sys.argv[4:] or list(FAMILIES)
+    argv, forced = campaign.solver_options(sys.argv)
+    smt_run = argv[1]
+    rounds = int(argv[2])
+    seed = int(argv[3]) if len(argv) > 3 else 1
+    families = argv[4:] or list(FAMILIES)
     if not shutil.which('z3'):
         print('z3 not installed: skipped')
         return 77
@@ -285,7 +290,7 @@ def main():
         path = os.path.join(tmp, 'r%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(text)
-        ours_out = run([smt_run], path)
+        ours_out = run([smt_run] + forced, path)
         ours = answers(ours_out)
         if len(ours) != len(checks):
             print('round %d (%s): smt_run gave %d answers for %d checks (%s)\n%s' % (rd, fam, len(ours), len(checks), path, ours_out[-500:]))

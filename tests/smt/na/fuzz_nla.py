@@ -8,7 +8,7 @@ or unsat (smt_run may answer unknown); every sat answer's values
 (get-value) are checked against the active assertions with exact
 rationals.
 
-usage: fuzz_nla.py SMT_RUN ROUNDS [SEED] [FAMILY...]
+usage: fuzz_nla.py SMT_RUN ROUNDS [SEED] [FAMILY...] [-o KEY=VALUE]...  (-o: a solver option for every run)
 Prints the counts per family and every disagreement; exit 1 on any."""
 
 import os
@@ -97,10 +97,11 @@ class Gen:
 
 
 def main():
-    smt_run = sys.argv[1]
-    rounds = int(sys.argv[2])
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
-    families = sys.argv[4:] or list(FAMILIES)
+    argv, forced = campaign.solver_options(sys.argv)
+    smt_run = argv[1]
+    rounds = int(argv[2])
+    seed = int(argv[3]) if len(argv) > 3 else 1
+    families = argv[4:] or list(FAMILIES)
     if not shutil.which('z3'):
         print('z3 not installed: skipped')
         return 77
@@ -123,7 +124,7 @@ def main():
         path = os.path.join(tmp, 'r%d.smt2' % rd)
         with open(path, 'w') as f:
             f.write(text)
-        ours_out = fa.run([smt_run, '-t', '2'], path)
+        ours_out = fa.run([smt_run, '-t', '2'] + forced, path)
         ours = fa.answers(ours_out)
         if len(ours) != len(checks):
             print('round %d (%s): smt_run gave %d answers for %d checks\n%s' % (rd, fam, len(ours), len(checks),

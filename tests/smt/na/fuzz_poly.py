@@ -17,7 +17,7 @@ Every script has push/pop and several checks; after each check the values
 of the variables are asked for, and for a "sat" answer every active
 assertion must be true under them (exact rationals, integers integral).
 
-usage: fuzz_poly.py SMT_RUN COUNT [SEED] [FAMILY...] [-j N] [-t SECONDS] [-k DIR]
+usage: fuzz_poly.py SMT_RUN COUNT [SEED] [FAMILY...] [-j N] [-t SECONDS] [-k DIR] [-o KEY=VALUE]...  (-o: a solver option for every run)
 Prints the counts per family and every fault; exit 1 on any, 77 without z3.
 """
 
@@ -256,7 +256,7 @@ def check_values(out, checks, ans, ints):
     return problems
 
 
-def one(smt_run, family, seed, index, limit):
+def one(smt_run, family, seed, index, limit, forced=()):
     rnd = random.Random('poly/%d/%s/%d' % (seed, family, index))
     g = Gen(rnd, family)
     text, checks = g.script()
@@ -265,7 +265,8 @@ def one(smt_run, family, seed, index, limit):
     with tempfile.NamedTemporaryFile('w', suffix='.smt2', delete=False) as f:
         f.write(text)
     try:
-        out, _ = oracle.run_cpu_limited([smt_run, '-t', str(limit), f.name], None, limit * (len(checks) + 1) + 10)
+        out, _ = oracle.run_cpu_limited([smt_run, '-t', str(limit)] + list(forced) + [f.name], None,
+                                        limit * (len(checks) + 1) + 10)
     finally:
         os.unlink(f.name)
     ours = answers(out)
@@ -300,7 +301,7 @@ def one(smt_run, family, seed, index, limit):
 
 
 def main():
-    args = sys.argv[1:]
+    args, forced = campaign.solver_options(sys.argv[1:])
     # Without -t a check gets 5 s in the campaign tier and 1 s in the
     # default tier's sample (an undecided check is no fault).
     jobs, limit, keep = 3, 5 if campaign.full() else 1, None
@@ -330,7 +331,7 @@ def main():
     for fam in families:
         tot = {'checks': 0, 'sat': 0, 'unsat': 0, 'unknown': 0, 'peerunknown': 0}
         with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-            futs = [ex.submit(one, smt_run, fam, seed, n, limit) for n in range(count)]
+            futs = [ex.submit(one, smt_run, fam, seed, n, limit, forced) for n in range(count)]
             for n, fu in enumerate(futs):
                 r = fu.result()
                 for k in tot:

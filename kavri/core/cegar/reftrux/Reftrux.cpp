@@ -426,7 +426,7 @@ void Reftrux_make(Reftrux_ptr self, int trace_index)
       trux_set_itp_group(solver, self->itp_groups[self->loopback]);
     }
     // The lasso closes: the state after the last step is the loop-back one.
-    node_ptr loop = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
+    node_ptr loop = TruxBmc_Tableau_GetLoopCondition(self->encoder, fsm, self->length, self->loopback);
     assert_expr(self, loop);
     std::vector<node_ptr> conds(self->length + 1, nullptr);
     conds[self->loopback] = loop;
@@ -480,7 +480,7 @@ bool fair_continuation(Reftrux_ptr self)
     TruxEnc_assert_expr(self->encoder, TruxBmc_Model_GetInvarAtTime(self->encoder, fsm, t));
     node_ptr closes = ExprMgr_false(em);
     for (int j = 0; j < t; ++j) {
-      node_ptr c = Trux_Bmc_Tableau_GetLoopCondition(self->encoder, fsm, t, j);
+      node_ptr c = TruxBmc_Tableau_GetLoopCondition(self->encoder, fsm, t, j);
       for (node_ptr x = SexpFsm_get_justice(fsm); x != nullptr; x = cdr(x)) c = ExprMgr_and(em, c, somewhere(car(x), j, t - 1));
       for (node_ptr x = SexpFsm_get_compassion(fsm); x != nullptr; x = cdr(x)) {
         c = ExprMgr_and(em, c, ExprMgr_implies(em, somewhere(car(car(x)), j, t - 1), somewhere(cdr(car(x)), j, t - 1)));

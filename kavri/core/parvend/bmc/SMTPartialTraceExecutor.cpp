@@ -119,15 +119,20 @@ void smt_partial_trace_executor_finalize(Object_ptr object, void*)
 
 }  // namespace
 
-SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart)
+void smt_partial_trace_executor_init(SMTPartialTraceExecutor_ptr self, SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart)
 {
-  auto self = new SMTPartialTraceExecutor_TAG();
   partial_trace_executor_init(self, EnvObject_get_environment(ENV_OBJECT(enc)));
   self->fsm = fsm;
   self->enc = enc;
   self->restart = restart;
   self->execute = smt_partial_trace_executor_execute;
   self->finalize = smt_partial_trace_executor_finalize;
+}
+
+SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart)
+{
+  auto self = new SMTPartialTraceExecutor_TAG();
+  smt_partial_trace_executor_init(self, fsm, enc, restart);
   return self;
 }
 

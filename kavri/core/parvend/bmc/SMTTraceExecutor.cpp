@@ -92,14 +92,19 @@ void smt_complete_trace_executor_finalize(Object_ptr object, void*)
 
 }  // namespace
 
-SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc)
+void smt_complete_trace_executor_init(SMTCompleteTraceExecutor_ptr self, SexpFsm_ptr fsm, TruxEnc_ptr enc)
 {
-  auto self = new SMTCompleteTraceExecutor_TAG();
   complete_trace_executor_init(self, EnvObject_get_environment(ENV_OBJECT(enc)));
   self->fsm = fsm;
   self->enc = enc;
   self->execute = smt_complete_trace_executor_execute;
   self->finalize = smt_complete_trace_executor_finalize;
+}
+
+SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc)
+{
+  auto self = new SMTCompleteTraceExecutor_TAG();
+  smt_complete_trace_executor_init(self, fsm, enc);
   return self;
 }
 

@@ -11,6 +11,10 @@ typedef struct SMTCompleteTraceExecutor_TAG* SMTCompleteTraceExecutor_ptr;
 
 // Neither the machine nor the encoder is owned.
 SMTCompleteTraceExecutor_ptr SMTCompleteTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc);
+// The init of the record (for executors that derive from it): the base
+// executor's over the encoder's environment, then the machine, the encoder
+// and the virtual operations.
+void smt_complete_trace_executor_init(SMTCompleteTraceExecutor_ptr self, SexpFsm_ptr fsm, TruxEnc_ptr enc);
 void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);
 
 // Completion of traces with missing values: the path through the recorded
@@ -19,6 +23,7 @@ void SMTCompleteTraceExecutor_destroy(SMTCompleteTraceExecutor_ptr self);
 // given language is built from the model.
 typedef struct SMTPartialTraceExecutor_TAG* SMTPartialTraceExecutor_ptr;
 SMTPartialTraceExecutor_ptr SMTPartialTraceExecutor_create(SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
+void smt_partial_trace_executor_init(SMTPartialTraceExecutor_ptr self, SexpFsm_ptr fsm, TruxEnc_ptr enc, bool restart);
 void SMTPartialTraceExecutor_destroy(SMTPartialTraceExecutor_ptr self);
 
 // The SMT trace services of an environment: the evaluator and the three

@@ -54,16 +54,22 @@ void trux_prop_rewriter_finalize(Object_ptr object, void*)
 
 }  // namespace
 
-TruxPropRewriter_ptr TruxPropRewriter_create(TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
-                                             PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2)
+void trux_prop_rewriter_init(TruxPropRewriter_ptr self, TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
+                             PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2)
 {
-  TruxPropRewriter_ptr self = ALLOC(TruxPropRewriter_TAG, 1);
   prop_rewriter_init(self, env, prop, method, kind, PROP_FSM_SCALAR, TruxEnc_get_bdd_enc(enc), nullptr);
   self->enc = enc;
   self->enc2 = enc2;
   self->base_rewrite = self->rewrite;
   self->rewrite = trux_prop_rewriter_rewrite;
   self->finalize = trux_prop_rewriter_finalize;
+}
+
+TruxPropRewriter_ptr TruxPropRewriter_create(TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
+                                             PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2)
+{
+  TruxPropRewriter_ptr self = ALLOC(TruxPropRewriter_TAG, 1);
+  trux_prop_rewriter_init(self, env, prop, method, kind, enc, enc2);
   return self;
 }
 

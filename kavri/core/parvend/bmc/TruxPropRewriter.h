@@ -18,3 +18,7 @@ typedef struct TruxPropRewriter_TAG* TruxPropRewriter_ptr;
 TruxPropRewriter_ptr TruxPropRewriter_create(TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
                                              PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2);
 void TruxPropRewriter_destroy(TruxPropRewriter_ptr self);
+// The init of the record: the base rewriter's over the scalar machine and
+// the first encoder's BDD encoding, then the two encoders.
+void trux_prop_rewriter_init(TruxPropRewriter_ptr self, TarvoEnv_ptr env, Prop_ptr prop, PropRewriteMethod method,
+                             PropRewriteKind kind, TruxEnc_ptr enc, TruxEnc_ptr enc2);

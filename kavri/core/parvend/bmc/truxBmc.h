@@ -76,13 +76,49 @@ node_ptr TruxBmc_untimed_to_timed_and_interval(ExprMgr_ptr mgr, node_ptr e, int 
 node_ptr TruxBmc_untimed_to_timed_or_interval(ExprMgr_ptr mgr, node_ptr e, int from, int to);
 
 /* LTL: negation normal form, the pure-future test and the tableau. */
+typedef struct st_table* hash_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
+typedef struct Prop_Rewriter_TAG* Prop_Rewriter_ptr;
 node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula);
+// True when the formula has no past operator; the step keeps, per node, 2
+// for pure future and 1 otherwise in the memo table.
 bool Trux_Bmc_Utils_is_pure_future(node_ptr formula);
+bool trux_bmc_isPureFuture_aux(node_ptr formula, hash_ptr memo);
+// The rewritten property of the rewriter.
+Prop_ptr trux_bmc_rewrite_ltl_prop(TarvoEnv_ptr env, Prop_Rewriter_ptr rewriter, int flag);
+// Whether the expression depends on an input variable.
+bool trux_bmc_expr_has_input_vars(TruxEnc_ptr enc, node_ptr expr);
+// Keys of the tableau memo tables: the node CONS(formula, CONS(time,
+// CONS(k, l))), the same for equal arguments.
+node_ptr trux_bmc_tableau_memoization_get_key(NodeMgr_ptr nodes, node_ptr formula, int time, int k, int l);
+void trux_bmc_tableau_memoization_insert(hash_ptr table, node_ptr key, node_ptr formula);
+node_ptr trux_bmc_tableau_memoization_lookup(hash_ptr table, node_ptr key);
+// The memo table under the key (made by trux_bmc_init), or, where the
+// package was not started, one the environment frees with itself.
+hash_ptr trux_bmc_tableau_memo_table(TarvoEnv_ptr env, const char* key);
 // The tableau of an NNF formula for bound k and loop l (absolute step,
 // no-loopback or all-loopbacks code) over the machine's state variables,
-// fairness included. For all loopbacks the loop conditions are left in
-// the environment under ENV_TRUX_BMC_LTL_TABLEAU_LOOPS.
-node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l);
+// fairness included. The encoder keeps the loops vector of the last
+// tableau: slot i holds the formula true when the path closes its loop at
+// step i (or null).
+node_ptr TruxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l);
+node_ptr TruxBmc_Tableau_GetNoLoop(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k);
+node_ptr TruxBmc_Tableau_GetSingleLoop(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k, int l);
+node_ptr TruxBmc_Tableau_GetAllLoops(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k, int first);
+// Formulas of temporal depth one without propositional justice.
+node_ptr TruxBmc_Tableau_GetAllLoopsDepth1(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k);
+// "State k equals some earlier state", slot i of the loops vector being
+// "state k equals state i".
+node_ptr TruxBmc_Tableau_GetAllLoopsDisjunction(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k);
+// The condition "state k equals state l" over the machine's state
+// variables that are not frozen.
+node_ptr TruxBmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
+inline node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l)
+{
+  return TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, l);
+}
+// The future tableau of the formula at step t (memoised in the package).
+node_ptr TruxBmcInt_Tableau_GetAtTime(TruxEnc_ptr enc, node_ptr formula, int t, int k, int l);
 // The past-time tableau of an NNF formula (past operators allowed) at time
 // 0 for bound k and loop l (a step, or the no-loopback code), and its
 // conjunction over every time of the path with loop 0. The tableau above
@@ -90,12 +126,6 @@ node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_p
 // bmc_force_pltl_tableau, for all.
 node_ptr TruxBmc_TableauPLTL_GetTableau(TruxEnc_ptr enc, node_ptr formula, int k, int l);
 node_ptr TruxBmc_TableauPLTL_GetAllTimeTableau(TruxEnc_ptr enc, node_ptr formula, int k);
-// The same with one memo over several loops (`*memo` starts null and is
-// released with trux_bmc_pltl_tableau_memo_free).
-node_ptr trux_bmc_pltl_tableau_for_loops(TruxEnc_ptr enc, node_ptr formula, int k, int l, void** memo);
-void trux_bmc_pltl_tableau_memo_free(void* memo);
-// The condition "state k equals state l" over the machine's state variables.
-node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l);
 
 /* SERE problems: paths of exactly k states from an initial state matched
    by a SERE (PSL node) and ending in the final condition. */
@@ -119,6 +149,11 @@ Trace_ptr Trux_fill_trace_from_trux_model(TruxEnc_ptr enc, int k, Trace_ptr trac
 // changes every reported variable at every step.
 Trace_ptr Trux_fill_trace_from_trux_model_extended(TruxEnc_ptr enc, int k, Trace_ptr trace, bool block);
 node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t);
+// A model value (null: none) as an expression for the variable's type. An
+// array value is a chain of writes over a constant array typed
+// typeof(variable), or by the variable's type itself with the option
+// "trux_constant_array_expand_type"; null without a value.
+node_ptr trux_model_extract_var_assign(TruxEnc_ptr enc, node_ptr var, trux_term value);
 // Whether the machine has TRANS or INVAR constraints (on states or
 // inputs), which may leave states without successor; assignments alone
 // never do.
@@ -198,6 +233,11 @@ int TruxBmc_GenSolveLtl(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k,
                         bool must_solve, int lemma_span = 0, const char* dump_template = nullptr, int dump_format = 0);
 int TruxBmc_SolveInvar_falsification_incremental(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int k, int step);
 int TruxBmc_SolveInvar_ZigZag(TarvoEnv_ptr env, Prop_ptr prop, TruxEnc_ptr enc, int k);
+// One step of incremental falsification at bound j (the caller drives j
+// from 0 upwards on the same encoder): a new unregistered counterexample
+// trace of j steps over the state, frozen and input variables of the
+// encoder's layers, or null; no status gate, no verdict printed.
+Trace_ptr TruxBmc_SolveInvar_falsification_incremental_step(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int j);
 // Two encoders: the base one sees initialised paths, the step one paths of
 // pairwise different states; True when a step check fails to find a path.
 int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr step_enc, Prop_ptr prop, int k);

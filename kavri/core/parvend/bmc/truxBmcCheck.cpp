@@ -114,7 +114,7 @@ struct Check {
   // variables of the machine's state variables.
   node_ptr differ(int i, int j)
   {
-    node_ptr same = Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, j, i);
+    node_ptr same = TruxBmc_Tableau_GetLoopCondition(enc, fsm, j, i);
     return ExprMgr_not(x, same);
   }
 };
@@ -276,7 +276,7 @@ node_ptr TruxBmc_Gen_FP(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
   node_ptr loops = ExprMgr_false(x);
   for (int l = 0; l < k; ++l) {
     loops = ExprMgr_or(x, loops,
-                       ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, l), Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, k, l)));
+                       ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, l), TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, l)));
   }
   return ExprMgr_and(x, TruxBmc_Model_GetPathWithInit(enc, fsm, k), loops);
 }
@@ -436,7 +436,7 @@ int TruxBmc_check_continuation(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr state,
     Cmd_poll_interrupt(env);
     if (!assert_expr(TruxBmc_Model_GetUnrolling(enc, fsm, m - 1, m))) break;
     node_ptr loops = ExprMgr_false(x);
-    for (int j = 0; j < m; ++j) loops = ExprMgr_or(x, loops, Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, m, j));
+    for (int j = 0; j < m; ++j) loops = ExprMgr_or(x, loops, TruxBmc_Tableau_GetLoopCondition(enc, fsm, m, j));
     TruxEnc_push_backtrack_point(enc);
     const bool asserted = assert_expr(loops);
     const int lasso = asserted ? TruxEnc_solve(enc) : -1;

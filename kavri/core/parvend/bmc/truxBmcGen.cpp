@@ -188,5 +188,5 @@ node_ptr Trux_Bmc_Gen_LtlProblem_unrolling_step(TruxEnc_ptr enc, SexpFsm_ptr fsm
 
 node_ptr Trux_Bmc_Gen_LtlProblem_nopath(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)
 {
-  return Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, formula, k, l);
+  return TruxBmc_Tableau_GetLtlTableau(fsm, enc, formula, k, l);
 }

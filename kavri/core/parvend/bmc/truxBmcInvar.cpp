@@ -25,6 +25,7 @@
 #include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/trace/plugins/TracePlugin.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
@@ -333,6 +334,34 @@ int TruxBmc_SolveInvar_Dual(TarvoEnv_ptr env, TruxEnc_ptr base_enc, TruxEnc_ptr 
     f.no_proof(j);
   }
   return 0;
+}
+
+// One bound of incremental falsification for a caller that drives the bound
+// upwards on one encoder: the fragment of bound j stays asserted, not P at
+// j only inside a backtrack point. No status gate and no verdict line.
+Trace_ptr TruxBmc_SolveInvar_falsification_incremental_step(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, int j)
+{
+  Frame f(env, enc, prop);
+  f.open(nullptr, "");
+  f.assert_in(enc, Trux_Bmc_Gen_InvarProblem_Falsification_incremental(enc, f.fsm, f.p, j));
+  TruxEnc_push_backtrack_point(enc);
+  f.assert_in(enc, f.bad(j));
+  Trace_ptr trace = nullptr;
+  if (f.solve(enc) == 1) {
+    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+    NodeList_ptr symbols = SymbTable_get_layers_sf_i_vars(st, BaseEnc_get_committed_layer_names(BASE_ENC(enc)));
+    trace = Trux_create_trace_from_trux_model(enc, symbols, TRACE_TYPE_CNTEXAMPLE, "TRUX BMC Counterexample", j);
+    NodeList_destroy(symbols);
+    if (trace != nullptr && opt_verbose_level_gt(f.opts, 0)) {
+      Logger_log(Logger_of(env), "-- a trace is available as demonstrated by the following execution sequence\n");
+      auto mgr = (TraceMgr_ptr)TarvoEnv_get_value(env, ENV_TRACE_MGR);
+      TraceOpt_ptr options = TraceOpt_create_from_env(env);
+      TracePlugin_action(TraceMgr_get_plugin_at_index(mgr, TraceMgr_get_default_plugin(mgr)), trace, options);
+      TraceOpt_destroy(options);
+    }
+  }
+  TruxEnc_pop_backtrack_point(enc);
+  return trace;
 }
 
 int Parvend_bmc_check_invar(TarvoEnv_ptr env, Prop_ptr prop, int k, int step, unsigned algorithm, bool incremental,

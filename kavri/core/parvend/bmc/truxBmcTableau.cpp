@@ -1,9 +1,14 @@
-// The LTL tableau of SMT BMC: the bounded semantics of a future-time NNF
-// formula over a path of k transitions, either loop-free or a lasso whose
-// state k equals state l (the classic bounded LTL encoding). Time
-// positions are steps of the timed expressions; atoms (sub-formulas without
-// temporal operators) are put at their step as they are.
-#include <map>
+// The LTL tableau of SMT BMC: the bounded semantics of an NNF formula over a
+// path of k transitions, either loop-free or a lasso whose state k equals
+// state l (the classic bounded LTL encoding). Atoms are put at their step as
+// they are. Every future-tableau node is kept in the package's memo table
+// under (formula, time, bound, loopback), so the tableaux of later bounds
+// and of every loopback share the sub-formulas already built; formulas are
+// hash-consed, so a key always means the same formula. With
+// bmc_optimized_tableau, the all-loopbacks tableau of a formula of temporal
+// depth 0 or 1 (without justice constraints) needs no lasso, or one over the
+// loop-condition disjunction only.
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,26 +22,60 @@
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/prob/prop/PropRewriter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
 namespace {
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
+ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
+NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
 
-bool is_temporal(int t)
+}  // namespace
+
+// The memo table of the package, or, in an environment where the package
+// was not started, one that the environment frees with itself.
+hash_ptr trux_bmc_tableau_memo_table(TarvoEnv_ptr env, const char* key)
 {
-  switch (t) {
+  if (TarvoEnv_has_value(env, key)) return (hash_ptr)TarvoEnv_get_value(env, key);
+  const std::string own = std::string(key) + "_of_environment";
+  return TarvoEnv_get_handled_hash_ptr(env, own.c_str());
+}
+
+namespace {
+
+hash_ptr future_memo(TarvoEnv_ptr env) { return trux_bmc_tableau_memo_table(env, ENV_TRUX_BMC_TABLEAU_MEMO); }
+
+// Formulas with past operators, or every formula when forced, take the
+// past-time tableau.
+bool use_past_tableau(TarvoEnv_ptr env, node_ptr formula)
+{
+  return !Trux_Bmc_Utils_is_pure_future(formula) || opt_bmc_force_pltl_tableau(OptsHandler_of(env));
+}
+
+// The loops vector of the encoder: k empty slots.
+std::vector<node_ptr> empty_loops(int k) { return std::vector<node_ptr>((size_t)(k > 0 ? k : 0), nullptr); }
+void store_loops(TruxEnc_ptr enc, std::vector<node_ptr>& loops)
+{
+  TruxEnc_set_loop_conditions(enc, loops.data(), (int)loops.size());
+}
+
+bool is_temporal(int type)
+{
+  switch (type) {
     case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UNTIL: case RELEASES: case OP_PREC: case OP_NOTPRECNOT:
-    case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE:
-    case EBF: case ABF: case EBG: case ABG: case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU:
-      return true;
+    case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_UNTIL: case BOUNDED_SINCE: case EBF:
+    case ABF: case EBG: case ABG: case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: return true;
     default: return false;
   }
 }
@@ -46,10 +85,9 @@ struct TemporalTest {
   std::unordered_map<node_ptr, bool> memo;
   bool operator()(node_ptr n)
   {
-    if (n == nullptr) return false;
+    if (n == nullptr || node_is_leaf(n)) return false;
     switch (node_get_type(n)) {
-      case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: return false;
+      case ATOM: case DOT: case ARRAY: case BIT: return false;
       default: break;
     }
     auto it = memo.find(n);
@@ -60,160 +98,221 @@ struct TemporalTest {
   }
 };
 
-struct Tableau {
+// The future tableau of one bound and loopback over the shared memo table.
+struct Future {
   TruxEnc_ptr enc;
+  TarvoEnv_ptr env;
   ExprMgr_ptr x;
-  int k;
-  int l;  // loop step, or -1 for a loop-free path
+  NodeMgr_ptr nodes;
+  hash_ptr memo;
+  int k, l;
   TemporalTest temporal;
-  std::map<std::pair<node_ptr, int>, node_ptr> memo;
 
-  node_ptr T() { return ExprMgr_true(x); }
-  node_ptr F() { return ExprMgr_false(x); }
-  node_ptr And(node_ptr a, node_ptr b) { return ExprMgr_and(x, a, b); }
-  node_ptr Or(node_ptr a, node_ptr b) { return ExprMgr_or(x, a, b); }
-  int succ(int i) const { return i < k - 1 ? i + 1 : l; }
+  Future(TruxEnc_ptr e, int bound, int loop)
+      : enc(e), env(env_of(e)), x(exprs_of(env)), nodes(nodes_of(env)), memo(future_memo(env)), k(bound), l(loop)
+  {
+  }
+  bool loop() const { return !Bmc_Utils_IsNoLoopback(l); }
+  int succ(int t) const { return Bmc_Utils_GetSuccTime(t, k, l); }
+  int low(int t) const { return t < l ? t : l; }
 
-  // Conjunction (disjunction) of g at steps from .. to.
-  node_ptr all(node_ptr g, int from, int to)
+  // A formula without temporal operators is read at its step as it is; the
+  // last state of a path has no input, so there an atom that reads one is
+  // false, in both polarities. These are cheap to make again and are not
+  // kept in the memo table.
+  node_ptr propositional_at(node_ptr f, int t)
   {
-    node_ptr r = T();
-    for (int j = from; j <= to; ++j) r = And(r, at(g, j));
-    return r;
-  }
-  node_ptr some(node_ptr g, int from, int to)
-  {
-    node_ptr r = F();
-    for (int j = from; j <= to; ++j) r = Or(r, at(g, j));
-    return r;
-  }
-
-  // Whether a formula reads an input variable.
-  std::unordered_map<node_ptr, bool> input_memo;
-  bool reads_input(node_ptr f)
-  {
-    auto it = input_memo.find(f);
-    if (it != input_memo.end()) return it->second;
-    SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
-    Set_t deps = Formula_GetDependencies(st, f, nullptr);
-    bool r = false;
-    SET_FOREACH(deps, d) r = r || SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, d));
-    Set_ReleaseSet(deps);
-    input_memo[f] = r;
-    return r;
-  }
-  // The last state of a loop-free path has no input: an atom that reads
-  // one is false there, in both polarities.
-  node_ptr last_state_prop(node_ptr f)
-  {
-    if (!reads_input(f)) return ExprMgr_attime(x, f, k, nullptr);
-    switch (node_get_type(f)) {
-      case AND: return And(last_state_prop(car(f)), last_state_prop(cdr(f)));
-      case OR: return Or(last_state_prop(car(f)), last_state_prop(cdr(f)));
-      default: return F();
+    const int type = node_get_type(f);
+    switch (type) {
+      case FALSEEXP: return ExprMgr_false(x);
+      case TRUEEXP: return ExprMgr_true(x);
+      default: break;
     }
+    if (t != k) return TruxBmc_untimed_expr_to_time(x, f, t);
+    switch (type) {
+      case AND: return ExprMgr_and(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case OR: return ExprMgr_or(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case IFF: return ExprMgr_iff(x, propositional_at(car(f), t), propositional_at(cdr(f), t));
+      case CONTEXT: return propositional_at(cdr(f), t);
+      default: break;
+    }
+    if (trux_bmc_expr_has_input_vars(enc, f)) return ExprMgr_false(x);
+    return TruxBmc_untimed_expr_to_time(x, f, t);
   }
 
-  node_ptr at(node_ptr f, int i)
+  node_ptr at(node_ptr f, int t)
   {
-    if (!temporal(f)) return l < 0 && i == k ? last_state_prop(f) : ExprMgr_attime(x, f, i, nullptr);
-    auto key = std::make_pair(f, i);
-    auto it = memo.find(key);
-    if (it != memo.end()) return it->second;
-    node_ptr r = build(f, i);
-    memo[key] = r;
+    if (!temporal(f)) return propositional_at(f, t);
+    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, l);
+    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
+    if (hit != nullptr) return hit;
+    node_ptr r = build(f, t);
+    trux_bmc_tableau_memoization_insert(memo, key, r);
     return r;
   }
 
-  node_ptr build(node_ptr f, int i)
+  node_ptr build(node_ptr f, int t)
   {
-    node_ptr g = car(f), h = cdr(f);
-    const bool loop = l >= 0;
-    const int last = loop ? k - 1 : k;
-    switch (node_get_type(f)) {
-      case AND: return And(at(g, i), at(h, i));
-      case OR: return Or(at(g, i), at(h, i));
-      case NOT:
-        if (!temporal(g)) return l < 0 && i == k && reads_input(g) ? F() : ExprMgr_not(x, ExprMgr_attime(x, g, i, nullptr));
-        break;
-      case CONTEXT: return at(h, i);
-      case OP_NEXT:
-        if (loop) return at(g, succ(i));
-        return i < k ? at(g, i + 1) : F();
-      case OP_GLOBAL: return loop ? all(g, i < l ? i : l, k - 1) : F();
-      case OP_FUTURE: return loop ? some(g, i < l ? i : l, k - 1) : some(g, i, k);
+    const int type = node_get_type(f);
+    node_ptr a = car(f), b = cdr(f);
+    switch (type) {
+      case AND: return ExprMgr_and(x, at(a, t), at(b, t));
+      case OR: return ExprMgr_or(x, at(a, t), at(b, t));
+      case IFF: return ExprMgr_iff(x, at(a, t), at(b, t));
+      case NOT: return ExprMgr_not(x, at(a, t));
+      case CONTEXT: return at(b, t);
+      case OP_NEXT: {
+        const int s = succ(t);
+        return Bmc_Utils_IsNoLoopback(s) ? ExprMgr_false(x) : at(a, s);
+      }
+      case OP_FUTURE:
+      case OP_GLOBAL: {
+        if (b != nullptr) break;  // a bounded operator
+        const bool some = type == OP_FUTURE;
+        if (!some && !loop()) return ExprMgr_false(x);
+        node_ptr r = some ? ExprMgr_false(x) : ExprMgr_true(x);
+        for (int i = loop() ? k - 1 : k; i >= (loop() ? low(t) : t); --i) {
+          node_ptr v = at(a, i);
+          if (some ? ExprMgr_is_true(x, v) : ExprMgr_is_false(x, v)) return v;
+          r = some ? ExprMgr_or(x, v, r) : ExprMgr_and(x, v, r);
+        }
+        return r;
+      }
       case UNTIL: {
-        // h at some j reachable from i, g at every step before it.
-        node_ptr r = F(), prefix = T();
-        for (int j = i; j <= last; ++j) {
-          r = Or(r, And(at(h, j), prefix));
-          prefix = And(prefix, at(g, j));
-        }
-        if (loop) {
-          // prefix is now g on i .. k-1: go round the loop.
-          node_ptr round = prefix;
-          for (int j = l; j < i; ++j) {
-            r = Or(r, And(at(h, j), round));
-            round = And(round, at(g, j));
-          }
-        }
+        // t and the d following positions of the lasso, each once:
+        // b at one of them, a at every one before it.
+        const int d = loop() ? k - low(t) - 1 : k - t;
+        std::vector<int> points{t};
+        for (int i = 0; i < d; ++i) points.push_back(succ(points.back()));
+        node_ptr r = at(b, points.back());
+        for (size_t i = points.size() - 1; i-- > 0;) r = ExprMgr_or(x, at(b, points[i]), ExprMgr_and(x, at(a, points[i]), r));
         return r;
       }
       case RELEASES: {
-        // h forever, or g at some j with h at every step up to j.
-        node_ptr r = loop ? all(h, i < l ? i : l, k - 1) : F(), prefix = T();
-        for (int j = i; j <= last; ++j) {
-          prefix = And(prefix, at(h, j));
-          r = Or(r, And(at(g, j), prefix));
-        }
-        if (loop) {
-          node_ptr round = prefix;
-          for (int j = l; j < i; ++j) {
-            round = And(round, at(h, j));
-            r = Or(r, And(at(g, j), round));
-          }
-        }
+        // b at every position up to the one where a releases it; on a
+        // lasso b may also hold for ever.
+        const int d = loop() ? k - low(t) : k - t + 1;
+        std::vector<int> points{t};
+        for (int i = 1; i < d; ++i) points.push_back(succ(points.back()));
+        const int last = points.back();
+        node_ptr r = loop() ? at(b, last) : ExprMgr_and(x, at(a, last), at(b, last));
+        for (size_t i = points.size() - 1; i-- > 0;) r = ExprMgr_and(x, at(b, points[i]), ExprMgr_or(x, at(a, points[i]), r));
         return r;
       }
+      case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
+      case ATOM: case EX: case AX: case EF: case AF: case EG: case AG: case EBF: case EBG: case ABF: case ABG:
+        ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected CTL operator, node type %d\n", type);
       default: break;
     }
-    ErrorMgr_rpterr(ErrorMgr_of(env_of(enc)), "Unexpected operator (node type %d) in the LTL tableau of SMT BMC\n",
-                    node_get_type(f));
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    StreamMgr_print_error(streams, "unsupported node: ");
+    StreamMgr_nprint_error(streams, (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), "%N", f);
+    StreamMgr_print_error(streams, "\n");
+    ErrorMgr_internal_error(ErrorMgr_of(env), "%s:%d:%s: reached invalid code", __FILE__, __LINE__, __func__);
   }
 };
 
+node_ptr past_tableau(TruxEnc_ptr enc, node_ptr formula, int k, int l)
+{
+  return TruxBmc_TableauPLTL_GetTableau(enc, formula, k, l);
+}
+
 }  // namespace
+
+/* ------------------------------------------------------- memo table keys */
+
+node_ptr trux_bmc_tableau_memoization_get_key(NodeMgr_ptr nodes, node_ptr formula, int time, int k, int l)
+{
+  return NodeMgr_find_node(
+      nodes, CONS, formula,
+      NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(time),
+                        NodeMgr_find_node(nodes, CONS, NODE_FROM_INT(k), NODE_FROM_INT(l))));
+}
+
+void trux_bmc_tableau_memoization_insert(hash_ptr table, node_ptr key, node_ptr formula)
+{
+  insert_assoc(table, key, formula);
+}
+
+node_ptr trux_bmc_tableau_memoization_lookup(hash_ptr table, node_ptr key) { return (node_ptr)find_assoc(table, key); }
+
+/* --------------------------------------------------------- LTL preparation */
 
 node_ptr trux_bmc_make_nnf(TarvoEnv_ptr env, node_ptr formula) { return Wff2Nnf(env, formula); }
 
-bool Trux_Bmc_Utils_is_pure_future(node_ptr formula)
+// 2 for pure future, 1 for a formula with a past operator, in the memo.
+// Bits are leaves, a bounded since is a past operator and a bounded until
+// is looked into like until.
+bool trux_bmc_isPureFuture_aux(node_ptr n, hash_ptr memo)
 {
-  std::unordered_map<node_ptr, bool> memo;
-  std::vector<node_ptr> stack;
-  auto pure = [&](auto&& self, node_ptr n) -> bool {
-    if (n == nullptr) return true;
-    auto it = memo.find(n);
-    if (it != memo.end()) return it->second;
-    bool r;
-    switch (node_get_type(n)) {
-      case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED:
-      case BOUNDED_SINCE: r = false; break;
-      case ATOM: case DOT: case ARRAY: case BIT: case NUMBER: case TRUEEXP: case FALSEEXP: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case FAILURE: r = true; break;
-      case CONTEXT: r = self(self, cdr(n)); break;
-      default: r = self(self, car(n)) && self(self, cdr(n)); break;
-    }
-    memo[n] = r;
-    return r;
-  };
-  return pure(pure, formula);
+  if (n == nullptr) return true;
+  const auto cached = (size_t)find_assoc(memo, n);
+  if (cached != 0) return cached == 2;
+  bool r;
+  switch (node_get_type(n)) {
+    case FAILURE: case ARRAY: case TWODOTS: case FALSEEXP: case TRUEEXP: case SELF: case ATOM: case NUMBER:
+    case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN: case MOD: case PLUS:
+    case MINUS: case TIMES: case DIVIDE: case NEXT: case DOT: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD:
+    case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case LSHIFT: case RSHIFT: case LROTATE: case RROTATE:
+    case BIT_SELECTION: case CONCATENATION: case CAST_BOOL: case CAST_WORD1: case CAST_SIGNED: case CAST_UNSIGNED:
+    case EXTEND: case WAREAD: case WAWRITE: case UWCONST: case SWCONST: case WRESIZE: case WSIZEOF: case CAST_TOINT:
+    case NFUNCTION: case COUNT: case FLOOR: case CONST_ARRAY: case TYPEOF: case CAST_TO_UNSIGNED_WORD: case BIT:
+      r = true;
+      break;
+    case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE: case SINCE: case TRIGGERED: case BOUNDED_SINCE:
+      r = false;
+      break;
+    case NOT: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE: case UMINUS: r = trux_bmc_isPureFuture_aux(car(n), memo); break;
+    case CONTEXT: r = trux_bmc_isPureFuture_aux(cdr(n), memo); break;
+    case CASE: case COLON: case IFTHENELSE: case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case UNTIL:
+    case RELEASES: case BOUNDED_UNTIL:
+      r = trux_bmc_isPureFuture_aux(car(n), memo) && trux_bmc_isPureFuture_aux(cdr(n), memo);
+      break;
+    default:
+      fprintf(stderr, "Warning: unknown node %d in trux_bmc_isPureFuture_aux\n", node_get_type(n));
+      r = trux_bmc_isPureFuture_aux(car(n), memo) && trux_bmc_isPureFuture_aux(cdr(n), memo);
+      break;
+  }
+  insert_assoc(memo, n, (node_ptr)(size_t)(r ? 2 : 1));
+  return r;
 }
 
-node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l)
+bool Trux_Bmc_Utils_is_pure_future(node_ptr formula)
+{
+  hash_ptr memo = new_assoc();
+  const bool r = trux_bmc_isPureFuture_aux(formula, memo);
+  free_assoc(memo);
+  return r;
+}
+
+Prop_ptr trux_bmc_rewrite_ltl_prop(TarvoEnv_ptr, Prop_Rewriter_ptr rewriter, int)
+{
+  return Prop_Rewriter_rewrite(rewriter);
+}
+
+bool trux_bmc_expr_has_input_vars(TruxEnc_ptr enc, node_ptr expr)
+{
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  Set_t deps = Formula_GetDependencies(st, expr, nullptr);
+  bool r = false;
+  SET_FOREACH(deps, d) r = r || SymbTable_is_symbol_input_var(st, (node_ptr)Set_GetMember(deps, d));
+  Set_ReleaseSet(deps);
+  return r;
+}
+
+/* ---------------------------------------------------------------- tableaux */
+
+node_ptr TruxBmcInt_Tableau_GetAtTime(TruxEnc_ptr enc, node_ptr formula, int t, int k, int l)
+{
+  Future f(enc, k, l);
+  return f.at(formula, t);
+}
+
+node_ptr TruxBmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k, int l)
 {
   TarvoEnv_ptr env = env_of(enc);
-  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  ExprMgr_ptr x = exprs_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
   NodeList_ptr state = Trux_Bmc_Model_GetStateVars(enc, fsm);
   NodeList_ptr vars = TruxEnc_get_encodable_vars(enc, state);
@@ -221,6 +320,7 @@ node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int
   node_ptr r = ExprMgr_true(x);
   for (ListIter_ptr it = NodeList_get_first_iter(vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(vars, it);
+    if (SymbTable_is_symbol_frozen_var(st, v)) continue;
     node_ptr a = TruxEnc_expr_to_timed_expr(enc, v, l), b = TruxEnc_expr_to_timed_expr(enc, v, k);
     const bool boolean = SymbType_is_boolean(SymbTable_get_var_type(st, v));
     r = ExprMgr_and(x, r, NodeMgr_find_node(nodes, boolean ? IFF : EQUAL, a, b));
@@ -229,42 +329,137 @@ node_ptr Trux_Bmc_Tableau_GetLoopCondition(TruxEnc_ptr enc, SexpFsm_ptr fsm, int
   return r;
 }
 
-node_ptr Trux_Bmc_Tableau_GetLtlTableau(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr nnf, int k, int l)
+node_ptr TruxBmc_Tableau_GetNoLoop(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k)
 {
-  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env_of(enc), ENV_EXPR_MANAGER);
-  // Formulas with past operators (all with bmc_force_pltl_tableau) take the
-  // past-time tableau, one memo for every loop.
-  const bool past = !Trux_Bmc_Utils_is_pure_future(nnf) || opt_bmc_force_pltl_tableau(OptsHandler_of(env_of(enc)));
-  void* memo = nullptr;
-  struct MemoFree {
-    void*& m;
-    ~MemoFree() { trux_bmc_pltl_tableau_memo_free(m); }
-  } memo_free{memo};
-  auto loop_free = [&]() {
-    node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, Bmc_Utils_GetNoLoopback());
+  ExprMgr_ptr x = exprs_of(env_of(enc));
+  const int never = Bmc_Utils_GetNoLoopback();
+  node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, never);
+  if (ExprMgr_is_false(x, fair)) return fair;
+  if (use_past_tableau(env_of(enc), formula)) return past_tableau(enc, formula, k, never);
+  return ExprMgr_and(x, fair, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, never));
+}
+
+node_ptr TruxBmc_Tableau_GetSingleLoop(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k, int l)
+{
+  ExprMgr_ptr x = exprs_of(env_of(enc));
+  node_ptr loop = TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, l);
+  node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, l);
+  if (use_past_tableau(env_of(enc), formula)) return ExprMgr_and(x, loop, ExprMgr_and(x, fair, past_tableau(enc, formula, k, l)));
+  return ExprMgr_and(x, loop, ExprMgr_and(x, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, l), fair));
+}
+
+node_ptr TruxBmc_Tableau_GetAllLoops(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k, int first)
+{
+  ExprMgr_ptr x = exprs_of(env_of(enc));
+  const bool past = use_past_tableau(env_of(enc), formula);
+  std::vector<node_ptr> loops = empty_loops(k);
+  node_ptr r = ExprMgr_false(x);
+  for (int i = first; i < k; ++i) {
+    node_ptr loop = TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, i);
+    node_ptr fair = TruxBmc_Model_GetFairness(enc, fsm, k, i);
+    node_ptr ti;
     if (past) {
-      if (ExprMgr_is_false(x, fair)) return fair;
-      return trux_bmc_pltl_tableau_for_loops(enc, nnf, k, Bmc_Utils_GetNoLoopback(), &memo);
+      ti = ExprMgr_and(x, loop, ExprMgr_and(x, fair, past_tableau(enc, formula, k, i)));
+      if (ExprMgr_is_false(x, ti)) continue;
+    } else {
+      ti = ExprMgr_and(x, ExprMgr_and(x, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, i), fair), loop);
     }
-    Tableau t{enc, x, k, -1, {}, {}, {}};
-    return ExprMgr_and(x, t.at(nnf, 0), fair);
-  };
-  auto lasso = [&](int loop, node_ptr condition) {
-    if (past) {
-      return ExprMgr_and(x, condition, ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, loop),
-                                                   trux_bmc_pltl_tableau_for_loops(enc, nnf, k, loop, &memo)));
-    }
-    Tableau t{enc, x, k, loop, {}, {}, {}};
-    return ExprMgr_and(x, condition, ExprMgr_and(x, t.at(nnf, 0), TruxBmc_Model_GetFairness(enc, fsm, k, loop)));
-  };
-  if (Bmc_Utils_IsNoLoopback(l)) return loop_free();
-  if (!Bmc_Utils_IsAllLoopbacks(l)) return lasso(l, Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, k, l));
-  std::vector<node_ptr> conditions((size_t)(k > 0 ? k : 0), nullptr);
-  node_ptr r = loop_free();
-  for (int j = 0; j < k; ++j) {
-    conditions[(size_t)j] = Trux_Bmc_Tableau_GetLoopCondition(enc, fsm, k, j);
-    r = ExprMgr_or(x, r, lasso(j, conditions[(size_t)j]));
+    r = ExprMgr_or(x, r, ti);
+    loops[(size_t)i] = ti;
+    if (!past && ExprMgr_is_true(x, r)) break;
   }
-  TruxEnc_set_loop_conditions(enc, conditions.data(), (int)conditions.size());
+  store_loops(enc, loops);
+  return r;
+}
+
+node_ptr TruxBmc_Tableau_GetAllLoopsDisjunction(TruxEnc_ptr enc, SexpFsm_ptr fsm, int k)
+{
+  ExprMgr_ptr x = exprs_of(env_of(enc));
+  std::vector<node_ptr> loops = empty_loops(k);
+  node_ptr d = ExprMgr_false(x);
+  for (int i = 0; i < k; ++i) {
+    node_ptr li = TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, i);
+    d = ExprMgr_or(x, li, d);
+    loops[(size_t)i] = li;
+  }
+  store_loops(enc, loops);
+  return d;
+}
+
+// Formulas of temporal depth one without justice constraints: a lasso adds
+// a witness only where the formula reads the loop's positions as a whole
+// (G, R), and those are the same for every loopback; every other witness
+// is already one of the loop-free path.
+node_ptr TruxBmc_Tableau_GetAllLoopsDepth1(TruxEnc_ptr enc, SexpFsm_ptr fsm, node_ptr formula, int k)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  // The loop conditions mark the loop of a counterexample trace whichever
+  // part of the tableau it satisfies.
+  node_ptr any_loop = TruxBmc_Tableau_GetAllLoopsDisjunction(enc, fsm, k);
+  const bool past = use_past_tableau(env, formula);
+  switch (node_get_type(formula)) {
+    case ARRAY: case FALSEEXP: case TRUEEXP: case DOT: case BIT:
+      ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected formula with depth zero had been found.\n");
+    case UNTIL: case OP_FUTURE: return ExprMgr_false(x);
+    case RELEASES: {
+      if (past) return ExprMgr_and(x, any_loop, TruxBmc_TableauPLTL_GetAllTimeTableau(enc, cdr(formula), k));
+      node_ptr g = NodeMgr_find_node(nodes_of(env), OP_GLOBAL, cdr(formula), nullptr);
+      return ExprMgr_and(x, any_loop, TruxBmcInt_Tableau_GetAtTime(enc, g, 0, k, 0));
+    }
+    case OP_NEXT:
+      // From bound 2 on, a lasso witness of X a is also a loop-free one (a is
+      // read at step 1 < k); at bound 1 a is read at step k, where a
+      // loop-free path has no input, so the loop is still needed.
+      if (k > 1) return ExprMgr_false(x);
+      if (past) {
+        return ExprMgr_and(x, TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0),
+                           ExprMgr_and(x, TruxBmc_Model_GetFairness(enc, fsm, k, 0), past_tableau(enc, formula, k, 0)));
+      }
+      return ExprMgr_and(x,
+                         ExprMgr_and(x, TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0),
+                                     TruxBmc_Model_GetFairness(enc, fsm, k, 0)),
+                         TruxBmc_Tableau_GetLoopCondition(enc, fsm, k, 0));
+    default:
+      return ExprMgr_and(x, any_loop,
+                         past ? past_tableau(enc, formula, k, 0) : TruxBmcInt_Tableau_GetAtTime(enc, formula, 0, k, 0));
+  }
+}
+
+node_ptr TruxBmc_Tableau_GetLtlTableau(SexpFsm_ptr fsm, TruxEnc_ptr enc, node_ptr formula, int k, int l)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  ExprMgr_ptr x = exprs_of(env);
+  if (Bmc_Utils_IsAllLoopbacks(l)) {
+    node_ptr no_loop = TruxBmc_Tableau_GetNoLoop(enc, fsm, formula, k);
+    if (k == 0) return no_loop;
+    OptsHandler_ptr opts = OptsHandler_of(env);
+    node_ptr loops;
+    const bool optimized = OptsHandler_is_option_registered(opts, "bmc_optimized_tableau") && opt_bmc_optimized_tableau(opts);
+    const bool no_justice = Bmc_CheckFairnessListForPropositionalFormulae(env, SexpFsm_get_justice(fsm)) == nullptr;
+    const int depth = optimized && no_justice ? Wff_get_depth(env, formula) : -1;
+    if (depth == 0) {
+      // A propositional formula is decided on the loop-free path: no loop
+      // is ever needed, and no earlier loop must mark the trace.
+      std::vector<node_ptr> none;
+      store_loops(enc, none);
+      loops = ExprMgr_false(x);
+    } else if (depth == 1) {
+      loops = TruxBmc_Tableau_GetAllLoopsDepth1(enc, fsm, formula, k);
+    } else {
+      loops = TruxBmc_Tableau_GetAllLoops(enc, fsm, formula, k, 0);
+    }
+    return ExprMgr_or(x, no_loop, loops);
+  }
+  if (Bmc_Utils_IsNoLoopback(l)) {
+    node_ptr r = TruxBmc_Tableau_GetNoLoop(enc, fsm, formula, k);
+    std::vector<node_ptr> none;
+    store_loops(enc, none);
+    return r;
+  }
+  node_ptr r = TruxBmc_Tableau_GetSingleLoop(enc, fsm, formula, k, l);
+  std::vector<node_ptr> loops = empty_loops(k);
+  if (l >= 0 && l < k) loops[(size_t)l] = r;
+  store_loops(enc, loops);
   return r;
 }

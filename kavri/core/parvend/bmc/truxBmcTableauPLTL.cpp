@@ -5,11 +5,10 @@
 // loop, and a forward range of a formula of past depth m is walked over the
 // lasso unrolled m more times (K = k + p*m, L = l + p*m, p = k - l), after
 // which the formula's values repeat with the loop (bounded model checking
-// of past LTL with virtual unrolling). Results are memoised per (formula,
-// time, bound, loop) for one tableau.
+// of past LTL with virtual unrolling). Results are kept in the package's
+// past-time memo table under (formula, time, bound, loop), shared by every
+// bound and loopback.
 #include <algorithm>
-#include <map>
-#include <tuple>
 #include <unordered_map>
 
 #include "kavri/core/parvend/bmc/truxBmc.h"
@@ -23,6 +22,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
 namespace {
@@ -64,7 +64,8 @@ struct PltlTableau {
   TarvoEnv_ptr env;
   ExprMgr_ptr x;
   SymbTable_ptr st;
-  std::map<std::tuple<node_ptr, int, int, int>, node_ptr> memo;
+  NodeMgr_ptr nodes;
+  hash_ptr memo;
   std::unordered_map<node_ptr, int> depth;
   std::unordered_map<node_ptr, bool> temporal, input;
 
@@ -72,7 +73,9 @@ struct PltlTableau {
       : enc(e),
         env(EnvObject_get_environment(ENV_OBJECT(e))),
         x((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER)),
-        st(BaseEnc_get_symb_table(BASE_ENC(e)))
+        st(BaseEnc_get_symb_table(BASE_ENC(e))),
+        nodes((NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR)),
+        memo(trux_bmc_tableau_memo_table(env, ENV_TRUX_BMC_PLTL_TABLEAU_MEMO))
   {
   }
 
@@ -111,7 +114,7 @@ struct PltlTableau {
     return r;
   }
 
-  Domain project(node_ptr f, int start, int end, int k, int l, bool inclusive, int direction)
+  Domain projectOntoMainDomain(node_ptr f, int start, int end, int k, int l, bool inclusive, int direction)
   {
     const int never = Bmc_Utils_GetNoLoopback();
     if (loop_free(l) || direction < 0) {
@@ -134,22 +137,22 @@ struct PltlTableau {
     return Domain{first, 1, count, K - 1, L};
   }
 
-  node_ptr evaluate_on(node_ptr f, node_ptr g, int start, int end, int k, int l, bool conjunctive, int direction)
+  node_ptr evaluateOn(node_ptr f, node_ptr g, int start, int end, int k, int l, bool conjunctive, int direction)
   {
     node_ptr main = g != nullptr ? g : f;
-    const Domain D = project(main, start, end, k, l, true, direction);
+    const Domain D = projectOntoMainDomain(main, start, end, k, l, true, direction);
     if (D.count <= 0) return conjunctive ? ExprMgr_true(x) : ExprMgr_false(x);
     node_ptr r = conjunctive ? ExprMgr_true(x) : ExprMgr_false(x);
     int u = D.first;
     for (int n = 0; n < D.count; ++n, u = D.next(u)) {
-      node_ptr X = at(main, u, k, l);
+      node_ptr X = getTableauAtTime(main, u, k, l);
       if (g != nullptr) {
         // The left operand over the points from start up to u, u excluded.
-        const Domain B = project(f, start, u, k, l, false, direction);
+        const Domain B = projectOntoMainDomain(f, start, u, k, l, false, direction);
         node_ptr side = conjunctive ? ExprMgr_false(x) : ExprMgr_true(x);
         int v = B.first;
         for (int j = 0; j < B.count; ++j, v = B.next(v)) {
-          side = conjunctive ? ExprMgr_or(x, side, at(f, v, k, l)) : ExprMgr_and(x, side, at(f, v, k, l));
+          side = conjunctive ? ExprMgr_or(x, side, getTableauAtTime(f, v, k, l)) : ExprMgr_and(x, side, getTableauAtTime(f, v, k, l));
         }
         X = conjunctive ? ExprMgr_or(x, X, side) : ExprMgr_and(x, X, side);
       }
@@ -159,14 +162,11 @@ struct PltlTableau {
     return r;
   }
 
-  node_ptr at(node_ptr f, int t, int k, int l)
+  node_ptr getTableauAtTime(node_ptr f, int t, int k, int l)
   {
     const int type = node_get_type(f);
     const bool no_loop = loop_free(l);
     if (t < 0 || (no_loop && (type == OP_GLOBAL || t > k))) return ExprMgr_false(x);
-    auto key = std::make_tuple(f, t, k, no_loop ? -1 : l);
-    auto it = memo.find(key);
-    if (it != memo.end()) return it->second;
     const int e = !no_loop && t >= k ? l + (t - l) % (k - l) : t;
     const bool atom = !has_temporal(f);
     if (e == k && no_loop && atom && type != AND && type != OR && reads_input(f)) {
@@ -175,38 +175,45 @@ struct PltlTableau {
     }
     if (is_leaf(f)) return f;
     if (type == ARRAY) return ExprMgr_attime(x, f, e, nullptr);
+    // An atom is read at its step, more cheaply than looked up.
+    if (atom && type != AND && type != OR && type != IFF && type != NOT && type != IMPLIES) {
+      return ExprMgr_attime(x, f, e, nullptr);
+    }
+    node_ptr key = trux_bmc_tableau_memoization_get_key(nodes, f, t, k, no_loop ? Bmc_Utils_GetNoLoopback() : l);
+    node_ptr hit = trux_bmc_tableau_memoization_lookup(memo, key);
+    if (hit != nullptr) return hit;
     node_ptr r;
     switch (type) {
       case IMPLIES: ErrorMgr_internal_error(ErrorMgr_of(env), "'Implies' should had been nnf-ed away!\n");
-      case AND: r = ExprMgr_and(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
-      case OR: r = ExprMgr_or(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
-      case IFF: r = ExprMgr_iff(x, at(car(f), t, k, l), at(cdr(f), t, k, l)); break;
-      case NOT: r = ExprMgr_not(x, at(car(f), t, k, l)); break;
-      case OP_NEXT: r = evaluate_on(car(f), nullptr, t + 1, t + 1, k, l, true, 1); break;
-      case OP_PREC: r = evaluate_on(car(f), nullptr, t - 1, t - 1, k, l, true, 1); break;
+      case AND: r = ExprMgr_and(x, getTableauAtTime(car(f), t, k, l), getTableauAtTime(cdr(f), t, k, l)); break;
+      case OR: r = ExprMgr_or(x, getTableauAtTime(car(f), t, k, l), getTableauAtTime(cdr(f), t, k, l)); break;
+      case IFF: r = ExprMgr_iff(x, getTableauAtTime(car(f), t, k, l), getTableauAtTime(cdr(f), t, k, l)); break;
+      case NOT: r = ExprMgr_not(x, getTableauAtTime(car(f), t, k, l)); break;
+      case OP_NEXT: r = evaluateOn(car(f), nullptr, t + 1, t + 1, k, l, true, 1); break;
+      case OP_PREC: r = evaluateOn(car(f), nullptr, t - 1, t - 1, k, l, true, 1); break;
       case OP_NOTPRECNOT:
-        r = t == 0 ? ExprMgr_true(x) : evaluate_on(car(f), nullptr, t - 1, t - 1, k, l, true, 1);
+        r = t == 0 ? ExprMgr_true(x) : evaluateOn(car(f), nullptr, t - 1, t - 1, k, l, true, 1);
         break;
-      case OP_GLOBAL: r = evaluate_on(car(f), nullptr, t, INF, k, l, true, 1); break;
+      case OP_GLOBAL: r = evaluateOn(car(f), nullptr, t, INF, k, l, true, 1); break;
       case RELEASES:
-        r = evaluate_on(car(f), cdr(f), t, INF, k, l, true, 1);
+        r = evaluateOn(car(f), cdr(f), t, INF, k, l, true, 1);
         // A loop-free path does not show b for ever: a must release it
         // within the path (else a path on which b only held so far would
         // witness a R b).
-        if (no_loop) r = ExprMgr_and(x, r, evaluate_on(car(f), nullptr, t, INF, k, l, false, 1));
+        if (no_loop) r = ExprMgr_and(x, r, evaluateOn(car(f), nullptr, t, INF, k, l, false, 1));
         break;
-      case OP_FUTURE: r = evaluate_on(car(f), nullptr, t, INF, k, l, false, 1); break;
-      case UNTIL: r = evaluate_on(car(f), cdr(f), t, INF, k, l, false, 1); break;
-      case OP_HISTORICAL: r = evaluate_on(car(f), nullptr, t, 0, k, l, true, -1); break;
-      case TRIGGERED: r = evaluate_on(car(f), cdr(f), t, 0, k, l, true, -1); break;
-      case OP_ONCE: r = evaluate_on(car(f), nullptr, t, 0, k, l, false, -1); break;
-      case SINCE: r = evaluate_on(car(f), cdr(f), t, 0, k, l, false, -1); break;
+      case OP_FUTURE: r = evaluateOn(car(f), nullptr, t, INF, k, l, false, 1); break;
+      case UNTIL: r = evaluateOn(car(f), cdr(f), t, INF, k, l, false, 1); break;
+      case OP_HISTORICAL: r = evaluateOn(car(f), nullptr, t, 0, k, l, true, -1); break;
+      case TRIGGERED: r = evaluateOn(car(f), cdr(f), t, 0, k, l, true, -1); break;
+      case OP_ONCE: r = evaluateOn(car(f), nullptr, t, 0, k, l, false, -1); break;
+      case SINCE: r = evaluateOn(car(f), cdr(f), t, 0, k, l, false, -1); break;
       default:
         if (!atom) ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected operator, node type %d", type);
         r = ExprMgr_attime(x, f, e, nullptr);
         break;
     }
-    memo[key] = r;
+    trux_bmc_tableau_memoization_insert(memo, key, r);
     return r;
   }
 };
@@ -216,19 +223,11 @@ struct PltlTableau {
 node_ptr TruxBmc_TableauPLTL_GetTableau(TruxEnc_ptr enc, node_ptr formula, int k, int l)
 {
   PltlTableau t(enc);
-  return t.at(formula, 0, k, l);
+  return t.getTableauAtTime(formula, 0, k, l);
 }
 
 node_ptr TruxBmc_TableauPLTL_GetAllTimeTableau(TruxEnc_ptr enc, node_ptr formula, int k)
 {
   PltlTableau t(enc);
-  return t.evaluate_on(formula, nullptr, 0, INF, k, 0, true, 1);
+  return t.evaluateOn(formula, nullptr, 0, INF, k, 0, true, 1);
 }
-
-node_ptr trux_bmc_pltl_tableau_for_loops(TruxEnc_ptr enc, node_ptr formula, int k, int l, void** memo)
-{
-  if (*memo == nullptr) *memo = new PltlTableau(enc);
-  return static_cast<PltlTableau*>(*memo)->at(formula, 0, k, l);
-}
-
-void trux_bmc_pltl_tableau_memo_free(void* memo) { delete static_cast<PltlTableau*>(memo); }

@@ -14,6 +14,9 @@
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "kavri/core/parvend/parvend.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/trace/Trace.h"
 #include "tarvo/core/trace/TraceMgr.h"
@@ -44,6 +47,46 @@ bool read_directly(TruxEnc_ptr enc, node_ptr var)
 
 }  // namespace
 
+node_ptr trux_model_extract_var_assign(TruxEnc_ptr enc, node_ptr var, trux_term value)
+{
+  TarvoEnv_ptr env = env_of(enc);
+  SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
+  SymbType_ptr type = SymbTable_get_var_type(st, var);
+  if (!SymbType_is_wordarray(type) && !SymbType_is_intarray(type)) return TruxEnc_value_to_expr(enc, value, type);
+  if (TRUX_ERROR_TERM(value)) return nullptr;
+  SymbType_ptr elem = type;
+  while (SymbType_is_wordarray(elem) || SymbType_is_intarray(elem)) {
+    elem = SymbType_is_wordarray(elem) ? SymbType_get_wordarray_subtype(elem) : SymbType_get_intarray_subtype(elem);
+  }
+  const bool booleans = SymbType_is_boolean(elem);
+  ExprMgr_ptr x = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr r = TruxEnc_term_to_timed_expr_with_sign(enc, value, SymbType_is_signed_word(elem));
+  // The chain of writes down to its base, rebuilt with boolean values back
+  // from bit-vectors of width one and the base typed as the variable.
+  std::vector<std::pair<node_ptr, node_ptr>> writes;
+  node_ptr base = r;
+  while (base != nullptr && node_get_type(base) == WAWRITE) {
+    writes.emplace_back(car(cdr(base)), cdr(cdr(base)));
+    base = car(base);
+  }
+  auto conv = [&](node_ptr v) {
+    if (!booleans || v == nullptr || node_get_type(v) == TRUEEXP || node_get_type(v) == FALSEEXP) return v;
+    return ExprMgr_word1_to_bool(x, v);
+  };
+  if (base != nullptr && node_get_type(base) == CONST_ARRAY) {
+    const bool expand = OptsHandler_is_option_registered(OptsHandler_of(env), "trux_constant_array_expand_type") &&
+                        opt_trux_constant_array_expand_type(OptsHandler_of(env));
+    node_ptr slot = expand ? NodeMgr_find_node(nodes, ITYPE, SymbType_to_node(type, nodes), nullptr)
+                           : NodeMgr_find_node(nodes, TYPEOF, var, nullptr);
+    base = NodeMgr_find_node(nodes, CONST_ARRAY, slot, conv(cdr(base)));
+  }
+  for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+    base = NodeMgr_find_node(nodes, WAWRITE, base, NodeMgr_find_node(nodes, WAWRITE, it->first, conv(it->second)));
+  }
+  return base;
+}
+
 node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
 {
   SymbTable_ptr st = BaseEnc_get_symb_table(BASE_ENC(enc));
@@ -56,7 +99,7 @@ node_ptr Trux_get_timed_var_value(TruxEnc_ptr enc, node_ptr var, int t)
     if (SymbType_is_word(type) && !TruxEnc_get_native_word_support(enc)) {
       // Words encoded by bits: decoded below.
     } else {
-      return TruxEnc_value_to_expr(enc, model_value(enc, var, t), type);
+      return trux_model_extract_var_assign(enc, var, model_value(enc, var, t));
     }
   }
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(enc));

@@ -32,22 +32,22 @@ std::string decl_name(trux_term t)
 
 // Right operands of chains of =, <=, + and * continue the loop, so long
 // right-nested chains take no extra depth.
-void pretty(trux_env env, trux_term t, std::string& out)
+void trux_term_pretty_repr_rec(trux_env env, trux_term t, std::string& out)
 {
   for (;;) {
     const char* infix = nullptr;
     if (trux_term_is_and(env, t) || trux_term_is_or(env, t) || trux_term_is_iff(env, t)) {
       const char* op = trux_term_is_and(env, t) ? ") & (" : trux_term_is_or(env, t) ? ") | (" : ") <-> (";
       out += "(";
-      pretty(env, trux_term_get_arg(t, 0), out);
+      trux_term_pretty_repr_rec(env, trux_term_get_arg(t, 0), out);
       out += op;
-      pretty(env, trux_term_get_arg(t, 1), out);
+      trux_term_pretty_repr_rec(env, trux_term_get_arg(t, 1), out);
       out += ")";
       return;
     }
     if (trux_term_is_not(env, t)) {
       out += "!(";
-      pretty(env, trux_term_get_arg(t, 0), out);
+      trux_term_pretty_repr_rec(env, trux_term_get_arg(t, 0), out);
       out += ")";
       return;
     }
@@ -58,7 +58,7 @@ void pretty(trux_env env, trux_term t, std::string& out)
     else if (trux_term_is_plus(env, t)) infix = " + ";
     else if (trux_term_is_times(env, t)) infix = " * ";
     if (infix != nullptr) {
-      pretty(env, trux_term_get_arg(t, 0), out);
+      trux_term_pretty_repr_rec(env, trux_term_get_arg(t, 0), out);
       out += infix;
       t = trux_term_get_arg(t, 1);
       continue;
@@ -69,7 +69,7 @@ void pretty(trux_env env, trux_term t, std::string& out)
       out += decl_name(t) + "(";
       for (size_t i = 0; i < trux_term_arity(t); ++i) {
         if (i > 0) out += ", ";
-        pretty(env, trux_term_get_arg(t, i), out);
+        trux_term_pretty_repr_rec(env, trux_term_get_arg(t, i), out);
       }
       out += ")";
       return;
@@ -78,7 +78,7 @@ void pretty(trux_env env, trux_term t, std::string& out)
       out += "ITE(";
       for (size_t i = 0; i < 3; ++i) {
         if (i > 0) out += ", ";
-        pretty(env, trux_term_get_arg(t, i), out);
+        trux_term_pretty_repr_rec(env, trux_term_get_arg(t, i), out);
       }
       out += ")";
       return;
@@ -194,7 +194,7 @@ trux_type trux_enum_to_type(trux_env env, int code)
 char* trux_term_pretty_repr(trux_env env, trux_term t)
 {
   std::string out;
-  pretty(env, t, out);
+  trux_term_pretty_repr_rec(env, t, out);
   char* r = (char*)malloc(out.size() + 1);
   memcpy(r, out.c_str(), out.size() + 1);
   return r;

@@ -1,46 +1,54 @@
-// The SMT encoder with a TCC constraint store: the store of each such
-// encoder is kept beside it and released before it.
+// The SMT encoder with a TCC constraint store: a TruxEnc record with the
+// store of the encoder's solver environment; the store is released before
+// the encoder.
 #include "kavri/core/parvend/enc/TCCTruxEnc.h"
 
-#include <unordered_map>
-
 #include "kavri/core/parvend/compat/truxCompat.h"
+#include "kavri/core/parvend/enc/TruxEncInt.h"
+
+struct TCCTruxEnc_TAG : TruxEnc_TAG {
+  trux_tcc_env tcc;
+};
 
 namespace {
 
-std::unordered_map<TruxEnc_ptr, trux_tcc_env>& stores()
+TCCTruxEnc_TAG* tcc_of(TCCTruxEnc_ptr self) { return static_cast<TCCTruxEnc_TAG*>(self); }
+
+void tcctrux_enc_finalize(Object_ptr object, void*)
 {
-  static std::unordered_map<TruxEnc_ptr, trux_tcc_env> all;
-  return all;
+  auto self = static_cast<TCCTruxEnc_TAG*>((TruxEnc_ptr)object);
+  tcctrux_enc_deinit(self);
+  delete self;
 }
 
 }  // namespace
 
+void tcctrux_enc_init(TCCTruxEnc_ptr self, BddEnc_ptr bdd_enc, int flag)
+{
+  trux_enc_init(self, bdd_enc, false, true, nullptr);
+  tcc_of(self)->tcc = trux_create_tcc_env(TruxEnc_get_environment(self), flag);
+  TruxEnc_set_native_word_support(self, false);
+  trux_tcc_add_theory(tcc_of(self)->tcc, 4);
+  self->finalize = tcctrux_enc_finalize;
+}
+
+void tcctrux_enc_deinit(TCCTruxEnc_ptr self)
+{
+  if (tcc_of(self)->tcc.object != nullptr) trux_destroy_tcc_env(tcc_of(self)->tcc);
+  tcc_of(self)->tcc = trux_tcc_env{nullptr};
+  trux_enc_deinit(self);
+}
+
 TCCTruxEnc_ptr TCCTruxEnc_create(BddEnc_ptr bdd_enc, int flag)
 {
-  TruxEnc_ptr enc = TruxEnc_create_ext(bdd_enc, false, true, nullptr);
-  trux_tcc_env tcc = trux_create_tcc_env(TruxEnc_get_environment(enc), flag);
-  TruxEnc_set_native_word_support(enc, false);
-  trux_tcc_add_theory(tcc, 4);
-  stores()[enc] = tcc;
-  return enc;
+  auto self = new TCCTruxEnc_TAG();
+  tcctrux_enc_init(self, bdd_enc, flag);
+  return self;
 }
 
-void TCCTruxEnc_destroy(TCCTruxEnc_ptr self)
-{
-  auto it = stores().find(self);
-  if (it != stores().end()) {
-    if (it->second.object != nullptr) trux_destroy_tcc_env(it->second);
-    stores().erase(it);
-  }
-  TruxEnc_destroy(self);
-}
+void TCCTruxEnc_destroy(TCCTruxEnc_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 
-trux_tcc_env TCCTruxEnc_get_tcc_environment(TCCTruxEnc_ptr self)
-{
-  auto it = stores().find(self);
-  return it != stores().end() ? it->second : trux_tcc_env{nullptr};
-}
+trux_tcc_env TCCTruxEnc_get_tcc_environment(TCCTruxEnc_ptr self) { return tcc_of(self)->tcc; }
 
 trux_env TCCTruxEnc_get_trux_environment(TCCTruxEnc_ptr self) { return TruxEnc_get_environment(self); }
 

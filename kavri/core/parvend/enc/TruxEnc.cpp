@@ -3,6 +3,7 @@
 // (variable, step) to its constant and back; translations are memoised per
 // (expression, time code, numeric context) for the encoder's life.
 #include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/enc/TruxEncInt.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "tarvo/core/compile/symb_table/NFunction.h"
 #include "tarvo/core/compile/symb_table/ResolveSymbol.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
+#include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -48,50 +50,6 @@ namespace {
 constexpr int kUntimed = -2;  // current state of an untimed expression
 constexpr int kNext = -1;     // next state of an untimed expression
 
-struct KeyHash {
-  size_t operator()(const std::pair<node_ptr, int>& k) const
-  {
-    return std::hash<void*>()(k.first) * 31 + (size_t)(k.second + 3);
-  }
-};
-
-}  // namespace
-
-struct TruxEnc_TAG : BoolEncClient_TAG {
-  trux_env env;
-  trux_config config;
-  BddEnc_ptr bdd_enc;
-  std::unordered_map<std::pair<node_ptr, int>, size_t, KeyHash>* timed_var_index;  // index + 1
-  std::unordered_map<size_t, size_t>* term_index;                                // term id -> index + 1
-  std::vector<trux_term>* terms;
-  std::vector<std::pair<node_ptr, int>>* timed_vars;
-  int max_time;
-  unsigned backtrack_count;
-  NodeList_ptr vars;
-  std::unordered_set<node_ptr>* var_set;
-  bool native_word_support;
-  SymbLayer_ptr det_layer;
-  std::vector<SymbLayer_ptr>* det_layers;
-  // (expression, time code * 2 + numeric context) -> term
-  std::unordered_map<std::pair<node_ptr, int>, trux_term, KeyHash>* expr2term;
-  bool frozen_var_optimization;
-  // The division operator ("use_ansi_c_div_op") as it was when the encoder
-  // was made: the memo keeps the terms of hash-consed expressions for the
-  // encoder's whole life, so one encoder must not mix the two operators.
-  bool ansi_c_div;
-  std::vector<node_ptr>* loop_conditions;
-  // (term id, signed flag, untimed flag) -> expression of the back translation
-  std::unordered_map<uint64_t, node_ptr>* term2expr;
-  // Uninterpreted functions of the committed layers: name -> declaration,
-  // and declaration id -> name for the back translation.
-  std::unordered_map<node_ptr, trux_decl>* function_decls;
-  std::unordered_map<size_t, node_ptr>* decl_functions;
-  // (expression, time code) -> the expression with its function
-  // applications normalised; kept while the encoder lives.
-  std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>* uf_norm_cache;
-};
-
-namespace {
 
 TarvoEnv_ptr env_of(TruxEnc_ptr e) { return EnvObject_get_environment(ENV_OBJECT(e)); }
 SymbTable_ptr st_of(TruxEnc_ptr e) { return BaseEnc_get_symb_table(BASE_ENC(e)); }
@@ -163,7 +121,7 @@ void add_encodable(TruxEnc_ptr e, node_ptr name, NodeList_ptr out, std::unordere
   NodeList_append(out, name);
 }
 
-void declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
+void trux_enc_declare_var_at_time(TruxEnc_ptr e, node_ptr var, int t)
 {
   if (e->frozen_var_optimization && SymbTable_is_symbol_frozen_var(st_of(e), var)) t = 0;
   auto key = std::make_pair(var, t);
@@ -190,7 +148,7 @@ void add_vars(TruxEnc_ptr e, NodeList_ptr encodable)
 {
   for (ListIter_ptr it = NodeList_get_first_iter(encodable); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     auto v = (node_ptr)NodeList_get_elem_at(encodable, it);
-    for (int t = 0; t <= e->max_time; ++t) declare_var_at_time(e, v, t);
+    for (int t = 0; t <= e->max_time; ++t) trux_enc_declare_var_at_time(e, v, t);
     if (e->var_set->insert(v).second) NodeList_append(e->vars, v);
   }
 }
@@ -247,37 +205,11 @@ void remove_layer_virtual(BaseEnc_ptr base, const char* name) { trux_enc_remove_
 void trux_enc_finalize(Object_ptr object, void*)
 {
   auto e = (TruxEnc_ptr)object;
-  SymbTable_ptr st = st_of(e);
-  BaseEnc_ptr bdd = BASE_ENC(e->bdd_enc);
-  BaseEnc_ptr benc = BASE_ENC(bool_of(e));
-  for (auto it = e->det_layers->rbegin(); it != e->det_layers->rend(); ++it) {
-    const char* name = SymbLayer_get_name(*it);
-    for (BaseEnc_ptr enc : {BASE_ENC(e), bdd, benc}) {
-      if (BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
-    }
-    SymbTable_remove_layer(st, *it);
-  }
-  if (e->det_layer != nullptr) SymbTable_remove_layer(st, e->det_layer);
-  delete e->det_layers;
-  delete e->timed_var_index;
-  delete e->term_index;
-  delete e->terms;
-  delete e->timed_vars;
-  delete e->var_set;
-  delete e->expr2term;
-  delete e->loop_conditions;
-  delete e->term2expr;
-  delete e->function_decls;
-  delete e->decl_functions;
-  delete e->uf_norm_cache;
-  NodeList_destroy(e->vars);
-  trux_destroy_env(e->env);
-  trux_destroy_config(e->config);
-  base_enc_deinit(e);
+  trux_enc_deinit(e);
   delete e;
 }
 
-SymbLayer_ptr setup_det_layer(TruxEnc_ptr e)
+SymbLayer_ptr trux_enc_setup_det_layer(TruxEnc_ptr e)
 {
   if (e->det_layer != nullptr) return e->det_layer;
   TarvoEnv_ptr env = env_of(e);
@@ -470,7 +402,7 @@ struct Translator {
     };
     if (kept(lt) && kept(rt)) return nullptr;
     if (!Compile_is_expr_booleanizable(st, n, e->native_word_support, nullptr)) return nullptr;
-    SymbLayer_ptr layer = setup_det_layer(e);
+    SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
     const int before = SymbLayer_get_vars_num(layer);
     node_ptr b = Compile_expr2bexpr(e->bdd_enc, layer, n);
     if (SymbLayer_get_vars_num(layer) > before) close_det_layer(e);
@@ -705,7 +637,7 @@ struct Translator {
       }
       case UNION: {
         node_ptr var = SymbTable_get_determinization_var_name(st);
-        SymbLayer_ptr layer = setup_det_layer(e);
+        SymbLayer_ptr layer = trux_enc_setup_det_layer(e);
         SymbLayer_declare_state_var(layer, var, SymbType_create(env, SYMB_TYPE_BOOLEAN, nullptr));
         close_det_layer(e);
         auto [a, b] = rl(num);
@@ -788,6 +720,21 @@ struct Translator {
         trux_term index = rec(car(cdr(n)), time, true);
         return trux_make_array_write(s, L(true), index, v);
       }
+      case CONST_ARRAY: {
+        // The array type from typeof(v) (v's variable type) or from the
+        // type node; a boolean element is a bit-vector of width one.
+        node_ptr part = car(n);
+        SymbType_ptr at = nullptr;
+        if (part != nullptr && node_get_type(part) == TYPEOF) at = type(car(part));
+        else if (part != nullptr && node_get_type(part) == ITYPE) at = SymbType_from_node(env, car(part));
+        if (at == nullptr || !(SymbType_is_wordarray(at) || SymbType_is_intarray(at))) {
+          internal(e, "Wrong type, or not supported type");
+        }
+        node_ptr value = cdr(n);
+        trux_term v = is_bool(value) ? trux_make_term_ite(s, rec(value, time, false), bv1(true), bv1(false))
+                                     : rec(value, time, true);
+        return trux_make_array_const(s, type_of_symb(e, at, false), v);
+      }
       case FLOOR: return trux_make_floor(s, L(true));
       case EX: case AX: case EF: case AF: case EG: case AG: case EU: case AU: case EBU: case ABU:
       case OP_NEXT: case OP_PREC: case OP_NOTPRECNOT: case OP_GLOBAL: case OP_HISTORICAL: case OP_FUTURE:
@@ -860,10 +807,9 @@ TruxEnc_ptr TruxEnc_create(BddEnc_ptr bdd_enc, bool frozen_var_optimization)
   return TruxEnc_create_ext(bdd_enc, false, frozen_var_optimization, nullptr);
 }
 
-TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
-                               const char* const* options)
+void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                   const char* const* options)
 {
-  auto e = new TruxEnc_TAG();
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(bdd_enc));
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(bdd_enc));
   bool_enc_client_init(e, env, benc);
@@ -914,6 +860,44 @@ TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool froz
   if (verbose(e, 5)) {
     Logger_log(Logger_of(env), "Native word support is %s\n", e->native_word_support ? "enabled" : "disabled");
   }
+}
+
+void trux_enc_deinit(TruxEnc_ptr e)
+{
+  SymbTable_ptr st = st_of(e);
+  BaseEnc_ptr bdd = BASE_ENC(e->bdd_enc);
+  BaseEnc_ptr benc = BASE_ENC(bool_of(e));
+  for (auto it = e->det_layers->rbegin(); it != e->det_layers->rend(); ++it) {
+    const char* name = SymbLayer_get_name(*it);
+    for (BaseEnc_ptr enc : {BASE_ENC(e), bdd, benc}) {
+      if (BaseEnc_layer_occurs(enc, name)) BaseEnc_remove_layer(enc, name);
+    }
+    SymbTable_remove_layer(st, *it);
+  }
+  if (e->det_layer != nullptr) SymbTable_remove_layer(st, e->det_layer);
+  delete e->det_layers;
+  delete e->timed_var_index;
+  delete e->term_index;
+  delete e->terms;
+  delete e->timed_vars;
+  delete e->var_set;
+  delete e->expr2term;
+  delete e->loop_conditions;
+  delete e->term2expr;
+  delete e->function_decls;
+  delete e->decl_functions;
+  delete e->uf_norm_cache;
+  NodeList_destroy(e->vars);
+  trux_destroy_env(e->env);
+  trux_destroy_config(e->config);
+  base_enc_deinit(e);
+}
+
+TruxEnc_ptr TruxEnc_create_ext(BddEnc_ptr bdd_enc, bool interpolation, bool frozen_var_optimization,
+                               const char* const* options)
+{
+  auto e = new TruxEnc_TAG();
+  trux_enc_init(e, bdd_enc, interpolation, frozen_var_optimization, options);
   return e;
 }
 
@@ -1013,7 +997,7 @@ void TruxEnc_allocates_vars_upto_time(TruxEnc_ptr enc, int k)
   if (k <= enc->max_time) return;
   for (int t = enc->max_time + 1; t <= k; ++t) {
     for (ListIter_ptr it = NodeList_get_first_iter(enc->vars); !ListIter_is_end(it); it = ListIter_get_next(it)) {
-      declare_var_at_time(enc, (node_ptr)NodeList_get_elem_at(enc->vars, it), t);
+      trux_enc_declare_var_at_time(enc, (node_ptr)NodeList_get_elem_at(enc->vars, it), t);
     }
   }
   enc->max_time = k;
@@ -1058,6 +1042,17 @@ NodeList_ptr TruxEnc_get_encodable_vars(TruxEnc_ptr enc, NodeList_ptr names)
   std::unordered_set<node_ptr> seen;
   for (ListIter_ptr it = NodeList_get_first_iter(names); !ListIter_is_end(it); it = ListIter_get_next(it)) {
     add_encodable(enc, (node_ptr)NodeList_get_elem_at(names, it), out, seen);
+  }
+  return out;
+}
+
+NodeList_ptr TruxEnc_get_encodable_vars_st_iter(TruxEnc_ptr enc, SymbTableIter* iter)
+{
+  SymbTable_ptr st = st_of(enc);
+  NodeList_ptr out = NodeList_create();
+  std::unordered_set<node_ptr> seen;
+  for (; !SymbTable_iter_is_end(st, iter); SymbTable_iter_next(st, iter)) {
+    add_encodable(enc, SymbTable_iter_get_symbol(st, iter), out, seen);
   }
   return out;
 }
@@ -1109,27 +1104,34 @@ struct UfNormaliser {
   node_ptr argument(node_ptr a)
   {
     if (pn == nullptr) pn = MasterCompilePredicateNormaliser_create(st);
-    return run(MasterCompilePredicateNormaliser_normalise_expr(pn, a, false));
+    return trux_enc_normalize_uninterpreted_functions_aux(MasterCompilePredicateNormaliser_normalise_expr(pn, a, false));
   }
 
-  node_ptr run(node_ptr n)
+  // f(a1, ..., an) with the resolved name of f and each argument normalised.
+  node_ptr trux_enc_rebuild_function(node_ptr n)
+  {
+    ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(n), nullptr);
+    if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_of(enc));
+    // (the resolver is shared: read the name before the arguments)
+    node_ptr name = ResolveSymbol_get_resolved_name(rs);
+    std::vector<node_ptr> args;
+    for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) args.push_back(argument(car(l)));
+    node_ptr list = nullptr;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
+    return ExprMgr_function(x, name, list);
+  }
+
+  node_ptr trux_enc_normalize_uninterpreted_functions_aux(node_ptr n)
   {
     if (n == nullptr || is_leaf(n)) return n;
     auto found = memo.find(n);
     if (found != memo.end()) return found->second;
     node_ptr r;
     if (node_get_type(n) == NFUNCTION) {
-      ResolveSymbol_ptr rs = SymbTable_resolve_symbol(st, car(n), nullptr);
-      if (ResolveSymbol_is_error(rs)) ResolveSymbol_throw_error(rs, env_of(enc));
-      // (the resolver is shared: read the name before the arguments)
-      node_ptr name = ResolveSymbol_get_resolved_name(rs);
-      std::vector<node_ptr> args;
-      for (node_ptr l = cdr(n); l != nullptr; l = cdr(l)) args.push_back(argument(car(l)));
-      node_ptr list = nullptr;
-      for (auto it = args.rbegin(); it != args.rend(); ++it) list = NodeMgr_find_node(nodes, CONS, *it, list);
-      r = ExprMgr_function(x, name, list);
+      r = trux_enc_rebuild_function(n);
     } else {
-      node_ptr l = run(car(n)), rr = run(cdr(n));
+      node_ptr l = trux_enc_normalize_uninterpreted_functions_aux(car(n));
+      node_ptr rr = trux_enc_normalize_uninterpreted_functions_aux(cdr(n));
       r = l == car(n) && rr == cdr(n) ? n : ExprMgr_resolve(x, st, node_get_type(n), l, rr);
     }
     memo.emplace(n, r);
@@ -1210,7 +1212,7 @@ node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr ex
   if (found != enc->uf_norm_cache->end()) return found->second;
   TarvoEnv_ptr env = env_of(enc);
   UfNormaliser n{enc, st_of(enc), exprs_of(env), nodes_of(env), nullptr, {}};
-  node_ptr r = n.run(expr);
+  node_ptr r = n.trux_enc_normalize_uninterpreted_functions_aux(expr);
   (*enc->uf_norm_cache)[key] = r;
   return r;
 }
@@ -1438,6 +1440,20 @@ void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n)
 int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc) { return (int)enc->loop_conditions->size(); }
 
 node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i) { return (*enc->loop_conditions)[(size_t)i]; }
+
+int TruxEnc_write_smt_formula(TruxEnc_ptr enc, node_ptr expr, const char* name, FILE* file)
+{
+  trux_term t = TruxEnc_expr_to_term(enc, expr);
+  fprintf(file, ";; %s\n", name);
+  return trux_to_smtlib1_file(enc->env, t, file);
+}
+
+int TruxEnc_write_smt_formulas(TruxEnc_ptr enc, int n, node_ptr* exprs, const char** names, FILE* file)
+{
+  std::vector<trux_term> terms;
+  for (int i = 0; i < n; ++i) terms.push_back(TruxEnc_expr_to_term(enc, exprs[i]));
+  return trux_named_list_to_smtlib2_file(enc->env, (size_t)n, const_cast<char**>(names), terms.data(), file);
+}
 
 int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file)
 {

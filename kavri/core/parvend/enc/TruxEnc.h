@@ -53,6 +53,10 @@ void TruxEnc_timed_var_from_term(TruxEnc_ptr enc, trux_term term, node_ptr* var,
 trux_term* TruxEnc_terms_from_untimed_var(TruxEnc_ptr enc, node_ptr var);
 // The variables whose constants stand for the given names (new list).
 NodeList_ptr TruxEnc_get_encodable_vars(TruxEnc_ptr enc, NodeList_ptr names);
+// The same over the symbols a symbol-table iterator gives (the iterator
+// is run to its end).
+struct SymbTableIter;
+NodeList_ptr TruxEnc_get_encodable_vars_st_iter(TruxEnc_ptr enc, SymbTableIter* iter);
 // The encoder's encodable variables, in order of addition (not a copy).
 NodeList_ptr TruxEnc_get_vars(TruxEnc_ptr enc);
 // The name of the constant of (var, t): the printed variable, "__AT" and t,
@@ -119,15 +123,20 @@ int TruxEnc_solve(TruxEnc_ptr enc);
 int TruxEnc_solve_with_assumptions(TruxEnc_ptr enc, trux_term* assumptions, size_t n);
 void TruxEnc_reset_assertions(TruxEnc_ptr enc);
 int TruxEnc_dump_expr(TruxEnc_ptr enc, node_ptr expr, FILE* file);
+// The line ";; name", then the expression in SMT-LIB 1; the n expressions
+// as a named list in SMT-LIB 2. 0 on success.
+int TruxEnc_write_smt_formula(TruxEnc_ptr enc, node_ptr expr, const char* name, FILE* file);
+int TruxEnc_write_smt_formulas(TruxEnc_ptr enc, int n, node_ptr* exprs, const char** names, FILE* file);
 
 /* Layers (virtual operations of the base encoding). */
 void trux_enc_commit_layer(TruxEnc_ptr enc, const char* layer_name);
 void trux_enc_remove_layer(TruxEnc_ptr enc, const char* layer_name);
 void trux_enc_reset_det_layers_counter(TarvoEnv_ptr env);
 
-/* Loop conditions of the last all-loopbacks LTL tableau built for this
-   encoder: entry i is "state k equals state i" (null where none); cleared
-   by TruxEnc_reset_assertions. */
+/* The loops vector of the last LTL tableau built for this encoder: entry i
+   holds the formula true when the path closes its loop at step i (that
+   loop's tableau, or the bare loop condition "state k equals state i"),
+   null where none; cleared by TruxEnc_reset_assertions. */
 void TruxEnc_set_loop_conditions(TruxEnc_ptr enc, node_ptr* conditions, int n);
 int TruxEnc_get_loop_conditions_num(TruxEnc_ptr enc);
 node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i);
@@ -136,6 +145,9 @@ node_ptr TruxEnc_get_loop_condition(TruxEnc_ptr enc, int i);
    ENV_TRUX_ENCODER: a BMC encoder over the environment's BDD encoding. */
 #define ENV_TRUX_ENCODER "+<_trux_enc"
 void Trux_init_trux_encoding(TarvoEnv_ptr env);
+// Destroys the global encoder, then makes it again with interpolation,
+// model generation and proof generation on; returns it.
+TruxEnc_ptr Trux_init_trux_encoding_with_itp_modelgen_proofgen(TarvoEnv_ptr env);
 TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env);
 void Trux_quit_encodings(TarvoEnv_ptr env);
 

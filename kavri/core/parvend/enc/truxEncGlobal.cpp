@@ -16,6 +16,16 @@ void Trux_init_trux_encoding(TarvoEnv_ptr env)
   if (verbose) Logger_log(Logger_of(env), "Global parvend encoding initialized.\n");
 }
 
+TruxEnc_ptr Trux_init_trux_encoding_with_itp_modelgen_proofgen(TarvoEnv_ptr env)
+{
+  Trux_quit_encodings(env);
+  static const char* const options[] = {"model_generation", "true", "interpolation", "true",
+                                        "proof_generation", "true", nullptr, nullptr};
+  TruxEnc_ptr enc = trux_bmc_new_encoder_ext((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), true, options);
+  TarvoEnv_set_or_replace_value(env, ENV_TRUX_ENCODER, enc);
+  return enc;
+}
+
 TruxEnc_ptr Trux_get_trux_encoding(TarvoEnv_ptr env)
 {
   return TarvoEnv_has_value(env, ENV_TRUX_ENCODER) ? (TruxEnc_ptr)TarvoEnv_get_value(env, ENV_TRUX_ENCODER) : nullptr;

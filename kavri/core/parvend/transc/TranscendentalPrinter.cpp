@@ -18,7 +18,7 @@ const char* const kSexpNames[] = {"SIN_FUN", "COS_FUN", "TAN_FUN", "LN_FUN", "EX
 int S(PrinterBase_ptr self, const char* text) { return printer_base_print_string(self, text); }
 int P(PrinterBase_ptr self, node_ptr n) { return printer_base_throw_print_node(self, n, 0); }
 
-int print_wff(PrinterBase_ptr self, node_ptr n, int)
+int transcendental_printer_print_node(PrinterBase_ptr self, node_ptr n, int)
 {
   const int t = node_get_type(n);
   if (t == PI_CONST) return S(self, "PI");
@@ -28,7 +28,7 @@ int print_wff(PrinterBase_ptr self, node_ptr n, int)
   return S(self, name) && S(self, "(") && P(self, car(n)) && S(self, ")");
 }
 
-int print_sexp(PrinterBase_ptr self, node_ptr n, int)
+int transcendental_printersexp_print_node(PrinterBase_ptr self, node_ptr n, int)
 {
   const int t = node_get_type(n);
   if (t == PI_CONST) return S(self, "\nPI_CONST");
@@ -38,13 +38,21 @@ int print_sexp(PrinterBase_ptr self, node_ptr n, int)
   return S(self, ")");
 }
 
-PrinterBase_ptr make(TarvoEnv_ptr env, const char* name, PrinterBase_print_node_fn fn)
+}  // namespace
+
+void transcendental_printer_init(PrinterBase_ptr self, TarvoEnv_ptr env, const char* name)
 {
-  PrinterBase_ptr self = ALLOC(PrinterBase_TAG, 1);
   printer_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, false);
-  self->print_node = fn;
-  return self;
+  self->print_node = transcendental_printer_print_node;
 }
+
+void transcendental_printersexp_init(PrinterBase_ptr self, TarvoEnv_ptr env, const char* name)
+{
+  printer_base_init(self, env, name, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, false);
+  self->print_node = transcendental_printersexp_print_node;
+}
+
+namespace {
 
 struct Slot {
   const char* key;
@@ -57,9 +65,19 @@ const Slot kSlots[] = {{ENV_WFF_PRINTER, "Transcendental Printer", false},
 
 }  // namespace
 
-PrinterBase_ptr TranscendentalPrinter_create(TarvoEnv_ptr env, const char* name) { return make(env, name, print_wff); }
+PrinterBase_ptr TranscendentalPrinter_create(TarvoEnv_ptr env, const char* name)
+{
+  PrinterBase_ptr self = ALLOC(PrinterBase_TAG, 1);
+  transcendental_printer_init(self, env, name);
+  return self;
+}
 void TranscendentalPrinter_destroy(PrinterBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
-PrinterBase_ptr TranscendentalPrinterSexp_create(TarvoEnv_ptr env, const char* name) { return make(env, name, print_sexp); }
+PrinterBase_ptr TranscendentalPrinterSexp_create(TarvoEnv_ptr env, const char* name)
+{
+  PrinterBase_ptr self = ALLOC(PrinterBase_TAG, 1);
+  transcendental_printersexp_init(self, env, name);
+  return self;
+}
 void TranscendentalPrinterSexp_destroy(PrinterBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
 
 void TranscendentalPrinterPkg_init(TarvoEnv_ptr env)

@@ -12,6 +12,10 @@ typedef struct PrinterBase_TAG* PrinterBase_ptr;
 enum { TRANSCENDENTAL_FIRST = 5240, TRANSCENDENTAL_COUNT = 12 };
 
 PrinterBase_ptr TranscendentalPrinter_create(TarvoEnv_ptr env, const char* name);
+// The inits of the two records: the base printer's over the range, then
+// the class's print operation.
+void transcendental_printer_init(PrinterBase_ptr self, TarvoEnv_ptr env, const char* name);
+void transcendental_printersexp_init(PrinterBase_ptr self, TarvoEnv_ptr env, const char* name);
 void TranscendentalPrinter_destroy(PrinterBase_ptr self);
 PrinterBase_ptr TranscendentalPrinterSexp_create(TarvoEnv_ptr env, const char* name);
 void TranscendentalPrinterSexp_destroy(PrinterBase_ptr self);

@@ -131,12 +131,17 @@ SymbTable_ptr symbols_of(TarvoEnv_ptr env)
 
 }  // namespace
 
-CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env)
+void transcendental_checker_init(CheckerBase_ptr self, TarvoEnv_ptr env)
 {
-  CheckerBase_ptr self = ALLOC(CheckerBase_TAG, 1);
   checker_base_init(self, env, kCheckerName, TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT);
   self->check_expr = transcendental_checker_check_expr;
   self->viol_handler = transcendental_checker_viol_handler;
+}
+
+CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env)
+{
+  CheckerBase_ptr self = ALLOC(CheckerBase_TAG, 1);
+  transcendental_checker_init(self, env);
   return self;
 }
 

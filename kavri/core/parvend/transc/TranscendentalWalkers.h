@@ -17,6 +17,7 @@ typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 // integer, of a real base and an integer exponent real, anything else (a
 // real exponent among them) an operand-type error; pi is real.
 CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env);
+void transcendental_checker_init(CheckerBase_ptr self, TarvoEnv_ptr env);
 void TranscendentalChecker_destroy(CheckerBase_ptr self);
 NormalizerBase_ptr TranscendentalNormalizer_create(TarvoEnv_ptr env, const char* name);
 void TranscendentalNormalizer_destroy(NormalizerBase_ptr self);

@@ -14,6 +14,7 @@
 #include "kavri/core/ic3/ic3Grendal.h"
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcIncr.h"
 #include "kavri/core/psynth/param/paramBmcInt.h"
+#include "kavri/core/psynth/param/paramIc3.h"
 
 #include <vector>
 
@@ -41,6 +42,9 @@
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
 
@@ -113,10 +117,19 @@ bool is_bool_var(TarvoEnv_ptr env, node_ptr p)
   return SymbTable_is_symbol_var(st, p) && SymbType_is_boolean(SymbTable_get_var_type(st, p));
 }
 
-// The cube of the SMT model at a step.
+// The cube of the SMT model at a step, read from the model map; a
+// parameter the map does not give as a constant of its type (one the
+// solver's model leaves out, say) is read from its own constant.
 node_ptr trux_cube(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr params, int monotonicity, int t)
 {
-  return param_model_cube(env, params, monotonicity, [&](node_ptr p) { return Trux_get_timed_var_value(enc, p, t); });
+  hash_ptr map = TruxEnc_model_get_map(env, enc);
+  node_ptr cube = param_model_cube(env, params, monotonicity, [&](node_ptr p) {
+    auto v = (node_ptr)find_assoc(map, p);
+    const bool usable = v != nullptr && (!is_bool_var(env, p) || node_get_type(v) == TRUEEXP || node_get_type(v) == FALSEEXP);
+    return usable ? v : Trux_get_timed_var_value(enc, p, t);
+  });
+  free_assoc(map);
+  return cube;
 }
 
 int trux_solve(TarvoEnv_ptr env, TruxEnc_ptr enc, const char* where)
@@ -485,25 +498,17 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
 
 namespace {
 
-// Runs `check` with the output stream sent to /dev/null: the engines
-// report their verdicts there, which is no part of the computation's own
-// output.
+// Runs `check` with the output of the engines suppressed below verbose
+// level 1 (their verdicts are no part of the computation's own output):
+// the environment gets a stream manager of its own for the time of the
+// check.
 template <typename Check>
 void with_output_suppressed(TarvoEnv_ptr env, Check check)
 {
-  StreamMgr_ptr streams = StreamMgr_of(env);
-  const bool at_start = OStream_is_at_line_start(StreamMgr_get_output_ostream(streams));
-  FILE* sink = fopen("/dev/null", "w");
-  FILE* out = sink != nullptr ? StreamMgr_reset_output_stream(streams) : nullptr;
-  if (sink != nullptr) StreamMgr_set_output_stream(streams, sink);
+  StreamMgr_ptr previous = StreamMgr_of(env);
+  const bool suppressed = opt_verbose_level_lt(OptsHandler_of(env), 1) && suppress_output(env) == 0;
   ErrorMgr_protect(ErrorMgr_of(env), check);
-  if (sink != nullptr) {
-    StreamMgr_reset_output_stream(streams);
-    fclose(sink);
-    StreamMgr_set_output_stream(streams, out);
-    // The suppressed text does not count as printed on the real stream.
-    OStream_set_at_line_start(StreamMgr_get_output_ostream(streams), at_start);
-  }
+  if (suppressed) StreamMgr_destroy((StreamMgr_ptr)TarvoEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, previous));
 }
 
 // The scalar machine restricted to the good valuations (INIT and INVAR).
@@ -635,4 +640,126 @@ node_ptr param_compute_region_bmc_klive_ltl(TarvoEnv_ptr env, Prop_ptr prop, Oli
                                             ParamConfig config)
 {
   return compute_region(env, prop, params, bound, true, smt, config);
+}
+
+node_ptr param_compute_region_bmc_ic3_invar(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound,
+                                            ParamConfig config)
+{
+  return compute_region(env, prop, params, bound, true, false, config);
+}
+
+SexpFsm_ptr get_cardinality_sexp(TarvoEnv_ptr env, int count, bool at_most, int monotonicity, Olist_ptr params,
+                                 Olist_ptr sorted)
+{
+  ExprMgr_ptr em = em_of(env);
+  SymbTable_ptr st = st_of(env);
+  node_ptr constraint = get_cardinality_expr(env, count, at_most, monotonicity, params, sorted);
+  FlatHierarchy_ptr h = FlatHierarchy_create_from_members(st, ExprMgr_true(em), constraint, ExprMgr_true(em), nullptr,
+                                                          nullptr, nullptr);
+  Set_t vars = Formula_GetDependencies(st, constraint, nullptr);
+  SexpFsm_ptr fsm = SexpFsm_create(h, vars);
+  Set_ReleaseSet(vars);
+  FlatHierarchy_destroy(h);
+  return fsm;
+}
+
+namespace {
+
+void collect_sub_formulas(node_ptr e, Olist_ptr out, int type)
+{
+  if (e == nullptr || node_is_leaf(e) || node_get_type(e) == ATOM) return;
+  if (node_get_type(e) == type) {
+    Olist_append(out, e);
+    return;
+  }
+  collect_sub_formulas(car(e), out, type);
+  collect_sub_formulas(cdr(e), out, type);
+}
+
+}  // namespace
+
+Olist_ptr get_sub_formulas(TarvoEnv_ptr, node_ptr expr, Olist_ptr list, int type)
+{
+  Olist_ptr out = list != nullptr ? list : Olist_create();
+  collect_sub_formulas(expr, out, type);
+  return out;
+}
+
+hash_ptr TruxEnc_model_get_map(TarvoEnv_ptr env, TruxEnc_ptr enc)
+{
+  hash_ptr map = new_assoc();
+  const bool show = opt_verbose_level_gt(OptsHandler_of(env), 1);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const char* const dashes = "------------------------------------------------------------\n";
+  if (show) StreamMgr_print_output(streams, "%sMODEL: \n", dashes);
+  trux_env s = TruxEnc_get_environment(enc);
+  trux_model_iterator it = trux_create_model_iterator(s);
+  trux_term term, value;
+  while (!TRUX_ERROR_MODEL_ITERATOR(it) && trux_model_iterator_has_next(it) &&
+         trux_model_iterator_next(it, &term, &value) == 0) {
+    node_ptr t = TruxEnc_term_to_untimed_expr(enc, term);
+    node_ptr v = TruxEnc_term_to_untimed_expr(enc, value);
+    insert_assoc(map, t, v);
+    if (show) StreamMgr_nprint_output(streams, printer_of(env), "%N = %N\n", t, v);
+  }
+  if (!TRUX_ERROR_MODEL_ITERATOR(it)) trux_destroy_model_iterator(it);
+  if (show) StreamMgr_print_output(streams, "%s", dashes);
+  return map;
+}
+
+int suppress_output(TarvoEnv_ptr env)
+{
+  auto sink = [] {
+    FILE* f = fopen("/dev/null", "w");
+    return f != nullptr ? f : fopen("nul", "w");
+  };
+  FILE* out = sink();
+  FILE* err = sink();
+  if (out == nullptr && err == nullptr) return 1;
+  StreamMgr_ptr quiet = StreamMgr_create();
+  if (out != nullptr) StreamMgr_set_output_stream(quiet, out);
+  if (err != nullptr) StreamMgr_set_error_stream(quiet, err);
+  TarvoEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, quiet);
+  return 0;
+}
+
+node_ptr get_param_solution_int(TarvoEnv_ptr env, node_ptr expr, Olist_ptr params)
+{
+  ExprMgr_ptr em = em_of(env);
+  if (expr == nullptr) return expr;
+  switch (node_get_type(expr)) {
+    case NOT: return ExprMgr_true(em);
+    case AND:
+      return ExprMgr_and(em, get_param_solution_int(env, car(expr), params), get_param_solution_int(env, cdr(expr), params));
+    case ATOM: case DOT: case ARRAY: case BIT: {
+      if (!SymbTable_is_symbol_var(st_of(env), expr)) return expr;
+      for (Oiter it = Olist_first(params); !Oiter_is_end(it); it = Oiter_next(it)) {
+        if ((node_ptr)Oiter_element(it) == expr) return expr;
+      }
+      return ExprMgr_true(em);
+    }
+    default: return expr;
+  }
+}
+
+node_ptr get_region_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, Olist_ptr params, ParamConfig config)
+{
+  // The machine whose initial states lie outside `bad`: a valuation of
+  // `bad` has no run there, so it belongs to the region.
+  ExprMgr_ptr em = em_of(env);
+  SexpFsm_ptr sexp = Prop_compute_ground_sexp_fsm(env, prop);
+  Prop_ptr check = Prop_create_partial(env, Prop_get_expr(prop), Prop_get_type(prop));
+  SexpFsm_ptr restricted = restricted_machine(env, ExprMgr_not(em, bad), sexp);
+  Prop_set_scalar_sexp_fsm(check, restricted);
+  SymbLayer_ptr determ = SymbTable_get_layer(st_of(env), "determ");
+  auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
+  if (determ != nullptr && bdd_enc != nullptr) {
+    BoolSexpFsm_ptr boolean = BoolSexpFsm_create_from_scalar_fsm(restricted, bdd_enc, determ);
+    Prop_set_bool_sexp_fsm(check, boolean);
+    BoolSexpFsm_destroy(boolean);
+  }
+  SexpFsm_destroy(restricted);
+  node_ptr region = param_ic3_compute_region(env, check, params, config);
+  Prop_destroy(check);
+  return region;
 }

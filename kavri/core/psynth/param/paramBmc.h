@@ -8,10 +8,16 @@
 
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
 typedef struct SexpFsm_TAG* SexpFsm_ptr;
+typedef struct st_table* hash_ptr;
 
 node_ptr param_compute_region_bmc_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,
                                       ParamConfig config);
 node_ptr param_compute_region_bmc_klive_ltl(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound, bool smt,
+                                            ParamConfig config);
+
+// The same with the completeness check on the SAT side (IC3 on AIGs for
+// an invariant).
+node_ptr param_compute_region_bmc_ic3_invar(TarvoEnv_ptr env, Prop_ptr prop, Olist_ptr params, int bound,
                                             ParamConfig config);
 
 // Element i (from 1) is true exactly when at least i inputs are.
@@ -20,6 +26,13 @@ Olist_ptr sorting_network(TarvoEnv_ptr env, Olist_ptr inputs);
 // parameters (Algorithms of the layered computation).
 node_ptr get_cardinality_expr(TarvoEnv_ptr env, int count, bool at_most, int monotonicity, Olist_ptr params,
                               Olist_ptr sorted);
+// A new machine whose only constraint is that invariant (INIT and TRANS
+// TRUE), over the variables it reads.
+SexpFsm_ptr get_cardinality_sexp(TarvoEnv_ptr env, int count, bool at_most, int monotonicity, Olist_ptr params,
+                                 Olist_ptr sorted);
+// Appends to `list` (a new list when null) every outermost sub-expression
+// of `expr` of the node type, leaves and atoms left out; returns the list.
+Olist_ptr get_sub_formulas(TarvoEnv_ptr env, node_ptr expr, Olist_ptr list, int type);
 
 // The searches. Each returns the bad valuations found (a disjunction of
 // cubes over the parameters, FALSE for none) with a counterexample of the
@@ -49,3 +62,18 @@ node_ptr param_trux_bmc_invar(TarvoEnv_ptr env, TruxEnc_ptr enc, Olist_ptr block
 // SMT flag (and for machines with infinite domains), otherwise by IC3 on
 // AIGs when the boolean model is built, else by BDDs.
 bool check_compleness_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, node_ptr constraint, bool smt);
+
+// A new table from each term of the encoder's current model to its value,
+// both as untimed expressions (printed at verbose level above 1).
+hash_ptr TruxEnc_model_get_map(TarvoEnv_ptr env, TruxEnc_ptr enc);
+// Puts a stream manager whose output and error streams are the null
+// device in the environment; 1 when neither can be opened, else 0. The
+// caller keeps the previous manager and puts it back.
+int suppress_output(TarvoEnv_ptr env);
+// The expression with every negation and every variable that is not a
+// parameter replaced by TRUE, conjunctions member by member.
+node_ptr get_param_solution_int(TarvoEnv_ptr env, node_ptr expr, Olist_ptr params);
+// The region, by IC3 on AIGs ("paramic3"), of the invariant property on its
+// machine restricted to the valuations outside `bad`; null when none was
+// computed.
+node_ptr get_region_with_ic3(TarvoEnv_ptr env, node_ptr bad, Prop_ptr prop, Olist_ptr params, ParamConfig config);

@@ -23,6 +23,7 @@
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -166,6 +167,13 @@ node_ptr predicate(Abs& a, node_ptr f, bool next)
         }
         for (node_ptr e : elems) r = ExprMgr_or(a.dem, r, a.cb(ordered_equal(a, L(), with_next(a, e, next)), a.data));
         return r;
+      }
+      // A set that is not a plain union (a case with a set among its
+      // values, a range) is no single value: the membership itself is the
+      // predicate.
+      if (node_get_type(f) == SETIN) {
+        SymbType_ptr t = TypeChecker_get_expression_type(SymbTable_get_type_checker(a.sst), cdr(f), nullptr);
+        if (t != nullptr && SymbType_is_set(t)) return a.cb(NodeMgr_find_node(a.snodes, SETIN, L(), R()), a.data);
       }
       return a.cb(ordered_equal(a, L(), R()), a.data);
     case CAST_BOOL:

@@ -10,7 +10,11 @@
 // the SMT encoder's backtrack points when `use_solver` is set.
 #pragma once
 
+#include <climits>
+#include <vector>
+
 #include "kavri/core/qe/qe.h"
+#include "smt/api/parvend.h"
 
 typedef struct BddEnc_TAG* BddEnc_ptr;
 typedef struct TruxEnc_TAG* TruxEnc_ptr;
@@ -19,6 +23,7 @@ typedef struct DDMgr_TAG* DDMgr_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 typedef struct ClusterList_TAG* ClusterList_ptr;
 typedef struct NodeList_TAG* NodeList_ptr;
+typedef struct NodeMgr_TAG* NodeMgr_ptr;
 typedef struct StructuralContext_TAG* StructuralContext_ptr;
 typedef struct StructuralElimEnv_TAG* StructuralElimEnv_ptr;
 #include "tarvo/core/utils/assoc.h"
@@ -117,21 +122,94 @@ void StructuralElimEnv_reset(StructuralElimEnv_ptr self);
 bool StructuralElimEnv_use_parvend(StructuralElimEnv_ptr self);
 TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self);
 BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self);
+// The recorded assertions, oldest first.
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self);
 node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self);
 int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self);
+
+/* Node tests (the type checker of `st` for the types). */
+bool node_is_const(SymbTable_ptr st, node_ptr n);
+bool node_is_boolean(SymbTable_ptr st, node_ptr expr);
+bool node_is_real(SymbTable_ptr st, node_ptr expr);
+// NUMBER_FRAC, NUMBER_REAL and NUMBER_EXP.
+bool node_is_real_constant(node_ptr n);
+
+/* Constants between expressions and solver terms; an unexpected node or
+   term is reported through the error manager. A numeral comes back as
+   NUMBER_FRAC "f'a/b" (under UMINUS when negative). */
+trux_term real_constant_node_to_term(TarvoEnv_ptr env, trux_env solver, node_ptr number);
+node_ptr real_constant_term_to_node(TarvoEnv_ptr env, trux_term numeral);
+node_ptr boolean_constant_term_to_node(TarvoEnv_ptr env, trux_env solver, trux_term t);
 
 /* Expressions with BDD leaves. */
 node_ptr Structural_expr_dup(SymbTable_ptr st, node_ptr expr);
 void Structural_expr_free(DDMgr_ptr dd, node_ptr expr);
 bool node_is_terminal(node_ptr n);
 
+/* Rewriting (shared nodes; BDD leaves and terminals stay). `reduce`
+   rebuilds an expression through the simplifying constructors. The
+   substitutions replace the keys of `subst` by their values (the table is
+   also their memo); below a quantifier that binds a name of a pair nothing
+   is replaced. `substitute_marked_recur` substitutes only below SUBST_MARK
+   nodes, which it removes. */
+node_ptr reduce(SymbTable_ptr st, node_ptr expr);
+node_ptr substitute(SymbTable_ptr st, node_ptr expr, node_ptr from, node_ptr to);
+node_ptr substitute_recur(SymbTable_ptr st, node_ptr expr, hash_ptr subst);
+node_ptr substitute_marked_recur(SymbTable_ptr st, node_ptr expr, hash_ptr subst);
+
 /* Normal forms and simplification. */
 node_ptr structuralWff2Nnf(TarvoEnv_ptr env, node_ptr formula);
+// `memo` keys CONS(formula, polarity); polarity 1 positive, 0 negated.
+node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr formula, int polarity);
+node_ptr structural_expand_case_aux(TarvoEnv_ptr env, node_ptr case_expr);
 node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr formula);
 node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+// The low-level pipeline before the recursion: NEXT to the leaves, reduce,
+// negation normal form, the inliner (with the option), one-point
+// simplification, miniscoping.
+node_ptr Structural_prepare(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);
+// The expression inliner (bound `inline_num`) on conjunctions and on the
+// bodies of quantifiers, keeping the learned equivalences the free
+// variables need.
+node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr formula);
 // Splits the conjunction `f` over the variables `vars`: the independent part
 // first, then one cluster per group of conjuncts connected through `vars`.
 void Structural_Add_indep_conjs(StructuralContext_ptr ctx, Set_t vars, Olist_ptr out, node_ptr f);
+// The distinct conjuncts of `f` (through AND while positive, OR while
+// negated, NOT flipping), a leaf under negation as its negation.
+void accumulate_conjs(TarvoEnv_ptr env, node_ptr f, bool positive, std::vector<node_ptr>& out);
+// The maximal sub-formulas of `f` whose operator is not `op`, each once.
+void ExtractTopLevelOperators(node_ptr f, int op, std::vector<node_ptr>& out);
+void ExtractTopLevelDisjuncts(node_ptr f, std::vector<node_ptr>& out);
+// The conjuncts of `f` that are disjunctions, and the conjunction of the rest.
+void ExtractConjDisj(TarvoEnv_ptr env, node_ptr f, node_ptr* rest, std::vector<node_ptr>& disjunctive);
+// A conjunction one of whose conjuncts is a disjunction.
+bool IsConjDisj(node_ptr f);
+bool ExprIsQuantifierFree(TarvoEnv_ptr env, node_ptr f);
+// The DNF expansion of EXISTS V. body over the quantified variables `q`:
+// every choice of one disjunct per disjunctive conjunct, the terms free of
+// `q` outside the quantifiers; null when nothing expands or the terms
+// would be more than 256.
+node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q);
+
+/* One-point simplification. A candidate replaces `var` by `value` (the
+   equation's kind IFF or EQUAL); `score` is the smallest integer until a
+   candidate is accepted. */
+struct StructuralCandidate {
+  int score = INT_MIN;
+  node_ptr var = nullptr;
+  node_ptr value = nullptr;
+  int kind = -1;
+};
+void find_best_varsubst(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool positive, StructuralCandidate* best);
+void consider_varsubst(StructuralContext_ptr ctx, Set_t q, StructuralCandidate* best, node_ptr var, node_ptr value,
+                       int kind);
+// The copy of `f` with SUBST_MARK around the parts that receive the pairs
+// recorded in `table`, or null when none was found.
+node_ptr find_substitutable_subexprs(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool positive, hash_ptr table);
+node_ptr consider_subexpr_substitution(StructuralContext_ptr ctx, Set_t q, hash_ptr table, node_ptr t, node_ptr v);
+// Whether a quantified `var` may be defined away by var = value.
+bool structural_var_takes_value(SymbTable_ptr st, node_ptr var, node_ptr value, int kind);
 
 /* Elimination. */
 node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula);

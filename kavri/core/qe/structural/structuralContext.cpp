@@ -3,6 +3,7 @@
 // NEXT pushed to the leaves, and the context-variable tests.
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kavri/core/parvend/enc/TruxEnc.h"
@@ -10,6 +11,9 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/dd/dd.h"
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
@@ -430,6 +434,8 @@ TruxEnc_ptr StructuralElimEnv_get_trux_encoder(StructuralElimEnv_ptr self) { ret
 BddEnc_ptr StructuralElimEnv_get_bdd_enc(StructuralElimEnv_ptr self) { return TruxEnc_get_bdd_enc(self->trux_encoder); }
 int StructuralElimEnv_get_assertion_count(StructuralElimEnv_ptr self) { return (int)self->assertions.size(); }
 
+const std::vector<node_ptr>& StructuralElimEnv_get_assertions(StructuralElimEnv_ptr self) { return self->assertions; }
+
 node_ptr StructuralElimEnv_get_asserted_conjunction(StructuralElimEnv_ptr self)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self->trux_encoder));
@@ -478,4 +484,261 @@ void Structural_expr_free(DDMgr_ptr dd, node_ptr e)
   }
   Structural_expr_free(dd, car(e));
   Structural_expr_free(dd, cdr(e));
+}
+
+/* ------------------------------------------------------- substitution */
+
+namespace {
+
+// Rebuilds a node of `type` over new children: connectives and operators
+// through the simplifying constructors, the structural nodes (lists,
+// branches, quantifiers, marks) as they are.
+node_ptr rebuild_node(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr e, node_ptr l, node_ptr r)
+{
+  const int t = node_get_type(e);
+  switch (t) {
+    case EBU:
+    case ABU:
+    case EBF:
+    case EBG:
+    case ABF:
+    case ABG:
+      return ExprMgr_resolve(em_of(env), st, t, l, cdr(e));
+    case CONS:
+    case COLON:
+    case CASE:
+    case IFTHENELSE:
+    case EXISTS:
+    case SUBST_MARK:
+    case BDD_LEAF:
+      return NodeMgr_find_node(nodes_of(env), t, l, r);
+    default:
+      return ExprMgr_resolve(em_of(env), st, t, l, r);
+  }
+}
+
+// The variable a leaf stands for, without its NEXT or ATTIME wrapper.
+node_ptr untimed_leaf(node_ptr v)
+{
+  while (v != nullptr && (node_get_type(v) == NEXT || node_get_type(v) == ATTIME)) v = car(v);
+  return v;
+}
+
+void collect_leaves(node_ptr e, std::unordered_set<node_ptr>& out)
+{
+  if (e == nullptr || node_get_type(e) == BDD_LEAF) return;
+  switch (node_get_type(e)) {
+    case ATOM:
+    case DOT:
+    case ARRAY:
+    case BIT:
+    case NEXT:
+    case ATTIME:
+      out.insert(untimed_leaf(e));
+      return;
+    default:
+      if (node_is_terminal(e)) return;
+      collect_leaves(car(e), out);
+      collect_leaves(cdr(e), out);
+  }
+}
+
+// A quantifier that binds a name of a pair: below it the name is another
+// variable, so no pair applies there.
+bool rebinds(node_ptr exists, const std::unordered_set<node_ptr>& names)
+{
+  for (node_ptr l = car(exists); l != nullptr; l = node_get_type(l) == CONS ? cdr(l) : nullptr) {
+    node_ptr v = node_get_type(l) == CONS ? car(l) : l;
+    if (names.count(untimed_leaf(v)) != 0) return true;
+  }
+  return false;
+}
+
+bool is_comparison(int t)
+{
+  switch (t) {
+    case EQDEF:
+    case EQUAL:
+    case NOTEQUAL:
+    case LT:
+    case GT:
+    case LE:
+    case GE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Substitution {
+  TarvoEnv_ptr env;
+  SymbTable_ptr st;
+  hash_ptr table;
+  std::unordered_set<node_ptr> names;  // the leaves of the pairs
+  TruxEnc_ptr own = nullptr;
+
+  Substitution(SymbTable_ptr s, hash_ptr t) : env(EnvObject_get_environment(ENV_OBJECT(s))), st(s), table(t)
+  {
+    st_generator* gen = st_init_gen(table);
+    void* key;
+    void* value;
+    while (st_gen(gen, &key, &value)) {
+      collect_leaves((node_ptr)key, names);
+      collect_leaves((node_ptr)value, names);
+    }
+    st_free_gen(gen);
+  }
+
+  node_ptr run(node_ptr e)
+  {
+    if (e == nullptr) return e;
+    if (auto hit = (node_ptr)find_assoc(table, e); hit != nullptr) return hit;
+    if (node_is_terminal(e) || node_get_type(e) == BDD_LEAF) return e;
+    if (node_get_type(e) == EXISTS && rebinds(e, names)) return e;
+    node_ptr r = node_get_type(e) == EXISTS ? NodeMgr_find_node(nodes_of(env), EXISTS, car(e), run(cdr(e)))
+                                            : rebuild_node(env, st, e, run(car(e)), run(cdr(e)));
+    if (is_comparison(node_get_type(r)) && is_number(car(r)) && is_number(cdr(r))) r = evaluate(r);
+    insert_assoc(table, e, r);
+    return r;
+  }
+
+  static bool is_number(node_ptr e)
+  {
+    if (e != nullptr && node_get_type(e) == UMINUS) e = car(e);
+    return e != nullptr && is_numeric_constant(node_get_type(e));
+  }
+
+  // A comparison of two numbers as its truth value, by the environment's
+  // SMT encoder (or one of this substitution's own when there is none):
+  // the simplifying constructors fold integers only.
+  node_ptr evaluate(node_ptr comparison)
+  {
+    TruxEnc_ptr enc = Trux_get_trux_encoding(env);
+    if (enc == nullptr) {
+      if (own == nullptr) own = TruxEnc_create((BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER), true);
+      enc = own;
+    }
+    node_ptr r = TruxEnc_normalize_expr(enc, comparison);
+    const int t = r != nullptr ? node_get_type(r) : -1;
+    return t == TRUEEXP || t == FALSEEXP ? r : comparison;
+  }
+
+  ~Substitution()
+  {
+    if (own != nullptr) TruxEnc_destroy(own);
+  }
+  Substitution(const Substitution&) = delete;
+  Substitution& operator=(const Substitution&) = delete;
+
+  node_ptr marked(node_ptr e)
+  {
+    if (e == nullptr || node_is_terminal(e) || node_get_type(e) == BDD_LEAF) return e;
+    if (node_get_type(e) == SUBST_MARK) return run(car(e));
+    return rebuild_node(env, st, e, marked(car(e)), marked(cdr(e)));
+  }
+};
+
+}  // namespace
+
+node_ptr reduce(SymbTable_ptr st, node_ptr e)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(st));
+  std::unordered_map<node_ptr, node_ptr> memo;
+  auto rec = [&](auto&& self, node_ptr x) -> node_ptr {
+    if (x == nullptr || node_is_terminal(x) || node_get_type(x) == BDD_LEAF) return x;
+    if (auto it = memo.find(x); it != memo.end()) return it->second;
+    node_ptr r = node_get_type(x) == EXISTS ? NodeMgr_find_node(nodes_of(env), EXISTS, car(x), self(self, cdr(x)))
+                                            : rebuild_node(env, st, x, self(self, car(x)), self(self, cdr(x)));
+    memo.emplace(x, r);
+    return r;
+  };
+  return rec(rec, e);
+}
+
+node_ptr substitute_recur(SymbTable_ptr st, node_ptr e, hash_ptr subst)
+{
+  Substitution s(st, subst);
+  return s.run(e);
+}
+
+node_ptr substitute(SymbTable_ptr st, node_ptr e, node_ptr from, node_ptr to)
+{
+  hash_ptr table = new_assoc();
+  insert_assoc(table, from, to);
+  node_ptr r = substitute_recur(st, e, table);
+  free_assoc(table);
+  return r;
+}
+
+node_ptr substitute_marked_recur(SymbTable_ptr st, node_ptr e, hash_ptr subst)
+{
+  Substitution s(st, subst);
+  return s.marked(e);
+}
+
+/* ------------------------------------------- node tests and constants */
+
+bool node_is_const(SymbTable_ptr st, node_ptr n) { return n != nullptr && SymbTable_is_symbol_constant(st, n); }
+
+namespace {
+
+SymbType_ptr type_of(SymbTable_ptr st, node_ptr e)
+{
+  return e != nullptr ? TypeChecker_get_expression_type(SymbTable_get_type_checker(st), e, nullptr) : nullptr;
+}
+
+}  // namespace
+
+bool node_is_boolean(SymbTable_ptr st, node_ptr e)
+{
+  SymbType_ptr t = type_of(st, e);
+  return t != nullptr && SymbType_is_boolean(t);
+}
+
+bool node_is_real(SymbTable_ptr st, node_ptr e)
+{
+  SymbType_ptr t = type_of(st, e);
+  return t != nullptr && SymbType_is_real(t);
+}
+
+bool node_is_real_constant(node_ptr n)
+{
+  if (n == nullptr) return false;
+  const int t = node_get_type(n);
+  return t == NUMBER_FRAC || t == NUMBER_REAL || t == NUMBER_EXP;
+}
+
+trux_term real_constant_node_to_term(TarvoEnv_ptr env, trux_env solver, node_ptr n)
+{
+  if (n != nullptr && node_get_type(n) == NUMBER_FRAC)
+    return trux_make_number(solver, UStringMgr_get_string_text((string_ptr)car(n)) + 2);
+  if (n != nullptr && (node_get_type(n) == NUMBER_REAL || node_get_type(n) == NUMBER_EXP)) {
+    char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    trux_term t = trux_make_number(solver, text);
+    free(text);
+    return t;
+  }
+  ErrorMgr_rpterr(ErrorMgr_of(env), "Unknown real constant found, this is a bug!");
+}
+
+node_ptr real_constant_term_to_node(TarvoEnv_ptr env, trux_term t)
+{
+  char* repr = trux_term_repr(t);
+  std::string text = repr != nullptr ? repr : "";
+  trux_free(repr);
+  // The numeral's text: "k", "-k", "a/b" or "-a/b".
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  if (text.find('/') == std::string::npos) text += "/1";
+  auto strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
+  node_ptr num = NodeMgr_find_node(nodes_of(env), NUMBER_FRAC,
+                                   (node_ptr)UStringMgr_find_string(strings, ("f'" + text).c_str()), nullptr);
+  return negative ? NodeMgr_find_node(nodes_of(env), UMINUS, num, nullptr) : num;
+}
+
+node_ptr boolean_constant_term_to_node(TarvoEnv_ptr env, trux_env solver, trux_term t)
+{
+  if (trux_term_is_true(solver, t) == 1) return ExprMgr_true(em_of(env));
+  if (trux_term_is_false(solver, t) == 1) return ExprMgr_false(em_of(env));
+  ErrorMgr_rpterr(ErrorMgr_of(env), "boolean_constant_term_to_node() called with a not boolean-constant term");
 }

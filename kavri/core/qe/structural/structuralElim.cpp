@@ -130,17 +130,6 @@ void trace(StructuralContext_ptr c, const char* routine, int position, const cha
 
 int verbosity(StructuralContext_ptr c) { return get_verbose_level(OptsHandler_of(env_of(c))); }
 
-// The maximal non-OR sub-formulas of an OR tree, each once, left to right.
-void top_disjuncts(node_ptr f, std::vector<node_ptr>& out)
-{
-  if (node_get_type(f) == OR) {
-    top_disjuncts(car(f), out);
-    top_disjuncts(cdr(f), out);
-  } else if (std::find(out.begin(), out.end(), f) == out.end()) {
-    out.push_back(f);
-  }
-}
-
 /* ------------------------------------------------------- the low level */
 
 node_ptr eliminate_ll(StructuralContext_ptr c, node_ptr f);
@@ -272,7 +261,7 @@ node_ptr eliminate_or_ll(StructuralContext_ptr c, node_ptr f)
   TarvoEnv_ptr env = env_of(c);
   ExprMgr_ptr em = em_of(env);
   std::vector<node_ptr> all, rest;
-  top_disjuncts(f, all);
+  ExtractTopLevelDisjuncts(f, all);
   node_ptr free_part = ExprMgr_false(em);
   for (node_ptr d : all) {
     if (qe_is_quantifier_free_formula(env, d)) free_part = ExprMgr_or(em, free_part, d);
@@ -358,18 +347,9 @@ node_ptr eliminate_ll(StructuralContext_ptr c, node_ptr f)
   return r;
 }
 
-node_ptr prepare(StructuralContext_ptr c, SymbTable_ptr st, node_ptr f)
-{
-  TarvoEnv_ptr env = env_of(c);
-  f = StructuralContext_next_to_leaves(c, f, false);
-  f = structuralWff2Nnf(env, f);
-  f = Structural_Simplify(c, f);
-  return structuralLLSimplifyrecur(c, st, f);
-}
-
 node_ptr low_level_pipeline(StructuralContext_ptr c, node_ptr f)
 {
-  return eliminate_ll(c, prepare(c, StructuralContext_get_symb_table(c), f));
+  return eliminate_ll(c, Structural_prepare(c, StructuralContext_get_symb_table(c), f));
 }
 
 /* ------------------------------------------------------ the high level */
@@ -782,19 +762,18 @@ node_ptr Structural_LowLevel_QuantElim(StructuralContext_ptr ctx, SymbTable_ptr 
   if (StructuralContext_get_option_variable_sampling(ctx) && Olist_is_empty(StructuralContext_get_split_vars(ctx)) &&
       verbosity(ctx) >= 1)
     Logger_log(Logger_of(env_of(ctx)), "StructuralAbstraction: variable sampling needs a pivot variable, none is given\n");
-  return eliminate_ll(ctx, prepare(ctx, st, formula));
+  return eliminate_ll(ctx, Structural_prepare(ctx, st, formula));
 }
 
 node_ptr Structural_EliminateQuantifiers(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr formula)
 {
   TarvoEnv_ptr env = env_of(ctx);
-  node_ptr f = StructuralContext_next_to_leaves(ctx, formula, false);
+  node_ptr f = reduce(st, StructuralContext_next_to_leaves(ctx, formula, false));
   if (verbosity(ctx) >= 2) trace(ctx, "Structural_EliminateQuantifiers", 1, "Reduced problem: ", f);
   f = Structural_Simplify(ctx, f);
   if (verbosity(ctx) >= 2) trace(ctx, "Structural_EliminateQuantifiers", 2, "Simplified problem: ", f);
   f = structuralWff2Nnf(env, f);
   if (verbosity(ctx) >= 2) trace(ctx, "Structural_EliminateQuantifiers", 3, "NNF problem: ", f);
-  (void)st;
   return eliminate_hl(ctx, f);
 }
 

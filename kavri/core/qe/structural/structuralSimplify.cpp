@@ -1,16 +1,22 @@
 // Rewritings the structural engine applies before solving: negation normal
-// form, one-point substitution of variables defined by an equation,
-// conjunct clusters, and miniscoping (independent disjuncts and conjuncts
-// moved out of a quantifier). Every rewriting builds shared nodes and
-// returns an equivalent formula.
+// form, one-point substitution of variables and sub-expressions defined by
+// an equation, inlining of learned equalities, conjunct clusters, and
+// miniscoping (independent disjuncts and conjuncts moved out of a
+// quantifier). Every rewriting builds shared nodes and returns an
+// equivalent formula.
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kavri/core/qe/structural/structural.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
+#include "tarvo/core/fsm/sexp/SexpInliner.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -30,7 +36,9 @@ TarvoEnv_ptr env_of(StructuralContext_ptr c)
   return EnvObject_get_environment(ENV_OBJECT(StructuralContext_get_bdd_encoder(c)));
 }
 
-node_ptr expand_case(TarvoEnv_ptr env, node_ptr c)
+}  // namespace
+
+node_ptr structural_expand_case_aux(TarvoEnv_ptr env, node_ptr c)
 {
   ExprMgr_ptr em = em_of(env);
   if (c == nullptr) return c;
@@ -49,16 +57,16 @@ node_ptr expand_case(TarvoEnv_ptr env, node_ptr c)
   node_ptr value = cdr(car(c));
   if (node_get_type(cond) == TRUEEXP) return value;
   if (node_get_type(cond) == FALSEEXP) return cdr(c);
-  return ExprMgr_or(em, ExprMgr_and(em, cond, value), ExprMgr_and(em, ExprMgr_not(em, cond), expand_case(env, cdr(c))));
+  return ExprMgr_or(em, ExprMgr_and(em, cond, value), ExprMgr_and(em, ExprMgr_not(em, cond), structural_expand_case_aux(env, cdr(c))));
 }
 
-node_ptr mk_nnf(TarvoEnv_ptr env, hash_ptr memo, node_ptr f, int p)
+node_ptr structural_mk_nnf(hash_ptr memo, NodeMgr_ptr nodes, node_ptr f, int p)
 {
-  NodeMgr_ptr nodes = nodes_of(env);
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(nodes));
   node_ptr key = NodeMgr_find_node(nodes, CONS, f, NODE_FROM_INT(p));
   if (auto hit = (node_ptr)find_assoc(memo, key); hit != nullptr) return hit;
-  auto pos = [&](node_ptr x) { return mk_nnf(env, memo, x, 1); };
-  auto neg = [&](node_ptr x) { return mk_nnf(env, memo, x, 0); };
+  auto pos = [&](node_ptr x) { return structural_mk_nnf(memo, nodes, x, 1); };
+  auto neg = [&](node_ptr x) { return structural_mk_nnf(memo, nodes, x, 0); };
   auto lit = [&](node_ptr x) { return p ? x : Wff_make_not(nodes, x); };
   node_ptr r = nullptr;
   switch (node_get_type(f)) {
@@ -71,6 +79,7 @@ node_ptr mk_nnf(TarvoEnv_ptr env, hash_ptr memo, node_ptr f, int p)
     case LE:
     case GE:
     case SETIN:
+    case EQDEF:
     case DOT:
     case BIT:
     case BDD_LEAF:
@@ -80,7 +89,7 @@ node_ptr mk_nnf(TarvoEnv_ptr env, hash_ptr memo, node_ptr f, int p)
     case FALSEEXP: r = p ? f : Wff_make_truth(nodes); break;
     case TRUEEXP: r = p ? f : Wff_make_falsity(nodes); break;
     case CASE:
-    case IFTHENELSE: r = mk_nnf(env, memo, expand_case(env, f), p); break;
+    case IFTHENELSE: r = structural_mk_nnf(memo, nodes, structural_expand_case_aux(env, f), p); break;
     case IMPLIES:
       r = p ? Wff_make_or(nodes, neg(car(f)), pos(cdr(f))) : Wff_make_and(nodes, pos(car(f)), neg(cdr(f)));
       break;
@@ -101,7 +110,7 @@ node_ptr mk_nnf(TarvoEnv_ptr env, hash_ptr memo, node_ptr f, int p)
         r = Wff_make_or(nodes, Wff_make_and(nodes, pos(a), neg(b)), Wff_make_and(nodes, neg(a), pos(b)));
       break;
     }
-    case NOT: r = mk_nnf(env, memo, car(f), 1 - p); break;
+    case NOT: r = structural_mk_nnf(memo, nodes, car(f), 1 - p); break;
     case NEXT: r = lit(NodeMgr_find_node(nodes, NEXT, pos(car(f)), nullptr)); break;
     case EXISTS: r = lit(NodeMgr_find_node(nodes, EXISTS, car(f), pos(cdr(f)))); break;
     case ATOM:
@@ -119,13 +128,9 @@ node_ptr mk_nnf(TarvoEnv_ptr env, hash_ptr memo, node_ptr f, int p)
   return r;
 }
 
-/* ------------------------------------------------ one-point substitution */
+namespace {
 
-struct Candidate {
-  node_ptr var = nullptr;
-  node_ptr value = nullptr;
-  int kind = -1;
-};
+/* ------------------------------------------------ one-point substitution */
 
 bool occurs_in(node_ptr needle, node_ptr hay)
 {
@@ -141,72 +146,111 @@ bool mentions_any(StructuralContext_ptr ctx, node_ptr e, Set_t q)
   return Set_Intersects(vars, q);
 }
 
-// A quantified variable may be replaced by its defining value only when its
-// type puts no bound on the value (reals, integers) or the equation is
-// between booleans: a bounded range would otherwise constrain the value.
-bool unbounded(StructuralContext_ptr ctx, node_ptr var, int kind)
+node_ptr mark(NodeMgr_ptr nodes, node_ptr e) { return NodeMgr_find_node(nodes, SUBST_MARK, e, nullptr); }
+
+}  // namespace
+
+// Whether the equation var = value (of the kind IFF, EQUAL or EQDEF) can
+// define a quantified variable away: every value the expression takes
+// must be one the variable can take. Booleans and reals take every value
+// of their kind, integers every integer value; a bounded range would
+// still constrain the value, so such a variable keeps its equation.
+bool structural_var_takes_value(SymbTable_ptr st, node_ptr var, node_ptr value, int kind)
 {
   if (kind == IFF) return true;
-  SymbTable_ptr st = st_of(env_of(ctx));
-  node_ptr v = node_get_type(var) == NEXT ? car(var) : var;
-  if (!SymbTable_is_symbol_var(st, v)) return false;
+  node_ptr v = var;
+  while (v != nullptr && (node_get_type(v) == NEXT || node_get_type(v) == ATTIME)) v = car(v);
+  if (v == nullptr || !SymbTable_is_symbol_var(st, v)) return false;
   SymbType_ptr t = SymbTable_get_var_type(st, v);
-  return SymbType_is_infinite_precision(t) || SymbType_is_boolean(t);
+  if (SymbType_is_boolean(t) || SymbType_is_real(t)) return true;
+  if (!SymbType_is_integer(t)) return false;
+  SymbType_ptr vt = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), value, nullptr);
+  return vt != nullptr && (SymbType_is_integer(vt) || SymbType_is_pure_int_enum(vt));
 }
 
-void consider(StructuralContext_ptr ctx, Set_t q, Candidate& best, node_ptr var, node_ptr value, int kind)
+void consider_varsubst(StructuralContext_ptr ctx, Set_t q, StructuralCandidate* best, node_ptr var, node_ptr value,
+                       int kind)
 {
-  if (best.var != nullptr) return;
+  StructuralCandidate* b = best;
   if (!StructuralContext_is_var(ctx, var) || occurs_in(var, value)) return;
   const bool quantified = Set_IsMember(q, var);
-  if (quantified && !unbounded(ctx, var, kind)) return;
+  if (quantified && !structural_var_takes_value(StructuralContext_get_symb_table(ctx), var, value, kind)) return;
+  if (b->score > 0) return;
   if (!quantified && mentions_any(ctx, value, q)) return;
-  best = Candidate{var, value, kind};
+  *b = StructuralCandidate{1, var, value, kind};
 }
 
-void find_best(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool positive, Candidate& best)
+void find_best_varsubst(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool positive, StructuralCandidate* best)
 {
-  if (f == nullptr || best.var != nullptr) return;
+  StructuralCandidate* b = best;
+  if (f == nullptr || b->score > 0) return;
   TarvoEnv_ptr env = env_of(ctx);
   ExprMgr_ptr em = em_of(env);
   const int t = node_get_type(f);
   if (positive && t == AND) {
-    find_best(ctx, q, car(f), true, best);
-    find_best(ctx, q, cdr(f), true, best);
+    find_best_varsubst(ctx, q, car(f), true, best);
+    find_best_varsubst(ctx, q, cdr(f), true, best);
   } else if (!positive && t == OR) {
-    find_best(ctx, q, car(f), false, best);
-    find_best(ctx, q, cdr(f), false, best);
+    find_best_varsubst(ctx, q, car(f), false, best);
+    find_best_varsubst(ctx, q, cdr(f), false, best);
   } else if (t == NOT) {
-    find_best(ctx, q, car(f), !positive, best);
+    find_best_varsubst(ctx, q, car(f), !positive, best);
   } else if (positive && (t == EQUAL || t == IFF)) {
-    consider(ctx, q, best, car(f), cdr(f), t);
-    consider(ctx, q, best, cdr(f), car(f), t);
+    consider_varsubst(ctx, q, best, car(f), cdr(f), t);
+    consider_varsubst(ctx, q, best, cdr(f), car(f), t);
   } else if (positive) {
-    consider(ctx, q, best, f, ExprMgr_true(em), IFF);
+    consider_varsubst(ctx, q, best, f, ExprMgr_true(em), IFF);
   } else if (t == IFF) {
-    consider(ctx, q, best, car(f), ExprMgr_not(em, cdr(f)), IFF);
-    consider(ctx, q, best, cdr(f), ExprMgr_not(em, car(f)), IFF);
+    consider_varsubst(ctx, q, best, car(f), ExprMgr_not(em, cdr(f)), IFF);
+    consider_varsubst(ctx, q, best, cdr(f), ExprMgr_not(em, car(f)), IFF);
   } else {
-    consider(ctx, q, best, f, ExprMgr_false(em), IFF);
+    consider_varsubst(ctx, q, best, f, ExprMgr_false(em), IFF);
   }
 }
 
-node_ptr substitute(TarvoEnv_ptr env, node_ptr e, node_ptr from, node_ptr to,
-                    std::unordered_map<node_ptr, node_ptr>& memo)
+node_ptr consider_subexpr_substitution(StructuralContext_ptr ctx, Set_t q, hash_ptr table, node_ptr t, node_ptr v)
 {
-  if (e == from) return to;
-  if (e == nullptr || node_is_terminal(e) || node_get_type(e) == BDD_LEAF) return e;
-  if (auto it = memo.find(e); it != memo.end()) return it->second;
-  node_ptr r;
-  const int t = node_get_type(e);
-  if (t == EXISTS) r = NodeMgr_find_node(nodes_of(env), EXISTS, car(e), substitute(env, cdr(e), from, to, memo));
-  else if (t == CONS || t == COLON || t == CASE || t == IFTHENELSE)
-    r = NodeMgr_find_node(nodes_of(env), t, substitute(env, car(e), from, to, memo), substitute(env, cdr(e), from, to, memo));
-  else
-    r = ExprMgr_resolve(em_of(env), st_of(env), t, substitute(env, car(e), from, to, memo),
-                        substitute(env, cdr(e), from, to, memo));
-  memo[e] = r;
-  return r;
+  // A quantifier is never a key: its children are its variables and a body
+  // in which they are bound.
+  if (t == nullptr || node_get_type(t) == EXISTS || find_assoc(table, t) != nullptr) return nullptr;
+  if (!mentions_any(ctx, t, q) || mentions_any(ctx, v, q)) return nullptr;
+  insert_assoc(table, t, v);
+  if (node_is_terminal(t)) return t;
+  NodeMgr_ptr nodes = nodes_of(env_of(ctx));
+  return NodeMgr_find_node(nodes, node_get_type(t), car(t) != nullptr ? mark(nodes, car(t)) : nullptr,
+                           cdr(t) != nullptr ? mark(nodes, cdr(t)) : nullptr);
+}
+
+// The copy of `f` whose parts that must receive the substitutions of
+// `table` are wrapped in SUBST_MARK; null when no pair was found. Every
+// pair (t, v) is a fact that holds wherever f holds (it is found through
+// conjunctive positions only), so t may become v anywhere outside the
+// equation that states it.
+node_ptr find_substitutable_subexprs(StructuralContext_ptr ctx, Set_t q, node_ptr f, bool positive, hash_ptr table)
+{
+  if (f == nullptr) return nullptr;
+  TarvoEnv_ptr env = env_of(ctx);
+  ExprMgr_ptr em = em_of(env);
+  NodeMgr_ptr nodes = nodes_of(env);
+  const int t = node_get_type(f);
+  auto pair = [&](node_ptr a, node_ptr va, node_ptr b, node_ptr vb) -> node_ptr {
+    if (node_ptr m = consider_subexpr_substitution(ctx, q, table, a, va)) return NodeMgr_find_node(nodes, t, m, mark(nodes, cdr(f)));
+    if (node_ptr m = consider_subexpr_substitution(ctx, q, table, b, vb)) return NodeMgr_find_node(nodes, t, mark(nodes, car(f)), m);
+    return nullptr;
+  };
+  if (positive && (t == IFF || t == EQUAL)) return pair(car(f), cdr(f), cdr(f), car(f));
+  if ((positive && t == AND) || (!positive && t == OR)) {
+    node_ptr l = find_substitutable_subexprs(ctx, q, car(f), positive, table);
+    node_ptr r = find_substitutable_subexprs(ctx, q, cdr(f), positive, table);
+    if (l == nullptr && r == nullptr) return nullptr;
+    return NodeMgr_find_node(nodes, t, l != nullptr ? l : mark(nodes, car(f)), r != nullptr ? r : mark(nodes, cdr(f)));
+  }
+  if (t == NOT) {
+    node_ptr x = find_substitutable_subexprs(ctx, q, car(f), !positive, table);
+    return x != nullptr ? NodeMgr_find_node(nodes, NOT, x, nullptr) : nullptr;
+  }
+  if (!positive && t == IFF) return pair(car(f), ExprMgr_not(em, cdr(f)), cdr(f), ExprMgr_not(em, car(f)));
+  return consider_subexpr_substitution(ctx, q, table, f, positive ? ExprMgr_true(em) : ExprMgr_false(em));
 }
 
 /* ------------------------------------------------------------ clusters */
@@ -227,51 +271,172 @@ void accumulate_conjs(TarvoEnv_ptr env, node_ptr f, bool positive, std::vector<n
   if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
 }
 
-void disjuncts(node_ptr f, std::vector<node_ptr>& out)
+void ExtractTopLevelOperators(node_ptr f, int op, std::vector<node_ptr>& out)
 {
-  if (node_get_type(f) == OR) {
-    disjuncts(car(f), out);
-    disjuncts(cdr(f), out);
+  if (f != nullptr && node_get_type(f) == op) {
+    ExtractTopLevelOperators(car(f), op, out);
+    ExtractTopLevelOperators(cdr(f), op, out);
   } else if (std::find(out.begin(), out.end(), f) == out.end()) {
     out.push_back(f);
   }
 }
 
-void conjuncts_of(node_ptr f, std::vector<node_ptr>& out)
+void ExtractTopLevelDisjuncts(node_ptr f, std::vector<node_ptr>& out) { ExtractTopLevelOperators(f, OR, out); }
+
+bool ExprIsQuantifierFree(TarvoEnv_ptr env, node_ptr f) { return qe_is_quantifier_free_formula(env, f); }
+
+bool IsConjDisj(node_ptr f)
 {
-  if (node_get_type(f) == AND) {
-    conjuncts_of(car(f), out);
-    conjuncts_of(cdr(f), out);
-  } else if (std::find(out.begin(), out.end(), f) == out.end()) {
-    out.push_back(f);
+  if (f == nullptr || node_get_type(f) != AND) return false;
+  std::vector<node_ptr> cs;
+  ExtractTopLevelOperators(f, AND, cs);
+  return std::any_of(cs.begin(), cs.end(), [](node_ptr c) { return node_get_type(c) == OR; });
+}
+
+void ExtractConjDisj(TarvoEnv_ptr env, node_ptr f, node_ptr* rest, std::vector<node_ptr>& disjunctive)
+{
+  ExprMgr_ptr em = em_of(env);
+  std::vector<node_ptr> cs;
+  ExtractTopLevelOperators(f, AND, cs);
+  *rest = ExprMgr_true(em);
+  for (node_ptr c : cs) {
+    if (node_get_type(c) == OR) disjunctive.push_back(c);
+    else *rest = ExprMgr_and(em, *rest, c);
   }
 }
 
-// The expansion of EXISTS V. (A & (d11 | d12 ...) & (d21 | ...) ...) into
-// the disjunction of EXISTS V. (A & d1i & d2j ...) over every choice of one
-// disjunct per disjunctive conjunct (terms free of V stay outside the
-// quantifiers). Within a conjunct, the disjuncts free of V count as one.
-// Null when no conjunct has two choices, or when the terms would be more
-// than the limit below: the expansion is exponential, and leaving the
-// body alone changes nothing but the shape of the problems.
-node_ptr dnf_expansion(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
+namespace {
+
+const size_t kDnfLimit = 256;
+
+node_ptr mk_exists_over(TarvoEnv_ptr env, Set_t vars, node_ptr body)
 {
-  const size_t kLimit = 256;
+  std::vector<node_ptr> v;
+  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    v.push_back((node_ptr)Set_GetMember(vars, it));
+  std::sort(v.begin(), v.end());
+  node_ptr list = nullptr;
+  for (node_ptr x : v) list = NodeMgr_find_node(nodes_of(env), CONS, x, list);
+  return NodeMgr_find_node(nodes_of(env), EXISTS, list, body);
+}
+
+// A conjunction or quantifier body the expression inliner may read: it
+// knows neither quantifiers (it would substitute into their variable
+// lists and below their bindings) nor BDD leaves.
+bool inlinable(node_ptr f)
+{
+  if (f == nullptr || node_is_terminal(f)) return true;
+  switch (node_get_type(f)) {
+    case EXISTS:
+    case BDD_LEAF:
+    case SUBST_MARK:
+      return false;
+    default:
+      return inlinable(car(f)) && inlinable(cdr(f));
+  }
+}
+
+// Variables (next and timed ones in their own form) of an expression.
+std::vector<node_ptr> dependencies(SymbTable_ptr st, node_ptr e)
+{
+  Set_t deps = Formula_GetDependenciesByType(st, e, nullptr, VFT_CNIF, true);
+  std::vector<node_ptr> out;
+  for (Set_Iterator_t it = Set_GetFirstIter(deps); !Set_IsEndIter(it); it = Set_GetNextIter(it))
+    out.push_back((node_ptr)Set_GetMember(deps, it));
+  Set_ReleaseSet(deps);
+  return out;
+}
+
+// The inliner's result for ∃vars. body: the inlined body with the
+// invariant and the learned equivalences (v = e) that the free variables
+// still need. An equivalence of a quantified variable is left out only
+// when it says nothing: its variable occurs nowhere else (not in the
+// inlined body, the invariant, another kept equivalence or a value of
+// another left-out one) and can take every value of its value, so the
+// quantifier satisfies it whatever the other variables are.
+node_ptr inline_exists(StructuralContext_ptr ctx, node_ptr f)
+{
+  TarvoEnv_ptr env = env_of(ctx);
+  ExprMgr_ptr em = em_of(env);
+  SymbTable_ptr st = StructuralContext_get_symb_table(ctx);
+  Set_t q = StructuralContext_occurring(ctx, car(f));
+  SexpInliner_ptr inliner = SexpInliner_create(st, (unsigned)std::max(0, StructuralContext_get_inline_num(ctx)));
+  InlineRes_ptr res = SexpInliner_inline(inliner, cdr(f), nullptr);
+  node_ptr inlined = InlineRes_get_inlined_expr(res);
+  node_ptr invariant = InlineRes_get_invariant_expr(res);
+  std::vector<node_ptr> order;
+  std::unordered_map<node_ptr, node_ptr> equivalence;
+  Set_t equivs = InlineRes_get_equivalences(res);
+  for (Set_Iterator_t it = Set_GetFirstIter(equivs); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    auto eq = (node_ptr)Set_GetMember(equivs, it);
+    if (equivalence.emplace(car(eq), reduce(st, eq)).second) order.push_back(car(eq));
+  }
+  InlineRes_destroy(res);
+  SexpInliner_destroy(inliner);
+
+  std::unordered_set<node_ptr> done, elsewhere;
+  for (node_ptr d : dependencies(st, ExprMgr_and(em, inlined, invariant))) elsewhere.insert(d);
+  std::vector<node_ptr> work;
+  for (node_ptr v : order) {
+    node_ptr eq = equivalence[v];
+    const bool quantified = Set_IsMember(q, v);
+    if (!quantified || elsewhere.count(v) != 0 || !structural_var_takes_value(st, v, cdr(eq), node_get_type(eq)))
+      work.push_back(v);
+  }
+  node_ptr kept = ExprMgr_true(em);
+  for (;;) {
+    while (!work.empty()) {
+      node_ptr v = work.back();
+      work.pop_back();
+      if (!done.insert(v).second) continue;
+      auto it = equivalence.find(v);
+      if (it == equivalence.end()) continue;
+      kept = ExprMgr_and(em, kept, it->second);
+      for (node_ptr d : dependencies(st, it->second))
+        if (done.count(d) == 0) work.push_back(d);
+    }
+    // A left-out equivalence whose value reads a left-out variable stays:
+    // the left-out ones then define their variables from kept ones only.
+    for (node_ptr v : order) {
+      if (done.count(v) != 0) continue;
+      for (node_ptr d : dependencies(st, cdr(equivalence[v])))
+        if (equivalence.count(d) != 0 && done.count(d) == 0) {
+          work.push_back(v);
+          break;
+        }
+    }
+    if (work.empty()) break;
+  }
+  node_ptr body = ExprMgr_and(em, inlined, ExprMgr_and(em, invariant, kept));
+  return NodeMgr_find_node(nodes_of(env), EXISTS, car(f), body);
+}
+
+node_ptr inline_conjunction(StructuralContext_ptr ctx, node_ptr f)
+{
+  SexpInliner_ptr inliner =
+      SexpInliner_create(StructuralContext_get_symb_table(ctx), (unsigned)std::max(0, StructuralContext_get_inline_num(ctx)));
+  InlineRes_ptr res = SexpInliner_inline(inliner, f, nullptr);
+  node_ptr r = InlineRes_get_result(res);
+  InlineRes_destroy(res);
+  SexpInliner_destroy(inliner);
+  return r;
+}
+
+}  // namespace
+
+node_ptr _DNF(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
+{
   TarvoEnv_ptr env = env_of(ctx);
   ExprMgr_ptr em = em_of(env);
   NodeMgr_ptr nodes = nodes_of(env);
-  std::vector<node_ptr> cs;
-  conjuncts_of(cdr(exists), cs);
-  node_ptr a = ExprMgr_true(em);
+  node_ptr a = nullptr;
+  std::vector<node_ptr> disjunctive;
+  ExtractConjDisj(env, cdr(exists), &a, disjunctive);
   std::vector<std::vector<node_ptr>> lists;
   size_t terms = 1;
-  for (node_ptr c : cs) {
-    if (node_get_type(c) != OR) {
-      a = ExprMgr_and(em, a, c);
-      continue;
-    }
+  for (node_ptr c : disjunctive) {
     std::vector<node_ptr> ds;
-    disjuncts(c, ds);
+    ExtractTopLevelDisjuncts(c, ds);
     std::vector<node_ptr> choices;
     node_ptr free_part = ExprMgr_false(em);
     for (node_ptr d : ds) {
@@ -284,7 +449,7 @@ node_ptr dnf_expansion(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
       continue;
     }
     terms *= choices.size();
-    if (terms > kLimit) return nullptr;
+    if (terms > kDnfLimit) return nullptr;
     lists.push_back(choices);
   }
   if (lists.empty()) return nullptr;
@@ -303,51 +468,79 @@ node_ptr dnf_expansion(StructuralContext_ptr ctx, node_ptr exists, Set_t q)
   return ExprMgr_or(em, outside, inside);
 }
 
-node_ptr mk_exists_over(TarvoEnv_ptr env, Set_t vars, node_ptr body)
-{
-  std::vector<node_ptr> v;
-  for (Set_Iterator_t it = Set_GetFirstIter(vars); !Set_IsEndIter(it); it = Set_GetNextIter(it))
-    v.push_back((node_ptr)Set_GetMember(vars, it));
-  std::sort(v.begin(), v.end());
-  node_ptr list = nullptr;
-  for (node_ptr x : v) list = NodeMgr_find_node(nodes_of(env), CONS, x, list);
-  return NodeMgr_find_node(nodes_of(env), EXISTS, list, body);
-}
-
-}  // namespace
-
 node_ptr structuralWff2Nnf(TarvoEnv_ptr env, node_ptr formula)
 {
-  return mk_nnf(env, TarvoEnv_get_handled_hash_ptr(env, kNnfHash), formula, 1);
+  return structural_mk_nnf(TarvoEnv_get_handled_hash_ptr(env, kNnfHash), nodes_of(env), formula, 1);
+}
+
+node_ptr structural_ll_inline_recur(StructuralContext_ptr ctx, node_ptr f)
+{
+  if (f == nullptr) return f;
+  TarvoEnv_ptr env = env_of(ctx);
+  ExprMgr_ptr em = em_of(env);
+  switch (node_get_type(f)) {
+    case AND: {
+      if (inlinable(f)) return inline_conjunction(ctx, f);
+      // The quantifier-free conjuncts are inlined together, the others
+      // one by one.
+      std::vector<node_ptr> cs;
+      ExtractTopLevelOperators(f, AND, cs);
+      node_ptr plain = ExprMgr_true(em), quantified = ExprMgr_true(em);
+      for (node_ptr c : cs) {
+        if (inlinable(c)) plain = ExprMgr_and(em, plain, c);
+        else quantified = ExprMgr_and(em, quantified, structural_ll_inline_recur(ctx, c));
+      }
+      if (node_get_type(plain) == AND) plain = inline_conjunction(ctx, plain);
+      return ExprMgr_and(em, plain, quantified);
+    }
+    case EXISTS:
+      if (inlinable(cdr(f))) return inline_exists(ctx, f);
+      return NodeMgr_find_node(nodes_of(env), EXISTS, car(f), structural_ll_inline_recur(ctx, cdr(f)));
+    case OR:
+      return ExprMgr_or(em, structural_ll_inline_recur(ctx, car(f)), structural_ll_inline_recur(ctx, cdr(f)));
+    default:
+      return f;
+  }
 }
 
 node_ptr Structural_Simplify(StructuralContext_ptr ctx, node_ptr f)
 {
   TarvoEnv_ptr env = env_of(ctx);
   ExprMgr_ptr em = em_of(env);
+  SymbTable_ptr st = st_of(env);
   if (f == nullptr || node_is_terminal(f) || node_get_type(f) == BDD_LEAF) return f;
   if (node_get_type(f) != EXISTS) {
     const int t = node_get_type(f);
     node_ptr l = Structural_Simplify(ctx, car(f));
     node_ptr r = Structural_Simplify(ctx, cdr(f));
+    if (t == EBU || t == ABU || t == EBF || t == EBG || t == ABF || t == ABG) return ExprMgr_resolve(em, st, t, l, cdr(f));
     if (t == CONS || t == COLON || t == CASE || t == IFTHENELSE) return NodeMgr_find_node(nodes_of(env), t, l, r);
-    return ExprMgr_resolve(em, st_of(env), t, l, r);
+    return ExprMgr_resolve(em, st, t, l, r);
   }
   Set_t q = StructuralContext_occurring(ctx, car(f));
   node_ptr body = Structural_Simplify(ctx, cdr(f));
   node_ptr kept = ExprMgr_true(em);
-  if (StructuralContext_get_options(ctx)->inline_) {
+  if (StructuralContext_get_option_inline(ctx)) {
     for (;;) {
-      Candidate best;
-      find_best(ctx, q, body, true, best);
-      if (best.var == nullptr) break;
-      std::unordered_map<node_ptr, node_ptr> memo;
-      body = substitute(env, body, best.var, best.value, memo);
-      if (!Set_IsMember(q, best.var)) {
-        node_ptr eq = best.kind == IFF ? ExprMgr_iff(em, best.var, best.value)
-                                       : ExprMgr_equal(em, best.var, best.value, st_of(env));
-        kept = ExprMgr_and(em, kept, eq);
+      // Variables defined by an equation.
+      for (;;) {
+        StructuralCandidate best;
+        find_best_varsubst(ctx, q, body, true, &best);
+        if (best.score == INT_MIN) break;
+        body = substitute(st, body, best.var, best.value);
+        if (!Set_IsMember(q, best.var)) {
+          node_ptr eq = best.kind == IFF ? ExprMgr_iff(em, best.var, best.value) : ExprMgr_equal(em, best.var, best.value, st);
+          kept = ExprMgr_and(em, kept, eq);
+        }
       }
+      // Sub-expressions defined by an equation: replaced everywhere but in
+      // the equation itself.
+      hash_ptr table = new_assoc();
+      node_ptr marked = find_substitutable_subexprs(ctx, q, body, true, table);
+      node_ptr next = marked != nullptr ? substitute_marked_recur(st, marked, table) : body;
+      free_assoc(table);
+      if (next == body) break;
+      body = next;
     }
   }
   node_ptr q_body = mentions_any(ctx, body, q) ? NodeMgr_find_node(nodes_of(env), EXISTS, car(f), body) : body;
@@ -388,22 +581,48 @@ void Structural_Add_indep_conjs(StructuralContext_ptr ctx, Set_t vars, Olist_ptr
   for (node_ptr cl : clusters) Olist_append(out, cl);
 }
 
+namespace {
+
+// What the low-level pipeline does to a formula before miniscoping it:
+// NEXT to the leaves, reduced, negation normal form, inlined (with the
+// option), one-point simplification.
+node_ptr child_pipeline(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr f)
+{
+  TarvoEnv_ptr env = env_of(ctx);
+  f = StructuralContext_next_to_leaves(ctx, f, false);
+  f = reduce(st, f);
+  f = structuralWff2Nnf(env, f);
+  if (StructuralContext_get_option_inline(ctx)) f = structural_ll_inline_recur(ctx, f);
+  return Structural_Simplify(ctx, f);
+}
+
+}  // namespace
+
+node_ptr Structural_prepare(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr f)
+{
+  return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, f));
+}
+
 node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, node_ptr f)
 {
   TarvoEnv_ptr env = env_of(ctx);
   ExprMgr_ptr em = em_of(env);
   NodeMgr_ptr nodes = nodes_of(env);
   hash_ptr marks = StructuralContext_get_simplify_hash(ctx);
-  if (f == nullptr || node_is_terminal(f) || find_assoc(marks, f) != nullptr || qe_is_quantifier_free_formula(env, f))
-    return f;
+  if (f == nullptr || node_is_terminal(f) || find_assoc(marks, f) != nullptr || ExprIsQuantifierFree(env, f)) return f;
   auto mark = [&](node_ptr r) {
     insert_assoc(marks, r, r);
     return r;
   };
   const int t = node_get_type(f);
   if (t != EXISTS) {
-    node_ptr l = structuralLLSimplifyrecur(ctx, st, car(f));
-    node_ptr r = structuralLLSimplifyrecur(ctx, st, cdr(f));
+    // Each formula child through the pipeline, then miniscoped.
+    auto child = [&](node_ptr c) {
+      if (c == nullptr || !qe_is_formula(env, c)) return structuralLLSimplifyrecur(ctx, st, c);
+      return structuralLLSimplifyrecur(ctx, st, child_pipeline(ctx, st, c));
+    };
+    node_ptr l = child(car(f));
+    node_ptr r = child(cdr(f));
     return mark(t == CONS || t == COLON ? NodeMgr_find_node(nodes, t, l, r) : ExprMgr_resolve(em, st, t, l, r));
   }
   Set_t q = StructuralContext_occurring(ctx, car(f));
@@ -412,7 +631,7 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
   if (node_get_type(body) == OR) {
     // Disjuncts free of the quantified variables leave the quantifier.
     std::vector<node_ptr> ds;
-    disjuncts(body, ds);
+    ExtractTopLevelDisjuncts(body, ds);
     node_ptr D = ExprMgr_false(em), I = ExprMgr_false(em);
     for (node_ptr d : ds) {
       if (mentions_any(ctx, d, q)) D = ExprMgr_or(em, D, d);
@@ -421,12 +640,11 @@ node_ptr structuralLLSimplifyrecur(StructuralContext_ptr ctx, SymbTable_ptr st, 
     node_ptr ex = mark(NodeMgr_find_node(nodes, EXISTS, car(f), D));
     return node_get_type(I) == FALSEEXP ? ex : mark(ExprMgr_or(em, I, ex));
   }
-  if (StructuralContext_get_option_dnf(ctx) && node_get_type(body) == AND) {
-    if (node_ptr expanded = dnf_expansion(ctx, NodeMgr_find_node(nodes, EXISTS, car(f), body), q))
+  if (StructuralContext_get_option_dnf(ctx) && IsConjDisj(body)) {
+    if (node_ptr expanded = _DNF(ctx, NodeMgr_find_node(nodes, EXISTS, car(f), body), q))
       return mark(structuralLLSimplifyrecur(ctx, st, expanded));
   }
-  if (StructuralContext_get_options(ctx)->analyze_conjuncts && node_get_type(body) == AND &&
-      qe_is_quantifier_free_formula(env, body)) {
+  if (StructuralContext_get_options(ctx)->analyze_conjuncts && node_get_type(body) == AND && ExprIsQuantifierFree(env, body)) {
     // One quantifier per cluster of conjuncts connected by quantified
     // variables; the independent conjuncts leave the quantifier.
     Olist_ptr parts = Olist_create();

@@ -1,12 +1,17 @@
-// SMT quantifier elimination. Existential elimination: boolean variables
-// are removed by Shannon expansion (phi[b:=true] or phi[b:=false]), real
-// variables by the solver's elimination; other variable kinds are refused
-// rather than approximated. All-SMT projection enumerates the kept boolean
-// atoms' assignments with the solver's all-SAT search.
+// SMT quantifier elimination. Existential elimination hands the formula
+// and the terms of every variable to eliminate (Boolean, integer or real)
+// to the solver's own elimination (Fourier-Motzkin or virtual term
+// substitution) and translates the result back; integer eliminations may
+// leave congruences, which come back as divisibility by `mod`. All-SMT
+// projection enumerates the kept boolean atoms' assignments with the
+// solver's all-SAT search.
 #include "kavri/core/qe/trux/qeTrux.h"
 
 #include <gmp.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -22,6 +27,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
@@ -102,11 +108,14 @@ std::vector<trux_term> terms_of(TruxEnc_ptr enc, Set_t vars)
 
 [[noreturn]] void solver_failure(TarvoEnv_ptr env, trux_env s, const char* what)
 {
-  const char* msg = trux_last_error_message(s);
-  Qe_error(env, "%s: %s\n", what, msg != nullptr ? msg : "solver failure");
+  std::string msg = trux_last_error_message(s) != nullptr ? trux_last_error_message(s) : "solver failure";
+  // The solver names its own step; the report names it once.
+  const std::string own = "quantifier elimination: ";
+  if (msg.compare(0, own.size(), own) == 0) msg.erase(0, own.size());
+  Qe_error(env, "%s: %s\n", what, msg.c_str());
 }
 
-node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars, QeTruxOptions opts, bool timed)
+node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars_set, QeTruxOptions opts, bool timed)
 {
   TarvoEnv_ptr env = env_of(enc);
   if (opt_verbose_level_gt(OptsHandler_of(env), 1))
@@ -116,29 +125,12 @@ node_ptr exist_elim(TruxEnc_ptr enc, node_ptr formula, Set_t vars, QeTruxOptions
     ErrorMgr_internal_error(ErrorMgr_of(env), "reached invalid code");
   trux_env s = TruxEnc_get_environment(enc);
   trux_term f = TruxEnc_expr_to_term(enc, formula);
-  std::vector<trux_term> reals;
-  for (trux_term v : terms_of(enc, vars)) {
-    trux_type ty = trux_term_get_type(v);
-    if (trux_is_bool_type(s, ty)) {
-      // Shannon expansion of a boolean variable.
-      trux_term t = trux_make_true(s), fl = trux_make_false(s);
-      trux_term pos = trux_apply_substitution(s, f, 1, &v, &t);
-      trux_term neg = trux_apply_substitution(s, f, 1, &v, &fl);
-      f = trux_make_or(s, pos, neg);
-    } else if (trux_is_rational_type(s, ty)) {
-      reals.push_back(v);
-    } else {
-      Qe_error(env,
-                      "Quantifier elimination: only boolean and real variables can be eliminated by the SMT engine\n");
-    }
-    if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
-  }
-  if (!reals.empty()) {
-    trux_exist_elim_options o{opts.toplevel_propagation ? 1 : 0, opts.boolean_simplifications ? 1 : 0,
-                              opts.remove_redundant_constraints ? 1 : 0};
-    f = trux_exist_elim(s, f, reals.data(), reals.size(), opts.engine == QE_TRUX_FM ? 0 : 1, o);
-    if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
-  }
+  if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
+  std::vector<trux_term> vars = terms_of(enc, vars_set);
+  trux_exist_elim_options o{opts.toplevel_propagation ? 1 : 0, opts.boolean_simplifications ? 1 : 0,
+                            opts.remove_redundant_constraints ? 1 : 0};
+  f = trux_exist_elim(s, f, vars.data(), vars.size(), opts.engine == QE_TRUX_FM ? 0 : 1, o);
+  if (TRUX_ERROR_TERM(f)) solver_failure(env, s, "Quantifier elimination");
   return qe_trux_term_to_expr(enc, f, timed);
 }
 
@@ -253,11 +245,21 @@ node_ptr term_to_expr_uncached(TruxEnc_ptr enc, trux_term t, bool timed, TermMem
     bool negative = false;
     std::string text = number_text(s, t, &negative);
     node_ptr num;
-    if (text.find('/') == std::string::npos) {
-      num = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(atoi(text.c_str())), nullptr);
-    } else {
+    errno = 0;
+    char* end = nullptr;
+    const long value = strtol(text.c_str(), &end, 10);
+    const bool small = errno == 0 && *end == '\0' && value <= INT_MAX;
+    if (small) {
+      num = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)value), nullptr);
+    } else if (text.find('/') != std::string::npos || !trux_is_integer_type(s, trux_term_get_type(t))) {
+      // Rationals, and reals too large for a machine integer, as exact
+      // fractions.
+      if (text.find('/') == std::string::npos) text += "/1";
       num = NodeMgr_find_node(nodes, NUMBER_FRAC,
                               (node_ptr)UStringMgr_find_string((UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR), ("f'" + text).c_str()), nullptr);
+    } else {
+      Qe_error(env, "Quantifier elimination: the integer constant %s%s of the result is too large\n", negative ? "-" : "",
+               text.c_str());
     }
     return negative ? ExprMgr_unary_minus(em, num) : num;
   }
@@ -296,6 +298,17 @@ node_ptr term_to_expr_uncached(TruxEnc_ptr enc, trux_term t, bool timed, TermMem
     for (size_t i = 1; i < n; ++i) r = ExprMgr_times(em, r, arg(i));
     return r;
   }
+  // a = b modulo m (integer eliminations): m divides a - b.
+  mpz_t modulus;
+  mpz_init(modulus);
+  const int congruence = trux_term_is_int_modular_congruence(s, t, modulus);
+  if (congruence == 1 && n == 2 && mpz_sgn(modulus) > 0 && mpz_fits_sint_p(modulus)) {
+    node_ptr m = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT((int)mpz_get_si(modulus)), nullptr);
+    mpz_clear(modulus);
+    node_ptr zero = NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(0), nullptr);
+    return ExprMgr_equal(em, ExprMgr_mod(em, ExprMgr_minus(em, arg(0), arg(1)), m), zero, st);
+  }
+  mpz_clear(modulus);
   char* repr = trux_term_repr(t);
   std::string text = repr != nullptr ? repr : "?";
   trux_free(repr);
@@ -392,6 +405,26 @@ bdd_handle Qe_Trux_allsmt(QeTruxOptions opts, TarvoEnv_ptr env, Set_t keep, node
   TruxEnc_destroy(enc);
   if (!ok) Qe_pass_on_error(env);
   return BddEnc_expr_to_bdd(bdd_enc, result, nullptr);
+}
+
+namespace {
+
+const Opts_EnumRec kTruxEngineValues[] = {{"fm", QE_TRUX_FM}, {"lw", QE_TRUX_LW}, {"allsmt", QE_TRUX_ALLSMT}};
+const char* const kTruxFlags[] = {"qe.trux.toplevel_propagation_enabled", "qe.trux.boolean_simplifications_enabled",
+                                  "qe.trux.remove_redundant_constraints_enabled"};
+
+}  // namespace
+
+void qe_trux_init_opts(OptsHandler_ptr opts)
+{
+  OptsHandler_register_enum_option(opts, "qe.trux.engine", "allsmt", kTruxEngineValues, 3, true);
+  for (const char* name : kTruxFlags) OptsHandler_register_bool_option(opts, name, false, true);
+}
+
+void qe_trux_quit_opts(OptsHandler_ptr opts)
+{
+  OptsHandler_unregister_option(opts, "qe.trux.engine");
+  for (const char* name : kTruxFlags) OptsHandler_unregister_option(opts, name);
 }
 
 void qe_trux_init_benchmark(TarvoEnv_ptr env) { Qe_utils_init_mtimer(env, QE_TRUX_MTIMER_CUBES); }

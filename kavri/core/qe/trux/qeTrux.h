@@ -1,5 +1,6 @@
 // Quantifier elimination with the SMT solver: existential elimination
-// (Fourier-Motzkin or virtual term substitution over the reals) and
+// (Fourier-Motzkin or virtual term substitution, of Boolean, integer and
+// real variables) and
 // all-SMT projection (the disjunction of the kept variables' assignments
 // that extend to a model). Formulas are encoded with an SMT encoder of the
 // environment's BDD encoding over the layers of "qe_lclass".
@@ -27,5 +28,9 @@ node_ptr Qe_Trux_timed_allsmt(TruxEnc_ptr enc, Set_t keep);
 // 1 as the variable and its next) or timed (ATTIME per occurrence).
 node_ptr qe_trux_term_to_expr(TruxEnc_ptr enc, trux_term term, bool timed);
 
+// Register and unregister "qe.trux.engine" and its three flags, one by one
+// (a failed registration does not stop the others).
+void qe_trux_init_opts(OptsHandler_ptr opts);
+void qe_trux_quit_opts(OptsHandler_ptr opts);
 void qe_trux_init_benchmark(TarvoEnv_ptr env);
 void qe_trux_quit_benchmark(TarvoEnv_ptr env);

@@ -313,6 +313,34 @@ bool depends_on_changing_var(SymbTable_ptr st, node_ptr e)
   return false;
 }
 
+// Whether e depends on an input variable (through defines): inputs are free
+// in every timed transition.
+bool depends_on_input(SymbTable_ptr st, node_ptr e)
+{
+  std::vector<node_ptr> todo{e};
+  std::set<node_ptr> seen;
+  while (!todo.empty()) {
+    node_ptr n = todo.back();
+    todo.pop_back();
+    if (n == nullptr || !seen.insert(n).second) continue;
+    switch (node_get_type(n)) {
+      case ATOM: case DOT: case ARRAY:
+        if (SymbTable_is_symbol_input_var(st, n)) return true;
+        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
+        continue;
+      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
+      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: case TIME:
+        continue;
+      default:
+        todo.push_back(car(n));
+        todo.push_back(cdr(n));
+    }
+  }
+  return false;
+}
+
+bool is_number(node_ptr n, int value) { return n != nullptr && node_get_type(n) == NUMBER && node_get_int(n) == value; }
+
 /* ------------------------------------------------ the expression walker */
 
 // Translates expressions of the timed model into expressions over the
@@ -326,6 +354,7 @@ struct UntimeWalker : BaseNodeWalker_TAG {
   std::vector<std::pair<node_ptr, node_ptr>> time_cmps;
   std::vector<std::pair<node_ptr, node_ptr>> time_at;  // (monitor, defining constraint)
   bool monitors = false;  // time_until, time_since and bounded operators allowed
+  bool declare = true;    // monitors met join the translator's (for the untimed model)
   node_ptr v_time, v_delta, v_iota, v_timed;
 };
 
@@ -369,7 +398,7 @@ bool is_time_operand(node_ptr n)
 
 bool is_comparison(int t) { return t == EQUAL || t == NOTEQUAL || t == LT || t == GT || t == LE || t == GE; }
 
-int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
+int visit_untime_expression(BaseNodeWalker_ptr base, node_ptr n, int phase)
 {
   auto w = (UntimeWalker*)base;
   TarvoEnv_ptr env = w->env;
@@ -398,34 +427,33 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         }
       }
     }
+    // The model's own constraints hold state by state: the defining
+    // constraints of monitors (of time_until, time_since, at-expressions,
+    // bounded operators) relate a state to the next along a run, and there
+    // is no run to relate them on.
     switch (type) {
-      case TIME_UNTIL: case TIME_SINCE:
-        if (!w->monitors) {
-          ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
-        }
-        break;
-      case AT_NEXT: case AT_LAST:
-        if (!w->monitors) {
-          ErrorMgr_rpterr_node(errors, n, "Error: `%s` is allowed in LTL properties only\n",
-                               type == AT_NEXT ? "@F~" : "@O~");
-        }
+      case TIME_UNTIL: case TIME_SINCE: case AT_NEXT: case AT_LAST:
+        if (!w->monitors) ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
         break;
       case BOUNDED_UNTIL: case BOUNDED_SINCE:
       case OP_FUTURE: case OP_ONCE: case OP_GLOBAL: case OP_HISTORICAL:
         if (cdr(n) != nullptr) {
           node_ptr b = cdr(n);
-          const bool from_zero = node_get_type(b) == TWODOTS && car(b) != nullptr && node_get_type(car(b)) == NUMBER &&
-                                 node_get_int(car(b)) == 0;
+          const bool from_zero = node_get_type(b) == TWODOTS && is_number(car(b), 0);
           const bool to_infinity = node_get_type(b) == TWODOTS && cdr(b) != nullptr &&
                                    node_get_type(cdr(b)) == PLUS_INFINITY;
-          const bool finite = node_get_type(b) == TWODOTS && cdr(b) != nullptr && node_get_type(cdr(b)) == NUMBER;
-          const bool numeric_from = node_get_type(b) == TWODOTS && car(b) != nullptr &&
-                                    node_get_type(car(b)) == NUMBER;
           if (!from_zero && !to_infinity) ErrorMgr_rpterr_node(errors, n, "Unsupported bounded operator: ");
-          if (!(from_zero && to_infinity) &&
-              !(w->monitors && ((from_zero && finite) || (to_infinity && numeric_from)))) {
-            ErrorMgr_rpterr_node(errors, n, "Error: this bounded operator is not supported by the untiming of this "
-                                            "version\n");
+          if (!(from_zero && to_infinity)) {
+            // A bound reads the monitors of the time until or since the
+            // operand, and its comparisons with them are stable within
+            // intervals only when it does not change with time.
+            if (!w->monitors) ErrorMgr_rpterr_node(errors, n, "Constraint cannot contain `time at` operators\n");
+            node_ptr k = to_infinity ? car(b) : cdr(b);
+            if (has_clock(w->st, k) || depends_on_noncontinuous(w->st, k) || depends_on_input(w->st, k)) {
+              ErrorMgr_rpterr_node(errors, n,
+                                   "Error: the bound of a timed operator can be only an expression that is constant "
+                                   "with respect to time\n");
+            }
           }
         }
         break;
@@ -469,7 +497,7 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       node_ptr v = name_node(env, text.c_str());
       // Each translated property carries the defining constraint of every
       // monitor it reads, also when an earlier property made the monitor.
-      w->tr->monitors->insert(text);
+      if (w->declare) w->tr->monitors->insert(text);
       bool defined = false;
       for (auto& m : w->time_at) defined = defined || m.first == v;
       if (!defined) {
@@ -511,8 +539,10 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       node_ptr N = find(env, future ? OP_NEXT : OP_PREC, bb);
       const std::string ttext = "\"__at_trigger_" + printed(env, cdr(n)) + "__\"";
       node_ptr t = name_node(env, ttext.c_str());
-      w->tr->monitors->insert(ttext);
-      (*w->tr->monitor_types)[ttext] = find(env, BOOLEAN);
+      if (w->declare) {
+        w->tr->monitors->insert(ttext);
+        (*w->tr->monitor_types)[ttext] = find(env, BOOLEAN);
+      }
       bool defined = false;
       for (auto& mm : w->time_at) defined = defined || mm.first == t;
       if (!defined) w->time_at.emplace_back(t, find(env, IFF, t, find(env, OR, bb, N)));
@@ -530,9 +560,12 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       node_ptr tp = memo_of(w, p);
       node_ptr bound = cdr(n);
       const bool to_infinity = bound != nullptr && node_get_type(cdr(bound)) == PLUS_INFINITY;
-      if (bound == nullptr || (to_infinity && node_get_int(car(bound)) <= 0)) {
-        // [0, +oo) is the unbounded operator.
-        r = with_condition ? a : find(env, type, a);
+      // The unbounded operator, for [0, +oo) and the other bounds that
+      // leave nothing to wait for.
+      node_ptr unbounded = with_condition ? a : find(env, type, a);
+      if (bound == nullptr ||
+          (to_infinity && node_get_type(car(bound)) == NUMBER && node_get_int(car(bound)) <= 0)) {
+        r = unbounded;
         break;
       }
       if (type == OP_GLOBAL || type == OP_HISTORICAL) {
@@ -551,8 +584,11 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
         // instant) c U p holds: G[0,l] O[0,0] (f & c U p). c S[l,+oo) p
         // mirrors it, after l time units have passed (a time comparison of
         // the property, stable within intervals and passed for ever on a
-        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p.
+        // divergent run). With c TRUE: F[l,+oo) p, O[l,+oo) p. A bound
+        // that is not a number chooses between this form (l > 0) and the
+        // unbounded operator.
         node_ptr l = car(bound);
+        const bool literal = node_get_type(l) == NUMBER;
         node_ptr upto = find(env, TWODOTS, zero, l);
         const bool plain = c == tt;
         node_ptr base = plain ? find(env, future ? OP_FUTURE : OP_ONCE, p) : find(env, future ? UNTIL : SINCE, c, p);
@@ -571,20 +607,33 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
                       find(env, future ? OP_GLOBAL : OP_HISTORICAL,
                            find(env, future ? OP_ONCE : OP_FUTURE, find(env, AND, f, base), now), upto));
         }
-        if (future) {
-          r = untime(w, body);
-        } else {
-          r = find(env, AND, find(env, GE, w->v_time, l), untime(w, body));
-          w->time_cmps.emplace_back(w->v_time, l);
-          node_ptr gt = find(env, GT, w->v_time, l);
-          w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+        node_ptr tl = untime(w, l);
+        node_ptr waited = untime(w, body);
+        if (!future) {
+          waited = find(env, AND, find(env, GE, w->v_time, tl), waited);
+          w->time_cmps.emplace_back(w->v_time, tl);
+          // Time passes a bound fixed for the run on every divergent run.
+          if (!depends_on_changing_var(w->st, l)) {
+            node_ptr gt = find(env, GT, w->v_time, tl);
+            w->divergence = w->divergence == nullptr ? gt : find(env, AND, w->divergence, gt);
+          }
         }
+        r = literal ? waited
+                    : find(env, AND, find(env, IMPLIES, find(env, GT, tl, zero), waited),
+                           find(env, IMPLIES, find(env, LE, tl, zero), unbounded));
         break;
       }
-      // c U[0,k] p: p now, or c & !p until p with the time until p at most
-      // k, or until the instant p starts (on an open interval's end, the
-      // time until p then below k); c S[0,k] p mirrors it.
-      node_ptr k = cdr(bound);
+      // c U[0,u] p: p now, or c & !p until p with the time until p at most
+      // k = max(0, u), or until the instant p starts (on an open interval's
+      // end, the time until p then below k); c S[0,u] p mirrors it.
+      node_ptr u = cdr(bound);
+      node_ptr k;
+      if (node_get_type(u) == NUMBER) {
+        k = node_get_int(u) < 0 ? zero : u;
+      } else {
+        node_ptr tu = untime(w, u);
+        k = find(env, IFTHENELSE, find(env, COLON, find(env, GE, tu, zero), tu), zero);
+      }
       node_ptr m = untime(w, find(env, future ? TIME_UNTIL : TIME_SINCE, p));
       node_ptr c_not_p = find(env, AND, c, find(env, NOT, p));
       node_ptr sa = find(env, future ? UNTIL : SINCE, c_not_p, p);
@@ -594,7 +643,8 @@ int untime_visit(BaseNodeWalker_ptr base, node_ptr n, int phase)
       r = find(env, OR, tp, find(env, OR, find(env, AND, ta, find(env, LE, m, k)), find(env, AND, tb, find(env, LT, m, k))));
       if (future) {
         node_ptr neg_m = node_get_type(m) == UMINUS ? car(m) : find(env, UMINUS, m);
-        w->time_cmps.emplace_back(neg_m, find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))));
+        node_ptr neg_k = node_get_type(k) == NUMBER ? find(env, NUMBER, NODE_FROM_INT(-node_get_int(k))) : find(env, UMINUS, k);
+        w->time_cmps.emplace_back(neg_m, neg_k);
       } else {
         w->time_cmps.emplace_back(m, k);
       }
@@ -664,7 +714,7 @@ void walker_init(UntimeWalker* w, TranslateUntime_ptr tr)
 {
   TarvoEnv_ptr env = env_of(tr);
   base_node_walker_init(w, env, "untime expression walker");
-  w->visit = untime_visit;
+  w->visit = visit_untime_expression;
   w->get_children_code = [](BaseNodeWalker_ptr, node_ptr n) { return untime_children_code(n); };
   w->tr = tr;
   w->st = FlatHierarchy_get_symb_table(tr->src);
@@ -721,8 +771,9 @@ void build_text(TranslateUntime_ptr t)
       defines += "  " + name + " := " + printed(env, untime(&w, SymbTable_get_define_flatten_body(st, v))) + ";\n";
       continue;
     }
+    // An array with bounds is declared element by element (its elements are
+    // the variables met here); word and integer arrays are variables whole.
     SymbType_ptr type = SymbTable_get_var_type(st, v);
-    if (SymbType_is_array(type)) ErrorMgr_rpterr_node(errors, v, "Error: arrays of timed models are not supported\n");
     const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
     if (SymbType_is_clock(type)) {
       vars += decl;  // an input clock is a state variable of the discrete model
@@ -939,14 +990,19 @@ void untime_translate(TranslateBase_ptr base)
 
 /* ------------------------------------------------ properties and traces */
 
-Prop_ptr untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
+// The property over the discrete model, named as the source property.
+Prop_ptr kavri_translate_untime_property(TranslateBase_ptr base, Prop_ptr prop, SymbLayer_ptr)
 {
   auto t = (TranslateUntime_ptr)base;
+  TarvoEnv_ptr env = env_of(t);
+  Logger_vlog(Logger_of(env), OptsHandler_of(env), 2, "%s: %s\n", "TranslateUntime", "translate properties\n");
+  const bool ltl = TranslateUntime_property_is_ltl(t, prop);
   char* text = TranslateUntime_property_text(t, prop);
   Prop_ptr result = nullptr;
   {
     InDisc in(t);
-    result = Prop_create_from_string(t->disc, text, Prop_get_type(prop));
+    result = Prop_create_from_string(t->disc, text, ltl ? Prop_Ltl : Prop_get_type(prop));
+    if (result != nullptr && Prop_get_name(prop) != nullptr) Prop_set_name(result, port(t->disc, Prop_get_name(prop)));
   }
   free(text);
   return result;
@@ -1056,7 +1112,7 @@ TranslateUntime_ptr TranslateUntime_create(TarvoEnv_ptr env, FlatHierarchy_ptr s
   kavri_translate_base_init(t, env, src);
   t->finalize = untime_finalize;
   t->translate = untime_translate;
-  t->trans_prop = untime_property;
+  t->trans_prop = kavri_translate_untime_property;
   t->trans_trace = untime_trace;
   t->disc = TarvoEnv_create();
   t->disc_ready = false;
@@ -1095,16 +1151,20 @@ void TranslateUntime_in_disc_env(TranslateUntime_ptr self, void (*body)(void* ar
   body(arg);
 }
 
+// A constraint holds state by state: monitors, whose meaning the defining
+// constraints give only along a run, and comparisons of time, which need
+// the premise of faithful runs, make it null. The walker then declares
+// nothing for the monitors it meets.
 node_ptr TranslateUntime_trans_expression(TranslateUntime_ptr self, node_ptr expr, SymbLayer_ptr, FILE* err)
 {
   UntimeWalker w;
   walker_init(&w, self);
+  w.monitors = true;
+  w.declare = false;
   node_ptr r = untime(&w, expr);
-  if (!w.time_cmps.empty()) {
-    if (err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
-    return nullptr;
-  }
-  return r;
+  if (!w.time_at.empty() && err != nullptr) fputs("Constraint cannot contain `time at` operators\n", err);
+  if (!w.time_cmps.empty() && err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
+  return w.time_at.empty() && w.time_cmps.empty() ? r : nullptr;
 }
 
 namespace {
@@ -1136,8 +1196,17 @@ node_ptr event_clocks_as_timed(TarvoEnv_ptr env, node_ptr e, std::unordered_map<
 
 // The translated property as text; `monitors`, when given, receives the
 // names of the time-at monitors it reads (as the discrete model prints
-// them).
-std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors)
+// them); `as_ltl`, when given, whether the text is an LTL formula.
+//
+// An invariant holds at the time points of a run. One that reads monitors
+// (time_until, time_since, at-expressions, bounded operators) holds on the
+// runs where the monitors keep their defining constraints, which relate
+// each state to the next: it is translated as the LTL property
+// premise -> G (__iota -> tr(e)) with the premise of the LTL properties
+// (the monitors of a free variable would make counterexamples that no
+// timed run has).
+std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<std::string>* monitors,
+                          bool* as_ltl = nullptr)
 {
   TarvoEnv_ptr env = env_of(self);
   SymbTable_ptr st = FlatHierarchy_get_symb_table(self->src);
@@ -1147,13 +1216,16 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
   e = event_clocks_as_timed(env, e, memo);
   UntimeWalker w;
   walker_init(&w, self);
-  w.monitors = Prop_get_type(prop) == Prop_Ltl;
+  const PropType type = Prop_get_type(prop);
+  w.monitors = type == Prop_Ltl || type == Prop_Invar;
   node_ptr r = untime(&w, e);
+  const bool ltl = type == Prop_Ltl || (type == Prop_Invar && !w.time_at.empty());
+  if (as_ltl != nullptr) *as_ltl = ltl;
   std::string text;
-  if (Prop_get_type(prop) == Prop_Invar) {
+  if (type == Prop_Invar && !ltl) {
     // Invariants are required at time points only.
     text = "__iota -> (" + printed(env, r) + ")";
-  } else if (Prop_get_type(prop) == Prop_Ltl) {
+  } else if (ltl) {
     node_ptr dall = w.divergence;
     if (self->divergence != nullptr) dall = dall == nullptr ? self->divergence : find(env, AND, dall, self->divergence);
     // Continuous time: an elapse leads from a time point into an open
@@ -1183,7 +1255,8 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
                  " >= " + bs + ") -> Y (" + xs + " >= " + bs + "))))";
     }
     if (dall != nullptr) premise += " & F G (" + printed(env, dall) + ")";
-    text = "(" + premise + ") -> (" + printed(env, r) + ")";
+    const std::string body = type == Prop_Invar ? "G (__iota -> (" + printed(env, r) + "))" : printed(env, r);
+    text = "(" + premise + ") -> (" + body + ")";
   } else {
     text = printed(env, r);
   }
@@ -1195,6 +1268,13 @@ std::string property_text(TranslateUntime_ptr self, Prop_ptr prop, std::vector<s
 char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop)
 {
   return util_strsav(property_text(self, prop, nullptr).c_str());
+}
+
+bool TranslateUntime_property_is_ltl(TranslateUntime_ptr self, Prop_ptr prop)
+{
+  bool ltl = false;
+  property_text(self, prop, nullptr, &ltl);
+  return ltl;
 }
 
 namespace {
@@ -1242,18 +1322,11 @@ node_ptr ltl_formula_node(TranslateUntime_ptr self, node_ptr f)
   return find(env, IMPLIES, premise, r);
 }
 
-// A plain expression of the source model (no monitors), null when it
+// A plain expression of the source model, null when it reads monitors or
 // compares `time` (the message then goes to `err` when given).
 node_ptr plain_node(TranslateUntime_ptr self, node_ptr e, FILE* err)
 {
-  UntimeWalker w;
-  walker_init(&w, self);
-  node_ptr r = untime(&w, e);
-  if (!w.time_cmps.empty()) {
-    if (err != nullptr) fputs("Constraint cannot contain `time` comparisons\n", err);
-    return nullptr;
-  }
-  return r;
+  return TranslateUntime_trans_expression(self, e, nullptr, err);
 }
 
 }  // namespace
@@ -1732,6 +1805,7 @@ int TimePkg_write_untimed_model(TarvoEnv_ptr env, FILE* out, bool with_props)
           case Prop_Compute: kind = "COMPUTE"; break;
           default: continue;
         }
+        if (Prop_get_type(p) == Prop_Invar && TranslateUntime_property_is_ltl(t, p)) kind = "LTLSPEC";
         char* ptext = TranslateUntime_property_text(t, p);
         text += std::string(kind) + " " + ptext + ";\n";
         free(ptext);
@@ -1846,6 +1920,16 @@ int TranslateUntime_check_invar_properties_ext(TranslateUntime_ptr t, NodeList_p
   NODE_LIST_FOREACH(props, it)
   {
     auto p = (Prop_ptr)NodeList_get_elem_at(props, it);
+    if (TranslateUntime_property_is_ltl(t, p)) {
+      // An invariant over monitors is an LTL property of the discrete
+      // model (see property_text).
+      NodeList_ptr one = NodeList_create();
+      NodeList_append(one, p);
+      const int result = TranslateUntime_check_ltl_properties(t, one, bound, use_bmc);
+      NodeList_destroy(one);
+      if (result != 0) return result;
+      continue;
+    }
     Prop_ptr dp = TranslateBase_trans_property(t, p, nullptr);
     if (dp == nullptr) return 1;
     int result = 1;

@@ -82,8 +82,12 @@ node_ptr TranslateUntime_trans_kltlproblem(TranslateUntime_ptr self, node_ptr pr
 // over the discrete model's names; null as TranslateUntime_trans_expression.
 node_ptr TranslateUntime_trans_prop_pattern(TranslateUntime_ptr self, node_ptr patterns, SymbLayer_ptr layer,
                                             FILE* err);
-// The translated property as text of the discrete model.
+// The translated property as text of the discrete model: an LTL formula
+// for an LTL property and for an invariant that reads time monitors (the
+// invariant at every time point of the faithful runs), else an invariant.
 char* TranslateUntime_property_text(TranslateUntime_ptr self, Prop_ptr prop);
+// Whether that text is an LTL formula.
+bool TranslateUntime_property_is_ltl(TranslateUntime_ptr self, Prop_ptr prop);
 // The infinite trace of a discrete lasso (of the discrete environment): the
 // prefix as it is, and in the loop every diverging symbol (the list's, and
 // time) as the relation v + __delta of its step. `diverging` is the

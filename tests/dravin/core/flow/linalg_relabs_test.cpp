@@ -3,6 +3,9 @@
 // the exact flow (computed with 256-bit floats by the matrix exponential).
 #include <gmpxx.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/opt/OptsHandler.h"
 
 #include <random>
 
@@ -220,7 +223,7 @@ TEST(DravinLinAlg, ComplexEigenSystems)
   FlowEnv e;
   struct Case {
     std::vector<std::vector<int>> A;
-    int pairs;  // complex eigenvalues listed, -1: no exact system
+    int pairs;  // conjugate pairs listed, -1: no exact system
   } cases[] = {
       {{{0, -1}, {1, 0}}, 1},                        // rotation, +-i
       {{{-1, -2}, {2, -1}}, 1},                      // damped, -1 +- 2i
@@ -243,7 +246,8 @@ TEST(DravinLinAlg, ComplexEigenSystems)
       continue;
     }
     ASSERT_NE(es, nullptr);
-    int complex_pairs = 0;
+    int complex_pairs = 0, conjugates = 0;
+    mpq_class last_b = 0;
     DravinEigenpairIter_ptr it = DravinEigenSystem_get_first(es);
     for (; !DravinEigenpair_is_end(it); DravinEigenpair_next(it)) {
       Pair_ptr value, vector;
@@ -261,13 +265,20 @@ TEST(DravinLinAlg, ComplexEigenSystems)
         EXPECT_EQ(sr, a * val(e, ur[j]) - b * val(e, ui[j]));
         EXPECT_EQ(si, a * val(e, ui[j]) + b * val(e, ur[j]));
       }
+      // The eigenvalue with b > 0, then its conjugate.
       if (b != 0) {
-        EXPECT_GT(b, 0);
         EXPECT_EQ(DravinEigenSystem_get_type(es, value, vector), 2);
-        ++complex_pairs;
+        if (b > 0) {
+          ++complex_pairs;
+        } else {
+          EXPECT_EQ(b, -last_b);
+          ++conjugates;
+        }
       }
+      last_b = b;
     }
     EXPECT_EQ(complex_pairs, c.pairs);
+    EXPECT_EQ(conjugates, c.pairs);
     DravinEigenpair_destroy(it);
     DravinEigenSystem_destroy(es);
   }
@@ -378,6 +389,103 @@ TEST(DravinRelAbs, SoundOnSampledSteps)
 }  // namespace
 
 namespace {
+
+// A rotation around a centre that a parameter c moves, der(x) = -y and
+// der(y) = x + c: the constant term is not a number, and the phase and
+// amplitude of the projections (their constants read c) still bound every
+// step: real steps satisfy the relation, far-off ends do not.
+TEST(DravinRelAbs, ComplexPairWithAParameter)
+{
+  FlowEnv e;
+  node_ptr preds = e.hformula("x : continuous; y : continuous; c : real; delta : real;", "der(x) = -y & der(y) = x + c");
+  Set_t vars = Set_MakeSingleton((Set_Element_t)e.var("x"));
+  vars = Set_AddMember(vars, (Set_Element_t)e.var("y"));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  Set_ReleaseSet(vars);
+  DravinDynSys_add_dynamic(sys, car(preds), false);
+  DravinDynSys_add_dynamic(sys, cdr(preds), false);
+  DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), nullptr, e.var("delta"), 2, 2, 1, true);
+  node_ptr abs = DravinTranslateFlowBase_discretize_sys(ra, sys);
+  DravinTranslateFlowBase_destroy(ra);
+  DravinDynSys_destroy(sys);
+  std::mt19937 rng(11);
+  int excluded = 0;
+  for (int sample = 0; sample < 40; ++sample) {
+    auto pick = [&](int range, int den) {
+      mpq_class v((int)(rng() % (2 * range + 1)) - range, den);
+      v.canonicalize();
+      return v;
+    };
+    const mpq_class x0 = pick(20, 8), y0 = pick(20, 8), c = pick(8, 4), d = pick(8, 8) + 1;
+    std::vector<mpq_class> x1 = flow({{0, -1}, {1, 0}}, {0, c}, {x0, y0}, d);
+    std::map<node_ptr, mpq_class> at = {{e.var("delta"), d}, {e.var("c"), c}, {e.var("x"), x0}, {e.var("y"), y0},
+                                        {e.find(NEXT, e.var("x")), x1[0]}, {e.find(NEXT, e.var("y")), x1[1]}};
+    EXPECT_TRUE(e.holds(abs, at)) << "from (" << x0 << ", " << y0 << ") with c " << c << " in " << d;
+    at[e.find(NEXT, e.var("x"))] = x1[0] + 100;
+    if (!e.holds(abs, at)) ++excluded;
+  }
+  EXPECT_EQ(excluded, 40);
+}
+
+// At verbose level 1 every eigenvalue is reported as it is processed (the
+// conjugate of a complex one skipped), the defines are listed at the end,
+// and with the option DRAVIN_RELABS_DBG set the abstraction of each real
+// eigenvalue goes to that file, defines expanded.
+TEST(DravinRelAbs, MessagesAndDebugFile)
+{
+  FlowEnv e;
+  node_ptr preds = e.hformula("x : continuous; y : continuous; z : continuous; delta : real;",
+                              "der(x) = -y & der(y) = x & der(z) = -z");
+  SymbLayer_ptr layer = SymbTable_create_layer(e.st(), "relabs_debug", SYMB_LAYER_POS_BOTTOM);
+  char path[] = "/tmp/zelk_relabs_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  OptsHandler_ptr opts = OptsHandler_of(e.env);
+  ASSERT_TRUE(OptsHandler_register_user_option(opts, "DRAVIN_RELABS_DBG", path));
+  set_verbose_level(opts, 1);
+  Set_t vars = Set_MakeEmpty();
+  for (const char* v : {"x", "y", "z"}) vars = Set_AddMember(vars, (Set_Element_t)e.var(v));
+  DravinDynSys_ptr sys = DravinDynSys_create(e.env, e.st(), e.find(TRUEEXP), vars, e.var("delta"));
+  Set_ReleaseSet(vars);
+  std::function<void(node_ptr)> split = [&](node_ptr p) {
+    if (node_get_type(p) == AND) {
+      split(car(p));
+      split(cdr(p));
+    } else {
+      DravinDynSys_add_dynamic(sys, p, false);
+    }
+  };
+  split(preds);
+  DravinTranslateFlowBase_ptr ra = DravinRelAbs_create(e.env, e.env, e.st(), layer, e.var("delta"), 2, 2, 1, true);
+  DravinTranslateFlowBase_discretize_sys(ra, sys);
+  DravinTranslateFlowBase_destroy(ra);
+  DravinDynSys_destroy(sys);
+  set_verbose_level(opts, 0);
+  const std::string err = e.take_err(), out = e.take_out();
+  for (const char* m : {"Processing eigenvalue (", "Eigenvector (Real part)", "Img part", "The eigenvalue is real\n",
+                        "lambda < 0\n", "p(x) = ", "Define for p(x) := __RA_px_", "Real eigen abs := ",
+                        "The eigenvalue is complex\n", "Skipped complex conjugate eigenvalue\n", "q(x) = ",
+                        "Phase abstraction: ", "Amplitude abstraction: "}) {
+    EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
+  }
+  // One conjugate pair: processed once, skipped once.
+  EXPECT_EQ(err.find("Skipped complex conjugate eigenvalue"), err.rfind("Skipped complex conjugate eigenvalue"));
+  EXPECT_EQ(out.rfind("Rel abs defines\n", 0), 0u) << out;
+  EXPECT_NE(out.find("__RA_px_0 := "), std::string::npos) << out;
+  FILE* f = fopen(path, "r");
+  ASSERT_NE(f, nullptr);
+  std::string debug;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) debug.append(buf, n);
+  fclose(f);
+  unlink(path);
+  // One real eigenvalue, -1, over z; the abstraction without defines.
+  EXPECT_EQ(debug.rfind("--EV\n-1\n--p(x)\n", 0), 0u) << debug;
+  EXPECT_NE(debug.find("\n--abs\n"), std::string::npos) << debug;
+  EXPECT_EQ(debug.find("__RA_"), std::string::npos) << debug;
+}
 
 // The rotation der(x) = -y, der(y) = x: steps of every length up to two
 // turns satisfy the relation, and steps that turn the wrong way, stop at

@@ -38,6 +38,7 @@
 #include "tarvo/core/utils/BiMap.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/array.h"
 
 namespace {
 
@@ -461,6 +462,47 @@ TEST(AbstractionMake, OutputMasksAndExpressionCache)
                                                  abstractionmgr_get_mirrors(z.mgr()), z.expr(k.expr));
     EXPECT_EQ(node_get_type(r), k.type) << k.expr;
   }
+}
+
+// The structural back end works in the abstract environment and leaves it
+// as it found it; the concrete input constraints do not enter its
+// transitions (here i would be forced TRUE), so it gives the relation the
+// BDD back end computes from the machine without them. The transitions are
+// a disjunction of three cases, abstracted one after the other; one bit of
+// the scalar x is a mirror, so conditions over x are read over its bits.
+TEST(AbstractionStructural, AbstractEnvironmentAndNoInputConstraints)
+{
+  AbsEnv a("MODULE main\nIVAR i : boolean;\nVAR x : 0..3; b : boolean;\nINIT x = 0 & !b\n"
+           "TRANS (x = 0 & next(x) = 1 & next(b) = i) | (x = 1 & next(x) = 3 & next(b) = b) | "
+           "(x > 1 & next(x) = 0 & next(b) = !i)\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  auto ast = (SymbTable_ptr)TarvoEnv_get_value(aenv, ENV_SYMB_TABLE);
+  auto cst = a.st();
+  AbstractionMgr_add_predicate(mgr, a.expr("x = 3"));
+  AbstractionMgr_add_mirror(mgr, a.expr("b"));
+  NodeList_ptr bits = BoolEnc_get_var_bits((BoolEnc_ptr)TarvoEnv_get_value(a.m.env, ENV_BOOL_ENCODER), a.expr("x"));
+  AbstractionMgr_add_mirror(mgr, (node_ptr)NodeList_get_elem_at(bits, NodeList_get_first_iter(bits)));
+  NodeList_destroy(bits);
+  auto sexp = (SexpFsm_ptr)TarvoEnv_get_value(a.m.env, ENV_SEXP_FSM);
+  FlatHierarchy_set_input(SexpFsm_get_hierarchy(sexp), a.expr("i"));
+  const int concrete_layers = array_count(SymbTable_get_class_layer_names(cst, nullptr));
+  Abstract bdd = make(a, 1, opts_for(a.m.env, ABSTRACTION_ENGINE_BDD, QE_TRUX_FM));
+  for (QeStructuralCore core : {QE_CORE_HYBRID, QE_CORE_TRUX}) {
+    AbstractionOpts o = opts_for(a.m.env, ABSTRACTION_ENGINE_STRUCTURAL, QE_TRUX_FM);
+    o.structural.core_engine = core;
+    Abstract st = make(a, 2, o);
+    EXPECT_EQ(st.init, bdd.init) << core;
+    EXPECT_EQ(st.trans, bdd.trans) << core;
+    release(a, st);
+    EXPECT_FALSE(SymbTable_has_layer(ast, "__absstructural_cnclay__"));
+    EXPECT_FALSE(SymbTable_is_layer_in_class(ast, "model00", QE_LAYER_CLASS));
+    EXPECT_FALSE(SymbTable_is_layer_in_class(ast, "model00_bool", QE_LAYER_CLASS));
+    EXPECT_EQ(array_count(SymbTable_get_class_layer_names(cst, nullptr)), concrete_layers);
+  }
+  release(a, bdd);
+  FlatHierarchy_set_input(SexpFsm_get_hierarchy(sexp), nullptr);
 }
 
 // A model with integer or real variables (no BDD machine): the back ends

@@ -18,6 +18,10 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/compile/symb_table/SymbCache.h"
+#include "tarvo/core/compile/symb_table/SymbTable.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -70,6 +74,61 @@ TEST(ParvendPkg, LifeCycleAndOptions)
   EXPECT_EQ(Parvend_check_if_model_was_built(m.env, hint), 1);
   EXPECT_EQ(Model::drain(hint), "SMT model not built. Use the 'go_trux' command.\n");
   fclose(hint);
+}
+
+// The global encoder made again with interpolation and proofs: the one
+// before is gone, the new one answers interpolation queries; the encodable
+// variables of a symbol-table iterator follow the rules of a name list;
+// formulas written in SMT-LIB.
+TEST(ParvendPkg, GlobalEncoderWithProofsEncodableVarsAndWriters)
+{
+  Model m("MODULE main\nVAR x : integer; s : {a, b, c}; w : unsigned word[4];\nIVAR i : boolean;\n"
+          "ASSIGN init(x) := 0; next(x) := x + 1;\n");
+  ASSERT_TRUE(m.ok);
+  Parvend_init(m.env);
+  Trux_init_trux_encoding(m.env);
+  TruxEnc_ptr enc = Trux_init_trux_encoding_with_itp_modelgen_proofgen(m.env);
+  ASSERT_NE(enc, nullptr);
+  EXPECT_EQ(Trux_get_trux_encoding(m.env), enc);
+  trux_env s = TruxEnc_get_environment(enc);
+  auto x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+  auto at0 = [&](const char* text) {
+    return ExprMgr_attime(x, Compile_compile_nextwff_from_string(m.env, m.st(), text), 0, nullptr);
+  };
+  int a = trux_create_itp_group(s);
+  ASSERT_GE(a, 0);
+  trux_set_itp_group(s, a);
+  TruxEnc_assert_expr(enc, at0("x > 3"));
+  trux_set_itp_group(s, trux_create_itp_group(s));
+  TruxEnc_assert_expr(enc, at0("x < 2"));
+  ASSERT_EQ(TruxEnc_solve(enc), 0);
+  EXPECT_FALSE(TRUX_ERROR_TERM(trux_get_interpolant(s, &a, 1)));
+  // The iterator gives x, s (by bits), w (itself, native words) and i.
+  SymbTableIter iter;
+  SymbTable_gen_iter(m.st(), &iter, STT_VAR);
+  NodeList_ptr from_iter = TruxEnc_get_encodable_vars_st_iter(enc, &iter);
+  NodeList_ptr names = NodeList_create();
+  SymbTable_gen_iter(m.st(), &iter, STT_VAR);
+  for (; !SymbTable_iter_is_end(m.st(), &iter); SymbTable_iter_next(m.st(), &iter))
+    NodeList_append(names, SymbTable_iter_get_symbol(m.st(), &iter));
+  NodeList_ptr from_list = TruxEnc_get_encodable_vars(enc, names);
+  ASSERT_EQ(NodeList_get_length(from_iter), NodeList_get_length(from_list));
+  EXPECT_GT(NodeList_get_length(from_iter), 4);  // the enumeration by its bits
+  for (ListIter_ptr it = NodeList_get_first_iter(from_list); !ListIter_is_end(it); it = ListIter_get_next(it))
+    EXPECT_TRUE(NodeList_belongs_to(from_iter, NodeList_get_elem_at(from_list, it)));
+  for (NodeList_ptr l : {from_iter, names, from_list}) NodeList_destroy(l);
+  FILE* f = tmpfile();
+  EXPECT_EQ(TruxEnc_write_smt_formula(enc, at0("x > 3"), "first", f), 0);
+  node_ptr both[] = {at0("x > 3"), at0("x < 2")};
+  const char* labels[] = {"one", "two"};
+  EXPECT_EQ(TruxEnc_write_smt_formulas(enc, 2, both, labels, f), 0);
+  const std::string text = Model::drain(f);
+  fclose(f);
+  EXPECT_EQ(text.rfind(";; first\n", 0), 0u) << text;
+  EXPECT_NE(text.find("one"), std::string::npos) << text;
+  EXPECT_NE(text.find("two"), std::string::npos) << text;
+  Parvend_quit(m.env);
+  EXPECT_EQ(Trux_get_trux_encoding(m.env), nullptr);
 }
 
 TEST(ParvendPkg, NormalizeExpression)

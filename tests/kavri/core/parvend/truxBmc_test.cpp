@@ -280,18 +280,21 @@ TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
     BmcModel sat(model.c_str());
     ASSERT_TRUE(sat.m.ok) << model;
     const int k = 6;
-    for (int kind = 0; kind < 2; ++kind) {
-      const std::string& text = kind == 0 ? ltl : invar;
-      const PropType type = kind == 0 ? Prop_Ltl : Prop_Invar;
+    // LTL with the optimised all-loopbacks tableau (kind 0) and without it
+    // (kind 2), on both sides; invariants (kind 1).
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::string& text = kind != 1 ? ltl : invar;
+      const PropType type = kind != 1 ? Prop_Ltl : Prop_Invar;
+      if (kind == 2) unset_bmc_optimized_tableau(OptsHandler_of(sat.m.env));
       Prop_ptr p1 = Prop_create_from_string(sat.m.env, text.c_str(), type);
       Prop_ptr p2 = Prop_create_from_string(sat.m.env, text.c_str(), type);
       ASSERT_NE(p1, nullptr) << text;
       Prop_set_status(p1, Prop_Unchecked);
       Prop_set_status(p2, Prop_Unchecked);
-      if (kind == 0) Bmc_GenSolveLtl(sat.m.env, p1, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+      if (kind != 1) Bmc_GenSolveLtl(sat.m.env, p1, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
       else Bmc_GenSolveInvarFalsification(sat.m.env, p1, k, 1);
       TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
-      if (kind == 0) TruxBmc_GenSolveLtl(sat.m.env, enc, p2, k, Bmc_Utils_GetAllLoopbacks(), true, true);
+      if (kind != 1) TruxBmc_GenSolveLtl(sat.m.env, enc, p2, k, Bmc_Utils_GetAllLoopbacks(), true, true);
       else TruxBmc_SolveInvar_falsification_incremental(sat.m.env, enc, p2, k, 1);
       TruxEnc_destroy(enc);
       const Verdict a = verdict_of(sat.traces(), p1), b = verdict_of(sat.traces(), p2);
@@ -309,6 +312,7 @@ TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
       sat.m.take_out();
       sat.m.take_err();
     }
+    set_bmc_optimized_tableau(OptsHandler_of(sat.m.env));
     // Zig-zag decides every invariant of these 8-state models within bound
     // 9 (simple paths are shorter): its verdict is the BDD engine's.
     Prop_ptr bdd = Prop_create_from_string(sat.m.env, invar.c_str(), Prop_Invar);
@@ -326,7 +330,7 @@ TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
     sat.m.take_out();
     sat.m.take_err();
   }
-  EXPECT_EQ(checks, 120);
+  EXPECT_EQ(checks, 160);
   EXPECT_GT(falsified, 10);  // the table exercises counterexamples too
 }
 
@@ -353,6 +357,32 @@ TEST(TruxBmc, AgreesWithSatBmcOnTheCounterModel)
     Prop_destroy(p1);
     Prop_destroy(p2);
   }
+}
+
+// Incremental falsification one bound at a time on one encoder: the first
+// bound with a trace is the violation's, the trace is the caller's, and
+// nothing is reported.
+TEST(TruxBmc, FalsificationStepsFindTheShortestCounterexample)
+{
+  BmcModel sat(BMC_COUNTER_MODEL);
+  ASSERT_TRUE(sat.m.ok);
+  Prop_ptr p = Prop_create_from_string(sat.m.env, "x < 3", Prop_Invar);
+  Prop_set_status(p, Prop_Unchecked);
+  TruxEnc_ptr enc = trux_bmc_new_encoder(sat.m.enc());
+  int found = -1;
+  for (int j = 0; j <= 5 && found < 0; ++j) {
+    Trace_ptr t = TruxBmc_SolveInvar_falsification_incremental_step(sat.m.env, enc, p, j);
+    if (t == nullptr) continue;
+    found = j;
+    EXPECT_EQ(sat.m.take_out(), "");
+    EXPECT_EQ((int)Trace_get_length(t), j);
+    sat.expect_replays(t);
+    Trace_destroy(t);
+  }
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+  TruxEnc_destroy(enc);
+  Prop_destroy(p);
 }
 
 /* ------------------------------ SMT BMC against an explicit bounded search */

@@ -472,7 +472,7 @@ int tableau_shortest(TarvoEnv_ptr env, const std::string& text, int max_k, Trace
   for (int i = 0; i <= max_k && found < 0; ++i) {
     if (i > 0) TruxEnc_assert_expr(enc, TruxBmc_Model_GetUnrolling(enc, fsm, i - 1, i));
     TruxEnc_push_backtrack_point(enc);
-    TruxEnc_assert_expr(enc, Trux_Bmc_Tableau_GetLtlTableau(enc, fsm, nnf, i, Bmc_Utils_GetAllLoopbacks()));
+    TruxEnc_assert_expr(enc, TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, i, Bmc_Utils_GetAllLoopbacks()));
     if (TruxEnc_solve(enc) == 1) {
       found = i;
       const int index = Trux_Bmc_Utils_extract_register_trace(fsm, enc, TRACE_TYPE_CNTEXAMPLE, "tableau", i);
@@ -677,19 +677,40 @@ TEST(TruxSbmc, AgreesWithSatSbmcAndBddsOnGeneratedBooleanModels)
           SMTCompleteTraceExecutor_destroy(exec);
           TruxEnc_destroy(enc);
         }
-        if (!completeness && text.find("(i)") == std::string::npos) {
-          // The SMT LTL tableau (the past-time one for past operators) and
-          // SAT BMC find the same shortest counterexample.
-          Prop_ptr p4 = Prop_create_from_string(sat.m.env, text.c_str(), Prop_Ltl);
-          Prop_set_status(p4, Prop_Unchecked);
-          Bmc_GenSolveLtl(sat.m.env, p4, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
-          const Verdict c = verdict_of(sat.traces(), p4);
-          Trace_ptr tt = nullptr;
-          const int tb = tableau_shortest(sat.m.env, text, k, &tt);
-          EXPECT_EQ(tb, c.length) << model << text << " (LTL tableau against SAT BMC)";
-          if (tt != nullptr) sat.expect_replays(tt);
-          ++tableau_compared;
-          Prop_destroy(p4);
+        if (!completeness) {
+          // The SMT LTL tableau (the past-time one for past operators) finds
+          // the same shortest counterexample with the optimised
+          // all-loopbacks tableau and without it, and so does SAT BMC
+          // (where the formula reads no input); a counterexample is one for
+          // the BDD checker too.
+          OptsHandler_ptr opts = OptsHandler_of(sat.m.env);
+          const bool reads_input = text.find("(i)") != std::string::npos;
+          int lengths[2] = {-2, -2};
+          for (const bool optimized : {true, false}) {
+            if (optimized) set_bmc_optimized_tableau(opts);
+            else unset_bmc_optimized_tableau(opts);
+            Trace_ptr tt = nullptr;
+            const int tb = tableau_shortest(sat.m.env, text, k, &tt);
+            lengths[optimized ? 1 : 0] = tb;
+            if (reads_input) continue;
+            if (tt != nullptr) sat.expect_replays(tt);
+            Prop_ptr p4 = Prop_create_from_string(sat.m.env, text.c_str(), Prop_Ltl);
+            Prop_set_status(p4, Prop_Unchecked);
+            Bmc_GenSolveLtl(sat.m.env, p4, k, Bmc_Utils_GetAllLoopbacks(), true, true, 0, nullptr);
+            const Verdict c = verdict_of(sat.traces(), p4);
+            EXPECT_EQ(tb, c.length) << model << text << " (LTL tableau against SAT BMC, optimised " << optimized << ")";
+            ++tableau_compared;
+            Prop_destroy(p4);
+          }
+          set_bmc_optimized_tableau(opts);
+          EXPECT_EQ(lengths[0], lengths[1]) << model << text << " (LTL tableau with and without the optimisation)";
+          if (lengths[1] >= 0) {
+            Prop_ptr p5 = Prop_create_from_string(sat.m.env, text.c_str(), Prop_Ltl);
+            Prop_set_status(p5, Prop_Unchecked);
+            Prop_verify(p5);
+            EXPECT_EQ(Prop_get_status(p5), Prop_False) << model << text;
+            Prop_destroy(p5);
+          }
         }
         if (completeness && b.status != Prop_Unchecked) {
           // A decided verdict is the BDD checker's.

@@ -350,6 +350,34 @@ TEST(Prenvo, RequirementsAnalysisByKZeno)
   Set_ReleaseSet(invs);
 }
 
+// k-zeno requirements analysis under compassion: time grows by at least
+// one a step; s idles at 0, visits 1 and comes back, or goes from 1 to the
+// sink 2. Under (s = 1, s = 2) visiting 1 forever is unfair: "G F s = 1"
+// contradicts the model (IC3 with k-liveness proves it), "F G s = 0" has a
+// witness.
+TEST(Prenvo, RequirementsAnalysisByKZenoUnderCompassion)
+{
+  Model m("MODULE main\nVAR t : real; s : 0..2;\nIVAR d : real;\nINIT t = 0 & s = 0\n"
+          "TRANS d >= 1 & next(t) = t + d\n"
+          "ASSIGN next(s) := case s = 0 : {0, 1}; s = 1 : {0, 2}; TRUE : 2; esac;\n"
+          "COMPASSION (s = 1, s = 2)\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  PrenvoZenoOpts o = opts_for(m, false);
+  Prop_ptr recurring = Prop_create_from_string(m.env, "G F s = 1", Prop_Ltl);
+  Prop_ptr idle = Prop_create_from_string(m.env, "F G s = 0", Prop_Ltl);
+  Set_t r1 = set_of({recurring});
+  Set_t r2 = set_of({idle});
+  Prop_ptr none = Reqan_check_consistency_kzeno(m.env, r1, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(none), Prop_True) << m.take_err();  // not consistent
+  Prop_ptr some = Reqan_check_consistency_kzeno(m.env, r2, false, nullptr, &o);
+  EXPECT_EQ(Prop_get_status(some), Prop_False) << m.take_err();
+  EXPECT_GE(Prop_get_trace(some), 1);
+  m.take_out();
+  for (Prop_ptr p : {none, some, recurring, idle}) Prop_destroy(p);
+  Set_ReleaseSet(r1);
+  Set_ReleaseSet(r2);
+}
+
 }  // namespace
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include "../../../campaign.h"
 #include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "kavri/core/psynth/param/paramBmc.h"
 #include "kavri/core/psynth/psynth.h"
@@ -41,6 +43,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -463,6 +466,123 @@ TEST(PSynth, SortingNetworkCountsAndCardinality)
     Olist_destroy(sorted);
     Olist_destroy(in);
   }
+}
+
+// The parameter list of names.
+Olist_ptr param_list(Synth& s, const std::vector<std::string>& names)
+{
+  Olist_ptr l = Olist_create();
+  for (const std::string& n : names) Olist_append(l, s.var(n));
+  return l;
+}
+
+TEST(PSynth, CardinalityMachineAndSubFormulas)
+{
+  Synth s("MODULE main\nFROZENVAR a : boolean; b : boolean; c : boolean;\nVAR e : boolean; f : boolean;\n");
+  ASSERT_TRUE(s.m.ok);
+  Olist_ptr in = param_list(s, {"a", "b", "c"});
+  Olist_ptr sorted = sorting_network(s.m.env, in);
+  SexpFsm_ptr fsm = get_cardinality_sexp(s.m.env, 1, true, 1, in, sorted);
+  EXPECT_EQ(SexpFsm_get_invar(fsm), get_cardinality_expr(s.m.env, 1, true, 1, in, sorted));
+  EXPECT_EQ(node_get_type(SexpFsm_get_init(fsm)), TRUEEXP);
+  EXPECT_EQ(node_get_type(SexpFsm_get_trans(fsm)), TRUEEXP);
+  SexpFsm_destroy(fsm);
+  // The outermost conjunctions, in order; an inner one is part of its
+  // enclosing one, and a list given is appended to.
+  node_ptr e = Compile_compile_nextwff_from_string(s.m.env, (SymbTable_ptr)TarvoEnv_get_value(s.m.env, ENV_SYMB_TABLE),
+                                                   "(a & (b | (c & e))) | !(e & f) | c");
+  Olist_ptr subs = get_sub_formulas(s.m.env, e, nullptr, AND);
+  ASSERT_EQ(Olist_get_size(subs), 2);
+  Olist_ptr more = get_sub_formulas(s.m.env, e, subs, OR);
+  EXPECT_EQ(more, subs);
+  EXPECT_EQ(Olist_get_size(subs), 3);  // the top disjunction only
+  EXPECT_EQ(node_get_type((node_ptr)Oiter_element(Olist_first(subs))), AND);
+  Olist_ptr none = get_sub_formulas(s.m.env, s.var("a"), nullptr, AND);
+  EXPECT_EQ(Olist_get_size(none), 0);
+  for (Olist_ptr l : {subs, none, sorted, in}) Olist_destroy(l);
+}
+
+TEST(PSynth, BmcIc3InvariantEntryAndIc3RegionOutsideBad)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  ParamConfig cfg;
+  Param_init_config(&cfg);
+  cfg.bmc_enabled = true;
+  Olist_ptr params = param_list(s, {"p", "q"});
+  PSynthProblem_ptr p = s.problem({"p", "q"}, s.prop("x < 2", Prop_Invar));
+  // Bounded search on the SAT side, completeness by IC3 on AIGs: good
+  // exactly when !p, whatever the bound.
+  for (int bound : {0, 4}) {
+    node_ptr region = param_compute_region_bmc_ic3_invar(s.m.env, s.props.back(), params, bound, cfg);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(s.normal(region, p), "1010") << bound;
+  }
+  s.m.take_out();
+  // On the machine restricted to the valuations outside p & q, those have
+  // no run: they join the region.
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(s.m.env, ENV_EXPR_MANAGER);
+  node_ptr region = get_region_with_ic3(s.m.env, ExprMgr_and(em, s.var("p"), s.var("q")), s.props.back(), params, cfg);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(s.normal(region, p), "1011");
+  Olist_destroy(params);
+}
+
+TEST(PSynth, ModelMapParamSolutionAndQuietChecks)
+{
+  Synth s(kClimb);
+  ASSERT_TRUE(s.m.ok);
+  TarvoEnv_ptr env = s.m.env;
+  ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto printed = [&](node_ptr n) {
+    char* t = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), n);
+    std::string r = t;
+    free(t);
+    return r;
+  };
+  // The model map: every term of the model to its value, untimed.
+  TruxEnc_ptr enc = trux_bmc_new_encoder(s.m.enc());
+  TruxEnc_assert_expr(enc, ExprMgr_attime(em, Compile_compile_nextwff_from_string(env, st, "p & !q & x = 2"), 0, nullptr));
+  ASSERT_EQ(TruxEnc_solve(enc), 1);
+  s.m.take_out();
+  hash_ptr map = TruxEnc_model_get_map(env, enc);
+  EXPECT_EQ(node_get_type((node_ptr)find_assoc(map, s.var("p"))), TRUEEXP);
+  EXPECT_EQ(node_get_type((node_ptr)find_assoc(map, s.var("q"))), FALSEEXP);
+  EXPECT_EQ(s.m.take_out(), "");
+  free_assoc(map);
+  set_verbose_level(OptsHandler_of(env), 2);
+  map = TruxEnc_model_get_map(env, enc);
+  free_assoc(map);
+  const std::string shown = s.m.take_out();
+  EXPECT_EQ(shown.rfind("------------------------------------------------------------\nMODEL: \n", 0), 0u) << shown;
+  EXPECT_NE(shown.find("p = TRUE\n"), std::string::npos) << shown;
+  set_verbose_level(OptsHandler_of(env), 0);
+  TruxEnc_destroy(enc);
+  // Negations and other variables become TRUE, conjunctions member by
+  // member, other nodes stay.
+  Olist_ptr params = param_list(s, {"p", "q"});
+  node_ptr state = Compile_compile_nextwff_from_string(env, st, "p & !q & x = 1 & (q | x = 2)");
+  node_ptr sol = get_param_solution_int(env, Compile_FlattenSexp(st, state, nullptr), params);
+  EXPECT_EQ(printed(sol), "((p & x = 1) & (q | x = 2))");
+  // The completeness check prints nothing of its engine below verbose
+  // level 1, and lets it speak from level 1 on.
+  Prop_ptr prop = s.prop("x < 2", Prop_Invar);
+  for (int level : {0, 1}) {
+    set_verbose_level(OptsHandler_of(env), level);
+    EXPECT_TRUE(check_compleness_with_ic3(env, s.var("p"), prop, nullptr, false));
+    const std::string out = s.m.take_out();
+    EXPECT_EQ(out.empty(), level == 0) << level << ": " << out;
+    s.m.take_err();
+  }
+  set_verbose_level(OptsHandler_of(env), 0);
+  StreamMgr_ptr before = StreamMgr_of(env);
+  ASSERT_EQ(suppress_output(env), 0);
+  EXPECT_NE(StreamMgr_of(env), before);
+  StreamMgr_print_output(StreamMgr_of(env), "not shown\n");
+  StreamMgr_destroy((StreamMgr_ptr)TarvoEnv_set_or_replace_value(env, ENV_STREAM_MANAGER, before));
+  EXPECT_EQ(s.m.take_out(), "");
+  Olist_destroy(params);
 }
 
 /* ----------------------------------------------- problems and their view */

@@ -122,11 +122,14 @@ std::string leaf_name(node_ptr e)
   return "?";
 }
 
-std::string bin(const char* op, node_ptr e) { return std::string("(") + op + " " + to_smtlib(car(e)) + " " + to_smtlib(cdr(e)) + ")"; }
+std::string bin(const char* op, node_ptr e, bool ints)
+{
+  return std::string("(") + op + " " + to_smtlib(car(e), ints) + " " + to_smtlib(cdr(e), ints) + ")";
+}
 
 }  // namespace
 
-std::string to_smtlib(node_ptr e)
+std::string to_smtlib(node_ptr e, bool ints)
 {
   switch (node_get_type(e)) {
     case TRUEEXP: return "true";
@@ -135,31 +138,34 @@ std::string to_smtlib(node_ptr e)
     case ATOM: return leaf_name(e);
     case NUMBER: {
       const int v = node_get_int(e);
-      return v < 0 ? "(- " + std::to_string(-v) + ".0)" : std::to_string(v) + ".0";
+      const std::string dot = ints ? "" : ".0";
+      return v < 0 ? "(- " + std::to_string(-v) + dot + ")" : std::to_string(v) + dot;
     }
     case NUMBER_FRAC: {
       std::string t = UStringMgr_get_string_text((string_ptr)car(e)) + 2;
       const size_t slash = t.find('/');
       return "(/ " + t.substr(0, slash) + ".0 " + t.substr(slash + 1) + ".0)";
     }
-    case AND: return bin("and", e);
-    case OR: return bin("or", e);
-    case NOT: return "(not " + to_smtlib(car(e)) + ")";
-    case IFF: return bin("=", e);
-    case IMPLIES: return bin("=>", e);
-    case EQUAL: return bin("=", e);
-    case NOTEQUAL: return "(not " + bin("=", e) + ")";
-    case LT: return bin("<", e);
-    case LE: return bin("<=", e);
-    case GT: return bin(">", e);
-    case GE: return bin(">=", e);
-    case PLUS: return bin("+", e);
-    case MINUS: return bin("-", e);
-    case TIMES: return bin("*", e);
-    case UMINUS: return "(- " + to_smtlib(car(e)) + ")";
+    case NUMBER_REAL: return UStringMgr_get_string_text((string_ptr)car(e));
+    case AND: return bin("and", e, ints);
+    case OR: return bin("or", e, ints);
+    case NOT: return "(not " + to_smtlib(car(e), ints) + ")";
+    case IFF: return bin("=", e, ints);
+    case IMPLIES: return bin("=>", e, ints);
+    case EQUAL: return bin("=", e, ints);
+    case NOTEQUAL: return "(not " + bin("=", e, ints) + ")";
+    case LT: return bin("<", e, ints);
+    case LE: return bin("<=", e, ints);
+    case GT: return bin(">", e, ints);
+    case GE: return bin(">=", e, ints);
+    case PLUS: return bin("+", e, ints);
+    case MINUS: return bin("-", e, ints);
+    case TIMES: return bin("*", e, ints);
+    case MOD: return bin("mod", e, ints);
+    case UMINUS: return "(- " + to_smtlib(car(e), ints) + ")";
     case CASE:
     case IFTHENELSE:
-      return "(ite " + to_smtlib(car(car(e))) + " " + to_smtlib(cdr(car(e))) + " " + to_smtlib(cdr(e)) + ")";
+      return "(ite " + to_smtlib(car(car(e)), ints) + " " + to_smtlib(cdr(car(e)), ints) + " " + to_smtlib(cdr(e), ints) + ")";
     default: return "<unknown " + std::to_string(node_get_type(e)) + ">";
   }
 }

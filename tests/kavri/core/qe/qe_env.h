@@ -36,7 +36,8 @@ struct QeModel {
   FILE* err = nullptr;
 };
 
-// SMT-LIB text of an expression (reals: numbers are printed as reals).
-std::string to_smtlib(node_ptr e);
+// SMT-LIB text of an expression (numbers are printed as reals, or as
+// integers with `ints`).
+std::string to_smtlib(node_ptr e, bool ints = false);
 // Runs z3 on the script; its first output line ("sat", "unsat", ...).
 std::string run_z3(const std::string& script);

@@ -62,6 +62,15 @@ struct Gen {
       const char* v = bools[pick(3)];
       return {m.expr(v), v, 0};
     }
+    if (pick(5) == 0) {
+      // A definition v = w + k, which the one-point steps and the inliner
+      // take apart.
+      const int i = pick(3), j = (i + 1 + pick(2)) % 3, k = pick(5) - 2;
+      const std::string ks = k < 0 ? " - " + std::to_string(-k) : " + " + std::to_string(k);
+      const std::string kt = k < 0 ? "(- " + std::to_string(-k) + ".0)" : std::to_string(k) + ".0";
+      return {m.expr(std::string(kReals[i]) + " = " + kReals[j] + ks),
+              std::string("(= ") + kReals[i] + " (+ " + kReals[j] + " " + kt + "))", (1u << i) | (1u << j)};
+    }
     std::string smv, smt = "(+";
     unsigned used = 0;
     for (int i = 0; i < 3; ++i) {
@@ -142,7 +151,7 @@ const Core kCores[] = {
 };
 
 // Bit i of a combination sets the i-th strategy option.
-const int kOptionBits = 9;
+const int kOptionBits = 10;
 QeStructuralOptions options_of(TarvoEnv_ptr env, const Core& core, unsigned bits)
 {
   QeStructuralOptions o = Qe_Structural_get_default(env);
@@ -158,6 +167,9 @@ QeStructuralOptions options_of(TarvoEnv_ptr env, const Core& core, unsigned bits
   o.dnf = bits & 64;
   o.dagostino = bits & 128;
   o.generate_bdds = bits & 256;
+  // Inlining, with an unbounded or a bounded inliner.
+  o.inline_ = bits & 512;
+  o.inline_num = (int)(bits % 3);
   return o;
 }
 

@@ -416,10 +416,13 @@ TEST(QeEngines, FixedCasesAndRefusals)
     EXPECT_EQ(project("b", "(c | x > 1) & (!c | x > 2) & (x > 0 -> b) & (a -> x = 3)", o), "b");
     // Below the kept variable only a case split shows the conflict.
     EXPECT_EQ(project("b", "(b | a) & (!b | ((c | x > 1) & (c | x < 0) & (!c | y > 1) & (!c | y < 0)))", o), "!b");
+    // Membership in a set chosen by a case is no equality with it.
+    EXPECT_EQ(project("a", "(a <-> s = 1) & s in case !b : {0, 1}; TRUE : 0; esac", o), "TRUE");
+    EXPECT_EQ(project("a", "(a <-> (b & s = 1)) & s in case !b : {0, 1}; TRUE : 0; esac", o), "!a");
   }
 
-  // The SMT engine eliminates reals and booleans, and refuses integers
-  // rather than approximating them.
+  // The SMT engine hands reals, integers and booleans to the solver's
+  // elimination (more cases in QeTrux below).
   QeOptions fm = Qe_get_default(m.env);
   fm.engine = QE_ENGINE_TRUX;
   fm.trux.engine = QE_TRUX_FM;
@@ -427,10 +430,7 @@ TEST(QeEngines, FixedCasesAndRefusals)
   if (system("command -v z3 >/dev/null 2>&1") == 0) {
     EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
   }
-  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
-    Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm);
-  }));
-  EXPECT_NE(m.take_err().find("only boolean and real variables"), std::string::npos);
+  EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm)), "TRUE");
   // The boolean projections refuse a kept theory variable.
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
     Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > y")), hybrid);
@@ -472,4 +472,59 @@ TEST(QeEngines, FixedCasesAndRefusals)
   EXPECT_EQ(m.print(bounded), "a");
 }
 
+/* ------------------------- solver eliminations of integers and booleans */
+
+// Integer and boolean variables go to the solver's elimination with the
+// reals; each result is judged by z3 against the quantified formula in
+// both directions. Integer results may hold divisibility (congruences of
+// the elimination, written back with mod).
+TEST(QeTrux, IntegerAndBooleanEliminationsAgreeWithZ3)
+{
+  if (system("command -v z3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "z3 is not installed";
+  QeModel m("MODULE main\nVAR n : integer; k : integer; a : boolean; b : boolean; x : real;\n");
+  ASSERT_TRUE(m.ok);
+  const char* decls = "(declare-const n Int)(declare-const k Int)(declare-const a Bool)(declare-const b Bool)"
+                      "(declare-const x Real)";
+  const struct {
+    const char* vars;
+    const char* smt_vars;
+    const char* body;
+  } cases[] = {
+      {"n", "(n Int)", "n > 0 & 2 * n < 3"},
+      {"n", "(n Int)", "2 * n = k"},
+      {"n", "(n Int)", "k < n & n < k + 1"},
+      {"n", "(n Int)", "3 * n >= k & 3 * n <= k + 1"},
+      {"n", "(n Int)", "2 * n = k & 3 * n > k + 4"},
+      {"a", "(a Bool)", "(a -> n > k) & (!a -> n < 0)"},
+      {"a", "(a Bool)", "(a & x > 0) | (!a & b)"},
+      {"a n", "(a Bool)(n Int)", "(a <-> n > k) & 2 * n = k + 1 & (b -> a)"},
+  };
+  std::vector<std::pair<const char*, QeOptions>> engines;
+  for (QeTruxEngine e : {QE_TRUX_FM, QE_TRUX_LW}) {
+    QeOptions o = Qe_get_default(m.env);
+    o.engine = QE_ENGINE_TRUX;
+    o.trux.engine = e;
+    engines.emplace_back(e == QE_TRUX_FM ? "fm" : "lw", o);
+    QeOptions st = Qe_get_default(m.env);
+    st.engine = QE_ENGINE_STRUCTURAL;
+    st.structural.core_engine = QE_CORE_TRUX;
+    st.structural.trux.engine = e;
+    engines.emplace_back(e == QE_TRUX_FM ? "structural fm" : "structural lw", st);
+  }
+  for (const auto& c : cases) {
+    node_ptr body = m.expr(c.body);
+    ASSERT_NE(body, nullptr) << c.body;
+    const std::string quantified = std::string("(exists (") + c.smt_vars + ") " + to_smtlib(body, true) + ")";
+    for (const auto& [name, o] : engines) {
+      node_ptr r = nullptr;
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_quantifier_elimination(m.env, m.exists(c.vars, body), o); }))
+          << name << ": " << c.body << "\n" << m.take_err();
+      EXPECT_EQ(run_z3(std::string(decls) + "(assert (not (= " + quantified + " " + to_smtlib(r, true) + ")))(check-sat)"),
+                "unsat")
+          << name << ": " << c.body << " gave " << m.print(r);
+    }
+  }
+}
+
 }  // namespace
+

@@ -128,6 +128,24 @@ TEST(Untime, RefusedModels)
     node_ptr r = nullptr;
     EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = TranslateUntime_trans_expression(t, ok, nullptr, nullptr); }));
     EXPECT_EQ(r, nullptr);  // a time comparison cannot be a constraint
+    // Nor a monitor: null, with the message on the given stream, and no
+    // monitor left for the untimed model.
+    FILE* err = tmpfile();
+    node_ptr until = m.find(LT, m.find(TIME_UNTIL, m.find(GT, m.var("x"), m.num(1))), m.num(3));
+    EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = TranslateUntime_trans_expression(t, until, nullptr, err); }));
+    EXPECT_EQ(r, nullptr);
+    rewind(err);
+    char line[256] = "";
+    EXPECT_NE(fgets(line, sizeof line, err), nullptr);
+    EXPECT_STREQ(line, "Constraint cannot contain `time at` operators\n");
+    fclose(err);
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* out = open_memstream(&buf, &len);
+    EXPECT_EQ(TimePkg_write_untimed_model(m.env, out, false), 0);
+    fclose(out);
+    EXPECT_EQ(std::string(buf).find("__time_at_"), std::string::npos);
+    free(buf);
     TimePkg_clear_time(m.env);
   }
   // An input clock is a state variable of the discrete model, advancing with
@@ -631,15 +649,21 @@ TEST(Untime, UntimedModelWriter)
   EXPECT_NE(bounded.find("<= 5"), std::string::npos) << bounded;
   if (getenv("ZELK_SHOW_BOUNDED") != nullptr) printf("%s\n", bounded.c_str());
   EXPECT_NE(bounded.find("G (TRUE & ("), std::string::npos) << bounded;  // the monitor's constraint
-  // F[2,5] is not a supported bound; monitors have no place in invariants.
+  // F[2,5] is not a supported bound. An invariant over a monitor is written
+  // as the LTL property of its time points under the monitor's constraint.
   Prop_ptr bad = Prop_create_partial(m.env, m.find(OP_FUTURE, l1, m.find(TWODOTS, m.num(2), m.num(5))), Prop_Ltl);
   EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(TranslateUntime_property_text(t, bad)); }));
   EXPECT_NE(m.take_err().find("Unsupported bounded operator: "), std::string::npos);
   Prop_destroy(bad);
   Prop_ptr inv = Prop_create_partial(m.env, m.find(LE, m.find(TIME_SINCE, l1), m.num(3)), Prop_Invar);
-  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(TranslateUntime_property_text(t, inv)); }));
-  EXPECT_NE(m.take_err().find("cannot contain `time at` operators"), std::string::npos);
+  EXPECT_TRUE(TranslateUntime_property_is_ltl(t, inv));
+  char* it = TranslateUntime_property_text(t, inv);
+  const std::string inv_text = it;
+  free(it);
   Prop_destroy(inv);
+  EXPECT_NE(inv_text.find("G (TRUE & ("), std::string::npos) << inv_text;
+  EXPECT_NE(inv_text.find(") -> (G (__iota -> (\"__time_at_time_since(l = 1)__\" <= 3)))"), std::string::npos)
+      << inv_text;
   EXPECT_EQ(TimePkg_write_untimed_model(m.env, f, true), 0) << m.take_err();
   fclose(f);
   std::string text = buf;
@@ -778,6 +802,85 @@ TEST(Untime, MonitorComparisonsAndBoundedUntil)
   EXPECT_NE(window.find("Unsupported bounded operator: "), std::string::npos) << window;
   const std::string from_zero = text_of(m.find(BOUNDED_UNTIL, c_until_p, m.find(TWODOTS, m.num(0), m.num(5))));
   EXPECT_NE(from_zero.find("\"__time_at_time_until(l = 1)__\""), std::string::npos) << from_zero;
+}
+
+// A timed model whose l leaves 0 for 1 when x is 2 or 3, and must leave it
+// before x passes 3; each property is checked by k-zeno over SMT IC3 (an
+// invariant over monitors as the LTL property of its time points).
+struct LeaveCase {
+  const char* what;
+  node_ptr formula;  // an invariant when `text` is null
+  const char* text;  // an LTL property
+  PropStatus verdict;
+};
+
+const char* const kLeaveModel =
+    "@TIME_DOMAIN discrete\nMODULE main\nVAR x : clock; l : 0..2;\nFROZENVAR n : 0..3;\n"
+    "DEFINE three := 3;\nINIT l = 0 & x = 0;\nINVAR l = 0 -> x <= 3;\n"
+    "TRANS (l = 0 & x >= 2 & next(l) = 1 & next(x) = 0) | (l = 1 & next(l) = 1 & next(x) = x);\n";
+
+void check_leave_cases(TimedModel& m, const std::vector<LeaveCase>& cases)
+{
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prop_ptr p = c.text != nullptr ? Prop_create_from_string(m.env, c.text, Prop_Ltl)
+                                   : Prop_create_partial(m.env, c.formula, Prop_Invar);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    const int r = c.text != nullptr ? TimePkg_check_ltl_properties(m.env, props, 8, false)
+                                    : TimePkg_check_invar_properties(m.env, props, 8, false, false);
+    EXPECT_EQ(r, 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), c.verdict);
+    if (c.verdict == Prop_False) {
+      EXPECT_GE(Prop_get_trace(p), 1);
+    }
+    EXPECT_EQ(m.take_err(), "");  // a counterexample replays
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  m.take_out();
+}
+
+// Invariants over monitors are decided on the faithful runs: the monitor
+// of a free variable would refute the first and the third.
+TEST(Untime, MonitorsInInvariants)
+{
+  TimedModel m(kLeaveModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  node_ptr l0 = m.find(EQUAL, m.var("l"), m.num(0)), l1 = m.find(EQUAL, m.var("l"), m.num(1));
+  auto until_within = [&](int k) { return m.find(IMPLIES, l0, m.find(LE, m.find(TIME_UNTIL, l1), m.num(k))); };
+  check_leave_cases(m, {
+                           {"time until at most 3", until_within(3), nullptr, Prop_True},
+                           {"time until at most 1", until_within(1), nullptr, Prop_False},
+                           {"time since at least 0",
+                            m.find(IMPLIES, l1, m.find(GE, m.find(TIME_SINCE, l0), m.num(0))), nullptr, Prop_True},
+                       });
+  TimePkg_clear_time(m.env);
+}
+
+// Bounds of timed operators may be expressions that do not change with
+// time (defines, frozen variables), but not clocks.
+TEST(Untime, SymbolicBounds)
+{
+  TimedModel m(kLeaveModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  check_leave_cases(m, {
+                           {"bound a define", nullptr, "G (l = 0 -> F [0, three] l = 1)", Prop_True},
+                           {"bound a frozen variable", nullptr, "G (l = 0 -> F [0, n] l = 1)", Prop_False},
+                           {"lower bound a define", nullptr, "G (l = 0 -> F [three, +oo) l = 1)", Prop_True},
+                       });
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  Prop_ptr clocked = Prop_create_from_string(m.env, "F [0, x] l = 1", Prop_Ltl);
+  ASSERT_NE(clocked, nullptr);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { free(TranslateUntime_property_text(t, clocked)); }));
+  EXPECT_NE(m.take_err().find("the bound of a timed operator can be only an expression that is constant"),
+            std::string::npos);
+  Prop_destroy(clocked);
+  TimePkg_clear_time(m.env);
 }
 
 // Timed requirements: invariant requirements decided on the discrete
@@ -949,6 +1052,46 @@ TEST(Untime, ContinuousTimeAgreesOnClosedAutomata)
   printf("untiming, continuous time: %d checks, %d violations replayed (%d with non-integer times)\n", checks,
          violated, fractional);
   EXPECT_GT(violated, 10);
+}
+
+}  // namespace
+namespace {
+
+// Arrays of timed models: an array with bounds is kept element by element,
+// an array of clocks advancing with time, word and integer arrays whole;
+// verdicts over an array of clocks, one element reset at each discrete
+// step and the other never.
+TEST(Untime, ArraysOfTimedModels)
+{
+  TimedModel m(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR k : array 0..1 of clock; b : array 0..1 of boolean;\n"
+      "w : array word[2] of word[2]; z : array integer of integer;\n"
+      "INIT k[0] = 0 & k[1] = 0;\nINVAR TRUE -> k[0] <= 2;\nTRANS next(k[0]) = 0 & next(k[1]) = k[1];\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const std::string text = TranslateUntime_get_model_text(t);
+  for (const char* part : {"k[0] : integer;", "k[1] : integer;", "b[1] : boolean;", "w : array word[2] of",
+                           "z : array integer of integer;", "next(k[1]) = k[1] + __delta", "next(b[0]) = b[0]",
+                           "next(w) = w", "next(z) = z"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  struct Q {
+    const char* invariant;
+    bool ic3;
+    PropStatus expected;
+  } qs[] = {{"k[1] >= k[0]", true, Prop_True}, {"k[1] < 5", false, Prop_False}};
+  for (const Q& q : qs) {
+    Prop_ptr p = Prop_create_from_string(m.env, q.invariant, Prop_Invar);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, q.ic3 ? 0 : 8, q.ic3, !q.ic3), 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), q.expected) << q.invariant;
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  TimePkg_clear_time(m.env);
 }
 
 }  // namespace

@@ -200,18 +200,41 @@ TEST(ReceptProblem, RealModelsBySymbolicElimination) {
   }
 }
 
-// Integer variables cannot be eliminated by Fourier-Motzkin elimination
-// (one defined by an equation n = e can, by substitution): the machine is
-// refused rather than built wrong.
-TEST(ReceptProblem, IntegerEliminationIsRefused) {
-  Recept r("MODULE main\nVAR n : integer; u : boolean;\nINIT n = 0\nTRANS 2 * next(n) = n\n");
-  ASSERT_NE(r.sexp(), nullptr);
-  r.m.take_err();
-  Qe_init(r.m.env);
-  EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), RECEPT_KIND_SMT);
-  EXPECT_FALSE(r.make({"u"}));
-  EXPECT_NE(r.m.take_err().find("only boolean and real variables can be eliminated"), std::string::npos);
-  Qe_quit(r.m.env);
+// Integer models: the solver's elimination takes the integer variables
+// (by virtual term substitution, congruences included), so the total
+// machine is built and the verdict is exact. x follows the uncontrollable
+// integer input u: with 2 * next(x) = x + u an odd u from x = 0 has no
+// successor; a bound refuses u = 11; without constraint every input is
+// taken; halving from 0 stays at 0 whatever the uncontrollable b does.
+TEST(ReceptProblem, IntegerModelsBySymbolicElimination) {
+  const struct {
+    const char* model;
+    const char* u;
+    int verdict;  // 2 receptive, 3 refused
+  } cases[] = {
+      {"MODULE main\nIVAR u : integer;\nVAR x : integer;\nINIT x = 0\nTRANS 2 * next(x) = x + u\n", "u", 3},
+      {"MODULE main\nIVAR u : integer;\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + u & next(x) <= 10\n", "u", 3},
+      {"MODULE main\nIVAR u : integer;\nVAR x : integer;\nINIT x = 0\nTRANS next(x) = x + u\n", "u", 2},
+      {"MODULE main\nVAR n : integer; b : boolean;\nINIT n = 0\nTRANS 2 * next(n) = n\n", "b", 2},
+  };
+  for (bool solver : {false, true}) {
+    for (const auto& c : cases) {
+      Recept r(c.model);
+      ASSERT_NE(r.sexp(), nullptr);
+      r.m.take_err();
+      Qe_init(r.m.env);
+      EXPECT_EQ(Recept_required_kind(r.st(), SexpFsm_get_vars(r.sexp())), RECEPT_KIND_SMT);
+      Slist_push(r.u, r.var(c.u));
+      ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(r.m.env), [&] {
+        r.problem = Recept_problem_create(r.m.env, RECEPT_KIND_AUTO, r.sexp(), nullptr, r.u);
+        Recept_problem_set_solver_elimination(r.problem, solver);
+        r.total = Recept_build_total_fsm(r.m.env, r.problem);
+      })) << r.m.take_err() << c.model;
+      EXPECT_EQ(Recept_test_receptiveness(r.m.env, r.problem, r.total, nullptr), c.verdict)
+          << (solver ? "solver " : "structural ") << c.model;
+      Qe_quit(r.m.env);
+    }
+  }
 }
 
 // The dump writes assignments as equalities, leaves the daggifier option as

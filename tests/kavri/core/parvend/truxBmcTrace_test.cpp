@@ -1,0 +1,115 @@
+// Solver models to traces: array values as chains of writes over a
+// constant array typed typeof(variable), or by the variable's type with
+// "trux_constant_array_expand_type"; boolean elements back as TRUE and
+// FALSE; the values asserted back (the block flag) by the encoder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kavri/core/parvend/bmc/truxBmc.h"
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/parvend/parvend.h"
+#include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/trace/Trace.h"
+#include "tarvo/core/wff/ExprMgr.h"
+#include "trux_model.h"
+
+namespace {
+
+using trux_test::Model;
+
+const char* const kArrays =
+    "MODULE main\nVAR m : array word[2] of unsigned word[4]; bm : array integer of boolean; x : integer;\n"
+    "INIT READ(m, 0ud2_1) = 0ud4_5 & READ(bm, 3) & !READ(bm, 4)\n"
+    "TRANS next(m) = WRITE(m, 0ud2_2, 0ud4_7) & next(bm) = bm & next(x) = x + 1\n";
+
+struct ArrayTrace : ::testing::Test {
+  Model m{kArrays};
+  TruxEnc_ptr enc = nullptr;
+  ExprMgr_ptr x = nullptr;
+  void SetUp() override
+  {
+    ASSERT_TRUE(m.ok) << m.take_err();
+    if (!OptsHandler_is_option_registered(OptsHandler_of(m.env), "trux_constant_array_expand_type")) {
+      OptsHandler_register_bool_option(OptsHandler_of(m.env), "trux_constant_array_expand_type", false, true);
+    }
+    enc = trux_bmc_new_encoder(m.bdd());
+    x = (ExprMgr_ptr)TarvoEnv_get_value(m.env, ENV_EXPR_MANAGER);
+    ASSERT_EQ(TruxEnc_assert_expr(enc, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)), 0);
+    ASSERT_EQ(TruxEnc_solve(enc), 1);
+  }
+  void TearDown() override
+  {
+    if (enc != nullptr) TruxEnc_destroy(enc);
+  }
+  node_ptr value(const char* name, int t) { return Trux_get_timed_var_value(enc, m.atom(name), t); }
+  static node_ptr base_of(node_ptr v)
+  {
+    while (v != nullptr && node_get_type(v) == WAWRITE) v = car(v);
+    return v;
+  }
+};
+
+TEST_F(ArrayTrace, ValuesAreWriteChainsOverATypedConstantArray)
+{
+  node_ptr m0 = value("m", 0), m1 = value("m", 1), bm = value("bm", 0);
+  ASSERT_NE(m0, nullptr);
+  ASSERT_NE(bm, nullptr);
+  // With the option: typed by the variable's type itself.
+  ASSERT_TRUE(set_trux_constant_array_expand_type(OptsHandler_of(m.env)));
+  node_ptr expanded = value("m", 0);
+  unset_trux_constant_array_expand_type(OptsHandler_of(m.env));
+  // Option off: the constant array is typed typeof(the variable).
+  node_ptr base = base_of(m0);
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(node_get_type(base), CONST_ARRAY) << m.print(m0);
+  ASSERT_EQ(node_get_type(car(base)), TYPEOF);
+  EXPECT_EQ(car(car(base)), m.atom("m"));
+  EXPECT_EQ(m.print(car(base_of(bm))), "typeof(bm)");
+  // Boolean elements come back as TRUE and FALSE, not as words of width 1.
+  const std::string text = m.print(bm);
+  EXPECT_NE(text.find("TRUE"), std::string::npos) << text;
+  EXPECT_EQ(text.find("0ud1"), std::string::npos) << text;
+  // Each value is the model's: with it, the initial condition and the step
+  // cannot fail.
+  TruxEnc_push_backtrack_point(enc);
+  TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_equal(x, m.atom("m"), m0, m.st()), 0, nullptr));
+  TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_equal(x, m.atom("bm"), bm, m.st()), 0, nullptr));
+  TruxEnc_assert_expr(enc, ExprMgr_attime(x, ExprMgr_equal(x, m.atom("m"), m1, m.st()), 1, nullptr));
+  TruxEnc_assert_expr(enc, ExprMgr_not(x, TruxBmc_Model_GetPathWithInit(enc, m.fsm(), 1)));
+  EXPECT_EQ(TruxEnc_solve(enc), 0);
+  TruxEnc_pop_backtrack_point(enc);
+  // The option's value is the same array.
+  node_ptr ebase = base_of(expanded);
+  ASSERT_NE(ebase, nullptr);
+  ASSERT_EQ(node_get_type(ebase), CONST_ARRAY);
+  ASSERT_EQ(node_get_type(car(ebase)), ITYPE) << m.print(expanded);
+  EXPECT_NE(expanded, m0);
+  TruxEnc_push_backtrack_point(enc);
+  TruxEnc_assert_expr(enc, ExprMgr_not(x, ExprMgr_equal(x, m0, expanded, m.st())));
+  EXPECT_EQ(TruxEnc_solve(enc), 0);
+  TruxEnc_pop_backtrack_point(enc);
+}
+
+TEST_F(ArrayTrace, TracesCarryArraysAndBlockThem)
+{
+  NodeList_ptr symbols = NodeList_create();
+  for (const char* name : {"m", "bm", "x"}) NodeList_append(symbols, m.atom(name));
+  Trace_ptr t = Trace_create(m.st(), "arrays", TRACE_TYPE_CNTEXAMPLE, symbols, false);
+  ASSERT_NE(Trux_fill_trace_from_trux_model_extended(enc, 1, t, true), nullptr);
+  node_ptr first = Trace_step_get_value(t, Trace_first_iter(t), m.atom("m"));
+  ASSERT_NE(first, nullptr);
+  // Blocked: the next model differs in every reported value, the array
+  // included.
+  ASSERT_EQ(TruxEnc_solve(enc), 1);
+  node_ptr again = value("m", 0);
+  TruxEnc_push_backtrack_point(enc);
+  TruxEnc_assert_expr(enc, ExprMgr_not(x, ExprMgr_equal(x, first, again, m.st())));
+  EXPECT_EQ(TruxEnc_solve(enc), 1);
+  TruxEnc_pop_backtrack_point(enc);
+  Trace_destroy(t);
+  NodeList_destroy(symbols);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The structural engine's rewritings before solving: one-point
+// substitution of variables and of sub-expressions defined by an equation
+// (only with inlining on), the expression inliner on conjunctions and
+// quantifier bodies, and its bound. Every rewriting must give an
+// equivalent formula; z3 judges where the text alone would not tell.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "kavri/core/parvend/enc/TruxEnc.h"
+#include "kavri/core/qe/qe.h"
+#include "kavri/core/qe/structural/structural.h"
+#include "qe_env.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/opt/OptsHandler.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/array.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+const char* kModel =
+    "MODULE main\nVAR x : real; y : real; z : real; b : boolean; c : boolean; d : boolean; s : 0..3; n : integer;\n";
+const char* kDecls =
+    "(declare-const x Real)(declare-const y Real)(declare-const z Real)"
+    "(declare-const b Bool)(declare-const c Bool)(declare-const d Bool)\n";
+
+bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+
+StructuralContext_ptr context(QeModel& m, bool inline_on, int inline_num)
+{
+  QeStructuralOptions o = Qe_Structural_get_default(m.env);
+  o.inline_ = inline_on;
+  o.inline_num = inline_num;
+  return StructuralContext_create(m.bdd(), array_dup(qe_get_layer_names(m.env)), nullptr, nullptr, true, o);
+}
+
+TEST(StructuralSimplify, OnePointSubstitutionOfVariablesAndSubExpressions)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+  const struct {
+    const char* vars;
+    const char* body;
+    const char* with;     // with inlining
+  } cases[] = {
+      {"x", "x = y + 1 & x > 3", "y + 1 > 3"},
+      // The equation of the free y stays outside the quantifier.
+      {"x", "y = z & x > y", "(y = z & exists x : x > z)"},
+      // y := x is refused (its value is quantified), x := y taken.
+      {"x", "y = x & (y > 2 | b)", "(y > 2 | b)"},
+      // x + z is defined by an equation: replaced elsewhere, the
+      // equation stays.
+      {"x", "x + z = y & x + z > 3 & x < 1", "exists x : ((x + z = y & y > 3) & x < 1)"},
+      // A bounded variable keeps its equation (its range constrains n).
+      {"s", "s = n & b", "(b & exists s : s = n)"},
+  };
+  for (const auto& k : cases) {
+    node_ptr f = m.exists(k.vars, m.expr(k.body));
+    for (bool on : {false, true}) {
+      StructuralContext_ptr ctx = context(m, on, 0);
+      EXPECT_EQ(m.print(Structural_Simplify(ctx, f)), on ? k.with : m.print(f)) << k.body << (on ? " with" : " without");
+      StructuralContext_destroy(ctx);
+    }
+  }
+  // A sub-expression is not replaced below a quantifier that binds one of
+  // its names: there y is another variable.
+  node_ptr inner = m.exists("y", m.expr("y > x + 1"));
+  node_ptr f = m.exists("x", NodeMgr_find_node(nodes, AND, m.expr("y = x + 1"), inner));
+  StructuralContext_ptr ctx = context(m, true, 0);
+  node_ptr r = Structural_Simplify(ctx, f);
+  EXPECT_NE(m.print(r).find("exists y : y > x + 1"), std::string::npos) << m.print(r);
+  StructuralContext_destroy(ctx);
+}
+
+TEST(StructuralSimplify, InlinerKeepsTheEquivalencesTheFreeVariablesNeed)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  StructuralContext_ptr ctx = context(m, true, 0);
+  const struct {
+    const char* vars;
+    const char* body;
+    const char* expected;
+  } cases[] = {
+      {"x", "x = y + 1 & x > 3", "exists x : y + 1 > 3"},
+      // y is free: y = z is restored beside the inlined body.
+      {"x", "y = z & x > y", "exists x : (x > z & y = z)"},
+      {"s", "s = n & b", "exists s : (b & s = n)"},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(m.print(structural_ll_inline_recur(ctx, m.exists(k.vars, m.expr(k.body)))), k.expected) << k.body;
+  // A conjunction gets the inliner's complete result: equivalent.
+  if (have_z3()) {
+    node_ptr f = m.expr("x = 3 & y = x + 1 & (b -> z = y) & (z = 4 -> c)");
+    node_ptr r = structural_ll_inline_recur(ctx, f);
+    EXPECT_NE(r, f);
+    EXPECT_EQ(run_z3(std::string(kDecls) + "(assert (not (= " + to_smtlib(f) + " " + to_smtlib(r) + ")))(check-sat)"),
+              "unsat")
+        << m.print(r);
+  }
+  StructuralContext_destroy(ctx);
+}
+
+// The inliner's bound ("qe.structural.inlining_value") limits its passes:
+// the result of the elimination changes form, never meaning.
+TEST(StructuralSimplify, InlinerBoundChangesTheFormOnly)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  node_ptr f = m.exists("x", m.expr("x = 3 & (b <-> x = 3) & (b -> c) & (c -> y = 2) & (y = 2 -> d) & (d -> z = x)"));
+  std::string texts[2];
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  for (int num : {0, 1}) {
+    ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "qe.structural.inlining_enabled", true));
+    ASSERT_TRUE(OptsHandler_set_int_option_value(opts, "qe.structural.inlining_value", num));
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.structural.core_engine", "trux"));
+    ASSERT_TRUE(OptsHandler_set_option_value(opts, "qe.trux.engine", "fm"));
+    QeStructuralOptions o = Qe_Structural_get_opts(opts);
+    node_ptr r = nullptr;
+    ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_Structural_quantifier_elimination(m.env, f, o); }))
+        << m.take_err();
+    texts[num] = m.print(r);
+    if (have_z3()) {
+      EXPECT_EQ(run_z3(std::string(kDecls) + "(assert (not (= " + to_smtlib(r) +
+                       " (and b c d (= y 2.0) (= z 3.0)))))(check-sat)"),
+                "unsat")
+          << texts[num];
+    }
+  }
+  EXPECT_NE(texts[0], texts[1]);
+}
+
+// Constants between expressions and solver terms, and the node tests of
+// the simplifier.
+TEST(StructuralSimplify, ConstantsAndNodeTests)
+{
+  QeModel m(kModel);
+  ASSERT_TRUE(m.ok);
+  TruxEnc_ptr enc = TruxEnc_create(m.bdd(), true);
+  trux_env s = TruxEnc_get_environment(enc);
+  node_ptr neg = real_constant_term_to_node(m.env, trux_make_number(s, "-3"));
+  ASSERT_EQ(node_get_type(neg), UMINUS);
+  ASSERT_EQ(node_get_type(car(neg)), NUMBER_FRAC);
+  EXPECT_STREQ(UStringMgr_get_string_text((string_ptr)car(car(neg))), "f'3/1");
+  node_ptr half = real_constant_term_to_node(m.env, trux_make_number(s, "7/2"));
+  EXPECT_STREQ(UStringMgr_get_string_text((string_ptr)car(half)), "f'7/2");
+  EXPECT_EQ(real_constant_term_to_node(m.env, real_constant_node_to_term(m.env, s, half)), half);
+  EXPECT_EQ(node_get_type(boolean_constant_term_to_node(m.env, s, trux_make_true(s))), TRUEEXP);
+  EXPECT_EQ(node_get_type(boolean_constant_term_to_node(m.env, s, trux_make_false(s))), FALSEEXP);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { boolean_constant_term_to_node(m.env, s, trux_make_number(s, "1")); }));
+  EXPECT_NE(m.take_err().find("called with a not boolean-constant term"), std::string::npos);
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { real_constant_node_to_term(m.env, s, m.var("x")); }));
+  EXPECT_NE(m.take_err().find("Unknown real constant found"), std::string::npos);
+  TruxEnc_destroy(enc);
+  EXPECT_TRUE(node_is_real_constant(half));
+  EXPECT_FALSE(node_is_real_constant(m.expr("3")));
+  EXPECT_TRUE(node_is_real(m.st(), m.expr("x + 1")));
+  EXPECT_FALSE(node_is_real(m.st(), m.expr("n + 1")));
+  EXPECT_TRUE(node_is_boolean(m.st(), m.expr("b & x > 0")));
+  EXPECT_FALSE(node_is_const(m.st(), m.var("x")));
+}
+
+}  // namespace
+
