@@ -399,6 +399,12 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(ic3.preprocessor.simplification & (1 | 16), 0);
     EXPECT_EQ(o.role_config(OptionsManager::SOLVER).preprocessor.simplification & (1 | 16), 1);
     EXPECT_EQ(o.parvend.reset_frequency, 77);
+    // Over a non-linear model the main solvers keep removing satisfied
+    // input clauses; the other forced settings stay.
+    o.update_options(FEAT_ARITH | FEAT_REAL | FEAT_NONLINEAR);
+    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
+    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).preprocessor.toplevel_propagation);
+    EXPECT_FALSE(o.role_config(OptionsManager::QELIM).dpll.drop_satisfied_clauses);
     try {
         o.set_option("parvend-nosuch", "verbosity", "1");
         ADD_FAILURE();
