@@ -1,5 +1,7 @@
 // Bounded model checking and k-induction over the model's unrolling.
 #include "ic3smt/bmc.h"
+#include "smt/utils/configuration.h"
+#include <cstdlib>
 
 #include "ic3smt/ic3solver.h"
 #include "ic3smt/smtabsrefiner.h"
@@ -192,10 +194,16 @@ void BmcProver::initialize(const Term_ *formula, LiveMode mode, const ModelManag
     prop_ = formula;
     klive_ = klive;
     live_reached_k_ = mode == LIVE_KLIVE ? 0 : -1;
-    // The solver defaults, not the plain-check role's configuration: the
-    // role's settings made a k-zeno falsification query over a non-linear
-    // model run for minutes instead of seconds.
-    solver_.reset(new IC3TruxSolver(tm));
+    // The plain-check role's configuration (the solver keeps its models).
+    // On a non-linear model the solver keeps the arithmetic
+    // simplifications (bit 16 of preprocessor.simplification), which every
+    // role switches off: they bring products into the normal form the
+    // non-linear solver works on, and without them the falsification
+    // queries of k-zeno checks over non-linear hybrid models ran for tens
+    // of minutes instead of seconds.
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+    if (model_->features() & FEAT_NONLINEAR) config.preprocessor.simplification |= 16;
+    solver_.reset(new IC3TruxSolver(tm, 1000, &config));
     unroller_.reset(new Unroller(model_));
     const Term_ *init = model_->init();
     trans_ = model_->trans();
@@ -643,7 +651,9 @@ lbool KInductionProver::run(int prop_idx, bool abstraction)
 {
     const Property &p = invariant_property(model_, prop_idx, "K-induction engine");
     TermManager *tm = model_->term_manager();
-    solver_.reset(new IC3TruxSolver(tm));
+    // Over the abstraction the IC3 solver role, else the plain-check one.
+    solver_.reset(new IC3TruxSolver(
+        tm, 1000, &opts_->parvendopts(abstraction ? OptionsManager::IC3SOLVER : OptionsManager::SOLVER).config));
     unroller_.reset(new Unroller(model_));
     init_label_ = solver_->new_var();
     path_label_ = solver_->new_var();

@@ -137,7 +137,8 @@ void CTIGARModelGeneralizer::init(const Term_ *prop)
 void CTIGARModelGeneralizer::reset_solver()
 {
     solver_uses_ = 0;
-    solver_.reset(new IC3TruxSolver(model_->term_manager()));
+    solver_.reset(new IC3TruxSolver(model_->term_manager(), 1000,
+                                    &opts_->parvendopts(OptionsManager::IC3SOLVER).config));
     const Term_ *t = solver_->new_var();
     const Term_ *p = solver_->new_var();
     trans_label_ = TheoryLit(t, false);
@@ -235,11 +236,8 @@ bool CTIGARCexHandler::refine_step(const Cube &concrete, const std::vector<const
     ++num_refinements;
     TimeScope ts(refinement_time);
     TermManager *tm = model_->term_manager();
-    Configuration config;
-    config.interpolation = true;
-    config.theory.bv.eager = false;
-    config.proof_generation = true;
-    config.preprocessor.toplevel_propagation = false;
+    // The interpolating generalisation role.
+    Configuration config(opts_->parvendopts(OptionsManager::ITPGEN).config);
     Environment env(&config, tm, false);
     int tg = env.new_interpolation_group();
     env.set_interpolation_group(tg);

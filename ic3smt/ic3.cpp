@@ -29,18 +29,18 @@ Prover *new_ic3_prover(ModelManager *model, OptionsManager *opts, int mode)
     bool concrete_ok = true, bool_only = false;
     if (U || (R && I)) {
         if (m == Mode::PARAM) return no_param();
-        if (m == Mode::PARAM_ABS) return new IC3SmtParam(model, opts, true);
+        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(model, opts);
         concrete_ok = !(R && I) || U;
     } else if (R) {
         if (m == Mode::PARAM) return new IC3SmtParam(model, opts, false);
-        if (m == Mode::PARAM_ABS) return new IC3SmtParam(model, opts, true);
+        if (m == Mode::PARAM_ABS) return new IC3SmtAbsParam(model, opts);
     } else {
         if (m == Mode::PARAM) {
             if (I) return no_param();
             return new IC3SmtParam(model, opts, false);
         }
         if (m == Mode::PARAM_ABS) {
-            if (!B) return new IC3SmtParam(model, opts, true);
+            if (!B) return new IC3SmtAbsParam(model, opts);
             // Interpolants have nothing to generalise on a Boolean model.
             const bool itp = opts->ic3smt.cubegen_use_itp;
             opts->ic3smt.cubegen_use_itp = false;

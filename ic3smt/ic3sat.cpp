@@ -206,7 +206,8 @@ int IC3SatCexHandler::replay(const Witness &chain, Witness &trace)
     if (chain.empty()) return -2;
     ModelManager *model = state->model;
     TermManager *tm = model->term_manager();
-    Configuration config;
+    // The configuration of the IC3 solver role, with the full model.
+    Configuration config(state->options->parvendopts(OptionsManager::IC3SOLVER).config);
     config.model_generation = true;
     Environment env(&config, tm, false);
     Unroller u(model);

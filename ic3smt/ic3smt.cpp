@@ -56,16 +56,6 @@ void sort_cube(Cube &c)
 
 } // namespace
 
-// Interpolation needs proofs, no top-level propagation, and bit-vectors by
-// the lazy solver (its lemmas are interpolated).
-static void set_interpolation(Configuration &c)
-{
-    c.interpolation = true;
-    c.theory.bv.eager = false;
-    c.proof_generation = true;
-    c.preprocessor.toplevel_propagation = false;
-}
-
 namespace {
 // The counterexample module of the engine: the queue form decides a chain
 // that reached the initial states (abstraction refinement, the
@@ -634,7 +624,6 @@ struct IC3Smt::Impl : public LiveHost {
         if (opts->ic3smt.preimage_use_qelim && !model->is_boolean_model()) preimage.reset(new SmtPreimage(model, opts));
         if (opts->ic3smt.cubegen_use_itp && !model->is_boolean_model()) {
             itp_config.reset(new Configuration(opts->parvendopts(OptionsManager::ITPGEN).config));
-            set_interpolation(*itp_config);
             itp_env.reset(new Environment(itp_config.get(), tm, false));
             itp_trans_group = itp_env->new_interpolation_group();
             itp_env->set_interpolation_group(itp_trans_group);
@@ -680,8 +669,7 @@ struct IC3Smt::Impl : public LiveHost {
         double t0 = get_cpu_time_sec();
         ++num_refinements;
         int n = static_cast<int>(state.cex.size());
-        Configuration config;
-        set_interpolation(config);
+        Configuration config(opts->parvendopts(OptionsManager::ITPGEN).config);
         Environment env(&config, tm, false);
         Unroller u(model);
         std::vector<int> groups;
@@ -904,7 +892,8 @@ struct IC3Smt::Impl : public LiveHost {
             for (size_t i = 0; i + 1 < state.cex.size(); ++i) state.cex[i].clear();
         }
         if (!stands()) {
-            queue.clear();
+            if (cex_filter->flush_queue()) queue.clear();
+            else queue.pop();
             return false;
         }
         return true;
@@ -1162,7 +1151,7 @@ struct IC3Smt::Impl : public LiveHost {
             cleared = state.cex;
             for (size_t i = 0; i + 1 < cleared.size(); ++i) cleared[i].clear();
         }
-        Configuration config;
+        Configuration config(opts->parvendopts(OptionsManager::IC3SOLVER).config);
         config.model_generation = true;
         Environment env(&config, tm, false);
         Unroller u(model);

@@ -187,6 +187,11 @@ public:
     public:
         virtual ~CexFilter() {}
         virtual bool operator()(IC3Smt &engine, const Witness &trace) = 0;
+        // After an excluded counterexample: true empties the obligation
+        // queue, false drops only its top (the obligations below it, the
+        // chain towards the bad states, are blocked again under the new
+        // exclusions).
+        virtual bool flush_queue() const { return true; }
     };
     void set_cex_filter(CexFilter *filter);
     // A formula over current-state variables asserted for good: it holds in

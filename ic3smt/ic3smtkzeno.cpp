@@ -132,7 +132,7 @@ bool IC3SmtLiveHandler::prove_time_bound()
     // The initial time must be the same in every initial state.
     const Term_ *T0 = tm->make_number(t_first);
     try {
-        Configuration config;
+        Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
         Environment env(&config, tm, false);
         Unroller u(model_);
         env.assert_formula(u.at_time(model_->init(), 0));

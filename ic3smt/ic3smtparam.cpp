@@ -94,6 +94,14 @@ void CardManager::make_merge(TermManager *tm, const std::vector<const Term_ *> *
 
 // --- bad region blocking ----------------------------------------------
 
+namespace {
+// Adds the CPU time of a scope to a total, on every way out.
+struct BlockTimer {
+    double &total, start;
+    ~BlockTimer() { total += get_cpu_time_sec() - start; }
+};
+} // namespace
+
 ParamCexHandler::ParamCexHandler(ModelManager *model, OptionsManager *opts) : model_(model), opts_(opts) {}
 
 ParamCexHandler::~ParamCexHandler() = default;
@@ -103,6 +111,8 @@ void ParamCexHandler::init(const Term_ *property)
     extractor_.reset(new ParamRegionExtractor(model_, opts_));
     extractor_->initialize(property, model_->params());
 }
+
+bool ParamCexHandler::flush_queue() const { return opts_->ic3param.param_blk_preg_qflush; }
 
 void ParamCexHandler::do_add_region(IC3Smt &engine, const Term_ *c)
 {
@@ -118,56 +128,62 @@ void ParamCexHandler::add_pending_blocked_regions(IC3Smt &engine)
     }
 }
 
-bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
+void ParamCexHandler::report_and_add(IC3Smt &engine, const Term_ *c)
 {
     TermManager *tm = model_->term_manager();
-    double t0 = get_cpu_time_sec();
+    if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
+    do_add_region(engine, c);
+    pending_regions.push_back(c);
+}
+
+std::pair<bool, double> ParamCexHandler::block_bad_parameter_region(IC3Smt &engine, const Witness &trace)
+{
+    TermManager *tm = model_->term_manager();
+    BlockTimer timer{region_time, get_cpu_time_sec()};
     ++num_regions;
     // With abstraction only the whole trace is known to be real.
     const Term_ *c = extractor_->extract_region(trace, !engine.is_abstract());
-    if (!c) {
-        region_time += get_cpu_time_sec() - t0;
-        throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
-    }
-    if (c == tm->false_term) {
-        region_time += get_cpu_time_sec() - t0;
-        return true;
-    }
-    if (region_callback && !(*region_callback)(tm->make_not(c))) {
-        region_time += get_cpu_time_sec() - t0;
-        throw interrupted();
-    }
+    if (!c) throw Exception("parameter synthesis: a counterexample outside the parameter region. This should not happen");
+    if (c == tm->false_term) return {false, region_time};
+    if (region_callback && !(*region_callback)(tm->make_not(c))) throw interrupted();
     if (opts_->verbosity >= 3) std::cerr << "blocked bad region: " << c->to_str() << "\n";
     do_add_region(engine, c);
     pending_regions.push_back(c);
-    bool left = engine.initial_states_left();
-    region_time += get_cpu_time_sec() - t0;
-    if (!left) return true;
+    return {engine.initial_states_left(), region_time};
+}
+
+std::pair<bool, double> ParamCexHandler::block_bad_parameter_trace(IC3Smt &engine, const Witness &trace)
+{
+    TermManager *tm = model_->term_manager();
+    BlockTimer timer{trace_time, get_cpu_time_sec()};
+    ++num_traces;
+    const Term_ *c = extractor_->extract_region(trace, false);
+    // No region (the pivot budget ran out): nothing is blocked.
+    if (!c) return {true, trace_time};
+    if (c != tm->false_term) report_and_add(engine, c);
+    return {c != tm->false_term && engine.initial_states_left(), trace_time};
+}
+
+bool ParamCexHandler::operator()(IC3Smt &engine, const Witness &trace)
+{
+    if (!block_bad_parameter_region(engine, trace).first) return true;
     // The whole trace may hold further valuations with the same
     // counterexample; looked for once the regions outnumber the frames.
     if (opts_->ic3param.param_blk_ptrace && !engine.is_abstract() &&
         static_cast<unsigned>(engine.num_frames() - 1) < num_regions) {
-        double t1 = get_cpu_time_sec();
-        ++num_traces;
-        const Term_ *d = extractor_->extract_region(trace, false);
-        if (d && d != tm->false_term) {
-            if (region_callback && !(*region_callback)(tm->make_not(d))) {
-                trace_time += get_cpu_time_sec() - t1;
-                throw interrupted();
-            }
-            do_add_region(engine, d);
-            pending_regions.push_back(d);
-        }
-        trace_time += get_cpu_time_sec() - t1;
-        if (d == tm->false_term || !engine.initial_states_left()) return true;
+        if (!block_bad_parameter_trace(engine, trace).first) return true;
     }
     return false;
 }
 
-const Term_ *ParamCexHandler::get_param_region() const
+std::pair<const Term_ *, double> ParamCexHandler::get_param_region()
 {
-    if (final_region) return final_region;
-    return extractor_ ? extractor_->get_region() : nullptr;
+    if (final_region) return {final_region, minimization_time};
+    if (!extractor_) return {nullptr, minimization_time};
+    double t0 = get_cpu_time_sec();
+    const Term_ *r = extractor_->get_region(false);
+    minimization_time += get_cpu_time_sec() - t0;
+    return {r, minimization_time};
 }
 
 // --- provers ----------------------------------------------------------
@@ -192,6 +208,85 @@ bool IC3SmtParam::set_param_region_callback(const ParamRegionCallback *cb)
     return true;
 }
 
+IC3SmtParamLearntInfo *IC3SmtParam::get_param_learnt_info() const
+{
+    IC3SmtParamLearntInfo *info = new IC3SmtParamLearntInfo();
+    if (core_) {
+        if (!core_->invariant(info->clauses)) core_->last_frame_clauses(info->clauses);
+        if (abstract_) info->predicates = core_->predicates();
+    }
+    info->blocked = handler_.pending_regions;
+    return info;
+}
+
+void IC3SmtParam::set_param_learnt_info(const IC3SmtParamLearntInfo *info)
+{
+    initial_clauses_ = info->clauses;
+    if (abstract_) initial_predicates_ = info->predicates;
+    handler_.pending_regions = info->blocked;
+}
+
+// The layers of a monotonic run: layer k asks the question for at most k
+// false parameters, starting from what the layer before learnt (its
+// clauses as initial clauses, its predicates, its exclusions); after each
+// proof, when the layer's clauses with the exclusions already imply the
+// full property, the region is complete.
+struct LayeredParamSolver {
+    ModelManager *model;
+    OptionsManager *opts;
+    const Term_ *region;
+    IC3SmtParam *owner;
+
+    lbool do_prove(int prop_idx, int atmost, const Prover::ParamRegionCallback *cb)
+    {
+        TermManager *tm = model->term_manager();
+        const Term_ *property = model->properties()[prop_idx].formula;
+        region = tm->true_term;
+        int k = atmost > 0 ? 1 : 0;
+        std::unique_ptr<IC3SmtParamLearntInfo> learnt;
+        for (;;) {
+            IC3SmtParam layer(model, opts, owner->abstract_, l_False, k);
+            layer.set_param_region_callback(cb);
+            if (learnt) layer.set_param_learnt_info(learnt.get());
+            learnt.reset();
+            lbool r;
+            try {
+                r = layer.prove(prop_idx);
+            } catch (ParamCexHandler::interrupted &) {
+                owner->update_stats(layer);
+                throw;
+            }
+            owner->update_stats(layer);
+            if (r != l_True) return r;
+            learnt.reset(layer.get_param_learnt_info());
+            if (cb && !(*cb)(k)) return l_Undef;
+            if (k == atmost || complete(*learnt, property)) break;
+            ++k;
+        }
+        for (const Term_ *c : learnt->blocked) region = tm->make_and(region, c);
+        return l_True;
+    }
+
+    // Whether no state of the learnt clauses inside the exclusions
+    // violates the property.
+    bool complete(const IC3SmtParamLearntInfo &learnt, const Term_ *property)
+    {
+        TermManager *tm = model->term_manager();
+        Configuration config(opts->parvendopts(OptionsManager::SOLVER).config);
+        trux::Environment env(&config, tm, false);
+        for (const Cube &clause : learnt.clauses) {
+            const Term_ *f = tm->false_term;
+            for (const TheoryLit &l : clause) f = tm->make_or(f, lit_to_term(tm, l));
+            env.assert_formula(f);
+        }
+        for (const Term_ *c : learnt.blocked) env.assert_formula(c);
+        env.assert_formula(tm->make_not(property));
+        int s = env.check();
+        if (s != 0 && s != 1) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
+        return s == 0;
+    }
+};
+
 lbool IC3SmtParam::prove(int prop_idx)
 {
     if (prop_idx < 0 || static_cast<size_t>(prop_idx) >= model_->properties().size()) {
@@ -207,8 +302,18 @@ lbool IC3SmtParam::prove(int prop_idx)
             }
         }
     }
-    if (layered_) return prove_layered(prop_idx);
     TermManager *tm = model_->term_manager();
+    if (layered_) {
+        LayeredParamSolver layers{model_, opts_, tm->true_term, this};
+        lbool r;
+        try {
+            r = layers.do_prove(prop_idx, atmost_, handler_.region_callback);
+        } catch (ParamCexHandler::interrupted &) {
+            return l_Undef;
+        }
+        if (r == l_True) handler_.final_region = layers.region;
+        return r;
+    }
     Property &prop = model_->properties()[prop_idx];
     const Term_ *original = prop.formula;
     // With a bound k the property need only hold while at most k
@@ -220,6 +325,8 @@ lbool IC3SmtParam::prove(int prop_idx)
     core_.reset(new IC3Smt(model_, opts_, abstract_));
     core_->set_search_bound_callback(search_bound_cb_);
     core_->set_cex_filter(&handler_);
+    if (!initial_clauses_.empty()) core_->add_initial_clauses(initial_clauses_);
+    if (!initial_predicates_.empty()) core_->add_initial_predicates(initial_predicates_);
     lbool r;
     try {
         handler_.init(prop.formula);
@@ -233,58 +340,6 @@ lbool IC3SmtParam::prove(int prop_idx)
     return r;
 }
 
-// Layer k asks the question for at most k false parameters, starting from
-// the exclusions of the layers before; after each proof, when the layer's
-// invariant with the exclusions already implies the full property, the
-// region is complete.
-lbool IC3SmtParam::prove_layered(int prop_idx)
-{
-    TermManager *tm = model_->term_manager();
-    const Term_ *property = model_->properties()[prop_idx].formula;
-    std::vector<const Term_ *> blocked;
-    int k = atmost_ > 0 ? 1 : 0;
-    for (;;) {
-        IC3SmtParam layer(model_, opts_, abstract_, l_False, k);
-        layer.set_param_region_callback(handler_.region_callback);
-        layer.set_blocked(blocked);
-        lbool r;
-        try {
-            r = layer.prove(prop_idx);
-        } catch (ParamCexHandler::interrupted &) {
-            update_stats(layer);
-            return l_Undef;
-        }
-        update_stats(layer);
-        if (r != l_True) return r;
-        blocked = layer.blocked();
-        if (handler_.region_callback && !(*handler_.region_callback)(k)) return l_Undef;
-        if (k == atmost_) break;
-        Witness inv;
-        bool complete = false;
-        if (layer.core_->invariant(inv)) {
-            Configuration config;
-            trux::Environment env(&config, tm, false);
-            for (const Cube &clause : inv) {
-                const Term_ *f = tm->false_term;
-                for (const TheoryLit &l : clause) f = tm->make_or(f, lit_to_term(tm, l));
-                env.assert_formula(f);
-            }
-            for (const Term_ *c : blocked) env.assert_formula(c);
-            env.assert_formula(tm->make_not(property));
-            int s = env.check();
-            if (s != 0 && s != 1) throw Prover::error("parameter synthesis: the layer check was not decided", -4);
-            complete = s == 0;
-        }
-        if (complete) break;
-        ++k;
-    }
-    const Term_ *region = tm->true_term;
-    for (const Term_ *c : blocked) region = tm->make_and(region, c);
-    handler_.pending_regions = blocked;
-    handler_.final_region = region;
-    return l_True;
-}
-
 int IC3SmtParam::counterexample(Witness &trace)
 {
     if (layered_ || !core_) return -2;
@@ -293,7 +348,7 @@ int IC3SmtParam::counterexample(Witness &trace)
 
 bool IC3SmtParam::invariant(Witness &clauses)
 {
-    const Term_ *region = handler_.get_param_region();
+    const Term_ *region = handler_.get_param_region().first;
     clauses.clear();
     if (!region) return false;
     clauses.push_back({term_to_lit(model_->term_manager(), region)});
@@ -303,6 +358,7 @@ bool IC3SmtParam::invariant(Witness &clauses)
 void IC3SmtParam::update_stats(const IC3SmtParam &other)
 {
     ++layers_;
+    if (other.core_) learnt_clauses_kept_ += other.core_->num_initial_clauses_kept();
     handler_.num_regions += other.handler_.num_regions;
     handler_.num_traces += other.handler_.num_traces;
     handler_.region_time += other.handler_.region_time;
@@ -313,7 +369,10 @@ void IC3SmtParam::update_stats(const IC3SmtParam &other)
 void IC3SmtParam::get_stats(Stats &out) const
 {
     if (core_) core_->get_stats(out);
-    if (layered_) add_stat(out, "num_layers", layers_);
+    if (layered_) {
+        add_stat(out, "num_layers", layers_);
+        add_stat(out, "num_learnt_clauses_kept", learnt_clauses_kept_);
+    }
     add_stat(out, "num_bad_param_regions", static_cast<unsigned long>(handler_.num_regions));
     add_stat(out, "num_bad_param_traces", static_cast<unsigned long>(handler_.num_traces));
     add_stat(out, "block_param_region_time", handler_.region_time);

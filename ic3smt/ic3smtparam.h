@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ic3smt/ic3smt.h"
+#include "ic3smt/ic3smtabsaxioms.h"
 
 #include <memory>
 #include <vector>
@@ -41,6 +42,16 @@ struct CardManager {
                            std::vector<const Term_ *> *output);
 };
 
+// What a parameter run hands to the next layer: its clauses (the IC3
+// invariant after a proof, else the clauses of the last frame), with
+// implicit abstraction its predicates, and every blocked-region
+// constraint.
+class IC3SmtParamLearntInfo : public IC3SmtAbsLearntInfo {
+public:
+    IC3SmtParamLearntInfo *clone() const override { return new IC3SmtParamLearntInfo(*this); }
+    std::vector<const Term_ *> blocked;
+};
+
 // The counterexample filter of a parameter run: extracts the bad region,
 // reports it to the caller, excludes it in the engine, and lets the
 // counterexample stand only when no initial state is left.
@@ -57,9 +68,20 @@ public:
 
     void init(const Term_ *property);
     bool operator()(IC3Smt &engine, const Witness &trace) override;
+    // ic3param.param_blk_preg_qflush: the whole obligation queue goes after
+    // a blocked region, else only its top.
+    bool flush_queue() const override;
+    // Blocks the bad region of the trace (from its first cube with the
+    // concrete engine), respectively of the whole trace; the first of the
+    // pair says whether initial states remain, the second is the time
+    // spent so far in blocking of that kind.
+    std::pair<bool, double> block_bad_parameter_region(IC3Smt &engine, const Witness &trace);
+    std::pair<bool, double> block_bad_parameter_trace(IC3Smt &engine, const Witness &trace);
     // Asserts the constraints loaded from an earlier layer in the engine.
     void add_pending_blocked_regions(IC3Smt &engine);
-    const Term_ *get_param_region() const;
+    // The final region (the layered run's, else the extractor's) and the
+    // time spent in minimisation so far.
+    std::pair<const Term_ *, double> get_param_region();
 
     const Prover::ParamRegionCallback *region_callback = nullptr;
     std::vector<const Term_ *> pending_regions;  // every exclusion, in order
@@ -70,12 +92,16 @@ public:
 
 private:
     void do_add_region(IC3Smt &engine, const Term_ *c);
+    // Reports a bad region (false: the caller stops the run) and blocks it.
+    void report_and_add(IC3Smt &engine, const Term_ *c);
 
     ModelManager *model_;
     OptionsManager *opts_;
     std::unique_ptr<ParamRegionExtractor> extractor_;
 };
 
+// Parameter synthesis over concrete IC3 (mode 2) or, as IC3SmtAbsParam,
+// over implicit predicate abstraction (mode 3, Boolean parameters).
 class IC3SmtParam : public Prover {
 public:
     // layering l_Undef: layered when both monotonic options are set, with
@@ -90,13 +116,16 @@ public:
     void get_stats(Stats &out) const override;
     bool set_param_region_callback(const ParamRegionCallback *cb) override;
 
-    // What a layer hands to the next: its exclusions.
-    const std::vector<const Term_ *> &blocked() const { return handler_.pending_regions; }
-    void set_blocked(const std::vector<const Term_ *> &b) { handler_.pending_regions = b; }
+    // What a layer hands to the next (a new record, owned by the caller),
+    // and its loading into a prover before its run (the caller keeps the
+    // record).
+    IC3SmtParamLearntInfo *get_param_learnt_info() const;
+    void set_param_learnt_info(const IC3SmtParamLearntInfo *info);
+    // Adds the other prover's counters to this one's.
     void update_stats(const IC3SmtParam &other);
 
 private:
-    lbool prove_layered(int prop_idx);
+    friend struct LayeredParamSolver;
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -105,8 +134,20 @@ private:
     int atmost_;
     ParamCexHandler handler_;
     std::unique_ptr<IC3Smt> core_;
-    Stats core_stats_;
+    Witness initial_clauses_;
+    std::vector<const Term_ *> initial_predicates_;
     unsigned long layers_ = 0;
+    // Layered: the clauses that the layers took over from the layer before.
+    unsigned long learnt_clauses_kept_ = 0;
+};
+
+// Parameter synthesis over implicit predicate abstraction.
+class IC3SmtAbsParam : public IC3SmtParam {
+public:
+    IC3SmtAbsParam(ModelManager *model, OptionsManager *opts, lbool layering = l_Undef, int atmost = -1)
+        : IC3SmtParam(model, opts, true, layering, atmost)
+    {
+    }
 };
 
 } // namespace trux::ic3

@@ -368,6 +368,7 @@ private:
     bool check_unsat(unsigned long k);
     void collect_simp_bounds();
     void collect_bool_assignment();
+    void get_atoms(const Term_ *f, std::vector<const Term_ *> &atoms);
     void add_starting_lemma(unsigned long k);
     void extract_init_trans_lemmas(unsigned long k);
     void update_lin_model();

@@ -134,8 +134,19 @@ bool LinearizationRefiner::do_refine(unsigned long k)
 {
     undecided_ = false;
     refine_env.reset();
-    refine_config.reset(new Configuration());
+    refine_config.reset(new Configuration(options->parvendopts(OptionsManager::SOLVER).config));
     refine_config->model_generation = true;
+    // Two settings of the role are not taken here. Equalities over the
+    // rationals are split into two inequalities: kept whole, the models
+    // that avoid their negations drift towards irrational points (a
+    // fixpoint of a sine, say), and the loop adds tangent lemmas at ever
+    // longer rationals without end. The arithmetic simplifications (bit 16
+    // of preprocessor.simplification) stay on: they bring products into the
+    // normal form the non-linear solver works on, and without them the
+    // refinements of a k-zeno check over a non-linear hybrid model ran for
+    // minutes instead of a second.
+    refine_config->theory.la.split_rat_eq = true;
+    refine_config->preprocessor.simplification |= 16;
     refine_env.reset(new Environment(refine_config.get(), term_manager, false));
     refine_env->set_decision_budget(check_decisions);
     asserted_lemmas.clear();
@@ -216,16 +227,23 @@ bool LinearizationRefiner::check_unsat(unsigned long k)
     }
 }
 
+// The atoms of f, each once, sorted by term id.
+void LinearizationRefiner::get_atoms(const Term_ *f, std::vector<const Term_ *> &atoms)
+{
+    atoms.clear();
+    AtomCollector cb(term_manager, &atoms);
+    TermVisitor<AtomCollector> v(&cb);
+    v.visit(f, true);
+    std::sort(atoms.begin(), atoms.end(), term_id_lt);
+    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+}
+
 void LinearizationRefiner::collect_bool_assignment()
 {
     bool_assignment.clear();
     reduced_assignment.clear();
     std::vector<const Term_ *> atoms;
-    AtomCollector cb(term_manager, &atoms);
-    TermVisitor<AtomCollector> v(&cb);
-    v.visit(refine_formula, true);
-    std::sort(atoms.begin(), atoms.end(), term_id_lt);
-    atoms.erase(std::unique(atoms.begin(), atoms.end()), atoms.end());
+    get_atoms(refine_formula, atoms);
     for (const Term_ *a : atoms) {
         const Term_ *val = get_model_value(a, true);
         if (val == term_manager->true_term) {

@@ -111,7 +111,7 @@ void AxiomsReducer::operator()(const Term_ *formula, unsigned long k, const std:
                                std::vector<const Term_ *> &out_trans)
 {
     if (!env_) {
-        config_.reset(new Configuration());
+        config_.reset(new Configuration(opts_->parvendopts(OptionsManager::SOLVER).config));
         env_.reset(new Environment(config_.get(), tm_, false));
     } else {
         env_->reset_assertions();
@@ -158,7 +158,7 @@ void AssignmentReducer::operator()(const Term_ *formula, const std::vector<const
                                    std::vector<const Term_ *> &out)
 {
     if (!env_) {
-        config_.reset(new Configuration());
+        config_.reset(new Configuration(opts_->parvendopts(OptionsManager::SOLVER).config));
         env_.reset(new Environment(config_.get(), false));
     } else {
         env_->reset_assertions();

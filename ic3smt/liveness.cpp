@@ -54,14 +54,6 @@ private:
     bool bool_vars_;
 };
 
-void set_interpolation(Configuration &c)
-{
-    c.interpolation = true;
-    c.theory.bv.eager = false;
-    c.proof_generation = true;
-    c.preprocessor.toplevel_propagation = false;
-}
-
 // min(d, the least absolute value of a non-zero numeral of t) / 10; throws
 // on a numeral that is not a rational.
 QNumber update_delta(TermManager *tm, const QNumber &d, const Term_ *t)
@@ -298,7 +290,7 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder 
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
-      prop_(prop)
+      prop_(prop), use_templates_(opts->live.l2s_refine_ranktemplates)
 {
     for (const Term_ *x : statevars_) {
         if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);
@@ -425,7 +417,6 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
     int m = static_cast<int>(p.size());
     if (max_unroll_ == 0 || loop >= m) return l_Undef;
     Configuration config(opts_->parvendopts(OptionsManager::ITP).config);
-    set_interpolation(config);
     Environment env(&config, tm_, false);
     std::vector<int> groups;
     // The fairness variable is defined by the encoding, not by the model.

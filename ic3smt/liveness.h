@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+namespace trux {
+class Environment;
+}
+
 namespace trux::ic3 {
 
 class BmcProver;
@@ -96,6 +100,8 @@ public:
     // (f, invariant) or (null, null). stem and loop are over current- and
     // next-state variables (and possibly other constants).
     std::pair<const Term_ *, const Term_ *> operator()(const Term_ *stem, const Term_ *loop);
+    // The k-th of the finder's four epsilon constants, k from 1.
+    const Term_ *get_epsilon(int k) const;
 
     struct Leq;
     struct Impl;
@@ -123,6 +129,9 @@ private:
     lbool refine_prefix(const Witness &p, const hsh::HashSet<const Term_ *> &preds, int loop);
     RankRel refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
                            const std::vector<RankRel> &rels, int liveloop);
+    void init_ranking_templates();
+    RankRel refine_ranking_templates(trux::Environment &env, const Witness &p, int liveloop,
+                                     const hsh::HashSet<const Term_ *> &preds, const std::vector<RankRel> &rels);
 
     ModelManager *model_;
     OptionsManager *opts_;
@@ -145,6 +154,9 @@ private:
     uint64_t klive_k_ = 0;
     bool abstract_bool_vars_;
     const Term_ *prop_;
+    // Ranking templates (live.l2s_refine_ranktemplates), made at the
+    // first ranking attempt, sorted by term id; they only shrink.
+    bool use_templates_;
     bool templates_pending_ = true;
     std::vector<const Term_ *> templates_;
 };

@@ -14,6 +14,7 @@
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "smt/numbers/qnumber.h"
+#include "smt/preprocessing/constraintencoder.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 
@@ -191,7 +192,7 @@ struct LassoRankFinder::Impl {
 
     std::pair<const Term_ *, const Term_ *> find(const Term_ *stem, const Term_ *loop)
     {
-        Configuration config;
+        Configuration config(opts->parvendopts(OptionsManager::SOLVER).config);
         config.model_generation = true;
         Environment env(&config, tm, false);
         std::vector<Leq> rows_stem, rows_loop;
@@ -236,11 +237,7 @@ struct LassoRankFinder::Impl {
         for (const auto &c : l.coeffs) f = tm->make_plus(f, tm->make_times(tm->make_times(minus, c.second), c.first));
         // An invariant by interpolation: what the loop implies that, with
         // SI, keeps f non-negative after the step.
-        Configuration iconfig;
-        iconfig.interpolation = true;
-        iconfig.theory.bv.eager = false;
-        iconfig.proof_generation = true;
-        iconfig.preprocessor.toplevel_propagation = false;
+        Configuration iconfig(opts->parvendopts(OptionsManager::ITP).config);
         Environment ienv(&iconfig, tm, false);
         int ga = ienv.new_interpolation_group();
         ienv.set_interpolation_group(ga);
@@ -268,17 +265,67 @@ std::pair<const Term_ *, const Term_ *> LassoRankFinder::operator()(const Term_ 
     return impl_->find(stem, loop);
 }
 
+const Term_ *LassoRankFinder::get_epsilon(int k) const { return impl_->epsilons.at(static_cast<size_t>(k - 1)); }
+
 // --- ranking-relation search of the refiner ------------------------------------------------------
 
 namespace {
+bool known(const std::vector<RankRel> &rels, const RankRel &r)
+{
+    for (const RankRel &k : rels) {
+        if (k.function == r.function && k.invariant == r.invariant) return true;
+    }
+    return false;
+}
+
+// The formula with every equality of non-Boolean terms written as two
+// inequalities, and the term if-then-else expressions (and the other
+// non-native operators) replaced by fresh constants with their defining
+// constraints: the linear rows the ranking synthesis reads.
+const Term_ *split_eqs_remove_ites(TermManager *tm, const Term_ *formula)
+{
+    hsh::HashMap<const Term_ *, const Term_ *> done;
+    std::vector<std::pair<const Term_ *, bool>> stack{{formula, false}};
+    std::vector<const Term_ *> args;
+    while (!stack.empty()) {
+        auto [t, ready] = stack.back();
+        stack.pop_back();
+        if (done.count(t)) continue;
+        if (!ready) {
+            stack.emplace_back(t, true);
+            for (uint64_t i = 0; i < t->arity(); ++i) stack.emplace_back(t->children[i], false);
+            continue;
+        }
+        args.clear();
+        bool same = true;
+        for (uint64_t i = 0; i < t->arity(); ++i) {
+            args.push_back(done[t->children[i]]);
+            same = same && args.back() == t->children[i];
+        }
+        const Term_ *r;
+        if (tm->is_equality(t->symbol)) {
+            r = tm->make_and(tm->make_leq(args[0], args[1]), tm->make_leq(args[1], args[0]));
+        } else {
+            r = same ? t : tm->make_term(t->symbol, args);
+        }
+        done[t] = r;
+    }
+    ConstraintEncoder::config c;
+    c.constr_abstraction = true;
+    c.ite_simplification = true;
+    ConstraintEncoder encoder(tm, c, nullptr);
+    return encoder(done[formula]);
+}
+} // namespace
+
 // Templates: arithmetic subterms of the transition relation over
 // current-state variables only (numerals only as coefficients).
-std::vector<const Term_ *> ranking_templates(ModelManager *model, const Term_ *trans)
+void LiveRefiner::init_ranking_templates()
 {
-    TermManager *tm = model->term_manager();
+    if (!use_templates_) return;
     hsh::HashMap<const Term_ *, bool> lin;
     std::vector<const Term_ *> order;
-    std::vector<std::pair<const Term_ *, bool>> stack{{trans, false}};
+    std::vector<std::pair<const Term_ *, bool>> stack{{trans_, false}};
     while (!stack.empty()) {
         auto [t, done] = stack.back();
         stack.pop_back();
@@ -289,10 +336,10 @@ std::vector<const Term_ *> ranking_templates(ModelManager *model, const Term_ *t
             continue;
         }
         bool l;
-        if (model->is_nextstatevar(t) || model->is_inputvar(t) || tm->is_number(t->symbol)) {
+        if (model_->is_nextstatevar(t) || model_->is_inputvar(t) || tm_->is_number(t->symbol)) {
             l = false;
-        } else if (tm->get_tag(t->symbol) == SymbolTag::TIMES) {
-            l = t->arity() == 2 && tm->is_number(t->children[0]->symbol) && lin[t->children[1]];
+        } else if (tm_->get_tag(t->symbol) == SymbolTag::TIMES) {
+            l = t->arity() == 2 && tm_->is_number(t->children[0]->symbol) && lin[t->children[1]];
         } else {
             l = true;
             for (uint64_t i = 0; i < t->arity(); ++i) l = l && lin[t->children[i]];
@@ -300,65 +347,35 @@ std::vector<const Term_ *> ranking_templates(ModelManager *model, const Term_ *t
         lin[t] = l;
         order.push_back(t);
     }
-    std::vector<const Term_ *> out;
+    templates_.clear();
     for (const Term_ *t : order) {
         const Type *ty = t->symbol->get_output_type();
-        if (lin[t] && (ty == tm->int_type || ty == tm->real_type) && !tm->is_number(t->symbol)) out.push_back(t);
+        if (lin[t] && (ty == tm_->int_type || ty == tm_->real_type) && !tm_->is_number(t->symbol)) {
+            templates_.push_back(t);
+        }
     }
-    std::sort(out.begin(), out.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    std::sort(templates_.begin(), templates_.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
+    templates_.erase(std::unique(templates_.begin(), templates_.end()), templates_.end());
+    if (opts_->verbosity >= 5) {
+        std::cerr << "[init_ranking_templates:1] added " << templates_.size() << " ranking relation templates\n";
+        std::cerr << "[init_ranking_templates:2]";
+        for (const Term_ *t : templates_) std::cerr << " " << t->to_str();
+        std::cerr << "\n";
+    }
 }
 
-bool known(const std::vector<RankRel> &rels, const RankRel &r)
-{
-    for (const RankRel &k : rels) {
-        if (k.function == r.function && k.invariant == r.invariant) return true;
-    }
-    return false;
-}
-} // namespace
-
-// A relation for the loop of the projected trace p (steps liveloop .. m-1,
-// the state at time m closing it): first a template that decreases (or
-// increases) along the concrete loop, then a linear ranking function of
-// the simple lasso that a concrete run through the trace gives.
-RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
-                                    const std::vector<RankRel> &rels, int liveloop)
+// A template that decreases (or increases) along the concrete loop in the
+// environment's path and ends strictly below (above) its start; a
+// template that gave a relation, new or known, leaves the list. The
+// environment is checked again at the end, so that it holds a model of the
+// path formulas for the caller.
+RankRel LiveRefiner::refine_ranking_templates(Environment &env, const Witness &p, int liveloop,
+                                              const hsh::HashSet<const Term_ *> &preds,
+                                              const std::vector<RankRel> &rels)
 {
     (void)preds;
-    int m = static_cast<int>(p.size());
-    if (liveloop >= m) return RankRel();
-    Configuration config;
-    config.model_generation = true;
-    Environment env(&config, tm_, false);
-    auto steps = [&](int from, int to) {
-        const Term_ *f = tm_->true_term;
-        const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
-        for (int i = from; i < to; ++i) {
-            for (const TheoryLit &l : p[i]) f = tm_->make_and(f, unroller_->at_time(lit_to_term(tm_, l), i));
-            f = tm_->make_and(f, unroller_->at_time(fairness, i));
-            f = tm_->make_and(f, unroller_->at_time(trans_, i));
-        }
-        return f;
-    };
-    const Term_ *A = tm_->make_and(unroller_->at_time(model_->init(), 0), steps(0, liveloop));
-    const Term_ *B = steps(liveloop, m);
-    for (const RankRel &r : rels) {
-        if (r.none()) continue;
-        B = tm_->make_and(B, tm_->make_or(tm_->make_not(unroller_->at_time(r.invariant, m)),
-                                          tm_->make_leq(unroller_->at_time(r.function, liveloop),
-                                                        unroller_->at_time(r.function, m))));
-    }
-    env.assert_formula(A);
-    env.assert_formula(B);
-    if (env.check() != 1) return RankRel();
-    if (templates_pending_) {
-        templates_pending_ = false;
-        if (opts_->live.l2s_refine_ranktemplates) templates_ = ranking_templates(model_, trans_);
-    }
-    // Templates on the concrete loop; a template that gave a relation
-    // (new or known) leaves the list.
+    if (!use_templates_) return RankRel();
+    const int m = static_cast<int>(p.size());
     std::vector<const Term_ *> kept;
     RankRel found;
     size_t u = 0;
@@ -388,14 +405,58 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
     }
     kept.insert(kept.end(), templates_.begin() + u, templates_.end());
     templates_ = kept;
-    if (!found.none()) {
-        if (opts_->verbosity >= 4) std::cerr << "found good ranking relation template\n";
-        return found;
+    env.check();
+    if (!found.none() && opts_->verbosity >= 4) {
+        std::cerr << "found good ranking relation template: <" << found.function->to_str() << ", "
+                  << found.invariant->to_str() << ">\n";
     }
-    if (env.check() != 1) return RankRel();
-    // Simple lassos: the atom valuation of one concrete run, stem and loop
-    // renamed to current and next state, given to the Farkas synthesis.
-    int limit = opts_->live.l2s_max_lassos;
+    return found;
+}
+
+// A relation for the loop of the projected trace p (steps liveloop .. m-1,
+// the state at time m closing it): a template that decreases (or
+// increases) along the concrete loop, or, better when new, a linear
+// ranking function of a simple lasso: a concrete run through the trace,
+// generalised to the literals an unsat core needs for it, split into stem
+// and loop. Up to live.l2s_max_lassos runs are tried, each blocked before
+// the next.
+RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
+                                    const std::vector<RankRel> &rels, int liveloop)
+{
+    int m = static_cast<int>(p.size());
+    if (liveloop >= m) return RankRel();
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+    config.model_generation = true;
+    Environment env(&config, tm_, false);
+    auto steps = [&](int from, int to) {
+        const Term_ *f = tm_->true_term;
+        const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
+        for (int i = from; i < to; ++i) {
+            for (const TheoryLit &l : p[i]) f = tm_->make_and(f, unroller_->at_time(lit_to_term(tm_, l), i));
+            f = tm_->make_and(f, unroller_->at_time(fairness, i));
+            f = tm_->make_and(f, unroller_->at_time(trans_, i));
+        }
+        return f;
+    };
+    const Term_ *A = tm_->make_and(unroller_->at_time(model_->init(), 0), steps(0, liveloop));
+    const Term_ *B = steps(liveloop, m);
+    for (const RankRel &r : rels) {
+        if (r.none()) continue;
+        B = tm_->make_and(B, tm_->make_or(tm_->make_not(unroller_->at_time(r.invariant, m)),
+                                          tm_->make_leq(unroller_->at_time(r.function, liveloop),
+                                                        unroller_->at_time(r.function, m))));
+    }
+    A = split_eqs_remove_ites(tm_, A);
+    B = split_eqs_remove_ites(tm_, B);
+    hsh::HashSet<const Term_ *> pa, pb;
+    get_predicates(tm_, A, pa, true);
+    get_predicates(tm_, B, pb, true);
+    std::vector<const Term_ *> va, vb;
+    for (const Term_ *a : pa) va.push_back(a);
+    for (const Term_ *b : pb) vb.push_back(b);
+    auto by_id = [](const Term_ *a, const Term_ *b) { return a->id < b->id; };
+    std::sort(va.begin(), va.end(), by_id);
+    std::sort(vb.begin(), vb.end(), by_id);
     std::vector<const Term_ *> from_stem, to_stem, from_loop, to_loop;
     for (const Term_ *x : statevars_) {
         from_stem.push_back(unroller_->at_time(x, 0));
@@ -407,39 +468,61 @@ RankRel LiveRefiner::refine_ranking(const Witness &p, const hsh::HashSet<const T
         from_loop.push_back(unroller_->at_time(x, m));
         to_loop.push_back(model_->next(x));
     }
-    hsh::HashSet<const Term_ *> pa, pb;
-    get_predicates(tm_, A, pa, false);
-    get_predicates(tm_, B, pb, false);
-    std::vector<const Term_ *> va, vb;
-    for (const Term_ *a : pa) va.push_back(a);
-    for (const Term_ *b : pb) vb.push_back(b);
-    std::sort(va.begin(), va.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    std::sort(vb.begin(), vb.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-    for (int n = 0; limit <= 0 || n < limit; ++n) {
-        const Term_ *stem = tm_->true_term, *loop = tm_->true_term, *all = tm_->true_term;
+    env.assert_formula(A);
+    env.assert_formula(B);
+    if (env.check() != 1) return RankRel();
+    if (templates_pending_) {
+        templates_pending_ = false;
+        init_ranking_templates();
+    }
+    const RankRel T = refine_ranking_templates(env, p, liveloop, preds, rels);
+    // The generalisation: the literals of a run that an unsat core of the
+    // negated path formulas needs.
+    Configuration core_config(config);
+    core_config.model_generation = false;
+    Environment core_env(&core_config, tm_, false);
+    core_env.assert_formula(tm_->make_not(tm_->make_and(A, B)));
+    const int limit = opts_->live.l2s_max_lassos;
+    for (int n = 0;; ++n) {
+        if (limit > 0 && n >= limit) return T;
+        std::vector<Environment::Literal> assumptions;
         for (int side = 0; side < 2; ++side) {
             for (const Term_ *a : side == 0 ? va : vb) {
-                const Term_ *v = env.get_model_value(a);
-                const Term_ *lit = v == tm_->false_term ? tm_->make_not(a) : a;
-                all = tm_->make_and(all, lit);
-                if (side == 0) stem = tm_->make_and(stem, lit);
-                else loop = tm_->make_and(loop, lit);
+                assumptions.push_back({a, env.get_model_value(a) == tm_->false_term});
             }
+        }
+        hsh::HashSet<const Term_ *> core;
+        bool all = core_env.check_with_assumptions(assumptions) != 0;
+        if (!all) {
+            std::vector<Environment::Literal> unsat;
+            core_env.get_unsat_assumptions(unsat);
+            for (const Environment::Literal &l : unsat) core.insert(l.negated ? tm_->make_not(l.term) : l.term);
+        }
+        const Term_ *stem = tm_->true_term, *loop = tm_->true_term, *blocked = tm_->true_term;
+        for (size_t i = 0; i < assumptions.size(); ++i) {
+            const Environment::Literal &l = assumptions[i];
+            const Term_ *lit = l.negated ? tm_->make_not(l.term) : l.term;
+            if (!all && !core.count(lit)) continue;
+            blocked = tm_->make_and(blocked, lit);
+            if (l.term->arity() == 0) continue;  // Boolean variables are left out
+            if (i < va.size()) stem = tm_->make_and(stem, lit);
+            else loop = tm_->make_and(loop, lit);
         }
         stem = tm_->substitute(stem, from_stem, to_stem);
         loop = tm_->substitute(loop, from_loop, to_loop);
         std::pair<const Term_ *, const Term_ *> fr = (*rank_finder_)(stem, loop);
         if (fr.first && fr.second) {
             RankRel rel{fr.first, fr.second};
-            if (!known(rels, rel)) {
-                if (opts_->verbosity >= 4) std::cerr << "found new ranking relation for path #" << n << "\n";
-                return rel;
+            bool old = known(rels, rel);
+            if (opts_->verbosity >= 4) {
+                std::cerr << "found " << (old ? "old" : "new") << " ranking relation for path #" << n << ": <"
+                          << rel.function->to_str() << ", " << rel.invariant->to_str() << ">\n";
             }
+            if (!old) return rel;
         }
-        env.assert_formula(tm_->make_not(all));
-        if (env.check() != 1) break;
+        env.assert_formula(tm_->make_not(blocked));
+        if (env.check() != 1) return T;
     }
-    return RankRel();
 }
 
 } // namespace trux::ic3

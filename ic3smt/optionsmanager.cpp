@@ -200,7 +200,7 @@ void OptionsManager::init_config(Configuration *config, ParvendMode role, unsign
     if (role == ITPGEN) config->theory.la.interpolation_mode = 2;
 }
 
-void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned)
+void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsigned features)
 {
     config->preprocessor.simplification &= ~16;
     switch (role) {
@@ -225,7 +225,11 @@ void OptionsManager::finish_config(Configuration *config, ParvendMode role, unsi
         config->preprocessor.interpolation_ite_elimination = true;
         break;
     case IC3SOLVER:
-        config->dpll.drop_satisfied_clauses = false;
+        // Over a non-linear model the main solvers keep removing satisfied
+        // input clauses: without it the abstract counterexamples of the
+        // IC3 loop change so that the linearization refinement of a k-zeno
+        // proof over a clock's square no longer ends.
+        if (!(features & FEAT_NONLINEAR)) config->dpll.drop_satisfied_clauses = false;
         config->preprocessor.toplevel_propagation = false;
         config->preprocessor.simplification &= ~1;
         break;
@@ -242,17 +246,9 @@ void OptionsManager::update_trux_options(ParvendMode role, unsigned features)
     activate_trux_config("parvend");
     activate_trux_config(parvend_config_names_[role]);
     Configuration *config = parvend_configs_[role].get();
-    // The main IC3 solvers keep the solver's defaults under the user's
-    // values: with the role's fixed adjustments the queries of IC3 over
-    // linearised non-linear models ran many times longer.
-    if (role == IC3SOLVER) {
-        Configuration().copy_to(config);
-        update_config(config);
-    } else {
-        init_config(config, role, features);
-        update_config(config);
-        finish_config(config, role, features);
-    }
+    init_config(config, role, features);
+    update_config(config);
+    finish_config(config, role, features);
     int freq;
     if (parser_.get_int_option("reset_frequency", &freq)) parvend.reset_frequency = freq;
 }

@@ -45,21 +45,27 @@ struct IC3CoreOptions {
     int reduce_inv = 0;
 };
 
-struct IC3SmtOptions {
-    bool cube_semsub = true;
-    bool cubegen_use_itp = true;
+// The preimage of the SMT engine: use_qelim off gives the concrete state;
+// split_eq splits its equalities into two bounds; use_vts off (models
+// without integers) eliminates by exact Fourier-Motzkin, given up after
+// qelim_maxpivots combined bound pairs; diseq_mode 1 fixes the eliminated
+// variables of disequalities over state variables to their model values, 0
+// and 2 keep the model's side of a disequality (2 would drop them, which can
+// make obligations unreachable; checked to be 0 to 2).
+struct SmtPreimageOptions {
     bool preimage_use_qelim = true;
-    // The preimage of the SMT engine: split_eq splits its equalities into
-    // two bounds; use_vts off (models without integers) eliminates by exact
-    // Fourier-Motzkin, given up after qelim_maxpivots combined bound pairs;
-    // diseq_mode 1 fixes the eliminated variables of disequalities over
-    // state variables to their model values, 0 and 2 keep the model's side
-    // of a disequality (2 would drop them, which can make obligations
-    // unreachable; checked to be 0 to 2).
     bool preimage_split_eq = true;
     int preimage_diseq_mode = 0;
     int preimage_qelim_maxpivots = 1000;
     bool preimage_use_vts = true;
+};
+// Cube generalisation by interpolation.
+struct SmtGeneralizerOptions {
+    bool cubegen_use_itp = true;
+};
+// With semantic subsumption of cubes.
+struct IC3SmtOptions : SmtPreimageOptions, SmtGeneralizerOptions {
+    bool cube_semsub = true;
 };
 
 // Implicit abstraction and the vexil engine: the model transformations of
@@ -71,17 +77,19 @@ struct IC3SmtOptions {
 // checked (whole, growing prefixes, growing suffixes), and
 // refine_consider_trace off leaves its intermediate cubes out. abstract_cex
 // makes counterexamples valuations of the predicates.
-struct VexilOptions {
-    int max_init_preds = 0;
-    bool make_simple_property = false;
-    bool add_initial_reset = false;
-    bool abstract_bool_vars = true;
-    bool abstract_cex = false;
-    int refinement_mode = 0;
+struct AbsRefinerOptions {
     bool refine_consider_trace = true;
     bool refine_minimize_preds = true;
+    int max_init_preds = 0;
     int refine_minimize_preds_maxiter = 1;
     int refine_minimize_preds_maxfail = 1;
+    int refinement_mode = 0;
+};
+struct IC3SmtAbsOptions : AbsRefinerOptions {
+    bool add_initial_reset = false;
+    bool make_simple_property = false;
+    bool abstract_bool_vars = true;
+    bool abstract_cex = false;
 };
 
 // CTIGAR: in-place refinement after this many consecution abstraction
@@ -147,18 +155,25 @@ struct KInductionOptions {
     int step_time_limit = 1000;
 };
 
-// Parameter synthesis: trace blocking, region minimisation, monotonic
+// Parameter synthesis: the region extraction's record (the length limit
+// and pivot budget of trace projections, region minimisation, monotonic
 // (Boolean, true favourable) parameters with an optional bound on the
-// number of false ones (negative: none) and layering by that number.
+// number of false ones (negative: none) and layering by that number;
+// use_fm_elimination, which no option sets, lets a first cube's region be
+// projected by Fourier-Motzkin elimination directly), extended by the
+// provers' trace blocking and queue flushing.
 struct ParamRegionOptions {
-    bool param_blk_ptrace = true;
-    bool param_blk_preg_qflush = false;
+    bool use_fm_elimination = true;
     int param_blktrace_maxlen = 0;
     int param_blktrace_maxpiv = 0;
     bool param_minreg = true;
     bool param_monotonic = false;
     bool param_monotonic_layering = false;
     int param_monotonic_atmost = -1;
+};
+struct IC3SmtParamOptions : ParamRegionOptions {
+    bool param_blk_ptrace = true;
+    bool param_blk_preg_qflush = false;
 };
 
 // Incremental linearization of non-linear and transcendental terms (the
@@ -249,13 +264,13 @@ public:
 
     IC3CoreOptions ic3core;
     IC3SmtOptions ic3smt;
-    VexilOptions vexil;
+    IC3SmtAbsOptions vexil;
     CTIGAROptions ctigar;
     BmcOptions bmc;
     HornClausesOptions horn;
     KInductionOptions kind;
     LivenessOptions live;
-    ParamRegionOptions ic3param;
+    IC3SmtParamOptions ic3param;
     LinearizationOptions linearization;
     ParvendOptions parvend;
     // Verbosity of the engines' progress messages (standard error).

@@ -1,16 +1,21 @@
-// Bad parameter regions from counterexamples: one model of the
-// counterexample formula, its atom cube, and the exact projection of that
-// cube onto the parameters (or the parameters' point when the projection
-// is not exact).
+// Bad parameter regions from counterexamples (projections of the
+// counterexample formula onto the parameters), the good region and its
+// minimisation.
 #include "ic3smt/paramregion.h"
 
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/existelim/existelim.h"
 #include "smt/existelim/fmelim.h"
+#include "smt/la/lasolver.h"
+#include "smt/preprocessing/constraintencoder.h"
+#include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 
@@ -198,6 +203,88 @@ const Term_ *project_one_model(TermManager *tm, const Term_ *phi, const std::vec
     return region;
 }
 
+namespace {
+
+// The pivot budget of a trace projection: it covers the projection running
+// now and the one completed just before it.
+class FMElimTerminationTest : public TerminationTest {
+public:
+    FMElimTerminationTest(const existelim::FMElim *fm, int64_t limit) : fm(fm), limit(limit) {}
+    void operator()() const override
+    {
+        int64_t count = base;
+        if (fm->current_solver) count += static_cast<int64_t>(fm->current_solver->num_pivots_);
+        if (limit < count) {
+            fired = true;
+            throw TerminationTest::terminated("");
+        }
+    }
+
+    const existelim::FMElim *fm;
+    int64_t limit;
+    int64_t base = 0;
+    mutable bool fired = false;
+};
+
+// The model hook of the trace projection: projects each model (the base
+// callback), and notes whether the last one was projected completely.
+class ParamRegionHook : public existelim::ExistElimCallback {
+public:
+    ParamRegionHook(TermManager *tm, existelim::FMElim &fm, FMElimTerminationTest *test)
+        : ExistElimCallback(tm, nullptr, fm, nullptr, 0), fm_(&fm), test_(test)
+    {
+    }
+    bool operator()(const std::vector<TheoryLit> &model) const override
+    {
+        completed = false;
+        const size_t pending = pending_clauses.size();
+        bool go_on;
+        try {
+            go_on = ExistElimCallback::operator()(model);
+        } catch (TerminationTest::terminated &) {
+            while (pending_clauses.size() > pending) pending_clauses.pop_back();
+            return false;
+        }
+        completed = true;
+        test_->base = fm_->last_num_pivots;
+        return go_on;
+    }
+
+    mutable bool completed = false;
+
+private:
+    existelim::FMElim *fm_;
+    FMElimTerminationTest *test_;
+};
+
+// preg_lt: fewer literals first; then, at the first position where they
+// differ, the smaller atom id first, and for the same atom the negative
+// literal first.
+bool preg_lt(const FrameCube &a, const FrameCube &b)
+{
+    if (a.lits.size() != b.lits.size()) return a.lits.size() < b.lits.size();
+    for (size_t i = 0; i < a.lits.size(); ++i) {
+        const TheoryLit &x = a.lits[i], &y = b.lits[i];
+        if (x.atom() != y.atom()) return x.atom()->id < y.atom()->id;
+        if (x.negated() != y.negated()) return x.negated();
+    }
+    return false;
+}
+
+bool term_id_lt(const Term_ *a, const Term_ *b) { return a->id < b->id; }
+
+// The conjuncts of f.
+void flatten_and(const TermManager *tm, const Term_ *f, std::vector<const Term_ *> &out)
+{
+    if (f->symbol == tm->and_symbol) {
+        for (uint64_t i = 0; i < f->arity(); ++i) flatten_and(tm, f->children[i], out);
+    } else if (f != tm->true_term) {
+        out.push_back(f);
+    }
+}
+
+} // namespace
+
 ParamRegionExtractor::ParamRegionExtractor(ModelManager *model, OptionsManager *opts)
     : model_(model), opts_(opts), tm_(model->term_manager()), unroller_(new Unroller(model)),
       good_region_(model->term_manager()->true_term), monotonic_(opts->ic3param.param_monotonic)
@@ -209,9 +296,11 @@ ParamRegionExtractor::~ParamRegionExtractor() = default;
 void ParamRegionExtractor::initialize(const Term_ *property, const std::vector<const Term_ *> &params)
 {
     property_ = property;
-    params_ = params;
+    param_list_ = params;
     bool_params_ = true;
-    for (const Term_ *p : params_) {
+    if (params.empty()) return;
+    for (const Term_ *p : params) params_.insert(p);
+    for (const Term_ *p : params) {
         if (p->symbol->get_output_type() != tm_->bool_type) {
             bool_params_ = false;
             if (monotonic_) throw Exception("non-Boolean parameters incompatible with monotonic option");
@@ -220,7 +309,9 @@ void ParamRegionExtractor::initialize(const Term_ *property, const std::vector<c
     }
 }
 
-void ParamRegionExtractor::restrict_region(const Term_ *c) { good_region_ = tm_->make_and(good_region_, c); }
+const Term_ *ParamRegionExtractor::get_init() const { return model_->init(); }
+
+const Term_ *ParamRegionExtractor::get_trans() const { return model_->trans(); }
 
 const Term_ *ParamRegionExtractor::cube2term(const Cube &c) const
 {
@@ -229,33 +320,334 @@ const Term_ *ParamRegionExtractor::cube2term(const Cube &c) const
     return f;
 }
 
+const Term_ *ParamRegionExtractor::get_timed(const Term_ *t, int k) { return unroller_->at_time(t, k); }
+
+void ParamRegionExtractor::get_vars(const Term_ *t, std::vector<const Term_ *> &out)
+{
+    hsh::HashSet<const Term_ *> seen, listed;
+    for (const Term_ *v : out) listed.insert(v);
+    std::vector<const Term_ *> stack{t};
+    while (!stack.empty()) {
+        const Term_ *u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (is_var(tm_, u) && listed.insert(u).second) out.push_back(u);
+        for (uint64_t i = u->arity(); i-- > 0;) stack.push_back(u->children[i]);
+    }
+}
+
+bool ParamRegionExtractor::over_params(const Term_ *t)
+{
+    std::vector<const Term_ *> left;
+    get_vars(t, left);
+    for (const Term_ *v : left) {
+        if (!params_.count(v)) return false;
+    }
+    return true;
+}
+
+std::vector<const Term_ *> ParamRegionExtractor::vars_to_eliminate(const Term_ *t,
+                                                                   const hsh::HashSet<const Term_ *> &keep)
+{
+    vars_.clear();
+    get_vars(t, vars_);
+    std::sort(vars_.begin(), vars_.end(), term_id_lt);
+    vars_.erase(std::unique(vars_.begin(), vars_.end()), vars_.end());
+    std::vector<const Term_ *> out;
+    for (const Term_ *v : vars_) {
+        if (!keep.count(v)) out.push_back(v);
+    }
+    vars_ = out;
+    return out;
+}
+
+void ParamRegionExtractor::add_constraint(const Term_ *c)
+{
+    good_region_ = tm_->make_and(good_region_, c);
+    min_region_ = nullptr;
+}
+
+void ParamRegionExtractor::restrict_region(const Term_ *c)
+{
+    add_constraint(c);
+    if (bool_params_) extra_.push_back(c);
+}
+
 const Term_ *ParamRegionExtractor::extract_region(const Witness &trace, bool use_cube)
 {
     if (trace.empty()) throw Exception("parameter region of an empty trace. This should not happen");
+    if (bool_params_) return extract_sat_region(trace, use_cube);
+    if (use_cube) return extract_smt_region(trace[0]);
+    return extract_smt_region(trace);
+}
+
+// The bad cube is the projection of one model of the counterexample
+// formula onto the parameters: the initial formula and the first cube
+// (when every state of it reaches the bad states), or the whole trace
+// unrolled from an initial state to a bad one. Its literals are over the
+// parameters only (a projection of the Boolean state and numeric terms
+// that is not exact falls back to the model's parameter point).
+const Term_ *ParamRegionExtractor::extract_sat_region(const Witness &trace, bool use_cube)
+{
+    const Configuration *qelim = &opts_->parvendopts(OptionsManager::QELIM).config;
     const Term_ *bad;
     if (use_cube) {
-        // Every state of the first cube reaches the bad states.
-        const Term_ *f = tm_->make_and(tm_->make_and(model_->init(), good_region_), cube2term(trace[0]));
-        bad = project_one_model(tm_, f, params_, monotonic_, &opts_->parvendopts(OptionsManager::QELIM).config);
+        const Term_ *f = tm_->make_and(tm_->make_and(get_init(), good_region_), cube2term(trace[0]));
+        bad = project_one_model(tm_, f, param_list_, monotonic_, qelim);
     } else {
-        // The whole trace unrolled from an initial state to a bad one.
         int n = static_cast<int>(trace.size());
-        const Term_ *f = unroller_->at_time(tm_->make_and(model_->init(), good_region_), 0);
+        const Term_ *f = get_timed(tm_->make_and(get_init(), good_region_), 0);
         for (int i = 0; i < n; ++i) {
-            if (i > 0) f = tm_->make_and(f, unroller_->at_time(model_->trans(), i - 1));
-            f = tm_->make_and(f, unroller_->at_time(cube2term(trace[i]), i));
+            if (i > 0) f = tm_->make_and(f, get_timed(get_trans(), i - 1));
+            f = tm_->make_and(f, get_timed(cube2term(trace[i]), i));
         }
-        const Term_ *target = unroller_->at_time(tm_->make_not(property_), n - 1);
-        f = tm_->make_and(f, target);
+        f = tm_->make_and(f, get_timed(tm_->make_not(property_), n - 1));
         std::vector<const Term_ *> keep;
-        for (const Term_ *p : params_) keep.push_back(unroller_->at_time(p, 0));
-        bad = project_one_model(tm_, f, keep, monotonic_, &opts_->parvendopts(OptionsManager::QELIM).config);
+        for (const Term_ *p : param_list_) keep.push_back(get_timed(p, 0));
+        bad = project_one_model(tm_, f, keep, monotonic_, qelim);
         if (bad) bad = unroller_->untime(bad);
     }
     if (!bad) return nullptr;
+    std::vector<const Term_ *> lits;
+    flatten_and(tm_, bad, lits);
+    Cube clause;
+    bool is_clause = true;
+    for (const Term_ *l : lits) {
+        TheoryLit t = term_to_lit(tm_, l);
+        if (!params_.count(t.atom())) is_clause = false;
+        clause.push_back(~t);
+    }
     const Term_ *c = tm_->make_not(bad);
-    good_region_ = tm_->make_and(good_region_, c);
+    if (is_clause) {
+        std::sort(clause.begin(), clause.end(), tlit_lt);
+        clause.erase(std::unique(clause.begin(), clause.end()), clause.end());
+        clauses_.emplace_back(clause);
+    } else {
+        extra_.push_back(c);
+    }
+    add_constraint(c);
     return c;
+}
+
+// The bad region of the first cube: the exact projection of the initial
+// formula and the cube onto the parameters (only the cube's initial
+// states are known to start a counterexample). A conjunction of
+// literals over real and Boolean variables without disequalities is
+// projected by one Fourier-Motzkin elimination, anything else by the
+// full elimination (exact over the integers too); a formula that neither
+// takes (terms the linear reading does not cover) gives the projection of
+// one model.
+const Term_ *ParamRegionExtractor::extract_smt_region(const Cube &cube)
+{
+    fm_lits_.clear();
+    std::vector<const Term_ *> init_conj;
+    flatten_and(tm_, get_init(), init_conj);
+    bool literals = true, diseq = false;
+    for (const Term_ *t : init_conj) {
+        TheoryLit l = term_to_lit(tm_, t);
+        const Term_ *a = l.atom();
+        if (a->symbol == tm_->and_symbol || a->symbol == tm_->or_symbol || a->symbol == tm_->iff_symbol ||
+            a->symbol == tm_->not_symbol) {
+            literals = false;
+            break;
+        }
+        fm_lits_.push_back(l);
+    }
+    fm_lits_.insert(fm_lits_.end(), cube.begin(), cube.end());
+    std::vector<TheoryLit> lits;
+    for (const TheoryLit &l : fm_lits_) {
+        if (l.negated() && tm_->is_equality(l.atom()->symbol)) diseq = true;
+        else lits.push_back(l);
+    }
+    fm_lits_ = lits;
+    const Term_ *f = tm_->make_and(get_init(), cube2term(cube));
+    std::vector<const Term_ *> elim = vars_to_eliminate(f, params_);
+    bool all_real = true;
+    for (const Term_ *v : elim) {
+        const Type *t = v->symbol->get_output_type();
+        all_real = all_real && (t == tm_->real_type || t == tm_->bool_type);
+    }
+    const Term_ *bad = nullptr;
+    try {
+        if (literals && !diseq && all_real && opts_->ic3param.use_fm_elimination) {
+            existelim::FMElim fm(tm_, nullptr, tm_->false_term, elim, false, true);
+            fm_result_.clear();
+            fm(fm_lits_, fm_result_);
+            bad = tm_->true_term;
+            for (const TheoryLit &l : fm_result_) bad = tm_->make_and(bad, lit_to_term(tm_, l));
+        } else {
+            existelim::ExistElimOptions o;
+            o.toplevel_propagation = false;
+            o.boolean_simplifications = false;
+            o.remove_redundant_constraints = false;
+            bad = existelim::exist_elim(tm_, nullptr, f, elim, existelim::FM, o);
+        }
+    } catch (Exception &) {
+        bad = nullptr;
+    }
+    if (bad && !over_params(bad)) bad = nullptr;
+    if (!bad) {
+        bad = project_one_model(tm_, tm_->make_and(f, good_region_), param_list_, false,
+                                &opts_->parvendopts(OptionsManager::QELIM).config);
+        if (!bad) return nullptr;
+    }
+    const Term_ *c = tm_->make_not(bad);
+    add_constraint(c);
+    return c;
+}
+
+// The bad region of the trace: the parameter values for which some run
+// from an initial state in the good region along the trace's Boolean
+// values reaches the target (the bad states, or with a length limit m the
+// cube at position m, all of whose states reach them) within the trace's
+// length.
+const Term_ *ParamRegionExtractor::extract_smt_region(const Witness &trace)
+{
+    int n = static_cast<int>(trace.size());
+    const Term_ *S = get_timed(tm_->make_and(get_init(), good_region_), 0);
+    const Term_ *T = get_trans();
+    const Term_ *G = tm_->make_not(property_);
+    const int m = opts_->ic3param.param_blktrace_maxlen;
+    if (m >= 0 && m < n) {
+        G = cube2term(trace[m]);
+        n = m;
+    }
+    const Term_ *R = get_timed(G, n);
+    if (n >= 1) {
+        S = tm_->make_and(S, get_timed(T, 0));
+        for (int i = 1; i < n; ++i) {
+            S = tm_->make_and(S, get_timed(T, i));
+            R = tm_->make_or(R, get_timed(G, i));
+        }
+    }
+    const Term_ *F = tm_->make_and(S, R);
+    hsh::HashSet<const Term_ *> keep;
+    for (const Term_ *p : param_list_) keep.insert(get_timed(p, 0));
+    std::vector<const Term_ *> elim = vars_to_eliminate(F, keep);
+    hsh::HashMap<const Term_ *, const Term_ *> fixed;
+    for (int i = 0; i < n; ++i) {
+        for (const TheoryLit &l : trace[i]) {
+            const Term_ *a = l.atom();
+            if (!is_var(tm_, a) || a->symbol->get_output_type() != tm_->bool_type) continue;
+            fixed[get_timed(a, i)] = l.negated() ? tm_->false_term : tm_->true_term;
+        }
+    }
+    if (!fixed.empty()) {
+        std::vector<bool> marks;
+        F = tm_->substitute(F, fixed, marks, false);
+    }
+    const Term_ *P = do_exist_elim(F, elim);
+    if (!P) return nullptr;
+    const Term_ *c = tm_->make_not(unroller_->untime(P));
+    add_constraint(c);
+    return c;
+}
+
+// Enumerates the models of f and joins their Fourier-Motzkin projections
+// onto the variables not in elim; null when the pivot budget stopped it,
+// when f has no model, or when the projection cannot be exact. The integer
+// variables to eliminate, which Fourier-Motzkin would read as rational
+// (a weaker projection, a larger bad region), go to the full elimination
+// instead, without the budget.
+const Term_ *ParamRegionExtractor::do_exist_elim(const Term_ *f, const std::vector<const Term_ *> &elim)
+{
+    Configuration config(opts_->parvendopts(OptionsManager::QELIM).config);
+    Environment env(&config, tm_, false);
+    // Non-native operators (term if-then-else and the like) become fresh
+    // constants with their constraints; the constants are eliminated too.
+    ConstraintEncoder::config ec;
+    ec.constr_abstraction = true;
+    ec.ite_simplification = true;
+    ConstraintEncoder encoder(tm_, ec, nullptr);
+    f = encoder(f);
+    std::vector<const Term_ *> X = elim;
+    for (const Term_ *k : encoder.get_added_constants()) X.push_back(k);
+    hsh::HashSet<const Term_ *> xs;
+    for (const Term_ *x : X) xs.insert(x);
+    std::vector<const Term_ *> all, kept;
+    get_vars(f, all);
+    for (const Term_ *v : all) {
+        if (!xs.count(v)) kept.push_back(v);
+    }
+    ToplevelPropagator propagator(tm_, nullptr, false, true, true);
+    for (const Term_ *k : kept) propagator.set_protected(k);
+    f = propagator(f, -1);
+    existelim::EqSplitter splitter(tm_, nullptr);
+    {
+        TermVisitor<existelim::EqSplitter> walk(&splitter);
+        walk.visit(f, true);
+    }
+    for (const Term_ *c : splitter.get_result()) f = tm_->make_and(f, c);
+    bool ints = false;
+    for (const Term_ *x : X) ints = ints || x->symbol->get_output_type() == tm_->int_type;
+    const Term_ *result = nullptr;
+    try {
+        if (ints) {
+            result = existelim::exist_elim(tm_, nullptr, f, X, existelim::VTS);
+        } else {
+            existelim::FMElim fm(tm_, nullptr, f, X, false, true);
+            FMElimTerminationTest test(&fm, opts_->ic3param.param_blktrace_maxpiv);
+            if (test.limit > 0) fm.set_termination_test(&test);
+            env.assert_formula(f);
+            ParamRegionHook hook(tm_, fm, &test);
+            try {
+                env.allsat(&hook, {}, l_Undef);
+            } catch (DpllSolver::interrupted &) {
+                // The hook stopped the enumeration.
+            }
+            if (hook.completed) result = hook.get_result();
+        }
+    } catch (TerminationTest::terminated &) {
+        result = nullptr;
+    } catch (Exception &) {
+        // A term the linear reading does not cover: no exact projection.
+        result = nullptr;
+    }
+    if (!result) return nullptr;
+    std::vector<const Term_ *> left;
+    get_vars(result, left);
+    for (const Term_ *v : left) {
+        if (xs.count(v)) return nullptr;
+    }
+    return result;
+}
+
+const Term_ *ParamRegionExtractor::get_region(bool raw)
+{
+    if (raw) return good_region_;
+    if (!bool_params_) {
+        if (!opts_->ic3param.param_minreg) return good_region_;
+        if (min_region_) return min_region_;
+        // The valuations of the good region that have an initial state.
+        std::vector<const Term_ *> elim = vars_to_eliminate(get_init(), params_);
+        existelim::ExistElimOptions o;
+        o.toplevel_propagation = true;
+        o.boolean_simplifications = true;
+        o.remove_redundant_constraints = true;
+        o.split_equalities = false;
+        const Term_ *r = nullptr;
+        try {
+            r = existelim::exist_elim(tm_, nullptr, tm_->make_and(good_region_, get_init()), elim, existelim::FM, o);
+        } catch (Exception &) {
+            r = nullptr;
+        }
+        min_region_ = r && over_params(r) ? r : good_region_;
+        return min_region_;
+    }
+    if (min_region_) return min_region_;
+    std::sort(clauses_.begin(), clauses_.end(), preg_lt);
+    const Term_ *region = tm_->true_term;
+    for (size_t i = 0; i < clauses_.size(); ++i) {
+        bool subsumed = false;
+        for (size_t j = 0; j < i && !subsumed; ++j) subsumed = clauses_[j].subsumes(clauses_[i]);
+        if (subsumed) continue;
+        const Term_ *d = tm_->false_term;
+        for (const TheoryLit &l : clauses_[i].lits) d = tm_->make_or(d, lit_to_term(tm_, l));
+        region = tm_->make_and(region, d);
+    }
+    for (const Term_ *e : extra_) region = tm_->make_and(region, e);
+    min_region_ = region;
+    return min_region_;
 }
 
 } // namespace trux::ic3

@@ -2,18 +2,26 @@
 // trace of cubes from an initial state to a bad one) the extractor finds a
 // set of parameter valuations that all have a counterexample, the bad
 // region, and returns its negation, the constraint that excludes it. The
-// good region is the conjunction of every constraint returned so far.
+// good region is the conjunction of every constraint returned so far; the
+// final region is the good region, minimised on request.
 //
-// A bad region is the projection of one model of a formula F onto the
-// parameters: F is the initial formula with the first cube (every state of
-// which reaches the bad states), or the whole trace unrolled; the model's
-// atom cube implies F, and its projection eliminates Boolean state
-// variables by dropping their literals and real ones by Fourier-Motzkin,
-// both exactly. Where that is not possible (integer or non-arithmetic
-// state terms), the parameter point of the model is the region. Either way
-// every valuation of the region is bad, and the region holds the model's
-// own valuation, which is not yet excluded: the good region shrinks at
-// every call, and with finitely many valuations the synthesis ends.
+// Three ways to a bad region:
+//  - Boolean parameters (or none): a cube of parameter literals, the
+//    projection of one model of the counterexample formula (in monotonic
+//    mode only its false parameters); the constraint is a clause;
+//  - other parameters, from the first cube: the exact projection of the
+//    initial formula and the cube onto the parameters (Fourier-Motzkin on
+//    a conjunction of literals, the full elimination otherwise);
+//  - other parameters, from the trace: the initial formula in the good
+//    region, the transition relation unrolled along the trace (at most
+//    ic3param.param_blktrace_maxlen steps) and the target, with the
+//    trace's Boolean values fixed, projected by enumerating its models
+//    under a budget of simplex pivots (ic3param.param_blktrace_maxpiv).
+// Every valuation of a bad region is bad: the projections are exact or
+// under-approximate, never over-approximate, and one that could be wider
+// than the exact one (integer variables under Fourier-Motzkin, terms the
+// linear reading does not cover) is replaced by an exact one or by the
+// parameter point of a model.
 #pragma once
 
 #include "ic3smt/ic3types.h"
@@ -44,29 +52,64 @@ public:
     // incompatible with monotonic option").
     void initialize(const Term_ *property, const std::vector<const Term_ *> &params);
     // The constraint excluding the bad region behind the trace: the false
-    // term when every valuation is bad, null when none could be computed
-    // (the trace is not feasible under the good region). use_cube: from
-    // the first cube (only sound when every state of it reaches the bad
-    // states, as for the concrete IC3 engine); else from the whole trace.
+    // term when every valuation is bad, null when none could be computed.
+    // use_cube: the trace is concrete and every state of its first cube
+    // reaches the bad states (the concrete engine), so the first cube
+    // stands for the trace; otherwise (implicit abstraction) only the
+    // whole trace is known to be real.
     const Term_ *extract_region(const Witness &trace, bool use_cube);
-    // The conjunction of the constraints returned so far.
-    const Term_ *get_region() const { return good_region_; }
+    // raw: the conjunction of the constraints returned so far. Otherwise
+    // the final region: with ic3param.param_minreg and non-Boolean
+    // parameters the good region restricted to the valuations that have
+    // an initial state, projected onto the parameters; with Boolean
+    // parameters the conjunction of the clauses that no other clause
+    // subsumes. Cached until the next constraint.
+    const Term_ *get_region(bool raw);
     // Conjoins a constraint known from elsewhere (an earlier layer).
     void restrict_region(const Term_ *c);
     bool bool_params() const { return bool_params_; }
 
+    const Term_ *get_init() const;
+    const Term_ *get_trans() const;
     const Term_ *cube2term(const Cube &c) const;
+    const Term_ *get_timed(const Term_ *t, int k);
+    // Appends the uninterpreted constants of t not yet in out, in visiting
+    // order.
+    void get_vars(const Term_ *t, std::vector<const Term_ *> &out);
+
+    // The three extractions (see above) and the projection behind the
+    // third; each null when it cannot give a region.
+    const Term_ *extract_sat_region(const Witness &trace, bool use_cube);
+    const Term_ *extract_smt_region(const Cube &cube);
+    const Term_ *extract_smt_region(const Witness &trace);
+    const Term_ *do_exist_elim(const Term_ *f, const std::vector<const Term_ *> &elim);
 
 private:
+    void add_constraint(const Term_ *c);
+    // Whether every variable of t is a parameter.
+    bool over_params(const Term_ *t);
+    // The variables of t that are no parameters (at step 0 when timed),
+    // sorted by term id.
+    std::vector<const Term_ *> vars_to_eliminate(const Term_ *t, const hsh::HashSet<const Term_ *> &keep);
+
     ModelManager *model_;
     OptionsManager *opts_;
     TermManager *tm_;
     std::unique_ptr<Unroller> unroller_;
-    std::vector<const Term_ *> params_;
+    hsh::HashSet<const Term_ *> params_;
+    std::vector<const Term_ *> param_list_;
+    std::vector<const Term_ *> vars_;
+    std::vector<TheoryLit> fm_lits_;
+    std::vector<TheoryLit> fm_result_;
     const Term_ *property_ = nullptr;
     const Term_ *good_region_;
+    const Term_ *min_region_ = nullptr;
     bool bool_params_ = false;
     bool monotonic_;
+    // Boolean mode: every blocking clause, in cube order; constraints of
+    // an earlier layer that are no such clause.
+    std::vector<FrameCube> clauses_;
+    std::vector<const Term_ *> extra_;
 };
 
 // A formula over the kept constants that holds in some model of phi and

@@ -15,7 +15,8 @@ namespace trux::ic3 {
 
 PredRefMinimizer::PredRefMinimizer(ModelManager *model, OptionsManager *opts,
                                    std::function<const Term_ *(const Term_ *)> abstract, Unroller *unroller)
-    : model_(model), opts_(opts), abstract_(std::move(abstract)), unroller_(unroller), config_(new Configuration())
+    : model_(model), opts_(opts), abstract_(std::move(abstract)), unroller_(unroller),
+      config_(new Configuration(opts->parvendopts(OptionsManager::SOLVER).config))
 {
     env_.reset(new Environment(config_.get(), model->term_manager(), false));
 }

@@ -93,7 +93,7 @@ int SmtAbsRefiner::get_counterexample_trace(Witness &out)
 
 bool SmtAbsRefiner::debug_check_concrete_bug(const Witness &trace)
 {
-    Configuration config;
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
     Environment env(&config, model_->term_manager(), false);
     int n = static_cast<int>(trace.size());
     if (n > 0) env.assert_formula(unroller_->at_time(init_, 0));

@@ -312,8 +312,10 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
                                  "(and (= x.n (+ x 1.0)) (= y.n (+ y 2.0)))", "(<= x y)");
     const std::string unsafe = vmt({"x:Real"}, {"i:Real"}, "(= x 0.0)", "(and (<= 0.0 i) (<= i 1.0) (= x.n (+ x i)))",
                                    "(<= x 2.5)");
-    const std::string param = "(declare-fun p () Real)\n(define-fun .pp () Real (! p :param true))\n" +
-                              vmt({"x:Real"}, {}, "(= x 0.0)", "(= x.n (ite (= x 0.0) p x))", "(<= x 5.0)");
+    const std::string param = "(declare-fun b () Bool)\n(define-fun .pb () Bool (! b :param true))\n" +
+                              vmt({"x:Real"}, {}, "(= x 0.0)", "(= x.n (ite b (+ x 1.0) x))", "(<= x 5.0)");
+    const std::string nonlinear = vmt({"x:Real", "y:Real"}, {}, "(and (= x 2.0) (= y 1.0))",
+                                      "(and (= x.n (* x y)) (= y.n y))", "(<= 1.0 x)");
     const char *roles[] = {"parvend-solver", "parvend-qelim", "parvend-itp", "parvend-itpgen", "parvend-ic3solver"};
     auto run = [&](const std::string &text, int mode, int off, std::string *witness_error) {
         load(text);
@@ -335,12 +337,20 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
         }
     };
     std::string err;
-    // SOLVER: the witness builder cannot replay the counterexample.
+    // SOLVER: the witness builder cannot replay the counterexample; BMC,
+    // k-induction and the linearization refiner decide nothing.
     EXPECT_EQ(run(unsafe, 0, 0, &err), "unsafe");
     EXPECT_EQ(err, "invalid counterexample");
     err.clear();
     EXPECT_EQ(run(unsafe, 0, 1, &err), "unsafe");
     EXPECT_EQ(err, "");
+    const std::string unknown = "error: selected algorithm returned unknown";
+    EXPECT_EQ(run(unsafe, 4, 1, &err), "unsafe");
+    EXPECT_EQ(run(unsafe, 4, 0, &err), "error: BMC: the SMT solver answered unknown");
+    EXPECT_EQ(run(safe, 6, 1, &err), "safe");
+    EXPECT_EQ(run(safe, 6, 0, &err), unknown);
+    EXPECT_EQ(run(nonlinear, 1, 2, &err), "safe");
+    EXPECT_EQ(run(nonlinear, 1, 0, &err), unknown);
     // QELIM: the parameter region cannot be projected.
     EXPECT_EQ(run(param, 2, 1, &err), "error: parameter region: the counterexample formula was not decided");
     EXPECT_EQ(run(param, 2, 2, &err), "safe");
@@ -350,11 +360,14 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_EQ(stat("num_ic3_fallbacks"), "0");
     EXPECT_EQ(run(unsafe, 1, 2, &err), "unsafe");
     EXPECT_EQ(stat("num_ic3_fallbacks"), "1");
-    // ITPGEN: no cube is generalised by interpolation.
+    // ITPGEN: no cube is generalised by interpolation, and CTIGAR cannot
+    // refine its abstraction.
     EXPECT_EQ(run(safe, 0, -1, &err), "safe");
     EXPECT_EQ(stat("num_smt_generalizations"), "1");
     EXPECT_EQ(run(safe, 0, 3, &err), "safe");
     EXPECT_EQ(stat("num_smt_generalizations"), "0");
+    EXPECT_EQ(run(unsafe, 5, -1, &err), "unsafe");
+    EXPECT_EQ(run(unsafe, 5, 3, &err), "error: refinement failure (the SMT solver answered unknown)");
     // IC3SOLVER: the main solver answers nothing; BMC does not use it.
     EXPECT_EQ(run(safe, 0, 4, &err).rfind("error: ", 0), 0u);
     EXPECT_EQ(run(unsafe, 4, 4, &err), "unsafe");
@@ -373,10 +386,25 @@ TEST_F(EnvironmentTest, EachRoleSectionReachesItsEngines)
     EXPECT_TRUE(o.role_config(OptionsManager::QELIM).model_generation);
     EXPECT_TRUE(o.role_config(OptionsManager::ITPGEN).interpolation);
     EXPECT_FALSE(o.role_config(OptionsManager::SOLVER).theory.euf.enabled);
-    // The main IC3 solvers keep the defaults under the user's values.
-    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).theory.euf.enabled);
-    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).theory.la.laz_enabled);
+    // The main IC3 solvers: the role's defaults and forced settings under
+    // and over the user's values.
+    const Configuration &ic3 = o.role_config(OptionsManager::IC3SOLVER);
+    EXPECT_FALSE(ic3.theory.euf.enabled);
+    EXPECT_FALSE(ic3.theory.la.laz_enabled);
+    EXPECT_TRUE(ic3.theory.bv.eager);
+    EXPECT_TRUE(ic3.theory.la.pure_equality_filtering);
+    EXPECT_TRUE(ic3.dpll.ghost_filtering);
+    EXPECT_FALSE(ic3.preprocessor.toplevel_propagation);
+    EXPECT_FALSE(ic3.dpll.drop_satisfied_clauses);
+    EXPECT_EQ(ic3.preprocessor.simplification & (1 | 16), 0);
+    EXPECT_EQ(o.role_config(OptionsManager::SOLVER).preprocessor.simplification & (1 | 16), 1);
     EXPECT_EQ(o.parvend.reset_frequency, 77);
+    // Over a non-linear model the main solvers keep removing satisfied
+    // input clauses; the other forced settings stay.
+    o.update_options(FEAT_ARITH | FEAT_REAL | FEAT_NONLINEAR);
+    EXPECT_TRUE(o.role_config(OptionsManager::IC3SOLVER).dpll.drop_satisfied_clauses);
+    EXPECT_FALSE(o.role_config(OptionsManager::IC3SOLVER).preprocessor.toplevel_propagation);
+    EXPECT_FALSE(o.role_config(OptionsManager::QELIM).dpll.drop_satisfied_clauses);
     try {
         o.set_option("parvend-nosuch", "verbosity", "1");
         ADD_FAILURE();

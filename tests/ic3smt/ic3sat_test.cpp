@@ -258,13 +258,17 @@ protected:
         const Term_ *xn = model->nextstatevars()[0];
         copies[xn] = model->aux_var(".abs.", xn);
         unroller.reset(new Unroller(model));
-        min.reset(new PredRefMinimizer(
+        min.reset(make_minimizer());
+    }
+    PredRefMinimizer *make_minimizer()
+    {
+        return new PredRefMinimizer(
             model, &opts,
             [this](const Term_ *t) {
                 hsh::HashMap<const Term_ *, const Term_ *> m = copies;
                 return tm->substitute(t, m, marks, false);
             },
-            unroller.get()));
+            unroller.get());
     }
     Cube cube(const char *text) { return {term_to_lit(tm, parse(text))}; }
 
@@ -310,6 +314,20 @@ TEST_F(PredMinTest, KeepsTheCandidatesTheCoreNeeds)
     EXPECT_FALSE((*min)({cube("(= x 0)")}, model->trans(), tm->true_term, cands));
     // Labels are the same terms on every call.
     EXPECT_EQ(min->create_assumption_label(1), min->create_assumption_label(1));
+}
+
+// The minimiser's solver has the plain-check role's configuration: with
+// the solver of that role switched off nothing is decided, and the
+// candidates do not block the trace.
+TEST_F(PredMinTest, SolvesInThePlainCheckRole)
+{
+    Witness trace = {cube("(= x 0)"), cube("(<= x (- 5))")};
+    opts.set_option("parvend-solver", "debug.solver_enabled", "false");
+    opts.update_options(0);
+    std::unique_ptr<PredRefMinimizer> off(make_minimizer());
+    std::vector<const Term_ *> cands = {parse("(<= x (- 5))")};
+    EXPECT_FALSE((*off)(trace, model->trans(), tm->true_term, cands));
+    EXPECT_TRUE((*min)(trace, model->trans(), tm->true_term, cands));
 }
 
 TEST_F(PredMinTest, ZeroLimitsMakeNoCheck)

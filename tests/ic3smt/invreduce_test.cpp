@@ -382,6 +382,14 @@ TEST_F(InvReduceTest, AxiomsReducer)
     // No lemmas: an unsatisfiable formula appends nothing.
     red(tm->make_and(u.at_time(parse("(>= x 1)"), 0), u.at_time(parse("(<= x 0)"), 0)), 0, {}, {}, oi, ot);
     EXPECT_TRUE(oi.empty() && ot.empty());
+    // The reducer's environment has the plain-check role's configuration:
+    // with that role's solver switched off it decides nothing.
+    env->options().set_option("parvend-solver", "debug.solver_enabled", "false");
+    env->options().update_options(0);
+    AxiomsReducer off(&env->options(), tm, &u);
+    EXPECT_THROW(off(formula, 1, init, trans, oi, ot), Prover::error);
+    AssignmentReducer aoff(&env->options(), tm);
+    EXPECT_THROW(aoff(tm->make_or(bvar("ra"), tm->make_not(bvar("ra"))), {}, oi), Prover::error);
 }
 
 TEST_F(InvReduceTest, AssignmentReducer)

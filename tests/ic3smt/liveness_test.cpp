@@ -430,6 +430,9 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
     OptionsManager opts;
     opts.update_options(0);
     LassoRankFinder finder(m.get(), &opts);
+    // The epsilons come first: their names carry the counter values 1 to 4.
+    EXPECT_EQ(finder.get_epsilon(1)->symbol->name, std::string(".epsilon.1"));
+    EXPECT_EQ(finder.get_epsilon(4)->symbol->name, std::string(".epsilon.4"));
     struct Case {
         const char *stem, *loop;
         bool found;
@@ -458,6 +461,21 @@ TEST_F(KLiveSetupTest, LassoRankFinder)
         check.assert_formula(tm->make_not(tm->make_leq(tm->make_number(0), fn)));
         EXPECT_EQ(check.check(), 0) << c.loop;
     }
+    // The synthesis query has the plain-check role's configuration, the
+    // invariant's interpolation the interpolation role's: with the solver
+    // of the first switched off no function is found, with that of the
+    // second the invariant is the supporting one alone.
+    const Term_ *stem = parse(cases[0].stem), *loop = parse(cases[0].loop);
+    const Term_ *full = finder(stem, loop).second;
+    opts.set_option("parvend-itp", "debug.solver_enabled", "false");
+    opts.update_options(0);
+    const Term_ *plain = LassoRankFinder(m.get(), &opts)(stem, loop).second;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NE(plain, full);
+    opts.set_option("parvend-solver", "debug.solver_enabled", "false");
+    opts.set_option("parvend-itp", "debug.solver_enabled", "true");
+    opts.update_options(0);
+    EXPECT_EQ(LassoRankFinder(m.get(), &opts)(stem, loop).first, nullptr);
 }
 
 TEST_F(IC3LivenessTest, RankingRelations)
@@ -472,6 +490,11 @@ TEST_F(IC3LivenessTest, RankingRelations)
                        "(= dy.n (ite (and di (< 0 dy)) (- dy 2) dy))) :trans true))\n"
                        "(define-fun .l () Bool (! (<= dx 0) :live-property 0))\n";
     start(down, {{"live.mode", "1"}});
+    EXPECT_TRUE(env->prove(0));
+    env->witness();
+    // Without templates the relation comes from the lasso synthesis, which
+    // reads the loop's equalities as pairs of inequalities.
+    start(down, {{"live.mode", "1"}, {"live.l2s_refine_ranktemplates", "false"}});
     EXPECT_TRUE(env->prove(0));
     env->witness();
     start(down, {{"live.klive_max_k", "4"}});

@@ -4,6 +4,7 @@
 // with and without abstraction, layered and monotonic; regions over real
 // parameters against hand-computed ones.
 #include "ic3smt/ic3smtparam.h"
+#include "ic3smt/paramregion.h"
 #include "ic3smt/truxic3.h"
 #include "smt/api/environment.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
@@ -222,6 +223,15 @@ TEST_F(ParamTest, MonotonicLayersAndBound)
                 ASSERT_FALSE(cb.layers.empty());
                 EXPECT_EQ(cb.layers.front(), 0);
                 EXPECT_EQ(cb.regions.size(), 3u);
+                // Each layer after the first starts from the clauses of the
+                // one before.
+                ASSERT_GE(cb.layers.size(), 2u);
+                std::string kept;
+                for (const auto &st : env->stats()) {
+                    if (st.first == "num_learnt_clauses_kept") kept = st.second;
+                }
+                EXPECT_NE(kept, "");
+                EXPECT_NE(kept, "0");
             }
         }
     }
@@ -247,11 +257,13 @@ TEST_F(ParamTest, RealParametersAndEdgeCases)
     s.prop = parse("(<= rx rp)");
     EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= 10.0 rp)")));
     // Initial values between 0 and p, x constant: x <= 5 holds exactly
-    // when p <= 5 (no initial state at all when p < 0).
+    // when p <= 5; the final region keeps only the values with an initial
+    // state (p >= 0), unless ic3param.param_minreg is off.
     s.init = parse("(and (<= 0.0 rx) (<= rx rp))");
     s.trans = parse("(= rx.n rx)");
     s.prop = parse("(<= rx 5.0)");
-    EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= rp 5.0)")));
+    EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(and (<= 0.0 rp) (<= rp 5.0))")));
+    EXPECT_TRUE(equivalent(region(s, 2, {{"ic3param.param_minreg", "false"}}), parse("(<= rp 5.0)")));
     // Never good; abstraction refuses real parameters.
     s.prop = parse("(< rx 0.0)");
     bool holds = true;
@@ -265,11 +277,90 @@ TEST_F(ParamTest, RealParametersAndEdgeCases)
     s.init = parse("(= rx 1.0)");
     region(s, 2, {}, &holds);
     EXPECT_FALSE(holds);
-    // Always good: the region is true.
+    // Always good: the region is true, minimised the values with an
+    // initial state.
     s.params = {p};
     s.init = parse("(and (<= 0.0 rx) (<= rx rp))");
     s.prop = parse("(<= 0.0 rx)");
-    EXPECT_EQ(region(s, 2, {}), tm->true_term);
+    EXPECT_EQ(region(s, 2, {{"ic3param.param_minreg", "false"}}), tm->true_term);
+    EXPECT_TRUE(equivalent(region(s, 2, {}), parse("(<= 0.0 rp)")));
+}
+
+// The bad region of a whole trace (trace blocking): x grows by an input
+// between 0 and p from 0, bad above 10; the trace's first cube has x = 0
+// and p >= 4, its second
+// x >= 3 and p >= 3. The length limit picks the target: the first cube
+// (limit 0), the second at step 1 (limit 1), the bad states within three
+// steps (no limit); the pivot budget stops the projection.
+TEST_F(ParamTest, TraceRegionsByLengthAndPivotBudget)
+{
+    const Term_ *x = rvar("tx"), *xn = rvar("tx.n"), *p = rvar("tp");
+    rvar("ti");
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    s.init = parse("(= tx 0.0)");
+    s.trans = parse("(and (<= 0.0 ti) (<= ti tp) (= tx.n (+ tx ti)))");
+    s.prop = parse("(<= tx 10.0)");
+    load(s, nullptr, true);
+    env->initialize(2);
+    auto lits = [&](const char *text) {
+        Cube c;
+        std::vector<const Term_ *> conj = {parse(text)};
+        while (conj.back()->symbol == tm->and_symbol) {
+            const Term_ *t = conj.back();
+            conj.pop_back();
+            for (uint64_t i = 0; i < t->arity(); ++i) conj.push_back(t->children[i]);
+        }
+        for (const Term_ *t : conj) c.push_back(term_to_lit(tm, t));
+        return c;
+    };
+    const Witness trace = {lits("(and (<= tx 0.0) (<= 0.0 tx) (<= 4.0 tp))"), lits("(and (<= 3.0 tx) (<= 3.0 tp))"),
+                           lits("(< 10.0 tx)")};
+    OptionsManager &o = env->options();
+    auto extract = [&](const char *maxlen, const char *maxpiv) {
+        o.set_option("ic3param", "param_blktrace_maxlen", maxlen);
+        o.set_option("ic3param", "param_blktrace_maxpiv", maxpiv);
+        o.update_options(env->model().features());
+        ParamRegionExtractor ex(&env->model(), &o);
+        ex.initialize(s.prop, s.params);
+        return ex.extract_region(trace, false);
+    };
+    struct Case {
+        const char *maxlen, *constraint;
+    } cases[] = {{"0", "(< tp 4.0)"}, {"1", "(< tp 3.0)"}, {"-1", "(<= (* 3.0 tp) 10.0)"}, {"7", "(<= (* 3.0 tp) 10.0)"}};
+    for (const Case &c : cases) {
+        const Term_ *r = extract(c.maxlen, "0");
+        ASSERT_NE(r, nullptr) << c.maxlen;
+        EXPECT_TRUE(equivalent(r, parse(c.constraint))) << c.maxlen << " " << r->to_str();
+    }
+    // A budget of one pivot does not cover the projection of the
+    // unrolled trace: no region; a generous one changes nothing.
+    EXPECT_EQ(extract("-1", "1"), nullptr);
+    EXPECT_TRUE(equivalent(extract("-1", "100000"), parse("(<= (* 3.0 tp) 10.0)")));
+}
+
+// After a blocked region the whole obligation queue goes only with
+// ic3param.param_blk_preg_qflush; the region is the same either way.
+TEST_F(ParamTest, QueueFlushAfterBlockedRegion)
+{
+    const Term_ *x = rvar("qx"), *xn = rvar("qx.n"), *p = rvar("qp");
+    System s;
+    s.vars = {{x, xn}};
+    s.params = {p};
+    // x counts up to 4 and stays: x <= p holds exactly when p >= 4.
+    s.init = parse("(= qx 0.0)");
+    s.trans = parse("(= qx.n (ite (< qx 4.0) (+ qx 1.0) qx))");
+    s.prop = parse("(<= qx qp)");
+    std::string calls[2];
+    for (int flush = 0; flush < 2; ++flush) {
+        const Term_ *r = region(s, 2, {{"ic3param.param_blk_preg_qflush", flush ? "true" : "false"}});
+        EXPECT_TRUE(equivalent(r, parse("(<= 4.0 qp)"))) << r->to_str();
+        for (const auto &st : env->stats()) {
+            if (st.first == "num_try_blocking") calls[flush] = st.second;
+        }
+    }
+    EXPECT_NE(calls[0], calls[1]);
 }
 
 } // namespace

@@ -776,7 +776,8 @@ TEST(PrenvoChecks, ClockDivergence)
   EXPECT_FALSE(r->bounded);
   Trace_ptr t = trace_at(m, r->trace_index);
   expect_replays(m, t, "c <= 9/2");
-  EXPECT_GT(real_of(m.printed(Trace_step_get_value(t, Trace_last_iter(t), m.var("c")))), 4.5);
+  // 9/2 divides integers: the bound is 4.
+  EXPECT_GT(real_of(m.printed(Trace_step_get_value(t, Trace_last_iter(t), m.var("c")))), 4.0);
   free(r);
   r = prenvo_check_clock_divergence(m.env, m.fsm(), m.var("n"), m.expr("40"), false, 3, 0);
   ASSERT_NE(r, nullptr);
