@@ -521,6 +521,9 @@ void ZelkComponent_update_connection(ZelkComponent_ptr self, node_ptr lhs, node_
 node_ptr ZelkComponent_apply_connection(const ZelkComponent_ptr self, node_ptr formula)
 {
   std::vector<node_ptr> lhs, rhs;
+  const auto count = (size_t)Olist_get_size(self->connections);
+  lhs.reserve(count);
+  rhs.reserve(count);
   for (Oiter it = Olist_first(self->connections); !Oiter_is_end(it); it = Oiter_next(it)) {
     node_ptr c = (node_ptr)Oiter_element(it);
     lhs.push_back(car(c));

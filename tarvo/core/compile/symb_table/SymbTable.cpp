@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -51,6 +53,12 @@ struct SymbTable_TAG : EnvObject_TAG {
   ResolveSymbol_ptr resolver;
   hash_ptr handled_hashes;      // interned key -> Pair(map, structure kind 0)
   Set_t non_continuous;
+  // The interned records of the texts this table looks its layers, classes
+  // and memo tables up by, keyed by the interned text itself (which lives
+  // as long as the string manager). Lookups by name run for every symbol
+  // resolved, and the string manager's chains grow with every name the run
+  // has made.
+  std::unordered_map<std::string_view, string_ptr> keys;
 };
 
 namespace {
@@ -64,7 +72,13 @@ struct HandledHashRec {
 bool verbose(const SymbTable_ptr self, int level) { return opt_verbose_level_gt(self->opts, level); }
 TarvoEnv_ptr env_of(const SymbTable_ptr self) { return EnvObject_get_environment(ENV_OBJECT(self)); }
 
-string_ptr intern(const SymbTable_ptr self, const char* text) { return UStringMgr_find_string(self->strings, text); }
+string_ptr intern(const SymbTable_ptr self, const char* text) {
+  auto it = self->keys.find(std::string_view(text));
+  if (it != self->keys.end()) return it->second;
+  string_ptr record = UStringMgr_find_string(self->strings, text);
+  self->keys.emplace(std::string_view(UStringMgr_get_string_text(record)), record);
+  return record;
+}
 
 const char* class_or_default(const SymbTable_ptr self, const char* class_name) {
   return class_name != nullptr ? class_name : self->default_class_name;
@@ -748,7 +762,7 @@ const char* SymbTable_sprint_category(SymbCategory category) {
 /* ---------------------------------------------------------------- names */
 
 node_ptr SymbTable_get_symbol_from_str(const SymbTable_ptr self, const char* symbol_str) {
-  node_ptr atom = NodeMgr_find_node(self->nodes, ATOM, (node_ptr)intern(self, symbol_str), nullptr);
+  node_ptr atom = NodeMgr_find_node(self->nodes, ATOM, (node_ptr)UStringMgr_find_string(self->strings, symbol_str), nullptr);
   return NodeMgr_find_node(self->nodes, DOT, nullptr, atom);
 }
 

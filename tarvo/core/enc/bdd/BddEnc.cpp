@@ -478,6 +478,9 @@ void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
       resume(self);
     }
   }
+  // New variables: in a large package the next automatic reordering waits
+  // for diagrams worth reordering for that many variables.
+  if (!groups.empty()) bdd_enc_defer_reordering(self, true);
   if (status == 1) {
     // New bits must sit before old ones: rebuild the order, unless dynamic
     // reordering has already chosen one.

@@ -345,11 +345,24 @@ void BddEnc_place_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer, node_ptr cons
   bdd_enc_suspend_reordering(self);
   if (dd_set_order(dd, wanted.data()) != 0) {
     VarsHandler_update_levels(self->vars_handler);
-    // Automatic reordering while the diagrams are small for this many
-    // variables would sift the placed order away again, at the cost of a
-    // full sifting each time: the next one waits for larger diagrams.
-    const unsigned floor = kNodesPerVariableBeforeReordering * (unsigned)size;
-    if (dd_get_next_reordering(dd) < floor) dd_set_next_reordering(dd, floor);
+    bdd_enc_defer_reordering(self, false);
   }
   bdd_enc_resume_reordering(self);
+}
+
+// Below this many variables a sifting is cheap: the package's own
+// threshold stands.
+constexpr int kVariablesWorthDeferring = 64;
+
+void bdd_enc_defer_reordering(BddEnc_ptr self, bool only_large) {
+  // Automatic reordering while the diagrams are small for this many
+  // variables costs a full sifting of every variable each time and gains
+  // nothing that lasts: what is built then is mostly cubes and single
+  // variables, whose size no order changes, and the order it leaves is
+  // the one that the diagrams built next must live with. The first
+  // reordering waits for diagrams of a few dozen nodes per variable.
+  DDMgr_ptr dd = self->dd;
+  if (only_large && dd_get_size(dd) < kVariablesWorthDeferring) return;
+  const unsigned floor = kNodesPerVariableBeforeReordering * (unsigned)dd_get_size(dd);
+  if (dd_get_next_reordering(dd) < floor) dd_set_next_reordering(dd, floor);
 }

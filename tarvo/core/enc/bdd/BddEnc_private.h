@@ -64,3 +64,7 @@ void bdd_enc_free_print_scopes(BddEnc_ptr self);
 // Drops the cached cubes and masks (all of them: a change of any kind).
 void bdd_enc_drop_cached_cubes(BddEnc_ptr self);
 void bdd_enc_resume_reordering(BddEnc_ptr self);
+// Puts the next automatic reordering off until the diagrams are large for
+// the number of variables of the package (see BddEncOrder.cpp); with
+// only_large, only in a package of many variables.
+void bdd_enc_defer_reordering(BddEnc_ptr self, bool only_large);

@@ -60,6 +60,25 @@ TEST_F(BddEncTest, RemovedIndicesAreReusedByTheNextCommit) {
   EXPECT_EQ(BddEnc_get_max_block_level(enc), top);
 }
 
+// A commit that makes a package of many variables puts the next automatic
+// reordering off until the diagrams have a few dozen nodes per variable; a
+// small package keeps the threshold it had.
+TEST_F(BddEncTest, ACommitOfManyVariablesPutsTheNextReorderingOff) {
+  for (int k = 0; k < 40; ++k) add_bool(("b" + std::to_string(k)).c_str());
+  dd_set_next_reordering(dd, 50);
+  commit();
+  ASSERT_GE(dd_get_size(dd), 80);
+  EXPECT_GE(dd_get_next_reordering(dd), 64u * (unsigned)dd_get_size(dd));
+}
+
+TEST_F(BddEncTest, ACommitOfFewVariablesKeepsTheReorderingThreshold) {
+  add_word("w", 3, false);
+  dd_set_next_reordering(dd, 50);
+  commit();
+  ASSERT_LT(dd_get_size(dd), 64);
+  EXPECT_EQ(dd_get_next_reordering(dd), 50u);
+}
+
 // A new encoding in the manager of a destroyed one reuses its levels, after
 // a reordering that moved the placeholder (index 0) among them: every bit
 // still gets a variable of its own, and next() of an expression moves every
