@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "aigic3/aiger/aiger.h"
 #include "aigic3/opts.h"
@@ -252,11 +253,11 @@ bool Model::init_from_aiger(aiger* rec) {
 }
 
 bool Model::init_from_aiger(const char* file_name) {
-    aiger* rec = aiger_init();
-    const char* err = aiger_open_and_read_from_file(rec, file_name);
+    // The record goes also when reading or loading runs out of memory.
+    std::unique_ptr<aiger, void (*)(aiger*)> rec(aiger_init(), aiger_reset);
+    const char* err = aiger_open_and_read_from_file(rec.get(), file_name);
     bool ok = err == nullptr;
-    if (ok) init_from_aiger(rec);
-    aiger_reset(rec);
+    if (ok) init_from_aiger(rec.get());
     return ok;
 }
 

@@ -39,7 +39,8 @@ enum Ddk_ErrorType {
   DDK_TOO_MANY_NODES = 2,
   DDK_MAX_MEM_EXCEEDED = 3,
   DDK_INVALID_ARG = 4,
-  DDK_INTERNAL_ERROR = 5
+  DDK_INTERNAL_ERROR = 5,
+  DDK_INTERRUPTED = 6  // a stop request (Ddk_SetStopFlag) ended the operation
 };
 
 // Hook lists of a manager.
@@ -109,10 +110,20 @@ int Ddk_IsInHook(DdkManager* dd, DdkHookFn f, int where);
 // Each group of the variable group tree is reordered on its own and moves
 // as one block.
 int Ddk_ReduceHeap(DdkManager* dd, int method, int minsize);
-// A process-wide stop request (the shell's interrupt flag): while it reads
-// non-zero, sifting moves no further variable, so that a reordering ends
-// soon with the order reached so far. Null (the default) disables it.
-void Ddk_SetStopFlag(const volatile int* flag);
+// A process-wide stop request (set by the shell's interrupt handler):
+// while it reads non-zero, sifting moves no further variable, so that a
+// reordering ends soon with the order reached so far. The next node
+// allocation that finds the free list empty (one read of the flag per block
+// of nodes) takes the request: it clears the flag and fails with
+// DDK_INTERRUPTED, so that the operation under way returns null soon. The
+// request is taken once, so that what runs while the caller unwinds (its
+// clean-up) builds diagrams as usual. Null (the default) disables it.
+// Between Ddk_DeferStop and Ddk_ResumeStop (they nest) no allocation takes
+// the request, for a caller whose tables must not be left half made;
+// reorderings still stop.
+void Ddk_SetStopFlag(volatile int* flag);
+void Ddk_DeferStop(void);
+void Ddk_ResumeStop(void);
 int Ddk_ShuffleHeap(DdkManager* dd, int* order);
 int Ddk_StdPreReordHook(DdkManager* dd, const char* str, void* data);
 int Ddk_StdPostReordHook(DdkManager* dd, const char* str, void* data);

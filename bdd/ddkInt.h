@@ -368,8 +368,16 @@ static_assert(sizeof(DdkMove) <= sizeof(DdkNode), "a move lives in a node record
 
 extern int ddTotalNumberSwapping;
 // See Ddk_SetStopFlag.
-extern const volatile int* ddkStopFlag;
+extern volatile int* ddkStopFlag;
+extern int ddkStopDeferrals;
 inline bool ddkStopRequested() { return ddkStopFlag != nullptr && *ddkStopFlag != 0; }
+// Takes a pending stop request (clears it) unless it is deferred: true when
+// there was one.
+inline bool ddkTakeStopRequest() {
+  if (ddkStopDeferrals > 0 || !ddkStopRequested()) return false;
+  *ddkStopFlag = 0;
+  return true;
+}
 DdkNode* ddkDynamicAllocNode(DdkManager* dd);
 void ddkFreeMoves(DdkManager* dd, DdkMove* moves);
 int ddkSwapInPlace(DdkManager* dd, int x, int y);

@@ -14,9 +14,14 @@
 #include <initializer_list>
 
 int ddTotalNumberSwapping = 0;
-const volatile int* ddkStopFlag = nullptr;
+volatile int* ddkStopFlag = nullptr;
+int ddkStopDeferrals = 0;
 
-void Ddk_SetStopFlag(const volatile int* flag) { ddkStopFlag = flag; }
+void Ddk_SetStopFlag(volatile int* flag) { ddkStopFlag = flag; }
+void Ddk_DeferStop(void) { ++ddkStopDeferrals; }
+void Ddk_ResumeStop(void) {
+  if (ddkStopDeferrals > 0) --ddkStopDeferrals;
+}
 
 namespace {
 

@@ -225,6 +225,12 @@ DdkNode* ddkAllocNode(DdkManager* dd) {
       dd->errorCode = DDK_TOO_MANY_NODES;
       return nullptr;
     }
+    // A stop request fails the operation as a node limit does: it returns
+    // null with nothing left referenced.
+    if (ddkTakeStopRequest()) {
+      dd->errorCode = DDK_INTERRUPTED;
+      return nullptr;
+    }
     if (dd->stash == nullptr || dd->memused > dd->maxmemhard) {
       (void)ddkGarbageCollect(dd, 1);
       if (dd->nextFree == nullptr && dd->memused > dd->maxmemhard) {
@@ -348,7 +354,9 @@ DdkNode* uniqueInsertSlow(DdkManager* dd, int index, DdkNode* T, DdkNode* E, Ddk
   // the top-level operation restarts its recursive step (reordered = 1).
   // A driver call that did nothing (too few nodes, method "none") lets the
   // insertion go on, or every lookup would fail from now on.
-  if (dd->autoDyn && dd->keys - (dd->dead & dd->countDead) >= dd->nextDyn) {
+  // No reordering starts while a stop request waits: the allocation below
+  // takes it.
+  if (dd->autoDyn && dd->keys - (dd->dead & dd->countDead) >= dd->nextDyn && !ddkStopRequested()) {
     unsigned int before = dd->reorderings;
     if (Ddk_ReduceHeap(dd, dd->autoMethod, 10) == 0) {
       dd->reordered = 2;
@@ -706,7 +714,7 @@ DdkNode* ddkUniqueInterZdd(DdkManager* dd, int index, DdkNode* T, DdkNode* E) {
   // Automatic ZDD reordering: as for BDDs, the caller gets null and the
   // top-level operation restarts on the new order (reordered = 1); a driver
   // call that changed nothing lets the insertion go on.
-  if (dd->autoDynZ && dd->keysZ - (dd->deadZ & dd->countDead) >= dd->nextDyn) {
+  if (dd->autoDynZ && dd->keysZ - (dd->deadZ & dd->countDead) >= dd->nextDyn && !ddkStopRequested()) {
     unsigned int before = dd->reorderings;
     if (Ddk_zddReduceHeap(dd, dd->autoMethodZ, 10) == 0) {
       dd->reordered = 2;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "aigic3/aiger/aiger_private.h"
@@ -15,25 +16,19 @@
 namespace {
 
 void* default_malloc(void*, size_t bytes) { return malloc(bytes); }
-
-// The process-wide reaction to exhausted memory: the banner and status 1.
-[[noreturn]] __attribute__((noinline, cold)) void out_of_memory(uint64_t bytes) {
-    fflush(stdout);
-    fprintf(stderr,
-            "\n##################################################\n"
-            "### Out of memory allocating %lu bytes\n"
-            "##################################################\n",
-            (unsigned long)bytes);
-    exit(1);
-}
 void default_free(void*, void* block, size_t) { free(block); }
+
+// Exhausted memory is the caller's to handle: the operation stops before it
+// changes the record, and the program decides what to do (a caller that
+// wants its own report passes an allocation callback that gives it).
+[[noreturn]] __attribute__((noinline, cold)) void out_of_memory() { throw std::bad_alloc(); }
 
 // Grows an array by doubling until it holds `need` elements; new slots zero.
 // The capacity stays a 32-bit count: past 2^31 it becomes `need` itself.
 template <class T>
 void grow_to(aiger_private* p, T*& arr, unsigned& cap, uint64_t need) {
     if (need <= cap) return;
-    if (need > UINT_MAX) out_of_memory(need * sizeof(T));
+    if (need > UINT_MAX) out_of_memory();
     uint64_t ncap = cap ? cap : 1;
     while (ncap < need) ncap *= 2;
     if (ncap > UINT_MAX) ncap = need;
@@ -47,13 +42,21 @@ void grow_to(aiger_private* p, T*& arr, unsigned& cap, uint64_t need) {
     cap = ncap;
 }
 
+// Allocates everything first, so that a failed allocation leaves the list
+// as it was.
 aiger_symbol* push_symbol(aiger_private* p, aiger_symbol*& arr, unsigned& num, unsigned& cap,
                           unsigned lit, const char* name) {
-    grow_to(p, arr, cap, num + 1);
+    char* copy = (name && *name) ? aiger_xstrdup(p, name) : nullptr;
+    try {
+        grow_to(p, arr, cap, (uint64_t)num + 1);
+    } catch (...) {
+        if (copy) aiger_xfree(p, copy, strlen(copy) + 1);
+        throw;
+    }
     aiger_symbol* s = &arr[num++];
     memset(s, 0, sizeof *s);
     s->lit = lit;
-    s->name = (name && *name) ? aiger_xstrdup(p, name) : nullptr;
+    s->name = copy;
     return s;
 }
 
@@ -77,7 +80,7 @@ void release_symbols(aiger_private* p, aiger_symbol* arr, unsigned num, unsigned
 
 void* aiger_xmalloc(aiger_private* p, size_t bytes) {
     void* block = p->malloc_callback(p->memory_mgr, bytes);
-    if (block == nullptr && bytes > 0) out_of_memory(bytes);
+    if (block == nullptr && bytes > 0) out_of_memory();
     return block;
 }
 
@@ -98,25 +101,33 @@ void aiger_set_error(aiger_private* p, const char* fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
+    char* text = aiger_xstrdup(p, buf);
     if (p->error) aiger_xfree(p, p->error, strlen(p->error) + 1);
-    p->error = aiger_xstrdup(p, buf);
+    p->error = text;
 }
 
+void aiger_reserve_lit(aiger_private* p, unsigned lit) { grow_to(p, p->types, p->size_types, (uint64_t)lit / 2 + 1); }
+
 void aiger_import_lit(aiger_private* p, unsigned lit) {
-    unsigned v = lit / 2;
-    if (v > p->pub.maxvar) p->pub.maxvar = v;
-    grow_to(p, p->types, p->size_types, v + 1);
+    aiger_reserve_lit(p, lit);
+    if (lit / 2 > p->pub.maxvar) p->pub.maxvar = lit / 2;
 }
 
 extern "C" {
 
 aiger* aiger_init_mem(void* mgr, aiger_malloc m, aiger_free f) {
     aiger_private* p = (aiger_private*)m(mgr, sizeof(aiger_private));
+    if (p == nullptr) out_of_memory();
     memset(p, 0, sizeof *p);
     p->memory_mgr = mgr;
     p->malloc_callback = m;
     p->free_callback = f;
-    grow_to(p, p->pub.comments, p->size_comments, 1);
+    try {
+        grow_to(p, p->pub.comments, p->size_comments, 1);
+    } catch (...) {
+        f(mgr, p, sizeof(aiger_private));
+        throw;
+    }
     p->num_comments = 1;
     return &p->pub;
 }
@@ -144,23 +155,26 @@ void aiger_reset(aiger* r) {
 
 void aiger_add_input(aiger* r, unsigned lit, const char* name) {
     aiger_private* p = aiger_priv(r);
+    aiger_reserve_lit(p, lit);
+    push_symbol(p, r->inputs, r->num_inputs, p->size_inputs, lit, name);
     aiger_import_lit(p, lit);
     aiger_type& t = p->types[lit / 2];
     t.input = 1;
-    t.idx = r->num_inputs;
-    push_symbol(p, r->inputs, r->num_inputs, p->size_inputs, lit, name);
+    t.idx = r->num_inputs - 1;
 }
 
 void aiger_add_latch(aiger* r, unsigned lit, unsigned next, const char* name) {
     aiger_private* p = aiger_priv(r);
+    aiger_reserve_lit(p, lit);
+    aiger_reserve_lit(p, next);
+    aiger_symbol* s = push_symbol(p, r->latches, r->num_latches, p->size_latches, lit, name);
+    s->next = next;
+    s->reset = 0;
     aiger_import_lit(p, lit);
     aiger_import_lit(p, next);
     aiger_type& t = p->types[lit / 2];
     t.latch = 1;
-    t.idx = r->num_latches;
-    aiger_symbol* s = push_symbol(p, r->latches, r->num_latches, p->size_latches, lit, name);
-    s->next = next;
-    s->reset = 0;
+    t.idx = r->num_latches - 1;
 }
 
 void aiger_add_reset(aiger* r, unsigned lit, unsigned reset) {
@@ -171,52 +185,60 @@ void aiger_add_reset(aiger* r, unsigned lit, unsigned reset) {
 
 void aiger_add_output(aiger* r, unsigned lit, const char* name) {
     aiger_private* p = aiger_priv(r);
-    aiger_import_lit(p, lit);
+    aiger_reserve_lit(p, lit);
     push_symbol(p, r->outputs, r->num_outputs, p->size_outputs, lit, name);
+    aiger_import_lit(p, lit);
 }
 
 void aiger_add_bad(aiger* r, unsigned lit, const char* name) {
     aiger_private* p = aiger_priv(r);
-    aiger_import_lit(p, lit);
+    aiger_reserve_lit(p, lit);
     push_symbol(p, r->bad, r->num_bad, p->size_bad, lit, name);
+    aiger_import_lit(p, lit);
 }
 
 void aiger_add_constraint(aiger* r, unsigned lit, const char* name) {
     aiger_private* p = aiger_priv(r);
-    aiger_import_lit(p, lit);
+    aiger_reserve_lit(p, lit);
     push_symbol(p, r->constraints, r->num_constraints, p->size_constraints, lit, name);
+    aiger_import_lit(p, lit);
 }
 
 void aiger_add_fairness(aiger* r, unsigned lit, const char* name) {
     aiger_private* p = aiger_priv(r);
-    aiger_import_lit(p, lit);
+    aiger_reserve_lit(p, lit);
     push_symbol(p, r->fairness, r->num_fairness, p->size_fairness, lit, name);
+    aiger_import_lit(p, lit);
 }
 
 void aiger_add_justice(aiger* r, unsigned size, unsigned* lits, const char* name) {
     aiger_private* p = aiger_priv(r);
     unsigned* copy = nullptr;
+    for (unsigned i = 0; i < size; ++i) aiger_reserve_lit(p, lits[i]);
     if (size) {
         copy = (unsigned*)aiger_xmalloc(p, sizeof(unsigned) * size);
-        for (unsigned i = 0; i < size; ++i) {
-            aiger_import_lit(p, lits[i]);
-            copy[i] = lits[i];
-        }
+        memcpy(copy, lits, sizeof(unsigned) * size);
     }
-    aiger_symbol* s = push_symbol(p, r->justice, r->num_justice, p->size_justice, 0, name);
+    aiger_symbol* s;
+    try {
+        s = push_symbol(p, r->justice, r->num_justice, p->size_justice, 0, name);
+    } catch (...) {
+        aiger_xfree(p, copy, sizeof(unsigned) * size);
+        throw;
+    }
     s->size = size;
     s->lits = copy;
+    for (unsigned i = 0; i < size; ++i) aiger_import_lit(p, lits[i]);
 }
 
 void aiger_add_and(aiger* r, unsigned lhs, unsigned rhs0, unsigned rhs1) {
     aiger_private* p = aiger_priv(r);
-    aiger_import_lit(p, lhs);
-    aiger_import_lit(p, rhs0);
-    aiger_import_lit(p, rhs1);
+    for (unsigned l : {lhs, rhs0, rhs1}) aiger_reserve_lit(p, l);
+    grow_to(p, r->ands, p->size_ands, (uint64_t)r->num_ands + 1);
+    for (unsigned l : {lhs, rhs0, rhs1}) aiger_import_lit(p, l);
     aiger_type& t = p->types[lhs / 2];
     t.and_gate = 1;
     t.idx = r->num_ands;
-    grow_to(p, r->ands, p->size_ands, r->num_ands + 1);
     aiger_and& a = r->ands[r->num_ands++];
     a.lhs = lhs;
     a.rhs0 = rhs0;
@@ -225,8 +247,14 @@ void aiger_add_and(aiger* r, unsigned lhs, unsigned rhs0, unsigned rhs1) {
 
 void aiger_add_comment(aiger* r, const char* text) {
     aiger_private* p = aiger_priv(r);
-    grow_to(p, r->comments, p->size_comments, p->num_comments + 1);
-    r->comments[p->num_comments - 1] = (text && *text) ? aiger_xstrdup(p, text) : nullptr;
+    char* copy = (text && *text) ? aiger_xstrdup(p, text) : nullptr;
+    try {
+        grow_to(p, r->comments, p->size_comments, (uint64_t)p->num_comments + 1);
+    } catch (...) {
+        if (copy) aiger_xfree(p, copy, strlen(copy) + 1);
+        throw;
+    }
+    r->comments[p->num_comments - 1] = copy;
     r->comments[p->num_comments++] = nullptr;
 }
 
@@ -440,9 +468,10 @@ void aiger_reencode(aiger* r) {
 
 unsigned char* aiger_coi(aiger* r) {
     aiger_private* p = aiger_priv(r);
+    unsigned char* coi = (unsigned char*)aiger_xmalloc(p, (size_t)r->maxvar + 1);
     aiger_xfree(p, p->coi, p->size_coi);
     p->size_coi = r->maxvar + 1;
-    p->coi = (unsigned char*)aiger_xmalloc(p, p->size_coi);
+    p->coi = coi;
     memset(p->coi, 1, p->size_coi);
     return p->coi;
 }

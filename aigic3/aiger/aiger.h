@@ -62,6 +62,9 @@ enum aiger_mode {
     aiger_stripped_mode = 2
 };
 
+/* A new empty record over malloc and free, or over the given callbacks.
+ * When the allocation callback returns null, the operation that asked for
+ * memory throws std::bad_alloc and leaves the record as it was. */
 aiger* aiger_init(void);
 aiger* aiger_init_mem(void* memory_mgr, aiger_malloc m, aiger_free f);
 void aiger_reset(aiger* r);

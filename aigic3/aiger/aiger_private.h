@@ -35,4 +35,7 @@ void* aiger_xmalloc(aiger_private* p, size_t bytes);
 void aiger_xfree(aiger_private* p, void* block, size_t bytes);
 char* aiger_xstrdup(aiger_private* p, const char* s);
 void aiger_set_error(aiger_private* p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// Grows the type table for the literal's variable; importing also raises
+// maxvar to it.
+void aiger_reserve_lit(aiger_private* p, unsigned lit);
 void aiger_import_lit(aiger_private* p, unsigned lit);

@@ -199,8 +199,11 @@ namespace {
 
 bool transcendentals = false;
 
-// Exponential, sine and pi are decided by the non-linear solver; the
-// other transcendental operators are refused.
+// Exponential, sine and pi (with cosine and tangent, written with sine)
+// are decided by the non-linear solver; logarithm, power and arc sine, and
+// the functions written with them (roots, arc cosine, arc tangent), have no
+// decision procedure: read as free functions they would give models that
+// are no models, so formulas with them are refused.
 bool is_transcendental(const TermManager &mgr, const Term_ *t)
 {
     switch (mgr.get_tag(t->symbol)) {
@@ -225,7 +228,8 @@ struct FormulaChecker {
         if (k == TheoryKind::NA && !transcendentals && is_transcendental(mgr, t)) {
             SmtLib2TermPrinter p(const_cast<TermManager *>(&mgr), nullptr, "", "", false, nullptr);
             message = "unsupported operator " + p.to_smtlib(t->symbol) +
-                      ": transcendental functions are not supported yet";
+                      ": the solver decides exp, sin, cos, tan and pi, not logarithms, powers, roots nor "
+                      "inverse trigonometric functions";
             return STOP;
         }
         if (!theory_available(k)) {

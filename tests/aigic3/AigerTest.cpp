@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -139,6 +141,60 @@ TEST(AigerRecord, MemoryCallbacks) {
     aiger_reset(r);
     EXPECT_EQ(acc.blocks, 0);
     EXPECT_EQ(acc.bytes, 0);
+}
+
+// An allocation callback that finds no memory after `budget` blocks: every
+// operation that then needs memory throws std::bad_alloc, changes nothing,
+// and the record still gives back every block it holds.
+struct Budget {
+    Accounting acc;
+    long budget;
+};
+void* budget_malloc(void* mgr, size_t n) {
+    Budget* b = (Budget*)mgr;
+    if (b->budget-- <= 0) return nullptr;
+    return acc_malloc(&b->acc, n);
+}
+void budget_free(void* mgr, void* p, size_t n) { acc_free(&((Budget*)mgr)->acc, p, n); }
+
+TEST(AigerRecord, ExhaustedMemoryIsReported) {
+    Budget none{{}, 0};
+    EXPECT_THROW(aiger_init_mem(&none, budget_malloc, budget_free), std::bad_alloc);
+    Budget one{{}, 1};  // the record itself, not its comment table
+    EXPECT_THROW(aiger_init_mem(&one, budget_malloc, budget_free), std::bad_alloc);
+    EXPECT_EQ(one.acc.blocks, 0);
+
+    Budget b{{}, 8};
+    aiger* r = aiger_init_mem(&b, budget_malloc, budget_free);
+    unsigned added = 0;
+    try {
+        for (;; ++added) aiger_add_input(r, 2 * (added + 1), nullptr);
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_EQ(r->num_inputs, added);
+    EXPECT_EQ(r->maxvar, added);
+    EXPECT_EQ(aiger_check(r), nullptr);
+    aiger_reset(r);
+    EXPECT_EQ(b.acc.blocks, 0);
+    EXPECT_EQ(b.acc.bytes, 0);
+
+    // Reading under every budget: a complete record or the exception, and
+    // never a block left behind.
+    const char* text = "aag 4 1 1 1 1 1 1 1 1\n2\n4 9 4\n8\n9\n3\n2\n4\n5\n3\n8 4 3\ni0 x\nl0 y\nc\nhello\n";
+    bool read = false;
+    for (long k = 2; !read; ++k) {
+        Budget m{{}, k};
+        aiger* g = aiger_init_mem(&m, budget_malloc, budget_free);
+        const char* p = text;
+        try {
+            read = aiger_read_generic(g, &p, str_get) == nullptr;
+            EXPECT_TRUE(read) << k;
+        } catch (const std::bad_alloc&) {
+        }
+        aiger_reset(g);
+        EXPECT_EQ(m.acc.blocks, 0) << k;
+        ASSERT_LT(k, 1000);
+    }
 }
 
 TEST(AigerRecord, Reencode) {

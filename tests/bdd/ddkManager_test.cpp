@@ -518,4 +518,59 @@ TEST(DdkLimits, HardMemoryLimitFailsWithMemoryExceeded) {
   Ddk_Quit(dd);
 }
 
+// A stop request (the shell's interrupt) fails the operation under way as
+// a node limit does, once: the request is taken (cleared), nothing stays
+// referenced, no reordering starts for it, and the next operation builds
+// its diagram as usual. While deferred, the request waits for the first
+// operation after the deferral.
+TEST(DdkStop, RequestFailsTheOperationUnderWayOnce) {
+  DdkManager* dd = makeManager(32);
+  Ddk_AutodynEnable(dd, 4);
+  // The disjunction (or conjunction) of x_i op x_(16+i) for i < 16 has tens
+  // of thousands of nodes in this order: building it needs fresh nodes far
+  // beyond one block.
+  auto build = [&](bool disjunction, DdkNode* (*op)(DdkManager*, DdkNode*, DdkNode*)) -> DdkNode* {
+    DdkNode* r = disjunction ? Ddk_ReadLogicFalse(dd) : Ddk_ReadTrue(dd);
+    Ddk_Ref(r);
+    for (int i = 0; i < 16; i++) {
+      DdkNode* t = op(dd, Ddk_bddIthVar(dd, i), Ddk_bddIthVar(dd, 16 + i));
+      DdkNode* g = t == nullptr ? nullptr : (Ddk_Ref(t), disjunction ? Ddk_bddOr(dd, r, t) : Ddk_bddAnd(dd, r, t));
+      if (g != nullptr) Ddk_Ref(g);
+      if (t != nullptr) Ddk_RecursiveDeref(dd, t);
+      Ddk_RecursiveDeref(dd, r);
+      if (g == nullptr) return nullptr;
+      r = g;
+    }
+    return r;
+  };
+  volatile int stop = 1;
+  Ddk_SetStopFlag(&stop);
+  const unsigned reorderings = Ddk_ReadReorderings(dd);
+  EXPECT_EQ(build(true, Ddk_bddAnd), nullptr);
+  EXPECT_EQ(Ddk_ReadErrorCode(dd), DDK_INTERRUPTED);
+  EXPECT_EQ(stop, 0);
+  EXPECT_EQ(Ddk_ReadReorderings(dd), reorderings);
+  Ddk_ClearErrorCode(dd);
+  Ddk_AutodynDisable(dd);
+  DdkNode* f = build(true, Ddk_bddAnd);
+  ASSERT_NE(f, nullptr);
+  // Every assignment but those where no pair holds (3 of the 4 values of
+  // each pair).
+  EXPECT_EQ(Ddk_CountMinterm(dd, f, 32), 4294967296.0 - 43046721.0);
+  stop = 1;
+  Ddk_DeferStop();
+  DdkNode* g = build(false, Ddk_bddXor);
+  Ddk_ResumeStop();
+  EXPECT_NE(g, nullptr);
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(build(true, Ddk_bddXor), nullptr);
+  EXPECT_EQ(stop, 0);
+  Ddk_ClearErrorCode(dd);
+  Ddk_SetStopFlag(nullptr);
+  Ddk_RecursiveDeref(dd, f);
+  if (g != nullptr) Ddk_RecursiveDeref(dd, g);
+  EXPECT_EQ(Ddk_CheckZeroRef(dd), 2);
+  Ddk_Quit(dd);
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 // counterexample on the model with the BDD executor.
 //
 // Usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational]
-//                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] model
+//                  [-mvr] [-model] [-exe path] [-dump dir] [-noce] [-trace] model
 //   -exe: the portfolio executable (option "ic3.portfolio_exe")
 //   -e: the engine (BDD model checking, the AIG IC3 bridge, the bridge's
 //       as-invariant driver with the safety-LTL test or (ic3rw) with the
@@ -15,6 +15,10 @@
 //       model is read (relational representation, monitor recognition);
 //   -model: an AIGER model is converted back through its model (the
 //       converter that read it is dropped), not copied
+//   -trace: every replayed trace is also printed, after the line
+//       "-- trace <n> of property <index>", one line per step
+//       ("-- trace <n> step <k>[ loop]:" and a tab before each
+//       "<variable>=<value>"), for checkers outside the model
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,7 @@
 #include "tarvo/core/fsm/FsmBuilder.h"
 #include "tarvo/core/fsm/bdd/BddFsm.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"
@@ -53,7 +58,7 @@ int usage()
 {
   fprintf(stderr,
           "usage: aig_check [-e bdd|ic3|ic3inv|ic3rw|portfolio] [-k depth] [-new] [-relational] [-mvr] [-model] "
-          "[-exe path] [-dump dir] [-noce] model\n");
+          "[-exe path] [-dump dir] [-noce] [-trace] model\n");
   return 2;
 }
 
@@ -61,6 +66,29 @@ bool ends_with(const std::string& s, const char* suffix)
 {
   const size_t n = strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// Each step's variables with their values.
+void print_trace(TarvoEnv_ptr env, Trace_ptr t, int number)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  int k = 1;
+  for (TraceIter step = Trace_first_iter(t); step != nullptr; step = TraceIter_get_next(step), ++k) {
+    std::string line = "-- trace " + std::to_string(number) + " step " + std::to_string(k) +
+                       (Trace_step_is_loopback(t, step) ? " loop:" : ":");
+    TraceStepIter it;
+    node_ptr sym, val;
+    TRACE_STEP_FOREACH(t, step, TRACE_ITER_SF_VARS | TRACE_ITER_I_VARS, it, sym, val)
+    {
+      char* a = sprint_node(printer, sym);
+      char* b = sprint_node(printer, val);
+      line += std::string("\t") + a + "=" + b;
+      free(a);
+      free(b);
+    }
+    StreamMgr_print_output(streams, "%s\n", line.c_str());
+  }
 }
 
 }  // namespace
@@ -71,7 +99,7 @@ int main(int argc, char** argv)
   std::string engine = "bdd";
   const char* dump = nullptr;
   const char* exe = nullptr;
-  bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false;
+  bool new_encoding = false, relational = false, mvr = false, noce = false, through_model = false, show = false;
   int depth = 0;
   for (int k = 1; k < argc; ++k) {
     std::string a = argv[k];
@@ -84,6 +112,7 @@ int main(int argc, char** argv)
     else if (a == "-model") through_model = true;
     else if (a == "-exe" && k + 1 < argc) exe = argv[++k];
     else if (a == "-noce") noce = true;
+    else if (a == "-trace") show = true;
     else if (a[0] != '-' && model == nullptr) model = argv[k];
     else return usage();
   }
@@ -200,6 +229,15 @@ int main(int argc, char** argv)
       StreamMgr_print_output(streams, "-- replay of trace %d: %s (%d steps%s)\n", k + 1,
                              good ? "an execution of the model" : "NOT an execution of the model", steps,
                              Trace_has_loopback(t) ? ", loop" : "");
+      if (show) {
+        int owner = -1;
+        for (Oiter it = Olist_first(props); !Oiter_is_end(it); it = Oiter_next(it)) {
+          auto p = (Prop_ptr)Oiter_element(it);
+          if (Prop_get_trace(p) == k + 1) owner = Prop_get_index(p);
+        }
+        StreamMgr_print_output(streams, "-- trace %d of property %d\n", k + 1, owner);
+        print_trace(env, t, k + 1);
+      }
     }
     BDDCompleteTraceExecutor_destroy(exec);
     fclose(devnull);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "aigic3/aiger/aiger.h"
@@ -25,9 +26,7 @@ int on_bound(int bound, void*)
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
   bool live = false;
   for (int k = 1; k < argc; ++k)
@@ -87,4 +86,18 @@ int main(int argc, char** argv)
   fflush(stdout);
   grendal_delete(h);
   return 0;
+}
+
+}  // namespace
+
+// Exhausted memory (the AIGER reader reports it by an exception) is an
+// engine error of the protocol.
+int main(int argc, char** argv)
+{
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "e ic3 out of memory\n");
+    return 1;
+  }
 }

@@ -725,7 +725,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   if (algorithm == ZELK_ALG_BDD) {
     StreamMgr_print_error(streams,
                           "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
-                          "variables or the contracts are read over hybrid time\n",
+                          "variables or the contracts are read over hybrid time; choose -a ic3 or -a bmc\n",
                           file);
     ErrorMgr_tarvo_exit(errors, 1);
   }

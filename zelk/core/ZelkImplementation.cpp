@@ -468,7 +468,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     if (needs_smt(st) && algorithm == ZELK_ALG_BDD) {
       StreamMgr_print_error(streams,
                             "Error: the BDD engine cannot check the implementation in file %s: it has "
-                            "infinite-domain variables or functions\n",
+                            "infinite-domain variables or functions; choose -a ic3 or -a bmc\n",
                             file);
       ErrorMgr_tarvo_exit(errors, 1);
     }

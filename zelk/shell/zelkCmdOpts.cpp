@@ -17,6 +17,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/traceCmd.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkCmdState.h"
@@ -574,6 +575,9 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
   UtilsGetoptState st;
   Utils_getopt_init(&st);
   bool seen[128] = {};
+  // The files the command reads and writes, as given: no output may be one
+  // of its inputs.
+  std::vector<std::pair<char, const char*>> read, written_files;
   int c;
   while ((c = Utils_getopt(&st, argc, argv, self->letters)) != -1) {
     if (c == '?' || c == 'h' || c <= 0 || c >= 128) return ZelkCmdOpts_print_usage(self);
@@ -602,22 +606,33 @@ int ZelkCmdOpts_get_opts(ZelkCmdOpts_ptr self, int argc, char** argv)
         // (the test would create one).
         const bool written = (c == 'o' && !is(self, "zelk_print_proof_obligations") && strcmp(arg, "-") != 0) ||
                              (c == 's' && !validate) || (c == 'd' && is(self, "zelk_write_anonymized_models"));
-        if (written) {
-          // The test opens the file for appending, which creates it: a file
-          // that was not there before is removed again, so that a command
-          // that ends up not writing it (an error, or -o with a format that
-          // does not use it) leaves nothing behind.
-          const bool existed = Utils_file_exists(arg);
-          if (!Utils_file_can_be_written(arg)) {
-            Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
-          }
-          if (!existed) unlink(arg);
+        // The test opens nothing and makes nothing: opening a named pipe
+        // would wait for its reader and then hand it an end of file, and a
+        // file made for the test (the target of a dangling link, say) would
+        // stay when the command ends up not writing it.
+        if (written && !OutFile_can_write(arg)) {
+          Zelk_warning_or_error_message(env, false, "Error: file %s cannot be written\n", arg);
         }
+        if (written) written_files.emplace_back((char)c, arg);
+        const bool input = c == 'i' || c == 'I' || c == 'x' || c == 'm' || (c == 's' && validate) ||
+                           (c == 'a' && s.name == "m");
+        if (input) read.emplace_back((char)c, arg);
         break;
       }
     }
     if (seen[c]) Zelk_warning_or_error_message(env, false, "Error: duplicated option %c\n", c);
     seen[c] = true;
+  }
+  // The same file under two names (a link, another path) is found by its
+  // device and inode.
+  for (const auto& [out_letter, out] : written_files) {
+    for (const auto& [in_letter, in] : read) {
+      if (!Utils_files_are_the_same(out, in)) continue;
+      Zelk_warning_or_error_message(env, false,
+                                    "Error: the output file %s (-%c) is the file %s (-%c) that the command reads: "
+                                    "it is not written over\n",
+                                    out, out_letter, in, in_letter);
+    }
   }
   return Utils_check_non_option_args(env, argc, 0, st.optind, usage_fn, self) != 0 ? 2 : 0;
 }

@@ -121,7 +121,8 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
       // of one component, while cross-level checks run on the whole
       // architecture, which would go without the subcontracts' guarantees.
       StreamMgr_print_error(streams,
-                            "Error: cross-level refinement (-w) cannot be used with zelk_use_contract2smv set\n");
+                            "Error: cross-level refinement (-w) cannot be used with zelk_use_contract2smv set; unset "
+                            "zelk_use_contract2smv to check across levels\n");
       ErrorMgr_tarvo_exit(errors, 1);
     }
     manager = ZelkOutputMgr_create(env, format);

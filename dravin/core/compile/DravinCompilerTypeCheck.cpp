@@ -204,7 +204,10 @@ void flow_check(Check& c, node_ptr conjunct, node_ptr ctx, bool explicit_flow)
     }
     // A disjunction is no flow: which disjunct holds is not a dynamics.
     const int t = node_get_type(e);
-    if (t == OR || t == XOR || t == XNOR || t == IFF) fail(c, line, "Disjunctive FLOW formulas are not supported.\n");
+    if (t == OR || t == XOR || t == XNOR || t == IFF) {
+      fail(c, line, "Disjunctive FLOW formulas are not supported: give each mode its flow under its "
+                    "condition (condition -> flow).\n");
+    }
     if (explicit_flow) no_der_in_next(c, e, ctx, node_get_lineno(e));
     else derivative_check(c, e, ctx);
   }

@@ -1,5 +1,7 @@
 #include "dravin/core/hreltl/hreltlPreltl.h"
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "dravin/core/hreltl/hreltl.h"
@@ -99,15 +101,30 @@ HrcNode_ptr hreltl_preltl_add_progress_constraint(HrcNode_ptr module)
       nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, ExprMgr_not(x, step), nullptr), nullptr);
   vlog(module, "LTL progress constraint:\n%N\n", progress);
   HrcNode_add_ltl_property_expr(module, NodeMgr_find_node(nodes, LTLSPEC, progress, nullptr));
-  std::vector<node_ptr> states;
-  for (Oiter it = HrcNode_get_state_variables_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-    states.push_back((node_ptr)Oiter_element(it));
-  }
-  for (node_ptr decl : states) {
-    node_ptr v = car(decl), type = cdr(decl);
-    if (type != nullptr && (node_get_type(type) == ARRAY_TYPE || node_get_type(type) == WORDARRAY_TYPE)) {
-      ErrorMgr_rpterr_node(ErrorMgr_of(env), v, "arrays are not supported by the progress constraint\n");
+  // The frame conditions keep each state variable; an array with bounds
+  // element by element, as the discretiser keeps it over timed steps.
+  std::vector<std::pair<node_ptr, node_ptr>> states;
+  std::function<void(node_ptr, node_ptr)> add = [&](node_ptr v, node_ptr type) {
+    if (type == nullptr || node_get_type(type) != ARRAY_TYPE) {
+      states.emplace_back(v, type);
+      return;
     }
+    node_ptr range = car(type);
+    if (node_get_type(car(range)) != NUMBER || node_get_type(cdr(range)) != NUMBER) {
+      ErrorMgr_rpterr_node(ErrorMgr_of(env), v,
+                           "Error: the bounds of this array are not numbers: its elements cannot be kept while "
+                           "time elapses\n");
+    }
+    const int lo = NODE_TO_INT(car(car(range))), hi = NODE_TO_INT(car(cdr(range)));
+    for (int i = lo; i <= hi; ++i) {
+      add(NodeMgr_find_node(nodes, ARRAY, v, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(i), nullptr)), cdr(type));
+    }
+  };
+  for (Oiter it = HrcNode_get_state_variables_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+    auto decl = (node_ptr)Oiter_element(it);
+    add(car(decl), cdr(decl));
+  }
+  for (const auto& [v, type] : states) {
     node_ptr e = NodeMgr_find_node(nodes, EQUAL, v, NodeMgr_find_node(nodes, NEXT, v, nullptr));
     if (type != nullptr && node_get_type(type) == BOOLEAN) {
       node_ptr name = Compile_Util_symbol_from_expr(env, e, "", "");

@@ -140,12 +140,13 @@ node_ptr with_constraints(TarvoEnv_ptr env, FlatHierarchy_ptr fh, node_ptr formu
   if (node_ptr init = FlatHierarchy_get_init(fh)) f = ExprMgr_and(x, init, f);
   if (node_ptr invar = FlatHierarchy_get_invar(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, invar, nullptr), f);
   if (node_ptr trans = FlatHierarchy_get_trans(fh)) f = ExprMgr_and(x, NodeMgr_find_node(nodes, OP_GLOBAL, trans, nullptr), f);
-  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) {
-    node_ptr gf = NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, car(l), nullptr), nullptr);
-    f = ExprMgr_and(x, f, gf);
-  }
-  if (FlatHierarchy_get_compassion(fh) != nullptr) {
-    ErrorMgr_rpterr(ErrorMgr_of(env), "Compassion constraints are not supported in hybrid time.\n");
+  auto gf = [&](node_ptr e) {
+    return NodeMgr_find_node(nodes, OP_GLOBAL, NodeMgr_find_node(nodes, OP_FUTURE, e, nullptr), nullptr);
+  };
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) f = ExprMgr_and(x, f, gf(car(l)));
+  // A compassion pair (p, q): infinitely many p only with infinitely many q.
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    f = ExprMgr_and(x, f, ExprMgr_implies(x, gf(car(car(l))), gf(cdr(car(l)))));
   }
   return f;
 }
@@ -671,10 +672,7 @@ Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool 
     }
   });
   if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
-  if (!ok) {
-    Hreltl_destroy(problem);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   // The k-zeno check counts only the paths on which time diverges: time is
   // the sum of the step lengths (one per step of a plain LTL problem).
   node_ptr time = kzeno ? Hreltl_Sat_add_time(env, module, !plain_ltl) : nullptr;
@@ -693,9 +691,13 @@ Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool 
   // (a witness only where the caller wants one: a question asked without
   // leaves no trace behind)
   opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
-  Prop_ptr answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  Prop_ptr answer = nullptr;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  });
   Set_ReleaseSet(single);
   Prop_destroy(sat);
+  if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return {answer, dst, time, abstracts};
 }
 
@@ -795,9 +797,18 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   if (e.layer == REQAN_PROXY_LAYER_BDD) {
     Hreltl_destroy(problem);
     ErrorMgr_rpterr(ErrorMgr_of(env),
-                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time.\n");
+                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time: "
+                    "the k-zeno and SMT bounded engines can.\n");
   }
-  Direct d = search_direct(env, problem, plain_ltl, kzeno, e, false);
+  // The searches may fail (an error, an interrupt): the problem, and the
+  // answer of the first search, go with them.
+  Direct d{};
+  const bool searched =
+      ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, kzeno, e, false); });
+  if (!searched) {
+    Hreltl_destroy(problem);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   // Consistency of the question: True (no model) is inconsistency,
   // impossibility or entailment alike.
   // A run of a module that reads a linear flow through its relational
@@ -813,7 +824,15 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     // the replay confirms more often (and a search that finds nothing
     // there within the bound changes nothing).
     TraceMgr_discard_traces_from(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
-    Direct again = search_direct(env, problem, plain_ltl, false, engine_of(DRAVIN_REQAN_SMT_BMC), true);
+    Direct again{};
+    const bool again_searched = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      again = search_direct(env, problem, plain_ltl, false, engine_of(DRAVIN_REQAN_SMT_BMC), true);
+    });
+    if (!again_searched) {
+      Prop_destroy(d.answer);
+      Hreltl_destroy(problem);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
     if (again.abstracts && Prop_get_status(again.answer) == Prop_False && confirmed(env, again)) {
       Prop_destroy(d.answer);
       d = again;

@@ -25,6 +25,7 @@
 #include "tarvo/core/compile/compileWrite.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/array.h"
 #include "dravin/core/translate/dravinTranslateUtils.h"
@@ -335,7 +336,8 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
   Prop_set_scalar_sexp_fsm(P2, F);
   int result = 0;
   if (output != nullptr) {
-    FILE* out = fopen(output, "w");
+    OutFileScope file(OutFile_try_open(env, output));
+    FILE* out = file.get() != nullptr ? file.stream() : nullptr;
     if (out == nullptr) {
       StreamMgr_print_error(streams, "Unable to open file \"%s\".\n", output);
       result = 1;
@@ -349,7 +351,7 @@ int DravinScenario_check_feasibility_monitor(TarvoEnv_ptr env, bool centralised_
       fprintf(out, "INVARSPEC %s\n", text);
       free(text);
       array_free(layers);
-      fclose(out);
+      if (!file.commit()) result = 1;
     }
   } else if (DravinTranslate_go_trux(mono, DravinTranslateBase_get_dst_cmps(n2m), F) == 0) {
     // A counterexample of the invariant is a run through the scenario.

@@ -2,6 +2,7 @@
 // end (see the header).
 #include "dravin/core/utils/dravinEncUtils.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -187,20 +189,24 @@ char* dravin_utils_dump_smt_problem(TruxEnc_ptr enc, node_ptr expr, const char* 
                                     const char* header, const char* footer)
 {
   TarvoEnv_ptr env = env_of(enc);
-  FILE* out = fopen(file, "w");
-  if (out == nullptr) {
+  OutFileScope checked(OutFile_try_open(env, file));
+  if (checked.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Unable to open the file \"%s\" for writing.\n", file);
     return nullptr;
   }
+  // The solver writes through the descriptor of the stream it is given: a
+  // second stream on the checked file, whose writes are checked too.
+  FILE* out = OutFile_share(checked.get());
   if (header != nullptr) fputs(header, out);
   trux_term t = TruxEnc_expr_to_term(enc, expr);
-  if (smtlib1) {
-    trux_to_smtlib1_file(TruxEnc_get_environment(enc), t, out);
-  } else {
-    trux_to_smtlib2_file(TruxEnc_get_environment(enc), t, out);
-  }
+  const int written = smtlib1 ? trux_to_smtlib1_file(TruxEnc_get_environment(enc), t, out)
+                              : trux_to_smtlib2_file(TruxEnc_get_environment(enc), t, out);
+  if (written != 0) OutFile_fail(checked.get(), errno);
   if (footer != nullptr) fputs(footer, out);
+  OutFile_check_shared(checked.get(), out);
   fclose(out);
+  // A problem that did not reach the file whole is not handed back.
+  if (!checked.commit()) return nullptr;
   return strdup(file);
 }
 

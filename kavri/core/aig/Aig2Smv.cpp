@@ -480,6 +480,24 @@ node_ptr Aig2Smv_expand_defines(Aig2Smv_ptr self, node_ptr expr)
   return self->expansion.at(expr);
 }
 
+namespace {
+
+// An AIGER constraint must hold in every step of a path up to and
+// including the violating one, each step taken with its own inputs. INVAR
+// cannot say that (it reads no inputs, and it would also bind the successor
+// of the violating step), so the constraints become a TRANS condition over
+// the current state and inputs, which covers every step a transition
+// leaves, and a bad-state condition is taken together with them, which
+// covers the last step (a property that reads inputs is checked on the
+// transition leaving its step, which the TRANS condition constrains too).
+node_ptr violation(Aig2Smv_ptr self, node_ptr bad)
+{
+  if (self->invar == nullptr) return bad;
+  return ExprMgr_and(exprs(self), self->invar, bad);
+}
+
+}  // namespace
+
 FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self)
 {
   process(self);
@@ -497,11 +515,12 @@ FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self)
     node_ptr f = ExprMgr_not(em, NodeMgr_find_node(nm, OP_FUTURE, ExprMgr_false(em), nullptr));
     ltl.push_back(spec(f, make_symbol(self, "AIGER_LTL_SPEC")));
   } else if (self->outputs.size() == 1) {
-    invar.push_back(spec(ExprMgr_not(em, self->outputs[0]), make_symbol(self, "AIGER_ALWAYS")));
+    invar.push_back(spec(ExprMgr_not(em, violation(self, self->outputs[0])), make_symbol(self, "AIGER_ALWAYS")));
   }
   const int nb = (int)self->bads.size();
   for (int k = 0; k < nb; ++k) {
-    invar.push_back(spec(ExprMgr_not(em, self->bads[k]), format_symbol(self, __func__, "AIGER_ALWAYS_%d", nb - 1 - k)));
+    invar.push_back(spec(ExprMgr_not(em, violation(self, self->bads[k])),
+                         format_symbol(self, __func__, "AIGER_ALWAYS_%d", nb - 1 - k)));
   }
   const int nj = (int)self->justice.size();
   for (int j = 0; j < nj; ++j) {
@@ -526,7 +545,8 @@ FlatHierarchy_ptr Aig2Smv_build_flat_hierarchy(Aig2Smv_ptr self)
     }
     if (body != nullptr) FlatHierarchy_set_assign(fh, cons(cons(nullptr, body), nullptr));
   }
-  if (self->invar != nullptr) FlatHierarchy_set_invar(fh, self->invar);
+  // The constraints (see `violation`).
+  if (self->invar != nullptr) FlatHierarchy_add_trans(fh, self->invar);
   node_ptr jl = nullptr;
   for (auto it = justice_list.rbegin(); it != justice_list.rend(); ++it) jl = cons(*it, jl);
   FlatHierarchy_set_justice(fh, jl);

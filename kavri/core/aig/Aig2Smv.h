@@ -2,8 +2,10 @@
 // model in a symbol layer "model" (one boolean input per AIGER input, one
 // boolean state variable per latch, one define per AND gate and per
 // property literal), a flat hierarchy with the latches' initial and next
-// values, the invariant and fairness constraints, and INVARSPEC and LTLSPEC
-// properties named after the AIGER properties. An optional recognition
+// values, the invariant constraints (a TRANS condition over the current
+// state and inputs, and part of every bad-state condition), the fairness
+// constraints, and INVARSPEC and LTLSPEC properties named after the AIGER
+// properties. An optional recognition
 // undoes the SMV-to-AIG encoding (initialised latch, next inputs, validity
 // latch) and rebuilds INIT and TRANS from it.
 #pragma once

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aigic3/aiger/aiger.h"
+#include "kavri/core/aig/aig.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -234,7 +235,7 @@ FSmv2Aig_ptr FSmv2Aig_create(EnvObject_ptr object, BoolSexpFsm_ptr fsm, const ch
       start = comma + 1;
     }
   }
-  self->aig = aiger_init();
+  self->aig = Aig_create_aiger();
   self->property = nullptr;
   self->converted = false;
   self->next_lit = 2;

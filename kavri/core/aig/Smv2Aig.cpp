@@ -949,7 +949,7 @@ Smv2Aig_ptr Smv2Aig_create(BddEnc_ptr enc, BoolSexpFsm_ptr fsm)
   self->enc = enc;
   self->st = SexpFsm_get_symb_table(SEXP_FSM(self->fsm));
   self->hierarchy = SexpFsm_get_hierarchy(SEXP_FSM(self->fsm));
-  self->aig = aiger_init();
+  self->aig = Aig_create_aiger();
   self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
   if (!SymbTable_layer_class_exists(self->st, kArtifactsClass)) SymbTable_create_layer_class(self->st, kArtifactsClass);
   SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifactsClass);

@@ -11,6 +11,12 @@ typedef struct EnvObject_TAG* EnvObject_ptr;
 typedef struct BoolSexpFsm_TAG* BoolSexpFsm_ptr;
 typedef struct Olist_TAG* Olist_ptr;
 
+typedef struct aiger aiger;
+
+// A new empty AIGER record whose memory comes from the core's allocator, so
+// that exhausted memory gets the tool's out-of-memory report.
+aiger* Aig_create_aiger(void);
+
 // Registers the public bool option "smv2aig_new_encoding" (false).
 void Aig_init(TarvoEnv_ptr env);
 // Unregisters it and drops the AIGER-to-SMV converter of a model read from

@@ -17,10 +17,20 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
+#include "tarvo/core/utils/utils.h"
 
 namespace {
 const char* const kNewEncoding = "smv2aig_new_encoding";
 }
+
+namespace {
+
+void* core_malloc(void*, size_t bytes) { return MMalloc(bytes); }
+void core_free(void*, void* block, size_t) { MMfree(block); }
+
+}  // namespace
+
+aiger* Aig_create_aiger(void) { return aiger_init_mem(nullptr, core_malloc, core_free); }
 
 void Aig_init(TarvoEnv_ptr env) { OptsHandler_register_bool_option(OptsHandler_of(env), kNewEncoding, false, true); }
 
@@ -32,7 +42,7 @@ void Aig_quit(TarvoEnv_ptr env)
 
 int Aig_read_aig(TarvoEnv_ptr env, FILE* in, const char* file_name, bool relational, bool recognition)
 {
-  aiger* aig = aiger_init();
+  aiger* aig = Aig_create_aiger();
   const char* err = aiger_read_from_file(aig, in);
   if (err != nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "ERROR: %s\n", err);

@@ -148,6 +148,71 @@ void copy_result(Prop_ptr from, Prop_ptr to)
   Prop_set_trace(to, Prop_get_trace(from));
 }
 
+// True when the cone of `lit` in the AIGER structure reaches an input.
+bool cone_reads_inputs(aiger* aig, unsigned lit)
+{
+  std::vector<unsigned> stack{lit / 2};
+  std::unordered_set<unsigned> seen;
+  while (!stack.empty()) {
+    const unsigned v = stack.back();
+    stack.pop_back();
+    if (v == 0 || !seen.insert(v).second) continue;
+    if (aiger_is_input(aig, 2 * v) != nullptr) return true;
+    if (aiger_and* a = aiger_is_and(aig, 2 * v)) {
+      stack.push_back(a->rhs0 / 2);
+      stack.push_back(a->rhs1 / 2);
+    }
+  }
+  return false;
+}
+
+// Two-valued evaluation of the AIGER structure in one witness step: inputs
+// and latches as the step gives them (absent ones false), AND gates
+// computed on demand.
+class StepValues {
+ public:
+  StepValues(aiger* aig, const std::vector<int>& lits) : aig_(aig), value_(aig->maxvar + 1, -1)
+  {
+    value_[0] = 0;
+    for (unsigned k = 0; k < aig->num_inputs; ++k) value_[aig->inputs[k].lit / 2] = 0;
+    for (unsigned k = 0; k < aig->num_latches; ++k) value_[aig->latches[k].lit / 2] = 0;
+    for (int l : lits) {
+      const unsigned v = (unsigned)l / 2;
+      if (v < value_.size() && aiger_is_and(aig, 2 * v) == nullptr) value_[v] = (l & 1) == 0;
+    }
+  }
+  bool of(unsigned lit)
+  {
+    // Post-order over the gates below, with an explicit stack: gate chains
+    // can be deep.
+    std::vector<unsigned> stack{lit / 2};
+    while (!stack.empty()) {
+      const unsigned v = stack.back();
+      if (value_[v] >= 0) {
+        stack.pop_back();
+        continue;
+      }
+      aiger_and* a = aiger_is_and(aig_, 2 * v);
+      if (a == nullptr) {
+        value_[v] = 0;  // undefined literal
+        continue;
+      }
+      const int x = value_[a->rhs0 / 2], y = value_[a->rhs1 / 2];
+      if (x < 0) stack.push_back(a->rhs0 / 2);
+      if (y < 0) stack.push_back(a->rhs1 / 2);
+      if (x >= 0 && y >= 0) {
+        value_[v] = (x ^ (int)(a->rhs0 & 1)) & (y ^ (int)(a->rhs1 & 1));
+        stack.pop_back();
+      }
+    }
+    return (value_[lit / 2] ^ (int)(lit & 1)) != 0;
+  }
+
+ private:
+  aiger* aig_;
+  std::vector<signed char> value_;
+};
+
 }  // namespace
 
 Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3GrendalOpts* opts, bool reencoded,
@@ -194,6 +259,14 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
   NodeList_destroy(symbols);
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
 
+  // A model read from AIGER whose violation reads the inputs of its last
+  // step (through the bad condition or the constraints): those inputs are
+  // part of the counterexample. They are kept, with the state they lead to,
+  // as the BDD engines show such a violation: on the transition that
+  // leaves the violating step.
+  aiger* aig = Smv2Aig_get_aiger_manager(conv);
+  const bool keep_last_inputs =
+      from_aiger && !opts->liveness && aig->num_bad == 1 && cone_reads_inputs(aig, aig->bad[0].lit);
   size_t k = start;
   if (!from_aiger) {
     // The converter's pre-initial step.
@@ -206,6 +279,7 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
     std::vector<std::pair<node_ptr, node_ptr>> values;
     std::unordered_map<node_ptr, BitValues_ptr> bits;
     std::vector<node_ptr> bit_order;
+    const size_t step_begin = k;
     for (; w[k] != 0; ++k) {
       node_ptr v = var_of(w[k]);
       if (v == nullptr) continue;
@@ -223,6 +297,7 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
         values.emplace_back(v, positive ? ExprMgr_true(em) : ExprMgr_false(em));
       }
     }
+    const size_t step_end = k;
     ++k;
     const bool last = w[k] == 0;
     for (node_ptr s : bit_order) {
@@ -238,6 +313,20 @@ Trace_ptr ic3_aiger_create_trace(TarvoEnv_ptr env, const int* w, const Ic3Grenda
       } else {
         Trace_step_put_value(trace, current, v, value);
       }
+    }
+    if (last && keep_last_inputs) {
+      // Every input of the step (absent ones false) and the successor of
+      // every latch under them.
+      StepValues at(aig, std::vector<int>(w + step_begin, w + step_end));
+      next = Trace_append_step(trace);
+      auto put = [&](unsigned lit, bool value) {
+        node_ptr v = var_of((int)lit);
+        if (v != nullptr && Trace_symbol_in_language(trace, v)) {
+          Trace_step_put_value(trace, next, v, value ? ExprMgr_true(em) : ExprMgr_false(em));
+        }
+      };
+      for (unsigned i = 0; i < aig->num_inputs; ++i) put(aig->inputs[i].lit, at.of(aig->inputs[i].lit));
+      for (unsigned i = 0; i < aig->num_latches; ++i) put(aig->latches[i].lit, at.of(aig->latches[i].next));
     }
     if (last) {
       last_created = next != nullptr;

@@ -51,6 +51,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/rewriters/WffRewriter.h"
 #include "tarvo/core/wff/wffFormulas.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -331,7 +332,11 @@ int prove(TarvoEnv_ptr env, trux_ic3 ic3, int index, const Ic3TruxOpts* opts)
 {
   int res = 1;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { res = trux_ic3_prove(ic3, index); });
-  if (!ok) return 1;
+  // A run that an error unwound decided nothing (1 would read as a
+  // counterexample): the error goes on to the caller's recovery point. So
+  // does an interrupt, which stops the engine's solver part way.
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  Cmd_poll_interrupt(env);
   print_stats(env, ic3, opts);
   return res;
 }
@@ -503,6 +508,8 @@ int Ic3_smt_check_invar_property_extended(TarvoEnv_ptr env, Prop_ptr prop, Ic3Tr
   if (ic3 != nullptr) trux_destroy_ic3(ic3);
   delete rw;
   TruxEnc_destroy(enc);
+  // An interrupted run decided nothing: the command ends as interrupted.
+  Cmd_poll_interrupt(env);
   if (internal_failure) no_counterexample(env);
   return ok ? result : 1;
 }
@@ -612,6 +619,7 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
   });
   if (!ok || ic3 == nullptr) {
     cleanup();
+    Cmd_poll_interrupt(env);
     return 2;
   }
   set_verbosity(ic3, opts);
@@ -640,8 +648,10 @@ int Ic3_smt_check_ltl_property_diverging_vars(TarvoEnv_ptr env, Prop_ptr prop, I
     const int res = prove(env, ic3, index, opts);
     result = map_result(env, ic3, enc, prop, res, opts, true, diverging, &internal_failure);
   });
-  // 3. Done.
+  // 3. Done. An interrupted run decided nothing: the command ends as
+  // interrupted.
   cleanup();
+  Cmd_poll_interrupt(env);
   if (internal_failure) no_counterexample(env);
   return ok ? result : 1;
 }

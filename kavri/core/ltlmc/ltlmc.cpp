@@ -149,10 +149,6 @@ int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, 
   auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
   auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  node_ptr core = Prop_get_expr_core(prop);
-  if (!Trux_Bmc_Utils_is_pure_future(core)) {
-    ErrorMgr_rpterr(errors, "past operators are not supported by the SMT check on a trace\n");
-  }
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
   int r = -1;
   int answer = 0;

@@ -152,12 +152,25 @@ Prop_ptr under_compassion(TarvoEnv_ptr env, Prop_ptr prop, Machines kind)
   return fair_prop;
 }
 
+// Runs `check` on the property made for it, which goes when the check
+// fails (an error or an interrupt unwinding it).
+template <typename F>
+Prop_ptr run_owning(TarvoEnv_ptr env, Prop_ptr prop, F&& check)
+{
+  if (!ErrorMgr_protect(ErrorMgr_of(env), check)) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  return prop;
+}
+
 Prop_ptr run_bdd(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm)
 {
   prop = typed(env, prop);
-  if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
-  Prop_verify(prop);
-  return prop;
+  return run_owning(env, prop, [&] {
+    if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Bdd);
+    Prop_verify(prop);
+  });
 }
 
 Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use_empty_fsm)
@@ -165,22 +178,23 @@ Prop_ptr run_sbmc(TarvoEnv_ptr env, Prop_ptr prop, int bound, int loop, bool use
   prop = typed(env, prop);
   if (use_empty_fsm) attach_empty_fsms(env, prop, Machines::Sat);
   prop = under_compassion(env, prop, Machines::Sat);
-  switch (Prop_get_type(prop)) {
-    case Prop_Ltl:
-      // Every loopback at every bound is what the incremental encoding
-      // decides with one solver kept across bounds; solving each bound
-      // afresh costs the sum of all of them. A single loopback needs the
-      // bound-by-bound encoding.
-      if (Bmc_Utils_IsAllLoopbacks(loop)) {
-        Sbmc_zigzag_incr(env, prop, bound, false, false);
-      } else {
-        Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
-      }
-      break;
-    case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
-    default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
-  }
-  return prop;
+  return run_owning(env, prop, [&] {
+    switch (Prop_get_type(prop)) {
+      case Prop_Ltl:
+        // Every loopback at every bound is what the incremental encoding
+        // decides with one solver kept across bounds; solving each bound
+        // afresh costs the sum of all of them. A single loopback needs the
+        // bound-by-bound encoding.
+        if (Bmc_Utils_IsAllLoopbacks(loop)) {
+          Sbmc_zigzag_incr(env, prop, bound, false, false);
+        } else {
+          Bmc_SBMCGenSolveLtl(env, prop, bound, loop, true, true, 0, nullptr);
+        }
+        break;
+      case Prop_Invar: Bmc_GenSolveInvarZigzag(env, prop, bound); break;
+      default: ErrorMgr_internal_error(ErrorMgr_of(env), "Invalid property type");
+    }
+  });
 }
 
 // SMT bounded model checking: LTL by the incremental simple-path engine
@@ -285,8 +299,9 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
     node_ptr core = st != nullptr ? Compile_FlattenSexpExpandDefine(st, Prop_get_expr_core(prop), nullptr) : nullptr;
     hash_ptr diverging =
         fsm != nullptr ? Reqan_diverging_vars(env, fsm, core, local.callback_param.time_var) : nullptr;
+    int res = 0;
     if (diverging == nullptr) {
-      prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
+      res = prenvo_check_ltl_property_kzeno(env, prop, &bound, local);
     } else {
       Olist_ptr grown = Olist_create();
       struct Release {
@@ -298,7 +313,7 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
           Reqan_diverging_vars_destroy(table);
         }
       } release{grown, diverging};
-      prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
+      res = prenvo_check_ltl_property_kzeno_diverging_vars(env, prop, &bound, diverging, grown, local);
       if (Prop_get_status(prop) == Prop_False) {
         OLIST_FOREACH(grown, gi)
         {
@@ -310,6 +325,12 @@ Prop_ptr run_kzeno(TarvoEnv_ptr env, Prop_ptr prop, bool use_empty_fsm, Olist_pt
       }
     }
     if (bound_out != nullptr && bound != nullptr) Olist_append(bound_out, bound);
+    // As for IC3: a run that failed decided nothing, and its Unchecked
+    // status must not read as "no counterexample up to a bound".
+    if (res != 0) {
+      StreamMgr_print_error(StreamMgr_of(env), "Error: the SMT IC3 engine could not check the property\n");
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
   });
   if (!ok) {
     Prop_destroy(prop);

@@ -253,7 +253,13 @@ struct Nnf {
   bool free_nonempty(PslNode_ptr r)
   {
     const size_t n = free_size(r);
-    if (n > kFreeLimit) refuse("abort over a SERE with too many states to measure is not supported");
+    // The lengths are measured over every state of the automaton: a SERE
+    // whose repetition counts make more than kFreeLimit of them is refused
+    // rather than measured at that cost.
+    if (n > kFreeLimit) {
+      refuse("abort over a SERE whose repetition counts make more than 4096 states to measure is not supported; "
+             "write the SERE with smaller counts");
+    }
     const std::vector<char> m = free_lengths(r, n);
     for (size_t k = 1; k <= n; ++k)
       if (m[k]) return true;

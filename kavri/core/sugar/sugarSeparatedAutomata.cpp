@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bdd/ddk.h"
+#include "tarvo/core/dd/dd.h"
 #include "kavri/core/sugar/sugarMemo.h"
 #include "kavri/core/sugar/sugarTarvo.h"
 #include "tarvo/core/automata/AutomataLoc.h"
@@ -328,6 +329,9 @@ DdkNode* ref(DdkNode* n)
 
 DdkNode* label_bdd(void* data, node_ptr e)
 {
+  // A label is made in one go: an interrupt waits for the next operation of
+  // the check.
+  DdStopDeferral whole;
   auto d = (LabelEnc*)data;
   DdkManager* dd = d->rec.dd;
   const int op = node_get_type(e);

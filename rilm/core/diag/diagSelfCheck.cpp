@@ -21,6 +21,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 
@@ -232,8 +233,13 @@ int unit_btp_parsenewmodel_identicalstructure(TarvoEnv_ptr env)
   const int fd = mkstemp(path);
   if (fd < 0) return 1;
   FILE* f = fdopen(fd, "w");
-  fputs("MODULE main VAR twin_L : twin; twin_R : twin;\n", f);
-  fclose(f);
+  if (f == nullptr) close(fd);
+  if (f != nullptr) fputs("MODULE main VAR twin_L : twin; twin_R : twin;\n", f);
+  // A model that did not reach the file whole is not read back.
+  if (!OutFile_close_checked(f)) {
+    unlink(path);
+    return 1;
+  }
   node_ptr saved = parsed_tree;
   const int r = Parser_ReadSMVFromFile(env, path);
   node_ptr tree = parsed_tree;

@@ -26,6 +26,7 @@
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -518,8 +519,12 @@ void check_section(TarvoEnv_ptr env, FeCheckResult_ptr result, FeLibElem_ptr e, 
       FILE* f = fopen(path, "w");
       if (f != nullptr) {
         fprintf(f, "MODULE main\n%s", text.c_str());
-        fclose(f);
-        ErrorMgr_protect(ErrorMgr_of(env), [&] { Parser_ReadSMVFromFile(env, path); });
+        // A text that did not reach the scratch file whole is not parsed.
+        if (OutFile_close_checked(f)) {
+          ErrorMgr_protect(ErrorMgr_of(env), [&] { Parser_ReadSMVFromFile(env, path); });
+        } else {
+          StreamMgr_print_error(StreamMgr_of(env), "Error: could not write file %s\n", path);
+        }
       }
       unlink(path);
       free(path);

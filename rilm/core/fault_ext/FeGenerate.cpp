@@ -21,6 +21,7 @@
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
@@ -201,7 +202,13 @@ void fe_hrc_add_raw_code(TarvoEnv_ptr env, NodeMgr_ptr nodes, HrcNode_ptr module
     return;
   }
   fprintf(f, "MODULE Fe_RawCode\n%s", raw);
-  fclose(f);
+  // Code that did not reach the scratch file whole is not read back.
+  if (!OutFile_close_checked(f)) {
+    StreamMgr_print_error(StreamMgr_of(env), "Error: could not write file %s\n", path);
+    unlink(path);
+    free(path);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
   node_ptr kept = parsed_tree;
   ErrorMgr_protect(ErrorMgr_of(env), [&] {
     if (Parser_ReadSMVFromFile(env, path) == 0 && parsed_tree != nullptr && car(parsed_tree) != nullptr) {

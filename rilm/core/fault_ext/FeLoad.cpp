@@ -20,6 +20,7 @@
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/wff/ExprMgr.h"
@@ -81,15 +82,18 @@ int Fe_dump_extended_module(TarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_comp,
                             NodeAnonymizerBase_ptr anonymizer)
 {
   int result = 1;
-  FILE* out = model_path != nullptr ? fopen(model_path, "w") : nullptr;
-  if (out != nullptr) {
-    // The dumper owns the file and closes it; the anonymising one renames
-    // every module but main and every symbol and expression.
+  OutFileScope file(model_path != nullptr ? OutFile_try_open(env, model_path) : nullptr);
+  if (file.get() != nullptr) {
+    // The dumper owns the stream it is given and closes it: it gets a
+    // second stream on the checked file. The anonymising one renames every
+    // module but main and every symbol and expression.
+    FILE* out = OutFile_share(file.get());
     HrcDumper_ptr dumper = anonymizer != nullptr ? (HrcDumper_ptr)KavriHrcDumperAnonymizer_create(env, out, anonymizer)
                                                  : KavriHrcDumperSmv_create(env, out);
     Hrc_DumpModel(root, dumper);
+    OutFile_check_shared(file.get(), out);
     HrcDumper_destroy(dumper);
-    result = 0;
+    result = file.commit() ? 0 : 1;
   }
   if (list_path != nullptr) {
     if (anonymizer != nullptr) FeUtils_anonymize_fault_mode_preds(preds, anonymizer);
@@ -101,11 +105,14 @@ int Fe_dump_extended_module(TarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_comp,
 void Fe_dump_all_fault_mode_predicates(TarvoEnv_ptr env, FeMaps_ptr maps, hash_ptr cc_comp, Olist_ptr preds,
                                        const char* list_path)
 {
-  OStream_ptr out = OStream_create_file(list_path, false);
-  if (out == nullptr) {
+  OutFileScope file(OutFile_try_open(env, list_path));
+  if (file.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Unable to create file %s\n", list_path);
     return;
   }
+  // The stream is the checked file's (OStream_destroy_safe leaves it open
+  // for the commit).
+  OStream_ptr out = OStream_create(file.stream());
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
   node_ptr no = ExprMgr_false((ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER));
   OStream_printf(out, "<?xml version=\"1.0\"?>\n<veltrum>\n");
@@ -143,5 +150,6 @@ void Fe_dump_all_fault_mode_predicates(TarvoEnv_ptr env, FeMaps_ptr maps, hash_p
   }
   OStream_printf(out, " </cclist>\n");
   OStream_printf(out, " <obslist>\n </obslist>\n</veltrum>\n");
-  OStream_destroy(out);
+  OStream_destroy_safe(out);
+  file.commit();
 }

@@ -544,10 +544,12 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
     TruxEnc_ptr trux = trux_bmc_new_encoder(bdd_enc_of(env));
     int refused = 0;
     const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      // Past operators go to the incremental simple-path engine, which
-      // takes them (as the SMT bounded refinement checks do); the plain
-      // LTL engine refuses them.
-      if (Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop))) {
+      // Past operators, and every formula when the past-time tableau is
+      // forced, go to the incremental simple-path engine, which takes them
+      // (as the SMT bounded refinement checks do); the plain LTL engine
+      // refuses them.
+      if (Trux_Bmc_Utils_is_pure_future(Prop_get_expr_core(prop)) &&
+          !opt_bmc_force_pltl_tableau(OptsHandler_of(env))) {
         refused = TruxBmc_GenSolveLtl(env, trux, prop, bound, loop, true, true);
       } else {
         Trux_Sbmc_zigzag_incr(env, trux, prop, bound, true, false);
@@ -555,11 +557,10 @@ node_ptr ComputeFaultsDeps_DBMC(TarvoEnv_ptr env, node_ptr event, int bound, SaF
     });
     TruxEnc_destroy(trux);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-    // A refused check leaves the property unchecked, which would read as
-    // "no further cut set": an error instead.
-    if (refused != 0) {
-      ErrorMgr_rpterr(ErrorMgr_of(env), "past operators are not supported by SMT bounded model checking");
-    }
+    // The plain LTL engine refuses only what goes to the other one: a
+    // refused check would leave the property unchecked, which would read
+    // as "no further cut set".
+    if (refused != 0) ErrorMgr_internal_error(ErrorMgr_of(env), "%s: the LTL check was refused", "ComputeFaultsDeps_DBMC");
   });
 }
 

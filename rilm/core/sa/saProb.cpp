@@ -20,6 +20,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
@@ -308,14 +309,16 @@ void sa_print_ft_other_formats(SaSymbolicProb_ptr record, const char* prefix)
   char base[1024];
   snprintf(base, sizeof base, "%sfault_probability", prefix);
   const std::string m = std::string(base) + ".m", py = std::string(base) + ".py";
-  // A file that cannot be opened is skipped.
-  if (FILE* f = fopen(m.c_str(), "w")) {
-    sa_prob_dump_ft_symbolic_probability(record, 0, f);
-    fclose(f);
-  }
-  if (FILE* f = fopen(py.c_str(), "w")) {
-    sa_prob_dump_ft_symbolic_probability(record, 1, f);
-    fclose(f);
+  // A file that cannot be opened is skipped; one whose writing fails is
+  // reported and fails the command (the checked writer keeps the old one).
+  int language = 0;
+  for (const std::string& name : {m, py}) {
+    OutFileScope f(OutFile_try_open(record->env, name.c_str()));
+    if (f.get() != nullptr) {
+      sa_prob_dump_ft_symbolic_probability(record, language, f.stream());
+      f.commit_or_leave(record->env);
+    }
+    ++language;
   }
 }
 

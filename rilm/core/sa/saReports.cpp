@@ -30,6 +30,7 @@
 #include "tarvo/core/trace/TraceOpt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -163,8 +164,10 @@ void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int f
 {
   char name[1024];
   generate_file_name(prefix, 0, number, name);
-  FILE* f = fopen(name, "w");
-  if (f == nullptr) {
+  // Through the checked writer: the file is written whole, or the failed
+  // write is reported and the command fails.
+  OutFileScope f(OutFile_try_open(env, name));
+  if (f.get() == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "Unable to create file %s", name);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
@@ -172,10 +175,10 @@ void sa_write_trace_file(TarvoEnv_ptr env, const char* prefix, int number, int f
   int plugin = get_default_trace_plugin(OptsHandler_of(env));
   if (plugin == 0) plugin = 1;
   TraceOpt_ptr opt = TraceOpt_create_from_env(env);
-  TraceOpt_set_output_stream(opt, f);
+  TraceOpt_set_output_stream(opt, f.stream());
   for (int i = first_index; i <= last_index; ++i) TraceMgr_execute_plugin(traces, opt, plugin, i);
   TraceOpt_destroy(opt);
-  fclose(f);
+  f.commit_or_leave(env);
 }
 
 int print_prime_implicants(TarvoEnv_ptr env, node_ptr spec, Set_t implicants, node_ptr vars, FILE* file, int mode,

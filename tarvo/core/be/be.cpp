@@ -12,6 +12,7 @@
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/Slist.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 struct Be_Manager_TAG {
   TarvoEnv_ptr environment;
@@ -158,10 +159,17 @@ Be_Cnf_ptr Be_ConvertToCnf(Be_Manager_ptr manager, be_ptr f, int polarity, int a
   if (verbose(manager, 0)) {
     Logger_log(Logger_of(manager->environment), "\nConverting the BE problem into CNF problem...\n");
   }
+  // A conversion can be long (a deep unrolling): an interrupt ends the
+  // command before and after it.
+  Cmd_poll_interrupt(manager->environment);
   Be_Cnf_ptr cnf = Be_Cnf_Create(f);
   int literal = 0;
   const int maxVar = Rbc_Convert2Cnf(rbc(manager), in(manager, f), polarity, algorithm,
                                      Be_Cnf_GetClausesList(cnf), Be_Cnf_GetVarsList(cnf), &literal);
+  if (Cmd_interrupt_pending()) {
+    Be_Cnf_Delete(cnf);
+    Cmd_poll_interrupt(manager->environment);
+  }
   Be_Cnf_RemoveDuplicateLiterals(cnf);
   Be_Cnf_SetMaxVarIndex(cnf, maxVar);
   if (verbose(manager, 1)) {

@@ -19,6 +19,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 struct FlatHierarchy_TAG {
   SymbTable_ptr symb_table;
@@ -84,6 +85,7 @@ void split_and_attach(FlatHierarchy_ptr fh, node_ptr section, int kind) {
     node_ptr e = todo.back();
     todo.pop_back();
     if (e == nullptr) continue;
+    Cmd_poll_interrupt(env);
     if (node_get_type(e) == sep) {
       todo.push_back(cdr(e));
       todo.push_back(car(e));

@@ -35,6 +35,19 @@ typedef void (*VPFCVT)(void* arg, node_ptr leaf);
 void Dd_init(TarvoEnv_ptr env);
 void Dd_quit(TarvoEnv_ptr env);
 
+// An interrupt stops the diagram operation under way (its node allocation
+// fails and the command unwinds). A scope that changes tables step by step
+// (an encoding's layer commit or removal) holds this: its operations run to
+// their end and the first operation after it takes the request (a
+// reordering still stops).
+class DdStopDeferral {
+ public:
+  DdStopDeferral();
+  ~DdStopDeferral();
+  DdStopDeferral(const DdStopDeferral&) = delete;
+  DdStopDeferral& operator=(const DdStopDeferral&) = delete;
+};
+
 // Names of the dynamic-reordering methods and their codes: 0 "same",
 // 2 "random", 3 "random_pivot", 4 "sift", 5 "sift_converge",
 // 6 "symmetry_sift", 7 "symmetry_sift_converge", 8-10 "window2".."window4",

@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 namespace {
 
@@ -95,7 +96,16 @@ void ddmgr_finalize(Object_ptr object, void*) {
 
 }  // namespace
 
-void dd_report(DDMgr_ptr self, const char* text) { ErrorMgr_rpterr(ErrorMgr_of(self->environment), "%s", text); }
+DdStopDeferral::DdStopDeferral() { Ddk_DeferStop(); }
+DdStopDeferral::~DdStopDeferral() { Ddk_ResumeStop(); }
+
+void dd_report(DDMgr_ptr self, const char* text) {
+  // An operation that a stop request ended is no error: the command ends as
+  // interrupted, without a message of its own.
+  if (Ddk_ReadErrorCode(self->dd) == DDK_INTERRUPTED) Ddk_ClearErrorCode(self->dd);
+  Cmd_poll_interrupt(self->environment);
+  ErrorMgr_rpterr(ErrorMgr_of(self->environment), "%s", text);
+}
 
 DdkNode* dd_checked(DDMgr_ptr self, DdkNode* r, const char* name) {
   if (r == nullptr) {

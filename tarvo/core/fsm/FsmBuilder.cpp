@@ -396,36 +396,69 @@ BddFsm_ptr FsmBuilder_create_bdd_fsm_of_vars(FsmBuilder_ptr self, SexpFsm_ptr m,
   Set_ReleaseSet(deps);
   if (bad) ErrorMgr_rpterr(errors, "Impossible to build a BDD FSM with infinite precision variables");
 
-  ClusterList_ptr clusters = ClusterList_create(dd);
+  // Building the diagrams of a large machine is long: what is made so far
+  // goes when an interrupt (or an error) unwinds the construction.
+  struct Parts {
+    DDMgr_ptr dd;
+    ClusterList_ptr clusters = nullptr;
+    ClusterOptions_ptr co = nullptr;
+    BddTrans_ptr bt = nullptr;
+    JusticeList_ptr justice = nullptr;
+    CompassionList_ptr compassion = nullptr;
+    bdd_handle sections[3] = {nullptr, nullptr, nullptr};
+    ~Parts() {
+      if (clusters != nullptr) ClusterList_destroy(clusters);
+      if (co != nullptr) ClusterOptions_destroy(co);
+      if (bt != nullptr) BddTrans_destroy(bt);
+      if (justice != nullptr) FairnessList_destroy(FAIRNESS_LIST(justice));
+      if (compassion != nullptr) FairnessList_destroy(FAIRNESS_LIST(compassion));
+      for (bdd_handle b : sections) {
+        if (b != nullptr) bdd_free(dd, b);
+      }
+    }
+  } parts{dd};
+  parts.clusters = ClusterList_create(dd);
   {
-    Clusterizer c{self, enc, dd, clusters, {}};
+    Clusterizer c{self, enc, dd, parts.clusters, {}};
     c.run(trans);
   }
-  ClusterOptions_ptr co = ClusterOptions_create(OptsHandler_of(env));
-  BddTrans_ptr bt = BddTrans_create(dd, clusters, s, i, n, type, co);
-  ClusterList_destroy(clusters);
-  ClusterOptions_destroy(co);
+  parts.co = ClusterOptions_create(OptsHandler_of(env));
+  {
+    // The clustering and its schedule are made whole: the next diagram
+    // operation takes an interrupt that comes meanwhile.
+    DdStopDeferral whole;
+    parts.bt = BddTrans_create(dd, parts.clusters, s, i, n, type, parts.co);
+  }
+  ClusterList_destroy(parts.clusters);
+  parts.clusters = nullptr;
+  ClusterOptions_destroy(parts.co);
+  parts.co = nullptr;
 
-  JusticeList_ptr justice = JusticeList_create(dd);
+  parts.justice = JusticeList_create(dd);
   for (node_ptr l = SexpFsm_get_justice(m); l != nullptr; l = cdr(l)) {
     bdd_handle p = BddEnc_expr_to_bdd(enc, car(l), nullptr);
-    JusticeList_append_p(justice, p);
+    JusticeList_append_p(parts.justice, p);
     bdd_free(dd, p);
   }
-  CompassionList_ptr compassion = CompassionList_create(dd);
+  parts.compassion = CompassionList_create(dd);
   for (node_ptr l = SexpFsm_get_compassion(m); l != nullptr; l = cdr(l)) {
     bdd_handle p = BddEnc_expr_to_bdd(enc, car(car(l)), nullptr);
     bdd_handle q = BddEnc_expr_to_bdd(enc, cdr(car(l)), nullptr);
-    CompassionList_append_p_q(compassion, p, q);
+    CompassionList_append_p_q(parts.compassion, p, q);
     bdd_free(dd, p);
     bdd_free(dd, q);
   }
   auto section = [&](node_ptr e) { return e != nullptr ? BddEnc_expr_to_bdd(enc, e, nullptr) : bdd_true(dd); };
-  bdd_handle init = section(SexpFsm_get_init(m));
-  bdd_handle invar = section(SexpFsm_get_invar(m));
-  bdd_handle input = section(SexpFsm_get_input(m));
-  BddFsm_ptr fsm = BddFsm_create(enc, init, invar, input, bt, justice, compassion);
-  for (bdd_handle b : {init, invar, input}) bdd_free(dd, b);
+  parts.sections[0] = section(SexpFsm_get_init(m));
+  parts.sections[1] = section(SexpFsm_get_invar(m));
+  parts.sections[2] = section(SexpFsm_get_input(m));
+  // The machine takes the transition relation and the fairness lists.
+  BddFsm_ptr fsm =
+      BddFsm_create(enc, parts.sections[0], parts.sections[1], parts.sections[2], parts.bt, parts.justice,
+                    parts.compassion);
+  parts.bt = nullptr;
+  parts.justice = nullptr;
+  parts.compassion = nullptr;
 
   self->bdd_fsm_cache->push_back(
       BddKey{SexpFsm_copy(m), Set_Copy(vars), type, bdd_dup(s), bdd_dup(i), bdd_dup(n), BddFsm_copy(fsm)});

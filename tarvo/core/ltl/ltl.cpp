@@ -147,7 +147,13 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
 int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   TarvoEnv_ptr env = self->env;
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
-  FlatHierarchy_ptr h = FlatHierarchy_create(self->st);
+  // The tableau's hierarchy goes also when an interrupt (or an error)
+  // unwinds its building.
+  struct Hierarchy {
+    FlatHierarchy_ptr h;
+    ~Hierarchy() { FlatHierarchy_destroy(h); }
+  } owned{FlatHierarchy_create(self->st)};
+  FlatHierarchy_ptr h = owned.h;
   node_ptr formula = nullptr;
   if (self->oreg_reads_psl && !safety && Prop_get_type(self->prop) == Prop_Psl) {
     formula = Prop_get_expr(self->prop);
@@ -218,15 +224,20 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
       }
     }
     SexpFsm_ptr s = SexpFsm_create(h, FlatHierarchy_get_vars(h));
-    BddFsm_ptr p =
-        FsmBuilder_create_bdd_fsm(builder, self->enc, s, GenericTrans_get_type((GenericTrans_ptr)BddFsm_get_trans(m)));
-    BddFsm_apply_synchronous_product(p, m);
+    // The tableau's machine goes when an interrupt (or an error) unwinds
+    // the building of its diagrams.
+    BddFsm_ptr p = nullptr;
+    const bool built = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      p = FsmBuilder_create_bdd_fsm(builder, self->enc, s,
+                                    GenericTrans_get_type((GenericTrans_ptr)BddFsm_get_trans(m)));
+    });
     SexpFsm_destroy(s);
+    if (!built) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
     self->fsm = p;
+    BddFsm_apply_synchronous_product(p, m);
   });
   if (!ok) result = 1;
   if (own_builder) FsmBuilder_destroy(builder);
-  FlatHierarchy_destroy(h);
   return result;
 }
 
@@ -296,18 +307,26 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
   self->ltl2smv = nullptr;
   self->negate_formula = true;
   self->do_rewriting = true;
-  BddFsm_ptr m = model_fsm(env, prop);
-  self->enc = BddFsm_get_bdd_encoding(m);
-  self->dd = BddFsm_get_dd_manager(m);
-  self->st = BddFsm_get_symb_table(m);
-  // The model's trace symbols are fixed before the tableau adds its own.
-  if (SexpFsm_ptr sexp = model_sexp(env, prop)) (void)SexpFsm_get_symbols_list(sexp);
-  self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
-  if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
-  SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
-  if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
-    ScopedReordering reordering(env, self->enc, self->dd);
-    bdd_free(self->dd, BddFsm_get_reachable_states(m));
+  // Building the model's machine and its reachable states can be long: an
+  // interrupt (or an error) there leaves nothing behind.
+  try {
+    BddFsm_ptr m = model_fsm(env, prop);
+    self->enc = BddFsm_get_bdd_encoding(m);
+    self->dd = BddFsm_get_dd_manager(m);
+    self->st = BddFsm_get_symb_table(m);
+    // The model's trace symbols are fixed before the tableau adds its own.
+    if (SexpFsm_ptr sexp = model_sexp(env, prop)) (void)SexpFsm_get_symbols_list(sexp);
+    self->layer = SymbTable_create_layer(self->st, nullptr, SYMB_LAYER_POS_BOTTOM);
+    if (!SymbTable_layer_class_exists(self->st, kArtifacts)) SymbTable_create_layer_class(self->st, kArtifacts);
+    SymbTable_layer_add_to_class(self->st, SymbLayer_get_name(self->layer), kArtifacts);
+    if (!opt_cone_of_influence(opts) && opt_use_reachable_states(opts) && !opt_ltl_tableau_forward_search(opts)) {
+      ScopedReordering reordering(env, self->enc, self->dd);
+      bdd_free(self->dd, BddFsm_get_reachable_states(m));
+    }
+  } catch (...) {
+    if (self->layer != nullptr) remove_layer(self);
+    delete self;
+    throw;
   }
   return self;
 }

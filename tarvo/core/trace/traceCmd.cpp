@@ -178,9 +178,11 @@ int execute_common(TarvoEnv_ptr env, int argc, char** argv, bool partial) {
     out = CmdOpenFile(env, out_file.c_str());
     if (out == nullptr) return 1;
   }
+  // False when the output file could not be written.
   auto close_out = [&] {
     if (use_pipe) CmdClosePipe(out);
-    else if (has_out) CmdCloseFile(out);
+    else if (has_out) return CmdCloseFile(out);
+    return true;
   };
   const int count = TraceMgr_get_size(mgr);
   if (count == 0) {
@@ -214,7 +216,7 @@ int execute_common(TarvoEnv_ptr env, int argc, char** argv, bool partial) {
   const char* name = has_engine ? engine.c_str() : nullptr;
   const int res = partial ? TracePkg_execute_partial_traces(env, mgr, out, name, verbosity, trace_no)
                           : TracePkg_execute_traces(env, mgr, out, name, verbosity, trace_no);
-  close_out();
+  if (!close_out()) return 1;
   return res;
 }
 
@@ -318,7 +320,7 @@ int CommandShowTraces(TarvoEnv_ptr env, int argc, char** argv) {
         TraceOpt_set_output_stream(opts, f);
         result = TraceMgr_execute_plugin(mgr, opts, plugin, i - 1);
         TraceOpt_set_output_stream(opts, nullptr);
-        CmdCloseFile(f);
+        if (!CmdCloseFile(f)) result = 1;
       }
       return finish(result);
     }
@@ -350,7 +352,7 @@ int CommandShowTraces(TarvoEnv_ptr env, int argc, char** argv) {
   if (out != nullptr) {
     TraceOpt_set_output_stream(opts, nullptr);
     if (use_pipe) CmdClosePipe(out);
-    else CmdCloseFile(out);
+    else if (!CmdCloseFile(out)) result = 1;
   }
   return finish(result);
 }

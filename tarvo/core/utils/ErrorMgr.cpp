@@ -24,6 +24,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 struct ErrorMgr_TAG : EnvObject_TAG {
   int depth;
@@ -171,7 +172,21 @@ void ErrorMgr_tarvo_exit(ErrorMgr_ptr self, int status) {
   exit(status);
 }
 
+namespace {
+
+// A report made while an interrupt is pending is a consequence of the
+// interrupt (an engine that stopped part way, a null result): the command
+// ends as interrupted, with no message of its own.
+void leave_quietly_if_interrupted(ErrorMgr_ptr self) {
+  if (!Cmd_interrupt_pending()) return;
+  self->io_atoms->clear();
+  ErrorMgr_long_jmp(self);
+}
+
+}  // namespace
+
 void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
+  leave_quietly_if_interrupted(self);
   flush_both(self);
   StreamMgr_print_error(self->streams, "\n");
   const char* input = get_input_file(self->opts);
@@ -181,6 +196,7 @@ void ErrorMgr_start_parsing_err(ErrorMgr_ptr self) {
 }
 
 void ErrorMgr_finish_parsing_err(ErrorMgr_ptr self) {
+  leave_quietly_if_interrupted(self);
   StreamMgr_print_error(self->streams, "\n");
   ErrorMgr_print_io_atom_stack(self);
   ErrorMgr_tarvo_exit(self, 1);
@@ -254,6 +270,7 @@ void ErrorMgr_warning_msg(ErrorMgr_ptr self, const char* fmt, ...) {
 }
 
 void ErrorMgr_internal_error(ErrorMgr_ptr self, const char* fmt, ...) {
+  leave_quietly_if_interrupted(self);
   flush_both(self);
   FILE* f = err_file(self);
   fprintf(f, "\n\n*** internal error *** \n");

@@ -6,11 +6,14 @@
 #include "tarvo/core/utils/OutFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,10 +61,77 @@ struct OutFile_TAG {
   std::string target;   // the file replaced (a link followed)
   std::string written;  // the temporary file, or the target when written directly
   bool direct = false;
+  bool temporary = false;  // `written` is a temporary file made here
+  int pending = -1;        // its slot in the table below
   FILE* file = nullptr;
   Sink sink;
   int failed = 0;  // errno of a write made past `file`, 0 when none
 };
+
+namespace {
+
+// The temporary files being written, for the SIGTERM and SIGHUP handler,
+// which removes them before the process ends: a fixed table of names, so
+// that the handler only reads memory and calls unlink (both safe in a
+// signal handler). A slot is filled with the signals blocked and marked in
+// use last; a file beyond the table's size is written all the same, without
+// that clean-up.
+constexpr int kPendingSlots = 32;
+struct PendingName {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+PendingName g_pending[kPendingSlots];
+
+// Blocks SIGTERM and SIGHUP for a scope, so that a slot is never seen half
+// written.
+class TermSignalsBlocked {
+ public:
+  TermSignalsBlocked()
+  {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~TermSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  TermSignalsBlocked(const TermSignalsBlocked&) = delete;
+  TermSignalsBlocked& operator=(const TermSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+int pending_add(const std::string& path)
+{
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (g_pending[i].used) continue;
+    memcpy(g_pending[i].path, path.c_str(), path.size() + 1);
+    g_pending[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void pending_remove(int slot)
+{
+  if (slot >= 0) g_pending[slot].used = 0;
+}
+
+void remove_pending_and_end(int sig)
+{
+  for (PendingName& p : g_pending) {
+    if (p.used) unlink(p.path);
+  }
+  // The handler was installed with SA_RESETHAND: the signal, raised again,
+  // ends the process as it would have without the handler once this
+  // returns.
+  raise(sig);
+}
+
+}  // namespace
 
 namespace {
 
@@ -78,6 +148,41 @@ std::string base_of(const std::string& path)
 {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that `path` names once its symbolic links are followed, also
+// when the last one dangles (then the file it names, which does not exist
+// yet). A loop of links is left to open, which reports it.
+std::string follow_links(const std::string& path)
+{
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    char buf[PATH_MAX];
+    const ssize_t n = readlink(p.c_str(), buf, sizeof buf);
+    if (n <= 0 || (size_t)n >= sizeof buf) return p;
+    std::string to(buf, (size_t)n);
+    if (to[0] != '/') {
+      const size_t slash = p.rfind('/');
+      if (slash != std::string::npos) to = p.substr(0, slash + 1) + to;
+    }
+    p = to;
+  }
+  return p;
+}
+
+// The name of the temporary file for `target`: hidden, beside it, and short
+// enough for the directory (a target name near the length limit is cut).
+std::string temporary_name(const std::string& target)
+{
+  const std::string dir = directory_of(target);
+  long max = pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (max <= 0) max = NAME_MAX;
+  std::string base = base_of(target);
+  const size_t room = (size_t)max - 8;  // "." and ".XXXXXX"
+  if (base.size() > room) base.resize(room);
+  return (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
 }
 
 // The mode a file created now by fopen would get.
@@ -123,19 +228,11 @@ OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path)
 {
   auto self = new OutFile_TAG;
   self->env = env;
-  self->target = path != nullptr ? path : "";
-  // A link is followed: the file it names is the one replaced.
-  std::string real = self->target;
+  // A link is followed, a dangling one too: the file it names is the one
+  // written, the link stays.
+  const std::string real = follow_links(path != nullptr ? path : "");
   struct stat st;
-  bool exists = lstat(real.c_str(), &st) == 0;
-  if (exists && S_ISLNK(st.st_mode)) {
-    char* resolved = realpath(real.c_str(), nullptr);
-    if (resolved != nullptr) {
-      real = resolved;
-      free(resolved);
-    }
-    exists = stat(real.c_str(), &st) == 0;
-  }
+  const bool exists = stat(real.c_str(), &st) == 0;
   self->target = real;
   if (exists && access(real.c_str(), W_OK) != 0) {
     // A file that may not be written is not replaced either.
@@ -150,8 +247,13 @@ OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path)
     self->written = real;
     self->sink.fd = open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   } else {
-    self->written = directory_of(real) + "/." + base_of(real) + ".XXXXXX";
-    self->sink.fd = mkostemp(self->written.data(), O_CLOEXEC);
+    self->written = temporary_name(real);
+    {
+      TermSignalsBlocked blocked;
+      self->sink.fd = mkostemp(self->written.data(), O_CLOEXEC);
+      self->temporary = self->sink.fd >= 0;
+      if (self->temporary) self->pending = pending_add(self->written);
+    }
     if (self->sink.fd >= 0) {
       fchmod(self->sink.fd, exists ? (st.st_mode & 07777) : creation_mode());
     } else if (exists) {
@@ -165,7 +267,26 @@ OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path)
   if (self->sink.fd >= 0) self->file = stream_over(self);
   if (self->file == nullptr) {
     const int err = errno;
-    if (!self->direct && self->sink.fd < 0 && !self->written.empty()) unlink(self->written.c_str());
+    if (self->temporary) unlink(self->written.c_str());
+    pending_remove(self->pending);
+    delete self;
+    errno = err;
+    return nullptr;
+  }
+  return self;
+}
+
+OutFile_ptr OutFile_try_open_append(TarvoEnv_ptr env, const char* path)
+{
+  auto self = new OutFile_TAG;
+  self->env = env;
+  self->target = path != nullptr ? path : "";
+  self->written = self->target;
+  self->direct = true;
+  self->sink.fd = open(self->target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (self->sink.fd >= 0) self->file = stream_over(self);
+  if (self->file == nullptr) {
+    const int err = errno;
     delete self;
     errno = err;
     return nullptr;
@@ -212,8 +333,9 @@ bool OutFile_commit(OutFile_ptr self)
   int err = self->failed;
   if (err == 0 && (!flushed || !closed)) err = self->sink.err != 0 ? self->sink.err : EIO;
   if (err == 0 && !self->direct && rename(self->written.c_str(), self->target.c_str()) != 0) err = errno;
+  if (err != 0 && !self->direct) unlink(self->written.c_str());
+  pending_remove(self->pending);
   if (err != 0) {
-    if (!self->direct) unlink(self->written.c_str());
     StreamMgr_print_error(StreamMgr_of(self->env), "Error: could not write file %s: %s\n", self->target.c_str(),
                           strerror(err));
   }
@@ -226,6 +348,7 @@ void OutFile_discard(OutFile_ptr self)
   if (self == nullptr) return;
   if (self->file != nullptr) fclose(self->file);
   if (!self->direct) unlink(self->written.c_str());
+  pending_remove(self->pending);
   delete self;
 }
 
@@ -240,4 +363,40 @@ bool OutFile_close_checked(FILE* f)
 void OutFile_commit_or_leave(TarvoEnv_ptr env, OutFile_ptr self)
 {
   if (!OutFile_commit(self)) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+void OutFile_install_signal_cleanup(void)
+{
+  for (int sig : {SIGTERM, SIGHUP}) {
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    // A signal the caller ignores (nohup) or handles itself stays so.
+    if (now.sa_handler != SIG_DFL || (now.sa_flags & SA_SIGINFO) != 0) continue;
+    struct sigaction act{};
+    act.sa_handler = remove_pending_and_end;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    sigaction(sig, &act, nullptr);
+  }
+}
+
+bool OutFile_can_write(const char* path)
+{
+  if (path == nullptr || *path == '\0') return false;
+  const std::string real = follow_links(path);
+  struct stat st;
+  if (stat(real.c_str(), &st) == 0) {
+    // An existing file (a device, a pipe too) is tested without opening
+    // it: opening a named pipe waits for its reader, and would hand it an
+    // end of file.
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    return access(real.c_str(), W_OK) == 0;
+  }
+  if (errno != ENOENT) return false;
+  // A new file: its directory must take it.
+  const std::string dir = directory_of(real);
+  return access(dir.c_str(), W_OK | X_OK) == 0;
 }

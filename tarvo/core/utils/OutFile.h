@@ -24,6 +24,9 @@ OutFile_ptr OutFile_open(TarvoEnv_ptr env, const char* path);
 // The same without a message (errno tells why), for commands that have
 // their own.
 OutFile_ptr OutFile_try_open(TarvoEnv_ptr env, const char* path);
+// A file written in place from its end on (appending), its writes and
+// close checked; no temporary file.
+OutFile_ptr OutFile_try_open_append(TarvoEnv_ptr env, const char* path);
 FILE* OutFile_stream(const OutFile_ptr self);
 // The name of the file being written (the temporary one until commit).
 const char* OutFile_written_path(const OutFile_ptr self);
@@ -41,6 +44,16 @@ void OutFile_fail(OutFile_ptr self, int err);
 // made before that writer closes it.
 FILE* OutFile_share(OutFile_ptr self);
 void OutFile_check_shared(OutFile_ptr self, FILE* shared);
+
+// Whether `path` could be written (a link followed): an existing file that
+// may be written, or a new file in a directory that takes it. Nothing is
+// opened or made.
+bool OutFile_can_write(const char* path);
+
+// Makes SIGTERM and SIGHUP remove the temporary files being written before
+// the process ends by the signal (unless the process ignores or handles
+// them already).
+void OutFile_install_signal_cleanup(void);
 
 // Closes a stream of a scratch file (one the tool reads back itself): true
 // when every write reached the file, so that a truncated file is never

@@ -4,6 +4,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/OStream.h"
+#include "tarvo/shell/cmd/cmd.h"
 
 struct StreamMgr_TAG {
   OStream_ptr err;
@@ -64,6 +65,11 @@ void StreamMgr_print_output(StreamMgr_ptr self, const char* fmt, ...) {
 }
 
 void StreamMgr_print_error(StreamMgr_ptr self, const char* fmt, ...) {
+  // While an interrupt ends the running command, the failures it causes on
+  // the way out (an engine stopped part way, a command's own failure
+  // branch) are not errors of their own: the command says only that it was
+  // interrupted.
+  if (Cmd_interrupt_pending()) return;
   va_list args;
   va_start(args, fmt);
   OStream_vprintf(self->err, fmt, args);
@@ -78,6 +84,7 @@ void StreamMgr_nprint_output(StreamMgr_ptr self, MasterPrinter_ptr printer, cons
 }
 
 void StreamMgr_nprint_error(StreamMgr_ptr self, MasterPrinter_ptr printer, const char* fmt, ...) {
+  if (Cmd_interrupt_pending()) return;  // as StreamMgr_print_error
   va_list args;
   va_start(args, fmt);
   OStream_nvprintf(self->err, printer, fmt, args);

@@ -16,9 +16,12 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
+
+volatile sig_atomic_t cmd_interrupt_request = 0;
 
 namespace {
 
@@ -26,11 +29,13 @@ const char* const kTablesKey = "__cmd_cmd_table__";
 const char* const kStartTimeKey = "cmdStartTime";
 
 char g_shell_char = '!';
-volatile sig_atomic_t g_interrupted = 0;
 // Commands being dispatched (a script run by `source` nests its commands).
 // SIGINT is handled while any command runs and ignored between commands, so
 // an interrupt also reaches a long script between two of its commands.
 int g_dispatch_depth = 0;
+// The decision-diagram package's copy of the request, which it takes (clears)
+// when it stops an operation for it.
+volatile sig_atomic_t g_dd_stop_request = 0;
 StreamMgr_ptr g_flush_target = nullptr;
 
 bool is_white(char c) {
@@ -38,7 +43,8 @@ bool is_white(char c) {
 }
 
 void sigterm(int) {
-  g_interrupted = 1;
+  cmd_interrupt_request = 1;
+  g_dd_stop_request = 1;
   signal(SIGINT, sigterm);
 }
 
@@ -50,7 +56,8 @@ void FlushBuffers(int) {
 // Reports a pending interrupt: "Interrupt" and, for a command that is not
 // reentrant, the consistency warning. Clears the request.
 void report_interrupt(TarvoEnv_ptr env) {
-  g_interrupted = 0;
+  cmd_interrupt_request = 0;
+  g_dd_stop_request = 0;
   OptsHandler_ptr opts = OptsHandler_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   StreamMgr_print_output(streams, "Interrupt\n");
@@ -62,16 +69,16 @@ void report_interrupt(TarvoEnv_ptr env) {
   }
 }
 
+}  // namespace
+
 // Ends the running command on a pending interrupt. Without a command (no
 // recovery point) the request is reported here and the caller goes on.
-[[gnu::noinline, gnu::cold]] void unwind_interrupted(TarvoEnv_ptr env) {
+void Cmd_unwind_interrupted(TarvoEnv_ptr env) {
   ErrorMgr_long_jmp(ErrorMgr_of(env));
   report_interrupt(env);
 }
 
-}  // namespace
-
-const volatile int* Cmd_interrupt_flag(void) { return &g_interrupted; }
+const volatile int* Cmd_interrupt_flag(void) { return &cmd_interrupt_request; }
 
 CmdTables* cmd_tables(TarvoEnv_ptr env) {
   return static_cast<CmdTables*>(TarvoEnv_get_value(env, kTablesKey));
@@ -82,10 +89,15 @@ void Cmd_Init(TarvoEnv_ptr env) {
   TarvoEnv_set_flag(env, "cmdPurFileCreated", false);
   g_flush_target = StreamMgr_of(env);
   signal(SIGUSR1, FlushBuffers);
+  // A write beyond the file-size limit fails (EFBIG) and is reported as
+  // every failed write is, instead of ending the process; SIGTERM and SIGHUP
+  // remove the temporary files of the outputs being written.
+  signal(SIGXFSZ, SIG_IGN);
+  OutFile_install_signal_cleanup();
   // The solvers poll the interrupt request in their searches.
-  Zsat_Set_Stop_Flag(&g_interrupted);
-  Ddk_SetStopFlag(&g_interrupted);
-  trux::set_stop_flag(&g_interrupted);
+  Zsat_Set_Stop_Flag(&cmd_interrupt_request);
+  Ddk_SetStopFlag(&g_dd_stop_request);
+  trux::set_stop_flag(&cmd_interrupt_request);
   cmd_line_editor_init();
   TarvoEnv_set_value(env, kStartTimeKey,
                      reinterpret_cast<void*>(static_cast<intptr_t>(util_cpu_time() + 1)));
@@ -344,7 +356,10 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
   }
   const bool batch = opt_batch(opts);
   if (!batch) {
-    if (g_dispatch_depth == 0) g_interrupted = 0;
+    if (g_dispatch_depth == 0) {
+      cmd_interrupt_request = 0;
+      g_dd_stop_request = 0;
+    }
     signal(SIGINT, sigterm);
   }
   ++g_dispatch_depth;
@@ -369,10 +384,12 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
     }
   });
   --g_dispatch_depth;
+  // Output files an unwound command left open are not written.
+  if (g_dispatch_depth == 0) CmdDiscardOpenFiles();
   // The request stays set until the outermost command ends, so that a
   // recovery point inside the command cannot swallow it: every later poll
   // unwinds again.
-  if (g_interrupted) {
+  if (cmd_interrupt_request) {
     if (g_dispatch_depth == 0) report_interrupt(env);
     code = 1;
   }
@@ -380,13 +397,6 @@ int com_dispatch(TarvoEnv_ptr env, std::vector<std::string>& words) {
   if (!batch) signal(SIGINT, g_dispatch_depth == 0 ? SIG_IGN : sigterm);
   return code;
 }
-
-void Cmd_poll_interrupt(TarvoEnv_ptr env) {
-  if (!g_interrupted) return;
-  unwind_interrupted(env);
-}
-
-bool Cmd_interrupt_pending(void) { return g_interrupted != 0; }
 
 int Cmd_CommandExecute(TarvoEnv_ptr env, const char* line) {
   OptsHandler_ptr opts = OptsHandler_of(env);

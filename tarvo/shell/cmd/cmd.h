@@ -4,6 +4,7 @@
 // dispatcher with its recovery point and interrupt handling, line input with
 // history substitution, rc files and file search.
 #pragma once
+#include <csignal>
 #include <cstdio>
 
 struct TarvoEnv_TAG;
@@ -42,9 +43,15 @@ int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
 // Interrupts: SIGINT during a command sets a flag. Long loops call
 // Cmd_poll_interrupt, which ends the running command (as an error report
 // does) when the flag is set; the dispatcher also honours it when the
-// command returns.
-void Cmd_poll_interrupt(TarvoEnv_ptr env);
-bool Cmd_interrupt_pending(void);
+// command returns. The poll is one read of the flag, cheap enough for the
+// steps of a hot loop.
+extern volatile sig_atomic_t cmd_interrupt_request;
+[[gnu::cold]] void Cmd_unwind_interrupted(TarvoEnv_ptr env);
+inline void Cmd_poll_interrupt(TarvoEnv_ptr env)
+{
+  if (cmd_interrupt_request != 0) Cmd_unwind_interrupted(env);
+}
+inline bool Cmd_interrupt_pending(void) { return cmd_interrupt_request != 0; }
 // The request itself, for loops that test it inline (a plain read) before
 // calling Cmd_poll_interrupt; the solvers poll it as their stop flag.
 const volatile int* Cmd_interrupt_flag(void);
@@ -77,8 +84,13 @@ char* util_file_search(const char* name, const char* path, const char* mode);
 char* util_path_search(const char* name);
 FILE* CmdOpenPipe(TarvoEnv_ptr env);
 void CmdClosePipe(FILE* pipe);
+// A file written through the checked writer: it replaces the named file
+// when CmdCloseFile closes it (false after the message of a failed write,
+// the named file kept). One still open when the command ends (an error
+// unwound it) is discarded (CmdDiscardOpenFiles, called by the dispatcher).
 FILE* CmdOpenFile(TarvoEnv_ptr env, const char* name);
-void CmdCloseFile(FILE* file);
+bool CmdCloseFile(FILE* file);
+void CmdDiscardOpenFiles(void);
 int Cmd_Misc_open_pipe_or_file(TarvoEnv_ptr env, const char* name, FILE** out);
 int Cmd_Misc_set_global_out_stream(TarvoEnv_ptr env, const char* name, FILE** previous);
 void Cmd_Misc_restore_global_out_stream(TarvoEnv_ptr env, bool is_file, FILE* previous);

@@ -15,6 +15,7 @@
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -338,17 +339,6 @@ int CommandEcho(TarvoEnv_ptr env, int argc, char** argv) {
     }
   }
   int first = st.optind == 0 ? 1 : st.optind;
-  FILE* out = nullptr;
-  if (file != nullptr) {
-    out = fopen(file, append ? "a" : "w");
-    if (out == nullptr) {
-      ERR(env, "echo: unable to open file %s for writing.\n", file);
-      ErrorMgr_rpterr(ErrorMgr_of(env), "echo: an error occured");
-    }
-  } else {
-    out = to_err ? StreamMgr_get_error_stream(streams_of(env))
-                 : StreamMgr_get_output_stream(streams_of(env));
-  }
   if (file == nullptr) {
     // Through the OStream so that indentation applies.
     for (int i = first; i < argc; ++i) {
@@ -361,9 +351,17 @@ int CommandEcho(TarvoEnv_ptr env, int argc, char** argv) {
     }
     return 0;
   }
-  for (int i = first; i < argc; ++i) fprintf(out, "%s ", argv[i]);
-  if (newline) fprintf(out, "\n");
-  fclose(out);
+  // Through the checked writer: a write that fails (a full disk) is
+  // reported and fails the command; without -a the file is replaced whole
+  // or kept as it was.
+  OutFileScope out(append ? OutFile_try_open_append(env, file) : OutFile_try_open(env, file));
+  if (out.get() == nullptr) {
+    ERR(env, "echo: unable to open file %s for writing.\n", file);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "echo: an error occured");
+  }
+  for (int i = first; i < argc; ++i) fprintf(out.stream(), "%s ", argv[i]);
+  if (newline) fprintf(out.stream(), "\n");
+  out.commit_or_leave(env);
   return 0;
 }
 

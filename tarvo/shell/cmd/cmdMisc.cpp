@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include <editline/readline.h>
@@ -17,6 +18,7 @@
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmdInt.h"
@@ -385,19 +387,43 @@ FILE* CmdOpenPipe(TarvoEnv_ptr env) {
 
 void CmdClosePipe(FILE* pipe) { pclose(pipe); }
 
+namespace {
+
+// The files CmdOpenFile handed out and CmdCloseFile has not closed yet.
+std::map<FILE*, OutFile_ptr>& open_files() {
+  static std::map<FILE*, OutFile_ptr> files;
+  return files;
+}
+
+}  // namespace
+
 FILE* CmdOpenFile(TarvoEnv_ptr env, const char* name) {
   if (name == nullptr) {
     StreamMgr_print_error(StreamMgr_of(env), "CmdOpenFile: file name is NULL\n");
     return nullptr;
   }
-  FILE* f = fopen(name, "w");
-  if (f == nullptr) StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", name);
-  return f;
+  // Through the checked writer: the file is replaced once it is written
+  // whole (CmdCloseFile), and a failed write is reported.
+  OutFile_ptr out = OutFile_try_open(env, name);
+  if (out == nullptr) {
+    StreamMgr_print_error(StreamMgr_of(env), "Unable to open file \"%s\".\n", name);
+    return nullptr;
+  }
+  open_files()[OutFile_stream(out)] = out;
+  return OutFile_stream(out);
 }
 
-void CmdCloseFile(FILE* file) {
-  fflush(file);
-  fclose(file);
+bool CmdCloseFile(FILE* file) {
+  auto it = open_files().find(file);
+  if (it == open_files().end()) return OutFile_close_checked(file);
+  OutFile_ptr out = it->second;
+  open_files().erase(it);
+  return OutFile_commit(out);
+}
+
+void CmdDiscardOpenFiles(void) {
+  for (auto& [file, out] : open_files()) OutFile_discard(out);
+  open_files().clear();
 }
 
 int Cmd_Misc_open_pipe_or_file(TarvoEnv_ptr env, const char* name, FILE** out) {

@@ -1,47 +1,85 @@
 #!/usr/bin/env bash
-# Interrupting a long check: the tool runs a script whose only command is a
-# check that would run for hours, with the next command waiting on its
-# standard input. Once the check has started, SIGINT must end it with
-# "Interrupt" and the next command's output must follow within a second;
-# the process then ends normally.
-#   run.sh <zelk> <script>     (the script lies beside this file; not a
-#                              .cmd, which the end-to-end runner would take)
+# Interrupting a long check: the tool runs a command whose check would run
+# for minutes or hours, with the next command waiting on its standard input.
+# Once the check is well under way (the tool has used a second and a half of
+# CPU), SIGINT must end it with "Interrupt" and nothing else (no error of an
+# engine that stopped part way, no verdict), and the next command's output
+# must follow within three CPU-seconds of the tool; the process then ends
+# normally. Time is measured as the tool's own CPU time, so that a loaded
+# machine does not make the test fail; wall-clock limits only stop a hang.
+#   run.sh <zelk> <case>   (the case lies beside this file:
+#     NAME.long    a script given with -source (not a .cmd, which the
+#                  end-to-end runner would take), or
+#     NAME.prompt  commands typed at the prompt (on standard input);
+#     NAME.next    commands run after the interrupted one (optional), to show
+#                  that the engines it left work again;
+#     NAME.expect  lines their output must hold (optional))
 set -u
 zelk=$1
-script=$2
+case_file=$2
 dir=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-# NAME.next (optional): commands run after the interrupted one, to show that
-# the engines it left work again; NAME.expect: lines their output must hold.
-base=${script%.*}
+pid=
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+base=${case_file%.*}
 cd "$dir" || exit 1
-{ echo "echo next command"; [ -f "$base.next" ] && cat "$base.next"; echo quit; } >"$work/stdin"
-"$zelk" -quiet -source "$script" <"$work/stdin" >"$work/out" 2>"$work/err" &
+args=(-quiet)
+{
+  if [ "${case_file##*.}" = prompt ]; then cat "$case_file"; else args+=(-source "$case_file"); fi
+  echo "echo next command"
+  [ -f "$base.next" ] && cat "$base.next"
+  echo quit
+} >"$work/stdin"
+"$zelk" "${args[@]}" <"$work/stdin" >"$work/out" 2>"$work/err" &
 pid=$!
-# The check is well under way after two seconds.
-sleep 2
-if ! kill -0 "$pid" 2>/dev/null; then
-  echo "the check ended before it was interrupted"; cat "$work/out" "$work/err"; exit 1
-fi
+ticks=$(getconf CLK_TCK)
+# CPU time of the tool in milliseconds (user and system, every thread);
+# empty once it has ended.
+cpu_ms() { awk -v t="$ticks" '{ print int(($14 + $15) * 1000 / t) }' "/proc/$pid/stat" 2>/dev/null; }
+started=$SECONDS
+while :; do
+  used=$(cpu_ms)
+  if [ -z "$used" ]; then
+    echo "the check ended before it was interrupted"; cat "$work/out" "$work/err"; exit 1
+  fi
+  [ "$used" -ge 1500 ] && break
+  if [ $((SECONDS - started)) -gt 600 ]; then echo "the tool did not get to run"; exit 1; fi
+  sleep 0.05
+done
+at_signal=$(cpu_ms)
 kill -INT "$pid"
-start=$(date +%s%N)
+started=$SECONDS
 seen=0
-while [ $(( ($(date +%s%N) - start) / 1000000 )) -lt 1000 ]; do
+while :; do
   if grep -q "next command" "$work/out"; then seen=1; break; fi
+  used=$(cpu_ms)
+  [ -z "$used" ] && break
+  [ $((used - at_signal)) -gt 3000 ] && break
+  [ $((SECONDS - started)) -gt 600 ] && break
   sleep 0.02
 done
 if [ $seen -ne 1 ]; then
-  echo "no output of the next command within a second of SIGINT"; cat "$work/out" "$work/err"; exit 1
+  echo "no output of the next command within three CPU-seconds of SIGINT"
+  cat "$work/out" "$work/err"; exit 1
 fi
 wait "$pid"
 status=$?
+pid=
 fail=0
 [ $status -eq 0 ] || { echo "exit status $status"; fail=1; }
 # "Interrupt" ends the check, before the next command's output.
 if ! grep -q "Interrupt" "$work/out" ||
    [ "$(grep -n "Interrupt" "$work/out" | head -1 | cut -d: -f1)" -gt "$(grep -n "next command" "$work/out" | cut -d: -f1)" ]; then
   echo "no \"Interrupt\" before the next command"; fail=1
+fi
+# The interrupted check says nothing else: no error on the error stream
+# (a script that a failed command stops says so) and no verdict for the
+# check that was running.
+if grep -v "^aborting 'source " "$work/err" | grep -q .; then
+  echo "error text beside the interrupt:"; grep -v "^aborting 'source " "$work/err"; fail=1
+fi
+if grep -q "Checking .*\.\.\. \[[A-Z ]*\] *Interrupt\|\[[A-Z ]*\] *Interrupt" "$work/out"; then
+  echo "a verdict for the interrupted check"; fail=1
 fi
 if [ -f "$base.expect" ]; then
   while IFS= read -r line; do

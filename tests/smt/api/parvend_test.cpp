@@ -79,7 +79,7 @@ TEST_F(Api, FailuresTable)
              trux_assert_formula(t.env, trux_make_leq(t.env, trux_make_log(t.env, x), trux_make_int_number(t.env, 3)));
              bool r = trux_solve(t.env) == TRUX_UNKNOWN;
              trux_reset_env(t.env);
-             return r; }, "unsupported operator log: transcendental functions are not supported yet"},
+             return r; }, "unsupported operator log: the solver decides exp, sin, cos, tan and pi, not logarithms, powers, roots nor inverse trigonometric functions"},
         {"term_get_arg out of range", [](Api &t) { return TRUX_ERROR_TERM(trux_term_get_arg(t.ca(), 0)); }, ""},
         {"decl_get_arg_type at the arity", [](Api &t) { return TRUX_ERROR_TYPE(trux_decl_get_arg_type(t.f, 1)); }, ""},
         {"find_decl of an unknown name", [](Api &t) { return TRUX_ERROR_DECL(trux_find_decl(t.env, "nope")); }, ""},

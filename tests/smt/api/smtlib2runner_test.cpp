@@ -598,7 +598,7 @@ TEST(SmtLib2Runner, UnsupportedFormulaBlocksLaterChecks)
     std::string out = run("(declare-fun x () Real)\n(declare-fun p () Bool)\n(push 1)\n(assert (< (log x) 3.0))\n"
                           "(check-sat)\n(assert p)\n(check-sat)\n(pop 1)\n(check-sat)\n");
     auto refuse = [](int line) {
-        return "(error \"unsupported operator log: transcendental functions are not supported yet (line: " +
+        return "(error \"unsupported operator log: the solver decides exp, sin, cos, tan and pi, not logarithms, powers, roots nor inverse trigonometric functions (line: " +
                std::to_string(line) + ")\")\n";
     };
     EXPECT_EQ(out, refuse(5) + refuse(7) + "sat\n");

@@ -697,7 +697,7 @@ TEST(NaSolver, OtherTranscendentalFunctionsRefused)
     TermManager m;
     const Term_ *x = m.make_constant(m.make_symbol("x", m.real_type));
     std::string why = check_formula(m, m.make_leq(m.make_log(x), m.make_number(1)));
-    EXPECT_NE(why.find("transcendental functions are not supported yet"), std::string::npos) << why;
+    EXPECT_NE(why.find("not logarithms, powers, roots nor inverse trigonometric functions"), std::string::npos) << why;
     EXPECT_EQ(check_formula(m, m.make_leq(m.make_exp(x), m.make_sin(m.make_pi()))), "");
     EXPECT_EQ(check_logic("QF_NRA"), "");
     EXPECT_EQ(check_logic("QF_NIA"), "");

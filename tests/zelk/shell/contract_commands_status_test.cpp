@@ -243,12 +243,15 @@ TEST(ContractCommandStatus, WriteErrors)
 // A write that fails part way leaves the file named by -o as it was, and
 // no temporary file beside it: the output goes to a temporary file renamed
 // over the target only once complete. Here writes beyond 300 bytes fail.
+// The process starts with the default disposition of SIGXFSZ (which ends
+// it): the tool's start-up must set it aside for the write to fail.
 TEST(ContractCommandStatus, FailedWriteKeepsTheOldFile)
 {
   const std::string dir = ::testing::TempDir() + "keep_" + std::to_string(getpid());
   ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
   const std::string target = dir + "/result.xml";
   std::ofstream(target) << "the previous result\n";
+  signal(SIGXFSZ, SIG_DFL);
   Tool tool;
   tool.run(kTime);
   ASSERT_EQ(tool.run("go_zelk -i " + spec("refine_bad.jov")), 0);
@@ -256,13 +259,11 @@ TEST(ContractCommandStatus, FailedWriteKeepsTheOldFile)
   tool.take(tool.err);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
   small.rlim_cur = 300;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const int rc = tool.run("zelk_check_refinement -a bdd -f xml_no_text -o " + target);
   setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
   EXPECT_EQ(rc, 1);
   EXPECT_NE(tool.take(tool.err).find("Error: could not write file " + target + ": File too large"), std::string::npos);
   std::ifstream in(target);

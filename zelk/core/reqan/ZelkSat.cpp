@@ -312,7 +312,7 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   if (time == ZELK_TIME_HYBRID && algorithm == ZELK_ALG_BDD && !ZelkSpec_is_bdd_algo_supported(spec)) {
     StreamMgr_print_error(StreamMgr_of(env),
                           "Error: BDD engines cannot check continuous variables, derivatives or event clocks "
-                          "in hybrid time\n");
+                          "in hybrid time; choose -a ic3 or -a bmc\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
   switch (algorithm) {

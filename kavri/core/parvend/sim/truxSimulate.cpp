@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/simulate/simulate.h"
 #include "tarvo/core/ltl/ltl.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
@@ -581,8 +582,14 @@ int Parvend_simulate_pick_state(TarvoEnv_ptr env, TraceMgr_ptr traces, const cha
   TruxEnc_ptr enc = Trux_get_trux_encoding(env);
   auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(env, ENV_SEXP_FSM);
   if (label != nullptr) {
-    StreamMgr_print_error(StreamMgr_of(env), "Picking a state from a trace label is not available\n");
-    return 1;
+    // The labelled trace, up to the labelled state, copied as a new trace:
+    // the simulation goes on from there.
+    int number = -1;
+    (void)Simulate_get_new_trace_no_from_label(env, traces, label, &number);
+    if (number == -1) return 1;
+    g_curr_trace = TraceMgr_get_trace_at_index(traces, number);
+    if (print && TraceMgr_execute_plugin(traces, nullptr, -1, number) == -1) return 1;
+    return 0;
   }
   node_ptr c = nullptr;
   const bool is_true = constraint == nullptr || std::string(constraint) == "TRUE";

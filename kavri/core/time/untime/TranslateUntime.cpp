@@ -771,8 +771,9 @@ void build_text(TranslateUntime_ptr t)
       defines += "  " + name + " := " + printed(env, untime(&w, SymbTable_get_define_flatten_body(st, v))) + ";\n";
       continue;
     }
+    // An array with bounds is declared element by element (its elements are
+    // the variables met here); word and integer arrays are variables whole.
     SymbType_ptr type = SymbTable_get_var_type(st, v);
-    if (SymbType_is_array(type)) ErrorMgr_rpterr_node(errors, v, "Error: arrays of timed models are not supported\n");
     const std::string decl = "  " + name + " : " + type_text(t, type) + ";\n";
     if (SymbType_is_clock(type)) {
       vars += decl;  // an input clock is a state variable of the discrete model

@@ -10,6 +10,7 @@
 #include "tarvo/core/automata/labels/AutomataBddEncoding.h"
 #include "tarvo/core/automata/utils/AutomataContainers.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Olist.h"
@@ -92,6 +93,7 @@ bool bdd_is_true(AutomataLabel_ptr self)
 bool bdd_is_model(AutomataLabel_ptr self, node_ptr expr)
 {
   AutomataBddLabel_ptr l = AUTOMATA_BDD_LABEL(self);
+  DdStopDeferral whole;
   DdkNode* e = l->enc->expr_to_bdd(l->enc->data, expr);
   const bool res = !Ddk_bddLeq(dd_of(l), bdd_or_false(l), Ddk_Not(e));
   Ddk_RecursiveDeref(dd_of(l), e);
@@ -125,9 +127,13 @@ DdkNode* ref(DdkNode* n)
   return n;
 }
 
+// Labels are small diagrams, made in one go: an interrupt waits for the
+// next operation of the check (DdStopDeferral).
+
 AutomataLabel_ptr bdd_intersection(AutomataLabel_ptr self, AutomataLabel_ptr other)
 {
   AutomataBddLabel_ptr l = AUTOMATA_BDD_LABEL(self);
+  DdStopDeferral whole;
   DdkNode* b = ref(Ddk_bddAnd(dd_of(l), bdd_or_false(l), bdd_or_false(AUTOMATA_BDD_LABEL(other))));
   return make_bdd_label(l, b, ExprMgr_and(exprs_of(l), AutomataLabel_get_expr(self), AutomataLabel_get_expr(other)));
 }
@@ -135,6 +141,7 @@ AutomataLabel_ptr bdd_intersection(AutomataLabel_ptr self, AutomataLabel_ptr oth
 AutomataLabel_ptr bdd_union(AutomataLabel_ptr self, AutomataLabel_ptr other)
 {
   AutomataBddLabel_ptr l = AUTOMATA_BDD_LABEL(self);
+  DdStopDeferral whole;
   DdkNode* b = ref(Ddk_bddOr(dd_of(l), bdd_or_false(l), bdd_or_false(AUTOMATA_BDD_LABEL(other))));
   return make_bdd_label(l, b, ExprMgr_or(exprs_of(l), AutomataLabel_get_expr(self), AutomataLabel_get_expr(other)));
 }

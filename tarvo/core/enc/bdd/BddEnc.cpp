@@ -360,6 +360,7 @@ void dissolve_committed_blocks(BddEnc_ptr self);
 
 void bdd_enc_commit_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
+  DdStopDeferral whole;  // the encoding's tables are never left half made
   if (verbose(self) >= 4) log_text(self, "BddEnc committing layer '%s'\n", layer_name);
   base_enc_commit_layer(self, layer_name);
   SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
@@ -579,6 +580,7 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
 
 void bdd_enc_remove_layer(BaseEnc_ptr base, const char* layer_name) {
   auto self = BDD_ENC(base);
+  DdStopDeferral whole;
   SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, layer_name);
   const char* bool_name = BoolEnc_scalar_layer_to_bool_layer(self->bool_enc, layer_name);
   SymbLayer_ptr bool_layer = SymbTable_get_layer(self->symb_table, bool_name);

@@ -299,7 +299,16 @@ void sexp_fsm_copy_aux(const SexpFsm_ptr self, SexpFsm_ptr copy) {
 
 SexpFsm_ptr SexpFsm_create(const FlatHierarchy_ptr hierarchy, const Set_t vars) {
   SexpFsm_ptr self = new SexpFsm_TAG();
-  sexp_fsm_init(self, hierarchy, vars);
+  // Building the variables' sections of a large model is long: what is
+  // made goes when an interrupt (or an error) unwinds it. The members are
+  // all set before the first step that can unwind.
+  try {
+    sexp_fsm_init(self, hierarchy, vars);
+  } catch (...) {
+    if (self->shared_count != nullptr) sexp_fsm_deinit(self);
+    delete self;
+    throw;
+  }
   return self;
 }
 

@@ -115,15 +115,22 @@ Prop_ptr default_rewrite(Prop_Rewriter_ptr self) {
   BoolSexpFsm_ptr bool_made = nullptr;
   if ((kinds & (PROP_FSM_SCALAR | PROP_FSM_BOOL | PROP_FSM_BDD)) != 0) {
     SexpFsm_ptr product = scalar_product();
-    if ((kinds & PROP_FSM_BOOL) != 0) {
-      bool_made = BoolSexpFsm_create_from_scalar_fsm(product, self->bdd_enc, self->layer);
-      Prop_set_bool_sexp_fsm(self->rewritten, bool_made);
-    }
-    if ((kinds & PROP_FSM_BDD) != 0) {
-      FsmBuilder_ptr builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
-      BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, self->bdd_enc, product, get_partition_method(opts));
-      Prop_set_bdd_fsm(self->rewritten, bdd);
-      BddFsm_destroy(bdd);
+    // The machines are long to build: the product goes when an interrupt
+    // (or an error) unwinds their construction.
+    try {
+      if ((kinds & PROP_FSM_BOOL) != 0) {
+        bool_made = BoolSexpFsm_create_from_scalar_fsm(product, self->bdd_enc, self->layer);
+        Prop_set_bool_sexp_fsm(self->rewritten, bool_made);
+      }
+      if ((kinds & PROP_FSM_BDD) != 0) {
+        FsmBuilder_ptr builder = (FsmBuilder_ptr)TarvoEnv_get_value(env, ENV_FSM_BUILDER);
+        BddFsm_ptr bdd = FsmBuilder_create_bdd_fsm(builder, self->bdd_enc, product, get_partition_method(opts));
+        Prop_set_bdd_fsm(self->rewritten, bdd);
+        BddFsm_destroy(bdd);
+      }
+    } catch (...) {
+      SexpFsm_destroy(product);
+      throw;
     }
     Prop_set_scalar_sexp_fsm(self->rewritten, product);
     SexpFsm_destroy(product);

@@ -115,7 +115,8 @@ TEST_F(HybridCompiler, PlacementSemanticsAndShapes)
        "MODULE P EVENT go; VAR x : continuous;", false,
        at(3, "Unexpected DER in a next formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous; i : boolean;\nFLOW der(x) = 1 | i", false,
-       at(3, "Disjunctive FLOW formulas are not supported.\n")},
+       at(3, "Disjunctive FLOW formulas are not supported: give each mode its flow under its condition "
+             "(condition -> flow).\n")},
       {"MODULE main VAR p : P;\nMODULE P IVAR i : boolean; VAR b : boolean;\nINIT b = i", false,
        at(3, "Unexpected input variable in a state formula!\n")},
       {"MODULE main VAR p : P;\nMODULE P VAR x : continuous;\nURGENT x > 1", false,

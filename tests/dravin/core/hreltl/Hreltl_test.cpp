@@ -428,6 +428,28 @@ TEST(Hreltl, StepMarkingAndProgress)
 
 namespace {
 
+// An array keeps every element while time elapses: one frame condition per
+// element, boolean elements through input variables.
+TEST(Hreltl, ProgressConstraintOverArrays)
+{
+  HreltlEnv e;
+  Hreltl_ptr p = e.read("VAR b : array 0..1 of boolean; n : array 1..2 of 0..3; CONSTRAINT G (b[0] -> n[1] = 2)");
+  HrcNode_ptr m = Hreltl_ltl_hreltl_to_hrc_node(p);
+  hreltl_preltl_add_progress_constraint(m);
+  std::vector<std::string> props;
+  for (Oiter it = HrcNode_get_ltl_properties_iter(m); !Oiter_is_end(it); it = Oiter_next(it)) {
+    props.push_back(e.print(car((node_ptr)Oiter_element(it))));
+  }
+  ASSERT_EQ(props.size(), 6u);
+  for (const char* frame : {" G (step | b[0] = next(b[0]))", " G (step | b[1] = next(b[1]))",
+                            " G (step | n[1] = next(n[1]))", " G (step | n[2] = next(n[2]))"}) {
+    EXPECT_NE(std::find(props.begin(), props.end(), frame), props.end()) << frame;
+  }
+  EXPECT_NE(HrcNode_find_var(m, sym_atom(e, "b[1] = next(b[1])"), IVAR), nullptr);
+  HrcNode_destroy(m);
+  Hreltl_destroy(p);
+}
+
 // Products of two variables in relations: split on the constants the
 // context compares a factor or the other side with, or dropped.
 TEST(Hreltl, QuadraticConstraints)

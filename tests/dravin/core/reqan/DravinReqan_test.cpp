@@ -392,6 +392,42 @@ TEST(DravinReqan, ProblemConstraintsAreHreltlFormulas) {
   DravinReqan_destroy(a);
 }
 
+// A compassion pair (p, q) of the problem is read as the formula
+// G F p -> G F q, in hybrid time (through the chain and directly) and in
+// plain LTL (the discrete BDD route).
+TEST(DravinReqan, ProblemCompassionIsAFormula) {
+  ReqEnv e;
+  e.set_bound(8);
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(e.env, ENV_NODE_MGR);
+  auto with_compassion = [&](const char* decls) {
+    HrcNode_ptr model = e.problem(decls);
+    HrcNode_add_compassion_expr(model, NodeMgr_cons(nodes, e.formula(decls, "p"), e.formula(decls, "q")));
+    return model;
+  };
+  const char* hybrid = "x : continuous; p : boolean; q : boolean;";
+  struct Q {
+    const char* formula;
+    PropStatus kzeno;
+  } qs[] = {
+      {"G der(x) = 1 & G F p & G !q", Prop_True},
+      {"G der(x) = 1 & G F p & G F q", Prop_False},
+      {"G der(x) = 1 & F G !p & G !q", Prop_False},
+  };
+  DravinReqan_ptr a = DravinReqan_create(e.env, with_compassion(hybrid), REQAN_LANGUAGE_HRELTL);
+  for (const Q& q : qs) {
+    SCOPED_TRACE(q.formula);
+    expect_verdicts(e, a, e.formula(hybrid, q.formula), q.kzeno, false);
+  }
+  DravinReqan_destroy(a);
+  const char* discrete = "p : boolean; q : boolean;";
+  DravinReqan_ptr b = DravinReqan_create(e.env, with_compassion(discrete), REQAN_LANGUAGE_LTL);
+  EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G !q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
+            Prop_True);
+  EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G F q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
+            Prop_False);
+  DravinReqan_destroy(b);
+}
+
 // Event clocks go through the chain too, with the verdicts of the direct
 // route.
 TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {

@@ -1,8 +1,8 @@
 // The LTL check on a trace against an explicit evaluator written here: random
 // lasso traces over a free model (state, frozen and input variables) and
 // random formulas with future and past operators and next(); every answer of
-// the SAT question must be the evaluator's. Also the messages, the loopback
-// argument and the engines this version refuses.
+// the SAT and SMT questions must be the evaluator's. Also the messages and
+// the loopback argument.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -276,17 +276,18 @@ TEST(Ltlmc, AgreesWithExplicitLassoEvaluation)
   EXPECT_GT(fails, 100);
 }
 
-// The SMT question on the same kind of lassos (future-time formulas: the
-// SMT tableau has none of the past operators), against the evaluator and
-// against the SAT question.
+// The SMT question on the same kind of lassos, against the evaluator and
+// against the SAT question: future-time formulas (the future tableau) in
+// odd rounds, formulas with past operators (the past-time tableau) in even
+// ones.
 TEST(Ltlmc, SmtAgreesWithExplicitLassoEvaluationAndSat)
 {
   LtlmcEnv e;
   ASSERT_TRUE(e.m.ok);
   std::mt19937 rng(20261218);
   int holds = 0, fails = 0;
-  for (int round = 0; round < 250; ++round) {
-    Gen g(rng(), true);
+  for (int round = 0; round < 400; ++round) {
+    Gen g(rng(), round % 2 == 1);
     const int root = g.make(1 + round % 4);
     const std::string text = g.text(root);
     Lasso w = random_lasso(rng);
@@ -320,17 +321,20 @@ TEST(Ltlmc, MessagesAndRefusals)
   const std::string n = "\"" + std::to_string(id) + "\".\n";
   EXPECT_EQ(e.m.take_out(), "The property  G ( F a) is satisfied on trace " + n +
                                 "The property  G a is not satisfied on trace " + n);
-  // The SMT route gives the same verdicts and messages; past operators are
-  // refused there with a message and no verdict.
+  // The SMT route gives the same verdicts and messages, past operators
+  // included.
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 0, true), 0);
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, no, t, 0, true), 1);
   EXPECT_EQ(e.m.take_out(), "The property  G ( F a) is satisfied on trace " + n +
                                 "The property  G a is not satisfied on trace " + n);
   Prop_ptr past = Prop_create_from_string(e.m.env, "G (a -> O b)", Prop_Ltl);
-  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, past, t, 0, true), -1);
-  EXPECT_EQ(e.m.take_out(), "");
-  EXPECT_NE(e.m.take_err().find("past operators are not supported"), std::string::npos);
+  Prop_ptr past_yes = Prop_create_from_string(e.m.env, "G (a -> Y (!a) | H !b)", Prop_Ltl);
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, past, t, 0, true), 1);
+  EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, past_yes, t, 0, true), 0);
+  EXPECT_EQ(e.m.take_out(), "The property  G (a ->  O b) is not satisfied on trace " + n +
+                                "The property  G (a -> ( Y !a |  H !b)) is satisfied on trace " + n);
   Prop_destroy(past);
+  Prop_destroy(past_yes);
   // A step that is not a loopback of the trace.
   EXPECT_EQ(Ltlmc_check_ltlspec_on_trace(e.m.env, yes, t, 1, false), -1);
   Prop_destroy(yes);

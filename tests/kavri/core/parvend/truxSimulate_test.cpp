@@ -96,6 +96,30 @@ TEST(TruxSimulate, StepwiseAndLookAheadTracesReplay)
   EXPECT_EQ(sim.m.take_out(), std::string("\n") + (s_last == 5 ? "1" : "0") + "10\n");
 }
 
+// A state picked from a trace label: the labelled trace up to that state
+// becomes a new simulation trace, which the simulation extends from there.
+TEST(TruxSimulate, PickedFromALabelGoesOnFromTheLabelledState)
+{
+  Sim sim(kCounter);
+  ASSERT_TRUE(sim.m.ok);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), nullptr, "TRUE", 0, false, false), 0);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "i = 2", 0, 5, true, false, false, false, false), 0);
+  Trace_ptr first = sim.trace();
+  sim.m.take_err();
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), "1.9", nullptr, 0, false, false), 1);
+  EXPECT_EQ(sim.m.take_err(), "Label \"1.9\" is invalid\n");
+  EXPECT_EQ(sim.trace(), first);
+  ASSERT_EQ(Parvend_simulate_pick_state(sim.m.env, sim.m.traces(), "1.4", nullptr, 0, false, false), 0);
+  ASSERT_NE(sim.trace(), first);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 3u);
+  EXPECT_EQ(Trace_get_length(first), 5u);
+  ASSERT_EQ(Parvend_simulate(sim.m.env, nullptr, "i = 1", 0, 2, true, false, false, false, false), 0);
+  ASSERT_EQ(Trace_get_length(sim.trace()), 5u);
+  const int xs[] = {0, 2, 4, 6, 7, 8};
+  for (unsigned t = 0; t <= 5; ++t) EXPECT_EQ(sim.value("x", t), xs[t]) << t;
+  EXPECT_EQ(sim.replay(), 5);
+}
+
 TEST(TruxSimulate, DeadlocksStopTheExtension)
 {
   Sim sim("MODULE main\nVAR x : integer;\nINIT x = 0\nTRANS x < 3 & next(x) = x + 1\n");

@@ -125,6 +125,22 @@ TEST_F(SugarTarvo, SereAutomataAcceptExactlyTheMatchedWords)
   }
 }
 
+// An abort over a SERE whose repetition counts are too large to measure is
+// refused, saying what to write instead.
+TEST_F(SugarTarvo, AbortOverAHugeRepetitionIsRefused)
+{
+  auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(t.env, ENV_NODE_MGR);
+  node_ptr huge = mk(PSL_SEREREPEATED, mk(PSL_STAR, br(t.atom("a"))), t.num(5000));
+  auto some = [&](node_ptr r) { return mk(OP_GLOBAL, mk(PSL_SUFFIX_DIAMOND, mk(COLON, r, t.atom("b")), mk(NOT))); };
+  node_ptr p = mk(PSL_ABORT, some(huge), t.atom("c"));
+  EXPECT_FALSE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, p); }));
+  EXPECT_EQ(t.take_err(), "PslNNF: abort over a SERE whose repetition counts make more than 4096 states to measure "
+                          "is not supported; write the SERE with smaller counts\n");
+  node_ptr small = mk(PSL_SEREREPEATED, mk(PSL_STAR, br(t.atom("a"))), t.num(50));
+  node_ptr q = mk(PSL_ABORT, some(small), t.atom("c"));
+  EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(t.env), [&] { PslNNF(nodes, q); })) << t.take_err();
+}
+
 // The negation normal form keeps the words of a property: random
 // properties and their negations, on every short lasso word. Negations of
 // operators without a dual here are refused (counted, not judged).

@@ -1055,3 +1055,43 @@ TEST(Untime, ContinuousTimeAgreesOnClosedAutomata)
 }
 
 }  // namespace
+namespace {
+
+// Arrays of timed models: an array with bounds is kept element by element,
+// an array of clocks advancing with time, word and integer arrays whole;
+// verdicts over an array of clocks, one element reset at each discrete
+// step and the other never.
+TEST(Untime, ArraysOfTimedModels)
+{
+  TimedModel m(
+      "@TIME_DOMAIN discrete\nMODULE main\nVAR k : array 0..1 of clock; b : array 0..1 of boolean;\n"
+      "w : array word[2] of word[2]; z : array integer of integer;\n"
+      "INIT k[0] = 0 & k[1] = 0;\nINVAR TRUE -> k[0] <= 2;\nTRANS next(k[0]) = 0 & next(k[1]) = k[1];\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  ASSERT_EQ(TimePkg_setup_time(m.env), 0) << m.take_err();
+  auto t = (TranslateUntime_ptr)TarvoEnv_get_value(m.env, ENV_TRANSLATE_UNTIME);
+  const std::string text = TranslateUntime_get_model_text(t);
+  for (const char* part : {"k[0] : integer;", "k[1] : integer;", "b[1] : boolean;", "w : array word[2] of",
+                           "z : array integer of integer;", "next(k[1]) = k[1] + __delta", "next(b[0]) = b[0]",
+                           "next(w) = w", "next(z) = z"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+  struct Q {
+    const char* invariant;
+    bool ic3;
+    PropStatus expected;
+  } qs[] = {{"k[1] >= k[0]", true, Prop_True}, {"k[1] < 5", false, Prop_False}};
+  for (const Q& q : qs) {
+    Prop_ptr p = Prop_create_from_string(m.env, q.invariant, Prop_Invar);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    NodeList_ptr props = NodeList_create();
+    NodeList_append(props, p);
+    EXPECT_EQ(TimePkg_check_invar_properties(m.env, props, q.ic3 ? 0 : 8, q.ic3, !q.ic3), 0) << m.take_err();
+    EXPECT_EQ(Prop_get_status(p), q.expected) << q.invariant;
+    NodeList_destroy(props);
+    Prop_destroy(p);
+  }
+  TimePkg_clear_time(m.env);
+}
+
+}  // namespace

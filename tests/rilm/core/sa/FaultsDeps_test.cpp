@@ -284,6 +284,12 @@ const CutSetEngine kEngines[] = {
        return ComputeFaultsDeps_DSBMC(m.env, e, kBound, is_fault);
      }},
     {"smt bmc", 1, 30, [](ModelEnv& m, const RandomModel&, node_ptr e) { return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false); }},
+    // The past-time tableau forced: the checks go to the simple-path engine.
+    {"smt bmc, past-time tableau", 1, 8,
+     [](ModelEnv& m, const RandomModel&, node_ptr e) {
+       set_bmc_force_pltl_tableau(OptsHandler_of(m.env));
+       return ComputeFaultsDeps_DBMC(m.env, e, kBound, is_fault, false);
+     }},
     {"parameters, bounded", 1, 30, [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_BMC); }, true},
     {"parameters, k-liveness", 1, 30,
      [](ModelEnv& m, const RandomModel& r, node_ptr) { return deps_by_proxy(m, r, REQAN_PROXY_ALG_SAT_KLIVE); }, true},
