@@ -6,8 +6,9 @@
 
 Every command the shell lists (`help`, and `help -a` for the hidden ones) gets
 its `help` page as the tool prints it in the default time domain, the lines
-that read otherwise in discrete and in timed time, and up to three lines of
-the bundled examples that run it. Commands are grouped by task below; a
+that read otherwise in discrete and in timed time, its example (the script
+examples/commands/<command>.cmd, which every command must have, with what it
+prints) and up to three lines of the other bundled examples that run it. Commands are grouped by task below; a
 command the tool lists that no group names, or a name no longer listed, is an
 error, so the page cannot miss a command.
 """
@@ -110,8 +111,8 @@ def summary(name, page):
 
 
 def domain_notes(page, others):
-    """Sentences naming the lines of the page that read otherwise in the other
-    time domains."""
+    """The lines of the page that read otherwise in the other time domains:
+    a sentence for a change of one line, blocks for longer ones."""
     changes = {}
     for label, other in others:
         matcher = difflib.SequenceMatcher(a=page, b=other, autojunk=False)
@@ -123,12 +124,20 @@ def domain_notes(page, others):
     notes = []
     for (old, new), labels in changes.items():
         where = " and in ".join(labels)
-        if old and new:
-            notes.append("In %s, `%s` reads `%s`." % (where, old, new))
+        block = lambda text: ["", "```text"] + [line.strip() for line in text.split("\n")] + ["```", ""]
+        if "\n" not in old and "\n" not in new:
+            if old and new:
+                notes += ["In %s, `%s` reads `%s`." % (where, old, new), ""]
+            elif new:
+                notes += ["In %s, the page also has `%s`." % (where, new), ""]
+            else:
+                notes += ["In %s, the page has no `%s`." % (where, old), ""]
+        elif old and new:
+            notes += ["In %s, the lines" % where] + block(old) + ["read"] + block(new)
         elif new:
-            notes.append("In %s, the page also has `%s`." % (where, new))
+            notes += ["In %s, the page also has" % where] + block(new)
         else:
-            notes.append("In %s, the page has no `%s`." % (where, old))
+            notes += ["In %s, the page has no" % where] + block(old)
     return notes
 
 
@@ -141,8 +150,11 @@ def example_lines():
         for name in sorted(files):
             path = os.path.join(folder, name)
             # a script that ends in failure (its expected status is not 0) shows
-            # what fails, not how a command is used
+            # what fails, not how a command is used; the commands' own
+            # examples are shown whole
             if not name.endswith(".cmd") or os.path.exists(path[:-4] + ".status"):
+                continue
+            if os.path.relpath(folder, base) == "commands":
                 continue
             rel = os.path.relpath(path, ROOT)
             with open(path) as f:
@@ -152,6 +164,35 @@ def example_lines():
                         continue
                     found.setdefault(line.split()[0], []).append((rel, line))
     return found
+
+
+# Lines of an example's output shown on the page; the rest is in the file.
+SHOWN_LINES = 30
+
+
+def read_lines(path):
+    with open(path) as f:
+        return f.read().rstrip("\n").split("\n")
+
+
+def own_example(name):
+    """The block of the command's own example: the script, and what it
+    prints on the output and on the error stream."""
+    rel = "examples/commands/%s.cmd" % name
+    path = os.path.join(ROOT, rel)
+    if not os.path.exists(path):
+        sys.exit("commands_doc: the command %s has no example %s" % (name, rel))
+    out = ["Example, [`%s`](../%s):" % (rel, rel), "", "```text"] + read_lines(path) + ["```", ""]
+    for suffix, where in ((".out", "prints"), (".err", "and on the error stream")):
+        result = rel[:-4] + suffix
+        full = os.path.join(ROOT, result)
+        if not os.path.exists(full) or os.path.getsize(full) == 0:
+            continue
+        lines = [line.rstrip() for line in read_lines(full)]
+        out += ["%s ([`%s`](../%s)%s):" % (where, result, result,
+                                           ", first %d lines" % SHOWN_LINES if len(lines) > SHOWN_LINES else ""),
+                "", "```text"] + lines[:SHOWN_LINES] + ["```", ""]
+    return out
 
 
 def pick_examples(lines, count=3):
@@ -195,8 +236,10 @@ def page_text(zelk):
            "",
            "Pages are shown as in the default (hybrid) time domain; where a page reads",
            "otherwise in discrete or timed time, the lines that differ follow it.",
-           "Examples are lines of the bundled examples (`examples/`), which the test",
-           "suite runs and compares with their expected output.",
+           "Each command has an example script in `examples/commands/`, shown with",
+           "what it prints, and other lines of the bundled examples (`examples/`)",
+           "that run it; the test suite runs them all and compares them with their",
+           "expected output. The values each option takes are on its page.",
            "Commands whose name starts with `_` are hidden: `help -a` lists them.",
            "",
            "The engine option `-a`: in discrete time, `bdd` over integer or real ports",
@@ -213,12 +256,11 @@ def page_text(zelk):
     for task, cmds in TASKS:
         for c in cmds:
             out += ["### %s" % c, "", "```text"] + pages[c] + ["```", ""]
-            notes = domain_notes(pages[c], [(label, others[label][c]) for label, _ in DOMAINS])
-            if notes:
-                out += [" ".join(notes), ""]
+            out += domain_notes(pages[c], [(label, others[label][c]) for label, _ in DOMAINS])
+            out += own_example(c)
             chosen = pick_examples(examples.get(c, []))
             if chosen:
-                out.append("Examples:")
+                out.append("Also in:")
                 out.append("")
                 for rel, line in chosen:
                     out.append("- `%s` in [`%s`](../%s)" % (line, rel, rel))

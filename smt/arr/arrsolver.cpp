@@ -366,6 +366,14 @@ TheorySolver::LemmaResult Solver::get_lemma(std::vector<TheoryLit> &out)
 {
     Lemma &l = lemmas.front();
     out.swap(l.lits);
+    // A literal false by construction would become a Boolean variable of
+    // its own, free to be true, and the lemma would hold without its other
+    // literals.
+    size_t kept = 0;
+    for (const TheoryLit &x : out)
+        if (x.atom() != (x.negated() ? term_manager->true_term : term_manager->false_term))
+            out[kept++] = x;
+    out.resize(kept);
     if (last_lemma_proof)
         last_lemma_proof->decref();
     last_lemma_proof = l.proof;
@@ -485,9 +493,8 @@ bool Solver::generate_write_lemmas()
 template <class Step>
 void Solver::expand(const Term_ *x, Step &&step)
 {
-    std::vector<const Term_ *> members;
-    class_of(x, members);
-    for (const Term_ *t : members) {
+    class_of(x, expand_members);
+    for (const Term_ *t : expand_members) {
         if (writes.count(t))
             step(rep(t->children[0]), t, true);
         auto wo = writes_on.find(t);
@@ -569,7 +576,6 @@ bool Solver::check_propagate_const(const Term_ *k)
     edges.clear();
     edges[rk] = WriteEdge();
     search_queue.push_back(rk);
-    std::vector<const Term_ *> members;
     while (!search_queue.empty()) {
         const Term_ *x = search_queue.front();
         search_queue.pop_front();
@@ -578,8 +584,8 @@ bool Solver::check_propagate_const(const Term_ *k)
         // The class of k itself too: two constant arrays with different
         // values may meet there (through a term if-then-else, say).
         {
-            class_of(x, members);
-            for (const Term_ *t : members) {
+            class_of(x, search_members);
+            for (const Term_ *t : search_members) {
                 if (!const_arrays.count(t) || rep(t->children[0]) == rv)
                     continue;
                 if (logs(4))
@@ -681,8 +687,7 @@ bool Solver::generate_row_lemmas()
     scratch.clear();
     for (const Term_ *r : read_terms)
         scratch.push_back(r);
-    std::vector<const Term_ *> rs = scratch;
-    for (const Term_ *r : rs) {
+    for (const Term_ *r : scratch) {
         if (!check_propagate_read(r)) {
             if (config->lazy_lemmas)
                 return true;
@@ -702,15 +707,14 @@ bool Solver::check_propagate_read(const Term_ *r)
     edges.clear();
     edges[ra] = WriteEdge();
     search_queue.push_back(ra);
-    std::vector<const Term_ *> members;
     while (!search_queue.empty()) {
         const Term_ *x = search_queue.front();
         search_queue.pop_front();
         if (model_builder)
             model_builder->add_read(r, x);
         if (x != ra) {
-            class_of(x, members);
-            for (const Term_ *t : members) {
+            class_of(x, search_members);
+            for (const Term_ *t : search_members) {
                 auto rt = reads.find(t);
                 if (rt != reads.end()) {
                     for (auto &e : rt->second) {
@@ -800,12 +804,16 @@ bool Solver::add_row_lemma(const Term_ *x, const Term_ *r2, const Term_ *r)
     return true;
 }
 
+// The index equality of two different numbers folds to false and is left
+// out: as a literal it would be a variable of its own, free to be true.
 Solver::Lemma Solver::row_lemma(const Term_ *w, const Term_ *i)
 {
     TermManager *m = term_manager;
     Lemma l;
     const Term_ *rr = make_read(m, w, i);
-    l.lits.push_back(TheoryLit(m->make_equal(i, w->children[1]), false));
+    const Term_ *same_index = m->make_equal(i, w->children[1]);
+    if (same_index != m->false_term)
+        l.lits.push_back(TheoryLit(same_index, false));
     l.lits.push_back(TheoryLit(m->make_equal(make_read(m, w->children[0], i), rr), false));
     finish(l, new RoWProof(l.lits));
     l.term = rr;
@@ -826,8 +834,7 @@ bool Solver::generate_row_lemmas_frugal()
     scratch.clear();
     for (auto &e : writes)
         scratch.push_back(e.first);
-    std::vector<const Term_ *> ws = scratch;
-    for (const Term_ *w : ws) {
+    for (const Term_ *w : scratch) {
         poll();
         queued = generate_row_lemmas_frugal(w, w->children[0], done) || queued;
         queued = generate_row_lemmas_frugal(w, w, done) || queued;
@@ -840,16 +847,15 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
     if (reads.empty())
         return false;
     bool queued = false;
-    std::vector<const Term_ *> members, rs;
-    class_of(t, members);
-    for (const Term_ *mb : members) {
+    class_of(t, search_members);
+    for (const Term_ *mb : search_members) {
         auto it = reads.find(mb);
         if (it == reads.end())
             continue;
-        rs.clear();
-        for (auto &e : it->second)
-            rs.push_back(e.first);
-        for (const Term_ *r : rs) {
+        // Queueing a lemma registers nothing, so the reads are walked in
+        // place.
+        for (auto &e : it->second) {
+            const Term_ *r = e.first;
             if (!euf->has_node(r->children[1]))
                 continue;
             const Term_ *ri = rep(r->children[1]);
@@ -857,6 +863,10 @@ bool Solver::generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet 
                 continue;
             const Term_ *si = ri;
             if (!are_local_compatible(w, ri, &si))
+                continue;
+            // An index equal to the written one by construction needs no
+            // instance (the write lemma covers it).
+            if (term_manager->make_equal(si, w->children[1]) == term_manager->true_term)
                 continue;
             // Instances are told apart by the class of their index: a
             // substitute index (interpolation) must not make the same
@@ -933,6 +943,9 @@ bool Solver::generate_ext_lemmas()
     if (arrays.empty() || only_local_lemmas)
         return false;
     compute_bowtie_relation();
+    subterm_target = nullptr;
+    has_subterm.clear();
+    occurs_by_class.clear();
     ExtSet examined;
     for (const ExtLemma &e : ext_done)
         examined.insert(ExtLemma(e.first ? euf->get_representative(e.first) : nullptr,
@@ -1078,29 +1091,68 @@ bool Solver::have_different_elem(const TermSet &ia, const TermSet &ib, const Ter
     return false;
 }
 
+// Whether c is a subterm of a member of t's class. The answers depend on
+// the classes of this phase only through the members: whether c is a
+// subterm of a term is memoised for the whole phase (for one c at a time),
+// so the pair loops of the witness search walk each term once, not once
+// per pair.
 bool Solver::occurs_in_class(const Term_ *c, const Term_ *t)
 {
-    std::vector<const Term_ *> members, stack;
-    class_of(t, members);
-    for (const Term_ *u : members) {
-        if (u == c)
-            return true;
-        if (!(c->id < u->id))
-            continue;
-        TermSet seen;
-        stack.assign(1, u);
-        while (!stack.empty()) {
-            const Term_ *z = stack.back();
-            stack.pop_back();
-            if (z == c)
-                return true;
-            if (z->id < c->id || !seen.insert(z).second)
-                continue;
-            for (uint64_t k = 0; k < z->arity(); ++k)
-                stack.push_back(z->children[k]);
+    if (subterm_target != c) {
+        subterm_target = c;
+        has_subterm.clear();
+        occurs_by_class.clear();
+    }
+    auto known = occurs_by_class.find(rep(t));
+    if (known != occurs_by_class.end())
+        return known->second;
+    bool found = false;
+    class_of(t, occurs_members);
+    for (const Term_ *u : occurs_members) {
+        if (u == c || (c->id < u->id && contains_subterm(c, u))) {
+            found = true;
+            break;
         }
     }
-    return false;
+    occurs_by_class[rep(t)] = found;
+    return found;
+}
+
+// Whether c is a subterm of u: an iterative walk in post order, memoised in
+// has_subterm. A term with a lower id than c cannot contain it.
+bool Solver::contains_subterm(const Term_ *c, const Term_ *u)
+{
+    auto known = has_subterm.find(u);
+    if (known != has_subterm.end())
+        return known->second;
+    subterm_stack.assign(1, {u, false});
+    while (!subterm_stack.empty()) {
+        auto [z, expanded] = subterm_stack.back();
+        if (!expanded) {
+            subterm_stack.back().second = true;
+            if (z == c || z->id < c->id) {
+                has_subterm[z] = z == c;
+                subterm_stack.pop_back();
+                continue;
+            }
+            if (has_subterm.count(z)) {
+                subterm_stack.pop_back();
+                continue;
+            }
+            for (uint64_t k = 0; k < z->arity(); ++k)
+                if (!has_subterm.count(z->children[k]))
+                    subterm_stack.emplace_back(z->children[k], false);
+            continue;
+        }
+        subterm_stack.pop_back();
+        bool found = false;
+        for (uint64_t k = 0; k < z->arity() && !found; ++k) {
+            auto it = has_subterm.find(z->children[k]);
+            found = it != has_subterm.end() && it->second;
+        }
+        has_subterm[z] = found;
+    }
+    return has_subterm[u];
 }
 
 bool Solver::can_ignore_ext_lemma(const Term_ *a, const Term_ *b)

@@ -150,6 +150,7 @@ private:
     bool find_witness(const Term_ *a, const Term_ *b);
     bool have_different_elem(const TermSet &ia, const TermSet &ib, const Term_ *c);
     bool occurs_in_class(const Term_ *c, const Term_ *t);
+    bool contains_subterm(const Term_ *c, const Term_ *u);
     bool can_ignore_ext_lemma(const Term_ *a, const Term_ *b);
     bool check_ext_arg_condition(const Term_ *a, const Term_ *b);
 
@@ -189,6 +190,17 @@ private:
     std::vector<const Term_ *> index_eqs;
     TermSet path_indices;
     std::vector<const Term_ *> scratch;
+    // Class members of the searches and of the frugal phase, and of one
+    // step of a search.
+    std::vector<const Term_ *> search_members, expand_members;
+    // Scratch of occurs_in_class: the memo of "c is a subterm of" for the
+    // term subterm_target, of terms and of classes (by representative),
+    // valid for one extensionality phase.
+    const Term_ *subterm_target = nullptr;
+    hsh::HashMap<const Term_ *, bool> has_subterm;
+    hsh::HashMap<const Term_ *, bool> occurs_by_class;
+    std::vector<std::pair<const Term_ *, bool>> subterm_stack;
+    std::vector<const Term_ *> occurs_members;
     uint64_t n_write_lemmas = 0, n_row_lemmas = 0, n_ext_lemmas = 0, n_const_lemmas = 0;
 };
 

@@ -353,6 +353,11 @@ bool TheoryManager::tell_interface_equality_to_classifier(int var, const Term_ *
 bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int relax)
 {
     EufSolverInterface *euf = get_euf_solver();
+    // The eager bit-vector solver answers from the Boolean engine's saved
+    // model, which is that of an earlier assignment until it is copied
+    // again: the values grouped here must be those of this assignment.
+    if (dpll)
+        dpll->build_model();
     bool ext = false;
     for (int i = 1; i < NUM_SOLVERS; ++i)
         ext = ext || (enabled[i] && solvers[i]->is_euf_extension());
@@ -361,17 +366,34 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
     else
         euf->build_abstract_model();
     bool found_new = false;
+    // Appends x = y; true when the batch is full.
+    auto collect = [&](const Term_ *x, const Term_ *y) {
+        if (!relax && !classifier->are_compatible(x, y, false))
+            return false;
+        const Term_ *e = make_interface_equality(term_manager, x, y);
+        if (dpll->proxy_for_term(e) == -1)
+            found_new = true;
+        eqs.push_back(e);
+        return eqs.size() > interface_eq_batch_limit;
+    };
+    std::vector<std::pair<const Term_ *, const Term_ *>> values;
+    std::vector<std::pair<const Term_ *, std::vector<const Term_ *>>> groups;
+    hsh::HashMap<const Term_ *, size_t> index;
+    hsh::HashSet<const Term_ *> classes_seen;
+    hsh::HashMap<const Term_ *, size_t> first_in_class;
     for (int i = 1; i < NUM_SOLVERS; ++i) {
         if (!enabled[i])
             continue;
         TheorySolver *s = solvers[i];
         s->build_model();
-        std::vector<std::pair<const Term_ *, std::vector<const Term_ *>>> groups;
-        hsh::HashMap<const Term_ *, size_t> index;
+        values.clear();
+        groups.clear();
+        index.clear();
         for (const Term_ *c : ieq_candidates) {
             const Term_ *v = s->get_model_value(c);
             if (!v)
                 continue;
+            values.emplace_back(c, v);
             auto it = index.find(v);
             if (it == index.end()) {
                 index[v] = groups.size();
@@ -380,22 +402,50 @@ bool TheoryManager::get_interface_eqs_model(std::vector<const Term_ *> &eqs, int
                 groups[it->second].second.push_back(c);
             }
         }
-        for (auto &g : groups) {
-            const std::vector<const Term_ *> &l = g.second;
-            for (size_t a = 0; a < l.size(); ++a) {
-                for (size_t b = a + 1; b < l.size(); ++b) {
-                    if (config->eq_propagation && !check_same_args(l[a], l[b]))
-                        continue;
-                    if (!relax && !classifier->are_compatible(l[a], l[b], false))
-                        continue;
-                    const Term_ *e = make_interface_equality(term_manager, l[a], l[b]);
-                    if (dpll->proxy_for_term(e) == -1)
-                        found_new = true;
-                    eqs.push_back(e);
-                    if (eqs.size() > interface_eq_batch_limit)
-                        return found_new;
-                }
+        if (config->eq_propagation) {
+            for (auto &g : groups) {
+                const std::vector<const Term_ *> &l = g.second;
+                for (size_t a = 0; a < l.size(); ++a)
+                    for (size_t b = a + 1; b < l.size(); ++b)
+                        if (check_same_args(l[a], l[b]) && collect(l[a], l[b]))
+                            return found_new;
             }
+            continue;
+        }
+        // Without equality propagation the candidates are all the interface
+        // terms, not one per EUF class, and both kinds of disagreement
+        // count. Pairs inside one EUF class that this model agrees with have
+        // nothing to settle: taken in, they would fill the batch before any
+        // pair that disagrees. Of the classes sharing a value, joining the
+        // first to each other one is enough for the search to settle them
+        // all (every pair of terms would be quadratic in the terms).
+        for (auto &g : groups) {
+            classes_seen.clear();
+            const Term_ *anchor = nullptr;
+            for (const Term_ *c : g.second) {
+                if (!classes_seen.insert(euf->get_representative(c)).second)
+                    continue;
+                if (!anchor)
+                    anchor = c;
+                else if (collect(anchor, c))
+                    return found_new;
+            }
+        }
+        // The other kind: an EUF class (merged by congruence, which nothing
+        // tells the other theories here) whose terms this model gives
+        // different values; the first term of the class is joined to each
+        // term of another value.
+        first_in_class.clear();
+        for (size_t k = 0; k < values.size(); ++k) {
+            auto [c, v] = values[k];
+            auto it = first_in_class.find(euf->get_representative(c));
+            if (it == first_in_class.end()) {
+                first_in_class[euf->get_representative(c)] = k;
+                continue;
+            }
+            auto [first, first_value] = values[it->second];
+            if (v != first_value && collect(first, c))
+                return found_new;
         }
     }
     return found_new;

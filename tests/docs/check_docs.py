@@ -26,7 +26,8 @@ import subprocess
 import sys
 import tempfile
 
-DOCS = ["README.md", "docs/language.md", "docs/hybrid.md", "docs/limits.md", "docs/commands.md"]
+DOCS = ["README.md", "docs/language.md", "docs/models.md", "docs/results.md", "docs/hybrid.md",
+        "docs/errors.md", "docs/limits.md", "docs/commands.md"]
 CAPTION = re.compile(r"\[`([^`]+)`\]\(([^)]+)\)(?:, lines (\d+)-(\d+))?:\s*$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 CODE = re.compile(r"`([^`]+)`")

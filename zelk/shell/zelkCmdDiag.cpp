@@ -37,14 +37,24 @@ const ZelkUsage& zelk_cmd_check_ltlspec_on_trace_usage()
   static const ZelkUsage usage{
       "[-h] [-i] [-n <number> | -P <name> | [[-c <name>] -p \"expr\"]]]\n                                   "
       "[-l loopback] trace_number",
-      {{"-h", " -h \t\tPrints the command usage\n"},
-       {"-i", " -i \t\tForces the use of SMT solver\n"},
-       {"-n <number>", " -n <number>\tChecks only the property with the given index number\n"},
-       {"-P <name>", " -P <name>\tChecks only the property with the given name\n"},
-       {"-c <name>", " -c <name>\tComponent name to be assigned to the input formula\n"},
-       {"-p \"expr\"", " -p \"expr\"\tChecks only the given formula \"expr\"\n"},
-       {"-l <loopback>", " -l <loopback>\tChecks the formula on the trace using <loopback> value\n"},
-       {"trace_number", " trace_number\tThe number of the trace to performs the check\n"}}};
+      {{"-h", " -h \t\tPrints the command usage\n", false, "none (a flag).", ""},
+       {"-i", " -i \t\tForces the use of SMT solver\n", false, "none (a flag).", ""},
+       {"-n <number>", " -n <number>\tChecks only the property with the given index number\n", false,
+        "the number of a stored property, as zelk_show_property lists it.", ""},
+       {"-P <name>", " -P <name>\tChecks only the property with the given name\n", false,
+        "the name of a stored property, as zelk_show_property lists it.", ""},
+       {"-c <name>", " -c <name>\tComponent name to be assigned to the input formula\n", false,
+        "the name of a component; the formula of -p is read over its ports. Default: the system component.", ""},
+       {"-p \"expr\"", " -p \"expr\"\tChecks only the given formula \"expr\"\n", false,
+        "a formula of the model language's LTL, in double quotes. Without -n, -P and -p every contract assumption and "
+        "guarantee is checked.",
+        ""},
+       {"-l <loopback>", " -l <loopback>\tChecks the formula on the trace using <loopback> value\n", false,
+        "the number of a step of the trace where its loop may start. Default: the first loop of the trace, with a "
+        "warning.",
+        ""},
+       {"trace_number", " trace_number\tThe number of the trace to performs the check\n", false,
+        "a number from 1 to the number of stored traces (zelk_show_traces -t); the trace must have a loop.", ""}}};
   return usage;
 }
 

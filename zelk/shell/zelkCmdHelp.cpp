@@ -22,10 +22,24 @@ const HelpPage kPages[] = {
     {"zelk_check_refinement", "zelk_check_refinement",
      "check recursively the\n"
      "component contracts refinement.",
-     "Check recursively the component contracts refinement.",
+     "Check recursively the component contracts refinement.\n"
+     "\n"
+     "For each refined contract of the component (-c, the system by default)\n"
+     "and of the components below it, checks that the refining contracts\n"
+     "give the refined one (the implementation check) and that each refining\n"
+     "contract gets its assumption from the others and the environment (the\n"
+     "environment checks). Each check ends in [OK], [NOT OK, and trace N is a\n"
+     "ctx] (a counterexample, printed before it and kept as trace N), [BOUND\n"
+     "OK] (no counterexample up to the bound -k, nothing proved) or\n"
+     "[UNKNOWN]; a summary line ends the run. The text goes to the shell's\n"
+     "output; -f xml writes the same verdicts into an XML document.",
      "the result of a check of the whole tree is kept; a later call\n"
      "that asks the same question (engine, bound and options) prints it\n"
-     "again instead of checking."},
+     "again instead of checking. Checks of one contract (-C) with the same\n"
+     "engine and bound add their verdicts to it, and their summary line is\n"
+     "that of the whole result: after a whole-tree check that failed, a -C\n"
+     "check whose own checks all hold still ends \"Summary: some checks\n"
+     "failed.\". reset forgets the result."},
     {"zelk_compute_fault_tree", "zelk_compute_fault_tree",
      "contract-based fault tree analysis.",
      "Extends every contract with a failure port for its guarantee and one for\n"
@@ -54,9 +68,14 @@ const HelpPage kPages[] = {
     {"zelk_check_implementation", "zelk_check_implementation",
      "check the contracts of a leaf\n"
      "component on an implementation.",
-     "Reads the SMV implementation of a leaf component, checks that its main\n"
-     "module matches the component's interface, and checks each contract\n"
-     "guarantee, under its assumption, on the implementation.",
+     "Reads the implementation of a leaf component (-I: an SMV model, or in\n"
+     "hybrid time a hybrid-language model), checks that its main module\n"
+     "matches the component's interface, and checks each contract guarantee,\n"
+     "under its assumption, on the implementation. The component is the one\n"
+     "of -c, by default the one named like the -I file (Tank for\n"
+     "impl/Tank.lumo). Each contract ends in [OK], [NOT OK] (after the trace\n"
+     "that violates it) or [BOUNDED OK] (no violation up to the bound, or no\n"
+     "verdict).",
      ""},
     {"zelk_check_syntax", "zelk_check_syntax",
      "parsing, compilation and static checks of a\n"
@@ -100,7 +119,13 @@ const HelpPage kPages[] = {
      "check the consistency of the\n"
      "component contracts.",
      "Checks, for every component, that each assumption and each guarantee\n"
-     "of its contracts and its constraint can be satisfied.",
+     "of its contracts and its constraint can be satisfied. With -j it checks\n"
+     "instead, per contract, the assumption and the guarantee together and,\n"
+     "per composite component, one formula for each refined contract in\n"
+     "order: its assumption, the constraint, and the assumptions and\n"
+     "guarantees of the sub-contracts that refine it and the refined\n"
+     "contracts before it. A formula that cannot be satisfied is printed\n"
+     "with the component it belongs to.",
      ""},
     {"zelk_validate_xml", "_zelk_validate_xml",
      "validation of an XML document against an XML\n"

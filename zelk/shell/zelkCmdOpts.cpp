@@ -558,7 +558,11 @@ ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self)
         break;
       default: break;
     }
-    if (!text.empty()) usage.entries.push_back({head_of(text), text, on_output});
+    if (text.empty()) continue;
+    const Spec s = spec_of(self, c);
+    const ZelkOptionHelp help =
+        ZelkCmdOpts_option_help(self, c, s.kind == Kind::Choice ? with_values(self, "%N", s.name.c_str()) : "");
+    usage.entries.push_back({head_of(text), text, on_output, help.values, help.more});
   }
   return usage;
 }

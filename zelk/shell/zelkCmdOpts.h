@@ -51,6 +51,14 @@ int ZelkCmdOpts_print_usage(ZelkCmdOpts_ptr self);
 // The usage printed by ZelkCmdOpts_print_usage, as a table (its help page
 // lists the same entries).
 ZelkUsage ZelkCmdOpts_usage(const ZelkCmdOpts_ptr self);
+// What the help page says of an option beyond its -h line: the values it
+// takes (`choices`: the valid names of a choice option) and what else a
+// user needs to know of it; empty texts for nothing.
+struct ZelkOptionHelp {
+  std::string values;
+  std::string more;
+};
+ZelkOptionHelp ZelkCmdOpts_option_help(const ZelkCmdOpts_ptr self, char letter, const std::string& choices);
 
 // Preconditions shared by several commands: warnings follow the warning
 // options, errors leave through the error manager.

@@ -27,19 +27,25 @@ const ZelkUsage& zelk_cmd_show_traces_usage()
 {
   static const ZelkUsage usage{
       "[-h] [-v] [-t] [-A] [-m | -o file] [-a | trace_number[.from_state[:[to_state]]]",
-      {{"-h", " -h \t\tPrints the command usage.\n"},
-       {"-v", " -v \t\tVerbosely prints traces content (unchanged vars also).\n"},
-       {"-a", " -a \t\tPrints all the currently stored traces.\n"},
-       {"-t", " -t \t\tPrints only the total number of currently stored traces.\n"},
-       {"-A", " -A \t\tPrints the trace in anonimized form.\n"},
+      {{"-h", " -h \t\tPrints the command usage.\n", false, "none (a flag).", ""},
+       {"-v", " -v \t\tVerbosely prints traces content (unchanged vars also).\n", false,
+        "none (a flag). Accepted, and the traces are printed as without it.", ""},
+       {"-a", " -a \t\tPrints all the currently stored traces.\n", false, "none (a flag).", ""},
+       {"-t", " -t \t\tPrints only the total number of currently stored traces.\n", false, "none (a flag).", ""},
+       {"-A", " -A \t\tPrints the trace in anonimized form.\n", false, "none (a flag).", ""},
        {"-m",
         " -m \t\tPipes output through the program specified by the \"PAGER\"\n\t\tenvironment variable if defined, "
-        "else through the UNIX command \"more\".\n"},
-       {"-o file", " -o file\tWrites the generated output to \"file\".\n"},
-       {"trace_number", " trace_number\tThe number of the trace to be printed.\n"},
-       {"from_state", " from_state\tLeft end of the trace slice to be printed.\n"},
+        "else through the UNIX command \"more\".\n",
+        false, "none (a flag). Not with -o.", ""},
+       {"-o file", " -o file\tWrites the generated output to \"file\".\n", false,
+        "a file name, written completely or not at all. Not with -m.", ""},
+       {"trace_number", " trace_number\tThe number of the trace to be printed.\n", false,
+        "a number from 1 to the number of stored traces (-t). Default: the last trace.", ""},
+       {"from_state", " from_state\tLeft end of the trace slice to be printed.\n", false,
+        "a step number of the trace. Default: its first step.", ""},
        {"to_state",
-        " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by default).\n"}}};
+        " to_state\tRight end of the trace slice to printed.\n\t\t(if omitted, last step is assumed by default).\n",
+        false, "a step number of the trace, not before from_state. Default: its last step.", ""}}};
   return usage;
 }
 

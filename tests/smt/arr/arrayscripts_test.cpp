@@ -639,6 +639,45 @@ TEST(ArrayScripts, FreeArrayInputs)
             << "mode " << m;
 }
 
+// Mode 2 without equality propagation, three checks over 4-bit indices and
+// elements: more than 500 interface terms, so the equalities between them
+// come from grouping by model value. At the third check the batch filled
+// with equalities already decided, two index terms with one bit-vector
+// value stayed apart in the congruence closure, and the two reads at them
+// got different values: "Invalid model" after sat.
+TEST(ArrayScripts, FrugalModeWithoutEqualityPropagationAtManyInterfaceTerms)
+{
+    const std::string script = R"((set-option :produce-models true)
+(set-logic QF_ABV)
+(declare-fun i0 () (_ BitVec 4))
+(declare-fun i1 () (_ BitVec 4))
+(declare-fun i2 () (_ BitVec 4))
+(declare-fun i3 () (_ BitVec 4))
+(declare-fun e0 () (_ BitVec 4))
+(declare-fun e1 () (_ BitVec 4))
+(declare-fun a0 () (Array (_ BitVec 4) (_ BitVec 4)))
+(declare-fun a1 () (Array (_ BitVec 4) (_ BitVec 4)))
+(assert (and (= (bvadd (select a1 (select a1 (_ bv0 4))) (bvnot (bvadd (_ bv13 4) (_ bv2 4)))) (bvnot i0)) (= (select (store a0 (bvmul i3 (_ bv6 4)) (select a1 (_ bv1 4))) i3) (select a1 (bvadd (bvadd (_ bv0 4) i0) (bvadd (_ bv3 4) (_ bv9 4))))) (= (bvadd (bvmul (select a0 (_ bv9 4)) (_ bv5 4)) (bvmul (select a1 i0) (_ bv0 4))) i0)))
+(check-sat)
+(get-value ((select a1 (_ bv1 4)) (bvadd (bvadd (_ bv0 4) i0) (bvadd (_ bv3 4) (_ bv9 4))) (select a1 i0) (select a1 (bvadd (bvadd (_ bv0 4) i0) (bvadd (_ bv3 4) (_ bv9 4)))) a0 i0 (select (ite (= (store a0 (_ bv3 4) (_ bv13 4)) a0) (ite (= a0 a0) a0 a1) a0) i1)))
+(assert (= (bvmul i1 (_ bv4 4)) i1))
+(assert (= e0 (select ((as const (Array (_ BitVec 4) (_ BitVec 4))) (ite (= a0 a0) (_ bv13 4) (_ bv11 4))) (ite (= (ite (= (_ bv6 4) (_ bv4 4)) a1 a0) a0) (ite (= a0 a1) i1 i1) (ite (= (_ bv11 4) i1) (_ bv5 4) (_ bv5 4))))))
+(check-sat)
+(get-value ((_ bv11 4) (select ((as const (Array (_ BitVec 4) (_ BitVec 4))) (ite (= a0 a0) (_ bv13 4) (_ bv11 4))) (ite (= (ite (= (_ bv6 4) (_ bv4 4)) a1 a0) a0) (ite (= a0 a1) i1 i1) (ite (= (_ bv11 4) i1) (_ bv5 4) (_ bv5 4)))) (ite (= (_ bv11 4) i1) (_ bv5 4) (_ bv5 4)) (store a0 (_ bv0 4) (_ bv11 4)) a0 i0 (ite (bvule (select (store a1 (_ bv5 4) e1) (bvmul (_ bv2 4) (_ bv14 4))) (bvadd (select a0 (_ bv8 4)) (bvmul e0 (_ bv2 4)))) (bvadd (ite (= (_ bv7 4) (_ bv2 4)) (_ bv3 4) i3) (ite (= (_ bv4 4) (_ bv4 4)) (_ bv1 4) (_ bv12 4))) (_ bv0 4))))
+(assert (or (not (= (store (store ((as const (Array (_ BitVec 4) (_ BitVec 4))) (_ bv6 4)) i1 (select a1 (_ bv10 4))) (select a0 (bvnot (_ bv5 4))) (bvmul (select a0 (_ bv10 4)) (_ bv7 4))) ((as const (Array (_ BitVec 4) (_ BitVec 4))) (select (store a1 (_ bv4 4) (_ bv8 4)) (select a0 (_ bv2 4)))))) (= a1 (store a1 (select a1 (bvadd (_ bv0 4) i1)) (select a0 (bvadd i0 (_ bv11 4))))) (= (store (store ((as const (Array (_ BitVec 4) (_ BitVec 4))) (_ bv6 4)) (bvmul i3 (_ bv10 4)) (bvadd (_ bv1 4) i2)) (ite (bvule i2 (bvadd i1 (_ bv1 4))) (select a1 (_ bv4 4)) (_ bv0 4)) (bvadd (select a1 (_ bv5 4)) i0)) (ite (= ((as const (Array (_ BitVec 4) (_ BitVec 4))) (bvmul (_ bv14 4) (_ bv4 4))) a1) (ite (= (select a1 i3) (_ bv15 4)) (store a1 (_ bv11 4) (_ bv12 4)) a0) (store (store a0 (_ bv12 4) (_ bv10 4)) (select a1 (_ bv5 4)) (select a0 (_ bv2 4)))))))
+(assert (and (not (= (ite (bvule (bvnot (select a0 (_ bv3 4))) (select a0 (bvnot (_ bv3 4)))) (store a0 (bvnot (_ bv7 4)) (select a1 (_ bv15 4))) (store (ite (= (_ bv8 4) (_ bv12 4)) a0 a0) (ite (= e0 (_ bv8 4)) (_ bv11 4) (_ bv10 4)) (_ bv14 4))) (store (store (store a0 (_ bv14 4) (_ bv14 4)) i3 (select a1 i1)) (bvadd (bvmul (_ bv10 4) (_ bv0 4)) i0) (_ bv2 4)))) (= e1 (_ bv6 4)) (not (= (store (ite (bvule (ite (= (_ bv6 4) (_ bv3 4)) (_ bv13 4) (_ bv11 4)) e1) (ite (bvule (_ bv7 4) (_ bv8 4)) a0 a1) (store a1 (_ bv3 4) (_ bv2 4))) (bvadd (bvnot (_ bv0 4)) (bvnot (_ bv9 4))) (select (ite (= (_ bv6 4) (_ bv9 4)) a1 a0) (select a1 i0))) a1))))
+(assert (or (= (store a1 i0 (select a1 (bvnot (_ bv15 4)))) a0) (not (= (store a1 (bvmul (select a0 i0) (_ bv10 4)) (bvadd (ite (= a1 a1) (_ bv2 4) e1) e1)) (store a0 i0 (select (store a1 (_ bv11 4) (_ bv12 4)) (bvnot (_ bv9 4)))))) (not (= (store (store (store a0 i2 (_ bv12 4)) (_ bv0 4) (select a1 (_ bv13 4))) (bvadd (bvnot (_ bv15 4)) (bvmul i1 (_ bv8 4))) e0) ((as const (Array (_ BitVec 4) (_ BitVec 4))) (ite (= ((as const (Array (_ BitVec 4) (_ BitVec 4))) (_ bv14 4)) a1) (_ bv5 4) (select a0 (_ bv8 4))))))))
+(check-sat)
+(get-value ((store a1 (_ bv5 4) e1) i3 (select a1 i3) (_ bv13 4) a0 i0 (select (store (store a1 i3 i3) (bvadd (_ bv5 4) (_ bv15 4)) (bvadd (_ bv2 4) (_ bv1 4))) (bvnot (bvadd i2 (_ bv10 4))))))
+)";
+    std::string out = run(script, {{"theory.arr.mode", "2"}, {"theory.eq_propagation", "false"}});
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    size_t sats = 0;
+    for (size_t p = out.find("sat\n"); p != std::string::npos; p = out.find("sat\n", p + 1))
+        sats += p == 0 || out[p - 1] == '\n';
+    EXPECT_EQ(sats, 3u) << out;
+}
+
 // Free inputs at the edges of the rules: a strict signed comparison of a
 // free input with the extreme signed value on the wrong side has one truth
 // value only (it was replaced by a proxy, and an unsatisfiable script

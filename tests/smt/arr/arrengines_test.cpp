@@ -11,6 +11,7 @@
 #include "smt/arr/arrsolverinterface.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/euf/eufsolverinterface.h"
+#include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "tests/smt/termsimplifications/termoracle.h"
@@ -199,6 +200,30 @@ TEST(WeakEquivalence, ReadOverWriteAlongThePath)
                 EXPECT_NE(x, l[0]) << "an outstanding instance is not made again";
         }
     }
+}
+
+// Mode 2 over integer indices: the instance at index 2 of a write at index
+// 1 has an index equality that folds to false. Kept as a literal, it became
+// a Boolean variable of its own, free to be true, so the instance could
+// hold with a[2] and w[2] different; the instance is the unit a[2] = w[2].
+TEST(WeakEquivalence, FrugalInstanceAtAnotherNumberIsAUnit)
+{
+    WeFixture f(2);
+    // The simplifier of a solver: 2 = 1 folds to false.
+    StdTermSimplifier simp(&f.m);
+    SimplifierScope scope(&f.m, &simp);
+    const Type *I = f.m.int_type, *A = f.m.get_array_type(I, I);
+    const Term_ *a = f.m.make_constant(f.m.make_symbol("a", A)), *e = f.m.make_constant(f.m.make_symbol("e", I));
+    const Term_ *one = f.m.make_number(1), *two = f.m.make_number(2);
+    const Term_ *w = f.m.make_array_write(a, one, e);
+    const Term_ *w2 = f.m.make_array_read(w, two), *a2 = f.m.make_array_read(a, two);
+    f.assume(f.m.make_equal(w2, a2), false);
+    f.lemmas();
+    f.we->set_ready(true);
+    f.we->check(false);
+    std::vector<std::string> l = f.lemmas();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0], "+" + f.m.make_equal(a2, arr::make_read(&f.m, w, two))->to_str() + " ");
 }
 
 // b = a[i := e] and a != b: weakly equivalent arrays kept apart, so an

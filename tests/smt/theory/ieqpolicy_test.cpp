@@ -2,7 +2,8 @@
 // eager equalities between candidates of different array sorts, policy
 // "off" (no equalities, so a Boolean model the theories do not agree on
 // has to end unknown), and model values of terms that only one theory
-// knows under that policy.
+// knows under that policy; and interface equalities found by model values
+// (more than 500 candidates) without equality propagation.
 #include "smt/api/smtlib2runner.h"
 #include "smt/utils/configuration.h"
 
@@ -105,6 +106,65 @@ TEST(InterfaceEqPolicy, OffCountsDisagreementsOutsideSharedArguments)
     const std::string out = run(script, 3);
     EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), "unknown\n") << out;
     EXPECT_EQ(run(script, 2).substr(0, 4), "sat\n");
+}
+
+// Over 500 interface terms the disagreements are found by grouping the
+// terms by model value. Without equality propagation every interface term
+// is a candidate, and each script hides one disagreement that only an
+// interface equality settles:
+// - x0 .. x509 joined into one EUF class by asserted equalities: their
+//   pairs (all with one value) filled the batch of 100 equalities, all of
+//   them atoms already, and y = z, which the arithmetic implies, was never
+//   made, so f(y) /= f(z) stayed satisfiable;
+// - f(y) and f(z) in one EUF class by congruence (y = z) with different
+//   linear values: a disagreement of the other kind, which the grouping by
+//   value never looked for;
+// - the bit-vector form of the first: the eager bit-vector solver's values
+//   came from the model of an earlier assignment.
+// Each answered sat; all are unsat.
+TEST(InterfaceEqModelValues, NoEqPropagationSettlesEveryDisagreement)
+{
+    struct Case {
+        const char *name;
+        bool bv, chain;
+        const char *tail;
+    };
+    const Case cases[] = {
+        {"joined class fills the batch", false, true,
+         "(assert (or (> y 1000) (<= y z)))\n(assert (or (> z 1000) (<= z y)))\n(assert (<= y 1000))\n"
+         "(assert (<= z 1000))\n(assert (distinct (f y) (f z)))\n"},
+        {"congruent terms of two values", false, false,
+         "(assert (or (> y 1000) (= y z)))\n(assert (<= y 1000))\n(assert (< (f y) (f z)))\n"},
+        {"bit-vector values of this assignment", true, true,
+         "(assert (or (bvugt y #x1000) (bvule y z)))\n(assert (or (bvugt z #x1000) (bvule z y)))\n"
+         "(assert (bvule y #x1000))\n(assert (bvule z #x1000))\n(assert (distinct (f y) (f z)))\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string sort = c.bv ? "(_ BitVec 16)" : "Int";
+        std::string script = "(declare-fun f (" + sort + ") " + sort + ")\n(declare-fun y () " + sort +
+                             ")\n(declare-fun z () " + sort + ")\n";
+        for (int k = 0; k < 510; ++k) {
+            const std::string x = "x" + std::to_string(k);
+            script += "(declare-fun " + x + " () " + sort + ")\n";
+            if (c.chain && k > 0)
+                script += "(assert (or (= x0 " + x + ") " + (c.bv ? "(bvugt " + x + " #x1000)" : "(> " + x + " 1000)") +
+                          "))\n";
+            script += c.bv ? "(assert (and (bvule " + x + " #x1000) (bvugt (f " + x + ") " + x + ")))\n"
+                           : "(assert (and (<= " + x + " 1000) (> (f " + x + ") " + x + ")))\n";
+        }
+        script += c.tail;
+        script += "(check-sat)\n";
+        Configuration cfg;
+        cfg.theory.eq_propagation = false;
+        // Kept from the substitution of top-level equalities, which would
+        // settle them before the search.
+        cfg.preprocessor.toplevel_propagation = false;
+        std::ostringstream out;
+        SmtLib2Runner r(out, 0, &cfg);
+        std::istringstream in(script);
+        r.run_script(in);
+        EXPECT_EQ(out.str(), "unsat\n") << c.name;
+    }
 }
 
 } // namespace

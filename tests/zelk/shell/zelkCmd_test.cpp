@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -112,6 +114,36 @@ TEST(ZelkCmd, HelpPagesListTheOptionsOfTheUsage)
       const std::string values = line_with(usage, "Valid values are: ");
       if (!values.empty()) {
         EXPECT_NE(page.find(values.substr(values.find("Valid"))), std::string::npos) << name;
+      }
+    }
+  }
+}
+
+// Every option of every help page says which values it takes, in every
+// time domain (the engines of -a and their meaning follow the domain).
+TEST(ZelkCmd, HelpPagesGiveTheValuesOfEveryOption)
+{
+  for (const char* domain : {"unset zelk_discrete_time", "set zelk_discrete_time", "set zelk_timed"}) {
+    for (const std::string& name : zelk_cmd_command_names()) {
+      Tool t;
+      if (std::string(domain) == "set zelk_timed") t.run("unset zelk_discrete_time");
+      t.run(domain);
+      const char* help = cmd_help_get(t.env, name.c_str());
+      ASSERT_NE(help, nullptr) << name;
+      const std::string page = help;
+      const size_t from = page.find("Command options:");
+      ASSERT_NE(from, std::string::npos) << name;
+      // The blocks of the options: from one "    -x" head to the next.
+      static const std::regex head(R"(\n    (-[A-Za-z][^\n]*|[a-z_]+)\n\n)");
+      std::vector<std::pair<std::string, size_t>> heads;
+      for (auto it = std::sregex_iterator(page.begin() + from, page.end(), head); it != std::sregex_iterator(); ++it) {
+        heads.emplace_back((*it)[1], from + it->position() + it->length());
+      }
+      ASSERT_FALSE(heads.empty()) << name;
+      for (size_t i = 0; i < heads.size(); ++i) {
+        const size_t end = i + 1 < heads.size() ? heads[i + 1].second : page.size();
+        EXPECT_NE(page.substr(heads[i].second, end - heads[i].second).find("Values: "), std::string::npos)
+            << domain << ": " << name << " " << heads[i].first;
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dravin/core/utils/dravinUtils.h"
+#include "kavri/core/time/trace/timedTracePlugins.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
@@ -138,7 +139,12 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
 
   const TraceIter first = step;
   unsigned n = TraceOpt_from_here(opt) != 0 ? TraceOpt_from_here(opt) : 1;
-  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n) {
+  // The place of the step in the trace (1-based): a timed trace says, before
+  // each state but the first, what kind of transition led to it and how
+  // much time it took.
+  unsigned place = 1;
+  for (TraceIter s = Trace_first_iter(trace); s != nullptr && s != step; s = TraceIter_get_next(s)) ++place;
+  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n, ++place) {
     if (TraceOpt_show_defines(opt)) trace_step_evaluate_defines(trace, step);
     if (step != first) {
       bool events = false;
@@ -153,6 +159,7 @@ int trace_zelk_action(const TracePlugin_ptr plugin)
       if (events) OStream_printf(out, "\n");
     }
     if (Trace_step_is_loopback(trace, step)) OStream_printf(out, "-- Loop starts here\n");
+    if (step != first) TimedTrace_print_transition_line(plugin, place);
     OStream_printf(out, "-> State Ports: %d.%u <-\n", id, n);
     TraceStepIter it;
     node_ptr s, v;
@@ -244,7 +251,12 @@ int trace_zelk_xml_action(const TracePlugin_ptr plugin)
 
   const TraceIter first = step;
   unsigned n = TraceOpt_from_here(opt) != 0 ? TraceOpt_from_here(opt) : 1;
-  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n) {
+  // The place of the step in the trace (1-based): a timed trace says, before
+  // each state but the first, what kind of transition led to it and how
+  // much time it took.
+  unsigned place = 1;
+  for (TraceIter s = Trace_first_iter(trace); s != nullptr && s != step; s = TraceIter_get_next(s)) ++place;
+  for (; step != nullptr && step != stop; step = TraceIter_get_next(step), ++n, ++place) {
     if (TraceOpt_show_defines(opt)) trace_step_evaluate_defines(trace, step);
     xmlTextWriterStartElement(w, x("State"));
     xmlTextWriterWriteFormatAttribute(w, x("id"), "%u", n);

@@ -26,11 +26,14 @@
 
 const ZelkUsage& Recept_edit_uncontrollables_usage()
 {
-  static const ZelkUsage usage{"[-h | -l | [[ -a | -r ] \"var\"]] ",
-                               {{"-h", "\t -h \t\t Prints the command usage.\n"},
-                                {"-a \"var\"", "\t -a \"var\" Adds the variable to the controllables list \n"},
-                                {"-r \"var\"", "\t -r \"var\" Removes the variable to the controllables list \n"},
-                                {"-l", "\t -l \t\t Prints the controllables list \n"}}};
+  static const ZelkUsage usage{
+      "[-h | -l | [[ -a | -r ] \"var\"]] ",
+      {{"-h", "\t -h \t\t Prints the command usage.\n", false, "none (a flag).", ""},
+       {"-a \"var\"", "\t -a \"var\" Adds the variable to the controllables list \n", false,
+        "a variable of the loaded model.", ""},
+       {"-r \"var\"", "\t -r \"var\" Removes the variable to the controllables list \n", false,
+        "a variable of the list.", ""},
+       {"-l", "\t -l \t\t Prints the controllables list \n", false, "none (a flag).", ""}}};
   return usage;
 }
 
@@ -38,13 +41,18 @@ const ZelkUsage& Recept_check_receptiveness_usage()
 {
   static const ZelkUsage usage{
       "[-h] [-a \"formula\"] [-e bdd | smt | trux] [-o file] [-p]",
-      {{"-h", "\t -h \t\t Prints the command usage.\n"},
-       {"-a \"formula\"", "\t -a \"formula\" Checks under the LTL assumption [default: TRUE]\n"},
+      {{"-h", "\t -h \t\t Prints the command usage.\n", false, "none (a flag).", ""},
+       {"-a \"formula\"", "\t -a \"formula\" Checks under the LTL assumption [default: TRUE]\n", false,
+        "an LTL formula over the variables of the loaded model, in double quotes. Default: TRUE.", ""},
        {"-e engine",
-        "\t -e engine \t Eliminates with decision diagrams (bdd, the default) or\n\t\t\t symbolically (smt: structural, "
-        "trux: solver)\n"},
-       {"-o file", "\t -o file \t Writes the problem as an SMV model instead of checking it\n"},
-       {"-p", "\t -p \t\t Adds the test property to the property database instead\n\t\t\t of checking it\n"}}};
+        "\t -e engine \t Eliminates with decision diagrams (bdd, the default) or\n\t\t\t symbolically (smt: "
+        "structural, "
+        "trux: solver)\n",
+        false, "bdd, smt, trux. Default: bdd.", ""},
+       {"-o file", "\t -o file \t Writes the problem as an SMV model instead of checking it\n", false,
+        "a file name for the SMV model of the problem.", ""},
+       {"-p", "\t -p \t\t Adds the test property to the property database instead\n\t\t\t of checking it\n", false,
+        "none (a flag).", ""}}};
   return usage;
 }
 

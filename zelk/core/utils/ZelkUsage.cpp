@@ -13,13 +13,9 @@ std::string trim(const std::string& s)
   return s.substr(b, e - b + 1);
 }
 
-// The explanation of an entry: its -h text after the option, one trimmed
-// line per line, each indented as the help pages indent.
-std::string explanation(const ZelkUsageEntry& e)
+// A text as the help pages indent it: one trimmed line per line.
+std::string indented(const std::string& text)
 {
-  std::string text = e.line;
-  const size_t at = text.find(e.head);
-  if (at != std::string::npos) text = text.substr(at + e.head.size());
   std::string out;
   size_t start = 0;
   while (start < text.size()) {
@@ -29,6 +25,51 @@ std::string explanation(const ZelkUsageEntry& e)
     if (!line.empty()) out += "    " + line + "\n";
     start = end + 1;
   }
+  return out;
+}
+
+// A paragraph filled into lines of at most 72 columns with the help pages'
+// indent; the line ends of `text` count as blanks.
+std::string filled(const std::string& text)
+{
+  const size_t width = 68;
+  std::string out, line, word;
+  auto flush_word = [&] {
+    if (word.empty()) return;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      // A line that starts with "-" would read as an option of its own:
+      // the word before it goes along.
+      std::string carried;
+      const size_t blank = line.rfind(' ');
+      if (word[0] == '-' && blank != std::string::npos) {
+        carried = line.substr(blank + 1);
+        line.erase(blank);
+      }
+      out += "    " + line + "\n";
+      line = carried;
+    }
+    line += (line.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\t') flush_word();
+    else word += c;
+  }
+  flush_word();
+  if (!line.empty()) out += "    " + line + "\n";
+  return out;
+}
+
+// The explanation of an entry: its -h text after the option, then the
+// values it takes and the rest of what the page says of it.
+std::string explanation(const ZelkUsageEntry& e)
+{
+  std::string text = e.line;
+  const size_t at = text.find(e.head);
+  if (at != std::string::npos) text = text.substr(at + e.head.size());
+  std::string out = indented(text);
+  if (!e.values.empty()) out += filled("Values: " + e.values);
+  if (!e.more.empty()) out += filled(e.more);
   return out;
 }
 

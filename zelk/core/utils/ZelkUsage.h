@@ -15,6 +15,10 @@ struct ZelkUsageEntry {
   std::string head;  // the option as the help page shows it ("-k <int>")
   std::string line;  // the text -h prints for it, its line ends included
   bool on_output = false;  // -h prints it on the output stream (else on the error stream)
+  // The help page only: the values the option takes (with its default),
+  // and what else a user needs to know of it, lines ended by line ends.
+  std::string values;
+  std::string more;
 };
 
 struct ZelkUsage {
@@ -27,7 +31,8 @@ struct ZelkUsage {
 void ZelkUsage_print(TarvoEnv_ptr env, const ZelkUsage& usage, const char* command, bool on_output);
 
 // The help page of a command: its title line, the usage line, the
-// description, one block per entry (the option, then its explanation as
-// -h gives it) and the side effects.
+// description, one block per entry (the option, its explanation as -h
+// gives it, the values it takes and what more there is to say) and the
+// side effects.
 std::string ZelkUsage_help_page(const char* command, const char* title, const ZelkUsage& usage,
                                 const char* description, const char* side_effects);

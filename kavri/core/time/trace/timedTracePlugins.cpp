@@ -141,16 +141,18 @@ std::vector<std::pair<node_ptr, node_ptr>> noncontinuous_values(Trace_ptr t, Tra
   return r;
 }
 
-void timed_explainer_transition(const TracePlugin_ptr self, unsigned i)
+// The kind of the transition into step i and the time it takes, as one
+// line; false when nothing more is to be said of it (no timed trace, or a
+// discrete transition).
+bool print_transition_line(const TracePlugin_ptr self, unsigned i, Transition& tr)
 {
-  Transition tr;
-  if (!transition_of(self, i, tr)) return;
+  if (!transition_of(self, i, tr)) return false;
   TarvoEnv_ptr env = env_of_trace(self->trace);
   OStream_ptr out = out_of(self);
   node_ptr delta = TimedTrace_get_delta(tr.t, tr.src);
   if (delta != nullptr && timed_trace_util_is_zero(env, tr.domain, delta)) {
     OStream_printf(out, "-- [ discrete transition ] --\n");
-    return;
+    return false;
   }
   const bool loop_transition = Trace_has_loopback(self->trace) && tr.loop <= (int)i - 1;
   OStream_printf(out, "-- [ time elapse: time = ");
@@ -159,6 +161,15 @@ void timed_explainer_transition(const TracePlugin_ptr self, unsigned i)
   OStream_printf(out, "; delta = ");
   if (delta != nullptr) TracePlugin_print_symbol(self, delta);
   OStream_printf(out, " ] --\n");
+  return true;
+}
+
+void timed_explainer_transition(const TracePlugin_ptr self, unsigned i)
+{
+  Transition tr;
+  if (!print_transition_line(self, i, tr)) return;
+  TarvoEnv_ptr env = env_of_trace(self->trace);
+  OStream_ptr out = out_of(self);
   TraceIter examined = examined_step(env, tr);
   if (examined == nullptr) return;
   auto values = noncontinuous_values(self->trace, examined);
@@ -597,6 +608,12 @@ TraceXmlLoader_ptr TimedTraceXmlLoader_create(const char* path, bool halt_if_und
   if (g_xml_load == nullptr) g_xml_load = self->load;
   self->load = timed_load;
   return self;
+}
+
+void TimedTrace_print_transition_line(const TracePlugin_ptr plugin, unsigned i)
+{
+  Transition tr;
+  print_transition_line(plugin, i, tr);
 }
 
 void InfiniteTracePkg_init(TarvoEnv_ptr env) { replace_plugins(env, false); }

@@ -19,6 +19,12 @@ TracePlugin_ptr TimedTraceCompact_create(void);
 TracePlugin_ptr TimedTraceTable_create(int style);
 TracePlugin_ptr TimedTraceXmlDumper_create(bool embedded);
 
+// The line the timed explainers print for the transition into step i
+// (1-based, i > 1) of the plug-in's trace: "-- [ discrete transition ] --"
+// or "-- [ time elapse: time = <t>; delta = <d> ] --" (the time "diverging"
+// inside the loop). Nothing for a trace that is not timed.
+void TimedTrace_print_transition_line(const TracePlugin_ptr plugin, unsigned i);
+
 TraceXmlLoader_ptr InfiniteTraceXmlLoader_create(const char* path, bool halt_if_undef, bool halt_if_wrong_section);
 TraceXmlLoader_ptr TimedTraceXmlLoader_create(const char* path, bool halt_if_undef, bool halt_if_wrong_section);
 

@@ -1,0 +1,2 @@
+_memory_profile -u k
+quit

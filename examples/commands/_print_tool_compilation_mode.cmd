@@ -1,0 +1,2 @@
+_print_tool_compilation_mode
+quit

@@ -1,0 +1,2 @@
+_show_help
+quit

@@ -1,0 +1,2 @@
+help zelk_get_required_arch_params
+quit

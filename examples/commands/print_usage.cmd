@@ -1,0 +1,2 @@
+print_usage
+quit

@@ -1,0 +1,4 @@
+set zelk_discrete_time
+zelk_check_syntax -i line.jov
+quit
+echo "never printed"

@@ -1,0 +1,2 @@
+source checks.script
+quit

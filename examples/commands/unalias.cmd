@@ -1,0 +1,4 @@
+alias syntax zelk_check_syntax -i
+unalias syntax
+alias
+quit

@@ -1,0 +1,2 @@
+which line.jov
+quit

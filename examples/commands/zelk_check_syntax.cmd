@@ -1,0 +1,3 @@
+set zelk_discrete_time
+zelk_check_syntax -i line.jov
+quit

@@ -1,0 +1,5 @@
+set zelk_discrete_time
+zelk_check_refinement -i line.jov -C soon -a bmc -k 4
+zelk_show_traces -t
+zelk_show_traces 1
+quit
