@@ -30,13 +30,6 @@ private:
     Solver *s_;
 };
 
-QNumber round_half_down(const QNumber &q)
-{
-    QNumber f = q.floor();
-    if (QNumber(1L, 2L) < q - f) f += 1L;
-    return f;
-}
-
 } // namespace
 
 void Solver::assign_redundant_groups(bool abstract)
@@ -60,18 +53,19 @@ void Solver::assign_redundant_groups(bool abstract)
             QNumber acc = -lt.constant;
             for (const la::Equation::VarCoeff &vc : lt.eq) {
                 if (vc.var == x) continue;
+                // The value the other variable has in the model: one that
+                // the Diophantine system eliminated has none in the B&B
+                // simplex, it takes the value of its definition.
                 QNumber val;
                 auto it = table.find(vc.var);
                 if (it != table.end()) {
                     val = it->second;
                 } else if (abstract) {
                     la::DNumber d;
-                    if (!internal_bb_get_abstract_value(vc.var, &d)) continue;
+                    if (!get_abstract_model_value(vc.var, &d)) continue;
                     val = d.value_part();
-                } else {
-                    if (!bb_la_ || vc.var >= bb_var_watermark_ || !bb_la_->get_value(vc.var, &val)) continue;
-                    if (integral_state_ == 4 && !val.is_integer() && (dio_.is_artificial_var(vc.var, true) || is_int_var(vc.var)))
-                        val = round_half_down(val);
+                } else if (!get_model_value(vc.var, &val)) {
+                    continue;
                 }
                 acc += vc.coeff * val;
             }

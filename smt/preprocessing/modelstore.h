@@ -211,6 +211,7 @@ private:
     const Term_ *free_array_value(const Term_ *t);
     const Term_ *complete_class(const Term_ *t, bool fresh);
     void bind(const Term_ *g, const Term_ *v);
+    const Term_ *join(const Term_ *g, const Term_ *b, bool *blocked);
     bool same_value(const Term_ *a, const Term_ *b);
 
     uint64_t refcount = 1;
@@ -259,6 +260,11 @@ private:
     // Classes (by representative) that completion could not value, without
     // and with fresh values, during the outermost completion.
     hsh::HashSet<const Term_ *> failed[2];
+    // The outermost position in completing of the classes that the class
+    // being completed waited for; no_wait when it waited for none, 0 when
+    // what it waited for is not known.
+    static constexpr size_t no_wait = static_cast<size_t>(-1);
+    size_t waited = no_wait;
 };
 
 // Orders the classes the store visits: equalities last, then the

@@ -68,9 +68,11 @@ bool ModelStore::being_completed(const Term_ *t)
     if (!known(t))
         return false;
     const Term_ *r = representative(t);
-    for (const Term_ *c : completing)
-        if (representative(c) == r)
+    for (size_t k = 0; k < completing.size(); ++k)
+        if (representative(completing[k]) == r) {
+            waited = std::min(waited, k);
             return true;
+        }
     return false;
 }
 
@@ -132,6 +134,20 @@ void ModelStore::bind(const Term_ *g, const Term_ *v)
         add_model_constraint(e, true);
 }
 
+// g (a member of the class under completion) is its branch or element b:
+// b's class becomes part of the class, whose passes visit its members
+// from then on, so only a class under completion further up makes g wait
+// for it. The value of b when the merged class has one already.
+const Term_ *ModelStore::join(const Term_ *g, const Term_ *b, bool *blocked)
+{
+    bool waits = being_completed(b);
+    bind(g, b);
+    const Term_ *v = complete(b, true);
+    if (!v && waits)
+        *blocked = true;
+    return v;
+}
+
 bool ModelStore::same_value(const Term_ *a, const Term_ *b)
 {
     if (a == b)
@@ -154,6 +170,7 @@ const Term_ *ModelStore::fold(const Term_ *g, bool *blocked)
         const Term_ *c = truth(g->children[0]);
         if (c != T && c != F) {
             *blocked = true;
+            waited = 0;
             return nullptr;
         }
         const Term_ *b = g->children[c == T ? 1 : 2];
@@ -162,11 +179,7 @@ const Term_ *ModelStore::fold(const Term_ *g, bool *blocked)
         tell(b);
         if (representative(b) == representative(g))
             return nullptr;
-        bind(g, b);
-        const Term_ *v = complete(b, true);
-        if (!v)
-            *blocked = true;
-        return v;
+        return join(g, b, blocked);
     }
     if (manager->is_array_read(g->symbol))
         return fold_read(g, blocked);
@@ -181,9 +194,12 @@ const Term_ *ModelStore::fold(const Term_ *g, bool *blocked)
     values.reserve(g->arity());
     for (uint64_t k = 0; k < g->arity(); ++k) {
         const Term_ *a = g->children[k];
-        const Term_ *v = a->symbol->get_output_type() == manager->bool_type ? truth(a) : complete(a, true);
+        bool boolean = a->symbol->get_output_type() == manager->bool_type;
+        const Term_ *v = boolean ? truth(a) : complete(a, true);
         if (!v) {
             *blocked = true;
+            if (boolean)
+                waited = 0;
             return nullptr;
         }
         values.push_back(v);
@@ -224,13 +240,8 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
         const Term_ *next = nullptr;
         bool merged = false;
         for (const Term_ *g : members) {
-            if (m->is_array_const(g->symbol)) {
-                bind(r, g->children[0]);
-                const Term_ *v = complete(g->children[0], true);
-                if (!v)
-                    *blocked = true;
-                return v;
-            }
+            if (m->is_array_const(g->symbol))
+                return join(r, g->children[0], blocked);
             if (m->is_array_write(g->symbol)) {
                 const Term_ *iv = complete(g->children[1], true);
                 if (!iv)
@@ -241,11 +252,7 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
                     tell(g->children[2]);
                     if (representative(g->children[2]) == representative(r))
                         continue;
-                    bind(r, g->children[2]);
-                    const Term_ *v = complete(g->children[2], true);
-                    if (!v)
-                        *blocked = true;
-                    return v;
+                    return join(r, g->children[2], blocked);
                 }
                 if (again || representative(g->children[0]) == representative(a))
                     continue;
@@ -269,14 +276,10 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
             continue;
         if (next) {
             tell(next);
+            // The element of a constant array.
+            if (!m->is_array_read(next->symbol) || next->children[1] != j)
+                return join(r, next, blocked);
             bind(r, next);
-            if (!m->is_array_read(next->symbol) || next->children[1] != j) {
-                // The element of a constant array.
-                const Term_ *v = complete(next, true);
-                if (!v)
-                    *blocked = true;
-                return v;
-            }
             read = next;
             continue;
         }
@@ -284,9 +287,18 @@ const Term_ *ModelStore::fold_read(const Term_ *r, bool *blocked)
         // array under completion decides the read once it has its value.
         if (being_completed(a))
             return nullptr;
+        size_t size = members.size();
         const Term_ *av = complete(a, true);
-        if (!av)
-            return nullptr;
+        if (!av) {
+            // An array left open may have joined a class that decides the
+            // read (its branch, a write of its theory value): its members
+            // are looked at again.
+            model_solver->get_congruence_class(a, members);
+            if (members.size() == size)
+                return nullptr;
+            visited.pop_back();
+            continue;
+        }
         return fold_values(read, {av, jv});
     }
 }
@@ -344,8 +356,12 @@ const Term_ *ModelStore::complete(const Term_ *t, bool fresh)
     tell(t);
     if (const Term_ *v = class_value(t))
         return v;
-    if (being_completed(t) || failed[fresh].count(representative(t)))
+    if (being_completed(t))
         return nullptr;
+    if (failed[fresh].count(representative(t))) {
+        waited = 0;
+        return nullptr;
+    }
     // A class that could not be valued stays so while the outermost
     // completion runs (what it waits for is under completion further up):
     // it is not explored again from every term that needs it.
@@ -361,9 +377,19 @@ const Term_ *ModelStore::complete(const Term_ *t, bool fresh)
         }
     } outermost{this, completing.empty()};
     CompletingScope scope(completing, t);
+    // What this class waits for is kept apart from what its callers wait
+    // for. A class valued settles its waits; one left open makes its
+    // callers wait for what it waited for further up, or, when it waited
+    // for itself only, for a class that is gone (unknown to them).
+    size_t outer = waited;
+    waited = no_wait;
     const Term_ *result = complete_class(t, fresh);
-    if (!result)
+    size_t depth = completing.size() - 1;
+    if (!result) {
         failed[fresh].insert(representative(t));
+        outer = std::min(outer, waited < depth ? waited : 0);
+    }
+    waited = outer;
     return result;
 }
 
@@ -403,9 +429,14 @@ const Term_ *ModelStore::complete_class(const Term_ *t, bool fresh)
     }
     if (const Term_ *c = class_value(t))
         return c;
-    // Only the outermost class of a forced completion breaks a cycle: the
-    // classes inside it keep waiting for it.
-    if (!fresh || (blocked && !(forcing && completing.size() == 1)))
+    // A forced completion breaks a cycle at the class where it closes: the
+    // outermost class, or an inner one that waited for nothing further up
+    // (a read of a constant array of the read itself). The classes inside
+    // it keep waiting for it, and those outside take what its value gives
+    // them.
+    size_t depth = completing.size() - 1;
+    bool closes = depth == 0 || (waited != no_wait && waited >= depth);
+    if (!fresh || (blocked && !(forcing && closes)))
         return nullptr;
     // An if-then-else whose condition waits for the cycle (an index chosen
     // by an equality of the arrays it writes) breaks it at the condition:

@@ -106,6 +106,9 @@ def big(r, lo=2):
                      r.randint(100, 99999)])
 
 
+NAME = re.compile(r'(?<![\w.@|])[AB]\d+(?![\w.@|])')
+
+
 class Gen(fm.Gen):
     """Typed terms as in fuzz_mixed, with uninterpreted sorts, macros,
     names and if-then-else chains."""
@@ -117,6 +120,15 @@ class Gen(fm.Gen):
         self.usorts = []     # declared uninterpreted sort names
         self.macros = []     # (name, [(param, sort)], result sort, body text)
         self.names = []      # names of Boolean terms that formulas may mention
+        self.scope = list    # the names in scope now (set by the script)
+
+    def usable(self, t):
+        # A shared term may mention a name of a frame popped since.
+        names = NAME.findall(t)
+        if not names:
+            return True
+        scope = set(self.scope())
+        return all(n in scope for n in names)
 
     def decls(self):
         out = []
@@ -606,6 +618,7 @@ def script(mix, rnd):
         lines.append('(get-unsat-assumptions)')
         checks.append(([a for fr in frames for a in fr], assume, terms, in_scope()))
 
+    g.scope = in_scope
     for _ in range(rnd.randint(4, 10)):
         g.names = in_scope() if rnd.random() < 0.5 else []
         c = rnd.random()

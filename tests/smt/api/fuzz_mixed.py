@@ -177,7 +177,8 @@ class Gen:
         r = self.r
         if s == 'Bool':
             return self.formula(d)
-        pool = self.shared.setdefault(s, [])
+        shared = self.shared.setdefault(s, [])
+        pool = [t for t in shared if self.usable(t)]
         if pool and d > 0 and r.random() < 0.12:
             return r.choice(pool)
         if d >= self.depth or r.random() < 0.25:
@@ -197,8 +198,13 @@ class Gen:
             t = self.op(s, d)
         # Terms under a let may name its bindings: they are not shared.
         if len(t) < 120 and not self.env:
-            pool.append(t)
+            shared.append(t)
         return t
+
+    def usable(self, t):
+        """Whether an earlier term may be shared here (a mix whose terms
+        mention scoped names keeps those out once they are gone)."""
+        return True
 
     def let(self, body, d):
         r = self.r

@@ -159,6 +159,21 @@ TEST(ArrayScripts, ConstantArrayElementsAreReadsOfTheirOwn)
                         "((as const (Array Int Int)) (select (store a1 i2 e1) i0))) (= a1 (store a1 1 e1)))");
 }
 
+// A read whose class leads back to itself: o[i1] holds at i2 a read of
+// o[i2], the constant array of o[i1][i2]; so o[i1][i2] is that read, whose
+// value waits for o[i1][i2]. The completion gave the constant array's
+// element a fresh value of its own, apart from the read it equals
+// ("Invalid model"); the cycle is broken where it closes, at the read.
+TEST(ArrayScripts, ReadsOfAConstantArrayOfTheReadItself)
+{
+    const char *decls = "(set-logic QF_AX)\n(declare-sort I 0)\n(declare-sort E 0)\n"
+                        "(declare-fun i1 () I)\n(declare-fun i2 () I)\n(declare-fun e0 () E)\n"
+                        "(declare-fun e1 () E)\n(declare-fun a0 () (Array I E))\n"
+                        "(declare-fun o () (Array I (Array I E)))\n";
+    expect_model(decls, "(and (= ((as const (Array I E)) e1) a0) (= o (store o i2 a0)) "
+                        "(= e1 (ite (= e0 (select (store (select o i2) i2 e0) i1)) e0 (select (select o i1) i2))))");
+}
+
 // Two arrays that agree outside the indices written over two constant
 // arrays: over a one-bit index sort two writes may cover every index, and
 // then the constants' elements need not be equal. The engines concluded

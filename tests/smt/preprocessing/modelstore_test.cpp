@@ -343,5 +343,31 @@ TEST(ModelStore, UnsignedConversionsOfNegativeNumbers)
     }
 }
 
+// Values of terms that no assertion mentions, with an if-then-else whose
+// condition holds another one: the branch the inner condition picks joins
+// the class under completion, which takes the value of its free members,
+// and the terms over it follow (the outer sum was given a value of its own:
+// 0 for 1/2 + r8 with r8 = 0).
+TEST(ModelStore, UnseenNestedIfThenElseTermsFollowTheirBranches)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"(+ 0.5 (ite (> r0 (ite p r1 r9)) r2 r8))", "(/ 1 2)"},
+        {"(- (* (/ 2.0 3.0) (/ 1.0 2.0)) (ite (> (- (ite (<= r2 r0) r1 r9) (+ r0 r0)) (+ r0 r0)) r2 r8))", "(/ 1 3)"},
+        {"(+ 1.0 (select ((as const (Array Int Real)) (ite (> r0 (ite p r1 r9)) r2 r8)) i))", "1"},
+    };
+    for (const auto &c : cases) {
+        std::ostringstream out;
+        SmtLib2Runner r(out, 20);
+        std::istringstream in(std::string("(set-option :produce-models true)(set-logic QF_AUFLIRA)\n"
+                                          "(declare-fun r0 () Real)(declare-fun r1 () Real)(declare-fun r2 () Real)\n"
+                                          "(declare-fun r8 () Real)(declare-fun r9 () Real)(declare-fun i () Int)\n"
+                                          "(declare-fun p () Bool)\n(check-sat)\n(get-value (") +
+                              c.first + "))\n(get-value (r0 r1 r2 r8 r9 p))\n");
+        r.run_script(in);
+        EXPECT_EQ(out.str(), std::string("sat\n((") + c.first + " " + c.second +
+                                 "))\n((r0 0) (r1 0) (r2 0) (r8 0) (r9 0) (p false))\n");
+    }
+}
+
 } // namespace
 } // namespace trux
