@@ -15,6 +15,9 @@ for arg in "$@"; do
   esac
 done
 bash scripts/deps.sh
+# deps.sh installed the peer solvers: a test that finds one missing fails
+# instead of skipping its checks.
+export ZELK_REQUIRE_ORACLES=1
 # (a test without a time-out of its own stops after 10 minutes, 50 in the
 # sanitizer build, which runs the code about five times slower)
 dir=build; extra=(); timeout=600
