@@ -14,8 +14,12 @@
 #   CASE.stdin     standard input (optional, default /dev/null)
 #   CASE.filter    sed script applied to both outputs before they are
 #                  compared (optional; masks figures that change per run)
-# The case runs in its own directory with HOME pointing to an empty folder, so
-# no rc file of the user is read.
+# The case runs in a copy of its directory with HOME pointing to an empty
+# folder, so no rc file of the user is read, and the files a case writes
+# beside its inputs meet no other run of the suite from the same sources
+# (the sanitizer build's beside the plain one's, say). The rest of the tree
+# is reached through links from the copy's parents, so that a case's
+# relative paths lead where they do in the sources.
 # With --example first (the examples/ of the repository): CASE.out must exist,
 # and a missing CASE.err means that nothing may be written to standard error.
 set -u
@@ -29,6 +33,20 @@ name=$(basename "$base")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rest=$(cd "$dir" && pwd); rest=${rest#"$root"/}
+from=$root; to=$work/tree
+mkdir "$to"
+while [ -n "$rest" ]; do
+  part=${rest%%/*}
+  if [ "$part" = "$rest" ]; then rest=; else rest=${rest#*/}; fi
+  for e in "$from"/* "$from"/.[!.]*; do
+    [ -e "$e" ] && [ "${e##*/}" != "$part" ] && ln -s "$e" "$to/"
+  done
+  from=$from/$part; to=$to/$part
+  if [ -z "$rest" ]; then cp -R "$from" "$to"; else mkdir "$to"; fi
+done
+dir=$to
 args="-quiet -source @CMD@"
 [ -f "$base.args" ] && args=$(head -n 1 "$base.args")
 args=${args//@CMD@/$(basename "$case")}  # the case runs in its directory
