@@ -54,7 +54,8 @@ seen=0
 while :; do
   if grep -q "next command" "$work/out"; then seen=1; break; fi
   used=$(cpu_ms)
-  [ -z "$used" ] && break
+  # (the tool may have written the line and ended since the look above)
+  if [ -z "$used" ]; then grep -q "next command" "$work/out" && seen=1; break; fi
   [ $((used - at_signal)) -gt $((3000 * ${ZELK_TEST_TIME_FACTOR:-1})) ] && break
   [ $((SECONDS - started)) -gt 600 ] && break
   sleep 0.02
