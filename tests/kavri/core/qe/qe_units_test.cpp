@@ -516,8 +516,9 @@ TEST(QeTrux, IntegerAndBooleanEliminationsAgreeWithZ3)
     node_ptr body = m.expr(c.body);
     ASSERT_NE(body, nullptr) << c.body;
     const std::string quantified = std::string("(exists (") + c.smt_vars + ") " + to_smtlib(body, true) + ")";
-    for (const auto& [name, o] : engines) {
+    for (const auto& [name, opts] : engines) {
       node_ptr r = nullptr;
+      const auto& o = opts;  // (a structured binding is not captured by every compiler)
       ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_quantifier_elimination(m.env, m.exists(c.vars, body), o); }))
           << name << ": " << c.body << "\n" << m.take_err();
       EXPECT_EQ(run_z3(std::string(decls) + "(assert (not (= " + quantified + " " + to_smtlib(r, true) + ")))(check-sat)"),
