@@ -4,6 +4,7 @@
 #                 "campaign"; ZELK_CAMPAIGN_ROUNDS and ZELK_CAMPAIGN_SEED
 #                 widen them further)
 # ZELK_SANITIZE=1 builds with AddressSanitizer and UBSan into ./build-asan.
+# ZELK_WERROR=1 makes every compiler warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tier=(-LE campaign)
@@ -14,8 +15,14 @@ for arg in "$@"; do
   esac
 done
 bash scripts/deps.sh
-dir=build; extra=()
-if [ "${ZELK_SANITIZE:-0}" = 1 ]; then dir=build-asan; extra=(-DZELK_SANITIZE=ON -DZELK_BUILD_BENCH=OFF); fi
+# deps.sh installed the peer solvers: a test that finds one missing fails
+# instead of skipping its checks.
+export ZELK_REQUIRE_ORACLES=1
+# (a test without a time-out of its own stops after 10 minutes, 50 in the
+# sanitizer build, which runs the code about five times slower)
+dir=build; extra=(); timeout=600
+if [ "${ZELK_WERROR:-0}" = 1 ]; then extra+=(-DZELK_WERROR=ON); else extra+=(-DZELK_WERROR=OFF); fi
+if [ "${ZELK_SANITIZE:-0}" = 1 ]; then dir=build-asan; timeout=3000; extra+=(-DZELK_SANITIZE=ON -DZELK_BUILD_BENCH=OFF); fi
 
 # CPU seconds (user + system) of every finished child process so far, into
 # the variable named by $1 (times runs in this shell: a subshell would see
@@ -31,7 +38,7 @@ cmake -S . -B "$dir" -G Ninja "${extra[@]}" >/dev/null
 cmake --build "$dir"
 t1=$(date +%s); child_cpu c1
 status=0
-ctest --test-dir "$dir" "${tier[@]}" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+ctest --test-dir "$dir" "${tier[@]}" --output-on-failure -j"$(nproc)" --timeout "$timeout" || status=$?
 t2=$(date +%s); child_cpu c2
 echo "build: $((t1 - t0)) s wall, $((c1 - c0)) CPU-s; tests: $((t2 - t1)) s wall, $((c2 - c1)) CPU-s ($(nproc) cores)"
 exit $status

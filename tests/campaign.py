@@ -59,7 +59,30 @@ def main(argv):
         elif w.startswith("@SEED:") and w.endswith("@"):
             w = str(seed(int(w[6:-1])))
         words.append(w)
-    return subprocess.call(words)
+    status = subprocess.call(words)
+    if status == 77:
+        missing = missing_oracles()
+        if missing and oracles_required():
+            print("%s not installed, and the suite requires its oracles (ZELK_REQUIRE_ORACLES is set;"
+                  " scripts/deps.sh installs them)" % ", ".join(missing))
+            return 1
+    return status
+
+
+# The peer solvers that the campaigns run as oracles. A campaign without
+# them is skipped (exit status 77), unless the suite requires them
+# (ZELK_REQUIRE_ORACLES=1, which scripts/test.sh sets after installing
+# them): then a missing oracle fails it.
+ORACLES = ("z3", "cvc5", "picosat", "cadical")
+
+
+def oracles_required():
+    return os.environ.get("ZELK_REQUIRE_ORACLES", "0") not in ("", "0")
+
+
+def missing_oracles():
+    import shutil
+    return [o for o in ORACLES if shutil.which(o) is None]
 
 
 if __name__ == "__main__":

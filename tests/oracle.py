@@ -46,16 +46,42 @@ def output_lines(res):
     return lines
 
 
+def time_factor():
+    """How many times longer the time limits of the build under test are
+    (ZELK_TEST_TIME_FACTOR, which the build sets for every test: the
+    sanitizer build runs the code several times slower)."""
+    try:
+        return max(1, int(os.environ.get('ZELK_TEST_TIME_FACTOR', '1')))
+    except ValueError:
+        return 1
+
+
+def run_within(cmd, cpu_limit, **kwargs):
+    """subprocess.run(CMD, **KWARGS) stopped after CPU_LIMIT seconds of
+    processor time (times time_factor()); subprocess.TimeoutExpired when it
+    was stopped. The limit counts CPU time, not wall time: on a loaded
+    machine the wall clock runs several times faster than the program's
+    clock, and a program's own time limits count CPU time. The kernel stops
+    the run at the limit (SIGXCPU, then SIGKILL five seconds later); a
+    wall-clock backstop of ten times the limit stops a run that sleeps."""
+    limit = cpu_limit * time_factor()
+    soft = int(limit + 1)
+    wrapped = ['sh', '-c', 'ulimit -S -t %d && ulimit -H -t %d && exec "$@"' % (soft, soft + 5), 'sh'] + list(cmd)
+    r = subprocess.run(wrapped, timeout=10 * limit + 60, **kwargs)
+    if r.returncode in (-signal.SIGXCPU, -signal.SIGKILL):
+        raise subprocess.TimeoutExpired(cmd, limit, output=r.stdout, stderr=r.stderr)
+    return r
+
+
 def run_lines(cmd, timeout, must_answer=False):
-    """The output lines of CMD, ['time-out'] when the wall-clock limit
-    stopped it. A run whose answer the check cannot do without (a
+    """The output lines of CMD, ['time-out'] when it ran past TIMEOUT
+    seconds of CPU time. A run whose answer the check cannot do without (a
     violation within the bound that must be found) gets a second chance
-    with ten times the limit before it counts as a time-out: a loaded
-    machine may be slow, and a limit missed there is no verdict."""
+    with ten times the limit before it counts as a time-out."""
     limits = [timeout, 10 * timeout] if must_answer else [timeout]
     for limit in limits:
         try:
-            return output_lines(subprocess.run(cmd, capture_output=True, text=True, timeout=limit))
+            return output_lines(run_within(cmd, limit, capture_output=True, text=True))
         except subprocess.TimeoutExpired:
             pass
     return ['time-out']
@@ -63,18 +89,12 @@ def run_lines(cmd, timeout, must_answer=False):
 
 def run_cpu_limited(cmd, text, cpu_limit):
     """(standard output, exit code) of CMD fed TEXT, or (None, -1) when it
-    spent more than CPU_LIMIT seconds of processor time. The limit counts
-    CPU time, not wall time: a solver's own time limits count CPU time, and
-    on a loaded machine the wall clock runs several times faster than the
-    solver's clock. The kernel stops the run at the limit (SIGXCPU, then
-    SIGKILL five seconds later); a wall-clock backstop of ten times the
-    limit stops a run that sleeps."""
-    soft = int(cpu_limit + 1)
-    wrapped = ['sh', '-c', 'ulimit -S -t %d && ulimit -H -t %d && exec "$@"' % (soft, soft + 5), 'sh'] + list(cmd)
-    out, rc = run(wrapped, text, 10 * cpu_limit + 60)
-    if out is None or rc in (-signal.SIGXCPU, -signal.SIGKILL):
+    spent more than CPU_LIMIT seconds of processor time (see run_within)."""
+    try:
+        r = run_within(cmd, cpu_limit, input=text, capture_output=True, text=True)
+    except subprocess.TimeoutExpired:
         return None, -1
-    return out, rc
+    return r.stdout, r.returncode
 
 
 def solver_run(smt_run, path, limit, options, nchecks):

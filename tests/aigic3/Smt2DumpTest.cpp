@@ -1,5 +1,6 @@
 // SMT-LIB2 dumps of certificates, confirmed by z3 run as a black box: every
 // check-sat-assuming of a valid certificate's script answers unsat.
+#include "oracles.h"
 #include <gtest/gtest.h>
 #include "campaign.h"
 
@@ -35,7 +36,7 @@ std::string run_z3(const std::string& file) {
 }
 
 TEST(Smt2Dump, CertificatesAreConfirmedByZ3) {
-    if (system("z3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "z3 is not installed";
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 is not installed";
     std::mt19937 rng(4242);
     const std::string file = testing::TempDir() + "grendal_cert.smt2";
     int dumped = 0, live = 0;
@@ -82,7 +83,7 @@ TEST(Smt2Dump, CertificatesAreConfirmedByZ3) {
 // the script of a valid certificate is unsat throughout; the same
 // certificate on a mutated circuit with a fair cycle gets at least one sat.
 TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
-    if (system("z3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "z3 is not installed";
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 is not installed";
     using namespace grendal;
     std::mt19937 rng(777);
     const std::string file = testing::TempDir() + "grendal_live_cert.smt2";
@@ -161,7 +162,7 @@ TEST(Smt2Dump, StrengthenedLivenessCertificatesAreConfirmedByZ3) {
 // certificate moved onto a mutated circuit with a fair cycle is refused.
 TEST(Smt2Dump, SeveralJusticeLiteralsAreCertified) {
     using namespace grendal;
-    bool z3 = system("z3 --version > /dev/null 2>&1") == 0;
+    bool z3 = zelk_test::have_oracle("z3");
     const std::vector<std::vector<std::pair<const char*, const char*>>> settings = {
         {{"-live-single-fairness-encoding", "0"}},
         {{"-live-single-fairness-encoding", "1"}},
@@ -262,7 +263,7 @@ namespace {
 // with a fair cycle is refused.
 TEST(Smt2Dump, CertificatesFollowEveryFairnessEncoding) {
     using namespace grendal;
-    bool z3 = system("z3 --version > /dev/null 2>&1") == 0;
+    bool z3 = zelk_test::have_oracle("z3");
     const std::string file = testing::TempDir() + "grendal_fairness_cert.smt2";
     using Setting = std::vector<std::pair<const char*, const char*>>;
     struct Case {

@@ -56,6 +56,9 @@ import sys
 import tempfile
 from fractions import Fraction
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import oracle  # noqa: E402
+
 LO, HI = 0, 3  # the finite range of the "range" rounds
 
 # ----------------------------------------------------------------------------
@@ -769,9 +772,9 @@ def run_zelk(zelk, work, cmds, timeout):
     with open(path, 'w') as f:
         f.write('\n'.join(cmds + ['quit']) + '\n')
     try:
-        p = subprocess.run([zelk, '-quiet', '-source', 'run.cmd'], cwd=work,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, text=True, timeout=timeout)
+        p = oracle.run_within([zelk, '-quiet', '-source', 'run.cmd'], timeout, cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
     except subprocess.TimeoutExpired:
         return None, 'timeout'
     # (the notes of the engines, on the error stream, stay next to the

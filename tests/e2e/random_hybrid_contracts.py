@@ -56,6 +56,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import oracle  # noqa: E402
+
 # ----------------------------------------------------------------------------
 # Formulas: nested tuples
 #   ('b', name)                      Boolean port
@@ -449,9 +452,9 @@ def run_one(zelk, work, name, setup, i, question, timeout):
     # (line-buffered, so that the verdicts printed before a timeout count)
     line_buffered = ['stdbuf', '-oL'] if shutil.which('stdbuf') else []
     try:
-        p = subprocess.run(line_buffered + [zelk, '-quiet', '-source', cmd], cwd=work,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, text=True, timeout=timeout)
+        p = oracle.run_within(line_buffered + [zelk, '-quiet', '-source', cmd], timeout, cwd=work,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
         out = p.stdout
     except subprocess.TimeoutExpired as e:
         out = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or '')

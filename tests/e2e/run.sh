@@ -14,11 +14,19 @@
 #   CASE.stdin     standard input (optional, default /dev/null)
 #   CASE.filter    sed script applied to both outputs before they are
 #                  compared (optional; masks figures that change per run)
-# The case runs in its own directory with HOME pointing to an empty folder, so
-# no rc file of the user is read.
+#   CASE.cpu       the CPU seconds the tool may use (optional; for a case
+#                  that once ran for ever: CPU time, so that a loaded machine
+#                  does not stop it, scaled as tests/limits.sh says)
+# The case runs in a copy of its directory with HOME pointing to an empty
+# folder, so no rc file of the user is read, and the files a case writes
+# beside its inputs meet no other run of the suite from the same sources
+# (the sanitizer build's beside the plain one's, say). The rest of the tree
+# is reached through links from the copy's parents, so that a case's
+# relative paths lead where they do in the sources.
 # With --example first (the examples/ of the repository): CASE.out must exist,
 # and a missing CASE.err means that nothing may be written to standard error.
 set -u
+source "$(dirname "$0")/../limits.sh"
 example=0
 if [ "${1:-}" = --example ]; then example=1; shift; fi
 zelk=$1
@@ -29,6 +37,20 @@ name=$(basename "$base")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rest=$(cd "$dir" && pwd); rest=${rest#"$root"/}
+from=$root; to=$work/tree
+mkdir "$to"
+while [ -n "$rest" ]; do
+  part=${rest%%/*}
+  if [ "$part" = "$rest" ]; then rest=; else rest=${rest#*/}; fi
+  for e in "$from"/* "$from"/.[!.]*; do
+    [ -e "$e" ] && [ "${e##*/}" != "$part" ] && ln -s "$e" "$to/"
+  done
+  from=$from/$part; to=$to/$part
+  if [ -z "$rest" ]; then cp -R "$from" "$to"; else mkdir "$to"; fi
+done
+dir=$to
 args="-quiet -source @CMD@"
 [ -f "$base.args" ] && args=$(head -n 1 "$base.args")
 args=${args//@CMD@/$(basename "$case")}  # the case runs in its directory
@@ -45,13 +67,16 @@ if [ -f "$base.env" ]; then
 fi
 stdin=/dev/null
 [ -f "$base.stdin" ] && stdin=$base.stdin
-(cd "$dir" && export HOME="$work/home" && for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done && eval "\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
+limit=
+[ -f "$base.cpu" ] && limit="within $(tr -d '[:space:]' <"$base.cpu") "
+(cd "$dir" && export HOME="$work/home" && for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done && eval "$limit\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
 status=$?
 expected=0
 [ -f "$base.status" ] && expected=$(tr -d '[:space:]' <"$base.status")
 fail=0
 if [ "$status" != "$expected" ]; then
   echo "$name: exit status $status, expected $expected"; fail=1
+  [ -n "$limit" ] && [ "$status" = 124 ] && echo "$name: stopped after $(cat "$base.cpu") CPU seconds"
 fi
 if [ -f "$base.filter" ]; then
   for s in out err; do

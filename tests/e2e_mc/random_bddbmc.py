@@ -21,6 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 
 def atom(rng, bools, ranges):
@@ -76,7 +77,7 @@ VERDICT = re.compile(r"^-- invariant (.*) is (true|false)$")
 
 
 def run(driver, path, args):
-    out = subprocess.run([driver] + args + [path], capture_output=True, text=True, timeout=60)
+    out = oracle.run_within([driver] + args + [path], 60, capture_output=True, text=True)
     text = out.stdout + out.stderr
     verdicts = [m.groups() for m in map(VERDICT.match, text.splitlines()) if m]
     return out.returncode, text, verdicts

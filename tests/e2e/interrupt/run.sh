@@ -7,6 +7,7 @@
 # must follow within three CPU-seconds of the tool; the process then ends
 # normally. Time is measured as the tool's own CPU time, so that a loaded
 # machine does not make the test fail; wall-clock limits only stop a hang.
+# (ZELK_TEST_TIME_FACTOR scales the three seconds for a slower build.)
 #   run.sh <zelk> <case>   (the case lies beside this file:
 #     NAME.long    a script given with -source (not a .cmd, which the
 #                  end-to-end runner would take), or
@@ -53,8 +54,9 @@ seen=0
 while :; do
   if grep -q "next command" "$work/out"; then seen=1; break; fi
   used=$(cpu_ms)
-  [ -z "$used" ] && break
-  [ $((used - at_signal)) -gt 3000 ] && break
+  # (the tool may have written the line and ended since the look above)
+  if [ -z "$used" ]; then grep -q "next command" "$work/out" && seen=1; break; fi
+  [ $((used - at_signal)) -gt $((3000 * ${ZELK_TEST_TIME_FACTOR:-1})) ] && break
   [ $((SECONDS - started)) -gt 600 ] && break
   sleep 0.02
 done

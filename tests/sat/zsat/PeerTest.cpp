@@ -2,6 +2,7 @@
 // interface and compared with the installed picosat (skipped when absent).
 // Models are checked against the clauses. Thousands more instances are run by
 // bench/zsat/random_check.py.
+#include "oracles.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +36,7 @@ int runPeer(const std::string& path) {
 }  // namespace
 
 TEST(ZsatPeer, Random3SatAgreesWithPicosat) {
-    if (access(kPicosat, X_OK) != 0) GTEST_SKIP() << "picosat not installed";
+    if (!zelk_test::have_oracle(kPicosat)) GTEST_SKIP() << "picosat not installed";
     std::mt19937 rng(zelk_test::campaign_seed(4242));
     std::string path = testing::TempDir() + "zsat_peer_" + std::to_string(getpid()) + ".cnf";
     int sat_count = 0;

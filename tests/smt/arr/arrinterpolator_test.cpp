@@ -16,6 +16,7 @@
 #include "smt/utils/configuration.h"
 #include "smt/utils/configurationsetter.h"
 
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -141,7 +142,7 @@ const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(dec
 // z3 confirms (when it is installed).
 void expect_interpolants(const std::vector<Fixture> &fixtures)
 {
-    bool z3 = std::system("z3 -version > /dev/null 2>&1") == 0;
+    bool z3 = zelk_test::have_oracle("z3");
     for (const Fixture &f : fixtures) {
         std::vector<std::string> out = run(f);
         ASSERT_FALSE(out.empty()) << f.what;

@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
+
 
 def gen(rng):
     iw = rng.choice([1, 1, 2]); ew = rng.choice([1, 2])
@@ -108,14 +111,14 @@ def model_holds(smt, mode, p, fn):
     text = to_smt(p)
     with open(fn, 'w') as f:
         f.write('(set-option :produce-models true)\n' + text + '(get-model)\n')
-    r = subprocess.run([smt, '-o', 'theory.arr.mode=%d' % mode, fn], capture_output=True, text=True, timeout=20)
+    r = oracle.run_within([smt, '-o', 'theory.arr.mode=%d' % mode, fn], 20, capture_output=True, text=True)
     defs = [l.strip() for l in r.stdout.split('\n') if l.strip().startswith('(define-fun')]
     names = set(l.split()[1] for l in defs)
     lines = [l for l in text.split('\n') if not (l.startswith('(declare-fun') and l.split()[1] in names)]
     ground = lines[:1] + defs + lines[1:]
     with open(fn, 'w') as f:
         f.write('\n'.join(ground) + '\n')
-    r = subprocess.run([smt, fn], capture_output=True, text=True, timeout=20)
+    r = oracle.run_within([smt, fn], 20, capture_output=True, text=True)
     with open(fn, 'w') as f:
         f.write(text)
     return r.stdout.strip() == 'sat'
@@ -134,8 +137,8 @@ def main():
                 f.write(to_smt(p))
             for mode in (0, 1, 2):
                 try:
-                    r = subprocess.run([smt, '-o', 'theory.arr.mode=%d' % mode, fn], capture_output=True, text=True,
-                                       timeout=20)
+                    r = oracle.run_within([smt, '-o', 'theory.arr.mode=%d' % mode, fn], 20,
+                                          capture_output=True, text=True)
                     got = (r.stdout.strip().split('\n') or [''])[0]
                 except subprocess.TimeoutExpired:
                     got = 'timeout'

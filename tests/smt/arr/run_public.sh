@@ -10,6 +10,7 @@ smt_run=$1
 limit=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../limits.sh"
 data=${BENCH_DATA:-/work/shared/bench-data/smtlib}
 manifest=$data/MANIFEST.tsv
 if [ ! -f "$manifest" ] || ! command -v z3 > /dev/null; then
@@ -40,7 +41,7 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size z3 _z3t _cvc _cvct ref
     { echo "(set-option :produce-models true)"; grep -v '^(exit)' "$data/$file" | sed 's/(check-sat)/(check-sat)\n(get-model)/'; } > "$script"
     start=$(date +%s.%N)
     status=0
-    timeout "$limit" "$smt_run" "$@" "$script" > "$tmp/out" 2>&1 || status=$?
+    within "$limit" "$smt_run" "$@" "$script" > "$tmp/out" 2>&1 || status=$?
     end=$(date +%s.%N)
     got=$(head -1 "$tmp/out")
     secs=$(echo "$end - $start" | bc)

@@ -8,12 +8,12 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
+#include "tests/smt/cpu_stop.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -75,21 +75,6 @@ TEST(FpAcdcl, ScriptsAnswerLikeBitBlasting)
         EXPECT_EQ(run_script(head + c.first, 1), c.second) << c.first;
     }
 }
-
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double s)
-        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
-    {
-    }
-    void operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
-    }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
 
 const Term_ *rounding(TermManager &m, std::mt19937 &rng, const Term_ *rm_var)
 {
@@ -200,7 +185,7 @@ Tally differential(int rounds, unsigned seed, double limit_s, bool opaque = fals
         for (int i = 0; i < 4; ++i) atoms.push_back(fp_atom(m, rng, vars, rmv, opaque ? &op : nullptr));
         const Term_ *phi = boolean_combination(m, rng, atoms);
         if (testing::Z3Batch::available()) z3.add_check(m, phi, "round " + std::to_string(round));
-        Deadline deadline(limit_s);
+        zelk_test::CpuStop deadline(limit_s);
         ei.set_termination_test(&deadline);
         std::string a = "unknown";
         try {

@@ -11,13 +11,13 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
+#include "tests/smt/cpu_stop.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -28,21 +28,6 @@
 
 namespace trux {
 namespace {
-
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double s)
-        : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(s * 1000)))
-    {
-    }
-    void operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
-    }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
 
 struct Gen {
     TermManager &m;
@@ -143,7 +128,7 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
         cfg.proof_generation = true;
         cfg.theory.fp.acdcl_conflict_generalization = 1 + static_cast<int>(seed % 3);
         fp::FpAcdclSolver s(&cfg.theory.fp, &m);
-        Deadline deadline(2.0);
+        zelk_test::CpuStop deadline(2.0);
         s.set_termination_test(&deadline);
         std::vector<TheoryLit> lits;
         for (int k = 0; k < 4; ++k) {
@@ -286,7 +271,7 @@ void interpolate_one(int fp_mode, int itp_mode, unsigned seed, testing::Z3Batch 
     for (const Term_ *f : fa) env.assert_formula(f);
     env.set_interpolation_group(b);
     for (const Term_ *f : fb) env.assert_formula(f);
-    Deadline deadline(3.0);
+    zelk_test::CpuStop deadline(3.0);
     env.set_termination_test(&deadline);
     try {
         if (env.check() != 0) return;

@@ -9,13 +9,13 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
+#include "tests/smt/cpu_stop.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
 #include <gtest/gtest.h>
 #include "campaign.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -73,18 +73,6 @@ const Term_ *lift_floors(TermManager &m, const Term_ *&I, int &counter)
     return defs;
 }
 
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(int ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
-    void operator()() const override
-    {
-        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit");
-    }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
-
 struct MixedRun {
     testing::Z3Batch z3;
     int problems = 0, unsat = 0, floor_counter = 0, timeouts = 0;
@@ -127,7 +115,7 @@ struct MixedRun {
             for (const Term_ *x : a ? A : B) env.assert_formula(x);
         }
         if (!timed) return env.check();
-        Deadline deadline(2000);
+        zelk_test::CpuStop deadline(2.0);
         env.set_termination_test(&deadline);
         int res;
         try {

@@ -13,6 +13,7 @@
 #include "smt/theory/theorysolver.h"
 #include "smt/utils/configuration.h"
 
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,7 +120,7 @@ TEST_F(LaItpDumpFixture, ProofText)
 // The check files name the proof's A and B hypotheses; z3 decides them.
 TEST_F(LaItpDumpFixture, InterpolationCheckFiles)
 {
-    if (std::system("z3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "z3 not installed";
+    if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 not installed";
     char tmpl[] = "/tmp/la_itp_check_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     std::filesystem::path old = std::filesystem::current_path();

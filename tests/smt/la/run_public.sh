@@ -10,6 +10,7 @@ limit=${2:-60}
 shift 2
 logics=${*:-QF_LRA QF_IDL QF_LIA QF_UFLIA}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../limits.sh"
 data=${BENCH_DATA:-/work/shared/bench-data/smtlib}
 manifest=$data/MANIFEST.tsv
 if [ ! -f "$manifest" ]; then
@@ -27,7 +28,7 @@ while IFS=$'\t' read -r file logic _src _exp _basis _size _z3 _z3t _cvc _cvct re
     script=$tmp/script.smt2
     { echo "(set-option :produce-models true)"; grep -v '^(exit)' "$data/$file" | sed 's/(check-sat)/(check-sat)\n(get-model)/'; } > "$script"
     start=$(date +%s.%N)
-    timeout "$limit" "$smt_run" "$script" > "$tmp/out" 2>&1
+    within "$limit" "$smt_run" "$script" > "$tmp/out" 2>&1
     end=$(date +%s.%N)
     got=$(head -1 "$tmp/out")
     secs=$(echo "$end - $start" | bc)

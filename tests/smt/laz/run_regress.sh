@@ -9,6 +9,7 @@ smt_run=$1
 limit=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 check=$here/../la/check_smt_model.py
+source "$here/../../limits.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 bad=0
@@ -18,7 +19,7 @@ for f in "$here"/regress/*.smt2; do
     [ ${#sets[@]} -eq 0 ] && sets=("")
     for opts in "${sets[@]}"; do
         # shellcheck disable=SC2086
-        timeout $((limit + 5)) "$smt_run" -t "$limit" $opts "$f" > "$tmp/out" 2>&1
+        within $((limit + 5)) "$smt_run" -t "$limit" $opts "$f" > "$tmp/out" 2>&1
         got=$(head -1 "$tmp/out")
         verdict=ok
         if [ "$got" != "$expect" ]; then

@@ -16,6 +16,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include "smt/utils/rusage.h"
+#include "tests/smt/cpu_stop.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,22 +131,9 @@ TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
-// Stops a check after SECONDS of the process's CPU time (a wall-clock limit
-// would stop it early on a busy machine).
-class Deadline : public TerminationTest {
-public:
-    explicit Deadline(double s) : limit(s) {}
-    void operator()() const override
-    {
-        if (limit.passed())
-            throw terminated("stopped");
-    }
-    CpuDeadline limit;
-};
-
 int check_until(Environment &env, double seconds)
 {
-    Deadline d(seconds);
+    zelk_test::CpuStop d(seconds);
     env.set_termination_test(&d);
     int r;
     try {

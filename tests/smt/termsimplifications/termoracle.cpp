@@ -8,6 +8,7 @@
 // (-1:8 is 255); 5, -3, 1/2 are Int/Real numerals; fp3.4:bits is the
 // floating-point numeral with that bit pattern; fr8.23:3/2 the nearest
 // one to 3/2. RNE RTZ RTP RTN are the rounding constants.
+#include "oracles.h"
 #include "termoracle.h"
 
 #include "smt/numbers/bvnumber.h"
@@ -448,7 +449,7 @@ std::string to_smtlib(const TermManager &mgr, const Term_ *t, std::map<std::stri
     return wr.w(t);
 }
 
-bool Z3Batch::available() { return std::system("z3 -version > /dev/null 2>&1") == 0; }
+bool Z3Batch::available() { return zelk_test::have_oracle("z3"); }
 
 void Z3Batch::add_equivalence(const TermManager &mgr, const Term_ *a, const Term_ *b, const std::string &label)
 {

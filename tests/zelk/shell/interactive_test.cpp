@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "test_limits.h"
 #include "zelk/shell/zelkMain.h"
 
 namespace {
@@ -42,12 +43,12 @@ TEST(Interactive, PromptCompletionAndHistoryOnATerminal) {
     _exit(zelk_main(3, argv) & 0xff);
   }
   std::string text;
-  EXPECT_TRUE(read_until(master, &text, "zelk > ", 30000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "zelk > ", zelk_test::scaled_limit(30000))) << text;
   ASSERT_EQ(write(master, "echo hi\r", 8), 8);
-  EXPECT_TRUE(read_until(master, &text, "hi \r\n", 30000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "hi \r\n", zelk_test::scaled_limit(30000))) << text;
   // Tab completes "hist" to the only command that begins with it.
   ASSERT_EQ(write(master, "hist\t\r", 6), 6);
-  EXPECT_TRUE(read_until(master, &text, "2\thistory", 30000)) << text;
+  EXPECT_TRUE(read_until(master, &text, "2\thistory", zelk_test::scaled_limit(30000))) << text;
   EXPECT_NE(text.find("1\techo hi"), std::string::npos) << text;
   ASSERT_EQ(write(master, "quit\r", 5), 5);
   int status = 0;

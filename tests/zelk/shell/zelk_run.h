@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_limits.h"
+
 namespace zelk_test {
 
 // Everything the shell command writes to its standard output.
@@ -33,14 +35,11 @@ inline std::string run_script(const std::string& dir, const std::string& script)
 // run_script, stopped after `seconds` of CPU time (what it printed until
 // then is returned). CPU time, not wall time, so that a loaded machine does
 // not stop a check that is making progress; a wall-time limit of ten times
-// as much stops a run that waits on nothing. The sanitizer build runs the
-// tool several times slower: the limit grows with it, so that it still
-// catches a search that runs away and not the sanitizer's cost.
+// as much stops a run that waits on nothing. The limit is scaled for the
+// build under test (test_limits.h).
 inline std::string run_script_within(const std::string& dir, const std::string& script, int seconds)
 {
-#if defined(__SANITIZE_ADDRESS__)
-  seconds *= 5;
-#endif
+  seconds = scaled_limit(seconds);
   std::ofstream(dir + "/script.cmd") << script;
   return command_output("cd " + dir + " && HOME=" + dir + " timeout " + std::to_string(10 * seconds) +
                         " prlimit --cpu=" + std::to_string(seconds) + " " ZELK_BINARY_DIR

@@ -20,6 +20,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..'))
+import oracle  # noqa: E402
+
 
 def gen_model(rnd):
     svars = []  # (name, values) values None for boolean
@@ -118,7 +121,7 @@ LINE = re.compile(r"^-- (\d+) (\S+) ?(\S*): (\S+)$")
 
 
 def run(cmd):
-    p = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+    p = oracle.run_within(cmd, 120, capture_output=True, text=True)
     verdicts = {}
     for line in p.stdout.splitlines():
         m = LINE.match(line)
@@ -173,7 +176,7 @@ def main():
                     print("DISAGREE on %s %s prop %d (%s): bdd %s, ic3 %s" % (path, extra, k, typ, v, got))
         # Round trip: AIGER files read back as models, checked with BDDs.
         out_dir = tempfile.mkdtemp(dir=tmp)
-        subprocess.run([exe, "-dump", out_dir, path], capture_output=True, text=True, timeout=120)
+        oracle.run_within([exe, "-dump", out_dir, path], 120, capture_output=True, text=True)
         for k, (typ, v) in bdd.items():
             kind = "invar" if typ == "Invar" else "ltl"
             aag = os.path.join(out_dir, "prop_%s_%d.aag" % (kind, k))

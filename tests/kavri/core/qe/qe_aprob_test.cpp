@@ -1,6 +1,7 @@
 // The abstraction-problem reader (record shape, productions, precedence,
 // errors with their messages) and quantifier elimination of a problem file
 // (Qe_go), its results judged by z3.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -196,7 +197,7 @@ std::string write_file(const std::string& text)
   return tmpl;
 }
 
-bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+bool have_z3() { return zelk_test::have_oracle("z3"); }
 
 TEST(AprobReader, QuantifierEliminationOfProblemFiles)
 {

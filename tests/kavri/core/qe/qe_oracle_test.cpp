@@ -3,6 +3,7 @@
 // result is equivalent to the quantified input (the negated equivalence is
 // unsatisfiable). The hybrid engines project onto boolean variables only,
 // so their problems quantify every real variable.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,7 +171,7 @@ const EngineCase kEngines[] = {
      true},
 };
 
-bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+bool have_z3() { return zelk_test::have_oracle("z3"); }
 
 TEST(QeOracle, EveryEngineAgreesWithZ3OnRandomFormulas)
 {

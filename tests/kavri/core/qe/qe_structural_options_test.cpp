@@ -5,6 +5,7 @@
 // distinct result is judged by z3 against the quantified formula in both
 // directions. A pivot variable with values is given, so that variable
 // sampling runs too.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,7 +38,7 @@ const char* kDecls =
     "(declare-const b Bool)(declare-const c Bool)(declare-const d Bool)\n";
 const char* kReals[] = {"x", "y", "z"};
 
-bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+bool have_z3() { return zelk_test::have_oracle("z3"); }
 
 // A formula as an expression and as SMT-LIB text, with the reals that
 // occur free in it (bit i for kReals[i]).

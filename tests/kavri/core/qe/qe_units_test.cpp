@@ -1,6 +1,7 @@
 // The quantifier-elimination package's small parts: benchmark timers, BDD
 // arrays, the abstract-problem walkers, options, variable walks and the
 // abstract-problem writer.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -427,7 +428,7 @@ TEST(QeEngines, FixedCasesAndRefusals)
   fm.engine = QE_ENGINE_TRUX;
   fm.trux.engine = QE_TRUX_FM;
   node_ptr r = Qe_quantifier_elimination(m.env, m.exists("x", m.expr("x > 0 & y > x")), fm);
-  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+  if (zelk_test::have_oracle("z3")) {
     EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (> y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat");
   }
   EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.exists("n", m.expr("n > 0 & 2 * n < 3")), fm)), "TRUE");
@@ -459,7 +460,7 @@ TEST(QeEngines, FixedCasesAndRefusals)
   EXPECT_EQ(m.print(Qe_quantifier_elimination(m.env, m.expr("a & b"), st)), "(a & b)");
   node_ptr neg = NodeMgr_find_node(nodes, NOT, m.exists("x", m.expr("x > y & x < 0")), nullptr);
   r = Qe_quantifier_elimination(m.env, neg, st);
-  if (system("command -v z3 >/dev/null 2>&1") == 0) {
+  if (zelk_test::have_oracle("z3")) {
     EXPECT_EQ(run_z3("(declare-const y Real)(assert (not (= (>= y 0.0) " + to_smtlib(r) + ")))(check-sat)"), "unsat")
         << m.print(r);
   }
@@ -480,7 +481,7 @@ TEST(QeEngines, FixedCasesAndRefusals)
 // the elimination, written back with mod).
 TEST(QeTrux, IntegerAndBooleanEliminationsAgreeWithZ3)
 {
-  if (system("command -v z3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "z3 is not installed";
+  if (!zelk_test::have_oracle("z3")) GTEST_SKIP() << "z3 is not installed";
   QeModel m("MODULE main\nVAR n : integer; k : integer; a : boolean; b : boolean; x : real;\n");
   ASSERT_TRUE(m.ok);
   const char* decls = "(declare-const n Int)(declare-const k Int)(declare-const a Bool)(declare-const b Bool)"
@@ -515,8 +516,9 @@ TEST(QeTrux, IntegerAndBooleanEliminationsAgreeWithZ3)
     node_ptr body = m.expr(c.body);
     ASSERT_NE(body, nullptr) << c.body;
     const std::string quantified = std::string("(exists (") + c.smt_vars + ") " + to_smtlib(body, true) + ")";
-    for (const auto& [name, o] : engines) {
+    for (const auto& [name, opts] : engines) {
       node_ptr r = nullptr;
+      const auto& o = opts;  // (a structured binding is not captured by every compiler)
       ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] { r = Qe_quantifier_elimination(m.env, m.exists(c.vars, body), o); }))
           << name << ": " << c.body << "\n" << m.take_err();
       EXPECT_EQ(run_z3(std::string(decls) + "(assert (not (= " + quantified + " " + to_smtlib(r, true) + ")))(check-sat)"),

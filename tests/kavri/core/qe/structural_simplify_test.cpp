@@ -3,6 +3,7 @@
 // (only with inlining on), the expression inliner on conjunctions and
 // quantifier bodies, and its bound. Every rewriting must give an
 // equivalent formula; z3 judges where the text alone would not tell.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +29,7 @@ const char* kDecls =
     "(declare-const x Real)(declare-const y Real)(declare-const z Real)"
     "(declare-const b Bool)(declare-const c Bool)(declare-const d Bool)\n";
 
-bool have_z3() { return system("command -v z3 >/dev/null 2>&1") == 0; }
+bool have_z3() { return zelk_test::have_oracle("z3"); }
 
 StructuralContext_ptr context(QeModel& m, bool inline_on, int inline_num)
 {

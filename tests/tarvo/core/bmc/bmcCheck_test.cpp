@@ -3,6 +3,7 @@
 // search, LTL tableaux (future and past-capable encodings, incremental and
 // not) against the bounded semantics evaluated on every path of the model.
 // Every counterexample is replayed on the model; minimal bounds must match.
+#include "oracles.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -965,7 +966,7 @@ namespace {
 // DIMACS dumps of LTL problems: an installed peer solver gives the answer
 // our own solver gives on the same CNF.
 TEST(BmcDump, DimacsAgreesWithPeerSolver) {
-  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  if (!zelk_test::have_oracle("cadical")) GTEST_SKIP() << "cadical not installed";
   const std::string file = testing::TempDir() + "bmc_dump_" + std::to_string(getpid()) + ".dimacs";
   int sat = 0, unsat = 0;
   for (int seed = 0; seed < 40; ++seed) {

@@ -1,6 +1,7 @@
 // Property front ends of bounded model checking on a model read from text:
 // verdict lines, property status, and the counterexample registered with
 // the trace manager, replayed on the machine by the SAT trace executor.
+#include "oracles.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -571,7 +572,7 @@ int peer_answer(const std::string& file) {
 // finds the counterexample of the false invariant in the base file and
 // refutes both problems of the proved one. The verdicts do not change.
 TEST(BmcProp, EenSorenssonWritesBaseAndStepProblems) {
-  if (std::system("command -v cadical >/dev/null 2>&1") != 0) GTEST_SKIP() << "cadical not installed";
+  if (!zelk_test::have_oracle("cadical")) GTEST_SKIP() << "cadical not installed";
   BmcEnv b;
   ASSERT_TRUE(b.m.ok);
   b.m.take_out();
