@@ -151,13 +151,18 @@ def check_block(root, doc, line_no, lang, body, before, cases):
         fail(doc, line_no, "%s belongs to no case of the test suite" % rel)
 
 
-def check_links(root, doc, lines):
+def prose(lines):
+    """(index, line) of every line outside the code blocks."""
     fence = False
     for i, line in enumerate(lines):
         if line.startswith("```"):
             fence = not fence
-        if fence:
-            continue
+        if not fence:
+            yield i, line
+
+
+def check_links(root, doc, lines):
+    for i, line in prose(lines):
         for link in LINK.findall(line):
             if re.match(r"^[a-z]+:", link):
                 continue
@@ -179,12 +184,7 @@ def check_names(doc, lines, commands, options):
 
 
 def check_paths(root, doc, lines):
-    fence = False
-    for i, line in enumerate(lines):
-        if line.startswith("```"):
-            fence = not fence
-        if fence:
-            continue
+    for i, line in prose(lines):
         for code in CODE.findall(line):
             if "*" in code and "/" in code:
                 if not glob.glob(os.path.join(root, code)):
