@@ -8,6 +8,7 @@
 #include "aigic3/cnf.h"
 #include "aigic3/ic3.h"
 #include "aigic3/model.h"
+#include "base/ScopeGuard.h"
 
 namespace grendal {
 
@@ -697,16 +698,17 @@ bool IC3::do_ctg_down(Cube& t, int& level, int rec, int max_ctgs, int max_rec) {
     for (;;) {
         if (is_initial(t)) return false;
         bool gen = options.ic3_indgen_mic_cubegen || (rec <= max_rec && ctgs < max_ctgs && level > 0);
-        bool saved_gen = cubegen_enabled;
-        int saved_iter = options.ic3_cubegen_maxiter;
-        cubegen_enabled = gen;
-        options.ic3_cubegen_maxiter = 1;
         Cube out;
         int ol = level;
-        set_sat_relevant(level - 1, t);
-        bool blocked = try_blocking(t, level, &out, &ol, true, nullptr, false);
-        cubegen_enabled = saved_gen;
-        options.ic3_cubegen_maxiter = saved_iter;
+        bool blocked;
+        {
+            // One cube-generation pass per query, given back also when the
+            // query throws (an interrupt, a solver failure).
+            ScopedValue cubegen(cubegen_enabled, gen);
+            ScopedValue one_pass(options.ic3_cubegen_maxiter, 1);
+            set_sat_relevant(level - 1, t);
+            blocked = try_blocking(t, level, &out, &ol, true, nullptr, false);
+        }
         if (blocked) {
             t.swap(out);
             level = ol;
@@ -913,11 +915,7 @@ bool IC3::propagate_blocked_cubes() {
 bool IC3::init_refuted_preprocessed() {
     IC3Solver s;
     fresh_solver(s, false);
-    struct Guard {
-        IC3* e;
-        IC3Solver& s;
-        ~Guard() { e->delete_solver(s); }
-    } guard{this, s};
+    ScopeGuard release{[&] { delete_solver(s); }};
     send_init(s, satLit_Undef);
     Aig con = model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
@@ -954,11 +952,7 @@ bool IC3::check_init() {
         return true;
     IC3Solver s;
     fresh_solver(s, false);
-    struct Guard {
-        IC3* e;
-        IC3Solver& s;
-        ~Guard() { e->delete_solver(s); }
-    } guard{this, s};
+    ScopeGuard release{[&] { delete_solver(s); }};
     send_init(s, satLit_Undef);
     // A violation at step i needs the constraint at steps 0 to i only: the
     // constraint of step i is added just before step i is checked, so that

@@ -6,6 +6,7 @@
 #include "aigic3/model.h"
 #include "aigic3/parambmc.h"
 #include "aigic3/paramic3.h"
+#include "base/ScopeGuard.h"
 
 namespace grendal {
 
@@ -29,11 +30,7 @@ int ParamBMCIC3::prove() {
     // good, and a stop asked by the callback leaves the answer open.
     if (bmc_phase->get_stop_reason() == 2) return 0;
     if (bmc_phase->get_stop_reason() == 1) return 2;
-    struct Restore {
-        Model* m;
-        Aig c;
-        ~Restore() { m->set_aiger_constraint(c); }
-    } restore{model, saved_constraint};
+    ScopeGuard restore{[m = model, c = saved_constraint] { m->set_aiger_constraint(c); }};
     AigManager& A = model->aigmgr();
     std::vector<std::vector<Aig>> clauses;
     bmc_phase->get_final_invariant(&clauses);

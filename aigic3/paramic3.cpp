@@ -14,6 +14,7 @@
 #include "aigic3/card.h"
 #include "aigic3/cnf.h"
 #include "aigic3/model.h"
+#include "base/ScopeGuard.h"
 
 namespace grendal {
 
@@ -277,11 +278,7 @@ bool ParamIC3::check_init() {
     s.sat_solver = solver_factory->new_satsolver(false);
     s.sat_solver->set_random_seed(options.seed);
     s.cnf = new CnfConv(model->aig_manager_ptr(), s.sat_solver, false, false, false);
-    struct Guard {
-        ParamIC3* e;
-        IC3Solver& s;
-        ~Guard() { e->delete_solver(s); }
-    } guard{this, s};
+    ScopeGuard release{[&] { delete_solver(s); }};
     send_init(s, satLit_Undef);
     Aig con = model->constraint();
     bool constrained = con != model->aigmgr().aig_true();
@@ -497,11 +494,7 @@ bool ParamIC3::invariant_is_ok(ParamIC3& sub, const std::vector<std::vector<Aig>
     s.sat_solver = solver_factory->new_satsolver(false);
     s.sat_solver->set_random_seed(options.seed);
     s.cnf = new CnfConv(model->aig_manager_ptr(), s.sat_solver, false, false, false);
-    struct Guard {
-        ParamIC3* e;
-        IC3Solver& s;
-        ~Guard() { e->delete_solver(s); }
-    } guard{this, s};
+    ScopeGuard release{[&] { delete_solver(s); }};
     SatLit P = get_prop(s, unroller, options.ic3_unroll, true);
     std::vector<SatLit> c;
     const std::vector<std::vector<Aig>>* lists[] = {&region_list, &inv};
@@ -549,11 +542,7 @@ int ParamIC3::prove_layering() {
     solver_factory = SatSolverFactory::get(options.solver);
     if (!solver_factory) throw Prover::error("unknown solver `" + options.solver + "'");
     const Aig C0 = model->constraint();
-    struct Restore {
-        Model* m;
-        Aig c;
-        ~Restore() { m->set_aiger_constraint(c); }
-    } restore{model, C0};
+    ScopeGuard restore{[m = model, C0] { m->set_aiger_constraint(C0); }};
     cur_prob = 0;
     missing_prob = 1;
     std::vector<std::vector<Aig>> prev_inv;

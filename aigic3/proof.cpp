@@ -17,6 +17,7 @@
 #include "aigic3/opts.h"
 #include "aigic3/satsolver.h"
 #include "aigic3/seqsimpl.h"
+#include "base/ScopeGuard.h"
 
 namespace grendal {
 
@@ -369,18 +370,12 @@ struct KLiveDumpSink : KLiveSink {
 };
 
 // Sets the model's next_var_index back when the scope ends.
-struct VarIndexGuard {
-    Model& model;
-    int32_t saved;
-    explicit VarIndexGuard(Model& m) : model(m), saved(m.next_var_index) {}
-    ~VarIndexGuard() { model.next_var_index = saved; }
-};
-
 }  // namespace
 
 void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const std::vector<std::vector<Aig>>& inv) {
     AigManager& A = model.aigmgr();
-    VarIndexGuard guard(model);
+    const int32_t saved_index = model.next_var_index;
+    ScopeGuard keep_index{[&model, saved_index] { model.next_var_index = saved_index; }};
     fairness.clear();
     const Property& P = model.properties()[prop];
     // A proof of a property strengthened by a stabilising constraint S is one
@@ -518,7 +513,7 @@ void KLiveProofChecker::run(KLiveSink& sink, Model& model, size_t prop, const st
         for (Aig l : c) {
             int32_t v = AigManager::var_index(l);
             bool ok = std::find(allowed.begin(), allowed.end(), v) != allowed.end() ||
-                      (v < guard.saved && model.is_statevar(A.aig_var(v)));
+                      (v < saved_index && model.is_statevar(A.aig_var(v)));
             if (!ok) {
                 if (sink.dumping()) continue;  // a dump decides nothing
                 throw invalid();

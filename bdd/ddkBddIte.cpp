@@ -317,85 +317,48 @@ DdkNode* ddkBddIteRecur(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
 
 DdkNode* Ddk_bddIte(DdkManager* dd, DdkNode* f, DdkNode* g, DdkNode* h) {
   if (f == nullptr || g == nullptr || h == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddIteRecur(dd, f, g, h);
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddIteRecur(dd, f, g, h); });
 }
 
 DdkNode* Ddk_bddAnd(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddAndRecur(dd, f, g);
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddAndRecur(dd, f, g); });
 }
 
 DdkNode* Ddk_bddAndLimit(DdkManager* dd, DdkNode* f, DdkNode* g, unsigned int limit) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
   unsigned int saveLimit = dd->maxLive;
   dd->maxLive = (dd->keys - dd->dead) + (dd->keysZ - dd->deadZ) + limit;
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddAndRecur(dd, f, g);
-  } while (dd->reordered == 1);
+  DdkNode* res = ddkRetry(dd, [&] { return ddkBddAndRecur(dd, f, g); });
   dd->maxLive = saveLimit;
   return res;
 }
 
 DdkNode* Ddk_bddOr(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g));
-  } while (dd->reordered == 1);
+  DdkNode* res = ddkRetry(dd, [&] { return ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g)); });
   return res == nullptr ? nullptr : Ddk_Not(res);
 }
 
 DdkNode* Ddk_bddNand(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddAndRecur(dd, f, g);
-  } while (dd->reordered == 1);
+  DdkNode* res = ddkRetry(dd, [&] { return ddkBddAndRecur(dd, f, g); });
   return res == nullptr ? nullptr : Ddk_Not(res);
 }
 
 DdkNode* Ddk_bddNor(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g));
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddAndRecur(dd, Ddk_Not(f), Ddk_Not(g)); });
 }
 
 DdkNode* Ddk_bddXor(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddXorRecur(dd, f, g);
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddXorRecur(dd, f, g); });
 }
 
 DdkNode* Ddk_bddXnor(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddXorRecur(dd, f, Ddk_Not(g));
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddXorRecur(dd, f, Ddk_Not(g)); });
 }
 
 int Ddk_bddLeq(DdkManager* dd, DdkNode* f, DdkNode* g) {
@@ -458,10 +421,5 @@ DdkNode* ddkBddIntersectRecur(DdkManager* dd, DdkNode* f, DdkNode* g) { return d
 
 DdkNode* Ddk_bddIntersect(DdkManager* dd, DdkNode* f, DdkNode* g) {
   if (f == nullptr || g == nullptr) return ddkInvalidArg(dd);
-  DdkNode* res;
-  do {
-    dd->reordered = 0;
-    res = ddkBddIntersectRecur(dd, f, g);
-  } while (dd->reordered == 1);
-  return res;
+  return ddkRetry(dd, [&] { return ddkBddIntersectRecur(dd, f, g); });
 }

@@ -28,6 +28,7 @@
 // once, the owner reads the result and destroys the engine.
 #pragma once
 
+#include "base/ScopeGuard.h"
 #include "smt/proof/proof.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
@@ -282,10 +283,7 @@ public:
         proof = root;
         // Released when the analysis is stopped (its termination test) or
         // fails; a finished analysis hands it to the caller.
-        struct RootGuard {
-            InternalProof *p;
-            ~RootGuard() { proof::release(p); }
-        } guard{root};
+        ScopeGuard guard{[root] { proof::release(root); }};
         root->premises.push_back(proof_of(conflict));
         if (proof_mgr)
             proof_mgr->add_res_proof(Traits::size(*trail), domain->bottom(), domain->bottom(), *conflict, explanation);
@@ -341,7 +339,7 @@ public:
         }
         if (proof_mgr) proof_mgr->end_proof();
         clear_marking();
-        guard.p = nullptr;
+        guard.dismiss();
         if (level_starts.empty()) {
             if (proof_mgr) proof_mgr->set_unsat_proof();
             return -1;

@@ -1,5 +1,6 @@
 #include "smt/fp/fpicacdclsolver.h"
 
+#include "base/ScopeGuard.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/euf/eufsolver.h"
 #include "smt/fp/fpicinterpolator.h"
@@ -346,13 +347,7 @@ const FpConstraint *FpAcdclSearch::violated()
 {
     values_.clear();
     for (const Term_ *t : variables) values_[t] = trail.get_interval(t).lo();
-    bool old = mgr->simplification_enabled;
-    mgr->simplification_enabled = true;
-    struct Restore {
-        TermManager *m;
-        bool old;
-        ~Restore() { m->simplification_enabled = old; }
-    } restore{mgr, old};
+    ScopedValue simplify(mgr->simplification_enabled, true);
     hsh::HashMap<const Term_ *, const Term_ *> cache;
     std::vector<const Term_ *> args;
     for (size_t k = 0; k < literals.size(); ++k) {

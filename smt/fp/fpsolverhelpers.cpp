@@ -1,5 +1,6 @@
 #include "smt/fp/fpsolverhelpers.h"
 
+#include "base/ScopeGuard.h"
 #include "smt/terms/termmanager.h"
 
 namespace trux {
@@ -60,12 +61,7 @@ bool is_concrete_rounding(TermManager *mgr, const Term_ *t)
 const Term_ *evaluate_with_model(TermManager *mgr, const hsh::HashMap<const Term_ *, IEEEFloat> &values,
                                  const Term_ *t)
 {
-    struct Restore {
-        TermManager *m;
-        bool old;
-        ~Restore() { m->simplification_enabled = old; }
-    } restore{mgr, mgr->simplification_enabled};
-    mgr->simplification_enabled = true;
+    ScopedValue simplify(mgr->simplification_enabled, true);
     hsh::HashMap<const Term_ *, const Term_ *> cache;
     std::vector<std::pair<const Term_ *, bool>> stack{{t, false}};
     std::vector<const Term_ *> args;

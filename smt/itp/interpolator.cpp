@@ -1,5 +1,6 @@
 // The resolution-proof interpolator: colours, leaf rules, the bottom-up
 // walk and the interface-equality-local sub-proofs.
+#include "base/ScopeGuard.h"
 #include "smt/utils/rusage.h"
 #include "smt/itp/interpolator.h"
 
@@ -516,10 +517,7 @@ const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &cl
 
 const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *root)
 {
-    struct Guard {
-        Interpolator *self;
-        ~Guard() { self->release_split_proofs(); }
-    } guard{this};
+    ScopeGuard release{[this] { release_split_proofs(); }};
     TermManager *m = solver->get_term_manager();
     auto mixed_term = [&](Lit l) -> const Term_ * {
         const Term_ *t = solver->var_term(dpll::var(l));

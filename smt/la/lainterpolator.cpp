@@ -2,6 +2,7 @@
 // computed bottom-up over the proof DAG.
 #include "smt/la/lainterpolator.h"
 
+#include "base/ScopeGuard.h"
 #include "smt/la/lainterpolator_internal.h"
 
 #include "smt/itp/atomclassifier.h"
@@ -220,13 +221,7 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
             rest.coeffs[e.first] = e.second;
     }
     if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
-    bool simp = mgr->simplification_enabled;
-    mgr->simplification_enabled = false;
-    struct Restore {
-        TermManager *m;
-        bool v;
-        ~Restore() { m->simplification_enabled = v; }
-    } restore{mgr, simp};
+    ScopedValue no_simplify(mgr->simplification_enabled, false);
     // The inequality pattern: rest scaled to integer coefficients of gcd 1.
     QNumber L = lcm_of_dens(rest, false), G(0L);
     for (const auto &e : rest.coeffs) G = gcd(G, e.second * L);

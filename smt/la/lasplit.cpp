@@ -16,6 +16,7 @@
 // The interpolator recomputes and checks every total, so a proof of an
 // unexpected shape is refused rather than turned into a wrong interpolant.
 // Later lemmas that assume a = b get the halves a = c and c = b instead.
+#include "base/ScopeGuard.h"
 #include "smt/dpll/eqitpmap.h"
 #include "smt/itp/lemmaoracle.h"
 #include "smt/la/lainterpolator_internal.h"
@@ -2379,11 +2380,7 @@ bool Interpolator::split_several_with(Ctx &ctx, const std::vector<TheoryLit> &ga
                                       const std::vector<const Term_ *> &leqs, proof::Proof *r, itp::EqItpMap &map,
                                       const SideFacts *facts)
 {
-    struct Restore {
-        Ctx &ctx;
-        const SideFacts *saved;
-        ~Restore() { ctx.facts = saved; }
-    } restore{ctx, ctx.facts};
+    ScopeGuard restore{[&ctx, saved = ctx.facts] { ctx.facts = saved; }};
     if (facts)
         ctx.facts = facts;
     const size_t n = leqs.size();

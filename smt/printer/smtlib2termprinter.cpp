@@ -1,5 +1,6 @@
 // The SMT-LIB 2 script printer: let mode and define-fun mode, annotations,
 // term lists and the call tracer's assertions.
+#include "base/ScopeGuard.h"
 #include "smt/printer/smtlibtermprinter.h"
 
 #include <ostream>
@@ -167,16 +168,11 @@ void SmtLib2TermPrinter::print_terms(std::ostream &out, const std::vector<const 
 
 void SmtLib2TermPrinter::apitracer_print_term(std::ostream &out, const Term_ *t, const std::string &annotation)
 {
-    struct Restore {
-        SmtLib2TermPrinter *p;
-        std::string saved;
-        ~Restore()
-        {
-            p->assertion_annotation_ = saved;
-            p->tracer_assertion_mode_ = false;
-            p->single_term_mode_ = false;
-        }
-    } restore{this, assertion_annotation_};
+    ScopeGuard restore{[this, saved = assertion_annotation_] {
+        assertion_annotation_ = saved;
+        tracer_assertion_mode_ = false;
+        single_term_mode_ = false;
+    }};
     single_term_mode_ = true;
     tracer_assertion_mode_ = true;
     assertion_annotation_ = annotation;

@@ -3,6 +3,7 @@
 // (arithmetic-like operators only from four occurrences on); a binding whose
 // term mentions a quantifier's variable is placed inside that quantifier.
 // The writing is iterative, so deep terms do not exhaust the call stack.
+#include "base/ScopeGuard.h"
 #include "smt/printer/smtlibtermprinter.h"
 
 #include <algorithm>
@@ -85,16 +86,11 @@ void SmtLibTermPrinter::sharing_pass(std::ostream &out, const Term_ *t, Labels &
 
 void SmtLibTermPrinter::print_atom(std::ostream &out, const Term_ *t, bool share)
 {
-    struct Restore {
-        SmtLibTermPrinter *p;
-        bool saved;
-        ~Restore()
-        {
-            p->term_symbol_sets_.clear();
-            p->line_breaks_ = saved;
-            p->single_term_mode_ = false;
-        }
-    } restore{this, line_breaks_};
+    ScopeGuard restore{[this, saved = line_breaks_] {
+        term_symbol_sets_.clear();
+        line_breaks_ = saved;
+        single_term_mode_ = false;
+    }};
     single_term_mode_ = true;
     line_breaks_ = false;
     open_bindings_ = 0;

@@ -1,5 +1,6 @@
 // The SMT-LIB term printer: its name tables and the hooks of the printer
 // framework, in SMT-LIB 1 and SMT-LIB 2 syntax.
+#include "base/ScopeGuard.h"
 #include "smt/printer/smtlibtermprinter.h"
 
 #include <algorithm>
@@ -357,15 +358,10 @@ void SmtLibTermPrinter::print_type_declaration(std::ostream &out, const Type *tp
 
 void SmtLibTermPrinter::print_single_term(std::ostream &out, const Term_ *t, bool line_breaks)
 {
-    struct Restore {
-        SmtLibTermPrinter *p;
-        bool saved;
-        ~Restore()
-        {
-            p->line_breaks_ = saved;
-            p->single_term_mode_ = false;
-        }
-    } restore{this, line_breaks_};
+    ScopeGuard restore{[this, saved = line_breaks_] {
+        line_breaks_ = saved;
+        single_term_mode_ = false;
+    }};
     single_term_mode_ = true;
     line_breaks_ = line_breaks;
     print_formula(out, t);

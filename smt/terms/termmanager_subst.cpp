@@ -4,6 +4,7 @@
 // make-time simplification apply to every rebuilt term. Substitution
 // memoises in the caller's map; copying keeps its caches in one callback
 // that lives for one public call.
+#include "base/ScopeGuard.h"
 #include "smt/terms/termmanager.h"
 
 namespace trux {
@@ -29,16 +30,6 @@ int SubstitutionCallback::visit(const Term_ *t, bool preorder)
     return DESCEND;
 }
 
-namespace {
-// Restores the manager's type-check flag however the walk ends.
-struct TypecheckRestorer {
-    bool &flag;
-    bool saved;
-    TypecheckRestorer(bool &f, bool value) : flag(f), saved(f) { flag = value; }
-    ~TypecheckRestorer() { flag = saved; }
-};
-} // namespace
-
 const Term_ *TermManager::substitute(const Term_ *t, TermMap &map, std::vector<bool> &marks, bool check)
 {
     if (check) {
@@ -48,7 +39,8 @@ const Term_ *TermManager::substitute(const Term_ *t, TermMap &map, std::vector<b
             }
         }
     }
-    TypecheckRestorer restore(typecheck_enabled, check);
+    // The type-check flag comes back however the walk ends.
+    ScopedValue restore(typecheck_enabled, check);
     SubstitutionCallback cb(this, &map);
     TermVisitor<SubstitutionCallback> visitor(&cb, &marks);
     visitor.visit(t, true);

@@ -18,8 +18,12 @@ In README.md and docs/*.md:
 - each reading in the table under "How formulas group" of docs/language.md
   is a formula that examples/language/precedence.cmd checks;
 - each single word in code under "Reserved words" of docs/language.md is
-  refused as the name of a port.
+  refused as the name of a port;
+- every path written in code in docs/architecture.md (a word with a "/" or
+  with a file suffix) names a file or folder of the tree, and a pattern
+  with "*" matches one.
 """
+import glob
 import os
 import re
 import subprocess
@@ -27,10 +31,11 @@ import sys
 import tempfile
 
 DOCS = ["README.md", "docs/language.md", "docs/models.md", "docs/results.md", "docs/hybrid.md",
-        "docs/errors.md", "docs/limits.md", "docs/commands.md"]
+        "docs/errors.md", "docs/limits.md", "docs/commands.md", "docs/architecture.md"]
 CAPTION = re.compile(r"\[`([^`]+)`\]\(([^)]+)\)(?:, lines (\d+)-(\d+))?:\s*$")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 CODE = re.compile(r"`([^`]+)`")
+PATH = re.compile(r"^[\w.\-/]*(/|\.(cpp|h|hpp|def|py|cmake|md|txt|sh|y|l))$|^[\w.\-]+/[\w.\-/]+$")
 NAME = re.compile(r"(?<![\w.])(_?zelk_\w+|go_zelk)(?![\w.])")
 MODEL_SUFFIXES = (".jov", ".smv", ".lumo", ".map", ".xml")
 CASE_SUFFIXES = (".cmd", ".out", ".err", ".stdin")
@@ -146,13 +151,18 @@ def check_block(root, doc, line_no, lang, body, before, cases):
         fail(doc, line_no, "%s belongs to no case of the test suite" % rel)
 
 
-def check_links(root, doc, lines):
+def prose(lines):
+    """(index, line) of every line outside the code blocks."""
     fence = False
     for i, line in enumerate(lines):
         if line.startswith("```"):
             fence = not fence
-        if fence:
-            continue
+        if not fence:
+            yield i, line
+
+
+def check_links(root, doc, lines):
+    for i, line in prose(lines):
         for link in LINK.findall(line):
             if re.match(r"^[a-z]+:", link):
                 continue
@@ -171,6 +181,16 @@ def check_names(doc, lines, commands, options):
             for name in NAME.findall(code):
                 if name not in commands and name not in options:
                     fail(doc, i + 1, "%s is neither a command nor an option of the tool" % name)
+
+
+def check_paths(root, doc, lines):
+    for i, line in prose(lines):
+        for code in CODE.findall(line):
+            if "*" in code and "/" in code:
+                if not glob.glob(os.path.join(root, code)):
+                    fail(doc, i + 1, "`%s` matches no file of the tree" % code)
+            elif PATH.match(code) and not os.path.exists(os.path.join(root, code)):
+                fail(doc, i + 1, "`%s` names no file or folder of the tree" % code)
 
 
 def check_precedence(root, lines):
@@ -234,6 +254,8 @@ def main(root, zelk):
         check_links(root, doc, lines)
         if doc != "docs/commands.md":
             check_names(doc, lines, commands, options)
+        if doc == "docs/architecture.md":
+            check_paths(root, doc, lines)
         if doc == "docs/language.md":
             check_precedence(root, lines)
             check_reserved(zelk, lines)

@@ -1,3 +1,4 @@
+#include "base/ScopeGuard.h"
 #include "dravin/core/hreltl/HrcDumperHreltl.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
@@ -342,7 +343,7 @@ void log_contract(RefinementChecker_ptr self, ZelkContract_ptr c)
 // the instance context while its obligations are checked; every temporary
 // change (identifiers, bound option, output stream, default plug-in,
 // relaxed constraints, the strategy's prepared state) is undone on every
-// way out.
+// way out, by a guard set where the change is made.
 int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_ptr c)
 {
   TarvoEnv_ptr env = env_of(self->spec);
@@ -361,98 +362,105 @@ int contract_step(RefinementChecker_ptr self, ZelkComponent_ptr k, ZelkContract_
   const bool refined = ZelkComponent_is_contract_refined(k, c);
   const bool is_system = ZelkSpec_is_component_system(self->spec, k);
   const node_ptr c_id = ZelkContract_get_id(c);
-  ZelkContract_ptr renamed = nullptr;  // the subcontract whose identifier carries a context
-  node_ptr renamed_id = nullptr;
-  void (*pending_reset)(RefinementChecker_ptr, ZelkComponent_ptr) = nullptr;
   ZelkComponent_ptr problem = self->crosslevel ? ZelkSpec_get_system_component(self->spec) : k;
   const int kind = self->crosslevel ? ZELK_SAT_ARCHITECTURE_PROBLEM : ZELK_SAT_REFINEMENT_PROBLEM;
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, self->bound);
-    Set_t printed = nullptr;
-    if (self->leaf_subcontracts) {
-      Set_t leaves = Set_MakeEmpty();
-      const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-        subs = ZelkRefinement_get_leaf_subcontracts_contextualized(self->spec, k, c, &leaves);
-      });
-      if (!got) {
-        Set_ReleaseSet(leaves);
-        ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      }
-      CheckRefinementDumper_print_refinedby(self->dumper, k, c, leaves);
-      Set_ReleaseSet(leaves);
-    } else {
-      if (refined) {
-        subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
-        printed = ZelkComponent_get_contract_refinement(k, c);
-      }
-      CheckRefinementDumper_print_refinedby(self->dumper, k, c, printed);
-    }
-    if (self->summarize) {
-      sum.on = true;
-      const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
-      if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
-      sum.detached = StreamMgr_reset_output_stream(streams);
-    }
-    if (self->crosslevel && is_system && subs != nullptr) relaxed.relax(self, k, subs);
-    if (self->crosslevel && !is_system) {
-      Olist_ptr instances = ZelkSpec_get_all_component_instances(self->spec, k);
-      for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
-        contexts.push_back((node_ptr)Oiter_element(it));
-      }
-      Olist_destroy(instances);
-    } else {
-      contexts.push_back(nullptr);
-    }
-    if (subs != nullptr && !Olist_is_empty(subs)) {
-      for (node_ptr x : contexts) {
-        if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));
-        CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
-        pending_reset = hooks.reset_impl;
-        hooks.prep_impl(self, k, subs);
-        node_ptr po = hooks.build_impl(self->spec, k, c, x, subs);
-        int v = ZelkSat_check_satisfiability(self->spec, problem, po, self->algorithm, kind);
-        store_and_print(self, sum, k, c, nullptr, v);
-        merge(a, v);
-        pending_reset = nullptr;
-        hooks.reset_impl(self, k);
-        ZelkContract_set_id(c, c_id);
-        ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, x, v,
-                                                        false);
-        for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
-          auto s = (ZelkContract_ptr)Oiter_element(it);
-          renamed = s;
-          renamed_id = ZelkContract_get_id(s);
-          if (x != nullptr) ZelkContract_set_id(s, ZelkNode_concat_contexts(env, x, renamed_id));
-          CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
-          pending_reset = hooks.reset_env;
-          hooks.prep_env(self, k, s, subs);
-          node_ptr psi = hooks.build_env(self->spec, k, c, s, x, subs);
-          v = ZelkSat_check_satisfiability(self->spec, problem, psi, self->algorithm, kind);
-          pending_reset = nullptr;
-          hooks.reset_env(self, k);
-          store_and_print(self, sum, k, c, s, v);
-          merge(a, v);
-          ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, x, v, false);
-          ZelkContract_set_id(s, renamed_id);
-          renamed = nullptr;
-        }
-      }
-    }
-    relaxed.restore();
-    if (sum.on) {
+  const bool change_bound = self->bound >= 0 && self->bound != saved_bound;
+  bool ok;
+  {
+    // Undone in the reverse order: relaxed constraints, output stream,
+    // default plug-in, bound.
+    ScopeGuard bound_back{[&] {
+      if (change_bound) set_bmc_pb_length(opts, saved_bound);
+    }};
+    ScopeGuard plugin_back{[&] {
+      if (sum.on) TraceMgr_set_default_plugin(traces, saved_plugin);
+    }};
+    ScopeGuard stream_back{[&] {
       if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
       sum.detached = nullptr;
-      TraceMgr_set_default_plugin(traces, saved_plugin);
-    }
-    if (refined) CheckRefinementDumper_print_footer(self->dumper);
-  });
-  if (pending_reset != nullptr) pending_reset(self, k);
-  ZelkContract_set_id(c, c_id);
-  if (renamed != nullptr) ZelkContract_set_id(renamed, renamed_id);
-  relaxed.restore();
-  if (sum.detached != nullptr) StreamMgr_set_output_stream(streams, sum.detached);
-  if (sum.on) TraceMgr_set_default_plugin(traces, saved_plugin);
-  if (self->bound >= 0 && self->bound != saved_bound) set_bmc_pb_length(opts, saved_bound);
+    }};
+    ScopeGuard relaxed_back{[&] { relaxed.restore(); }};
+    ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      if (change_bound) set_bmc_pb_length(opts, self->bound);
+      Set_t printed = nullptr;
+      if (self->leaf_subcontracts) {
+        Set_t leaves = Set_MakeEmpty();
+        const bool got = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+          subs = ZelkRefinement_get_leaf_subcontracts_contextualized(self->spec, k, c, &leaves);
+        });
+        if (!got) {
+          Set_ReleaseSet(leaves);
+          ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+        }
+        CheckRefinementDumper_print_refinedby(self->dumper, k, c, leaves);
+        Set_ReleaseSet(leaves);
+      } else {
+        if (refined) {
+          subs = ZelkRefinement_get_subcontracts_contextualized(self->spec, k, c);
+          printed = ZelkComponent_get_contract_refinement(k, c);
+        }
+        CheckRefinementDumper_print_refinedby(self->dumper, k, c, printed);
+      }
+      if (self->summarize) {
+        sum.on = true;
+        const int empty = (int)(intptr_t)TarvoEnv_get_value(env, "etraceemptyindex");
+        if (empty > 0) TraceMgr_set_default_plugin(traces, empty - 1);
+        sum.detached = StreamMgr_reset_output_stream(streams);
+      }
+      if (self->crosslevel && is_system && subs != nullptr) relaxed.relax(self, k, subs);
+      if (self->crosslevel && !is_system) {
+        Olist_ptr instances = ZelkSpec_get_all_component_instances(self->spec, k);
+        for (Oiter it = Olist_first(instances); !Oiter_is_end(it); it = Oiter_next(it)) {
+          contexts.push_back((node_ptr)Oiter_element(it));
+        }
+        Olist_destroy(instances);
+      } else {
+        contexts.push_back(nullptr);
+      }
+      if (subs != nullptr && !Olist_is_empty(subs)) {
+        for (node_ptr x : contexts) {
+          ScopeGuard c_id_back{[&] { ZelkContract_set_id(c, c_id); }};
+          if (x != nullptr) ZelkContract_set_id(c, ZelkNode_concat_contexts(env, x, c_id));
+          CheckRefinementDumper_print_proof_type(self->dumper, c, ZELK_PO_IMPLEMENTATION);
+          int v;
+          node_ptr po;
+          {
+            ScopeGuard reset{[&] { hooks.reset_impl(self, k); }};
+            hooks.prep_impl(self, k, subs);
+            po = hooks.build_impl(self->spec, k, c, x, subs);
+            v = ZelkSat_check_satisfiability(self->spec, problem, po, self->algorithm, kind);
+            store_and_print(self, sum, k, c, nullptr, v);
+            merge(a, v);
+          }
+          c_id_back.run();
+          ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, po, k, c, nullptr, ZELK_PO_IMPLEMENTATION, x, v,
+                                                          false);
+          for (Oiter it = Olist_first(subs); !Oiter_is_end(it); it = Oiter_next(it)) {
+            auto s = (ZelkContract_ptr)Oiter_element(it);
+            const node_ptr s_id = ZelkContract_get_id(s);
+            ScopeGuard s_id_back{[&] { ZelkContract_set_id(s, s_id); }};
+            if (x != nullptr) ZelkContract_set_id(s, ZelkNode_concat_contexts(env, x, s_id));
+            CheckRefinementDumper_print_proof_type(self->dumper, s, ZELK_PO_ENVIRONMENT);
+            node_ptr psi;
+            {
+              ScopeGuard reset{[&] { hooks.reset_env(self, k); }};
+              hooks.prep_env(self, k, s, subs);
+              psi = hooks.build_env(self->spec, k, c, s, x, subs);
+              v = ZelkSat_check_satisfiability(self->spec, problem, psi, self->algorithm, kind);
+            }
+            store_and_print(self, sum, k, c, s, v);
+            merge(a, v);
+            ZelkRefinement_prepare_and_add_proof_oblig_prop(self->spec, psi, k, c, s, ZELK_PO_ENVIRONMENT, x, v,
+                                                            false);
+          }
+        }
+      }
+      relaxed_back.run();
+      stream_back.run();
+      plugin_back.run();
+      if (refined) CheckRefinementDumper_print_footer(self->dumper);
+    });
+  }
   ZelkRefinement_destroy_subcontracts(subs);
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   return a;

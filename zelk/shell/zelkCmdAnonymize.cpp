@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileHrcBuild.h"
@@ -60,16 +61,10 @@ void write_anonymous_model(TarvoEnv_ptr env, const char* file, FILE* out, NodeAn
   const char* previous = get_input_file(opts);
   const std::string saved = previous != nullptr ? previous : "";
   set_input_file(opts, file);
-  struct Restore {
-    OptsHandler_ptr opts;
-    bool had;
-    std::string saved;
-    ~Restore()
-    {
-      if (had) set_input_file(opts, saved.c_str());
-      else reset_input_file(opts);
-    }
-  } restore{opts, previous != nullptr, saved};
+  ScopeGuard restore{[opts, had = previous != nullptr, saved] {
+    if (had) set_input_file(opts, saved.c_str());
+    else reset_input_file(opts);
+  }};
   if (Parser_ReadSMVFromFile(env, file) != 0) fail(env, "Error: the implementation file %s could not be read\n", file);
   node_ptr tree = parsed_tree;
   HrcNode_ptr hrc = nullptr;

@@ -2,6 +2,7 @@
 // model files.
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
@@ -73,6 +74,14 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   CheckRefinementDumper_ptr dumper = nullptr;
   CheckRefinementResult_ptr own_result = nullptr;
   RefinementChecker_ptr checker = nullptr;
+  ScopeGuard release{[&] {
+    if (checker != nullptr) RefinementChecker_destroy(checker);
+    if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
+    if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
+    if (manager != nullptr) ZelkOutputMgr_destroy(manager);
+    ZelkCmdOpts_destroy(opts);
+    StreamMgr_reset_indent_size(streams);
+  }};
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   const bool ok = ErrorMgr_protect(errors, [&] {
     if (ZelkCmdOpts_get_opts(opts, argc, argv) != 0) ErrorMgr_tarvo_exit(errors, 1);
@@ -191,12 +200,6 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
     // refinement are named on the error stream.
     if (contract == nullptr) RefinementChecker_warn_unrefined_contracts(spec, k, !only);
   });
-  if (checker != nullptr) RefinementChecker_destroy(checker);
-  if (dumper != nullptr) CheckRefinementDumper_destroy(dumper);
-  if (own_result != nullptr) CheckRefinementResult_destroy(own_result);
-  if (manager != nullptr) ZelkOutputMgr_destroy(manager);
-  ZelkCmdOpts_destroy(opts);
-  StreamMgr_reset_indent_size(streams);
   return ok ? 0 : 1;
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/compile/symb_table/SymbCache.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
@@ -838,10 +839,7 @@ int Trace_executor_dump_c(TarvoEnv_ptr env, SexpFsm_ptr machine, const char* pat
 {
   (void)env;
   TraceExecutor_ptr self = TraceExecutor_create(path, machine, SexpFsm_get_symb_table(machine), completeness);
-  struct Guard {
-    TraceExecutor_ptr p;
-    ~Guard() { TraceExecutor_destroy(p); }
-  } guard{self};
+  ScopeGuard release{[self] { TraceExecutor_destroy(self); }};
   TraceExecutor_output_model(self);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -235,10 +236,7 @@ HrcNode_ptr Compile_hrc_from_parse_tree(TarvoEnv_ptr env, NodeMgr_ptr nodes, nod
                                         node_ptr tree) {
   hash_ptr modules = new_assoc();
   // Frees the table also when an error unwinds the build.
-  struct TableGuard {
-    hash_ptr t;
-    ~TableGuard() { free_assoc(t); }
-  } guard{modules};
+  ScopeGuard release{[modules] { free_assoc(modules); }};
   for (node_ptr l = tree; l != nullptr; l = cdr(l)) {
     node_ptr item = car(l);
     if (item != nullptr && node_get_type(item) == MODULE)

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileUtil.h"
@@ -31,12 +32,6 @@
 namespace {
 
 // Restores the parser's current line on every return.
-struct LineGuard {
-  int saved;
-  LineGuard() : saved(tarvo_yylineno) {}
-  ~LineGuard() { tarvo_yylineno = saved; }
-};
-
 struct Evaluator {
   BddFsm_ptr fsm;
   BddEnc_ptr enc;
@@ -111,8 +106,7 @@ struct Evaluator {
 
   bdd_handle eval(node_ptr n, node_ptr ctx) {
     if (n == nullptr) return bdd_true(dd);
-    LineGuard line;
-    tarvo_yylineno = node_get_lineno(n);
+    ScopedValue line(tarvo_yylineno, node_get_lineno(n));
     if (Wff_is_propositional(BddFsm_get_symb_table(fsm), n, ctx, false)) return expr(n, ctx);
     switch (node_get_type(n)) {
       case CONTEXT: return eval(cdr(n), car(n));
@@ -169,9 +163,8 @@ bdd_handle eval_ctl_spec(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr formula, node_
 
 int eval_compute(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr formula, node_ptr context) {
   ErrorMgr_ptr errors = ErrorMgr_of(mc_env_of(fsm));
-  LineGuard line;
   if (formula == nullptr) ErrorMgr_internal_error(errors, "eval_compute: n = NIL\n");
-  tarvo_yylineno = node_get_lineno(formula);
+  ScopedValue line(tarvo_yylineno, node_get_lineno(formula));
   node_ptr n = formula;
   while (node_get_type(n) == CONTEXT) {
     context = car(n);

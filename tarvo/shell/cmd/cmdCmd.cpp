@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -180,11 +181,7 @@ int CommandSource(TarvoEnv_ptr env, int argc, char** argv) {
         kMaxSourceNesting, file_name);
     return 1;
   }
-  struct NestingGuard {
-    int& depth;
-    explicit NestingGuard(int& d) : depth(d) { ++depth; }
-    ~NestingGuard() { --depth; }
-  } guard(nesting);
+  ScopedValue deeper(nesting, nesting + 1);
 
   char* real = nullptr;
   FILE* fp = Cmd_FileOpen(env, file_name, "r", &real, silent);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -366,7 +367,11 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
   // Engines run with the output stream detached: only the dumpers print.
   StreamMgr_ptr streams = StreamMgr_of(env);
   FILE* detached = StreamMgr_reset_output_stream(streams);
+  ScopeGuard attach{[&] {
+    if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
+  }};
   ZelkSatCheckSettings settings(env);
+  ScopeGuard settle{[&] { settings.restore(); }};
   SymbTable_ptr st = ZelkSymbTable_create(env);
   FlatHierarchy_ptr fh = nullptr;
   ReqanProxy_ptr proxy = nullptr;
@@ -401,6 +406,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
       Set_t single = Set_MakeSingleton(question);
       const bool had_cex = opt_counter_examples(opts);
       unset_counter_examples(opts);
+      ScopeGuard cex_back{[&] {
+        if (had_cex) set_counter_examples(opts);
+      }};
       // The timed engines register their witnesses whatever the option says:
       // whatever this check left in the trace manager is dropped, so that the
       // trace numbers the user sees stay consecutive.
@@ -411,7 +419,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
       const bool asked = ErrorMgr_protect(errors, [&] {
         answer = ZelkReqan_check_consistency(proxy, single, algorithm, nullptr, spec, component);
       });
-      if (had_cex) set_counter_examples(opts);
+      cex_back.run();
       const PropStatus status = answer != nullptr ? Prop_get_status(answer) : Prop_NoStatus;
       if (answer != nullptr && answer != question) Prop_destroy(answer);
       Prop_destroy(question);
@@ -437,8 +445,8 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
         verdict = -1;
     }
   });
-  if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
-  settings.restore();
+  attach.run();
+  settle.run();
   ZelkSat_release_problem(proxy, fh);
   if (requirements != nullptr) {
     Prop_destroy((Prop_ptr)Set_GetMember(requirements, Set_GetFirstIter(requirements)));

@@ -1,5 +1,6 @@
 #include "kavri/core/time/walker/TimedPne.h"
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
@@ -25,18 +26,12 @@ NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 
 // Keeps the parser's line number for the duration of a call.
-struct LineGuard {
-  int saved = tarvo_yylineno;
-  LineGuard() { tarvo_yylineno = -1; }
-  ~LineGuard() { tarvo_yylineno = saved; }
-};
-
 Set_t timed_compute_preds(PredicateExtractorBase_ptr self, PredicateExtractorSupport* s, node_ptr expr,
                           node_ptr context)
 {
   if (expr == nullptr) return Set_MakeEmpty();
   if (node_get_type(expr) != TIME) return kavri_predicate_extractor_compute_preds(self, s, expr, context);
-  LineGuard line;
+  ScopedValue line(tarvo_yylineno, -1);
   TarvoEnv_ptr env = env_of(s->st);
   node_ptr key = NodeMgr_find_node(nodes_of(env), CONTEXT, context, expr);
   void* memo = find_assoc(s->memo, key);
@@ -53,7 +48,7 @@ node_ptr timed_normalise_expr(PredicateNormaliserBase_ptr self, PredicateNormali
 {
   if (expr == nullptr) return nullptr;
   if (node_get_type(expr) != TIME) return kavri_predicate_normaliser_normalise_expr(self, s, expr, context, expand);
-  LineGuard line;
+  ScopedValue line(tarvo_yylineno, -1);
   return ExprMgr_resolve(exprs_of(env_of(s->st)), s->st, TIME, car(expr), cdr(expr));
 }
 

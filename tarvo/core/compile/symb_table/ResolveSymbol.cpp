@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/symb_table_private.h"
@@ -35,12 +36,6 @@ namespace {
 
 // Restores the parser's line number when a resolution step ends, also when
 // an error unwinds through it.
-struct LineGuard {
-  int saved;
-  explicit LineGuard(int line) : saved(tarvo_yylineno) { tarvo_yylineno = line; }
-  ~LineGuard() { tarvo_yylineno = saved; }
-};
-
 struct Resolver {
   SymbTable_ptr table;
   NodeMgr_ptr nodes;
@@ -52,7 +47,7 @@ struct Resolver {
   node_ptr substitute_parameters(node_ptr n) const {
     while (n != nullptr && SymbTable_is_symbol_parameter(table, n)) {
       node_ptr actual = SymbTable_get_flatten_actual_parameter(table, n);
-      LineGuard line(node_get_lineno(actual));
+      ScopedValue line(tarvo_yylineno, node_get_lineno(actual));
       n = resolve(actual, nullptr);
     }
     return n;
@@ -134,7 +129,7 @@ node_ptr ResolveSymbol_resolve(ResolveSymbol_ptr self, SymbTable_ptr table, node
   if (name != nullptr && node_get_type(name) == ATOM) {
     resolved = r.find(DOT, context, shared);
   } else if (name != nullptr) {
-    LineGuard line(node_get_lineno(name));
+    ScopedValue line(tarvo_yylineno, node_get_lineno(name));
     resolved = r.resolve(name, context);
   }
 

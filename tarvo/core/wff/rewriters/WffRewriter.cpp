@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/ScopeGuard.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileCone.h"
@@ -264,13 +265,10 @@ Pair_ptr general_rewrite(MasterWffRewriter_ptr master, int method, SymbLayer_ptr
   SymbTable_ptr st = FlatHierarchy_get_symb_table(fh);
   NodeList_ptr vars = NodeList_create();
   // The monitor list and its pairs are released also when an error unwinds.
-  struct VarsGuard {
-    NodeList_ptr list;
-    ~VarsGuard() {
-      NODE_LIST_FOREACH(list, it) Pair_destroy((Pair_ptr)NodeList_get_elem_at(list, it));
-      NodeList_destroy(list);
-    }
-  } guard{vars};
+  ScopeGuard release{[vars] {
+    NODE_LIST_FOREACH(vars, it) Pair_destroy((Pair_ptr)NodeList_get_elem_at(vars, it));
+    NodeList_destroy(vars);
+  }};
   f = Compile_FlattenSexpExpandDefine(st, f, nullptr);
   int code;
   if (type == INVARSPEC) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <string>
@@ -106,6 +107,58 @@ int env_count(const char* name, int dflt)
   return v != nullptr && atoi(v) > 0 ? atoi(v) : dflt;
 }
 
+// The invariant PROP decided three ways: the BDD verdict is the reference,
+// a SAT BMC verdict (bound 12) must agree with it, and so must the verdict of
+// each IC3 run (one per entry of ABSTRACTIONS: 1 with abstraction, 0
+// without, -1 with the default options), whose counterexamples replay on the
+// model.
+void check_invariant_three_ways(BmcModel& bm, const std::string& prop, Tally& t,
+                                std::initializer_list<int> abstractions)
+{
+  TarvoEnv_ptr env = bm.m.env;
+  ++t.checks;
+  Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+  Prop_set_status(ref, Prop_Unchecked);
+  Prop_verify(ref);
+  const PropStatus expected = Prop_get_status(ref);
+  Prop_destroy(ref);
+  ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
+
+  Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+  Prop_set_status(bmc, Prop_Unchecked);
+  Bmc_GenSolveInvarZigzag(env, bmc, 12);
+  if (Prop_get_status(bmc) == Prop_False) ++t.bmc_false;
+  if (Prop_get_status(bmc) == Prop_True || Prop_get_status(bmc) == Prop_False) {
+    EXPECT_EQ(Prop_get_status(bmc), expected) << "SAT BMC";
+    if (Prop_get_status(bmc) != expected) ++t.disagreements;
+  }
+  Prop_destroy(bmc);
+
+  for (int abstraction : abstractions) {
+    Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    Ic3TruxOpts o;
+    Ic3_truxic3_opts_init_invar(&o, env);
+    if (abstraction >= 0) o.use_abstraction = abstraction != 0;
+    EXPECT_EQ(Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
+    const PropStatus got = Prop_get_status(p);
+    if (got == Prop_True || got == Prop_False) {
+      ++t.ic3_decided;
+      if (abstraction < 0) EXPECT_EQ(got, expected) << "IC3";
+      else EXPECT_EQ(got, expected) << "IC3 abstraction " << abstraction;
+      if (got != expected) ++t.disagreements;
+      if (got == Prop_False) {
+        ASSERT_GE(Prop_get_trace(p), 1);
+        bm.expect_replays(TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1));
+        ++t.replayed;
+      }
+    } else {
+      ++t.ic3_undecided;
+    }
+    Prop_destroy(p);
+  }
+}
+
 TEST(Ic3Diff, InvariantsAgainstBddAndSatBmc)
 {
   const int n = env_count("ZELK_IC3_DIFF_MODELS", 40);
@@ -116,51 +169,10 @@ TEST(Ic3Diff, InvariantsAgainstBddAndSatBmc)
     BmcModel bm(text.c_str());
     if (!bm.m.ok) continue;  // an empty initial set, or a range error of the generator
     ++t.models;
-    TarvoEnv_ptr env = bm.m.env;
     for (int q = 0; q < 3; ++q) {
       const std::string prop = g.expr(2, false);
       SCOPED_TRACE(text + "INVARSPEC " + prop);
-      ++t.checks;
-      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-      Prop_set_status(ref, Prop_Unchecked);
-      Prop_verify(ref);
-      const PropStatus expected = Prop_get_status(ref);
-      Prop_destroy(ref);
-      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
-
-      Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-      Prop_set_status(bmc, Prop_Unchecked);
-      Bmc_GenSolveInvarZigzag(env, bmc, 12);
-      if (Prop_get_status(bmc) == Prop_False) ++t.bmc_false;
-      if (Prop_get_status(bmc) == Prop_True || Prop_get_status(bmc) == Prop_False) {
-        EXPECT_EQ(Prop_get_status(bmc), expected) << "SAT BMC";
-        if (Prop_get_status(bmc) != expected) ++t.disagreements;
-      }
-      Prop_destroy(bmc);
-
-      for (bool abstraction : {true, false}) {
-        Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-        Prop_set_status(p, Prop_Unchecked);
-        Ic3TruxOpts o;
-        Ic3_truxic3_opts_init_invar(&o, env);
-        o.use_abstraction = abstraction;
-        EXPECT_EQ(Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
-        const PropStatus got = Prop_get_status(p);
-        if (got == Prop_True || got == Prop_False) {
-          ++t.ic3_decided;
-          EXPECT_EQ(got, expected) << "IC3 abstraction " << abstraction;
-          if (got != expected) ++t.disagreements;
-          if (got == Prop_False) {
-            ASSERT_GE(Prop_get_trace(p), 1);
-            Trace_ptr tr = TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1);
-            bm.expect_replays(tr);
-            ++t.replayed;
-          }
-        } else {
-          ++t.ic3_undecided;
-        }
-        Prop_destroy(p);
-      }
+      ASSERT_NO_FATAL_FAILURE(check_invariant_three_ways(bm, prop, t, {1, 0}));
       bm.m.take_out();
     }
   }
@@ -235,47 +247,10 @@ TEST(Ic3Diff, IntegerDivisionAgainstBdd)
     BmcModel bm(text.c_str());
     ASSERT_TRUE(bm.m.ok) << text << bm.m.take_err();
     ++t.models;
-    TarvoEnv_ptr env = bm.m.env;
     for (int q = 0; q < 4; ++q) {
       const std::string prop = g.expr(2);
       SCOPED_TRACE(text + "INVARSPEC " + prop);
-      ++t.checks;
-      Prop_ptr ref = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-      Prop_set_status(ref, Prop_Unchecked);
-      Prop_verify(ref);
-      const PropStatus expected = Prop_get_status(ref);
-      Prop_destroy(ref);
-      ASSERT_TRUE(expected == Prop_True || expected == Prop_False);
-
-      Prop_ptr bmc = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-      Prop_set_status(bmc, Prop_Unchecked);
-      Bmc_GenSolveInvarZigzag(env, bmc, 12);
-      if (Prop_get_status(bmc) == Prop_False) ++t.bmc_false;
-      if (Prop_get_status(bmc) == Prop_True || Prop_get_status(bmc) == Prop_False) {
-        EXPECT_EQ(Prop_get_status(bmc), expected) << "SAT BMC";
-        if (Prop_get_status(bmc) != expected) ++t.disagreements;
-      }
-      Prop_destroy(bmc);
-
-      Prop_ptr p = Prop_create_from_string(env, prop.c_str(), Prop_Invar);
-      Prop_set_status(p, Prop_Unchecked);
-      Ic3TruxOpts o;
-      Ic3_truxic3_opts_init_invar(&o, env);
-      EXPECT_EQ(Ic3_smt_check_invar_property(env, p, &o, nullptr, nullptr), 0) << bm.m.take_err();
-      const PropStatus got = Prop_get_status(p);
-      if (got == Prop_True || got == Prop_False) {
-        ++t.ic3_decided;
-        EXPECT_EQ(got, expected) << "IC3";
-        if (got != expected) ++t.disagreements;
-        if (got == Prop_False) {
-          ASSERT_GE(Prop_get_trace(p), 1);
-          bm.expect_replays(TraceMgr_get_trace_at_index(bm.traces(), Prop_get_trace(p) - 1));
-          ++t.replayed;
-        }
-      } else {
-        ++t.ic3_undecided;
-      }
-      Prop_destroy(p);
+      ASSERT_NO_FATAL_FAILURE(check_invariant_three_ways(bm, prop, t, {-1}));
       bm.m.take_out();
     }
   }

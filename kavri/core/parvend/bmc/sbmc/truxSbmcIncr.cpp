@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeGuard.h"
 #include "kavri/core/parvend/bmc/TruxPropRewriter.h"
 #include "kavri/core/parvend/bmc/sbmc/truxSbmcTableau.h"
 #include "kavri/core/parvend/bmc/truxBmc.h"
@@ -216,10 +217,7 @@ struct Run {
     // (next(i) = FALSE at the last step is about the input at the loop's
     // start, not a free value).
     NodeList_ptr loop_vars = NodeList_copy(trans);
-    struct ListGuard {
-      NodeList_ptr list;
-      ~ListGuard() { NodeList_destroy(list); }
-    } loop_vars_guard{loop_vars};
+    ScopeGuard loop_vars_guard{[loop_vars] { NodeList_destroy(loop_vars); }};
     if (next_atoms) {
       NodeList_ptr inputs = trux_sbmc_state_vars_get_formula_input_vars(vars);
       NODE_LIST_FOREACH(inputs, it)
