@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Runs every file of the public SMT-LIB set through smt_run and through z3,
-# a few files at a time, checks both answers against the manifest's
-# reference answers, and prints a table per logic: files, files each solver
-# answers, and over the files both answer the geometric mean of the time
-# ratio (ours / z3) and the two time sums.
+# Runs every file of the public SMT-LIB set through smt_run and through z3
+# (and cvc5, when it is installed), a few files at a time, checks the
+# answers against the manifest's reference answers, and prints a table per
+# logic: files, files each solver answers, and over the files both ours and
+# z3 answer the geometric mean of the time
+# ratio (ours / z3) and the two time sums, all in CPU seconds of the whole
+# process.
 #   bench/smtlib/versus_z3.sh [build-dir] [seconds-per-file] [jobs] [out.tsv]
-# The per-file lines (file, our answer, seconds, z3's answer, seconds) go to
+# The per-file lines (file, then answer and seconds of ours, z3 and cvc5) go to
 # out.tsv (default: a temporary file, removed afterwards). A wrong answer of
-# either solver is listed after the table and makes the exit status 1.
+# any solver is listed after the table and makes the exit status 1.
 set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$src/build}
@@ -24,17 +26,24 @@ if [ -z "$out" ]; then
   keep=0
 fi
 
-one() {
-  local f=$1 t0 t1 t2 o z
-  t0=$(date +%s.%N)
-  o=$(timeout $((limit + 10)) "$run" -t "$limit" "$data/$f" 2>&1 | grep -v '^(error' | head -1)
-  t1=$(date +%s.%N)
-  z=$(timeout $((limit + 10)) z3 -T:"$limit" "$data/$f" 2>&1 | grep -E '^(sat|unsat|unknown)$' | head -1)
-  t2=$(date +%s.%N)
-  printf '%s\t%s\t%.3f\t%s\t%.3f\n' "$f" "${o:-none}" "$(echo "$t1 - $t0" | bc)" "${z:-none}" \
-    "$(echo "$t2 - $t1" | bc)"
+# Prints the first answer line of "$@" (none when there is none) and the
+# CPU seconds (user + system) of the whole process, its children included:
+# on a loaded machine wall-clock time would mostly measure the load.
+cpu_run() {
+  local t a
+  t=$(mktemp)
+  a=$(/usr/bin/time -f '%U %S' -o "$t" timeout $((limit + 10)) "$@" 2>&1 | grep -E '^(sat|unsat|unknown)$' | head -1)
+  printf '%s\t%.3f' "${a:-none}" "$(awk 'END { print $1 + $2 }' "$t")"
+  rm -f "$t"
 }
-export -f one
+
+one() {
+  local f=$1 c=
+  command -v cvc5 >/dev/null && c=$(cpu_run cvc5 --tlimit=$((limit * 1000)) "$data/$f")
+  printf '%s\t%s\t%s\t%s\n' "$f" "$(cpu_run "$run" -t "$limit" "$data/$f")" \
+    "$(cpu_run z3 -T:"$limit" "$data/$f")" "${c:-none	0}"
+}
+export -f one cpu_run
 export run data limit
 
 awk -F'\t' 'NR > 1 { print $1 }' "$data/MANIFEST.tsv" | xargs -P "$jobs" -I{} bash -c 'one "$1"' _ {} > "$out"
@@ -48,10 +57,10 @@ for line in open(sys.argv[1]):
         ref[p[0]] = (p[1], p[10])
 rows = sorted(line.rstrip('\n').split('\t') for line in open(sys.argv[2]))
 per, wrong = {}, []
-for f, o, ot, z, zt in rows:
+for f, o, ot, z, zt, c, ct in rows:
     logic, r = ref[f]
     so, sz = o in ('sat', 'unsat'), z in ('sat', 'unsat')
-    for who, a, solved in (('ours', o, so), ('z3', z, sz)):
+    for who, a, solved in (('ours', o, so), ('z3', z, sz), ('cvc5', c, c in ('sat', 'unsat'))):
         if solved and r != 'unknown' and a != r:
             wrong.append('%s %s: %s, reference %s' % (who, f, a, r))
     d = per.setdefault(logic, [0, 0, 0, [], 0.0, 0.0])
