@@ -321,7 +321,9 @@ IterationBound_ptr ParamZelkConnection_get_it_bound_from_right_side(const ParamZ
 void ParamZelkConnection_remove_iteration_bound(ParamZelkConnection_ptr self, node_ptr index)
 {
   IterationBound_ptr b = bound_of_index(self, index);
-  if (b != nullptr) Olist_remove(self->bounds, b);
+  if (b == nullptr) return;
+  Olist_remove(self->bounds, b);
+  IterationBound_destroy(b);  // the connection owns its bounds
 }
 
 Olist_ptr ParamZelkConnection_get_it_bounds_from_left_side(const ParamZelkConnection_ptr self)

@@ -304,12 +304,15 @@ void ZelkParamFileHandler_check_subinst_assignments(ZelkParamFileHandler_ptr sel
   st_generator* gen;
   void* key;
   void* value;
+  node_ptr twice = nullptr;
+  // the report may not return: the walk ends (and frees its generator) first
   st_foreach_item(from_connections, gen, &key, &value)
   {
-    if (find_assoc(from_file, (node_ptr)key) == nullptr) continue;
-    Zelk_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
-                                  full_name(self, (node_ptr)key));
+    if (twice == nullptr && find_assoc(from_file, (node_ptr)key) != nullptr) twice = (node_ptr)key;
   }
+  if (twice == nullptr) return;
+  Zelk_warning_or_error_message(self->env, false, "Error: parameter '%N' already assigned with connections\n",
+                                full_name(self, twice));
 }
 
 Set_t ZelkParamFileHandler_get_unused_params(const ZelkParamFileHandler_ptr self)

@@ -102,9 +102,11 @@ TEST_F(ParamFileHandlerTest, ValuesOfASubInstanceFollowTheContext)
 {
   read("n = 1, s[1].k = 2, s[1].m = 3, u.k = 4");
   Set_t params = Set_AddMember(Set_AddMember(Set_MakeEmpty(), t.atom("k")), t.atom("z"));
-  hash_ptr system = ZelkParamFileHandler_get_subinst_parameters(h, Set_AddMember(Set_MakeEmpty(), t.atom("n")), nullptr);
+  Set_t top = Set_AddMember(Set_MakeEmpty(), t.atom("n"));
+  hash_ptr system = ZelkParamFileHandler_get_subinst_parameters(h, top, nullptr);
   EXPECT_EQ(t.text((node_ptr)find_assoc(system, t.atom("n"))), "1");
   free_assoc(system);
+  Set_ReleaseSet(top);
 
   ZelkParamFileHandler_add_instance_to_context(h, t.elem(t.atom("s"), 1));
   hash_ptr got = ZelkParamFileHandler_get_subinst_parameters(h, params, nullptr);
