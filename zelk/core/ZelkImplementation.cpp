@@ -468,6 +468,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
   const int saved_bound = get_bmc_pb_length(opts);
   const bool had_cex = opt_counter_examples(opts);
   FILE* detached = nullptr;
+  Prop_ptr pending = nullptr;  // the property of a check an error ends
   const bool ok = ErrorMgr_protect(errors, [&] {
     hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
@@ -504,6 +505,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       if (zelk_implementation_check_unsupported_warnings(spec, component, k) != 0) continue;
       node_ptr formula = flat_name(st, ZelkContract_get_norm_guarantee(k), context);
       Prop_ptr prop = Prop_create_partial(env, formula, Prop_Ltl);
+      pending = prop;
       CheckImplementationDumper_print_checking(dumper, k, component);
       detached = StreamMgr_reset_output_stream(streams);
       Prop_ptr result = ZelkReqan_check_assertion(proxy, none, prop, algorithm, nullptr, spec, component);
@@ -518,8 +520,10 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
       set_counter_examples(opts);
       if (result != prop) Prop_destroy(result);
       Prop_destroy(prop);
+      pending = nullptr;
     }
   });
+  if (pending != nullptr) Prop_destroy(pending);
   if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
   if (dumper != nullptr) {
     CheckImplementationDumper_end(dumper);
