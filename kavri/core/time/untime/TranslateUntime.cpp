@@ -263,7 +263,10 @@ bool is_convex(SymbTable_ptr st, node_ptr e)
   return true;
 }
 
-bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
+// Whether e reads, through defines, a variable that `hit` accepts; `time`
+// says whether the time itself counts as such a variable.
+template <typename Hit>
+bool depends_on(SymbTable_ptr st, node_ptr e, bool time, Hit hit)
 {
   std::vector<node_ptr> todo{e};
   std::set<node_ptr> seen;
@@ -273,11 +276,14 @@ bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
     if (n == nullptr || !seen.insert(n).second) continue;
     switch (node_get_type(n)) {
       case ATOM: case DOT: case ARRAY:
-        if (SymbTable_is_symbol_var(st, n) && SymbTable_is_var_non_continuous(st, n)) return true;
+        if (SymbTable_is_symbol_var(st, n) && hit(n)) return true;
         if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
         continue;
       case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: case TIME:
+      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
+        continue;
+      case TIME:
+        if (time) return true;
         continue;
       default:
         todo.push_back(car(n));
@@ -287,56 +293,22 @@ bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
   return false;
 }
 
+bool depends_on_noncontinuous(SymbTable_ptr st, node_ptr e)
+{
+  return depends_on(st, e, false, [st](node_ptr v) { return SymbTable_is_var_non_continuous(st, v); });
+}
+
 // Whether e depends on a variable that is not frozen (through defines).
 bool depends_on_changing_var(SymbTable_ptr st, node_ptr e)
 {
-  std::vector<node_ptr> todo{e};
-  std::set<node_ptr> seen;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case ATOM: case DOT: case ARRAY:
-        if (SymbTable_is_symbol_var(st, n) && !SymbTable_is_symbol_frozen_var(st, n)) return true;
-        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
-        continue;
-      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE:
-        continue;
-      case TIME: return true;
-      default:
-        todo.push_back(car(n));
-        todo.push_back(cdr(n));
-    }
-  }
-  return false;
+  return depends_on(st, e, true, [st](node_ptr v) { return !SymbTable_is_symbol_frozen_var(st, v); });
 }
 
 // Whether e depends on an input variable (through defines): inputs are free
 // in every timed transition.
 bool depends_on_input(SymbTable_ptr st, node_ptr e)
 {
-  std::vector<node_ptr> todo{e};
-  std::set<node_ptr> seen;
-  while (!todo.empty()) {
-    node_ptr n = todo.back();
-    todo.pop_back();
-    if (n == nullptr || !seen.insert(n).second) continue;
-    switch (node_get_type(n)) {
-      case ATOM: case DOT: case ARRAY:
-        if (SymbTable_is_symbol_input_var(st, n)) return true;
-        if (SymbTable_is_symbol_define(st, n)) todo.push_back(SymbTable_get_define_flatten_body(st, n));
-        continue;
-      case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: case NUMBER_UNSIGNED_WORD:
-      case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: case TIME:
-        continue;
-      default:
-        todo.push_back(car(n));
-        todo.push_back(cdr(n));
-    }
-  }
-  return false;
+  return depends_on(st, e, false, [st](node_ptr v) { return SymbTable_is_symbol_input_var(st, v); });
 }
 
 bool is_number(node_ptr n, int value) { return n != nullptr && node_get_type(n) == NUMBER && node_get_int(n) == value; }
