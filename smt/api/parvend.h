@@ -452,6 +452,10 @@ int trux_all_sat_ext(trux_env env, trux_term *important, size_t n, int block_pol
 typedef int (*trux_solve_diversify_model_callback)(trux_model_iterator model, void *user_data);
 int trux_solve_diversify(trux_env env, trux_term *diversifiers, size_t n, trux_solve_diversify_model_callback func,
                          void *user_data);
+// The formula with each of the n constants replaced by a bound variable of
+// the same name and type, under existential quantifiers, the first constant
+// outermost; nothing is eliminated. With n 0, the formula itself.
+trux_term trux_existentially_quantify(trux_env env, trux_term formula, trux_term *constants, size_t n);
 
 typedef int (*trux_ext_unsat_core_extractor)(int *clauses, int *core, size_t *size, void *user_data);
 trux_term *trux_get_unsat_core(trux_env env, size_t *n);

@@ -118,6 +118,9 @@ inline trux_decl mk(const Symbol *s) { return trux_decl{const_cast<Symbol *>(s)}
 const trux_term error_term{nullptr};
 const trux_type error_type{nullptr};
 const trux_decl error_decl{nullptr};
+// The error values of model snapshots and model iterators.
+const trux_model trux_error_model{nullptr};
+const trux_model_iterator trux_error_model_iterator{nullptr};
 
 // Runs f; a solver exception becomes the environment's last error message
 // and the error value.

@@ -357,6 +357,15 @@ int trux_solve_diversify(trux_env env, trux_term *diversifiers, size_t n, trux_s
     });
 }
 
+trux_term trux_existentially_quantify(trux_env env, trux_term formula, trux_term *constants, size_t n)
+{
+    return guard(env, error_term, [&] {
+        std::vector<const Term_ *> vars;
+        for (size_t i = 0; i < n; ++i) vars.push_back(T(constants[i]));
+        return mk(mgr_of(env)->existentially_quantify(T(formula), vars));
+    });
+}
+
 trux_term *trux_get_unsat_core(trux_env env, size_t *n)
 {
     return guard(env, static_cast<trux_term *>(nullptr), [&] { return core_array(env, n); });
@@ -422,7 +431,7 @@ trux_term trux_get_model_value(trux_env env, trux_term t)
 
 trux_model_iterator trux_create_model_iterator(trux_env env)
 {
-    return guard(env, trux_model_iterator{nullptr}, [&] {
+    return guard(env, trux_error_model_iterator, [&] {
         ModelStore *store = env_of(env)->get_model_store();
         if (!store) {
             throw Environment::error("model generation not enabled");
@@ -459,7 +468,7 @@ void trux_destroy_model_iterator(trux_model_iterator it)
 
 trux_model trux_get_model(trux_env env)
 {
-    return guard(env, trux_model{nullptr}, [&] {
+    return guard(env, trux_error_model, [&] {
         ModelStore *store = env_of(env)->get_model_store();
         if (!store) {
             throw Environment::error("no model available");
@@ -488,11 +497,11 @@ trux_term trux_model_eval(trux_model model, trux_term t)
 
 trux_model_iterator trux_model_create_iterator(trux_model model)
 {
-    if (!model.object) return trux_model_iterator{nullptr};
+    if (!model.object) return trux_error_model_iterator;
     try {
         return make_iterator(M(model));
     } catch (const Exception &) {
-        return trux_model_iterator{nullptr};
+        return trux_error_model_iterator;
     }
 }
 

@@ -122,8 +122,8 @@ const char *plain_call(SymbolTag::tag tag)
 
 } // namespace
 
-bool CApiTracer::PrintLt::operator()(const std::pair<const Term_ *, std::string> &a,
-                                     const std::pair<const Term_ *, std::string> &b) const
+bool CApiTracer::print_lt::operator()(const std::pair<const Term_ *, std::string> &a,
+                                      const std::pair<const Term_ *, std::string> &b) const
 {
     return a.first->id < b.first->id;
 }
@@ -494,7 +494,7 @@ void CApiTracer::do_print_formula(const Term_ *root)
     }
     for (const std::string &line : pending_type_lines) out << line;
     pending_type_lines.clear();
-    if (!term_texts.empty()) sortimpl::sort(term_texts.data(), term_texts.size(), PrintLt());
+    if (!term_texts.empty()) sortimpl::sort(term_texts.data(), term_texts.size(), print_lt());
     for (const auto &tt : term_texts) out << tt.second;
     term_texts.clear();
 }

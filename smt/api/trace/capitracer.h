@@ -73,7 +73,7 @@ protected:
     std::ostream &out;
 
 private:
-    struct PrintLt {
+    struct print_lt {
         bool operator()(const std::pair<const Term_ *, std::string> &a,
                         const std::pair<const Term_ *, std::string> &b) const;
     };

@@ -613,6 +613,21 @@ TEST_F(ApiCalls, EliminationsAndRedundantConstraints)
             EXPECT_TRUE(equivalent(env, r, lt(x, z))) << algorithm << " " << opts << ": " << repr(r);
         }
     }
+    // Quantification alone: the constants become bound variables of their
+    // names, the first one outermost; x stays free.
+    EXPECT_TRUE(trux_term_equals(trux_existentially_quantify(env, phi, nullptr, 0), phi));
+    trux_term zy[2] = {z, y};
+    trux_term ex = trux_existentially_quantify(env, phi, zy, 2);
+    ASSERT_TRUE(trux_term_is_exists(env, ex)) << trux_last_error_message(env);
+    trux_term outer = trux_term_get_arg(ex, 0), inner = trux_term_get_arg(ex, 1);
+    EXPECT_TRUE(trux_term_is_variable(env, outer));
+    EXPECT_EQ(repr(outer), "'ez");
+    ASSERT_TRUE(trux_term_is_exists(env, inner));
+    EXPECT_EQ(repr(trux_term_get_arg(inner, 0)), "'ey");
+    EXPECT_EQ(repr(ex), "(`exists_rat` 'ez (`exists_rat` 'ey (`and` (`not` (`<=_rat` 'ey ex)) (`not` (`<=_rat` 'ez 'ey)))))");
+    trux_term bad[1] = {trux_term{nullptr}};
+    EXPECT_TRUE(TRUX_ERROR_TERM(trux_existentially_quantify(env, phi, bad, 1)));
+    EXPECT_STRNE(trux_last_error_message(env), "");
     // Projection through the model x = 0, y = 1, z = 2: holds there and
     // implies exists y. phi.
     trux_term keys[3] = {x, y, z};
