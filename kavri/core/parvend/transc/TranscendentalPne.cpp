@@ -236,6 +236,18 @@ void rewriter_finalize(Object_ptr object, void*)
   free(object);
 }
 
+// A new rewriter like this one: the walker's record (name, range, slots)
+// and the two rewriting slots; the copy is not registered anywhere.
+Object_ptr transcendental_wff_rewriter_copy(const Object_ptr object)
+{
+  auto self = (WffRewriterBase_ptr)object;
+  auto copy = ALLOC(WffRewriterBase_TAG, 1);
+  node_walker_copy_aux(NODE_WALKER(self), NODE_WALKER(copy));
+  copy->rewrite_formula = self->rewrite_formula;
+  copy->is_rewriting_needed = self->is_rewriting_needed;
+  return OBJECT(copy);
+}
+
 void walker_finalize(Object_ptr object, void*)
 {
   node_walker_deinit(NODE_WALKER(object));
@@ -305,6 +317,7 @@ WffRewriterBase_ptr TranscendentalWffRewriter_create(TarvoEnv_ptr env)
   auto self = ALLOC(WffRewriterBase_TAG, 1);
   wff_rewriter_base_init(self, env, "Wff rewriter transcendental", TRANSCENDENTAL_FIRST, TRANSCENDENTAL_COUNT, true);
   self->finalize = rewriter_finalize;
+  self->copy = transcendental_wff_rewriter_copy;
   self->rewrite_formula = transcendental_wff_rewriter_rewrite_formula;
   self->is_rewriting_needed = transcendental_wff_rewriter_is_rewriting_needed;
   return self;

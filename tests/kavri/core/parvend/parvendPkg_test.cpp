@@ -8,6 +8,7 @@
 #include "kavri/core/parvend/enc/TruxEnc.h"
 #include "kavri/core/kavri.h"
 #include "kavri/core/parvend/parvend.h"
+#include "kavri/core/parvend/transc/TranscendentalPne.h"
 #include "kavri/core/prob/kavriProbPkg.h"
 #include "kavri/core/psynth/PSynthProblem.h"
 #include "tarvo/core/cinit/cinit.h"
@@ -23,6 +24,8 @@
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/rewriters/WffRewriter.h"
+#include "tarvo/core/node/NodeWalker.h"
+#include "tarvo/core/utils/Object.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/prob/prop/Prop.h"
@@ -299,12 +302,20 @@ TEST(ParvendPkg, TranscendentalPredicates)
 namespace {
 
 // The formula rewriter reaches through the functions: sin(i) over an input
-// needs rewriting, sin(x) over a state variable does not.
+// needs rewriting, sin(x) over a state variable does not. A copy of the
+// transcendental rewriter has its name, range and operations, unregistered.
 TEST(ParvendPkg, TranscendentalRewritingNeed)
 {
   Model m("MODULE main\nVAR x : real;\nIVAR i : real;\n", Parvend_init);
   ASSERT_TRUE(m.ok) << m.take_err();
   MasterWffRewriter_ptr rw = MasterWffRewriter_create(m.env);
+  WffRewriterBase_ptr own = TranscendentalWffRewriter_create(m.env);
+  auto copy = (WffRewriterBase_ptr)Object_copy(OBJECT(own));
+  ASSERT_NE(copy, own);
+  EXPECT_STREQ(NodeWalker_get_name(NODE_WALKER(copy)), "Wff rewriter transcendental");
+  EXPECT_EQ(copy->rewrite_formula, own->rewrite_formula);
+  EXPECT_EQ(copy->is_rewriting_needed, own->is_rewriting_needed);
+  EXPECT_EQ(NODE_WALKER(copy)->master, nullptr);
   struct Case {
     const char* text;
     bool needed;
@@ -314,7 +325,10 @@ TEST(ParvendPkg, TranscendentalRewritingNeed)
     ASSERT_NE(e, nullptr) << c.text << m.take_err();
     EXPECT_EQ(MasterWffRewriter_is_rewriting_needed(rw, m.st(), WFF_REWRITER_REWRITE_INPUT_NEXT, e, nullptr), c.needed)
         << c.text;
+    ASSERT_TRUE(NodeWalker_can_handle(NODE_WALKER(copy), car(e))) << c.text;
   }
+  WffRewriterBase_destroy(copy);
+  WffRewriterBase_destroy(own);
   MasterWffRewriter_destroy(rw);
   Parvend_quit(m.env);
 }
