@@ -198,6 +198,77 @@ bool Avy::check_init() {
     return !sat;
 }
 
+namespace {
+
+// The conjunction of the negated cubes: the clauses of a frame.
+Aig frame_clauses(AigManager& m, const std::vector<Cube>& cubes, Aig acc) {
+    for (const Cube& c : cubes) {
+        Aig conj = m.aig_true();
+        for (Aig l : c) conj = m.aig_and(conj, l);
+        acc = m.aig_and(acc, AigManager::aig_not(conj));
+    }
+    return acc;
+}
+
+}  // namespace
+
+bool Avy::debug_check_safe(const std::vector<Aig>& seq) {
+    if (!init && !setup_init_trans()) return false;
+    if (seq.empty()) return true;
+    std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+    ItpUnroll u(model);
+    AigManager& m = u.own();
+    CnfConv conv(&m, s.get(), options.cnf_algo, false, false);
+    auto refuted = [&](Aig a, Aig b, Aig c) { return !s->solve({conv.clausify(m.aig_and(m.aig_and(a, b), c))}); };
+    if (!refuted(u.unroll(init, 0), AigManager::aig_not(u.unroll(seq[0], 0)), m.aig_true())) return false;
+    for (size_t j = 1; j < seq.size(); ++j)
+        if (!refuted(u.unroll(seq[j - 1], 0), u.unroll(trans, 0), AigManager::aig_not(u.unroll(seq[j], 1))))
+            return false;
+    return refuted(u.unroll(seq.back(), 0), AigManager::aig_not(u.unroll(prop, 0)), m.aig_true());
+}
+
+bool Avy::debug_check_trace(const std::vector<std::vector<Cube>>& fs) {
+    if (fs.empty()) return true;
+    if (!fs[0].empty()) return false;
+    if (!init && !setup_init_trans()) return false;
+    AigManager& m = model->aigmgr();
+    std::vector<Aig> seq(fs.size());
+    seq[0] = init;
+    Aig acc = m.aig_true();
+    for (size_t i = fs.size(); i-- > 1;) seq[i] = acc = frame_clauses(m, fs[i], acc);
+    return debug_check_safe(seq);
+}
+
+bool Avy::debug_check_interpolants(const std::vector<Aig>& itps) {
+    if (!init && !setup_init_trans()) return false;
+    const size_t N = frames.size();
+    if (N == 0) return true;
+    std::unique_ptr<SatSolver> s(factory->new_satsolver(false));
+    ItpUnroll u(model);
+    AigManager& m = u.own();
+    CnfConv conv(&m, s.get(), options.cnf_algo, false, false);
+    // Step j's part, switched by sw[j]; init(0) itself switches step 0.
+    std::vector<SatLit> sw(N);
+    sw[0] = conv.clausify(u.unroll(init, 0));
+    Aig lemmas = model->aigmgr().aig_true();
+    std::vector<Aig> above(N);
+    for (size_t j = N; j-- > 1;) above[j] = lemmas = frame_clauses(model->aigmgr(), frames[j], lemmas);
+    for (size_t j = 0; j < N; ++j) {
+        Aig part = j > 0 ? u.unroll(above[j], (int)j) : m.aig_true();
+        part = m.aig_and(part, j + 1 < N ? u.unroll(trans, (int)j) : AigManager::aig_not(u.unroll(prop, (int)j)));
+        if (j > 0) sw[j] = s->new_var();
+        s->add_clause({-sw[j], conv.clausify(part)});
+    }
+    for (size_t j = 1; j <= itps.size() && j < N; ++j) {
+        SatLit e = conv.clausify(u.unroll(itps[j - 1], (int)j));
+        std::vector<SatLit> a(sw.begin(), sw.begin() + (long)j), b(sw.begin() + (long)j, sw.end());
+        a.push_back(-e);
+        b.push_back(e);
+        if (s->solve(a) || s->solve(b)) return false;
+    }
+    return true;
+}
+
 SatLit Avy::clausify(Aig f, size_t j) { return itp->clausify(unroller->unroll(f, (int)j), step_groups[j]); }
 
 void Avy::new_frame() {

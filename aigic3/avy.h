@@ -54,6 +54,19 @@ public:
     int get_counterexample_trace(std::vector<std::vector<Aig>>* out) override;
     bool get_final_invariant(std::vector<std::vector<Aig>>* out) override;
 
+    // Self-checks by a solver of their own (the search does not call them),
+    // true when they hold. seq over the model's variables is a safe
+    // sequence: init implies seq[0], each element with one transition
+    // implies the next one, and the last excludes the bad states.
+    bool debug_check_safe(const std::vector<Aig>& seq);
+    // The frames (frame 0 empty) make a safe sequence: init, then for each
+    // later frame the clauses of its cubes and of all frames above it.
+    bool debug_check_trace(const std::vector<std::vector<Cube>>& fs);
+    // Entry j-1 of itps is an interpolant at step j of the unrolling of
+    // bound N-1 (N the frames of the search) strengthened by the frames'
+    // clauses: implied by steps 0 .. j-1, inconsistent with steps j .. N-1.
+    bool debug_check_interpolants(const std::vector<Aig>& itps);
+
 private:
     bool setup_init_trans();
     bool init_has_inputs();

@@ -87,7 +87,7 @@ void BmcCnfUnroll::get_trans() {
         trans->add_clause(r);
         delete tc;
     }
-    std::vector<int>& ren = trans->renaming;
+    std::vector<int>& ren = trans->step_map;
     ren.assign((size_t)trans->nvars + 1, 0);
     for (Aig l : model->statevars()) {
         ren[(size_t)template_var(l)] = history(l).back();

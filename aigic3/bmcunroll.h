@@ -39,7 +39,7 @@ public:
     int nvars = 0;
     std::vector<std::vector<SatLit>> clauses;
     std::vector<int> varmap;
-    std::vector<int> renaming;  // template variable -> solver variable (0: none yet)
+    std::vector<int> step_map;  // template variable -> solver variable (0: none yet)
 };
 
 class BmcCnfUnroll {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "aigic3/cnf.h"
 #include "aigic3/ic3helpers.h"
@@ -308,6 +309,62 @@ Stats ItpDar::get_stats() {
     add_stat(s, "prove_time", prove_time);
     add_stat(s, "memory_used_mb", get_mem_used_bytes() >> 20);
     return s;
+}
+
+namespace {
+// (A and not I) or (I and B): satisfiable exactly when I is no
+// interpolant of A against B.
+Aig itp_violation(AigManager& U, Aig a, Aig i, Aig b) {
+    Aig left = U.aig_and(a, AigManager::aig_not(i)), right = U.aig_and(i, b);
+    return AigManager::aig_not(U.aig_and(AigManager::aig_not(left), AigManager::aig_not(right)));
+}
+}  // namespace
+
+bool ItpDar::debug_refuted(Aig f) {
+    std::unique_ptr<SatSolver> s(solver_factory->new_satsolver(false));
+    CnfConv conv(&itp_unroll->own(), s.get(), options.cnf_algo, false, false);
+    return !s->solve({conv.clausify(f)});
+}
+
+bool ItpDar::debug_check_loc_itp(int top, int index, Aig I, bool forward) {
+    AigManager& U = itp_unroll->own();
+    const std::vector<Aig>& own = forward ? fwd : bwd;
+    const std::vector<Aig>& partner = forward ? bwd : fwd;
+    if (index < 0 || index > top || (size_t)index >= own.size() || (size_t)(top - index) >= partner.size())
+        return false;
+    // A forward interpolant is compared with the image at step 1, a
+    // backward one with the preimage at step 0.
+    Aig at = itp_unroll->unroll(I, forward ? 1 : 0);
+    Aig a = U.aig_and(own[(size_t)index], trans0_aig), b = partner[(size_t)(top - index)];
+    return debug_refuted(itp_violation(U, a, at, b));
+}
+
+bool ItpDar::debug_check_glb_itp(int m, int depth, Aig I, Aig target) {
+    setup_init_trans();
+    AigManager& U = itp_unroll->own();
+    Aig a = itp_unroll->unroll(init_aig, 0), b = itp_unroll->unroll(target, depth);
+    for (int k = 0; k < m; ++k) a = U.aig_and(a, itp_unroll->unroll(trans_aig, k));
+    for (int k = m; k < depth; ++k) b = U.aig_and(b, itp_unroll->unroll(trans_aig, k));
+    Aig at = itp_unroll->unroll(I, m);
+    return debug_refuted(itp_violation(U, a, at, b));
+}
+
+bool ItpDar::debug_check_rs(bool forward) {
+    setup_init_trans();
+    AigManager& U = itp_unroll->own();
+    const std::vector<Aig>& X = forward ? fwd : bwd;
+    if (X.empty()) return true;
+    // Elements of F live at step 0, those of B at step 1.
+    const int here = forward ? 0 : 1, there = 1 - here;
+    if (X[0] != itp_unroll->unroll(forward ? init_aig : bad_aig, here)) return false;
+    Aig T = itp_unroll->unroll(trans_aig, 0);
+    Aig excluded = itp_unroll->unroll(forward ? bad_aig : init_aig, here);
+    for (size_t i = 1; i < X.size(); ++i) {
+        Aig next = itp_unroll->unroll(itp_unroll->base(X[i]), there);
+        if (!debug_refuted(U.aig_and(U.aig_and(X[i - 1], T), AigManager::aig_not(next)))) return false;
+        if (!debug_refuted(U.aig_and(X[i], excluded))) return false;
+    }
+    return true;
 }
 
 namespace {

@@ -35,7 +35,25 @@ public:
     int get_counterexample_trace(std::vector<std::vector<Aig>>* out) override;
     bool get_final_invariant(std::vector<std::vector<Aig>>*) override { return false; }
 
+    // Self-checks by a solver of their own (the search does not call them),
+    // true when they hold. A local interpolant I over the model's
+    // variables, forward of F[index] and T against B[top - index] (I taken
+    // at step 1), backward of B[index] and T against F[top - index] (I at
+    // step 0): (A and not I) or (I and B) is unsatisfiable.
+    bool debug_check_loc_itp(int top, int index, Aig I, bool forward);
+    // The same test for an interpolant I over the model's variables at step
+    // m of the global unrolling towards target (over the model's variables)
+    // at step depth: A is init and the transitions before step m, B the
+    // transitions from step m on and the target.
+    bool debug_check_glb_itp(int m, int depth, Aig I, Aig target);
+    // F (forward) or B starts with init at step 0 (bad at step 1), each
+    // later element holds the image (preimage) of the one before and
+    // excludes bad (init).
+    bool debug_check_rs(bool forward);
+
 private:
+    // Whether the formula of the unrolling's manager is unsatisfiable.
+    bool debug_refuted(Aig f);
     void setup_init_trans();
     void reset_loc();
     void reset_glb();

@@ -73,6 +73,15 @@ struct CheckTimer {
 
 // Writes AIG formulas as SMT-LIB2 terms over Booleans: variables are
 // declared and AND nodes defined at their first use, once per script.
+// One obligation of a dump: a fresh Boolean constant equal to the negated
+// term, checked under that constant alone (unsat when the obligation holds).
+void PROOF_OBL(std::ostream& out, int& counter, const std::string& t) {
+    out << "(declare-const proof-obligation-" << counter << " Bool)\n";
+    out << "(assert (= proof-obligation-" << counter << " (not " << t << ")))\n";
+    out << "(check-sat-assuming (proof-obligation-" << counter << "))\n";
+    ++counter;
+}
+
 struct Smt2Writer {
     std::ostream& out;
     std::unordered_map<Aig, std::string> names;
@@ -126,10 +135,7 @@ struct Smt2Writer {
     }
     void obligation(Aig o) {
         std::string t = to_smt2(o);
-        out << "(declare-const proof-obligation-" << counter << " Bool)\n";
-        out << "(assert (= proof-obligation-" << counter << " (not " << t << ")))\n";
-        out << "(check-sat-assuming (proof-obligation-" << counter << "))\n";
-        ++counter;
+        PROOF_OBL(out, counter, t);
     }
     void named(Aig f, const std::string& name) {
         std::string t = to_smt2(f);

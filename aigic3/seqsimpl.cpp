@@ -686,11 +686,11 @@ typedef std::unordered_map<Aig, Aig> EqMap;
 typedef std::map<Aig, std::vector<Aig>, AigLess> EqClasses;
 }  // namespace
 
-bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& classes) {
-    classes.clear();
-    for (auto& [latch, lit] : eq_map) classes[AigManager::node(lit)].push_back(latch ^ (lit & 1));
+bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map, std::map<Aig, std::vector<Aig>, AigLess>& eq_classes) {
+    eq_classes.clear();
+    for (auto& [latch, lit] : eq_map) eq_classes[AigManager::node(lit)].push_back(latch ^ (lit & 1));
     bool trivial = true;
-    for (auto& [k, members] : classes) {
+    for (auto& [k, members] : eq_classes) {
         std::sort(members.begin(), members.end(), aig_lt);
         if (members.size() > 1) trivial = false;
     }

@@ -68,7 +68,7 @@ private:
 void copy_with_subst(Model& src, Model& dst, AigMap& subst, const std::vector<Aig>* init_values,
                      const std::vector<Property>* props);
 bool get_equivalence_classes(const std::unordered_map<Aig, Aig>& eq_map,
-                             std::map<Aig, std::vector<Aig>, AigLess>& classes);
+                             std::map<Aig, std::vector<Aig>, AigLess>& eq_classes);
 bool refine_rand_sim(Model& m, std::unordered_map<Aig, Aig>& eq_map,
                      std::map<Aig, std::vector<Aig>, AigLess>& classes, int seed);
 

@@ -379,4 +379,10 @@ bool CTIGARProofObligationManager::try_concrete_consecution(const Cube *cube, in
     return false;
 }
 
+bool CTIGARProofObligationManager::debug_is_refined(int k, const Cube &cube)
+{
+    Cube pred, inputs, succ;
+    return try_concrete_consecution(&cube, k, pred, inputs, succ);
+}
+
 } // namespace trux::ic3

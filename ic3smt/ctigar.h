@@ -186,6 +186,9 @@ public:
     // Whether the concrete cube is blocked at k; if not, the three vectors
     // receive its predecessor.
     bool try_concrete_consecution(const Cube *cube, int k, Cube &pred, Cube &inputs, Cube &succ);
+    // Debugging aid: whether the cube is blocked at level k, the
+    // predecessor discarded.
+    bool debug_is_refined(int k, const Cube &cube);
 
     std::function<bool(const Cube &, int)> concrete_blocked;
     std::function<void(Cube &, Cube &, Cube &)> extract;

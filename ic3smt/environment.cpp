@@ -654,6 +654,21 @@ int parse_index(const std::string &value)
     if (!(in >> i)) throw Exception("bad index value: " + value);
     return i;
 }
+
+using StateVarPair = std::pair<const Term_ *, const Term_ *>;
+using IndexedProp = std::pair<int, const Term_ *>;
+
+// Read order of the state variables: current variable's id, then the next one's.
+bool statevars_lt(const StateVarPair &a, const StateVarPair &b)
+{
+    return a.first->id != b.first->id ? a.first->id < b.first->id : a.second->id < b.second->id;
+}
+
+// Read order of the properties: annotated index, then the formula's id.
+bool props_lt(const IndexedProp &a, const IndexedProp &b)
+{
+    return a.first != b.first ? a.first < b.first : a.second->id < b.second->id;
+}
 } // namespace
 
 void Environment::to_vmt(std::ostream &out)
@@ -781,8 +796,8 @@ void Environment::from_vmt(std::istream &in)
         reader.from_smt2_script(sin, terms, ann);
         TermManager *rtm = reader.get_term_manager();
         const Term_ *init = tm_->true_term, *trans = tm_->true_term;
-        std::vector<std::pair<const Term_ *, const Term_ *>> statevars;
-        std::vector<std::pair<int, const Term_ *>> props;  // (index, formula); kind in a parallel vector
+        std::vector<StateVarPair> statevars;
+        std::vector<IndexedProp> props;  // (index, formula); kind in a parallel vector
         std::vector<int> kinds;
         std::vector<const Term_ *> params, preds;
         const Term_ *time_var = nullptr;
@@ -819,15 +834,10 @@ void Environment::from_vmt(std::istream &in)
                 *warn << "WARNING: ignoring annotation :" << key << " with value " << value << "\n";
             }
         }
-        std::sort(statevars.begin(), statevars.end(), [](const auto &a, const auto &b) {
-            return a.first->id != b.first->id ? a.first->id < b.first->id : a.second->id < b.second->id;
-        });
+        std::sort(statevars.begin(), statevars.end(), statevars_lt);
         std::vector<size_t> order(props.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (props[a].first != props[b].first) return props[a].first < props[b].first;
-            return props[a].second->id < props[b].second->id;
-        });
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return props_lt(props[a], props[b]); });
         ts_.reset(new TransitionSystem(tm_));
         for (const auto &sv : statevars) add_state_var(sv.first, sv.second);
         set_init(init);

@@ -337,7 +337,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (model->is_state_predicate(a, false)) ok.push_back(a);
             }
             std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-            add_predicates(ok);
+            add_abstraction_predicates(ok);
             return;
         }
         initializer.add_atoms(atoms);
@@ -436,7 +436,7 @@ struct IC3Smt::Impl : public LiveHost {
 
     // New predicates: their links join the abstract transition relation,
     // and the refiner registers them unless they are its own (registered).
-    void add_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
+    void add_abstraction_predicates(const std::vector<const Term_ *> &ps, bool registered = false)
     {
         std::vector<const Term_ *> added;
         for (const Term_ *p : ps) {
@@ -556,7 +556,9 @@ struct IC3Smt::Impl : public LiveHost {
                 sync_refiner();
                 cex_handler.reset(new IC3SmtAbsCexHandler(refiner.get()));
                 cex_handler->init(&state);
-                cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) { add_predicates(ps, true); };
+                cex_handler->add_predicates = [this](const std::vector<const Term_ *> &ps) {
+                    add_abstraction_predicates(ps, true);
+                };
             }
             track_bool_statevars();
             solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
@@ -606,7 +608,7 @@ struct IC3Smt::Impl : public LiveHost {
                 if (model->is_state_predicate(p, false)) ok.push_back(p);
             }
             std::sort(ok.begin(), ok.end(), [](const Term_ *a, const Term_ *b) { return a->id < b->id; });
-            add_predicates(ok);
+            add_abstraction_predicates(ok);
         } else {
             for (const Term_ *a : atoms) {
                 if (model->is_state_predicate(a, false)) state_atoms.push_back(a);
@@ -846,7 +848,7 @@ struct IC3Smt::Impl : public LiveHost {
             if (abstract) {
                 std::vector<const Term_ *> atoms;
                 for (const TheoryLit &l : g) atoms.push_back(l.atom());
-                add_predicates(atoms);
+                add_abstraction_predicates(atoms);
             }
             if (intersects_init(g) || !consecution(g, 0, nullptr)) continue;
             out.push_back(std::move(g));
@@ -1166,14 +1168,17 @@ struct IC3Smt::Impl : public LiveHost {
         }
         env.assert_formula(u.at_time(tm->make_not(state.prop), n - 1));
         if (env.check() != 1) return -2;
+        // The literal stating that the untimed variable v has the value.
+        auto make_model_equal = [this](const Term_ *v, const Term_ *val) {
+            const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
+                                                                              : tm->make_equal(v, val);
+            return term_to_lit(tm, eq);
+        };
         for (int i = 0; i < n; ++i) {
             Cube step;
             auto add = [&](const Term_ *v) {
                 const Term_ *val = env.get_model_value(u.at_time(v, i));
-                if (!val) return;
-                const Term_ *eq = v->symbol->get_output_type() == tm->bool_type ? tm->make_iff(v, val)
-                                                                                  : tm->make_equal(v, val);
-                step.push_back(term_to_lit(tm, eq));
+                if (val) step.push_back(make_model_equal(v, val));
             };
             for (const Term_ *v : model->statevars()) add(v);
             if (i + 1 < n) {

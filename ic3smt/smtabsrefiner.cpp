@@ -13,6 +13,8 @@
 #include "smt/utils/configuration.h"
 
 #include <algorithm>
+#include <iostream>
+#include <string>
 
 namespace trux::ic3 {
 
@@ -189,6 +191,113 @@ void SmtItpAbsRefiner::add_concrete_step(int i)
     env_->assert_formula(unroller_->at_time(trans_, i));
 }
 
+void SmtItpAbsRefiner::create_concrete_bmc_path(int k)
+{
+    for (int i = 0; i < k; ++i) add_concrete_step(i);
+}
+
+bool SmtItpAbsRefiner::debug_check_abstraction(const Witness &trace)
+{
+    int n = static_cast<int>(trace.size());
+    if (n == 0) return true;
+    TermManager *tm = model_->term_manager();
+    Configuration config(opts_->parvendopts(OptionsManager::SOLVER).config);
+    Environment env(&config, false);
+    TermManager *etm = env.get_term_manager();
+    auto copy = [&](const Term_ *t) { return etm->copy_term(tm, t); };
+    env.push_backtrack_point();
+    env.assert_formula(copy(cube2term(trace[0], 0)));
+    env.assert_formula(copy(tm->make_not(unroller_->at_time(init_, 0))));
+    bool outside_init = env.check() != 0;
+    env.pop_backtrack_point();
+    if (outside_init) return false;
+    env.assert_formula(copy(cube2term(trace[n - 1], n - 1)));
+    std::vector<Environment::Literal> labels;
+    for (int i = n - 2; i >= 0; --i) {
+        env.assert_formula(copy(unroller_->at_time(abs_trans_, i)));
+        env.assert_formula(copy(cube2term(trace[i], i)));
+        for (size_t k = 0; k < all_preds_.size(); ++k) {
+            std::string name = ".pred." + std::to_string(k) + "." + std::to_string(i);
+            const Term_ *label = etm->make_constant(etm->make_symbol(name, etm->bool_type));
+            const Term_ *n1 = model_->next(all_preds_[k]);
+            const Term_ *link = unroller_->at_time(model_->make_eq(n1, abstractor_->abstract(n1)), i);
+            env.assert_formula(etm->make_or(etm->make_not(label), copy(link)));
+            labels.push_back({label, false});
+        }
+        if (env.check_with_assumptions(labels) == 0) {
+            std::vector<Environment::Literal> core;
+            env.get_unsat_assumptions(core);
+            for (const Environment::Literal &l : core) {
+                std::string t = env.to_smt2_string(l.term);
+                std::cout << (l.negated ? "(not " + t + ")" : t) << "\n";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+// A solver whose calls are written to the file as an SMT-LIB 2 script.
+Configuration traced_config(const std::string &file, bool interpolation)
+{
+    Configuration config;
+    config.interpolation = interpolation;
+    config.debug.api_call_trace = 1;
+    config.debug.api_call_trace_filename = file;
+    return config;
+}
+} // namespace
+
+void SmtItpAbsRefiner::debug_dump_interpolation(const Witness &trace, const std::string &file)
+{
+    int n = static_cast<int>(trace.size());
+    if (n == 0) return;
+    Configuration config = traced_config(file, true);
+    Environment env(&config, model_->term_manager(), true);
+    TermManager *tm = model_->term_manager();
+    for (int i = 0; i + 1 < n; ++i) {
+        env.set_interpolation_group(env.new_interpolation_group());
+        const Term_ *f = cube2term(trace[i], i);
+        if (i == 0) f = tm->make_and(f, unroller_->at_time(init_, 0));
+        env.assert_formula(tm->make_and(f, unroller_->at_time(trans_, i)));
+    }
+    env.set_interpolation_group(env.new_interpolation_group());
+    env.assert_formula(cube2term(trace[n - 1], n - 1));
+    env.check();
+}
+
+void SmtItpAbsRefiner::debug_dump_interpolants(const Witness &trace, const std::vector<const Term_ *> &itps,
+                                               const std::string &file)
+{
+    int n = static_cast<int>(trace.size());
+    if (n == 0) return;
+    Configuration config = traced_config(file, false);
+    Environment env(&config, model_->term_manager(), true);
+    TermManager *tm = model_->term_manager();
+    // F_i for each interpolant index i, then the last cube as the final F.
+    std::vector<const Term_ *> parts;
+    for (size_t i = 0; i < itps.size() && static_cast<int>(i) + 1 < n; ++i) {
+        int t = static_cast<int>(i);
+        const Term_ *f = cube2term(trace[i], t);
+        if (t == 0) f = tm->make_and(f, unroller_->at_time(init_, 0));
+        parts.push_back(tm->make_and(f, unroller_->at_time(trans_, t)));
+    }
+    parts.push_back(cube2term(trace[n - 1], n - 1));
+    for (size_t j = 0; j + 1 < parts.size(); ++j) {
+        const Term_ *a = tm->true_term, *b = tm->true_term;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i <= j) a = tm->make_and(a, parts[i]);
+            else b = tm->make_and(b, parts[i]);
+        }
+        const Term_ *itp = itps[j];
+        env.push_backtrack_point();
+        env.assert_formula(tm->make_or(tm->make_and(a, tm->make_not(itp)), tm->make_and(itp, b)));
+        env.check();
+        env.pop_backtrack_point();
+    }
+}
+
 void SmtItpAbsRefiner::add_trace_elem(const Witness &trace, int i, int final_group)
 {
     int j = static_cast<int>(trace.size()) - 1;
@@ -244,7 +353,7 @@ bool SmtItpAbsRefiner::do_refine(const Witness &trace)
         }
     } else {
         for (int i = 0; i < n; ++i) add_trace_elem(trace, i, final_group);
-        for (int i = 0; i + 1 < n; ++i) add_concrete_step(i);
+        create_concrete_bmc_path(n - 1);
         sat = (last_check_ = env_->check()) != 0;
     }
     if (sat) {

@@ -16,6 +16,7 @@
 #include "smt/utils/hashtable.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace trux {
@@ -95,9 +96,26 @@ public:
     bool last_check_undecided() const { return last_check_ != 0 && last_check_ != 1; }
     const PredRefMinimizer *minimizer() const { return minimizer_.get(); }
 
+    // Debugging aids, not called by the refinement. Whether every step of
+    // the abstract trace has an abstract predecessor in the step before
+    // (cube 0 inside the initial states), by an environment and term
+    // manager of its own; the unsat assumptions of a failing step (the
+    // labels of the predicate links) go to the standard output.
+    bool debug_check_abstraction(const Witness &trace);
+    // The interpolation problem of the trace on the concrete unrolling, as
+    // the SMT-LIB 2 call trace of a solver, written to the file.
+    void debug_dump_interpolation(const Witness &trace, const std::string &file);
+    // One check per interpolant (over timed variables) of the same
+    // problem, each unsatisfiable when it is an interpolant of the steps up
+    // to its index against the rest, as a call trace written to the file.
+    void debug_dump_interpolants(const Witness &trace, const std::vector<const Term_ *> &itps,
+                                 const std::string &file);
+
 private:
     bool do_refine(const Witness &trace);
     void add_concrete_step(int i);
+    // The concrete transitions of steps 0 to k-1 (with the initial formula).
+    void create_concrete_bmc_path(int k);
     void add_trace_elem(const Witness &trace, int i, int final_group);
     const Term_ *cube2term(const Cube &c, int t);
     void extract_new_predicates(int n, int final_group);

@@ -11,12 +11,13 @@
 namespace trux {
 namespace opt {
 
-BvOptSearch::BvOptSearch(Environment *e, Objective *obj) : OptSearch(e, obj), bv(dynamic_cast<BvObjective *>(obj))
+BvOptSearch::BvOptSearch(Environment *e, Objective *obj)
+    : OptSearch(e, obj), bv_objective(dynamic_cast<BvObjective *>(obj))
 {
     bv_init();
 }
 
-const QNumber &BvOptSearch::worst() const { return is_minimize() ? bv->plus_inf : bv->minus_inf; }
+const QNumber &BvOptSearch::worst() const { return is_minimize() ? bv_objective->plus_inf : bv_objective->minus_inf; }
 
 void BvOptSearch::bv_init()
 {
@@ -24,8 +25,8 @@ void BvOptSearch::bv_init()
     ratio = is_minimize() ? d.pivot_ratio : QNumber(1) - d.pivot_ratio;
     threshold = d.abs_threshold;
     threshold_enabled = threshold.sign() > 0;
-    lower_bound = bv->minus_inf;
-    upper_bound = bv->plus_inf;
+    lower_bound = bv_objective->minus_inf;
+    upper_bound = bv_objective->plus_inf;
     candidate_value = optimum_value = pivot = worst();
     optimum_history.clear();
     linear_gain = binary_gain = pivot_gain = QNumber(0);
@@ -93,7 +94,7 @@ void BvOptSearch::candidate_optimum_store(const Term_ *value)
 {
     OptSearch::candidate_optimum_store();
     if (!value) return;
-    const Term_ *i = bv->is_signed ? mgr->make_int_from_sbv(value) : mgr->make_int_from_ubv(value);
+    const Term_ *i = bv_objective->is_signed ? mgr->make_int_from_sbv(value) : mgr->make_int_from_ubv(value);
     QNumber q;
     if (mgr->is_number(i->symbol, &q)) candidate_value = q;
 }
@@ -113,13 +114,13 @@ bool BvOptSearch::search_step_sat(bool refresh)
             candidate_optimum_discard();
             return false;
         }
-        if (upper_bound != bv->plus_inf) gain = upper_bound - x;
+        if (upper_bound != bv_objective->plus_inf) gain = upper_bound - x;
     } else {
         if (upper_bound < x || x == lower_bound || x < lower_bound) {
             candidate_optimum_discard();
             return false;
         }
-        if (lower_bound != bv->minus_inf) gain = x - lower_bound;
+        if (lower_bound != bv_objective->minus_inf) gain = x - lower_bound;
     }
     do_search_step_sat();
     uint64_t k = conflicts();
@@ -190,38 +191,38 @@ bool BvOptSearch::abs_threshold_condition() const
     return threshold_enabled && has_solution() && error_value <= threshold;
 }
 
-const Term_ *BvOptSearch::lt(const Term_ *a, const Term_ *b) const
+const Term_ *BvOptSearch::make_bv_lt(const Term_ *a, const Term_ *b) const
 {
-    return bv->is_signed ? mgr->make_bv_slt(a, b) : mgr->make_bv_ult(a, b);
+    return bv_objective->is_signed ? mgr->make_bv_slt(a, b) : mgr->make_bv_ult(a, b);
 }
 
-const Term_ *BvOptSearch::le(const Term_ *a, const Term_ *b) const
+const Term_ *BvOptSearch::make_bv_le(const Term_ *a, const Term_ *b) const
 {
-    return bv->is_signed ? mgr->make_bv_sle(a, b) : mgr->make_bv_ule(a, b);
+    return bv_objective->is_signed ? mgr->make_bv_sle(a, b) : mgr->make_bv_ule(a, b);
 }
 
 const Term_ *BvOptSearch::make_better_than(const Term_ *t) const
 {
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? lt(c, t) : lt(t, c);
+    return is_minimize() ? make_bv_lt(c, t) : make_bv_lt(t, c);
 }
 
 const Term_ *BvOptSearch::make_worse_than(const Term_ *t) const
 {
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? lt(t, c) : lt(c, t);
+    return is_minimize() ? make_bv_lt(t, c) : make_bv_lt(c, t);
 }
 
 const Term_ *BvOptSearch::make_not_worse_than(const Term_ *t) const
 {
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? le(c, t) : le(t, c);
+    return is_minimize() ? make_bv_le(c, t) : make_bv_le(t, c);
 }
 
 const Term_ *BvOptSearch::make_not_better_than(const Term_ *t) const
 {
     const Term_ *c = objective->cost_term;
-    return is_minimize() ? le(t, c) : le(c, t);
+    return is_minimize() ? make_bv_le(t, c) : make_bv_le(c, t);
 }
 
 const Term_ *BvOptSearch::make_equal(const Term_ *t) const { return mgr->make_equal(t, objective->cost_term); }
@@ -239,7 +240,7 @@ static const Term_ *bv_numeral(TermManager *mgr, QNumber n, uint64_t w)
 
 const Term_ *BvOptSearch::make_better_than(const QNumber &n) const
 {
-    return make_better_than(bv_numeral(mgr, n, bv->width));
+    return make_better_than(bv_numeral(mgr, n, bv_objective->width));
 }
 
 const Term_ *BvOptSearch::make_better_than_optvalue(bool previous) const
@@ -271,10 +272,10 @@ const QNumber &BvOptSearch::value_of(api_code c) const
 bool BvOptSearch::value_is_minus_inf(api_code c) const
 {
     const QNumber &v = value_of(c);
-    return c != error && v == bv->minus_inf;
+    return c != error && v == bv_objective->minus_inf;
 }
 
-bool BvOptSearch::value_is_plus_inf(api_code c) const { return value_of(c) == bv->plus_inf; }
+bool BvOptSearch::value_is_plus_inf(api_code c) const { return value_of(c) == bv_objective->plus_inf; }
 
 bool BvOptSearch::value_is_strict(api_code c) const
 {
@@ -291,16 +292,17 @@ int BvOptSearch::value_get_epsilon(api_code c) const
 const Term_ *BvOptSearch::value_to_term(api_code c, const Term_ *, const Term_ *) const
 {
     if (value_is_unbounded(c)) {
-        return bv_numeral(mgr, value_is_minus_inf(c) ? bv->minus_inf : bv->plus_inf, bv->width + 1);
+        const QNumber &inf = value_is_minus_inf(c) ? bv_objective->minus_inf : bv_objective->plus_inf;
+        return bv_numeral(mgr, inf, bv_objective->width + 1);
     }
-    return bv_numeral(mgr, value_of(c), bv->width);
+    return bv_numeral(mgr, value_of(c), bv_objective->width);
 }
 
 std::string BvOptSearch::value_to_str(api_code c)
 {
     if (value_is_plus_inf(c)) return "oo";
     if (value_is_minus_inf(c)) return "(- oo)";
-    return print(bv_numeral(mgr, value_of(c), bv->width));
+    return print(bv_numeral(mgr, value_of(c), bv_objective->width));
 }
 
 } // namespace opt

@@ -26,8 +26,8 @@ public:
     void search_step_unsat() override;
     bool search_step_sat(bool refresh) override;
     bool is_bounded() const override { return is_lower_bounded() && is_upper_bounded(); }
-    bool is_lower_bounded() const override { return lower_bound != bv->minus_inf; }
-    bool is_upper_bounded() const override { return upper_bound != bv->plus_inf; }
+    bool is_lower_bounded() const override { return lower_bound != bv_objective->minus_inf; }
+    bool is_upper_bounded() const override { return upper_bound != bv_objective->plus_inf; }
     void candidate_optimum_store(const Term_ *value) override;
     void candidate_optimum_discard() override;
     bool value_is_unbounded(api_code c) const override { return value_is_minus_inf(c) || value_is_plus_inf(c); }
@@ -44,7 +44,7 @@ public:
     const Term_ *make_not_better_than(const Term_ *t) const override;
     const Term_ *make_better_than(const QNumber &n) const;
     const QNumber &get_opt_value() const { return optimum_value; }
-    const BvObjective *get_bv_objective() const { return bv; }
+    const BvObjective *get_bv_objective() const { return bv_objective; }
 
 protected:
     bool compute_pivot() override;
@@ -59,11 +59,11 @@ protected:
     void update_error();
     const QNumber &value_of(api_code c) const;
     const QNumber &worst() const;
-    const Term_ *lt(const Term_ *a, const Term_ *b) const;
-    const Term_ *le(const Term_ *a, const Term_ *b) const;
+    const Term_ *make_bv_lt(const Term_ *a, const Term_ *b) const;
+    const Term_ *make_bv_le(const Term_ *a, const Term_ *b) const;
     bool is_minimize() const { return objective->goal_ == Objective::minimize; }
 
-    const BvObjective *bv;
+    const BvObjective *bv_objective;
     QNumber candidate_value, optimum_value, lower_bound, upper_bound, pivot, ratio, threshold, error_value;
     bool threshold_enabled = false;
     std::vector<QNumber> optimum_history;

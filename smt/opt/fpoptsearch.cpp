@@ -364,7 +364,9 @@ const Term_ *FpOptSearch::value_to_term(api_code c, const Term_ *, const Term_ *
     return make_fp_number(value_of(c));
 }
 
-std::string FpOptSearch::value_to_str(api_code c) { return print(make_fp_number(value_of(c))); }
+std::string FpOptSearch::ieeefloat_to_str(const IEEEFloat &v) const { return print(make_fp_number(v)); }
+
+std::string FpOptSearch::value_to_str(api_code c) { return ieeefloat_to_str(value_of(c)); }
 
 } // namespace opt
 } // namespace trux

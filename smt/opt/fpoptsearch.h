@@ -61,6 +61,8 @@ protected:
     const IEEEFloat &value_of(api_code c) const;
     IEEEFloat num(const QNumber &q) const;
     const Term_ *make_fp_number(const IEEEFloat &v) const;
+    // The numeral of v as the search prints it.
+    std::string ieeefloat_to_str(const IEEEFloat &v) const;
     bool is_nan_numeral(const Term_ *t) const;
     bool is_minimize() const { return objective->goal_ == Objective::minimize; }
 

@@ -12,6 +12,7 @@
 #include "smt/opt/engine.h"
 #include "smt/opt/objective.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -40,8 +41,16 @@ public:
     int do_maxres_search_step(const std::vector<const Term_ *> &core);
     int do_maxres_search(OptSearch *s);
     const QNumber &get_cost() const { return cost; }
-    const std::map<const Term_ *, QNumber> &get_soft_clauses() const { return soft_clauses; }
-    const std::vector<const Term_ *> &get_hard_clauses() const { return hard_clauses; }
+    // The soft clauses with their current weights, and the hard clauses of
+    // the relaxation; find answers the end when the clause is absent.
+    typedef std::map<const Term_ *, QNumber>::const_iterator SoftClauseIter;
+    typedef std::vector<const Term_ *>::const_iterator HardClauseIter;
+    SoftClauseIter soft_begin() const { return soft_clauses.begin(); }
+    SoftClauseIter soft_end() const { return soft_clauses.end(); }
+    SoftClauseIter soft_find(const Term_ *t) const { return soft_clauses.find(t); }
+    HardClauseIter hard_begin() const { return hard_clauses.begin(); }
+    HardClauseIter hard_end() const { return hard_clauses.end(); }
+    HardClauseIter hard_find(const Term_ *t) const { return std::find(hard_clauses.begin(), hard_clauses.end(), t); }
 
 private:
     std::map<const Term_ *, QNumber> soft_clauses;

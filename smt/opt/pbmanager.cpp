@@ -1,6 +1,8 @@
 // Soft-formula groups and their plain pseudo-Boolean sums.
 #include "smt/opt/pbmanager.h"
 
+#include "smt/api/environment.h"
+
 #include "smt/opt/optenvironment.h"
 #include "smt/opt/pbcompositesum.h"
 #include "smt/opt/pbsum.h"
@@ -27,27 +29,51 @@ void PBSum::pop()
     recompute_bounds();
 }
 
+void PBSum::do_check_clause_type(TermManager *mgr, const Term_ *clause)
+{
+    if (!mgr->is_subtype(clause->symbol->get_output_type(), mgr->bool_type))
+        throw Environment::error("assert_soft: soft clause must be of Boolean type");
+}
+
+void PBSum::do_check_weight_type(TermManager *mgr, const Term_ *weight)
+{
+    if (!weight || !mgr->is_subtype(weight->symbol->get_output_type(), mgr->real_type))
+        throw Environment::error("assert_soft: all weights must be of Real or Int type");
+    if (!mgr->is_number(weight->symbol)) throw Environment::error("assert_soft: weight must be a constant value");
+}
+
+bool PBSum::is_zero_weight(TermManager *mgr, const Term_ *weight)
+{
+    QNumber w;
+    return mgr->is_number(weight->symbol, &w) && w.is_zero();
+}
+
+bool PBSum::is_positive_weight(TermManager *mgr, const Term_ *weight)
+{
+    QNumber w;
+    return mgr->is_number(weight->symbol, &w) && w.sign() >= 0;
+}
+
 void PBSum::recompute_bounds()
 {
     lower = zero;
     upper = zero;
-    QNumber w;
     for (const Entry &e : soft_entries) {
-        mgr->is_number(e.second->symbol, &w);
-        if (e.first == mgr->false_term || w.sign() < 0) lower = mgr->make_plus(lower, e.second);
-        if (e.first == mgr->false_term || w.sign() >= 0) upper = mgr->make_plus(upper, e.second);
+        bool positive = is_positive_weight(mgr, e.second);
+        if (e.first == mgr->false_term || !positive) lower = mgr->make_plus(lower, e.second);
+        if (e.first == mgr->false_term || positive) upper = mgr->make_plus(upper, e.second);
     }
 }
 
 void PBSum::assert_soft_formula(const Term_ *formula, const Term_ *weight)
 {
-    if (formula->symbol->get_output_type() != mgr->bool_type) throw Exception("soft formula must be Boolean", true);
-    QNumber w;
-    if (!mgr->is_number(weight->symbol, &w)) throw Exception("weight of a soft formula must be a number", true);
-    if (w.is_zero()) return;
+    do_check_clause_type(mgr, formula);
+    do_check_weight_type(mgr, weight);
+    if (is_zero_weight(mgr, weight)) return;
     soft_entries.emplace_back(formula, weight);
-    if (formula == mgr->false_term || w.sign() < 0) lower = mgr->make_plus(lower, weight);
-    if (formula == mgr->false_term || w.sign() >= 0) upper = mgr->make_plus(upper, weight);
+    bool positive = is_positive_weight(mgr, weight);
+    if (formula == mgr->false_term || !positive) lower = mgr->make_plus(lower, weight);
+    if (formula == mgr->false_term || positive) upper = mgr->make_plus(upper, weight);
     do_push_soft_clause(soft_entries.back());
 }
 
@@ -126,9 +152,10 @@ void PBManager::pop()
 
 void PBManager::assert_soft_formula(const Term_ *formula, const Term_ *weight, const std::string &id)
 {
+    PBSum::do_check_clause_type(mgr, formula);
+    PBSum::do_check_weight_type(mgr, weight);
     QNumber w;
-    if (!weight || !mgr->is_number(weight->symbol, &w)) throw Exception("weight of a soft formula must be a number", true);
-    if (formula->symbol->get_output_type() != mgr->bool_type) throw Exception("soft formula must be Boolean", true);
+    mgr->is_number(weight->symbol, &w);
     const Type *t = w.is_integer() ? mgr->int_type : mgr->real_type;
     const Term_ *idt = nullptr;
     for (const Term_ *x : order_) {

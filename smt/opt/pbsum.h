@@ -35,6 +35,15 @@ public:
     const Term_ *get_lower() const { return lower; }
     const Term_ *get_upper() const { return upper; }
 
+    // Validation of a soft formula and its weight (the manager checks
+    // before it makes a group, the sum again for direct callers).
+    static void do_check_clause_type(TermManager *mgr, const Term_ *clause);
+    static void do_check_weight_type(TermManager *mgr, const Term_ *weight);
+    // Sign tests of a numeral weight; 0 counts as positive.
+    static bool is_zero_weight(TermManager *mgr, const Term_ *weight);
+    static bool is_positive_weight(TermManager *mgr, const Term_ *weight);
+    static bool is_negative_weight(TermManager *mgr, const Term_ *weight) { return !is_positive_weight(mgr, weight); }
+
 protected:
     virtual void do_push_soft_clause(const Entry &) {}
     virtual void do_pop_soft_clause(const Entry &) {}

@@ -8,7 +8,9 @@
 #include <random>
 #include <unordered_map>
 
+#include "aigic3/avy.h"
 #include "aigic3/itp.h"
+#include "aigic3/itpdar.h"
 #include "aigic3/itpseq.h"
 #include "aigic3/model.h"
 #include "aigic3/opts.h"
@@ -226,6 +228,54 @@ TEST(ItpEngines, AvyKeepsConstraintLiteralsInBadCubes) {
     grendal_setopt(h.h, "-a", "avy");
     EXPECT_EQ(grendal_prove(h.h, 0), 0);
     EXPECT_EQ(grendal_check_witness(h.h), 1);
+}
+
+// Avy's self-checks on a latch that keeps its initial 0 (bad when 1): the
+// sequences "not x" are safe, "true" is not; after a proof the frames with
+// "not x" at every step pass as interpolants and "x" does not.
+TEST(ItpEngines, AvySelfChecks) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::Avy e(o, &m, 0);
+    grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x), t = m.aigmgr().aig_true();
+    EXPECT_TRUE(e.debug_check_safe({nx}));
+    EXPECT_TRUE(e.debug_check_safe({nx, nx, nx}));
+    EXPECT_FALSE(e.debug_check_safe({t}));
+    EXPECT_FALSE(e.debug_check_safe({nx, t}));
+    EXPECT_TRUE(e.debug_check_trace({}));
+    EXPECT_TRUE(e.debug_check_trace({{}, {{x}}}));
+    EXPECT_FALSE(e.debug_check_trace({{}, {}}));      // frame 1 keeps the bad states
+    EXPECT_FALSE(e.debug_check_trace({{{x}}, {{x}}}));  // frame 0 holds no cube
+    ASSERT_EQ(e.prove(), 1);
+    EXPECT_TRUE(e.debug_check_interpolants({nx, nx}));
+    EXPECT_FALSE(e.debug_check_interpolants({x}));
+}
+
+// The same latch under dual approximated reachability: after the proof both
+// sequences pass their check; "not x" separates the first elements both
+// ways and the global unrolling, "x" does not.
+TEST(ItpEngines, DarSelfChecks) {
+    Rec r;
+    aiger_add_latch(r.r, 2, 2, nullptr);
+    aiger_add_bad(r.r, 2, nullptr);
+    grendal::Options o;
+    grendal::Model m(&o);
+    ASSERT_TRUE(m.init_from_aiger(r.r));
+    grendal::ItpDar e(o, &m, 0);
+    grendal::Aig x = m.statevars()[0], nx = grendal::AigManager::aig_not(x);
+    ASSERT_EQ(e.prove(), 1);
+    EXPECT_TRUE(e.debug_check_rs(true));
+    EXPECT_TRUE(e.debug_check_rs(false));
+    EXPECT_TRUE(e.debug_check_loc_itp(0, 0, nx, true));
+    EXPECT_FALSE(e.debug_check_loc_itp(0, 0, x, true));
+    EXPECT_TRUE(e.debug_check_loc_itp(0, 0, x, false));
+    EXPECT_FALSE(e.debug_check_loc_itp(0, 0, nx, false));
+    EXPECT_TRUE(e.debug_check_glb_itp(1, 2, nx, x));
+    EXPECT_FALSE(e.debug_check_glb_itp(1, 2, x, x));
 }
 
 }  // namespace

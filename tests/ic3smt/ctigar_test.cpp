@@ -264,5 +264,19 @@ TEST_F(CTIGARManagerTest, FailuresAreCountedAndRefinedPastTheThreshold)
     EXPECT_EQ(next->caf_count, 2);
 }
 
+// The debugging check answers the concrete consecution query (the cube
+// sorted) and leaves the pending obligation data alone.
+TEST_F(CTIGARManagerTest, DebugIsRefinedAsksConcreteConsecution)
+{
+    Cube cube{l("c2"), l("c1")};
+    concrete_pred = {l("cp")};
+    concrete_is_blocked = false;
+    EXPECT_FALSE(pom.debug_is_refined(2, cube));
+    concrete_is_blocked = true;
+    EXPECT_TRUE(pom.debug_is_refined(2, cube));
+    EXPECT_EQ(concrete_queries, 2);
+    EXPECT_EQ(cube, (Cube{l("c2"), l("c1")}));
+}
+
 } // namespace
 } // namespace trux::ic3::testing

@@ -15,6 +15,8 @@
 #include "tests/ic3smt/ic3smt_fixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -60,6 +62,39 @@ TEST_F(IC3SolverTest, Registry)
     opts.set_option("parvend", "reset_frequency", "5");
     opts.update_options(0);
     EXPECT_EQ(f->get_solveropts(&opts)->reset_frequency, 5);
+}
+
+// The refiner's debugging views on the counter (x from 0, up by one) with
+// the predicates x = 0 and x < 1: from x = 0 the abstract successor has
+// x < 1 false, so "x < 1 false" follows and "x = 0 again" does not (its
+// labels are printed); a first cube outside the initial states fails at
+// once. The two dumps are call traces with one check per problem.
+TEST_F(IC3SolverTest, RefinerDebugViews)
+{
+    SmtAbstractor abstractor(model, true);
+    std::unique_ptr<SmtAbsRefiner> base(IC3SolverFactory::get("parvend")->new_absrefiner(&abstractor, &opts));
+    SmtItpAbsRefiner *refiner = dynamic_cast<SmtItpAbsRefiner *>(base.get());
+    ASSERT_NE(refiner, nullptr);
+    refiner->initialize(parse("(< x 1)"));
+    refiner->set_predicates({parse("(= x 0)"), parse("(< x 1)")});
+    TheoryLit zero = lit("(= x 0)"), below = lit("(< x 1)");
+    EXPECT_TRUE(refiner->debug_check_abstraction({{zero}, {~below}}));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(refiner->debug_check_abstraction({{zero}, {zero}}));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find(".pred."), std::string::npos);
+    EXPECT_FALSE(refiner->debug_check_abstraction({{~zero}, {~below}}));
+    auto checks = [](const std::string &file) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), w = "(check-sat";
+        size_t n = 0;
+        for (size_t at = text.find(w); at != std::string::npos; at = text.find(w, at + 1)) ++n;
+        return n;
+    };
+    std::string file = ::testing::TempDir() + "/refiner_dump.smt2";
+    refiner->debug_dump_interpolation({{zero}, {zero}, {~below}}, file);
+    EXPECT_EQ(checks(file), 1u);
+    refiner->debug_dump_interpolants({{zero}, {zero}, {~below}}, {parse("(< x 1)"), parse("(< x 2)")}, file);
+    EXPECT_EQ(checks(file), 2u);
 }
 
 TEST_F(IC3SolverTest, BackEndContract)

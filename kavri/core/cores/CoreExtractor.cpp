@@ -63,7 +63,7 @@ std::string render(Cnode_ptr n)
   return r;
 }
 
-void deinit(Cores_CoreExtractor_ptr x)
+void cores_core_extractor_deinit(Cores_CoreExtractor_ptr x)
 {
   for (auto& [subtree, constant] : *x->substitutions) {
     Cores_Cnode_destroy_tree(subtree);
@@ -76,10 +76,10 @@ void deinit(Cores_CoreExtractor_ptr x)
   x->formula = nullptr;
 }
 
-void finalize(Object_ptr o, void*)
+void cores_core_extractor_obj_finalize(Object_ptr o, void*)
 {
   auto x = (Cores_CoreExtractor_ptr)o;
-  deinit(x);
+  cores_core_extractor_deinit(x);
   delete x->substitutions;
   delete x;
 }
@@ -110,7 +110,7 @@ void record(Cores_CoreExtractor_ptr x, Cnode_ptr key, Cnode_ptr constant)
   insert_assoc(x->replaced_by, constant, key);
 }
 
-void update_working_list(Cores_CoreExtractor_ptr x, Cnode_ptr n)
+void cores_core_extractor_update_working_list(Cores_CoreExtractor_ptr x, Cnode_ptr n)
 {
   if ((x->options & CORES_OPT_CONSTRAINED_ADD) != 0) {
     Cnode_Opt_constrained_add_nodes(n, x->working_list, x->algorithm_type);
@@ -142,7 +142,7 @@ assoc_retval collect_pair(void* k, void* v, void* arg)
   return ASSOC_CONTINUE;
 }
 
-Cnode_ptr pure_literal_step(Cores_CoreExtractor_ptr x, Cnode_ptr root)
+Cnode_ptr cores_core_extractor_pure_literal_optimization(Cores_CoreExtractor_ptr x, Cnode_ptr root)
 {
   TarvoEnv_ptr env = env_of(x);
   hash_ptr map = new_assoc();
@@ -240,7 +240,7 @@ Cores_CoreExtractor_ptr Cores_CoreExtractor_create(TarvoEnv_ptr env)
 {
   auto x = new Cores_CoreExtractor_TAG();
   env_object_init(ENV_OBJECT(x), env);
-  OBJECT(x)->finalize = finalize;
+  OBJECT(x)->finalize = cores_core_extractor_obj_finalize;
   x->polarity_map = nullptr;
   x->working_list = nullptr;
   x->last_constant = nullptr;
@@ -274,7 +274,7 @@ void Cores_CoreExtractor_set_rewrite_policy(Cores_CoreExtractor_ptr self, int po
 
 void Cores_CoreExtractor_reset(Cores_CoreExtractor_ptr self)
 {
-  deinit(self);
+  cores_core_extractor_deinit(self);
   self->replaced_by = new_assoc();
 }
 
@@ -353,13 +353,13 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
   }
   const bool weaken = x->algorithm_type == CORES_ALGORITHM_WEAKEN;
   if ((x->options & CORES_OPT_PURE_LITERALS) != 0) {
-    x->formula = pure_literal_step(x, x->formula);
+    x->formula = cores_core_extractor_pure_literal_optimization(x, x->formula);
     Cores_Cnode_compute_tree_size(x->formula);
   }
   if (!weaken && mc) {
     WorkingList_add(x->working_list, x->formula);
   } else {
-    update_working_list(x, x->formula);
+    cores_core_extractor_update_working_list(x, x->formula);
   }
   while (!WorkingList_is_empty(x->working_list)) {
     if (verbose(env, 3)) WorkingList_print(x->working_list, Logger_get_stream(logger));
@@ -389,14 +389,14 @@ int Cores_CoreExtractor_extract_core(Cores_CoreExtractor_ptr x, Prop_ptr prop)
       Cores_Cnode_compute_polarity(x->formula);
       if (x->polarity_map != nullptr) walk_literals(n, x->polarity_map, false);
       record(x, n, c);
-      if (x->polarity_map != nullptr) x->formula = pure_literal_step(x, x->formula);
+      if (x->polarity_map != nullptr) x->formula = cores_core_extractor_pure_literal_optimization(x, x->formula);
       Cores_Cnode_compute_tree_size(x->formula);
       result = r;
     } else {
       if (verbose(env, 3)) Logger_log(logger, "=> Rollback\n");
       x->formula = Cores_Cnode_replace(x->formula, c, n);
       Cnode_destroy(c);
-      update_working_list(x, n);
+      cores_core_extractor_update_working_list(x, n);
       result = r == CORES_RESULT_SAT ? CORES_RESULT_UNSAT
                : r == CORES_RESULT_UNSAT ? CORES_RESULT_SAT
                : r == CORES_RESULT_VALID ? CORES_RESULT_INVALID

@@ -83,10 +83,16 @@ void sugar_automata_addon_memoize_quit(TarvoEnv_ptr env)
 #define SUGAR_TABLE(fn, key)                                                      \
   void fn##_memoize_init(TarvoEnv_ptr env) { sugar_memoize_init(env, key); } \
   void fn##_memoize_quit(TarvoEnv_ptr env) { sugar_memoize_quit(env, key); }
-SUGAR_TABLE(suffix_operator, "suffix_operator_memoizing_hash")
-SUGAR_TABLE(sere, "sere_memoizing_hash")
+// The tables with store and look-up operations of their own.
+#define SUGAR_NAMED_TABLE(fn, key)                                                                    \
+  SUGAR_TABLE(fn, key)                                                                              \
+  void fn##_memoize(TarvoEnv_ptr env, node_ptr k, void* value) { sugar_memoize(env, k, value, key); } \
+  void* fn##_memoized(TarvoEnv_ptr env, node_ptr k) { return sugar_memoized(env, k, key); }
+SUGAR_NAMED_TABLE(suffix_operator, "suffix_operator_memoizing_hash")
+SUGAR_NAMED_TABLE(sere, "sere_memoizing_hash")
 SUGAR_TABLE(replace_var_normalize, "replace_var_normalize_memoizing_hash")
-SUGAR_TABLE(sonf_replace_var_normalize, "sonf_replace_var_normalize_memoizing_hash")
+SUGAR_NAMED_TABLE(sonf_replace_var_normalize, "sonf_replace_var_normalize_memoizing_hash")
+#undef SUGAR_NAMED_TABLE
 #undef SUGAR_TABLE
 
 void SugarTarvo_Init(TarvoEnv_ptr env)

@@ -14,8 +14,12 @@ void* sugar_memoized(TarvoEnv_ptr env, node_ptr key, const char* name);
 
 void suffix_operator_memoize_init(TarvoEnv_ptr env);
 void suffix_operator_memoize_quit(TarvoEnv_ptr env);
+void suffix_operator_memoize(TarvoEnv_ptr env, node_ptr key, void* value);
+void* suffix_operator_memoized(TarvoEnv_ptr env, node_ptr key);
 void sere_memoize_init(TarvoEnv_ptr env);
 void sere_memoize_quit(TarvoEnv_ptr env);
+void sere_memoize(TarvoEnv_ptr env, node_ptr key, void* value);
+void* sere_memoized(TarvoEnv_ptr env, node_ptr key);
 void sos_automata_memoize_init(TarvoEnv_ptr env);
 void sos_automata_memoize_quit(TarvoEnv_ptr env);
 void sugar_automata_memoize_init(TarvoEnv_ptr env);
@@ -26,6 +30,8 @@ void replace_var_normalize_memoize_init(TarvoEnv_ptr env);
 void replace_var_normalize_memoize_quit(TarvoEnv_ptr env);
 void sonf_replace_var_normalize_memoize_init(TarvoEnv_ptr env);
 void sonf_replace_var_normalize_memoize_quit(TarvoEnv_ptr env);
+void sonf_replace_var_normalize_memoize(TarvoEnv_ptr env, node_ptr key, void* value);
+void* sonf_replace_var_normalize_memoized(TarvoEnv_ptr env, node_ptr key);
 
 // The cache of the LTL syntactic implication test, keyed by pair nodes of
 // the environment's node manager (name "ltl_implication_hash").

@@ -156,7 +156,7 @@ int print_date07(BoolEnc_ptr enc, node_ptr property, int negate, int main, int o
   node_ptr n = PslNNF(nodes, LTL_simplify_and_equal(st, q));
   node_ptr s = n;
   for (char changed = 1; changed;) s = PSL_suffix_operators_rewrite_1(env, s, &changed);
-  sugar_memoize(env, n, s, "suffix_operator_memoizing_hash");
+  suffix_operator_memoize(env, n, s);
   NormalizedPsl_ptr N = PslNormalize_fmcad(env, s);
   if (main == 1) {
     Set_t atoms = psl_SONFextract_atoms_date07(env, s);

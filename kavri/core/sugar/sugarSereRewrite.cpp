@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const MEMO = "sere_memoizing_hash";
-
 bool is_sere_op(PslNode_ptr e)
 {
   const int op = e != nullptr ? psl_node_get_op(e) : 0;
@@ -153,9 +151,9 @@ struct Rewriter {
     if (q == nullptr) return nullptr;
     if (psl_node_is_leaf(q) || psl_node_is_id(q) || PslNode_is_trans_propositional(q)) return q;
     if (psl_node_get_op(q) == PSL_SEREBRACKETS && PslNode_is_trans_propositional(psl_node_get_left(q))) return q;
-    if (void* m = sugar_memoized(env, q, MEMO)) return (PslNode_ptr)m;
+    if (void* m = sere_memoized(env, q)) return (PslNode_ptr)m;
     PslNode_ptr res = step(q, changed);
-    sugar_memoize(env, q, res, MEMO);
+    sere_memoize(env, q, res);
     return res;
   }
 
@@ -329,6 +327,6 @@ PslNode_ptr PSL_rewrite_sere(TarvoEnv_ptr env, PslNode_ptr sere)
     s = next;
     if (!again) break;
   }
-  sugar_memoize(env, s0, s, MEMO);
+  sere_memoize(env, s0, s);
   return s;
 }

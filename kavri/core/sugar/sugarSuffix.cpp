@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const SUFFIX_MEMO = "suffix_operator_memoizing_hash";
-const char* const VAR_MEMO = "sonf_replace_var_normalize_memoizing_hash";
 unsigned date_counter = 0;
 
 PslNode_ptr strip(PslNode_ptr e)
@@ -75,7 +73,7 @@ struct Rw {
   PslNode_ptr suf(PslNode_ptr q, char* changed)
   {
     if (q == nullptr || psl_node_is_leaf(q) || psl_node_is_id(q)) return q;
-    if (void* m = sugar_memoized(env, q, SUFFIX_MEMO)) return (PslNode_ptr)m;
+    if (void* m = suffix_operator_memoized(env, q)) return (PslNode_ptr)m;
     PslNode_ptr res;
     if (!is_suffix(q)) {
       const int op = psl_node_get_op(q);
@@ -94,7 +92,7 @@ struct Rw {
     } else {
       res = suffix_rule(q, changed);
     }
-    sugar_memoize(env, q, res, SUFFIX_MEMO);
+    suffix_operator_memoize(env, q, res);
     return res;
   }
 
@@ -187,10 +185,10 @@ struct Rw {
 
   PslNode_ptr var(PslNode_ptr key, lsList vars)
   {
-    PslNode_ptr v = (PslNode_ptr)sugar_memoized(env, key, VAR_MEMO);
+    PslNode_ptr v = (PslNode_ptr)sonf_replace_var_normalize_memoized(env, key);
     if (v == nullptr) {
       v = PslNormalize_date_make_new_variable(env);
-      sugar_memoize(env, key, v, VAR_MEMO);
+      sonf_replace_var_normalize_memoize(env, key, v);
     }
     lsNewEnd(vars, (lsGeneric)PslNode_convert_id(env, v, CONV_PSL_TO_CORE), nullptr);
     return v;

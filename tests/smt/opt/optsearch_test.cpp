@@ -178,6 +178,32 @@ TEST(OptSearch, FactoryObjectives)
     f.env->destroy_optsearch(named);
 }
 
+// A soft formula is refused with the message of its first fault: a clause
+// that is no formula, a weight that is no number, a weight that is no
+// constant; the group is not made.
+TEST(OptEnvironment, SoftFormulaValidation)
+{
+    Fixture f;
+    const Term_ *x = f.constant("x", f.mgr->int_type);
+    const Term_ *p = f.constant("p", f.mgr->bool_type);
+    const Term_ *one = f.mgr->make_number(1);
+    auto message = [&](const Term_ *clause, const Term_ *weight) {
+        try {
+            f.env->assert_soft_formula(clause, weight, "g");
+        } catch (const Environment::error &e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(message(x, one), "assert_soft: soft clause must be of Boolean type");
+    EXPECT_EQ(message(x, p), "assert_soft: soft clause must be of Boolean type");
+    EXPECT_EQ(message(p, p), "assert_soft: all weights must be of Real or Int type");
+    EXPECT_EQ(message(p, x), "assert_soft: weight must be a constant value");
+    EXPECT_TRUE(f.env->get_pb_manager()->id_terms().empty());
+    EXPECT_EQ(message(p, f.mgr->make_number(QNumber(1, 2))), "accepted");
+    EXPECT_EQ(f.env->get_pb_manager()->id_terms().size(), 1u);
+}
+
 TEST(OptEnvironment, ListingAndModels)
 {
     {

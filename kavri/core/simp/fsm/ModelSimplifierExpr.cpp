@@ -86,7 +86,7 @@ void record_learned(ModelSimplifierExpr_ptr self, node_ptr key, node_ptr fact)
 // Learns the invariants and equivalences of `expr` as facts of every state;
 // when `restricted`, only facts over the variables of `vars` (an empty set
 // is a null pointer).
-void learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, bool restricted, Set_t vars)
+void model_simplifier_learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, bool restricted, Set_t vars)
 {
   TarvoEnv_ptr env = env_of(self);
   node_ptr n = normalize(env, expr);
@@ -145,7 +145,7 @@ void learn_invar_on_vars(ModelSimplifierExpr_ptr self, node_ptr expr, bool restr
 }
 
 // Learns the INIT (kind INIT) or TRANS (kind TRANS) equivalences of `expr`.
-void learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int kind)
+void mode_simplifier_learn_from(ModelSimplifierExpr_ptr self, node_ptr expr, int kind)
 {
   TarvoEnv_ptr env = env_of(self);
   const char* kind_name = kind == INIT ? "INIT" : "TRANS";
@@ -718,11 +718,11 @@ void ModelSimplifierExpr_prepare(ModelSimplifierExpr_ptr self)
   Set_t frozen = Set_MakeEmpty();
   SymbTableIter iter;
   SYMB_TABLE_FOREACH(st, iter, STT_FROZEN_VAR) frozen = Set_AddMember(frozen, SymbTable_iter_get_symbol(st, &iter));
-  learn_invar_on_vars(self, SexpFsm_get_init(self->source_fsm), true, frozen);
+  model_simplifier_learn_invar_on_vars(self, SexpFsm_get_init(self->source_fsm), true, frozen);
   Set_ReleaseSet(frozen);
-  learn_invar_on_vars(self, SexpFsm_get_invar(self->source_fsm), false, nullptr);
-  learn_from(self, SexpFsm_get_init(self->source_fsm), INIT);
-  learn_from(self, SexpFsm_get_trans(self->source_fsm), TRANS);
+  model_simplifier_learn_invar_on_vars(self, SexpFsm_get_invar(self->source_fsm), false, nullptr);
+  mode_simplifier_learn_from(self, SexpFsm_get_init(self->source_fsm), INIT);
+  mode_simplifier_learn_from(self, SexpFsm_get_trans(self->source_fsm), TRANS);
   self->prepared = true;
 }
 
@@ -736,7 +736,7 @@ void ModelSimplifierExpr_prepare_with_invarspec(ModelSimplifierExpr_ptr self)
     for (int i = first; first >= 0 && i <= last; ++i) {
       Prop_ptr p = PropDbAccessor_get_prop_at_index(db, i);
       if (p != nullptr && Prop_get_type(p) == Prop_Invar && Prop_get_status(p) == Prop_True)
-        learn_invar_on_vars(self, Prop_get_expr_core(p), false, nullptr);
+        model_simplifier_learn_invar_on_vars(self, Prop_get_expr_core(p), false, nullptr);
     }
   }
   ModelSimplifierExpr_prepare(self);
@@ -745,7 +745,7 @@ void ModelSimplifierExpr_prepare_with_invarspec(ModelSimplifierExpr_ptr self)
 void ModelSimplifierExpr_add_assumption(ModelSimplifierExpr_ptr self, node_ptr expr)
 {
   node_ptr flat = Compile_FlattenSexp(self->source_symb_table, expr, nullptr);
-  learn_invar_on_vars(self, normalize(env_of(self), flat), false, nullptr);
+  model_simplifier_learn_invar_on_vars(self, normalize(env_of(self), flat), false, nullptr);
 }
 
 void ModelSimplifierExpr_add_property(ModelSimplifierExpr_ptr self, Prop_ptr prop)

@@ -228,12 +228,17 @@ TEST_F(LtlRewrite, TablesBelongToTheEnvironment)
   SugarTarvo_Init(t.env);
   for (const char* name : {"sb00_eh00_memoizing_hash", "sere_memoizing_hash", "sonf_replace_var_normalize_memoizing_hash"})
     EXPECT_TRUE(TarvoEnv_has_value(t.env, name)) << name;
-  EXPECT_EQ(sugar_memoized(t.env, p, "sere_memoizing_hash"), nullptr);
-  sugar_memoize(t.env, p, q, "sere_memoizing_hash");
-  sugar_memoize(t.env, p, r, "sere_memoizing_hash");
+  EXPECT_EQ(sere_memoized(t.env, p), nullptr);
+  sere_memoize(t.env, p, q);
+  sere_memoize(t.env, p, r);
   EXPECT_EQ(sugar_memoized(t.env, p, "sere_memoizing_hash"), r);
+  // Each named table is its own.
+  EXPECT_EQ(suffix_operator_memoized(t.env, p), nullptr);
+  sonf_replace_var_normalize_memoize(t.env, p, q);
+  EXPECT_EQ(sonf_replace_var_normalize_memoized(t.env, p), q);
+  EXPECT_EQ(sere_memoized(t.env, p), r);
   SugarTarvo_Reset(t.env);
-  EXPECT_EQ(sugar_memoized(t.env, p, "sere_memoizing_hash"), nullptr);
+  EXPECT_EQ(sere_memoized(t.env, p), nullptr);
   {
     PkgTestEnv other;
     SugarTarvo_Init(other.env);
