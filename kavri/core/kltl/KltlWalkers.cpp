@@ -113,14 +113,25 @@ void printer_kltl_finalize(Object_ptr object, void*)
   MMfree(object);
 }
 
-NodeWalker_ptr printer_kltl_create(TarvoEnv_ptr env, bool sexp)
+NodeWalker_ptr printer_kltl_create(TarvoEnv_ptr env, const char* name, bool sexp)
 {
   auto self = ALLOC(PrinterKltl_TAG, 1);
-  printer_base_init(self, env, kPrinterName, kFirst, kCount, false);
+  printer_base_init(self, env, name, kFirst, kCount, false);
   self->finalize = printer_kltl_finalize;
   self->print_node = printer_kltl_print_node;
   self->sexp = sexp;
   return NODE_WALKER(self);
+}
+
+// The printer of the wff printer master and the one of the s-expression master.
+NodeWalker_ptr PrinterKltl_create_wff(TarvoEnv_ptr env, const char* name)
+{
+  return printer_kltl_create(env, name, false);
+}
+
+NodeWalker_ptr PrinterKltl_create_sexp(TarvoEnv_ptr env, const char* name)
+{
+  return printer_kltl_create(env, name, true);
 }
 
 /* -------------------------------------------------------------- flattening */
@@ -181,8 +192,8 @@ void drop(MasterNodeWalker_ptr master, const char* name)
 void Kltl_init(TarvoEnv_ptr env)
 {
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the kltl package... \n");
-  add(master_of(env, ENV_WFF_PRINTER), printer_kltl_create(env, false));
-  add(master_of(env, ENV_SEXP_PRINTER), printer_kltl_create(env, true));
+  add(master_of(env, ENV_WFF_PRINTER), PrinterKltl_create_wff(env, kPrinterName));
+  add(master_of(env, ENV_SEXP_PRINTER), PrinterKltl_create_sexp(env, kPrinterName));
   // The flattening is stateless and shared by every environment: it stays
   // in place when one environment stops the package.
   for (int type : {KLTL_PROB_BODY, KLTL_AGENT, K}) CompileFlatten_set_extension(type, flattener_kltl_flatten);

@@ -140,25 +140,33 @@ node_ptr trace_constraint_smt(ExprMgr_ptr exprs, SymbTable_ptr st, Trace_ptr tra
   return c;
 }
 
-// The SMT question: the tableau of the property for bound k and loop l over
-// the property's ground machine, with the trace's values fixed, asked inside
-// a backtrack point of a fresh encoder. Satisfiable: the trace satisfies it.
-int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int k, int l)
+// The SMT question: the tableau of the property for bound k (the trace's
+// length) and loop l over the property's ground machine, with the trace's
+// values fixed. The encoder's assertions are reset.
+node_ptr ltlmc_generate_problem(TarvoEnv_ptr env, TruxEnc_ptr enc, Prop_ptr prop, Trace_ptr trace, int l)
+{
+  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
+  const int k = (int)Trace_get_length(trace);
+  SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
+  node_ptr flat = Prop_get_flattened_expr(prop, st);
+  node_ptr nnf = trux_bmc_make_nnf(env, flat);
+  TruxEnc_reset_assertions(enc);
+  node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
+  return ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
+}
+
+// The SMT question asked inside a backtrack point of a fresh encoder.
+// Satisfiable: the trace satisfies the property.
+int check_on_trace_smt(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trace, int l)
 {
   ErrorMgr_ptr errors = ErrorMgr_of(env);
-  auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
   auto bdd_enc = (BddEnc_ptr)TarvoEnv_get_value(env, ENV_BDD_ENCODER);
-  auto exprs = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   TruxEnc_ptr enc = trux_bmc_new_encoder(bdd_enc);
   int r = -1;
   int answer = 0;
   const bool ok = ErrorMgr_protect(errors, [&] {
-    SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
-    node_ptr flat = Prop_get_flattened_expr(prop, st);
-    node_ptr nnf = trux_bmc_make_nnf(env, flat);
-    TruxEnc_reset_assertions(enc);
-    node_ptr tableau = TruxBmc_Tableau_GetLtlTableau(fsm, enc, nnf, k, l);
-    node_ptr query = ExprMgr_and(exprs, tableau, trace_constraint_smt(exprs, st, trace, l));
+    node_ptr query = ltlmc_generate_problem(env, enc, prop, trace, l);
     TruxEnc_push_backtrack_point(enc);
     TruxEnc_assert_expr(enc, query);
     answer = TruxEnc_solve(enc);
@@ -200,7 +208,7 @@ int ltlmc_check_ltlspec_on_trace(TarvoEnv_ptr env, Prop_ptr prop, Trace_ptr trac
     ErrorMgr_rpterr(errors, "loopback %d is not a loopback of trace %d\n", l, Trace_get_id(trace));
   }
   if (l < 0) l = Bmc_Utils_GetNoLoopback();
-  if (use_smt) return check_on_trace_smt(env, prop, trace, k, l);
+  if (use_smt) return check_on_trace_smt(env, prop, trace, l);
 
   Be_Manager_ptr mgr = BeEnc_get_be_manager(be_enc);
   std::unordered_map<node_ptr, node_ptr> memo;

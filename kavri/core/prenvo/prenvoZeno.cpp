@@ -92,7 +92,7 @@ void constant_value(node_ptr n, mpq_t out)
 // Appends the constants of `e` to `out` (no duplicates, order of first
 // occurrence): numeric constants always; with `with_frozen`, identifiers
 // that are frozen variables.
-void collect_constants(SymbTable_ptr st, node_ptr e, std::vector<node_ptr>& out, bool with_frozen)
+void prenvo_bounds_get_consts(SymbTable_ptr st, node_ptr e, std::vector<node_ptr>& out, bool with_frozen)
 {
   std::vector<node_ptr> todo{e};
   while (!todo.empty()) {
@@ -330,10 +330,10 @@ int check(TarvoEnv_ptr env, Prop_ptr prop, node_ptr* bound_out, hash_ptr divergi
 
     SexpFsm_ptr fsm = Prop_compute_ground_sexp_fsm(env, prop);
     std::vector<node_ptr> consts;
-    collect_constants(st, SexpFsm_get_init(fsm), consts, with_diverging);
-    collect_constants(st, SexpFsm_get_invar(fsm), consts, with_diverging);
-    collect_constants(st, SexpFsm_get_trans(fsm), consts, with_diverging);
-    collect_constants(st, Prop_get_expr_core(prop), consts, with_diverging);
+    prenvo_bounds_get_consts(st, SexpFsm_get_init(fsm), consts, with_diverging);
+    prenvo_bounds_get_consts(st, SexpFsm_get_invar(fsm), consts, with_diverging);
+    prenvo_bounds_get_consts(st, SexpFsm_get_trans(fsm), consts, with_diverging);
+    prenvo_bounds_get_consts(st, Prop_get_expr_core(prop), consts, with_diverging);
     node_ptr bound = prenvo_check_zeno_get_max_bounds(env, st, consts, factor);
     if (bound_out != nullptr) {
       node_ptr b = bound;

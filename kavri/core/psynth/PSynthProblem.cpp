@@ -139,11 +139,21 @@ NodeWalker_ptr PrinterPSynth_create(TarvoEnv_ptr env, const char* name, bool sex
   return NODE_WALKER(self);
 }
 
-void register_printer(TarvoEnv_ptr env, const char* key, bool sexp)
+NodeWalker_ptr PrinterPSynth_create_wff(TarvoEnv_ptr env, const char* name)
+{
+  return PrinterPSynth_create(env, name, false);
+}
+
+NodeWalker_ptr PrinterPSynth_create_sexp(TarvoEnv_ptr env, const char* name)
+{
+  return PrinterPSynth_create(env, name, true);
+}
+
+void register_printer(TarvoEnv_ptr env, const char* key, NodeWalker_ptr (*create)(TarvoEnv_ptr, const char*))
 {
   auto master = (MasterNodeWalker_ptr)TarvoEnv_get_value(env, key);
   if (master == nullptr || MasterNodeWalker_get_walker(master, kPrinterName) != nullptr) return;
-  MasterNodeWalker_register_walker(master, PrinterPSynth_create(env, kPrinterName, sexp));
+  MasterNodeWalker_register_walker(master, create(env, kPrinterName));
 }
 
 void unregister_printer(TarvoEnv_ptr env, const char* key)
@@ -402,8 +412,8 @@ int PSynthCompile_AndUpdateDatabase(TarvoEnv_ptr env)
 void Param_init(TarvoEnv_ptr env)
 {
   if (opt_verbose_level_gt(OptsHandler_of(env), 0)) Logger_log(Logger_of(env), "Initializing the param package... \n");
-  register_printer(env, ENV_WFF_PRINTER, false);
-  register_printer(env, ENV_SEXP_PRINTER, true);
+  register_printer(env, ENV_WFF_PRINTER, PrinterPSynth_create_wff);
+  register_printer(env, ENV_SEXP_PRINTER, PrinterPSynth_create_sexp);
   if (TarvoEnv_has_value(env, ENV_PROBLEM_DB)) {
     PSynthProbDbAccessor_ptr view = PSynthProbDbAccessor_create((ProblemDb_ptr)TarvoEnv_get_value(env, ENV_PROBLEM_DB));
     auto old = (PSynthProbDbAccessor_ptr)TarvoEnv_set_or_replace_value(env, ENV_PSYNTH_PROBLEM_DBA, view);

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include "tarvo/core/prob/prop/Prop.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
@@ -84,3 +86,9 @@ node_ptr Compile_compile_simpwff_from_string(TarvoEnv_ptr env, SymbTable_ptr st,
                                              const char* str);
 node_ptr Compile_compile_nextwff_from_string(TarvoEnv_ptr env, SymbTable_ptr st,
                                              const char* str);
+// A property of the given kind (CTL, LTL, PSL, invariant or quantitative)
+// from a string, type-checked; NULL after a message when it does not read as
+// that kind or is not well typed, and for the other kinds. For PSL the whole
+// tree, for the others the expression under the kind's keyword.
+node_ptr Compile_compile_spec_from_string(TarvoEnv_ptr env, SymbTable_ptr st,
+                                          const char* str, PropType type);

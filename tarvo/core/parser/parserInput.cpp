@@ -23,6 +23,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parserInt.h"
 #include "tarvo/core/parser/scanInput.h"
+#include "tarvo/core/prob/prop/Prop.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -217,4 +218,36 @@ node_ptr Compile_compile_simpwff_from_string(TarvoEnv_ptr env, SymbTable_ptr st,
 node_ptr Compile_compile_nextwff_from_string(TarvoEnv_ptr env, SymbTable_ptr st, const char* str)
 {
   return compile_from_string(env, st, str, Parser_ReadNextExprFromString, NEXTWFF, "next expression");
+}
+
+node_ptr Compile_compile_spec_from_string(TarvoEnv_ptr env, SymbTable_ptr st, const char* str, PropType type)
+{
+  StreamMgr_ptr streams = StreamMgr_of(env);
+  const char* keyword = nullptr;
+  int tree_type = 0;
+  switch (type) {
+    case Prop_Ctl: keyword = "CTLWFF "; tree_type = CTLWFF; break;
+    case Prop_Ltl: keyword = "LTLWFF "; tree_type = LTLWFF; break;
+    case Prop_Invar: keyword = "NEXTWFF "; tree_type = NEXTWFF; break;
+    case Prop_Compute: keyword = "COMPWFF "; tree_type = COMPWFF; break;
+    case Prop_Psl: break;
+    default: return nullptr;
+  }
+  node_ptr tree = nullptr;
+  node_ptr expr = nullptr;
+  if (type == Prop_Psl) {
+    const char* argv[1] = {str};
+    if (Parser_read_psl_from_string(env, 1, argv, &tree) == 0) expr = tree;
+  } else if (read_item(env, keyword, str, &tree) == 0 && tree != nullptr && node_get_type(tree) == tree_type) {
+    expr = car(tree);
+  }
+  if (expr == nullptr) {
+    StreamMgr_print_error(streams, "Parsing error: expected a \"%s\" expression.\n", PropType_to_string(type));
+    return nullptr;
+  }
+  if (!TypeChecker_is_expression_wellformed(SymbTable_get_type_checker(st), expr, nullptr)) {
+    StreamMgr_print_error(streams, "Type System Violation\n");
+    return nullptr;
+  }
+  return expr;
 }

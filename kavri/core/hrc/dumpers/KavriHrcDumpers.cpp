@@ -138,7 +138,7 @@ void kavri_hrc_dumper_smv_dump_snippet(HrcDumper_ptr self, int snippet, const Hr
         NL(self);
       }
       return;
-    case HDS_LIST_PREDICATES_MIRRORS:
+    case HDS_LIST_PREDICATES:
       return;
     case HDS_PREDICATE:
       if (begin) {
@@ -171,7 +171,7 @@ void kavri_hrc_dumper_smv_dump_snippet(HrcDumper_ptr self, int snippet, const Hr
       }
       problem_end(self, info);
       return;
-    case HDS_PROPERTY_PATTERN:
+    case HDS_DEFINE_PROPERTY:
       W(self, "DEFINE_PROPERTY");
       if (begin) {
         W(self, " ");
@@ -256,7 +256,7 @@ void kavri_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const Hr
         close_tag(self, "Function");
       }
       return;
-    case HDS_LIST_PREDICATES_MIRRORS:
+    case HDS_LIST_PREDICATES:
       if (info->list_is_empty) return;
       if (begin) open_tag(self, "Predicates");
       if (end) close_tag(self, "Predicates");
@@ -287,7 +287,7 @@ void kavri_hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const Hr
       if (end) close_tag(self, tag);
       return;
     }
-    case HDS_PROPERTY_PATTERN:
+    case HDS_DEFINE_PROPERTY:
       if (begin) {
         open_tag_line(self, "DefineProperty", line_of(info->n2));
         xml_text(self, info->n1);

@@ -605,7 +605,7 @@ node_ptr strip_next(node_ptr v) { return node_get_type(v) == NEXT ? car(v) : v; 
 
 bool is_abstraction_var(Call* c, node_ptr v) { return c->by_var.count(strip_next(v)) != 0; }
 
-bool cb_important(node_ptr v, void* data)
+bool is_important_var(node_ptr v, void* data)
 {
   auto c = (Call*)data;
   if (Set_IsMember(c->keep, v)) return true;
@@ -619,9 +619,9 @@ bool cb_important(node_ptr v, void* data)
   return false;
 }
 
-bool cb_boolean_atom(node_ptr v, void* data) { return !is_abstraction_var((Call*)data, v); }
+bool boolean_atom(node_ptr v, void* data) { return !is_abstraction_var((Call*)data, v); }
 
-trux_term cb_constraint(node_ptr v, void* data)
+trux_term var_to_constraint(node_ptr v, void* data)
 {
   auto c = (Call*)data;
   return c->by_var.at(strip_next(v));
@@ -629,7 +629,7 @@ trux_term cb_constraint(node_ptr v, void* data)
 
 // The constraint of a variable of a backjumping walk: the predicate of an
 // abstraction variable, the boolean variable itself otherwise.
-trux_term cb_backjumping_constraint(node_ptr v, void* data)
+trux_term backjumping_var_to_constraint(node_ptr v, void* data)
 {
   auto c = (Call*)data;
   if (node_get_type(v) != NEXT) {
@@ -663,10 +663,10 @@ bool backjumping_applies(Call& c, BddArray_ptr arr, bdd_handle b)
   SymbTable_ptr st = st_of(c.env);
   for (bdd_handle s = support; ok && !bdd_is_true(dd, s) && !bdd_is_false(dd, s); s = child(dd, s, true)) {
     node_ptr var = BddEnc_get_var_name_from_index(bdd_enc, bdd_index(dd, s));
-    if (!cb_boolean_atom(var, &c)) continue;
+    if (!boolean_atom(var, &c)) continue;
     node_ptr base = strip_next(var);
     ok = node_get_type(base) != BIT && SymbTable_is_symbol_bool_var(st, base) &&
-         !TRUX_ERROR_TERM(cb_backjumping_constraint(var, &c));
+         !TRUX_ERROR_TERM(backjumping_var_to_constraint(var, &c));
   }
   bdd_free(dd, support);
   return ok;
@@ -829,17 +829,18 @@ bdd_handle Qe_Hybrid_allsmt(QeHybridOptions opts, TarvoEnv_ptr env, Set_t keep, 
       trux_term t = TruxEnc_expr_to_term(c.enc, refined);
       if (TRUX_ERROR_TERM(t) || trux_tcc_assert_formula(tcc, t) != 0)
         Qe_error(env, "Quantifier elimination: cannot assert the refinement of the formula\n");
-      result = arr != nullptr ? Qe_Hybrid_BddListThAbstract_backjumping(arr, bdd_enc, tcc, cb_important, cb_boolean_atom,
-                                                                        cb_backjumping_constraint, opts.dagostino, &c)
-                              : Qe_Hybrid_BddThAbstract_backjumping(b, bdd_enc, tcc, cb_important, cb_boolean_atom,
-                                                                    cb_backjumping_constraint, opts.dagostino, &c);
+      result = arr != nullptr
+                   ? Qe_Hybrid_BddListThAbstract_backjumping(arr, bdd_enc, tcc, is_important_var, boolean_atom,
+                                                             backjumping_var_to_constraint, opts.dagostino, &c)
+                   : Qe_Hybrid_BddThAbstract_backjumping(b, bdd_enc, tcc, is_important_var, boolean_atom,
+                                                         backjumping_var_to_constraint, opts.dagostino, &c);
     } else {
       for (trux_term t : c.terms) trux_tcc_add_constraint(tcc, t);
-      result = arr != nullptr ? Qe_Hybrid_BddListThAbstract(arr, bdd_enc, tcc, cb_important, cb_boolean_atom,
-                                                            cb_constraint, opts.dagostino, &c,
+      result = arr != nullptr ? Qe_Hybrid_BddListThAbstract(arr, bdd_enc, tcc, is_important_var, boolean_atom,
+                                                            var_to_constraint, opts.dagostino, &c,
                                                             TruxEnc_get_environment(c.enc))
-                              : Qe_Hybrid_BddThAbstract(b, bdd_enc, tcc, cb_important, cb_boolean_atom, cb_constraint,
-                                                        &c, TruxEnc_get_environment(c.enc));
+                              : Qe_Hybrid_BddThAbstract(b, bdd_enc, tcc, is_important_var, boolean_atom,
+                                                        var_to_constraint, &c, TruxEnc_get_environment(c.enc));
     }
     if (arr != nullptr) BddArray_destroy(arr);
     if (b != nullptr) bdd_free(dd, b);

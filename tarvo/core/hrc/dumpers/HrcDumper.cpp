@@ -83,7 +83,7 @@ void hrc_dumper_finalize(Object_ptr object, void*) {
 }
 
 void hrc_dumper_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo*) {
-  if (snippet < HDS_HRC_TOP || snippet > HDS_PROPERTY_PATTERN || snippet == HDS_ASSIGN_URGENT) {
+  if (snippet < HDS_HRC_TOP || snippet > HDS_DEFINE_PROPERTY || snippet == HDS_ASSIGN_URGENT) {
     ErrorMgr_internal_error(ErrorMgr_of(EnvObject_get_environment(ENV_OBJECT(self))),
                             "Unexpected node %d", snippet);
   }

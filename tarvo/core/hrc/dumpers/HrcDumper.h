@@ -55,12 +55,12 @@ enum HrcDumperSnippet {
   HDS_COMPILER_INFO,
   HDS_LIST_SYNTAX_ERRORS,
   HDS_ERROR,
-  HDS_LIST_PREDICATES_MIRRORS,  // 33 to 38: no debug names
+  HDS_LIST_PREDICATES,  // 33 to 38: no debug names
   HDS_PREDICATE,
   HDS_MIRROR,
   HDS_KLTL_PROBLEM,
   HDS_PSYNTH_PROBLEM,
-  HDS_PROPERTY_PATTERN,
+  HDS_DEFINE_PROPERTY,
 };
 
 // Stage bits of a snippet.

@@ -36,7 +36,7 @@ void hrc_dumper_debug_init(HrcDumperDebug_ptr self, TarvoEnv_ptr env, FILE* fout
 }
 
 void hrc_dumper_debug_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumperInfo* info) {
-  if (snippet < HDS_HRC_TOP || snippet > HDS_PROPERTY_PATTERN) {
+  if (snippet < HDS_HRC_TOP || snippet > HDS_DEFINE_PROPERTY) {
     hrc_dumper_dump_snippet(self, snippet, info);
     return;
   }

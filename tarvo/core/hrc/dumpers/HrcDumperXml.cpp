@@ -244,12 +244,12 @@ void hrc_dumper_xml_dump_snippet(HrcDumper_ptr self, int snippet, const HrcDumpe
       return;
     }
     case HDS_CONSTRAINT_URGENT:
-    case HDS_LIST_PREDICATES_MIRRORS:
+    case HDS_LIST_PREDICATES:
     case HDS_PREDICATE:
     case HDS_MIRROR:
     case HDS_KLTL_PROBLEM:
     case HDS_PSYNTH_PROBLEM:
-    case HDS_PROPERTY_PATTERN:
+    case HDS_DEFINE_PROPERTY:
       return;
     default:
       hrc_dumper_dump_snippet(self, snippet, info);

@@ -179,7 +179,7 @@ struct Traversal {
     std::vector<node_ptr> preds = entries(HrcNode_get_predicate_exprs_iter(node));
     std::vector<node_ptr> mirrors = entries(HrcNode_get_mirror_exprs_iter(node));
     info.list_is_empty = preds.empty() && mirrors.empty();
-    begin(HDS_LIST_PREDICATES_MIRRORS);
+    begin(HDS_LIST_PREDICATES);
     for (node_ptr p : preds) {
       info.n1 = car(p);
       info.n2 = cdr(p);
@@ -191,7 +191,7 @@ struct Traversal {
       single(HDS_MIRROR);
     }
     info.list_is_empty = preds.empty() && mirrors.empty();
-    end(HDS_LIST_PREDICATES_MIRRORS);
+    end(HDS_LIST_PREDICATES);
 
     struct {
       Oiter it;
@@ -224,7 +224,7 @@ struct Traversal {
     };
     problems(HrcNode_get_psynth_problems_iter(node), HDS_PSYNTH_PROBLEM);
     problems(HrcNode_get_kltl_problems_iter(node), HDS_KLTL_PROBLEM);
-    problems(HrcNode_get_property_pattern_exprs_iter(node), HDS_PROPERTY_PATTERN);
+    problems(HrcNode_get_property_pattern_exprs_iter(node), HDS_DEFINE_PROPERTY);
     info.list_is_empty = no_specs;
     end(HDS_LIST_SPECS);
 

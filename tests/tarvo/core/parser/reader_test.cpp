@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../compile/type_checking/tc_fixture.h"
 #include "parser_fixture.h"
 #include "reading_cost.h"
 #include "tarvo/core/opt/OptsHandler.h"
@@ -181,6 +182,53 @@ TEST_F(ReaderTest, CompileFromString)
   EXPECT_NE(t.take_err().find("Parsing error: formula must be \"simple expression\".\n"), std::string::npos);
   EXPECT_EQ(Compile_compile_nextwff_from_string(t.env, nullptr, "x &"), nullptr);
   EXPECT_NE(t.take_err().find("Parsing error: formula must be \"next expression\".\n"), std::string::npos);
+}
+
+// Properties read from strings by kind, then type-checked against a table.
+using SpecFromString = TcFixture;
+
+TEST_F(SpecFromString, EachKindReadsWithItsKeywordAndIsTypeChecked)
+{
+  struct Case {
+    PropType type;
+    const char* text;
+    bool ok;
+    const char* message;  // the start of the error stream, when not ok
+  };
+  const Case cases[] = {
+      {Prop_Ctl, "AG (b -> EF b2)", true, ""},
+      {Prop_Ltl, "G (i > 0 -> F b)", true, ""},
+      {Prop_Invar, "b & next(b2)", true, ""},
+      {Prop_Compute, "MIN [ b , b2 ]", true, ""},
+      {Prop_Psl, "always (b -> next b2)", true, ""},
+      // Read under the wrong kind's keyword.
+      {Prop_Invar, "AG b", false, "Parsing error: expected a \"Invar\" expression.\n"},
+      {Prop_Ctl, "G b", false, "Parsing error: expected a \"CTL\" expression.\n"},
+      {Prop_Ltl, "G (", false, "Parsing error: expected a \"LTL\" expression.\n"},
+      {Prop_Psl, "always (", false, "Parsing error: expected a \"PSL\" expression.\n"},
+      // Read, but not well typed.
+      {Prop_Ltl, "G (i & e)", false, "Type System Violation\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    t.take_err();
+    tarvo_yylineno = 1;
+    node_ptr e = Compile_compile_spec_from_string(t.env, st, c.text, c.type);
+    const std::string err = t.take_err();
+    if (c.ok) {
+      ASSERT_NE(e, nullptr) << err;
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(e, nullptr);
+      EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+  }
+  // The expression under the keyword, not the keyword's node; PSL gives its tree.
+  node_ptr invar = Compile_compile_spec_from_string(t.env, st, "b", Prop_Invar);
+  ASSERT_NE(invar, nullptr);
+  EXPECT_NE(node_get_type(invar), NEXTWFF);
+  // Identifiers are not a kind this reader takes.
+  EXPECT_EQ(Compile_compile_spec_from_string(t.env, st, "b", Prop_CompId), nullptr);
 }
 
 TEST_F(ReaderTest, InitAndQuitClearTheErrorList)
