@@ -12,8 +12,10 @@
 #   CASE.err       expected standard error (optional)
 #   CASE.status    expected exit status (optional, default 0)
 #   CASE.stdin     standard input (optional, default /dev/null)
-#   CASE.filter    sed script applied to both outputs before they are
-#                  compared (optional; masks figures that change per run)
+#   CASE.filter    sed script applied to both outputs and to both expected
+#                  files before they are compared (optional; masks figures
+#                  that change per run, so it must leave its own output as
+#                  it is)
 #   CASE.cpu       the CPU seconds the tool may use (optional; for a case
 #                  that once ran for ever: CPU time, so that a loaded machine
 #                  does not stop it, scaled as tests/limits.sh says)
@@ -90,6 +92,10 @@ fi
 for s in out err; do
   expected_file=$base.$s
   [ $example -eq 1 ] && [ $s = err ] && [ ! -f "$base.err" ] && expected_file=$work/expected.err
+  if [ -f "$base.filter" ] && [ -f "$expected_file" ]; then
+    sed -E -f "$base.filter" "$expected_file" >"$work/expected.$s.f"
+    expected_file=$work/expected.$s.f
+  fi
   if [ -f "$expected_file" ] && ! diff -u "$expected_file" "$work/$s" >"$work/diff"; then
     echo "$name: std$s differs:"; cat "$work/diff"; fail=1
   fi
