@@ -21,9 +21,9 @@ namespace {
 
 // Clauses of one side into the private engine, recorded in the side's
 // interpolation group with their variables.
-class GroupSink : public ClauseSink {
+class DpllResSink : public ClauseSink {
 public:
-    GroupSink(DpllSolver *d, itp::AtomClassifier *c, int g) : solver(d), classifier(c), group(g) {}
+    DpllResSink(DpllSolver *d, itp::AtomClassifier *c, int g) : solver(d), classifier(c), group(g) {}
     BvLit new_atom() override { return BvLit::of_var(solver->new_var()); }
     bool get_proxy(const Term_ *, BvLit *) override { return false; }
     void add_clause() override
@@ -124,7 +124,7 @@ const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std:
     itp::AtomClassifier classifier;
     classifier.solver = &solver;
     int ga = classifier.new_group_index(), gb = classifier.new_group_index();
-    GroupSink sink_a(&solver, &classifier, ga), sink_b(&solver, &classifier, gb);
+    DpllResSink sink_a(&solver, &classifier, ga), sink_b(&solver, &classifier, gb);
     std::unique_ptr<WordClausifierInterface> blast_a(new AigWordClausifier(mgr, config, false));
     std::unique_ptr<WordClausifierInterface> blast_b(new AigWordClausifier(mgr, config, false));
     for (auto *bl : {blast_a.get(), blast_b.get()}) {
@@ -162,7 +162,7 @@ const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std:
         blast_a->set_bits(t, &sink_a, bits);
         blast_b->set_bits(t, &sink_b, bits);
     }
-    auto side = [&](const std::vector<TheoryLit> &lits, WordClausifierInterface *bl, GroupSink &sink) {
+    auto side = [&](const std::vector<TheoryLit> &lits, WordClausifierInterface *bl, DpllResSink &sink) {
         for (const TheoryLit &l : lits) {
             BvLit x = bl->bit_blast(l.atom(), &sink);
             sink.lits.clear();
