@@ -193,7 +193,7 @@ private:
     hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
     std::unique_ptr<Configuration> norm_config;
     std::unique_ptr<TermNormalizer> normalizer;
-    na::RationalApproximator rat_approx;
+    na::RationalApproximator tangent_rat_approx;
 
     Configuration::Theory::Na *config;
     LaSolverInterface *la;
