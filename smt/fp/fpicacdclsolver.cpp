@@ -29,6 +29,18 @@ const uint64_t kLevelPropagationLimit = 2000;
 const int kDeductionRounds = 4;
 
 bool is_rounding(TermManager *mgr, const Term_ *t) { return t->symbol->get_output_type() == mgr->fprounding_type; }
+
+// The mode of a rounding constant (as IEEEFloat numbers them), 4 for any
+// other symbol.
+int to_concrete_rounding(TermManager *mgr, const Symbol *s)
+{
+    if (mgr->is_fprounding_even(s)) return IEEEFloat::ROUND_NEAREST_EVEN;
+    if (mgr->is_fprounding_zero(s)) return IEEEFloat::ROUND_ZERO;
+    if (mgr->is_fprounding_plus_inf(s)) return IEEEFloat::ROUND_PLUS_INF;
+    if (mgr->is_fprounding_minus_inf(s)) return IEEEFloat::ROUND_MINUS_INF;
+    return 4;
+}
+
 bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol->get_output_type()); }
 
 // The packed position of a non-NaN value: -0 is -1, +0 is 0, and the
@@ -544,6 +556,23 @@ void FpAcdclSolver::retract_lemma(void *handle)
 
 void FpAcdclSolver::notify_interface_term(const Term_ *) {}
 
+// An equality of rounding modes; when exactly one side is a mode constant,
+// the other side and that constant's mode (else null and 4).
+bool FpAcdclSolver::is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) const
+{
+    const Term_ *a = l.atom();
+    if (term_manager->get_tag(a->symbol) != SymbolTag::EQ || !is_rounding(term_manager, a->children[0])) return false;
+    t = nullptr;
+    mode = 4;
+    int x = to_concrete_rounding(term_manager, a->children[0]->symbol);
+    int y = to_concrete_rounding(term_manager, a->children[1]->symbol);
+    if ((x == 4) != (y == 4)) {
+        t = x == 4 ? a->children[0] : a->children[1];
+        mode = x == 4 ? y : x;
+    }
+    return true;
+}
+
 // The rounding-mode equalities of this check, above the checkpoint
 // init_rounding_solver_if_needed opened: false with the conflict filled
 // when they contradict each other or the distinctness of the four modes.
@@ -588,20 +617,17 @@ bool FpAcdclSolver::check(bool approx)
     // (the last such literal wins).
     hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
     std::vector<TheoryLit> lits;
-    FpIcp probe(term_manager);
     bool rounding_checkpoint = false;
     for (TheoryLit l : trail) {
-        const Term_ *a = l.atom();
-        if (term_manager->get_tag(a->symbol) == SymbolTag::EQ && is_rounding(term_manager, a->children[0])) {
+        const Term_ *r = nullptr;
+        int mode = 4;
+        if (is_rounding_eq(l, r, mode)) {
             if (!rounding_checkpoint) {
                 init_rounding_solver_if_needed();
                 rounding_checkpoint = true;
             }
             add_rounding_eq(l);
-            const Term_ *x = a->children[0], *y = a->children[1];
-            if (is_concrete_rounding(term_manager, x)) std::swap(x, y);
-            if (!l.negated() && is_concrete_rounding(term_manager, y) && !is_concrete_rounding(term_manager, x))
-                modes[x] = {probe.get_rounding(y, true), l};
+            if (!l.negated() && r) modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
             continue;
         }
         lits.push_back(l);

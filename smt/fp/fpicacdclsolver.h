@@ -216,6 +216,7 @@ public:
 private:
     void collect_symbolic_roundings(const Term_ *atom);
     void init_rounding_solver_if_needed();
+    bool is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) const;
     void add_rounding_eq(TheoryLit l);
     bool check_rounding_eqs();
     void add_totals(const FpAcdclSearch &s);
