@@ -609,7 +609,7 @@ const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalB
 }
 
 namespace {
-const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s);
+const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s);
 const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s);
 } // namespace
 
@@ -732,7 +732,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     // The B parts kept whole by tightening steps guard the result.
     if (!ctx.side_conditions.empty()) {
         const Term_ *g = mgr->true_term;
-        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, sum_atom(ctx, b));
+        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, build_leq_term(ctx, b));
         I = mgr->make_or(mgr->make_not(g), I);
     }
     ctx.tight_defs.clear();
@@ -743,7 +743,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
 namespace {
 
 // s >= 0 (strict with a negative epsilon part) as a formula.
-const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s)
+const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s)
 {
     TermManager *mgr = ctx.mgr;
     if (s.coeffs.empty()) {
@@ -760,7 +760,7 @@ const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
 {
     for (const auto &e : s.coeffs)
         if (ctx.tight_defs.count(e.first)) return eliminate_tight_vars(ctx, s);
-    return sum_atom(ctx, s);
+    return build_leq_term(ctx, s);
 }
 
 } // namespace
