@@ -465,7 +465,7 @@ bool ArraySolverLOD::build_internal_model()
     return model_computer ? model_computer->compute() : true;
 }
 
-const Term_ *ArraySolverLOD::value(const Term_ *t)
+const Term_ *ArraySolverLOD::compute_model_value(const Term_ *t)
 {
     if (!model_computer)
         return t;
@@ -528,7 +528,7 @@ bool ArraySolverLOD::finite_default_premises(const Term_ *a, const Term_ *b, euf
 const Term_ *ArraySolverLOD::value_key(const Term_ *t, euf::Solver &es)
 {
     if (model_computer)
-        return value(t);
+        return compute_model_value(t);
     const Term_ *r = es.has_node(t) ? es.get_representative(t) : nullptr;
     return r ? r : t;
 }
@@ -630,7 +630,7 @@ bool ArraySolverLOD::check(bool approx)
     for (auto &e : const_root) {
         const Term_ *t = e.first, *root = e.second;
         const Term_ *d = root->children[0];
-        const Term_ *v = value(d);
+        const Term_ *v = compute_model_value(d);
         es.get_congruence_class(t, cls);
         std::vector<const Term_ *> members = cls;
         for (const Term_ *t2 : members) {
@@ -640,7 +640,7 @@ bool ArraySolverLOD::check(bool approx)
             if (r2 == const_root.end())
                 continue;
             const Term_ *d2 = r2->second->children[0];
-            if (value(d2) == v)
+            if (compute_model_value(d2) == v)
                 continue;
             conflict.clear();
             if (!finite_default_premises(t, t2, es))
@@ -790,8 +790,8 @@ bool ArraySolverLOD::check_queue()
         const Term_ *i = r->children[1];
         if (model_builder)
             model_builder->add_read(r, c);
-        const Term_ *vi = value(i), *vr = value(r);
-        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_CONST && value(c->children[0]) != vr) {
+        const Term_ *vi = compute_model_value(i), *vr = compute_model_value(r);
+        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_CONST && compute_model_value(c->children[0]) != vr) {
             conflict_init_status(c->children[0], r);
             conflict_add_reason(rec, i, nullptr);
             conflict_add_read_equality(c->children[0], r);
@@ -801,7 +801,7 @@ bool ArraySolverLOD::check_queue()
         auto xi = at.find(vi);
         if (xi != at.end()) {
             ToCheck x = xi->second;
-            if (value(x.read) == vr)
+            if (compute_model_value(x.read) == vr)
                 continue;
             const Term_ *r2 = x.read, *i2 = r2->children[1];
             conflict_init_status(r2, r);
@@ -812,12 +812,12 @@ bool ArraySolverLOD::check_queue()
             return false;
         }
         at[vi] = rec;
-        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_WRITE && value(c->children[1]) != vi)
+        if (m->get_tag(c->symbol) == SymbolTag::ARRAY_WRITE && compute_model_value(c->children[1]) != vi)
             queue.push_back(ToCheck{r, c->children[0], c, ToCheck::DOWN});
         auto wo = writes_on.find(c);
         if (wo != writes_on.end())
             for (const Term_ *w : wo->second)
-                if (value(w->children[1]) != vi)
+                if (compute_model_value(w->children[1]) != vi)
                     queue.push_back(ToCheck{r, w, c, ToCheck::UP});
         euf::Solver &es = euf->get_solver();
         if (es.has_node(c)) {
@@ -871,7 +871,7 @@ void ArraySolverLOD::conflict_add_reason(const ToCheck &start, const Term_ *i1, 
             conflict_add_index_disequality(rec.parent->children[1], i1, i2);
             break;
         }
-        const Term_ *key = value(rec.read->children[1]);
+        const Term_ *key = compute_model_value(rec.read->children[1]);
         rec = reached[rec.parent][key];
     }
 }
@@ -887,7 +887,7 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
                 intersect_into(g, groups);
             else {
                 locality = 2;
-                e = m->make_equal(j, value(i1));
+                e = m->make_equal(j, compute_model_value(i1));
             }
         }
         if (e != m->true_term)
@@ -908,7 +908,7 @@ void ArraySolverLOD::conflict_add_index_disequality(const Term_ *j, const Term_ 
             intersect_into(gh, groups);
         } else {
             locality = 2;
-            choice = m->make_equal(j, value(i2));
+            choice = m->make_equal(j, compute_model_value(i2));
         }
     } else {
         if (h == m->false_term || used_index_eqs.count(h) || o == m->false_term || used_index_eqs.count(o))
@@ -932,7 +932,7 @@ void ArraySolverLOD::conflict_add_index_equality(const Term_ *i1, const Term_ *i
         std::vector<int> g = classifier->get_compatible_groups(e, true);
         if (count_in(g, groups) == 0) {
             locality = 2;
-            const Term_ *v = value(i1);
+            const Term_ *v = compute_model_value(i1);
             const Term_ *e1 = m->make_equal(i1, v), *e2 = m->make_equal(v, i2);
             if (e1 != m->true_term)
                 conflict.push_back(TheoryLit(e1, true));

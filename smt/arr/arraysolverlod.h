@@ -82,7 +82,7 @@ private:
     void witness_reads_of(const Term_ *eq, const Term_ *&w, const Term_ *&ra, const Term_ *&rb, const Term_ *&e);
     void assign_term_levels(const std::vector<const Term_ *> &rs);
     bool build_internal_model();
-    const Term_ *value(const Term_ *t);
+    const Term_ *compute_model_value(const Term_ *t);
     bool finite_default_premises(const Term_ *a, const Term_ *b, euf::Solver &es);
     bool finite_default_premises(const Type *array_sort, const std::vector<const Term_ *> &idx, euf::Solver &es);
     const Term_ *value_key(const Term_ *t, euf::Solver &es);

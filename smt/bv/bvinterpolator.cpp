@@ -9,10 +9,14 @@
 #include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/itp/interpolator.h"
+#include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 
 namespace trux {
 namespace bv {
@@ -21,9 +25,9 @@ namespace {
 
 // Clauses of one side into the private engine, recorded in the side's
 // interpolation group with their variables.
-class GroupSink : public ClauseSink {
+class DpllResSink : public ClauseSink {
 public:
-    GroupSink(DpllSolver *d, itp::AtomClassifier *c, int g) : solver(d), classifier(c), group(g) {}
+    DpllResSink(DpllSolver *d, itp::AtomClassifier *c, int g) : solver(d), classifier(c), group(g) {}
     BvLit new_atom() override { return BvLit::of_var(solver->new_var()); }
     bool get_proxy(const Term_ *, BvLit *) override { return false; }
     void add_clause() override
@@ -71,9 +75,9 @@ void leaves(const TermManager *m, const Term_ *t, std::set<const Term_ *> &out)
 
 } // namespace
 
-const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma)
+void Interpolator::partition(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma,
+                             std::vector<TheoryLit> &a, std::vector<TheoryLit> &b) const
 {
-    std::vector<TheoryLit> a, b;
     for (const TheoryLit &l : lemma) {
         auto s = c->classify_atom(l.atom());
         if (s == itp::TheoryAtomClassifier::UNKNOWN)
@@ -85,6 +89,12 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, const s
         else
             throw error("AB-mixed atom in a bit-vector lemma");
     }
+}
+
+const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma)
+{
+    std::vector<TheoryLit> a, b;
+    partition(c, lemma, a, b);
     if (a.empty())
         return mgr->true_term;
     if (b.empty())
@@ -124,7 +134,7 @@ const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std:
     itp::AtomClassifier classifier;
     classifier.solver = &solver;
     int ga = classifier.new_group_index(), gb = classifier.new_group_index();
-    GroupSink sink_a(&solver, &classifier, ga), sink_b(&solver, &classifier, gb);
+    DpllResSink sink_a(&solver, &classifier, ga), sink_b(&solver, &classifier, gb);
     std::unique_ptr<WordClausifierInterface> blast_a(new AigWordClausifier(mgr, config, false));
     std::unique_ptr<WordClausifierInterface> blast_b(new AigWordClausifier(mgr, config, false));
     for (auto *bl : {blast_a.get(), blast_b.get()}) {
@@ -162,7 +172,7 @@ const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std:
         blast_a->set_bits(t, &sink_a, bits);
         blast_b->set_bits(t, &sink_b, bits);
     }
-    auto side = [&](const std::vector<TheoryLit> &lits, WordClausifierInterface *bl, GroupSink &sink) {
+    auto side = [&](const std::vector<TheoryLit> &lits, WordClausifierInterface *bl, DpllResSink &sink) {
         for (const TheoryLit &l : lits) {
             BvLit x = bl->bit_blast(l.atom(), &sink);
             sink.lits.clear();
@@ -180,6 +190,66 @@ const Term_ *Interpolator::bit_level(const std::vector<TheoryLit> &a, const std:
     classifier.set_A_groups({ga});
     itp::Interpolator interpolator(&solver, nullptr, &classifier);
     return interpolator.get_interpolant(p, itp::Interpolator::MCMILLAN);
+}
+
+namespace {
+const Term_ *lit_formula(TermManager *mgr, TheoryLit l) { return l.negated() ? mgr->make_not(l.atom()) : l.atom(); }
+
+const Term_ *conjunction(TermManager *mgr, const std::vector<TheoryLit> &lits)
+{
+    const Term_ *f = mgr->true_term;
+    for (TheoryLit l : lits)
+        f = mgr->make_and(f, lit_formula(mgr, l));
+    return f;
+}
+} // namespace
+
+void Interpolator::dump_interpolation_problem(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma)
+{
+    static int counter = 0;
+    std::vector<TheoryLit> a, b;
+    partition(c, lemma, a, b);
+    std::ofstream out("itp_query." + std::to_string(++counter) + ".smt");
+    // The declarations and definitions of the whole lemma, without its
+    // assertion; then each side's formulas in their groups.
+    std::ostringstream text;
+    SmtLib2TermPrinter(mgr, nullptr, "", "", true, nullptr).print_formula(text, conjunction(mgr, lemma));
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line) && line.compare(0, 7, "(assert") != 0;)
+        out << line << "\n";
+    SmtLib2TermPrinter printer(mgr, nullptr, "", "", true, nullptr);
+    auto side = [&](const std::vector<TheoryLit> &lits, const char *group) {
+        for (TheoryLit l : lits) {
+            out << "(assert (! ";
+            printer.print_term(out, lit_formula(mgr, l), false);
+            out << " :interpolation-group " << group << "))\n";
+        }
+    };
+    out << "; A\n";
+    side(a, ".gA");
+    out << "; B\n";
+    side(b, ".gB");
+    out << "\n(check-sat)\n(get-interpolant (gA))\n";
+}
+
+void Interpolator::dump_interpolation_check(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma,
+                                            const Term_ *itp)
+{
+    static int counter = 0;
+    std::vector<TheoryLit> a, b;
+    partition(c, lemma, a, b);
+    const std::string n = std::to_string(++counter);
+    auto write = [&](const std::string &name, const std::vector<TheoryLit> &lits, const char *what,
+                     const Term_ *asserted) {
+        std::ofstream out(name + "." + n + ".smt");
+        SmtLib2TermPrinter printer(mgr, nullptr, "", "", true, nullptr);
+        printer.print_formula(out, conjunction(mgr, lits));
+        out << "; " << what << "\n(assert\n";
+        printer.print_term(out, asserted, true);
+        out << ")\n(check-sat)\n";
+    };
+    write("a_implies_itp", a, "negated interpolant", mgr->make_not(itp));
+    write("b_and_itp", b, "interpolant", itp);
 }
 
 } // namespace bv

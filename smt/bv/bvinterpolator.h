@@ -37,7 +37,21 @@ public:
     const Term_ *get_interpolant(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma);
     const Term_ *bit_level(const std::vector<TheoryLit> &a, const std::vector<TheoryLit> &b);
 
+    // Debugging aids, which nothing calls. dump_interpolation_problem
+    // writes the lemma as an SMT-LIB 2 interpolation query,
+    // itp_query.N.smt in the working directory; dump_interpolation_check
+    // writes a_implies_itp.N.smt (A and not itp) and b_and_itp.N.smt (B and
+    // itp), both unsatisfiable exactly when itp is an interpolant. N counts
+    // the calls of each from 1.
+    void dump_interpolation_problem(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma);
+    void dump_interpolation_check(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma,
+                                  const Term_ *itp);
+
 private:
+    // The lemma's literals by side (common ones go to B).
+    void partition(itp::TheoryAtomClassifier *c, const std::vector<TheoryLit> &lemma, std::vector<TheoryLit> &a,
+                   std::vector<TheoryLit> &b) const;
+
     TermManager *mgr;
     const Configuration::Theory::Bv *config;
 };

@@ -29,16 +29,23 @@ const Term_ *BvLiaEncoder::get(const Term_ *t) const { return cache_.at(t); }
 
 const Term_ *BvLiaEncoder::num(const QNumber &q) { return dst_->make_number(q); }
 
-const Term_ *BvLiaEncoder::fresh_var(bool sigma)
+const Term_ *BvLiaEncoder::get_fresh_var(bool sigma)
 {
     return dst_->make_constant(dst_->make_unique_symbol(sigma ? ".sigma" : ".bv", dst_->int_type));
 }
 
-const Term_ *BvLiaEncoder::fresh_bool_var() { return dst_->make_constant(dst_->make_unique_symbol(".B", dst_->bool_type)); }
+const Term_ *BvLiaEncoder::get_fresh_bool_var() { return dst_->make_constant(dst_->make_unique_symbol(".B", dst_->bool_type)); }
 
-void BvLiaEncoder::push_sigma(const Term_ *s, const QNumber &n)
+void BvLiaEncoder::push_sigma_constr(const Term_ *s, const QNumber &n)
 {
-    push(dst_->make_and(dst_->make_leq(num(0), s), dst_->make_leq(s, num(n))));
+    push_constr(dst_->make_and(dst_->make_leq(num(0), s), dst_->make_leq(s, num(n))));
+}
+
+const Term_ *BvLiaEncoder::get_fresh_range_var(const QNumber &n)
+{
+    const Term_ *v = get_fresh_var(true);
+    push_sigma_constr(v, n);
+    return v;
 }
 
 const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsigned long lo)
@@ -48,25 +55,25 @@ const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsign
     if (it != cache_.end()) return it->second;
     QNumber v;
     if (src_->is_number(f->symbol, &v)) return num(v);
-    const Term_ *c = fresh_var(false);
+    const Term_ *c = get_fresh_var(false);
     cache_[f] = c;
-    push_sigma(c, p2(get_width(f)) - 1);
+    push_sigma_constr(c, p2(get_width(f)) - 1);
     back_[c] = f;
     return c;
 }
 
-const Term_ *BvLiaEncoder::sign_bit(const Term_ *x)
+const Term_ *BvLiaEncoder::get_sign_bit(const Term_ *x)
 {
     unsigned long w = get_width(x);
     return dst_->make_leq(num(p2(w - 1)), lia_variable(x, w - 1, 0));
 }
 
-const Term_ *BvLiaEncoder::neg(const Term_ *e, unsigned long w)
+const Term_ *BvLiaEncoder::do_get_bv_neg(const Term_ *e, unsigned long w)
 {
     return dst_->make_plus(dst_->make_times(num(-1), e), num(p2(w)));
 }
 
-bool BvLiaEncoder::chunks(const Term_ *t, std::vector<BvChunk> &out) const
+bool BvLiaEncoder::get_bv_number_chunks(const Term_ *t, std::vector<BvChunk> &out) const
 {
     QNumber v;
     if (!src_->is_number(t->symbol, &v)) return false;
@@ -121,11 +128,11 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
             else if (t == src_->true_term || t == src_->false_term)
                 cache_[t] = t == src_->true_term ? dst_->true_term : dst_->false_term;
             else if (t->symbol->get_output_type() == src_->bool_type)
-                cache_[t] = fresh_bool_var();
+                cache_[t] = get_fresh_bool_var();
             else if (get_width(t))
                 cache_[t] = lia_variable(t, get_width(t) - 1, 0);
             else
-                cache_[t] = fresh_var(true);
+                cache_[t] = get_fresh_var(true);
             continue;
         }
         st.pop_back();
@@ -150,75 +157,45 @@ void BvLiaEncoder::encode(const Term_ *t)
     case Tag::IFF: r = d.make_iff(A(), B()); break;
     case Tag::NOT: r = d.make_not(A()); break;
     case Tag::EQ: r = get_width(t->children[0]) ? d.make_equal(A(), B()) : d.make_iff(A(), B()); break;
-    case Tag::BV_ULT: r = encode_leq(t, true, true); break;
-    case Tag::BV_SLT: r = encode_leq(t, true, false); break;
-    case Tag::BV_ULE: r = encode_leq(t, false, true); break;
-    case Tag::BV_SLE: r = encode_leq(t, false, false); break;
+    case Tag::BV_ULT: r = encode_bv_leq(t, true, true); break;
+    case Tag::BV_SLT: r = encode_bv_leq(t, true, false); break;
+    case Tag::BV_ULE: r = encode_bv_leq(t, false, true); break;
+    case Tag::BV_SLE: r = encode_bv_leq(t, false, false); break;
     case Tag::BV_CONCAT:
         r = d.make_plus(d.make_times(num(p2(get_width(t->children[1]))), A()), B());
         break;
-    case Tag::BV_EXTRACT: r = encode_extract(t); break;
+    case Tag::BV_EXTRACT: r = encode_bv_extract(t); break;
     case Tag::BV_NOT: r = d.make_plus(num(p2(w) - 1), d.make_times(num(-1), A())); break;
     case Tag::BV_ZEXT: r = A(); break;
-    case Tag::BV_SEXT: {
-        const Term_ *x = t->children[0];
-        unsigned long wx = get_width(x);
-        const Term_ *s = sign_bit(x), *T = lia_variable(t, w - 1, 0);
-        QNumber K = p2(w) - p2(wx);
-        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(T, d.make_plus(A(), num(K)))),
-                        d.make_or(s, d.make_equal(T, A()))));
-        r = T;
-        break;
-    }
+    case Tag::BV_SEXT: r = encode_bv_sext(t); break;
     case Tag::BV_NEG:
-        r = neg(A(), w);
+        r = do_get_bv_neg(A(), w);
         // The negation of 0 is 0, not 2^w.
         {
-            const Term_ *c = fresh_var(true);
-            push_sigma(c, 1);
+            const Term_ *c = get_fresh_range_var(1);
             r = d.make_plus(r, d.make_times(num(-p2(w)), c));
-            push_sigma(r, p2(w) - 1);
+            push_sigma_constr(r, p2(w) - 1);
         }
         break;
     case Tag::BV_ADD:
-    case Tag::BV_SUB: r = encode_plus(t); break;
-    case Tag::BV_MUL: {
-        QNumber k;
-        const Term_ *o = nullptr;
-        if (d.is_number(A()->symbol, &k))
-            o = B();
-        else if (d.is_number(B()->symbol, &k))
-            o = A();
-        if (!o) {
-            r = lia_variable(t, w - 1, 0);
-        } else if (k.is_zero()) {
-            r = num(0);
-        } else if (k == 1) {
-            r = o;
-        } else {
-            const Term_ *s = fresh_var(true);
-            push_sigma(s, k - 1);
-            r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
-            push_sigma(r, p2(w) - 1);
-        }
-        break;
-    }
+    case Tag::BV_SUB: r = encode_bv_plus(t); break;
+    case Tag::BV_MUL: r = encode_bv_times(t); break;
     case Tag::BV_AND: r = encode_bitwise(t, 0); break;
     case Tag::BV_OR: r = encode_bitwise(t, 1); break;
     case Tag::BV_XOR: r = encode_bitwise(t, 2); break;
     case Tag::BV_LSHL:
     case Tag::BV_LSHR:
-    case Tag::BV_ASHR: r = encode_shift(t); break;
+    case Tag::BV_ASHR: r = encode_bv_shift(t); break;
     case Tag::BV_UDIV:
     case Tag::BV_SDIV:
     case Tag::BV_UREM:
     case Tag::BV_SREM: r = encode_divrem(t); break;
-    default: r = w ? lia_variable(t, w - 1, 0) : fresh_bool_var(); break;
+    default: r = w ? lia_variable(t, w - 1, 0) : get_fresh_bool_var(); break;
     }
     cache_[t] = r;
 }
 
-const Term_ *BvLiaEncoder::encode_leq(const Term_ *t, bool strict, bool is_unsigned)
+const Term_ *BvLiaEncoder::encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned)
 {
     TermManager &d = *dst_;
     const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
@@ -231,7 +208,39 @@ const Term_ *BvLiaEncoder::encode_leq(const Term_ *t, bool strict, bool is_unsig
     return d.make_and(d.make_or(d.make_not(same), L), d.make_or(same, d.make_leq(h, A)));
 }
 
-const Term_ *BvLiaEncoder::encode_plus(const Term_ *t)
+const Term_ *BvLiaEncoder::encode_bv_sext(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    const Term_ *x = t->children[0];
+    unsigned long w = get_width(t), wx = get_width(x);
+    const Term_ *X = get(x), *s = get_sign_bit(x), *T = lia_variable(t, w - 1, 0);
+    QNumber K = p2(w) - p2(wx);
+    push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(T, d.make_plus(X, num(K)))),
+                           d.make_or(s, d.make_equal(T, X))));
+    return T;
+}
+
+const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
+{
+    TermManager &d = *dst_;
+    unsigned long w = get_width(t);
+    const Term_ *A = get(t->children[0]), *B = get(t->children[1]);
+    QNumber k;
+    const Term_ *o = nullptr;
+    if (d.is_number(A->symbol, &k))
+        o = B;
+    else if (d.is_number(B->symbol, &k))
+        o = A;
+    if (!o) return lia_variable(t, w - 1, 0);
+    if (k.is_zero()) return num(0);
+    if (k == 1) return o;
+    const Term_ *s = get_fresh_range_var(k - 1);
+    const Term_ *r = d.make_plus(d.make_times(num(k), o), d.make_times(num(-p2(w)), s));
+    push_sigma_constr(r, p2(w) - 1);
+    return r;
+}
+
+const Term_ *BvLiaEncoder::encode_bv_plus(const Term_ *t)
 {
     TermManager &d = *dst_;
     std::vector<std::pair<const Term_ *, bool>> st{{t, true}};
@@ -256,14 +265,14 @@ const Term_ *BvLiaEncoder::encode_plus(const Term_ *t)
     // Subtracted leaves may drive the sum below 0: the count of wraps
     // ranges over [-(subtracted), added - 1]; a bound of n - 1 on both
     // sides covers both.
-    const Term_ *s = fresh_var(true);
-    push(d.make_and(d.make_leq(num(-(n - 1)), s), d.make_leq(s, num(n - 1))));
+    const Term_ *s = get_fresh_var(true);
+    push_constr(d.make_and(d.make_leq(num(-(n - 1)), s), d.make_leq(s, num(n - 1))));
     const Term_ *r = d.make_plus(sum, d.make_times(num(-p2(get_width(t))), s));
-    push_sigma(r, p2(get_width(t)) - 1);
+    push_sigma_constr(r, p2(get_width(t)) - 1);
     return r;
 }
 
-const Term_ *BvLiaEncoder::encode_extract(const Term_ *t)
+const Term_ *BvLiaEncoder::encode_bv_extract(const Term_ *t)
 {
     TermManager &d = *dst_;
     unsigned long hi = 0, lo = 0;
@@ -276,7 +285,7 @@ const Term_ *BvLiaEncoder::encode_extract(const Term_ *t)
     const Term_ *rhs = d.make_times(num(p2(lo)), mid);
     if (lo > 0) rhs = d.make_plus(lia_variable(x, lo - 1, 0), rhs);
     if (hi < n - 1) rhs = d.make_plus(rhs, d.make_times(num(p2(hi + 1)), lia_variable(x, n - 1, hi + 1)));
-    push(d.make_equal(X, rhs));
+    push_constr(d.make_equal(X, rhs));
     return mid;
 }
 
@@ -285,9 +294,9 @@ const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
     TermManager &d = *dst_;
     std::vector<BvChunk> cs;
     const Term_ *z = nullptr;
-    if (chunks(t->children[0], cs))
+    if (get_bv_number_chunks(t->children[0], cs))
         z = t->children[1];
-    else if (chunks(t->children[1], cs))
+    else if (get_bv_number_chunks(t->children[1], cs))
         z = t->children[0];
     unsigned long w = get_width(t);
     if (!z) return lia_variable(t, w - 1, 0);
@@ -307,11 +316,11 @@ const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
             part = d.make_times(num(p2(c.start)), d.make_plus(num(p2(c.length) - 1), d.make_times(num(-1), F)));
         if (part) R = d.make_plus(R, part);
     }
-    if (cs.size() > 1) push(d.make_equal(get(z), D));
+    if (cs.size() > 1) push_constr(d.make_equal(get(z), D));
     return R;
 }
 
-const Term_ *BvLiaEncoder::encode_shift(const Term_ *t)
+const Term_ *BvLiaEncoder::encode_bv_shift(const Term_ *t)
 {
     TermManager &d = *dst_;
     const Term_ *x = t->children[0];
@@ -330,16 +339,18 @@ const Term_ *BvLiaEncoder::encode_shift(const Term_ *t)
         // the low w - k bits.
         if (k == 0) return X;
         const Term_ *low = lia_variable(x, w - 1 - k, 0);
-        push(d.make_equal(X, d.make_plus(low, d.make_times(num(p2(w - k)), lia_variable(x, w - 1, w - k)))));
+        push_constr(d.make_equal(X, d.make_plus(low, d.make_times(num(p2(w - k)), lia_variable(x, w - 1, w - k)))));
         return d.make_times(num(p2(k)), low);
     }
-    const Term_ *b = lia_variable(t, w - 1, 0), *s = sign_bit(x);
+    const Term_ *b = lia_variable(t, w - 1, 0), *s = get_sign_bit(x);
     if (big) {
-        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, num(p2(w) - 1))), d.make_or(s, d.make_equal(b, num(0)))));
+        push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, num(p2(w) - 1))),
+                               d.make_or(s, d.make_equal(b, num(0)))));
     } else {
         QNumber K = p2(w) - p2(w - k);
         const Term_ *Q = d.make_floor(d.make_times(num(QNumber(1) / p2(k)), X));
-        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, d.make_plus(num(K), Q))), d.make_or(s, d.make_equal(b, Q))));
+        push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(b, d.make_plus(num(K), Q))),
+                               d.make_or(s, d.make_equal(b, Q))));
     }
     return b;
 }
@@ -355,31 +366,30 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     if (g == Tag::BV_UDIV && isnum && !n.is_zero()) return d.make_floor(d.make_times(num(QNumber(1) / n), X));
     const Term_ *c = lia_variable(t, w - 1, 0);
     if (g == Tag::BV_UREM && isnum && !n.is_zero()) {
-        push(d.make_int_modular_congruence(n, c, X));
-        push(d.make_leq(c, num(n - 1)));
+        push_constr(d.make_int_modular_congruence(n, c, X));
+        push_constr(d.make_leq(c, num(n - 1)));
     }
     if ((g == Tag::BV_SDIV || g == Tag::BV_SREM) && isnum && !n.is_zero()) {
         bool f = bit_of(n, w - 1);
         QNumber m = f ? p2(w) - n : n;
-        const Term_ *v = fresh_var(true);
-        push_sigma(v, p2(w) - 1);
-        const Term_ *s = sign_bit(t->children[0]);
-        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(v, neg(X, w))), d.make_or(s, d.make_equal(v, X))));
+        const Term_ *v = get_fresh_range_var(p2(w) - 1);
+        const Term_ *s = get_sign_bit(t->children[0]);
+        push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(v, do_get_bv_neg(X, w))),
+                               d.make_or(s, d.make_equal(v, X))));
         const Term_ *Q = nullptr;
         bool neg_when_s = true;
         if (g == Tag::BV_SDIV) {
             Q = d.make_floor(d.make_times(num(QNumber(1) / m), v));
             neg_when_s = !f;
         } else {
-            Q = fresh_var(true);
-            push_sigma(Q, p2(w) - 1);
-            push(d.make_int_modular_congruence(m, Q, v));
-            push(d.make_leq(Q, num(m - 1)));
+            Q = get_fresh_range_var(p2(w) - 1);
+            push_constr(d.make_int_modular_congruence(m, Q, v));
+            push_constr(d.make_leq(Q, num(m - 1)));
         }
-        // A zero result stays 0 under negation: neg(0) = 2^w is out of range.
-        const Term_ *nq = d.make_term_ite(d.make_equal(Q, num(0)), num(0), neg(Q, w));
+        // A zero result stays 0 under negation: do_get_bv_neg(0) = 2^w is out of range.
+        const Term_ *nq = d.make_term_ite(d.make_equal(Q, num(0)), num(0), do_get_bv_neg(Q, w));
         const Term_ *ifs = neg_when_s ? nq : Q, *ifn = neg_when_s ? Q : nq;
-        push(d.make_and(d.make_or(d.make_not(s), d.make_equal(c, ifs)), d.make_or(s, d.make_equal(c, ifn))));
+        push_constr(d.make_and(d.make_or(d.make_not(s), d.make_equal(c, ifs)), d.make_or(s, d.make_equal(c, ifn))));
     }
     return c;
 }

@@ -56,19 +56,23 @@ public:
 private:
     void encode(const Term_ *t);
     const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
-    const Term_ *fresh_var(bool sigma);
-    const Term_ *fresh_bool_var();
-    void push(const Term_ *c) { constraints_.push_back(c); }
-    void push_sigma(const Term_ *s, const QNumber &n);
+    const Term_ *get_fresh_var(bool sigma);
+    const Term_ *get_fresh_bool_var();
+    // A fresh counting variable constrained to 0 .. n.
+    const Term_ *get_fresh_range_var(const QNumber &n);
+    void push_constr(const Term_ *c) { constraints_.push_back(c); }
+    void push_sigma_constr(const Term_ *s, const QNumber &n);
     const Term_ *num(const QNumber &q);
-    const Term_ *sign_bit(const Term_ *x);
-    const Term_ *neg(const Term_ *e, unsigned long w);
-    bool chunks(const Term_ *t, std::vector<BvChunk> &out) const;
-    const Term_ *encode_leq(const Term_ *t, bool strict, bool is_unsigned);
-    const Term_ *encode_plus(const Term_ *t);
+    const Term_ *get_sign_bit(const Term_ *x);
+    const Term_ *do_get_bv_neg(const Term_ *e, unsigned long w);
+    bool get_bv_number_chunks(const Term_ *t, std::vector<BvChunk> &out) const;
+    const Term_ *encode_bv_leq(const Term_ *t, bool strict, bool is_unsigned);
+    const Term_ *encode_bv_plus(const Term_ *t);
+    const Term_ *encode_bv_sext(const Term_ *t);
+    const Term_ *encode_bv_times(const Term_ *t);
     const Term_ *encode_bitwise(const Term_ *t, int op);
-    const Term_ *encode_extract(const Term_ *t);
-    const Term_ *encode_shift(const Term_ *t);
+    const Term_ *encode_bv_extract(const Term_ *t);
+    const Term_ *encode_bv_shift(const Term_ *t);
     const Term_ *encode_divrem(const Term_ *t);
 
     const Term_ *wide_term(const Term_ *e, unsigned long w);

@@ -128,6 +128,8 @@ void LiaInterpolator::encode_into_lia()
     }
 }
 
+const Term_ *LiaInterpolator::make_bv_interpolant(const Term_ *li) { return encoder->make_bv(li, true); }
+
 const Term_ *LiaInterpolator::get_interpolant()
 {
     last_failure = 0;
@@ -151,7 +153,7 @@ const Term_ *LiaInterpolator::get_interpolant()
         last_failure = 2;
         return nullptr;
     }
-    const Term_ *I = encoder->make_bv(li, true);
+    const Term_ *I = make_bv_interpolant(li);
     if (!I) {
         // No translation word by word: with integer semantics, if any.
         I = encoder->make_bv_wide(li);

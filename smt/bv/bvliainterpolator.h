@@ -53,6 +53,9 @@ public:
 
 private:
     void encode_into_lia();
+    // The bit-vector term of an integer interpolant, unsigned (null when
+    // some part has no translation).
+    const Term_ *make_bv_interpolant(const Term_ *li);
     bool common(const Term_ *t);
 
     TermManager *mgr;

@@ -88,7 +88,7 @@ WordClausifier::WordClausifier(TermManager *m, const Configuration::Theory::Bv *
 
 WordClausifier::~WordClausifier()
 {
-    for (auto &kv : cache) pool.release(kv.second);
+    for (auto &kv : cache) bitvec_pool.release(kv.second);
     cache.clear();
     if (own_logger) delete logger;
 }
@@ -161,7 +161,7 @@ unsigned long WordClausifier::width_of(const Term_ *t) const
 void WordClausifier::add_to_cache(const Term_ *t, BvLitList *bits)
 {
     BvLitList *&slot = cache[t];
-    if (slot && slot != bits) pool.release(slot);
+    if (slot && slot != bits) bitvec_pool.release(slot);
     slot = bits;
     trail.push_back(t);
 }
@@ -286,7 +286,7 @@ void WordClausifier::retract_upto(const Term_ *t)
         if (u) {
             auto it = cache.find(u);
             if (it != cache.end()) {
-                pool.release(it->second);
+                bitvec_pool.release(it->second);
                 cache.erase(u);
             }
         }
@@ -432,7 +432,7 @@ void WordClausifier::word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a,
 
 BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvLitList &b)
 {
-    BvLitList *r = pool.take(a.size(), l_undef);
+    BvLitList *r = bitvec_pool.take(a.size(), l_undef);
     BvLit carry = l_false;
     for (size_t i = 0; i < a.size(); ++i) {
         BvLit sum, c;
@@ -445,13 +445,13 @@ BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvL
 
 BvLitList *WordClausifier::word_neg(ClauseSink *s, const BvLitList &a)
 {
-    BvLitList *inv = pool.take(a.size(), l_false);
+    BvLitList *inv = bitvec_pool.take(a.size(), l_false);
     for (size_t i = 0; i < a.size(); ++i) (*inv)[i] = -a[i];
-    BvLitList *one = pool.take(a.size(), l_false);
+    BvLitList *one = bitvec_pool.take(a.size(), l_false);
     if (!a.empty()) (*one)[0] = l_true;
     BvLitList *r = word_add(s, *inv, *one);
-    pool.release(inv);
-    pool.release(one);
+    bitvec_pool.release(inv);
+    bitvec_pool.release(one);
     return r;
 }
 
@@ -515,7 +515,7 @@ BvLitList *WordClausifier::word_ult(ClauseSink *s, const BvLitList &a, const BvL
             acc = m;
         }
     }
-    return pool.take(1, acc);
+    return bitvec_pool.take(1, acc);
 }
 
 BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
@@ -543,7 +543,7 @@ BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvL
             acc = u;
         }
     }
-    return pool.take(1, acc);
+    return bitvec_pool.take(1, acc);
 }
 
 static bool stage_saturated(size_t i, size_t n) { return i >= 63 || (size_t(1) << i) >= n; }
@@ -586,7 +586,7 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
 {
     size_t n = a.size();
     r.assign(n, l_false);
-    BvLitList *mask = pool.take(n, l_false);
+    BvLitList *mask = bitvec_pool.take(n, l_false);
     for (size_t k = n; k-- > 0;) {
         BvLit top = r[n - 1];
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
@@ -594,16 +594,16 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
         r[0] = a[k];
         BvLitList *ge = word_ule(s, b, r, l_undef);
         q[k] = (*ge)[0];
-        pool.release(ge);
+        bitvec_pool.release(ge);
         mask->assign(n, q[k]);
         word_and(s, *mask, b, *mask);
         BvLitList *nm = word_neg(s, *mask);
         BvLitList *sum = word_add(s, r, *nm);
         r = *sum;
-        pool.release(nm);
-        pool.release(sum);
+        bitvec_pool.release(nm);
+        bitvec_pool.release(sum);
     }
-    pool.release(mask);
+    bitvec_pool.release(mask);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLitList &q,
@@ -612,21 +612,21 @@ void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const B
     size_t n = a.size();
     BvLit sa = a[n - 1], sb = b[n - 1];
     BvLitList *na = word_neg(s, a), *nb = word_neg(s, b);
-    BvLitList *aa = pool.take(n, l_false), *ab = pool.take(n, l_false);
+    BvLitList *aa = bitvec_pool.take(n, l_false), *ab = bitvec_pool.take(n, l_false);
     for (size_t i = 0; i < n; ++i) (*aa)[i] = bit_ite(s, sa, (*na)[i], a[i]);
     for (size_t i = 0; i < n; ++i) (*ab)[i] = bit_ite(s, sb, (*nb)[i], b[i]);
     word_udiv_simple(s, *aa, *ab, q, r);
-    pool.release(na);
-    pool.release(nb);
-    pool.release(aa);
-    pool.release(ab);
+    bitvec_pool.release(na);
+    bitvec_pool.release(nb);
+    bitvec_pool.release(aa);
+    bitvec_pool.release(ab);
     BvLitList *nr = word_neg(s, r);
     for (size_t i = 0; i < n; ++i) r[i] = bit_ite(s, sa, (*nr)[i], r[i]);
-    pool.release(nr);
+    bitvec_pool.release(nr);
     BvLitList *nq = word_neg(s, q);
     BvLit o = bit_xor(s, sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = bit_ite(s, o, (*nq)[i], q[i]);
-    pool.release(nq);
+    bitvec_pool.release(nq);
 }
 
 void WordClausifier::word_div_complete_semantics(ClauseSink *s, const BvLitList &divisor, BvLitList &result)

@@ -124,7 +124,7 @@ public:
 
     // --- services of the hooks -------------------------------------------
     BvLitList *lookup(const Term_ *t) const;
-    BvLitList *new_BvLitList(const BvLitList &bits) { return pool.copy(bits); }
+    BvLitList *new_BvLitList(const BvLitList &bits) { return bitvec_pool.copy(bits); }
     void add_to_cache(const Term_ *t, BvLitList *bits);
     [[noreturn]] void fail(ClauseSink *s, const Term_ *t);
     bool log_active(int level) const;
@@ -138,7 +138,7 @@ public:
     hsh::HashMap<const Term_ *, BvLitList *> cache;
     std::vector<const Term_ *> trail;
     std::vector<Hook> hooks;
-    ListPool<BvLit> pool;
+    ListPool<BvLit> bitvec_pool;
     FpBvCombination *fp_combination = nullptr;
     std::vector<const Term_ *> new_fp_terms;
 

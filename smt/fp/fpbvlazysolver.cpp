@@ -3,6 +3,7 @@
 #include "smt/bv/bveagerinterface.h"
 #include "smt/dpll/dpllproof.h"
 #include "smt/fp/fpsolverhelpers.h"
+#include "smt/la/termmapper.h"
 #include "smt/proof/proofmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/theory/theoryeqpropagator.h"
@@ -274,6 +275,15 @@ bool FpBvLazySolver::check(bool approx)
     bool r = bv_solver->check(false);
     bv_solver->cancel_until(0);
     return r;
+}
+
+bool FpBvLazySolver::conflict_intersects(const hsh::HashSet<TheoryLit, la::TheoryLitHash> &lits)
+{
+    std::vector<TheoryLit> c;
+    bv_solver->get_conflict(c);
+    for (TheoryLit l : c)
+        if (lits.count(l)) return true;
+    return false;
 }
 
 void FpBvLazySolver::get_conflict(std::vector<TheoryLit> &out)

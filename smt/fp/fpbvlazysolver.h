@@ -20,6 +20,9 @@
 #include <vector>
 
 namespace trux {
+namespace la {
+struct TheoryLitHash;
+}
 namespace fp {
 
 class FpBvProof : public proof::Proof {
@@ -70,6 +73,11 @@ public:
     bool has_atom(const Term_ *t) const { return encoder.get_cached(t) != nullptr; }
     bool has_constraint(const Term_ *t) const { return assumed_atoms.count(t) != 0; }
     uint64_t get_num_checks() const { return num_checks; }
+    // Undoes the newest decision level.
+    void cancel_until_last() { cancel_until(static_cast<int>(trail_marks.size()) - 1); }
+    // Whether the inner solver's current conflict holds one of the given
+    // literals (inner literals, over the encodings, not FP literals).
+    bool conflict_intersects(const hsh::HashSet<TheoryLit, la::TheoryLitHash> &lits);
 
 private:
     void tell_pending();

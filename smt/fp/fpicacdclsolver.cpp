@@ -29,6 +29,18 @@ const uint64_t kLevelPropagationLimit = 2000;
 const int kDeductionRounds = 4;
 
 bool is_rounding(TermManager *mgr, const Term_ *t) { return t->symbol->get_output_type() == mgr->fprounding_type; }
+
+// The mode of a rounding constant (as IEEEFloat numbers them), 4 for any
+// other symbol.
+int to_concrete_rounding(TermManager *mgr, const Symbol *s)
+{
+    if (mgr->is_fprounding_even(s)) return IEEEFloat::ROUND_NEAREST_EVEN;
+    if (mgr->is_fprounding_zero(s)) return IEEEFloat::ROUND_ZERO;
+    if (mgr->is_fprounding_plus_inf(s)) return IEEEFloat::ROUND_PLUS_INF;
+    if (mgr->is_fprounding_minus_inf(s)) return IEEEFloat::ROUND_MINUS_INF;
+    return 4;
+}
+
 bool is_fp(TermManager *mgr, const Term_ *t) { return mgr->is_fp_type(t->symbol->get_output_type()); }
 
 // The packed position of a non-NaN value: -0 is -1, +0 is 0, and the
@@ -270,7 +282,7 @@ bool FpAcdclSearch::search()
 namespace {
 // A split point strictly inside [lo, hi]: the arithmetic midpoint, or the
 // packed one when that falls on an end.
-IEEEFloat pick_mid(const IEEEFloat &lo, const IEEEFloat &hi)
+IEEEFloat pick_mid_point(const IEEEFloat &lo, const IEEEFloat &hi)
 {
     IEEEFloat a = utils::pick_mid_avg(lo, hi);
     if (packed_lt(lo, a) && packed_lt(a, hi)) return a;
@@ -333,7 +345,7 @@ const FpBoundElement *FpIntervalDecisionHeuristic::decide()
         if (draw() & 1u) return domain->new_element(t, true, i.hi());
         return domain->new_element(t, false, i.lo());
     }
-    IEEEFloat v = pick_mid(i.lo(), i.hi());
+    IEEEFloat v = pick_mid_point(i.lo(), i.hi());
     if (draw() & 1u) {
         v.packed_next(true);
         return domain->new_element(t, true, v);
@@ -426,7 +438,7 @@ FpAcdclSolver::~FpAcdclSolver()
 // The equality sub-solver of rounding modes, made on first use with the
 // six distinctness facts of the four constants below every checkpoint;
 // each check then adds its rounding equalities above one checkpoint.
-void FpAcdclSolver::init_rounding_solver()
+void FpAcdclSolver::init_rounding_solver_if_needed()
 {
     if (!rounding_solver) {
         rounding_solver = new euf::Solver(*term_manager);
@@ -447,7 +459,7 @@ bool FpAcdclSolver::log_on(int level) const { return logger->verbosity() >= leve
 
 bool FpAcdclSolver::is_alien(const Term_ *t) { return fp::is_alien(term_manager, t); }
 
-void FpAcdclSolver::note_rounding_terms(const Term_ *atom)
+void FpAcdclSolver::collect_symbolic_roundings(const Term_ *atom)
 {
     hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> stack{atom};
@@ -458,7 +470,7 @@ void FpAcdclSolver::note_rounding_terms(const Term_ *atom)
         if (is_rounding(term_manager, t) && !is_concrete_rounding(term_manager, t)) {
             if (rounding_known.insert(t).second) {
                 rounding_terms.push_back(t);
-                rounding_pending.push_back(t);
+                pending_lemmas.push_back(t);
             }
             continue;
         }
@@ -471,7 +483,7 @@ TheorySolver::TellResult FpAcdclSolver::tell_atom(const Term_ *atom)
     TellResult r;
     if (log_on(4)) log(4, "FP") << "FP - " << "tell_atom: " << atom->to_shallow_str() << endlog;
     if (!should_handle(term_manager, atom)) return r;
-    note_rounding_terms(atom);
+    collect_symbolic_roundings(atom);
     dec_dep.tell_atom(atom);
     r.own = r.wants_values = true;
     return r;
@@ -512,13 +524,13 @@ bool FpAcdclSolver::assume(TheoryEq *eq)
     return true;
 }
 
-bool FpAcdclSolver::has_lemmas() { return !rounding_pending.empty(); }
+bool FpAcdclSolver::has_lemmas() { return !pending_lemmas.empty(); }
 
 // A rounding-mode term takes one of the four modes.
 TheorySolver::LemmaResult FpAcdclSolver::get_lemma(std::vector<TheoryLit> &out)
 {
-    const Term_ *r = rounding_pending.front();
-    rounding_pending.pop_front();
+    const Term_ *r = pending_lemmas.front();
+    pending_lemmas.pop_front();
     out.clear();
     const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                              term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
@@ -544,6 +556,54 @@ void FpAcdclSolver::retract_lemma(void *handle)
 
 void FpAcdclSolver::notify_interface_term(const Term_ *) {}
 
+// An equality of rounding modes; when exactly one side is a mode constant,
+// the other side and that constant's mode (else null and 4).
+bool FpAcdclSolver::is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) const
+{
+    const Term_ *a = l.atom();
+    if (term_manager->get_tag(a->symbol) != SymbolTag::EQ || !is_rounding(term_manager, a->children[0])) return false;
+    t = nullptr;
+    mode = 4;
+    int x = to_concrete_rounding(term_manager, a->children[0]->symbol);
+    int y = to_concrete_rounding(term_manager, a->children[1]->symbol);
+    if ((x == 4) != (y == 4)) {
+        t = x == 4 ? a->children[0] : a->children[1];
+        mode = x == 4 ? y : x;
+    }
+    return true;
+}
+
+// The rounding-mode equalities of this check, above the checkpoint
+// init_rounding_solver_if_needed opened: false with the conflict filled
+// when they contradict each other or the distinctness of the four modes.
+bool FpAcdclSolver::check_rounding_eqs()
+{
+    const bool consistent = rounding_solver->check();
+    if (!consistent) {
+        std::vector<const Term_ *> atoms;
+        bool negated_first = false;
+        euf::EqProof *p = rounding_solver->get_conflict(atoms, negated_first);
+        for (size_t i = 0; i < atoms.size(); ++i) {
+            const Term_ *a = atoms[i];
+            // The distinctness facts are no literals of the search.
+            if (is_concrete_rounding(term_manager, a->children[0]) &&
+                is_concrete_rounding(term_manager, a->children[1]))
+                continue;
+            conflict.push_back(TheoryLit(a, i == 0 && negated_first));
+        }
+        if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
+    }
+    rounding_solver->backtrack(1);
+    return consistent;
+}
+
+void FpAcdclSolver::add_rounding_eq(TheoryLit l)
+{
+    const Term_ *a = l.atom();
+    if (!rounding_solver->has_node(a)) rounding_solver->tell_atom(a);
+    rounding_solver->push_constraint(a, !l.negated());
+}
+
 bool FpAcdclSolver::check(bool approx)
 {
     if (approx) return true;
@@ -557,44 +617,22 @@ bool FpAcdclSolver::check(bool approx)
     // (the last such literal wins).
     hsh::HashMap<const Term_ *, std::pair<IEEEFloat::rounding_mode, TheoryLit>> modes;
     std::vector<TheoryLit> lits;
-    FpIcp probe(term_manager);
     bool rounding_checkpoint = false;
     for (TheoryLit l : trail) {
-        const Term_ *a = l.atom();
-        if (term_manager->get_tag(a->symbol) == SymbolTag::EQ && is_rounding(term_manager, a->children[0])) {
+        const Term_ *r = nullptr;
+        int mode = 4;
+        if (is_rounding_eq(l, r, mode)) {
             if (!rounding_checkpoint) {
-                init_rounding_solver();
+                init_rounding_solver_if_needed();
                 rounding_checkpoint = true;
             }
-            if (!rounding_solver->has_node(a)) rounding_solver->tell_atom(a);
-            rounding_solver->push_constraint(a, !l.negated());
-            const Term_ *x = a->children[0], *y = a->children[1];
-            if (is_concrete_rounding(term_manager, x)) std::swap(x, y);
-            if (!l.negated() && is_concrete_rounding(term_manager, y) && !is_concrete_rounding(term_manager, x))
-                modes[x] = {probe.get_rounding(y, true), l};
+            add_rounding_eq(l);
+            if (!l.negated() && r) modes[r] = {static_cast<IEEEFloat::rounding_mode>(mode), l};
             continue;
         }
         lits.push_back(l);
     }
-    if (rounding_checkpoint) {
-        const bool consistent = rounding_solver->check();
-        if (!consistent) {
-            std::vector<const Term_ *> atoms;
-            bool negated_first = false;
-            euf::EqProof *p = rounding_solver->get_conflict(atoms, negated_first);
-            for (size_t i = 0; i < atoms.size(); ++i) {
-                const Term_ *a = atoms[i];
-                // The distinctness facts are no literals of the search.
-                if (is_concrete_rounding(term_manager, a->children[0]) &&
-                    is_concrete_rounding(term_manager, a->children[1]))
-                    continue;
-                conflict.push_back(TheoryLit(a, i == 0 && negated_first));
-            }
-            if (p) conflict_proof = new FpRoundingEqProof(rounding_solver, p);
-        }
-        rounding_solver->backtrack(1);
-        if (!consistent) return false;
-    }
+    if (rounding_checkpoint && !check_rounding_eqs()) return false;
     std::vector<const Term_ *> eq_atoms;
     for (TheoryEq *e : equalities) {
         const Term_ *q = make_interface_equality(term_manager, e->lhs, e->rhs);

@@ -214,8 +214,11 @@ public:
     void fp_bv_comb_get_bits(const Term_ *, bv::BvLitList &) override {}
 
 private:
-    void note_rounding_terms(const Term_ *atom);
-    void init_rounding_solver();
+    void collect_symbolic_roundings(const Term_ *atom);
+    void init_rounding_solver_if_needed();
+    bool is_rounding_eq(TheoryLit l, const Term_ *&t, int &mode) const;
+    void add_rounding_eq(TheoryLit l);
+    bool check_rounding_eqs();
     void add_totals(const FpAcdclSearch &s);
     bool order_cycle(const std::vector<TheoryLit> &lits, std::vector<TheoryLit> &out,
                      std::vector<const Term_ *> &sources);
@@ -230,7 +233,7 @@ private:
     // and which of them still need their split lemma.
     std::vector<const Term_ *> rounding_terms;
     hsh::HashSet<const Term_ *> rounding_known;
-    std::deque<const Term_ *> rounding_pending;
+    std::deque<const Term_ *> pending_lemmas;
     std::vector<TheoryLit> conflict;
     hsh::HashMap<const Term_ *, IEEEFloat> model;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> model_rounding;

@@ -50,7 +50,7 @@ void FpIcp::add_term_projections(const Term_ *root)
         stack.push_back({t, true});
         for (uint64_t i = t->arity(); i-- > 0;) stack.push_back({t->children[i], false});
     }
-    std::vector<ProjConstraint> inverse;
+    std::vector<ProjConstr> inverse;
     for (const Term_ *t : order) {
         if (t == root) continue;
         const Type *ty = t->symbol->get_output_type();
@@ -100,7 +100,7 @@ void FpIcp::add_term_projections(const Term_ *root)
             dir = &FpIcp::proj_abs_direct;
             inv1 = &FpIcp::proj_abs_inv;
             add(&FpIcp::proj_generic_direct, d);
-            inverse.push_back(ProjConstraint{&FpIcp::proj_generic_inv, d});
+            inverse.push_back(ProjConstr{&FpIcp::proj_generic_inv, d});
             break;
         case SymbolTag::FP_SQRT:
             d.rounding = t->children[0];
@@ -108,7 +108,7 @@ void FpIcp::add_term_projections(const Term_ *root)
             dir = &FpIcp::proj_sqrt_direct;
             inv1 = &FpIcp::proj_sqrt_inv;
             add(&FpIcp::proj_generic_direct, d);
-            inverse.push_back(ProjConstraint{&FpIcp::proj_generic_inv, d});
+            inverse.push_back(ProjConstr{&FpIcp::proj_generic_inv, d});
             break;
         case SymbolTag::FP_MIN:
         case SymbolTag::FP_MAX:
@@ -118,8 +118,8 @@ void FpIcp::add_term_projections(const Term_ *root)
             throw error("the interval floating-point engine does not reason about " + t->to_shallow_str());
         }
         add(dir, d);
-        inverse.push_back(ProjConstraint{inv1, d});
-        if (inv2) inverse.push_back(ProjConstraint{inv2, d});
+        inverse.push_back(ProjConstr{inv1, d});
+        if (inv2) inverse.push_back(ProjConstr{inv2, d});
     }
     pending_inverse_ = std::move(inverse);
 }
@@ -408,7 +408,7 @@ bool FpIcp::propagate(int rounds, bool single)
         if (queue.empty()) return true;
         bool changed = false;
         for (size_t i = 0; i < queue.size(); ++i) {
-            ProjConstraint c = queue[i];
+            ProjConstr c = queue[i];
             ++stats_ptr->attempts;
             const Term_ *t = (this->*c.proj)(c.data);
             if (!t) continue;

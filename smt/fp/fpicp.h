@@ -39,7 +39,7 @@ public:
         const Term_ *rounding = nullptr;
     };
     typedef const Term_ *(FpIcp::*Projection)(const ProjData &);
-    struct ProjConstraint {
+    struct ProjConstr {
         Projection proj;
         ProjData data;
     };
@@ -185,13 +185,13 @@ private:
     const Term_ *generic_check(const ProjData &d, const Term_ *target, bool assign);
     IEEEFloat special(const IEEEFloat::format &f, specialval s) const;
     void add_term_projections(const Term_ *t);
-    void add(Projection p, const ProjData &d) { queue.push_back(ProjConstraint{p, d}); }
+    void add(Projection p, const ProjData &d) { queue.push_back(ProjConstr{p, d}); }
 
     TermManager *mgr;
     FpValueElement *current = nullptr;
     hsh::HashMap<const Term_ *, FpValueInterval> changes;
-    std::vector<ProjConstraint> queue;
-    std::vector<ProjConstraint> pending_inverse_;
+    std::vector<ProjConstr> queue;
+    std::vector<ProjConstr> pending_inverse_;
     hsh::HashMap<const Term_ *, IEEEFloat::rounding_mode> rounding_values;
     int chain_limit = 0;
     int chain_length = 0;

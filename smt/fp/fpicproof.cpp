@@ -359,7 +359,7 @@ void FpIntervalProofManager::debug_sort_for_check(std::vector<FpBoundLit> &lits)
 }
 
 namespace {
-void out_litlist(const std::vector<FpBoundLit> &l)
+void debug_out_litlist(const std::vector<FpBoundLit> &l)
 {
     for (const FpBoundLit &x : l) std::cout << x.to_str() << " ";
     std::cout << "\n";
@@ -378,11 +378,11 @@ bool FpIntervalProofManager::debug_check_unsat_proof(FpIntervalProof *root, cons
     auto fail = [&](const std::vector<FpBoundLit> &got) {
         std::cout << "ERROR, expected: ";
         if (expected)
-            out_litlist(want);
+            debug_out_litlist(want);
         else
             std::cout << "<empty>";
         std::cout << ", GOT: ";
-        out_litlist(got);
+        debug_out_litlist(got);
         std::cout << "\n";
         return false;
     };

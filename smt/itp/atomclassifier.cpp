@@ -201,6 +201,16 @@ void AtomClassifier::set_A_groups(const std::vector<int> &gs)
     build_symbols_sets();
 }
 
+void AtomClassifier::set_frontier(int frontier)
+{
+    if (static_cast<size_t>(frontier) >= groups.size())
+        groups.resize(static_cast<size_t>(frontier) + 1);
+    A_groups.clear();
+    for (int g = 0; g <= frontier; ++g)
+        A_groups.insert(g);
+    build_symbols_sets();
+}
+
 void AtomClassifier::build_symbols_sets()
 {
     A_symbols.clear();

@@ -65,6 +65,8 @@ public:
     bool in_definition() const { return defining >= 0; }
 
     void set_A_groups(const std::vector<int> &groups);
+    // The A side is groups 0 .. frontier (the table grows to hold them).
+    void set_frontier(int frontier);
     void build_symbols_sets();
 
     bool is_of_A(const dpll::Clause *c) const;

@@ -6,6 +6,9 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
+#include "smt/terms/termmanager.h"
+
+#include <iostream>
 
 namespace trux {
 namespace itp {
@@ -21,6 +24,69 @@ bool IeLocalProofBuilder::must_raise(Lit l) const
         return false;
     const Term_ *t = classifier->solver->var_term(dpll::var(l));
     return t && classifier->term_is_mixed(t);
+}
+
+void IeLocalProofBuilder::log_proof(Proof *p, int indent)
+{
+    hsh::HashMap<Proof *, int> numbers;
+    int counter = 1;
+    do_log_proof(p, indent, numbers, counter);
+    std::cout << std::endl;
+}
+
+// A literal with an atom term as that term ("!" before a negative one); a
+// pivot without its sign, in brackets, ending the line.
+void IeLocalProofBuilder::log_lit(std::ostream &out, Lit l, bool pivot)
+{
+    DpllSolver *s = classifier->solver;
+    const Term_ *t = s ? s->var_term(dpll::var(l)) : nullptr;
+    if (pivot) out << " [";
+    if (t) {
+        if (!pivot && dpll::sign(l)) out << "!";
+        out << outshallowterm{s->get_term_manager(), t};
+    } else {
+        out << "<" << (dpll::sign(l) ? "~" : "") << dpll::var(l) << ">";
+    }
+    if (pivot) out << "]\n";
+}
+
+void IeLocalProofBuilder::do_log_proof(Proof *p, int depth, hsh::HashMap<Proof *, int> &numbers, int &counter)
+{
+    std::ostream &out = std::cout;
+    out << std::string(static_cast<size_t>(depth), ' ');
+    auto it = numbers.find(p);
+    if (it != numbers.end()) {
+        out << "#" << it->second;
+        return;
+    }
+    numbers[p] = ++counter;
+    out << "@" << counter;
+    if (auto *h = dynamic_cast<ClauseHyp *>(p)) {
+        out << "(HYP: ";
+        for (Lit l : *h->get_clause()) {
+            log_lit(out, l, false);
+            out << " ";
+        }
+        out << ")";
+    } else if (auto *ch = dynamic_cast<BooleanResolutionChain *>(p)) {
+        out << "(RES:\n";
+        do_log_proof(ch->get_start(), depth + 1, numbers, counter);
+        for (const auto &st : ch->get_steps()) {
+            log_lit(out, st.first, true);
+            do_log_proof(st.second, depth + 1, numbers, counter);
+        }
+        out << ")";
+    } else if (auto *tl = dynamic_cast<TheoryLemma *>(p)) {
+        out << "(TLEMMA: ";
+        for (Lit l : *tl->get_clause()) {
+            log_lit(out, l, false);
+            out << " ";
+        }
+        out << ")";
+    } else {
+        out << "(PROOF: " << static_cast<const void *>(p) << ")";
+    }
+    out.flush();
 }
 
 void IeLocalProofBuilder::reset()

@@ -18,6 +18,7 @@
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 
+#include <iosfwd>
 #include <vector>
 
 namespace trux {
@@ -53,6 +54,9 @@ public:
     void reset();
 
     bool must_raise(dpll::Lit l) const;
+    // Writes a proof to standard output, one node per line, shared nodes by
+    // number (a debugging aid).
+    void log_proof(proof::Proof *p, int indent);
 
 private:
     using Proof = proof::Proof;
@@ -77,6 +81,8 @@ private:
     bool lit_is_removed(Proof *p, dpll::Lit l) { return !has_lit(p, l); }
     bool lit_set_contained(Proof *n, Proof *x, dpll::Lit p, Proof *y);
     static bool is_binary_chain(Proof *p);
+    void do_log_proof(Proof *p, int depth, hsh::HashMap<Proof *, int> &numbers, int &counter);
+    void log_lit(std::ostream &out, dpll::Lit l, bool pivot);
 
     AtomClassifier *classifier;
     hsh::HashMap<Proof *, proof::ProofLitSet> lit_sets;

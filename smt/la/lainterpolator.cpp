@@ -69,7 +69,7 @@ const Term_ *lemma_interpolant(Interpolator::Ctx &ctx, const std::vector<TheoryL
 // E = 0 over the integers, projected onto the common variables: the
 // A-local part sum c*x takes exactly the multiples of g = gcd(c), so the
 // common part T must satisfy T = -K (no A-local variable) or T == -K (mod g).
-const Term_ *mod_eq_term(Interpolator::Ctx &ctx, const Sum &e)
+const Term_ *build_laz_mod_eq_term(Interpolator::Ctx &ctx, const Sum &e)
 {
     TermManager *mgr = ctx.mgr;
     QNumber g(0L);
@@ -98,7 +98,7 @@ const Term_ *mod_eq_term(Interpolator::Ctx &ctx, const Sum &e)
 // tightening variable t, A' = (A - t) / d, where t stands for the remainder
 // the rounding took off (0 <= t <= R_t); the variables are eliminated when
 // the interpolant is built, by enumerating their values.
-void tightening_sums_tvar(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Interpolator::NodeSums &res)
+void handle_tightproof(Interpolator::Ctx &ctx, laz::LaZTighteningProof *tp, Interpolator::NodeSums &res)
 {
     using error = Interpolator::error;
     if (tp->constraints.empty()) throw error("unknown constraint in LaHyp");
@@ -199,17 +199,100 @@ struct ModEqPattern {
     QNumber scale;
 };
 
+// The value list of the enumeration: one entry per tightening variable of
+// the total, with its coefficient there, its current value and its bound.
+struct TightValue {
+    int var;
+    QNumber coeff, value, bound;
+};
+
+// The inequality part of the total, scaled to integer coefficients of gcd
+// 1: its sum term (constant included) and the scale.
+std::pair<const Term_ *, QNumber> build_laz_leq_pattern(Interpolator::Ctx &ctx, Sum &rest)
+{
+    QNumber L = lcm_of_dens(rest, false), G(0L);
+    for (const auto &e : rest.coeffs) G = gcd(G, e.second * L);
+    QNumber M = G.is_zero() ? QNumber(1L) : L / G;
+    rest.scale(M);
+    return {sum_term(ctx, rest, true), M};
+}
+
+// The pattern of a definition E_t, scaled to integer coefficients in place.
+ModEqPattern build_laz_mod_eq_pattern(Interpolator::Ctx &ctx, Sum &e)
+{
+    QNumber l = lcm_of_dens(e, false);
+    if (!l.equals(QNumber(1L))) e.scale(l);
+    ModEqPattern p{nullptr, false, QNumber(0L), QNumber(0L), QNumber(0L) - e.k, l};
+    Sum common;
+    for (const auto &vc : e.coeffs) {
+        p.gcd_all = gcd(p.gcd_all, vc.second);
+        if (ctx.var_is_common(vc.first))
+            common.coeffs[vc.first] = vc.second;
+        else
+            p.modulus = gcd(p.modulus, vc.second);
+    }
+    p.sum = common.coeffs.empty() ? nullptr : sum_term(ctx, common, false);
+    p.congruence = !p.modulus.is_zero();
+    return p;
+}
+
+// Mixed-radix counter, last entry fastest; each value runs 0..R_t. False
+// when every value has wrapped back to 0.
+bool get_laz_next_tvar_values(std::vector<TightValue> &vals)
+{
+    size_t j = vals.size();
+    while (j-- > 0) {
+        if (vals[j].value.less(vals[j].bound)) {
+            vals[j].value += QNumber(1L);
+            return true;
+        }
+        vals[j].value = QNumber(0L);
+    }
+    return false;
+}
+
+// The disjunct of one combination of values: the congruences saying each
+// definition can reach its value, and the inequality left; null when some
+// definition cannot reach it.
+const Term_ *build_laz_tight_subterm(Interpolator::Ctx &ctx, const Sum &rest,
+                                     const std::pair<const Term_ *, QNumber> &leq_pattern,
+                                     const std::vector<ModEqPattern> &pats, const std::vector<TightValue> &vals)
+{
+    TermManager *mgr = ctx.mgr;
+    const Term_ *C = nullptr;
+    QNumber S(0L);
+    for (size_t j = 0; j < vals.size(); ++j) {
+        S += vals[j].coeff * vals[j].value;
+        if (!vals[j].value.less(vals[j].bound)) continue;
+        const ModEqPattern &p = pats[j];
+        QNumber Y = vals[j].value * p.scale + p.offset;
+        bool divides = p.gcd_all.is_zero() ? Y.is_zero() : (Y / p.gcd_all).is_integer();
+        if (!divides) return nullptr;
+        if (!p.sum) {
+            bool holds = p.congruence ? (Y / p.modulus).is_integer() : Y.is_zero();
+            if (!holds) return nullptr;
+            continue;
+        }
+        const Term_ *atom = p.congruence ? mgr->make_int_modular_congruence(p.modulus, p.sum, mgr->make_number(Y))
+                                         : mgr->make_equal(p.sum, mgr->make_number(Y));
+        C = C ? mgr->make_and(C, atom) : atom;
+    }
+    QNumber N = QNumber(0L) - S * leq_pattern.second;
+    const Term_ *leq;
+    if (rest.coeffs.empty())
+        leq = N.less(rest.k) || N.equals(rest.k) ? mgr->true_term : mgr->false_term;
+    else
+        leq = mgr->make_leq(mgr->make_number(N), leq_pattern.first);
+    return C ? mgr->make_and(C, leq) : leq;
+}
+
 // The interpolant of a total whose A part holds tightening variables: the
 // disjunction, over every combination of their values, of the congruences
 // saying each definition can reach its value and the inequality left.
 const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
 {
     TermManager *mgr = ctx.mgr;
-    struct Entry {
-        int var;
-        QNumber coeff, value, bound;
-    };
-    std::vector<Entry> vals;
+    std::vector<TightValue> vals;
     Sum rest;
     rest.k = s.k;
     rest.eps = s.eps;
@@ -222,77 +305,17 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
     }
     if (!rest.eps.is_zero()) throw Interpolator::error("unsupported tightening step in LaZTighteningProof");
     ScopedValue no_simplify(mgr->simplification_enabled, false);
-    // The inequality pattern: rest scaled to integer coefficients of gcd 1.
-    QNumber L = lcm_of_dens(rest, false), G(0L);
-    for (const auto &e : rest.coeffs) G = gcd(G, e.second * L);
-    QNumber M = G.is_zero() ? QNumber(1L) : L / G;
-    rest.scale(M);
-    const Term_ *psum = sum_term(ctx, rest, true);
+    std::pair<const Term_ *, QNumber> leq_pattern = build_laz_leq_pattern(ctx, rest);
     std::vector<ModEqPattern> pats;
-    for (const Entry &v : vals) {
+    for (const TightValue &v : vals) {
         Sum e = ctx.tight_defs[v.var].second;
-        QNumber l = lcm_of_dens(e, false);
-        if (!l.equals(QNumber(1L))) e.scale(l);
-        ModEqPattern p{nullptr, false, QNumber(0L), QNumber(0L), QNumber(0L) - e.k, l};
-        Sum common;
-        for (const auto &vc : e.coeffs) {
-            p.gcd_all = gcd(p.gcd_all, vc.second);
-            if (ctx.var_is_common(vc.first))
-                common.coeffs[vc.first] = vc.second;
-            else
-                p.modulus = gcd(p.modulus, vc.second);
-        }
-        p.sum = common.coeffs.empty() ? nullptr : sum_term(ctx, common, false);
-        p.congruence = !p.modulus.is_zero();
-        pats.push_back(p);
+        pats.push_back(build_laz_mod_eq_pattern(ctx, e));
     }
     const Term_ *I = nullptr;
-    for (;;) {
-        const Term_ *C = nullptr;
-        QNumber S(0L);
-        bool dropped = false;
-        for (size_t j = 0; j < vals.size() && !dropped; ++j) {
-            S += vals[j].coeff * vals[j].value;
-            if (!vals[j].value.less(vals[j].bound)) continue;
-            const ModEqPattern &p = pats[j];
-            QNumber Y = vals[j].value * p.scale + p.offset;
-            bool divides = p.gcd_all.is_zero() ? Y.is_zero() : (Y / p.gcd_all).is_integer();
-            if (!divides) {
-                dropped = true;
-                break;
-            }
-            if (!p.sum) {
-                bool holds = p.congruence ? (Y / p.modulus).is_integer() : Y.is_zero();
-                if (!holds) dropped = true;
-                continue;
-            }
-            const Term_ *atom = p.congruence ? mgr->make_int_modular_congruence(p.modulus, p.sum, mgr->make_number(Y))
-                                             : mgr->make_equal(p.sum, mgr->make_number(Y));
-            C = C ? mgr->make_and(C, atom) : atom;
-        }
-        if (!dropped) {
-            QNumber N = QNumber(0L) - S * M;
-            const Term_ *leq;
-            if (rest.coeffs.empty())
-                leq = N.less(rest.k) || N.equals(rest.k) ? mgr->true_term : mgr->false_term;
-            else
-                leq = mgr->make_leq(mgr->make_number(N), psum);
-            const Term_ *sub = C ? mgr->make_and(C, leq) : leq;
+    do {
+        if (const Term_ *sub = build_laz_tight_subterm(ctx, rest, leq_pattern, pats, vals))
             I = I ? mgr->make_or(I, sub) : sub;
-        }
-        // Mixed-radix counter, last entry fastest; each value runs 0..R_t.
-        size_t j = vals.size();
-        bool more = false;
-        while (j-- > 0) {
-            if (vals[j].value.less(vals[j].bound)) {
-                vals[j].value += QNumber(1L);
-                more = true;
-                break;
-            }
-            vals[j].value = QNumber(0L);
-        }
-        if (!more) break;
-    }
+    } while (get_laz_next_tvar_values(vals));
     return I ? I : mgr->false_term;
 }
 
@@ -301,7 +324,7 @@ const Term_ *eliminate_tight_vars(Interpolator::Ctx &ctx, const Sum &s)
 // Equalities without integer solution: the A-side part of their
 // combination must vanish, which the common variables can only allow
 // modulo the gcd of the A-local coefficients.
-const Term_ *Interpolator::eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p)
+const Term_ *Interpolator::get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEqSubProof *p)
 {
     // A proof without one multiplier per equality proves nothing.
     if (p->coeffs.size() != p->constraints.size()) throw error("missing multipliers in LaZEqSubProof");
@@ -343,7 +366,7 @@ const Term_ *Interpolator::eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p)
     if (all_A) return mgr->false_term;
     if (!L.is_zero() && !lcm_of_dens(E, true).equals(QNumber(1L))) E.scale(L);
     if (!lcm_of_dens(E, true).equals(QNumber(1L))) throw error("non-integral equality combination in LaZEqSubProof");
-    return mod_eq_term(ctx, E);
+    return build_laz_mod_eq_term(ctx, E);
 }
 
 // A tightened constraint: equalities added to a constraint with the given
@@ -353,7 +376,7 @@ const Term_ *Interpolator::eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p)
 // divided coefficients are fractional go under one floor, which stands in
 // the summand as a fake variable: A/G >= 0 implies that rounded form >= 0
 // over the integers.
-void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
+void Interpolator::handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
 {
     if (tp->constraints.empty()) throw error("unknown constraint in LaZTighteningProof");
     int cn = tp->constraints.back();
@@ -441,15 +464,15 @@ void Interpolator::tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSu
 void Interpolator::step_sums_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
 {
     res = NodeSums();
-    tightening_sums(ctx, tp, res);
+    handle_tightproof_floor(ctx, tp, res);
 }
 
 void Interpolator::step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res)
 {
     if (ctx.use_floor)
-        tightening_sums(ctx, tp, res);
+        handle_tightproof_floor(ctx, tp, res);
     else
-        tightening_sums_tvar(ctx, tp, res);
+        handle_tightproof(ctx, tp, res);
 }
 
 const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::Proof *root)
@@ -457,7 +480,7 @@ const Term_ *Interpolator::get_interpolant(itp::TheoryAtomClassifier *c, proof::
     Ctx ctx{mgr, mapper, c, {}, false, use_floor, {}, {}};
     if (auto *cl = dynamic_cast<LaCheckedLemma *>(root)) return checked_interpolant(ctx, cl);
     try {
-        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return bb_interpolant(ctx, bb);
+        if (auto *bb = dynamic_cast<laz::LaZInternalBBProof *>(root)) return do_get_laz_bb_interpolant(ctx, bb);
         return do_get_interpolant(ctx, root);
     } catch (const error &) {
         // A proof without an interpolant of its own (a tree that branches
@@ -525,9 +548,9 @@ void Interpolator::map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt)
     ctx.bb_lits[k] = TheoryLit(atom, false);
 }
 
-const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root)
+const Term_ *Interpolator::do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root)
 {
-    ctx.in_bb = true;
+    ctx.in_bb_proof = true;
     std::unordered_map<proof::Proof *, const Term_ *> cache;
     // A split constraint over symbols that the lemma's own atoms give to
     // both sides (a symbol of both sides met in a B atom only) gets its side
@@ -580,27 +603,36 @@ const Term_ *Interpolator::bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *roo
             throw error("incompatible BB constraints in LaZInternalBBProof");
         cache[d] = and_ ? mgr->make_and(i1->second, i2->second) : mgr->make_or(i1->second, i2->second);
     }
-    ctx.in_bb = false;
+    ctx.in_bb_proof = false;
     ctx.bb_lits.clear();
     return cache[root];
 }
 
 namespace {
-const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s);
+const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s);
 const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s);
 } // namespace
 
+// The split of an equality into its two bounds, and the lemmas of branch
+// and bound, are valid clauses.
+const Term_ *Interpolator::get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e)
+{
+    return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
+                             "LaEqSplitLemma");
+}
+
+const Term_ *Interpolator::get_interpolant_from_laz_bb_lemma(Ctx &ctx, laz::LaZBBLemma *l)
+{
+    std::vector<TheoryLit> lits{l->lit1, l->lit2};
+    if (l->lit3.atom()) lits.push_back(l->lit3);
+    return lemma_interpolant(ctx, lits, "LaZBBLemma");
+}
+
 const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
 {
-    if (auto *e = dynamic_cast<LaEqSplitLemma *>(root))
-        return lemma_interpolant(ctx, {TheoryLit(e->eq, false), TheoryLit(e->le1, true), TheoryLit(e->le2, true)},
-                                 "LaEqSplitLemma");
-    if (auto *q = dynamic_cast<laz::LaZEqSubProof *>(root)) return eqsub_interpolant(ctx, q);
-    if (auto *l = dynamic_cast<laz::LaZBBLemma *>(root)) {
-        std::vector<TheoryLit> lits{l->lit1, l->lit2};
-        if (l->lit3.atom()) lits.push_back(l->lit3);
-        return lemma_interpolant(ctx, lits, "LaZBBLemma");
-    }
+    if (auto *e = dynamic_cast<LaEqSplitLemma *>(root)) return get_interpolant_from_split_lemma(ctx, e);
+    if (auto *q = dynamic_cast<laz::LaZEqSubProof *>(root)) return get_interpolant_from_laz_eqproof(ctx, q);
+    if (auto *l = dynamic_cast<laz::LaZBBLemma *>(root)) return get_interpolant_from_laz_bb_lemma(ctx, l);
     // A root disequality split: the two branches are refuted separately.
     if (auto *n = dynamic_cast<LaNeq *>(root)) {
         TheoryLit l = ctx.to_lit(n->constraint);
@@ -625,14 +657,14 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
         auto res = std::make_unique<NodeSums>();
         if (auto *h = dynamic_cast<LaHyp *>(p)) {
             stack.pop_back();
-            if (h->constraint > 0 || (ctx.in_bb && ctx.bb_lits.count(h->constraint))) {
+            if (h->constraint > 0 || (ctx.in_bb_proof && ctx.bb_lits.count(h->constraint))) {
                 TheoryLit l = ctx.to_lit(h->constraint);
                 if (!l.atom()) throw error("unknown constraint in LaHyp");
                 // An interface equality another theory derived has the side
                 // its derivation gives it (recorded with the classifier when
                 // the lemma carries the derivation); its symbols alone do not
                 // tell which side implies it.
-                bool own = ctx.in_bb && ctx.bb_lits.count(h->constraint);
+                bool own = ctx.in_bb_proof && ctx.bb_lits.count(h->constraint);
                 if (!own && mapper->is_theory_eq(h->constraint) &&
                     ctx.c->classify_atom(l.atom()) == Classifier::UNKNOWN)
                     throw error("interface equality without derivation in LaHyp");
@@ -700,7 +732,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
     // The B parts kept whole by tightening steps guard the result.
     if (!ctx.side_conditions.empty()) {
         const Term_ *g = mgr->true_term;
-        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, sum_atom(ctx, b));
+        for (const Sum &b : ctx.side_conditions) g = mgr->make_and(g, build_leq_term(ctx, b));
         I = mgr->make_or(mgr->make_not(g), I);
     }
     ctx.tight_defs.clear();
@@ -711,7 +743,7 @@ const Term_ *Interpolator::do_get_interpolant(Ctx &ctx, proof::Proof *root)
 namespace {
 
 // s >= 0 (strict with a negative epsilon part) as a formula.
-const Term_ *sum_atom(Interpolator::Ctx &ctx, const Sum &s)
+const Term_ *build_leq_term(Interpolator::Ctx &ctx, const Sum &s)
 {
     TermManager *mgr = ctx.mgr;
     if (s.coeffs.empty()) {
@@ -728,7 +760,7 @@ const Term_ *sum_interpolant(Interpolator::Ctx &ctx, const Sum &s)
 {
     for (const auto &e : s.coeffs)
         if (ctx.tight_defs.count(e.first)) return eliminate_tight_vars(ctx, s);
-    return sum_atom(ctx, s);
+    return build_leq_term(ctx, s);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ class TheoryAtomClassifier;
 } // namespace itp
 
 namespace laz {
+class LaZBBLemma;
 class LaZEqSubProof;
 class LaZInternalBBProof;
 class LaZTighteningProof;
@@ -128,10 +129,12 @@ public:
 
 private:
     const Term_ *do_get_interpolant(Ctx &ctx, proof::Proof *root);
-    const Term_ *eqsub_interpolant(Ctx &ctx, laz::LaZEqSubProof *p);
-    const Term_ *bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
+    const Term_ *get_interpolant_from_laz_eqproof(Ctx &ctx, laz::LaZEqSubProof *p);
+    const Term_ *get_interpolant_from_split_lemma(Ctx &ctx, LaEqSplitLemma *e);
+    const Term_ *get_interpolant_from_laz_bb_lemma(Ctx &ctx, laz::LaZBBLemma *l);
+    const Term_ *do_get_laz_bb_interpolant(Ctx &ctx, laz::LaZInternalBBProof *root);
     void map_bb_lit(Ctx &ctx, int k, const LinearTerm &lt);
-    void tightening_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
+    void handle_tightproof_floor(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);
     // The fact of a tightening step and its A part, by the rule the option
     // selects (floors or tightening variables).
     void step_sums(Ctx &ctx, laz::LaZTighteningProof *tp, NodeSums &res);

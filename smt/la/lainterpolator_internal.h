@@ -95,7 +95,7 @@ struct Interpolator::Ctx {
     LaItpMapper *mapper;
     Classifier *c;
     std::unordered_map<int, TheoryLit> bb_lits;
-    bool in_bb = false;
+    bool in_bb_proof = false;
     bool use_floor = true;
     // Tightening variables of the current walk: bound R_t and definition
     // E_t; and the B parts of tightening steps that guard the interpolant.
@@ -120,7 +120,7 @@ struct Interpolator::Ctx {
     }
     TheoryLit to_lit(int k) const
     {
-        if (in_bb) {
+        if (in_bb_proof) {
             auto it = bb_lits.find(k);
             if (it != bb_lits.end()) return it->second;
         }
@@ -128,7 +128,7 @@ struct Interpolator::Ctx {
     }
     LinearTerm linear_term(int k)
     {
-        if (in_bb) {
+        if (in_bb_proof) {
             auto it = bb_lits.find(k);
             if (it != bb_lits.end()) {
                 if (!it->second.atom()) throw error("unknown constraint in the ItpMapper");

@@ -35,7 +35,7 @@ public:
 class LaComb : public LaProof {
 public:
     LaComb(QNumber *c1, proof::Proof *p1, QNumber *c2, proof::Proof *p2, int t1, int t2, int t3)
-        : coeff1(c1), proof1(p1), coeff2(c2), proof2(p2), tag1(t1), tag2(t2), tag3(t3)
+        : coeff1(c1), proof1(p1), coeff2(c2), proof2(p2), bound_side(t1), coeff_sign(t2), value_sign(t3)
     {
     }
     ~LaComb() override
@@ -49,7 +49,10 @@ public:
     proof::Proof *proof1;
     QNumber *coeff2;
     proof::Proof *proof2;
-    int tag1, tag2, tag3;
+    // Annotations of a step of a row conflict's explanation: the direction
+    // of the conflicting bound (1 or 2), the sign of the row coefficient
+    // and that of the non-basic variable's value; 0 from other producers.
+    int bound_side, coeff_sign, value_sign;
 };
 
 // Constraint c follows from the proof.

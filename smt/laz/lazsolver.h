@@ -57,7 +57,7 @@ public:
     virtual bool operator()(int var) const = 0;
 };
 
-struct EquationHashEq {
+struct Equation_hash_eq {
     size_t operator()(const Equation &e) const;
     bool operator()(const Equation &a, const Equation &b) const;
 };
@@ -240,7 +240,7 @@ private:
     std::vector<int> bb_cube_constrs_;
     hsh::HashMap<int, proof::Proof *> bb_proofs_;
     uint64_t rng_state_;
-    hsh::HashSet<Equation, EquationHashEq, EquationHashEq> seen_cut_eqs_;
+    hsh::HashSet<Equation, Equation_hash_eq, Equation_hash_eq> seen_cut_eqs_;
     // The proof of a tightened constraint: the divisor, the constraints
     // summed (the tightened one last) and the multipliers of the others.
     struct TighteningSum {
@@ -254,7 +254,7 @@ private:
     hsh::HashMap<proof::Proof *, proof::Proof *> proof_memo_;
     // Tightened constraints by content (left side and constant), one table
     // for <= and one for >=.
-    hsh::HashMap<Equation, int, EquationHashEq, EquationHashEq> tightened_by_content_[2];
+    hsh::HashMap<Equation, int, Equation_hash_eq, Equation_hash_eq> tightened_by_content_[2];
     // Equalities of dio_ made from two meeting bounds, or with rational
     // variables fixed by their bounds: the latest constraint (the
     // equality's id) to the other constraints it rests on.

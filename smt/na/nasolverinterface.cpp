@@ -601,18 +601,30 @@ bool NaSolverInterface::check_sat()
     return r == 1;
 }
 
+// The satisfiability environment of the linearised problem: models on,
+// no top-level propagation (the trail's literals are asserted as they
+// are), and no non-linear theory of its own.
+void NaSolverInterface::init_satenv()
+{
+    Configuration c;
+    c.model_generation = true;
+    c.preprocessor.toplevel_propagation = false;
+    c.theory.na.enabled = false;
+    satenv = create_environment(&c, term_manager);
+}
+
+Environment *NaSolverInterface::create_environment(const Configuration *c, TermManager *m) const
+{
+    return new Environment(c, m, false);
+}
+
 int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector<const Term_ *> &extra)
 {
     TermManager *m = term_manager;
-    if (satenv) {
+    if (satenv)
         satenv->reset_assertions();
-    } else {
-        Configuration c;
-        c.model_generation = true;
-        c.preprocessor.toplevel_propagation = false;
-        c.theory.na.enabled = false;
-        satenv = new Environment(&c, term_manager, false);
-    }
+    else
+        init_satenv();
     satenv->set_termination_test(termination_test);
     for (const auto &d : div_terms)
         subst[d.first] = make_proxy(d.first, "{na-fdiv}");

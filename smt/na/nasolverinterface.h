@@ -193,7 +193,7 @@ private:
     hsh::HashMap<const Term_ *, std::set<BoundInfo>> var_bounds;
     std::unique_ptr<Configuration> norm_config;
     std::unique_ptr<TermNormalizer> normalizer;
-    na::RationalApproximator rat_approx;
+    na::RationalApproximator tangent_rat_approx;
 
     Configuration::Theory::Na *config;
     LaSolverInterface *la;
@@ -221,6 +221,9 @@ private:
     // satisfiability environment, the products and divisions replaced by
     // subst (which gains the divisions' proxies), and checks: 1 sat.
     int run_satenv(hsh::HashMap<const Term_ *, const Term_ *> &subst, const std::vector<const Term_ *> &extra);
+    void init_satenv();
+    // A new environment over the configuration sharing the term manager.
+    Environment *create_environment(const Configuration *c, TermManager *m) const;
     // CPU time of the model repair, and the time of the first check.
     double repair_time = 0, repair_start = -1;
     // Whether a literal of the trail is asserted in the satisfiability

@@ -377,8 +377,8 @@ bool NaSolverInterface::adjust_inner(const Term_ *p, QNumber &x, QNumber &y)
     QNumber l = x1;
     for (int i = 0; i < 10; ++i) {
         if (r != 0) {
-            l = rat_approx.approx(l, r, 0);
-            cands.emplace_back(l, rat_approx.approx(k * l + q, r, 0));
+            l = tangent_rat_approx.approx(l, r, 0);
+            cands.emplace_back(l, tangent_rat_approx.approx(k * l + q, r, 0));
         } else {
             cands.emplace_back(l, k * l + q);
         }
@@ -403,7 +403,7 @@ bool NaSolverInterface::adjust_corridor(const Term_ *p, QNumber &x, QNumber &y, 
         return false;
     const QNumber two(2L);
     const unsigned r = static_cast<unsigned>(config->tangent_lemmas_rat_approx);
-    auto ap = [&](const QNumber &q) { return r != 0 ? rat_approx.approx(q, r, 0) : q; };
+    auto ap = [&](const QNumber &q) { return r != 0 ? tangent_rat_approx.approx(q, r, 0) : q; };
     const auto &axis = on_y ? tangent_points_y[p] : tangent_points_x[p];
     QNumber lo = on_y ? y : x, hi;
     if (!next_above(axis, lo, hi))

@@ -753,5 +753,25 @@ TEST(AtomClassifierGroups, DebugDump)
               "BEGIN CLASSIFIER DUMP\nA INDICES: 0 \nGROUPS:\n#0: 3 7 \n#1: \nEND CLASSIFIER DUMP\n");
 }
 
+// A frontier makes the groups up to it the A side, growing the table to
+// reach it; the groups above it are B.
+TEST(AtomClassifierGroups, FrontierChoosesAPrefix)
+{
+    itp::AtomClassifier c;
+    c.new_group_index();
+    c.new_group_index();
+    dpll::Clause *cl = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    c.add_clause(cl, 1);
+    c.set_frontier(0);
+    EXPECT_EQ(c.num_groups(), 2u);
+    EXPECT_FALSE(c.is_of_A(cl));
+    EXPECT_TRUE(c.is_of_B(cl));
+    c.set_frontier(4);
+    EXPECT_EQ(c.num_groups(), 5u);
+    EXPECT_TRUE(c.is_of_A(cl));
+    EXPECT_FALSE(c.is_of_B(cl));
+    cl->destroy();
+}
+
 } // namespace
 } // namespace trux

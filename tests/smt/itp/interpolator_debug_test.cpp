@@ -2,6 +2,8 @@
 // literal sets of clauses, the resolvent of a chain from the sets of its
 // antecedents, and the text of a set.
 #include "smt/dpll/dpllproof.h"
+#include "smt/itp/atomclassifier.h"
+#include "smt/itp/ielocalproofbuilder.h"
 #include "smt/itp/interpolator.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,25 @@ TEST(InterpolatorDebug, LiteralSetsAndResolvents)
     Itp::dump_lit_set(r);
     Itp::dump_lit_set(Itp::LitSet());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "~1 3 \n3 \n\n");
+    proof::release(ch);
+}
+
+// The ie-local builder's proof log: nodes numbered from 2 in the order
+// written, a shared node by its number, literals without atom terms by
+// variable, pivots in brackets ending their line.
+TEST(IeLocalProofLog, NumbersNodesAndWritesLiteralsByVariable)
+{
+    itp::AtomClassifier c;
+    itp::IeLocalProofBuilder b(&c);
+    auto *h1 = new dpll::proof::ClauseHyp(dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false));
+    auto *h2 = new dpll::proof::ClauseHyp(dpll::Clause_new(false, 0, std::vector<dpll::Lit>{6, 11}, false, false));
+    auto *ch = new dpll::proof::BooleanResolutionChain(h1);
+    ch->add_to_chain(6, h2);
+    ch->add_to_chain(5, proof::share(h1));
+    ::testing::internal::CaptureStdout();
+    b.log_proof(ch, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "@2(RES:\n @3(HYP: <2> <~3> ) [<3>]\n @4(HYP: <3> <~5> ) [<~2>]\n #3)\n");
     proof::release(ch);
 }
 
