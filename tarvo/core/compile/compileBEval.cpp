@@ -80,7 +80,7 @@ node_ptr next_of(Ctx& x, node_ptr e) { return find(x, NEXT, e); }
 
 /* ------------------------------------------------------------ scalar atoms */
 
-node_ptr scalar_atom(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+node_ptr scalar_atom2bexpr(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(x.enc));
   BaseEnc_commit_layers_list(BASE_ENC(x.enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
   node_ptr target = next ? next_of(x, e) : e;
@@ -411,7 +411,7 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       case GT: return ExprMgr_and(x.exprs, l, ExprMgr_not(x.exprs, r));
       case LE: return ExprMgr_or(x.exprs, ExprMgr_not(x.exprs, l), r);
       case GE: return ExprMgr_or(x.exprs, l, ExprMgr_not(x.exprs, r));
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: return scalar_atom(x, e, ctx, next);
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: return scalar_atom2bexpr(x, e, ctx, next);
       case CONCATENATION:
         return recur(x, find(x, CONCATENATION, find(x, CAST_WORD1, car(e)), find(x, CAST_WORD1, cdr(e))), ctx, next);
       default: internal(x, "impossible code location");
@@ -426,7 +426,7 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       Utils_set_mode_for_range_check(x.env, false);
       node_ptr res = nullptr;
       try {
-        res = scalar_atom(x, e, ctx, next);
+        res = scalar_atom2bexpr(x, e, ctx, next);
       } catch (...) {
         Utils_set_mode_for_range_check(x.env, true);
         throw;
@@ -438,7 +438,7 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       internal(x, "Only booleans can have above operators,but here are scalars");
     case NOTEQUAL: return recur(x, find(x, NOT, find(x, EQUAL, car(e), cdr(e))), ctx, next);
     case LT: case GT: case LE: case GE: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
-      return scalar_atom(x, e, ctx, next);
+      return scalar_atom2bexpr(x, e, ctx, next);
     default: internal(x, "Unexpected operators");
   }
 }
@@ -577,7 +577,7 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       if (node_get_type(e) == NOT) return ExprMgr_not(x.exprs, a);
       return find(x, UMINUS, a);
     }
-    case UNION: case SETIN: return scalar_atom(x, e, ctx, next);
+    case UNION: case SETIN: return scalar_atom2bexpr(x, e, ctx, next);
     case CAST_BOOL: return recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
     case CAST_TOINT: {
       node_ptr operand = Compile_FlattenSexp(x.st, car(e), ctx);
@@ -813,7 +813,7 @@ bool var_booleanizable(BoolState& s, SymbType_ptr t) {
   return true;
 }
 
-bool booleanizable_aux(BoolState& s, node_ptr e, node_ptr ctx) {
+bool compile_is_booleanizable_aux(BoolState& s, node_ptr e, node_ptr ctx) {
   switch (node_get_type(e)) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
@@ -862,7 +862,7 @@ bool booleanizable(BoolState& s, node_ptr e, node_ptr ctx) {
   node_ptr key = NodeMgr_find_node(s.nodes, CONTEXT, ctx, e);
   const auto hit = (intptr_t)find_assoc(s.memo, key);
   if (hit != 0) return hit == 2;
-  const bool r = booleanizable_aux(s, e, ctx);
+  const bool r = compile_is_booleanizable_aux(s, e, ctx);
   insert_assoc(s.memo, key, NODE_FROM_INT(r ? 2 : 1));
   return r;
 }

@@ -71,6 +71,8 @@ void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module);
 // The stored definition (a LAMBDA of parameters and body) of the module
 // named by the atom `name`, or null when no module of that name is known.
 node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name);
+// Stores `definition` under the module atom `name` (the table must exist).
+void insert_module_hash(TarvoEnv_ptr env, node_ptr name, node_ptr definition);
 
 // Flattens the parsed model into the environment's flat hierarchy; 0 on
 // success, 1 on failure (the model is then dropped).
