@@ -1064,6 +1064,13 @@ void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
   }
 }
 
+void Compile_ConstructHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                node_ptr instance_name, node_ptr actuals, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                                hash_ptr instances) {
+  Instantiator inst{env, st, layer, fh, instances, ErrorMgr_of(env), hrc != nullptr ? HrcNode_get_root(hrc) : nullptr};
+  inst.construct(module_name, instance_name, actuals, hrc);
+}
+
 FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                                            node_ptr instance, node_ptr actuals, bool create_process_variables,
                                            bool calc_vars_constraints, HrcNode_ptr hrc) {
@@ -1077,7 +1084,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, S
       HrcNode_set_name(hrc, NodeMgr_find_atom(nodes_of(env), name));
       HrcNode_set_instance_name(hrc, instance);
     }
-    inst.construct(name, instance, actuals, hrc);
+    Compile_ConstructHierarchy(env, st, layer, name, instance, actuals, fh, hrc, inst.instances);
     Compile_ProcessHierarchy(env, st, layer, fh, instance, create_process_variables, calc_vars_constraints);
   } catch (...) {
     free_assoc(inst.instances);
