@@ -23,7 +23,7 @@ struct Collected {
   ~Collected() { seen.quit(); }
 };
 
-bool collect(int n, DdkNode** f, Collected& c) {
+bool ddkCollectNodes(int n, DdkNode** f, Collected& c) {
   if (!c.seen.init(64)) return false;
   std::vector<std::pair<DdkNode*, bool>> stack;
   for (int i = 0; i < n; i++) {
@@ -80,7 +80,7 @@ void printLeaf(DdkManager* dd, FILE* fp, DdkNode* leaf) {
 
 int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (!collect(n, f, c)) return 0;
+  if (!ddkCollectNodes(n, f, c)) return 0;
   for (DdkNode* N : c.nodes) {
     int r;
     if (isLeaf(N)) {
@@ -105,7 +105,7 @@ int Ddk_DumpBlifBody(DdkManager* dd, int n, DdkNode** f, char** inames, char** o
 
 int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, char* mname, FILE* fp) {
   Collected c;
-  if (!collect(n, f, c)) return 0;
+  if (!ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup = supportOf(dd, c);
   if (fprintf(fp, ".model %s\n.inputs", mname != nullptr ? mname : "DD") < 0) return 0;
   for (int i = 0; i < dd->size; i++) {
@@ -122,7 +122,7 @@ int Ddk_DumpBlif(DdkManager* dd, int n, DdkNode** f, char** inames, char** oname
 
 int Ddk_DumpDot(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n <= 0 || !collect(n, f, c)) return 0;
+  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup = supportOf(dd, c);
   uintptr_t mask = idMask(c, f[0]);
   bool ok = true;
@@ -238,7 +238,7 @@ struct DaVinci {
 
 int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n <= 0 || !collect(n, f, c)) return 0;
+  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
   DaVinci w{dd, fp, inames, idMask(c, f[0]), {}};
   if (!w.written.init(64)) return 0;
   w.out(fprintf(fp, "["));
@@ -256,7 +256,7 @@ int Ddk_DumpDaVinci(DdkManager* dd, int n, DdkNode** f, char** inames, char** on
 
 int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onames, FILE* fp) {
   Collected c;
-  if (n <= 0 || !collect(n, f, c)) return 0;
+  if (n <= 0 || !ddkCollectNodes(n, f, c)) return 0;
   std::vector<char> sup = supportOf(dd, c);
   uintptr_t mask = idMask(c, f[0]);
   bool ok = true;
@@ -274,7 +274,7 @@ int Ddk_DumpDDcal(DdkManager* dd, int n, DdkNode** f, char** inames, char** onam
   if (!done.init(64)) return 0;
   for (int i = 0; i < n && ok; i++) {
     Collected one;
-    if (!collect(1, &f[i], one)) {
+    if (!ddkCollectNodes(1, &f[i], one)) {
       done.quit();
       return 0;
     }

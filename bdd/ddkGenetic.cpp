@@ -31,7 +31,7 @@ inline double uniform() { return (double)Ddk_Random() / 2147483561.0; }
 
 // Installs row r's order in [lower, upper] (cut short once the size passes
 // twenty times the first member's), sifts, and stores the result back.
-int buildDd(DdkManager* dd, Population& pop, int r, int lower, int upper, bool useTable) {
+int build_dd(DdkManager* dd, Population& pop, int r, int lower, int upper, bool useTable) {
   if (useTable) {
     int m = pop.find(r);
     if (m >= 0) {
@@ -141,7 +141,7 @@ int ddkGa(DdkManager* dd, int lower, int upper) {
     }
   }
   for (int i = 1; i < P; i++) {
-    if (!buildDd(dd, pop, i, lower, upper, true)) return 0;
+    if (!build_dd(dd, pop, i, lower, upper, true)) return 0;
     registerRow(pop, i);
   }
   int cross = dd->numberXovers;
@@ -159,7 +159,7 @@ int ddkGa(DdkManager* dd, int lower, int upper) {
     if (b == a) b = (a + 1) % P;
     pmx(dd, pop, a, b);
     for (int child = P; child <= P + 1; child++) {
-      if (!buildDd(dd, pop, child, lower, upper, true)) return 0;
+      if (!build_dd(dd, pop, child, lower, upper, true)) return 0;
       // The worst replaceable member: repeat count at most 1, last of the
       // largest size.
       int worst = -1;
@@ -183,5 +183,5 @@ int ddkGa(DdkManager* dd, int lower, int upper) {
   int best = 0;
   for (int i = 1; i < P; i++)
     if (pop.size(i) < pop.size(best)) best = i;
-  return buildDd(dd, pop, best, lower, upper, false);
+  return build_dd(dd, pop, best, lower, upper, false);
 }

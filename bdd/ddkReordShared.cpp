@@ -9,7 +9,7 @@ namespace {
 // Level sizes by index, read by the sort comparison.
 const int* sortKeys = nullptr;
 
-int largerFirst(const void* a, const void* b) { return sortKeys[*(const int*)b] - sortKeys[*(const int*)a]; }
+int ddUniqueCompare(const void* a, const void* b) { return sortKeys[*(const int*)b] - sortKeys[*(const int*)a]; }
 
 inline unsigned& link(DdkSubtable* table, int level) { return table[level].next; }
 
@@ -33,7 +33,7 @@ int* sortedOrder(DdkManager* dd, DdkOrder o, int* count, bool groups) {
     keys[i] = (int)table[x].keys;
   }
   sortKeys = keys;
-  qsort(order, (size_t)m, sizeof(int), largerFirst);
+  qsort(order, (size_t)m, sizeof(int), ddUniqueCompare);
   sortKeys = nullptr;
   ddkFree(keys);
   *count = m;

@@ -123,15 +123,15 @@ void printMintermAux(DdkManager* dd, DdkNode* node, int* list) {
   list[N->index] = 2;
 }
 
-void nodeArrayRecur(DdkNode* f, DdkNode** table, int* i) {
+void ddkNodeArrayRecur(DdkNode* f, DdkNode** table, int* i) {
   if (!ddkIsMarked(f)) return;
   ddkToggleMark(f);
   if (ddkIsConstant(f)) {
     table[(*i)++] = f;
     return;
   }
-  nodeArrayRecur(f->thenp, table, i);
-  nodeArrayRecur(Ddk_Regular(f->elsep), table, i);
+  ddkNodeArrayRecur(f->thenp, table, i);
+  ddkNodeArrayRecur(Ddk_Regular(f->elsep), table, i);
   table[(*i)++] = f;
 }
 
@@ -326,7 +326,7 @@ DdkNode** ddkNodeArray(DdkNode* f, int* n) {
     return nullptr;
   }
   int i = 0;
-  nodeArrayRecur(F, table, &i);
+  ddkNodeArrayRecur(F, table, &i);
   *n = size;
   return table;
 }

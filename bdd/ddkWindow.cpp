@@ -190,6 +190,8 @@ int windowConv(DdkManager* dd, int lower, int upper) {
   return 1;
 }
 
+int ddWindowConv3(DdkManager* dd, int lower, int upper) { return windowConv<3>(dd, lower, upper); }
+
 }  // namespace
 
 int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method) {
@@ -198,10 +200,10 @@ int ddkWindowReorder(DdkManager* dd, int lower, int upper, int method) {
     case 9: return window3(dd, lower, upper);
     case 10: return window4(dd, lower, upper);
     case 11: return ddWindowConv2(dd, lower, upper);
-    case 12: return upper - lower < 2 ? ddWindowConv2(dd, lower, upper) : windowConv<3>(dd, lower, upper);
+    case 12: return upper - lower < 2 ? ddWindowConv2(dd, lower, upper) : ddWindowConv3(dd, lower, upper);
     case 13:
       if (upper - lower < 2) return ddWindowConv2(dd, lower, upper);
-      if (upper - lower < 3) return windowConv<3>(dd, lower, upper);
+      if (upper - lower < 3) return ddWindowConv3(dd, lower, upper);
       return windowConv<4>(dd, lower, upper);
     default: return 0;
   }

@@ -193,13 +193,13 @@ DdkMove* linearStep(DdkManager* dd, int x, int y, DdkMove* moves, int* size, boo
   return m;
 }
 
-DdkMove* zddLinearUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
+DdkMove* ddkZddLinearUp(DdkManager* dd, int y, int lower, DdkMove* moves) {
   int size;
   return ddkSiftMoves(dd, y, lower, (int)dd->keysZ, moves,
                       [&](int x, int z, DdkMove* ms) { return linearStep(dd, x, z, ms, &size, false); });
 }
 
-DdkMove* zddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
+DdkMove* ddkZddLinearDown(DdkManager* dd, int x, int upper, DdkMove* moves) {
   int size;
   return ddkSiftMoves(dd, x, upper, (int)dd->keysZ, moves,
                       [&](int w, int y, DdkMove* ms) { return linearStep(dd, w, y, ms, &size, true); });
@@ -210,16 +210,16 @@ int zddLinearAux(DdkManager* dd, int x, int lower, int upper) {
   DdkMove* first = nullptr;
   DdkMove* second;
   if (x == lower) {
-    second = zddLinearDown(dd, x, upper, nullptr);
+    second = ddkZddLinearDown(dd, x, upper, nullptr);
   } else if (x == upper) {
-    second = zddLinearUp(dd, x, lower, nullptr);
+    second = ddkZddLinearUp(dd, x, lower, nullptr);
   } else {
     bool downFirst = x - lower > upper - x;
-    first = downFirst ? zddLinearDown(dd, x, upper, nullptr) : zddLinearUp(dd, x, lower, nullptr);
+    first = downFirst ? ddkZddLinearDown(dd, x, upper, nullptr) : ddkZddLinearUp(dd, x, lower, nullptr);
     if (first == DDK_MOVES_FAILED) return 0;
     second = ddkLinearUndoMoves(dd, DdkOrder::Zdd, first);
     if (second != DDK_MOVES_FAILED)
-      second = downFirst ? zddLinearUp(dd, x, lower, second) : zddLinearDown(dd, x, upper, second);
+      second = downFirst ? ddkZddLinearUp(dd, x, lower, second) : ddkZddLinearDown(dd, x, upper, second);
   }
   int ok = 0;
   if (second != DDK_MOVES_FAILED) {

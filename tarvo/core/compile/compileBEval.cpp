@@ -48,7 +48,7 @@ struct Ctx {
   hash_ptr memo;
 };
 
-node_ptr recur(Ctx& x, node_ptr e, node_ptr ctx, bool next);
+node_ptr expr2bexpr_recur(Ctx& x, node_ptr e, node_ptr ctx, bool next);
 
 node_ptr find(Ctx& x, int type, node_ptr l, node_ptr r = nullptr) { return NodeMgr_find_node(x.nodes, type, l, r); }
 node_ptr tt(Ctx& x) { return ExprMgr_true(x.exprs); }
@@ -80,7 +80,7 @@ node_ptr next_of(Ctx& x, node_ptr e) { return find(x, NEXT, e); }
 
 /* ------------------------------------------------------------ scalar atoms */
 
-node_ptr scalar_atom(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+node_ptr scalar_atom2bexpr(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   BoolEnc_ptr benc = BoolEncClient_get_bool_enc(BOOL_ENC_CLIENT(x.enc));
   BaseEnc_commit_layers_list(BASE_ENC(x.enc), BaseEnc_get_committed_layers(BASE_ENC(benc)));
   node_ptr target = next ? next_of(x, e) : e;
@@ -124,9 +124,9 @@ node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   };
   node_ptr n = e;
   for (; is_conditional(n); n = cdr(n)) {
-    node_ptr c = recur(x, car(car(n)), ctx, next);
+    node_ptr c = expr2bexpr_recur(x, car(car(n)), ctx, next);
     if (is_false(c)) continue;
-    node_ptr v = recur(x, cdr(car(n)), ctx, next);
+    node_ptr v = expr2bexpr_recur(x, cdr(car(n)), ctx, next);
     std::vector<node_ptr> vb = bits_of(v);
     if (width < 0) width = (int)vb.size();
     if (is_true(c)) {
@@ -143,7 +143,7 @@ node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
                              "Error: in conditional expression all conditions are false and there is no default case :  ");
       }
     } else {
-      std::vector<node_ptr> vb = bits_of(recur(x, n, ctx, next));
+      std::vector<node_ptr> vb = bits_of(expr2bexpr_recur(x, n, ctx, next));
       if (width < 0) width = (int)vb.size();
       dflt = vb;
       have_default = true;
@@ -162,7 +162,7 @@ node_ptr word_conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 }
 
 node_ptr word_unary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
-  node_ptr a = recur(x, car(e), ctx, next);
+  node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
   const bool neg = node_get_type(e) == UMINUS;
   if (is_word_const(a)) {
     WordNumber_ptr r = neg ? WordNumberMgr_unary_minus(x.words, wn(a)) : WordNumberMgr_not(x.words, wn(a));
@@ -183,8 +183,8 @@ node_ptr word_binary(Ctx& x, node_ptr e, node_ptr ctx, bool next, SymbType_ptr l
     op_type = rt;
   }
   const bool is_signed = SymbType_is_signed_word(op_type);
-  node_ptr a = recur(x, l, ctx, next);
-  node_ptr b = recur(x, r, ctx, next);
+  node_ptr a = expr2bexpr_recur(x, l, ctx, next);
+  node_ptr b = expr2bexpr_recur(x, r, ctx, next);
   const int op = node_get_type(e);
   if (is_word_const(a) && is_word_const(b)) {
     WordNumber_ptr p = wn(a);
@@ -261,7 +261,7 @@ ShiftAmount shift_amount(Ctx& x, node_ptr r, node_ptr ctx, bool next, bool rotat
   SymbType_ptr t = type_of(x, r, ctx);
   const bool word_amount = valid(t) && (rotate ? SymbType_is_word(t) : SymbType_is_unsigned_word(t));
   if (word_amount) {
-    node_ptr b = recur(x, r, ctx, next);
+    node_ptr b = expr2bexpr_recur(x, r, ctx, next);
     if (is_word_const(b)) {
       const bool s = node_get_type(b) == NUMBER_SIGNED_WORD && rotate;
       a.constant = true;
@@ -282,13 +282,13 @@ node_ptr amount_is(Ctx& x, const ShiftAmount& a, long long k, node_ptr ctx, bool
   if (a.width > 0) {
     return node_word_equal(a.expr, node_word_create_from_integer((unsigned long long)k, a.width, x.env), x.env);
   }
-  return recur(x, find(x, EQUAL, a.expr, ExprMgr_number(x.exprs, (int)k)), ctx, next);
+  return expr2bexpr_recur(x, find(x, EQUAL, a.expr, ExprMgr_number(x.exprs, (int)k)), ctx, next);
 }
 
 node_ptr word_shift(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   SymbType_ptr lt = type_of(x, car(e), ctx);
   if (!valid(lt)) internal(x, "expr2bexpr_shift: operand has invalid type");
-  node_ptr w = recur(x, car(e), ctx, next);
+  node_ptr w = expr2bexpr_recur(x, car(e), ctx, next);
   const int m = is_word_const(w) ? WordNumber_get_width(wn(w)) : node_word_get_width(w);
   ShiftAmount a = shift_amount(x, cdr(e), ctx, next, false);
   const bool left = node_get_type(e) == LSHIFT;
@@ -313,8 +313,8 @@ node_ptr word_shift(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
                                      where != nullptr ? node_get_lineno(where) : 0);
   long long t = -1;  // unbounded
   if (a.width < 0) {
-    node_ptr ge0 = recur(x, find(x, GE, a.expr, ExprMgr_number(x.exprs, 0)), ctx, next);
-    node_ptr lem = recur(x, find(x, LE, a.expr, ExprMgr_number(x.exprs, m)), ctx, next);
+    node_ptr ge0 = expr2bexpr_recur(x, find(x, GE, a.expr, ExprMgr_number(x.exprs, 0)), ctx, next);
+    node_ptr lem = expr2bexpr_recur(x, find(x, LE, a.expr, ExprMgr_number(x.exprs, m)), ctx, next);
     fill = ExprMgr_ite(x.exprs, ExprMgr_and(x.exprs, ge0, lem), fill, F, x.st);
   } else {
     t = a.width >= 62 ? (1LL << 62) : (1LL << a.width) - 1;
@@ -337,7 +337,7 @@ node_ptr word_shift(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 node_ptr word_rotate(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   SymbType_ptr lt = type_of(x, car(e), ctx);
   if (!valid(lt)) internal(x, "expr2bexpr_rotate: operand has invalid type");
-  node_ptr w = recur(x, car(e), ctx, next);
+  node_ptr w = expr2bexpr_recur(x, car(e), ctx, next);
   const int width = is_word_const(w) ? WordNumber_get_width(wn(w)) : node_word_get_width(w);
   ShiftAmount a = shift_amount(x, cdr(e), ctx, next, true);
   const bool left = node_get_type(e) == LROTATE;
@@ -373,7 +373,7 @@ node_ptr word_rotate(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
 
 /* --------------------------------------------------------------- binary */
 
-node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+node_ptr expr2bexpr_recur_binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   SymbType_ptr lt = type_of(x, car(e), ctx);
   SymbType_ptr rt = type_of(x, cdr(e), ctx);
   if (!valid(lt) || !valid(rt)) internal(x, "expr2bexpr_recur_binary: operands have invalid types");
@@ -384,25 +384,25 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     node_ptr r;
     switch (op) {
       case IFF: case EQUAL: case EQDEF:
-        r = recur(x, cdr(e), ctx, next);
-        l = recur(x, car(e), ctx, next);
+        r = expr2bexpr_recur(x, cdr(e), ctx, next);
+        l = expr2bexpr_recur(x, car(e), ctx, next);
         return ExprMgr_iff(x.exprs, l, r);
       case IMPLIES:
-        l = recur(x, car(e), ctx, next);
+        l = expr2bexpr_recur(x, car(e), ctx, next);
         if (is_false(l)) return tt(x);
-        return ExprMgr_implies(x.exprs, l, recur(x, cdr(e), ctx, next));
+        return ExprMgr_implies(x.exprs, l, expr2bexpr_recur(x, cdr(e), ctx, next));
       case OR:
-        l = recur(x, car(e), ctx, next);
+        l = expr2bexpr_recur(x, car(e), ctx, next);
         if (is_true(l)) return l;
-        return ExprMgr_or(x.exprs, l, recur(x, cdr(e), ctx, next));
+        return ExprMgr_or(x.exprs, l, expr2bexpr_recur(x, cdr(e), ctx, next));
       case AND:
-        l = recur(x, car(e), ctx, next);
+        l = expr2bexpr_recur(x, car(e), ctx, next);
         if (is_false(l)) return l;
-        return ExprMgr_and(x.exprs, l, recur(x, cdr(e), ctx, next));
+        return ExprMgr_and(x.exprs, l, expr2bexpr_recur(x, cdr(e), ctx, next));
       default: break;
     }
-    r = recur(x, cdr(e), ctx, next);
-    l = recur(x, car(e), ctx, next);
+    r = expr2bexpr_recur(x, cdr(e), ctx, next);
+    l = expr2bexpr_recur(x, car(e), ctx, next);
     switch (op) {
       case XOR: return ExprMgr_xor(x.exprs, l, r);
       case XNOR: return ExprMgr_xnor(x.exprs, l, r);
@@ -411,9 +411,10 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       case GT: return ExprMgr_and(x.exprs, l, ExprMgr_not(x.exprs, r));
       case LE: return ExprMgr_or(x.exprs, ExprMgr_not(x.exprs, l), r);
       case GE: return ExprMgr_or(x.exprs, l, ExprMgr_not(x.exprs, r));
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: return scalar_atom(x, e, ctx, next);
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: return scalar_atom2bexpr(x, e, ctx, next);
       case CONCATENATION:
-        return recur(x, find(x, CONCATENATION, find(x, CAST_WORD1, car(e)), find(x, CAST_WORD1, cdr(e))), ctx, next);
+        return expr2bexpr_recur(x, find(x, CONCATENATION, find(x, CAST_WORD1, car(e)), find(x, CAST_WORD1, cdr(e))),
+                                ctx, next);
       default: internal(x, "impossible code location");
     }
   }
@@ -421,12 +422,12 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     case EQDEF: case EQUAL: {
       node_ptr L = CompileFlatten_resolve_define_chains(x.st, car(e), ctx);
       node_ptr R = CompileFlatten_resolve_define_chains(x.st, cdr(e), ctx);
-      if (is_conditional(R)) return recur(x, push_into(x, op, R, L, true), nullptr, next);
-      if (is_conditional(L)) return recur(x, push_into(x, op, L, R, false), nullptr, next);
+      if (is_conditional(R)) return expr2bexpr_recur(x, push_into(x, op, R, L, true), nullptr, next);
+      if (is_conditional(L)) return expr2bexpr_recur(x, push_into(x, op, L, R, false), nullptr, next);
       Utils_set_mode_for_range_check(x.env, false);
       node_ptr res = nullptr;
       try {
-        res = scalar_atom(x, e, ctx, next);
+        res = scalar_atom2bexpr(x, e, ctx, next);
       } catch (...) {
         Utils_set_mode_for_range_check(x.env, true);
         throw;
@@ -436,9 +437,9 @@ node_ptr binary(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     }
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case CONCATENATION:
       internal(x, "Only booleans can have above operators,but here are scalars");
-    case NOTEQUAL: return recur(x, find(x, NOT, find(x, EQUAL, car(e), cdr(e))), ctx, next);
+    case NOTEQUAL: return expr2bexpr_recur(x, find(x, NOT, find(x, EQUAL, car(e), cdr(e))), ctx, next);
     case LT: case GT: case LE: case GE: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
-      return scalar_atom(x, e, ctx, next);
+      return scalar_atom2bexpr(x, e, ctx, next);
     default: internal(x, "Unexpected operators");
   }
 }
@@ -449,12 +450,12 @@ node_ptr symbol(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   ResolveSymbol_ptr rs = SymbTable_resolve_symbol(x.st, e, ctx);
   node_ptr name = ResolveSymbol_get_resolved_name(rs);
   if (SymbTable_is_symbol_parameter(x.st, name)) {
-    return recur(x, SymbTable_get_flatten_actual_parameter(x.st, name), ctx, next);
+    return expr2bexpr_recur(x, SymbTable_get_flatten_actual_parameter(x.st, name), ctx, next);
   }
   if (SymbTable_is_symbol_define(x.st, name)) {
     node_ptr body = SymbTable_get_define_flatten_body(x.st, name);
     if (body == nullptr) ErrorMgr_error_undefined(x.errors, name);
-    return recur(x, body, ctx, next);
+    return expr2bexpr_recur(x, body, ctx, next);
   }
   if (!SymbTable_is_symbol_var(x.st, name)) {
     StreamMgr_nprint_error((StreamMgr_ptr)TarvoEnv_get_value(x.env, ENV_STREAM_MANAGER),
@@ -489,36 +490,37 @@ node_ptr assignment(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       internal(x, "Unexpected non-deterministic formula: determinization layer not specified");
     }
     node_ptr v = node_get_type(lhs) == NEXT ? next_of(x, resolved) : resolved;
-    return ExprMgr_iff(x.exprs, v, recur(x, rhs, ctx, next));
+    return ExprMgr_iff(x.exprs, v, expr2bexpr_recur(x, rhs, ctx, next));
   }
   node_ptr l = node_get_type(lhs) == SMALLINIT ? car(lhs) : lhs;
-  return binary(x, find(x, EQDEF, l, rhs), ctx, next);
+  return expr2bexpr_recur_binary(x, find(x, EQDEF, l, rhs), ctx, next);
 }
 
 node_ptr conditional(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
-  node_ptr c = recur(x, car(car(e)), ctx, next);
-  if (is_true(c)) return recur(x, cdr(car(e)), ctx, next);
-  if (is_false(c)) return recur(x, cdr(e), ctx, next);
-  node_ptr rest = recur(x, cdr(e), ctx, next);
-  node_ptr value = recur(x, cdr(car(e)), ctx, next);
+  node_ptr c = expr2bexpr_recur(x, car(car(e)), ctx, next);
+  if (is_true(c)) return expr2bexpr_recur(x, cdr(car(e)), ctx, next);
+  if (is_false(c)) return expr2bexpr_recur(x, cdr(e), ctx, next);
+  node_ptr rest = expr2bexpr_recur(x, cdr(e), ctx, next);
+  node_ptr value = expr2bexpr_recur(x, cdr(car(e)), ctx, next);
   return ExprMgr_ite(x.exprs, c, value, rest, x.st);
 }
 
-node_ptr apply_time(Ctx& x, node_ptr e, int time) {
+node_ptr apply_time_on_expr(Ctx& x, node_ptr e, int time) {
   switch (node_get_type(e)) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER_SIGNED_WORD: return e;
     case ARRAY: case DOT: case BIT: return ExprMgr_attime(x.exprs, e, time, x.st);
-    case IMPLIES: return ExprMgr_implies(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case IFF: return ExprMgr_iff(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case OR: return ExprMgr_or(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case XOR: return ExprMgr_xor(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case XNOR: return ExprMgr_xnor(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case AND: return ExprMgr_and(x.exprs, apply_time(x, car(e), time), apply_time(x, cdr(e), time));
-    case NOT: return ExprMgr_not(x.exprs, apply_time(x, car(e), time));
-    case NEXT: return apply_time(x, car(e), time + 1);
+    case IMPLIES:
+      return ExprMgr_implies(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case IFF: return ExprMgr_iff(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case OR: return ExprMgr_or(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case XOR: return ExprMgr_xor(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case XNOR: return ExprMgr_xnor(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case AND: return ExprMgr_and(x.exprs, apply_time_on_expr(x, car(e), time), apply_time_on_expr(x, cdr(e), time));
+    case NOT: return ExprMgr_not(x.exprs, apply_time_on_expr(x, car(e), time));
+    case NEXT: return apply_time_on_expr(x, car(e), time + 1);
     case CASE: case IFTHENELSE:
-      return ExprMgr_ite(x.exprs, apply_time(x, car(car(e)), time), apply_time(x, cdr(car(e)), time),
-                         apply_time(x, cdr(e), time), x.st);
+      return ExprMgr_ite(x.exprs, apply_time_on_expr(x, car(car(e)), time), apply_time_on_expr(x, cdr(car(e)), time),
+                         apply_time_on_expr(x, cdr(e), time), x.st);
     case NUMBER: case UWCONST: case SWCONST: case WSIZEOF: case CAST_TOINT:
       user_error(x, "Number can not be casted to boolean");
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: user_error(x, "Real constant cannot be casted to boolean");
@@ -531,35 +533,35 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   switch (node_get_type(e)) {
     case SPEC: case LTLSPEC: case PSLSPEC: case INVARSPEC: case COMPUTE: {
       node_ptr body = car(e);
-      if (body != nullptr && node_get_type(body) == CONTEXT) return recur(x, cdr(body), car(body), next);
-      return recur(x, body, nullptr, next);
+      if (body != nullptr && node_get_type(body) == CONTEXT) return expr2bexpr_recur(x, cdr(body), car(body), next);
+      return expr2bexpr_recur(x, body, nullptr, next);
     }
     case ATTIME: {
       node_ptr b = Wff2Nnf(x.env, Compile_detexpr2bexpr(x.enc, car(e)));
-      return apply_time(x, b, node_get_int(cdr(e)));
+      return apply_time_on_expr(x, b, node_get_int(cdr(e)));
     }
     case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: return e;
-    case CONTEXT: return recur(x, cdr(e), car(e), next);
+    case CONTEXT: return expr2bexpr_recur(x, cdr(e), car(e), next);
     case EU: case AU: case MINU: case MAXU: case CONS: case SINCE: case UNTIL: case TRIGGERED: case RELEASES: {
-      node_ptr r = recur(x, cdr(e), ctx, next);
-      node_ptr l = recur(x, car(e), ctx, next);
+      node_ptr r = expr2bexpr_recur(x, cdr(e), ctx, next);
+      node_ptr l = expr2bexpr_recur(x, car(e), ctx, next);
       return find(x, node_get_type(e), l, r);
     }
     case EBU: case ABU: case EX: case AX: case EF: case AF: case EG: case AG: case BOUNDED_SINCE:
     case BOUNDED_UNTIL: case EBF: case EBG: case ABF: case ABG: case OP_NEXT: case OP_GLOBAL: case OP_FUTURE:
     case OP_PREC: case OP_NOTPRECNOT: case OP_HISTORICAL: case OP_ONCE:
-      return find(x, node_get_type(e), recur(x, car(e), ctx, next), cdr(e));
+      return find(x, node_get_type(e), expr2bexpr_recur(x, car(e), ctx, next), cdr(e));
     case ATOM: case DOT: return symbol(x, e, ctx, next);
     case ARRAY: {
       ResolveSymbol_ptr rs = SymbTable_resolve_symbol(x.st, e, ctx);
-      if (ResolveSymbol_is_undefined(rs)) return recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
+      if (ResolveSymbol_is_undefined(rs)) return expr2bexpr_recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
       return symbol(x, e, ctx, next);
     }
     case BIT: {
       node_ptr name = ResolveSymbol_get_resolved_name(SymbTable_resolve_symbol(x.st, e, ctx));
       return next ? next_of(x, name) : name;
     }
-    case NEXT: return recur(x, car(e), ctx, true);
+    case NEXT: return expr2bexpr_recur(x, car(e), ctx, true);
     case EQDEF: return assignment(x, e, ctx, next);
     case CASE: case IFTHENELSE: {
       SymbType_ptr t = type_of(x, e, ctx);
@@ -568,50 +570,50 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
     }
     case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case EQUAL: case NOTEQUAL: case LT: case GT:
     case LE: case GE: case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case CONCATENATION:
-      return binary(x, e, ctx, next);
+      return expr2bexpr_recur_binary(x, e, ctx, next);
     case NOT: case UMINUS: {
       SymbType_ptr t = type_of(x, car(e), ctx);
       if (!valid(t)) internal(x, "expr2bexpr_recur_unary: operand has invalid type");
       if (SymbType_is_word(t)) return word_unary(x, e, ctx, next);
-      node_ptr a = recur(x, car(e), ctx, next);
+      node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
       if (node_get_type(e) == NOT) return ExprMgr_not(x.exprs, a);
       return find(x, UMINUS, a);
     }
-    case UNION: case SETIN: return scalar_atom(x, e, ctx, next);
-    case CAST_BOOL: return recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
+    case UNION: case SETIN: return scalar_atom2bexpr(x, e, ctx, next);
+    case CAST_BOOL: return expr2bexpr_recur(x, Compile_FlattenSexp(x.st, e, ctx), nullptr, next);
     case CAST_TOINT: {
       node_ptr operand = Compile_FlattenSexp(x.st, car(e), ctx);
       SymbType_ptr t = type_of(x, operand, nullptr);
       if (valid(t) && SymbType_is_word(t)) {
-        return recur(x, compile_flatten_rewrite_word_toint_cast(x.env, operand, t), nullptr, next);
+        return expr2bexpr_recur(x, compile_flatten_rewrite_word_toint_cast(x.env, operand, t), nullptr, next);
       }
       user_error(x, "Number can not be casted to boolean");
     }
-    case COUNT: return recur(x, Compile_FlattenSexp(x.st, e, ctx), ctx, next);
+    case COUNT: return expr2bexpr_recur(x, Compile_FlattenSexp(x.st, e, ctx), ctx, next);
     case UWCONST: case SWCONST: return Compile_FlattenSexp(x.st, e, ctx);
     case LSHIFT: case RSHIFT: return word_shift(x, e, ctx, next);
     case LROTATE: case RROTATE: return word_rotate(x, e, ctx, next);
     case BIT_SELECTION: {
-      node_ptr w = recur(x, car(e), ctx, next);
+      node_ptr w = expr2bexpr_recur(x, car(e), ctx, next);
       node_ptr hi = CompileFlatten_resolve_number(x.st, car(cdr(e)), ctx);
       node_ptr lo = CompileFlatten_resolve_number(x.st, cdr(cdr(e)), ctx);
       return node_word_selection(w, find(x, COLON, hi, lo), x.env);
     }
     case CAST_WORD1: {
-      node_ptr a = recur(x, car(e), ctx, next);
+      node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
       if (is_true(a) || is_false(a)) {
         return word_const(x, WordNumberMgr_integer_to_word_number(x.words, is_true(a) ? 1 : 0, 1), false);
       }
       return node_word_create(a, 1, x.env);
     }
     case CAST_SIGNED: case CAST_UNSIGNED: {
-      node_ptr a = recur(x, car(e), ctx, next);
+      node_ptr a = expr2bexpr_recur(x, car(e), ctx, next);
       if (is_word_const(a)) return word_const(x, wn(a), node_get_type(e) == CAST_SIGNED);
       return a;
     }
     case EXTEND: {
       node_ptr n = CompileFlatten_resolve_number(x.st, cdr(e), ctx);
-      node_ptr w = recur(x, car(e), ctx, next);
+      node_ptr w = expr2bexpr_recur(x, car(e), ctx, next);
       if (node_get_type(w) == NUMBER_UNSIGNED_WORD) {
         return word_const(x, WordNumberMgr_unsigned_extend(x.words, wn(w), node_get_int(n)), false);
       }
@@ -627,7 +629,7 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       const int c = node_get_int(CompileFlatten_resolve_number(x.st, cdr(e), ctx));
       node_ptr w = car(e);
       node_ptr rewritten;
-      if (c == v) return recur(x, w, ctx, next);
+      if (c == v) return expr2bexpr_recur(x, w, ctx, next);
       if (c > v) {
         rewritten = find(x, EXTEND, w, ExprMgr_number(x.exprs, c - v));
       } else if (SymbType_is_signed_word(t)) {
@@ -641,7 +643,7 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
       } else {
         rewritten = find(x, BIT_SELECTION, w, find(x, COLON, ExprMgr_number(x.exprs, c - 1), ExprMgr_number(x.exprs, 0)));
       }
-      return recur(x, rewritten, ctx, next);
+      return expr2bexpr_recur(x, rewritten, ctx, next);
     }
     case NUMBER: case WSIZEOF: user_error(x, "Number can not be casted to boolean");
     case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP: user_error(x, "Real constant cannot be casted to boolean");
@@ -651,7 +653,7 @@ node_ptr dispatch(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   }
 }
 
-node_ptr recur(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
+node_ptr expr2bexpr_recur(Ctx& x, node_ptr e, node_ptr ctx, bool next) {
   if (e == nullptr) return nullptr;
   const intptr_t k = (next ? 1 : 0) + (x.det_layer != nullptr ? 2 : 0);
   node_ptr inner = ctx != nullptr ? find(x, CONTEXT, ctx, e) : e;
@@ -725,7 +727,7 @@ node_ptr run(BddEnc_ptr enc, SymbLayer_ptr det_layer, node_ptr expr, bool next) 
   tarvo_yylineno = node_get_lineno(expr);
   node_ptr r;
   try {
-    r = recur(x, expr, nullptr, next);
+    r = expr2bexpr_recur(x, expr, nullptr, next);
   } catch (...) {
     tarvo_yylineno = saved;
     throw;
@@ -813,7 +815,7 @@ bool var_booleanizable(BoolState& s, SymbType_ptr t) {
   return true;
 }
 
-bool booleanizable_aux(BoolState& s, node_ptr e, node_ptr ctx) {
+bool compile_is_booleanizable_aux(BoolState& s, node_ptr e, node_ptr ctx) {
   switch (node_get_type(e)) {
     case FAILURE: case FALSEEXP: case TRUEEXP: case NUMBER: case BIT: case NUMBER_UNSIGNED_WORD:
     case NUMBER_SIGNED_WORD:
@@ -862,7 +864,7 @@ bool booleanizable(BoolState& s, node_ptr e, node_ptr ctx) {
   node_ptr key = NodeMgr_find_node(s.nodes, CONTEXT, ctx, e);
   const auto hit = (intptr_t)find_assoc(s.memo, key);
   if (hit != 0) return hit == 2;
-  const bool r = booleanizable_aux(s, e, ctx);
+  const bool r = compile_is_booleanizable_aux(s, e, ctx);
   insert_assoc(s.memo, key, NODE_FROM_INT(r ? 2 : 1));
   return r;
 }

@@ -633,7 +633,7 @@ void Compile_check_input_next(SymbTable_ptr st, node_ptr expr, node_ptr context)
   if (!ok) ErrorMgr_finish_parsing_err(errors);  // passed on to the caller's recovery point
 }
 
-void Compile_check_input_vars(SymbTable_ptr st, const CompileInputVarsModel* model)
+void compileCheckForInputVars(SymbTable_ptr st, const CompileInputVarsModel* model)
 {
   TarvoEnv_ptr env = env_of(st);
   if (SymbTable_get_input_vars_num(st) == 0) {

@@ -46,7 +46,7 @@ struct CompileInputVarsModel {
 // on input variables, nor init() and plain assignments; next() in TRANS,
 // URGENT and next assignments must not depend on them. Skipped when the
 // table has no input variable.
-void Compile_check_input_vars(SymbTable_ptr st, const CompileInputVarsModel* model);
+void compileCheckForInputVars(SymbTable_ptr st, const CompileInputVarsModel* model);
 
 // The assignment checks over the assignment list of a flat model (see
 // CompileInputVarsModel): per process, multiple and illegal assignments,

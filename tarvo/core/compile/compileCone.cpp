@@ -28,7 +28,7 @@ const void* const kNotComputed = (void*)(intptr_t)-12;
 TarvoEnv_ptr env_of(SymbTable_ptr st) { return EnvObject_get_environment(ENV_OBJECT(st)); }
 
 // Memo of the cones: its own hashes, never emptied by symbol removal.
-hash_ptr cone_hash(SymbTable_ptr st, const char* key) {
+hash_ptr compile_cone_get_handled_hash(SymbTable_ptr st, const char* key) {
   return SymbTable_get_handled_hash_ptr(st, key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -72,11 +72,11 @@ Set_t one_step(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v, bool* has_con
 const void* const kNoDeps = (void*)(intptr_t)-13;
 
 void store_step(SymbTable_ptr st, node_ptr v, Set_t s) {
-  insert_assoc(cone_hash(st, "cc0h"), v, Set_IsEmpty(s) ? (void*)kNoDeps : (void*)set_to_list(nodes_of(st), s));
+  insert_assoc(compile_cone_get_handled_hash(st, "cc0h"), v, Set_IsEmpty(s) ? (void*)kNoDeps : (void*)set_to_list(nodes_of(st), s));
 }
 
 Set_t cached_one_step(SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr v) {
-  void* value = find_assoc(cone_hash(st, "cc0h"), v);
+  void* value = find_assoc(compile_cone_get_handled_hash(st, "cc0h"), v);
   if (value == kNoDeps) return Set_MakeEmpty();
   if (value != nullptr && value != kNotComputed) return list_to_set((node_ptr)value);
   Set_t s = one_step(st, fh, v, nullptr);
@@ -91,7 +91,7 @@ Set_t ComputeCOI(const SymbTable_ptr st, FlatHierarchy_ptr fh, Set_t vars) {
   OptsHandler_ptr opts = OptsHandler_of(env);
   Logger_ptr logger = (Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER);
   MasterPrinter_ptr printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
-  hash_ptr cone = cone_hash(st, "ccch");
+  hash_ptr cone = compile_cone_get_handled_hash(st, "ccch");
   Set_t result = Set_Copy(vars);
 
   if (!cmp_struct_get_coi(cmps) || find_assoc(cone, (void*)st) == nullptr) {

@@ -15,6 +15,8 @@ typedef struct SymbLayer_TAG* SymbLayer_ptr;
 typedef struct SymbType_TAG* SymbType_ptr;
 typedef struct FlatHierarchy_TAG* FlatHierarchy_ptr;
 typedef struct HrcNode_TAG* HrcNode_ptr;
+struct st_table;
+typedef st_table* hash_ptr;
 
 /* ---------------------------------------------------- expression flattening */
 
@@ -71,6 +73,8 @@ void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module);
 // The stored definition (a LAMBDA of parameters and body) of the module
 // named by the atom `name`, or null when no module of that name is known.
 node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name);
+// Stores `definition` under the module atom `name` (the table must exist).
+void insert_module_hash(TarvoEnv_ptr env, node_ptr name, node_ptr definition);
 
 // Flattens the parsed model into the environment's flat hierarchy; 0 on
 // success, 1 on failure (the model is then dropped).
@@ -82,6 +86,13 @@ int CompileFlatten_flatten_smv(TarvoEnv_ptr env, bool calc_vars_constraints);
 FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
                                            node_ptr instance, node_ptr actuals, bool create_process_variables,
                                            bool calc_vars_constraints, HrcNode_ptr hrc);
+// Instantiates one instance of module `module_name` into `layer` and `fh`,
+// prepending its ASSIGN element to the hierarchy's assignment list;
+// `instances` (owned by the caller) records the instance names declared so
+// far, so that none of them is declared again as a variable.
+void Compile_ConstructHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                node_ptr instance_name, node_ptr actuals, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                                hash_ptr instances);
 // Flattens the collected sections of `fh`, builds its assignment map and
 // runs the model checks (see the processes note in the source).
 void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, FlatHierarchy_ptr fh,

@@ -92,6 +92,10 @@ struct LineScope {
 
 /* --------------------------------------------------------- module table */
 
+void insert_module_hash(TarvoEnv_ptr env, node_ptr name, node_ptr definition) {
+  insert_assoc(module_hash(env), name, definition);
+}
+
 void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module) {
   hash_ptr h = module_hash(env);
   // A nested user of the flattener (a requirements proxy inside another)
@@ -110,7 +114,7 @@ void CompileFlatten_hash_module(TarvoEnv_ptr env, node_ptr module) {
   }
   // The body in source order (the parser's list reversed once).
   node_ptr body = reverse_ns(nodes_of(env), cdr(module));
-  insert_assoc(h, name, NodeMgr_new_lined_node(nodes_of(env), LAMBDA, cdr(head), body, node_get_lineno(module)));
+  insert_module_hash(env, name, NodeMgr_new_lined_node(nodes_of(env), LAMBDA, cdr(head), body, node_get_lineno(module)));
 }
 
 node_ptr lookup_module_hash(TarvoEnv_ptr env, node_ptr name) {
@@ -464,11 +468,11 @@ bool Compile_DeclareFunction(SymbTable_ptr st, SymbLayer_ptr layer, node_ptr nam
 
 namespace {
 
-void add_vars_to_hierarchy(TarvoEnv_ptr env, node_ptr name, SymbType_ptr type, FlatHierarchy_ptr fh) {
+void compile_add_vars_to_hierarhcy(TarvoEnv_ptr env, node_ptr name, SymbType_ptr type, FlatHierarchy_ptr fh) {
   for (int i = SymbType_get_array_lower_bound(type); i <= SymbType_get_array_upper_bound(type); ++i) {
     node_ptr elem = find(env, ARRAY, name, find(env, NUMBER, NODE_FROM_INT(i)));
     SymbType_ptr sub = SymbType_get_array_subtype(type);
-    if (SymbType_is_array(sub)) add_vars_to_hierarchy(env, elem, sub, fh);
+    if (SymbType_is_array(sub)) compile_add_vars_to_hierarhcy(env, elem, sub, fh);
     else FlatHierarchy_add_var(fh, elem);
   }
 }
@@ -485,7 +489,7 @@ struct Instantiator {
   HrcNode_ptr hrc_root;
 
   node_ptr mk(int t, node_ptr l, node_ptr r = nullptr) const { return find(env, t, l, r); }
-  node_ptr in_context(node_ptr ctx, node_ptr e) const { return mk(CONTEXT, ctx, e); }
+  node_ptr put_in_context(node_ptr ctx, node_ptr e) const { return mk(CONTEXT, ctx, e); }
 
   node_ptr lookup_module(node_ptr name) const {
     hash_ptr h = module_hash(env);
@@ -505,7 +509,7 @@ struct Instantiator {
   // Actuals as written by the caller, each wrapped in the caller's context.
   node_ptr wrap_actuals(node_ptr actuals, node_ptr ctx) const {
     node_ptr out = nullptr;
-    for (node_ptr a : in_source_order(actuals)) out = cons(env, in_context(ctx, a), out);
+    for (node_ptr a : in_source_order(actuals)) out = cons(env, put_in_context(ctx, a), out);
     return out;  // newest first, like the parser's list
   }
 
@@ -533,7 +537,7 @@ struct Instantiator {
     if (a != nullptr) ErrorMgr_rpterr(errors, "too many actual parameters");
   }
 
-  void hrc_params(HrcNode_ptr hrc, node_ptr instance, node_ptr actuals, node_ptr formals) {
+  void compile_make_params_hrc(HrcNode_ptr hrc, node_ptr instance, node_ptr actuals, node_ptr formals) {
     node_ptr f = formals, a = actuals;
     Olist_ptr fl = Olist_create();
     Olist_ptr al = Olist_create();
@@ -557,7 +561,7 @@ struct Instantiator {
     HrcNode_replace_actual_parameters(hrc, al);
   }
 
-  void add_assign_hrc(HrcNode_ptr hrc, node_ptr section) {
+  void compile_add_assign_hrc(HrcNode_ptr hrc, node_ptr section) {
     // A left-nested AND list: visit it in source order.
     std::vector<node_ptr> items;
     for (node_ptr l = section; l != nullptr;) {
@@ -592,7 +596,7 @@ struct Instantiator {
 
   void construct(node_ptr module_name, node_ptr instance, node_ptr actuals, HrcNode_ptr hrc) {
     node_ptr acc = nullptr;
-    by_name(module_name, instance, actuals, &acc, hrc);
+    compile_instantiate_by_name(module_name, instance, actuals, &acc, hrc);
     FlatHierarchy_set_assign(fh, cons(env, cons(env, instance, acc), FlatHierarchy_get_assign(fh)));
   }
 
@@ -622,16 +626,16 @@ struct Instantiator {
           HrcNode_set_instance_name(child, name);
           HrcNode_set_parent(child, hrc);
           HrcNode_add_child_hrc_node(hrc, child);
-          hrc_params(child, resolved, actuals, car(def));
+          compile_make_params_hrc(child, resolved, actuals, car(def));
         }
-        by_name(car(type), resolved, actuals, acc, child);
+        compile_instantiate_by_name(car(type), resolved, actuals, acc, child);
         return;
       }
       case ARRAY_TYPE: {
         SymbType_ptr t = Compile_InstantiateType(st, layer, resolved, type, context);
         SymbType_ptr keep = SymbType_copy(t);
         Compile_DeclareVariable(st, layer, name, t, context, mode - 5);
-        add_vars_to_hierarchy(env, resolved, keep, fh);
+        compile_add_vars_to_hierarhcy(env, resolved, keep, fh);
         SymbType_destroy(keep);
         if (hrc != nullptr) record_var(hrc, name, type, mode);
         return;
@@ -713,33 +717,33 @@ struct Instantiator {
     node_ptr e = car(s);
     switch (kind) {
       case TRANS:
-        FlatHierarchy_set_trans(fh, mk(AND, FlatHierarchy_get_trans(fh), in_context(context, e)));
+        FlatHierarchy_set_trans(fh, mk(AND, FlatHierarchy_get_trans(fh), put_in_context(context, e)));
         if (*hrc != nullptr) HrcNode_add_trans_expr(*hrc, e);
         return;
       case INIT:
-        FlatHierarchy_set_init(fh, mk(AND, FlatHierarchy_get_init(fh), in_context(context, e)));
+        FlatHierarchy_set_init(fh, mk(AND, FlatHierarchy_get_init(fh), put_in_context(context, e)));
         if (*hrc != nullptr) HrcNode_add_init_expr(*hrc, e);
         return;
       case INVAR:
-        FlatHierarchy_set_invar(fh, mk(AND, FlatHierarchy_get_invar(fh), in_context(context, e)));
+        FlatHierarchy_set_invar(fh, mk(AND, FlatHierarchy_get_invar(fh), put_in_context(context, e)));
         if (*hrc != nullptr) HrcNode_add_invar_expr(*hrc, e);
         return;
       case ASSIGN:
-        if (e != nullptr) *acc = mk(AND, *acc, in_context(context, e));
-        if (*hrc != nullptr) add_assign_hrc(*hrc, e);
+        if (e != nullptr) *acc = mk(AND, *acc, put_in_context(context, e));
+        if (*hrc != nullptr) compile_add_assign_hrc(*hrc, e);
         return;
       case JUSTICE:
-        FlatHierarchy_set_justice(fh, cons(env, in_context(context, e), FlatHierarchy_get_justice(fh)));
+        FlatHierarchy_set_justice(fh, cons(env, put_in_context(context, e), FlatHierarchy_get_justice(fh)));
         if (*hrc != nullptr) HrcNode_add_justice_expr(*hrc, e);
         return;
       case COMPASSION:
         FlatHierarchy_set_compassion(
-            fh, cons(env, cons(env, in_context(context, car(e)), in_context(context, cdr(e))), FlatHierarchy_get_compassion(fh)));
+            fh, cons(env, cons(env, put_in_context(context, car(e)), put_in_context(context, cdr(e))), FlatHierarchy_get_compassion(fh)));
         if (*hrc != nullptr) HrcNode_add_compassion_expr(*hrc, cons(env, car(e), cdr(e)));
         return;
       case SPEC: case LTLSPEC: case INVARSPEC: case COMPUTE: case DEFINE_PROPERTY: case PSLSPEC: {
         auto [c, f] = property_parts(e, context);
-        node_ptr wrapped = in_context(c, f);
+        node_ptr wrapped = put_in_context(c, f);
         node_ptr prop = NodeMgr_new_lined_node(nodes_of(env), kind, wrapped, qualified_property_name(cdr(s), context),
                                                node_get_lineno(s));
         switch (kind) {
@@ -773,7 +777,7 @@ struct Instantiator {
         return;
       case ISA:
         mark_hrc_unusable();
-        by_name(car(s), context, nullptr, acc, nullptr);
+        compile_instantiate_by_name(car(s), context, nullptr, acc, nullptr);
         *hrc = nullptr;
         return;
       case CONSTANTS:
@@ -782,7 +786,7 @@ struct Instantiator {
         return;
       case URGENT:
         if (untimed(env)) ErrorMgr_rpterr(errors, "URGENT is not allowed in untimed models");
-        FlatHierarchy_set_urgent(fh, mk(OR, FlatHierarchy_get_urgent(fh), in_context(context, e)));
+        FlatHierarchy_set_urgent(fh, mk(OR, FlatHierarchy_get_urgent(fh), put_in_context(context, e)));
         if (*hrc != nullptr) HrcNode_add_urgent_expr(*hrc, e);
         return;
       case PRED: {
@@ -791,17 +795,17 @@ struct Instantiator {
         node_ptr pname = eq != nullptr && node_get_type(eq) == EQDEF ? car(eq) : nullptr;
         node_ptr pexpr = eq != nullptr && node_get_type(eq) == EQDEF ? cdr(eq) : eq;
         node_ptr q = qualified_property_name(pname, context);
-        FlatHierarchy_add_pred(fh, mk(PRED, mk(EQDEF, q, in_context(context, pexpr)), cdr(s)));
+        FlatHierarchy_add_pred(fh, mk(PRED, mk(EQDEF, q, put_in_context(context, pexpr)), cdr(s)));
         if (*hrc != nullptr) HrcNode_add_predicate(*hrc, s);
         return;
       }
       case MIRROR:
-        FlatHierarchy_add_mirror(fh, mk(MIRROR, in_context(context, e), nullptr));
+        FlatHierarchy_add_mirror(fh, mk(MIRROR, put_in_context(context, e), nullptr));
         if (*hrc != nullptr) HrcNode_add_mirror(*hrc, s);
         return;
       case PSYNTH_PROB: {
         auto [c, f] = property_parts(e, context);
-        FlatHierarchy_add_psynth_problem(fh, mk(PSYNTH_PROB, in_context(c, f), nullptr));
+        FlatHierarchy_add_psynth_problem(fh, mk(PSYNTH_PROB, put_in_context(c, f), nullptr));
         if (*hrc != nullptr) HrcNode_add_psynth_problem(*hrc, s);
         return;
       }
@@ -829,7 +833,7 @@ struct Instantiator {
     }
   }
 
-  void by_name(node_ptr module_name, node_ptr context, node_ptr actuals, node_ptr* acc, HrcNode_ptr hrc) {
+  void compile_instantiate_by_name(node_ptr module_name, node_ptr context, node_ptr actuals, node_ptr* acc, HrcNode_ptr hrc) {
     node_ptr def = lookup_module(module_name);
     node_ptr atom = NodeMgr_find_atom(nodes_of(env), module_name);
     node_ptr stack = (node_ptr)TarvoEnv_get_value(env, kModuleStack);
@@ -1055,9 +1059,16 @@ void Compile_ProcessHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr 
                                 FlatHierarchy_get_urgent(fh), FlatHierarchy_get_assign(fh),
                                 [](void* arg, node_ptr key) { return FlatHierarchy_lookup_assign((FlatHierarchy_ptr)arg, key); },
                                 fh};
-    Compile_check_input_vars(st, &model);
+    compileCheckForInputVars(st, &model);
     Compile_CheckAssigns(st, FlatHierarchy_get_assign(fh));
   }
+}
+
+void Compile_ConstructHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr module_name,
+                                node_ptr instance_name, node_ptr actuals, FlatHierarchy_ptr fh, HrcNode_ptr hrc,
+                                hash_ptr instances) {
+  Instantiator inst{env, st, layer, fh, instances, ErrorMgr_of(env), hrc != nullptr ? HrcNode_get_root(hrc) : nullptr};
+  inst.construct(module_name, instance_name, actuals, hrc);
 }
 
 FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, SymbLayer_ptr layer, node_ptr name,
@@ -1073,7 +1084,7 @@ FlatHierarchy_ptr Compile_FlattenHierarchy(TarvoEnv_ptr env, SymbTable_ptr st, S
       HrcNode_set_name(hrc, NodeMgr_find_atom(nodes_of(env), name));
       HrcNode_set_instance_name(hrc, instance);
     }
-    inst.construct(name, instance, actuals, hrc);
+    Compile_ConstructHierarchy(env, st, layer, name, instance, actuals, fh, hrc, inst.instances);
     Compile_ProcessHierarchy(env, st, layer, fh, instance, create_process_variables, calc_vars_constraints);
   } catch (...) {
     free_assoc(inst.instances);

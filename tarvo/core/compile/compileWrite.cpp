@@ -172,7 +172,7 @@ std::vector<std::string> layers_of(const array_t* names) {
 
 // The expression with define chains resolved: a name of a define becomes
 // the expression its chain of defines ends in.
-node_ptr rid_of_define_chain(Ctx& c, node_ptr expr) {
+node_ptr compile_get_rid_of_define_chain(Ctx& c, node_ptr expr) {
   NodeMgr_ptr nodes = nodes_of(c.env);
   struct Frame { node_ptr e; bool expanded; };
   std::vector<Frame> stack{{expr, false}};
@@ -242,7 +242,7 @@ node_ptr flatten_if_needed(Ctx& c, node_ptr e) {
 bool write_expr(Ctx& c, node_ptr e, const char* keyword) {
   if (e == nullptr || e == ExprMgr_true((ExprMgr_ptr)TarvoEnv_get_value(c.env, ENV_EXPR_MANAGER))) return false;
   e = flatten_if_needed(c, e);
-  e = rid_of_define_chain(c, e);
+  e = compile_get_rid_of_define_chain(c, e);
   fprintf(c.file, "%s ", keyword);
   print(c, shown(c, to_dag(c, e)));
   fprintf(c.file, "\n\n");
@@ -409,7 +409,7 @@ void write_assignments(Ctx& c, SymbLayer_ptr layer) {
     node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
     node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
     node_ptr rhs[3];
-    for (int i = 0; i < 3; ++i) rhs[i] = rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i]));
+    for (int i = 0; i < 3; ++i) rhs[i] = compile_get_rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i]));
     if (rhs[0] == nullptr && rhs[1] == nullptr && rhs[2] == nullptr) continue;
     fprintf(c.file, "ASSIGN\n");
     for (int i = 0; i < 3; ++i) {
@@ -428,9 +428,9 @@ void write_pairs(Ctx& c, node_ptr list) {
   for (node_ptr l = list; l != nullptr; l = cdr(l)) {
     node_ptr p = flatten_if_needed(c, car(l));
     fprintf(c.file, "%s (", "COMPASSION\n");
-    print(c, shown(c, to_dag(c, rid_of_define_chain(c, car(p)))));
+    print(c, shown(c, to_dag(c, compile_get_rid_of_define_chain(c, car(p)))));
     fprintf(c.file, ", ");
-    print(c, shown(c, to_dag(c, rid_of_define_chain(c, cdr(p)))));
+    print(c, shown(c, to_dag(c, compile_get_rid_of_define_chain(c, cdr(p)))));
     fprintf(c.file, ")\n\n");
   }
 }
@@ -626,10 +626,10 @@ void write_other_problems(Ctx& c) {
   fprintf(c.file, "\n");
 }
 
-hash_ptr dag_info_of_hierarchy(Ctx& c) {
+hash_ptr compile_create_dag_info_from_hierarchy(Ctx& c) {
   hash_ptr info = new_assoc();
   auto add = [&](node_ptr e) {
-    if (e != nullptr) Compile_make_dag_info(c.env, rid_of_define_chain(c, e), info);
+    if (e != nullptr) Compile_make_dag_info(c.env, compile_get_rid_of_define_chain(c, e), info);
   };
   FlatHierarchy_ptr fh = c.hierarchy;
   NodeMgr_ptr nodes = nodes_of(c.env);
@@ -670,7 +670,7 @@ struct DagSession {
     dag_hits = 0;
     c.define_chain_cache = new_assoc();
     if (opt_is_daggifier_enabled(OptsHandler_of(c.env))) {
-      c.dag_info = dag_info_of_hierarchy(c);
+      c.dag_info = compile_create_dag_info_from_hierarchy(c);
       c.dag_defines = new_assoc();
     }
   }
@@ -830,7 +830,7 @@ struct Obf {
         node_ptr v = SymbLayer_iter_get_symbol(layer, &iter);
         node_ptr keys[3] = {NodeMgr_find_node(nodes, SMALLINIT, v, nullptr), v, NodeMgr_find_node(nodes, NEXT, v, nullptr)};
         node_ptr rhs[3];
-        for (int i = 0; i < 3; ++i) rhs[i] = map(rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i])));
+        for (int i = 0; i < 3; ++i) rhs[i] = map(compile_get_rid_of_define_chain(c, FlatHierarchy_lookup_assign(c.hierarchy, keys[i])));
         if (rhs[0] == nullptr && rhs[1] == nullptr && rhs[2] == nullptr) continue;
         fprintf(c.file, "ASSIGN\n");
         for (int i = 0; i < 3; ++i) {

@@ -257,7 +257,7 @@ void write_specs(BoolCtx& c, FlatHierarchy_ptr fh) {
 // Occurrences of the machine's sections and of the booleanised properties
 // (which declares their determinisation variables in the temporary layer
 // before the machine part writes it).
-hash_ptr dag_info_of(BoolCtx& c, BoolSexpFsm_ptr fsm) {
+hash_ptr compile_create_dag_info_from_hierarchy(BoolCtx& c, BoolSexpFsm_ptr fsm) {
   hash_ptr info = new_assoc();
   auto add = [&](node_ptr e) {
     if (e != nullptr) Compile_make_dag_info(c.env, e, info);
@@ -290,7 +290,7 @@ void Compile_WriteBoolModel(TarvoEnv_ptr env, FILE* out, BddEnc_ptr enc, NodeLis
   NodeList_append(layers, c.det_layer);
   OptsHandler_ptr opts = OptsHandler_of(env);
   if (opt_is_daggifier_enabled(opts)) {
-    c.dag_info = dag_info_of(c, fsm);
+    c.dag_info = compile_create_dag_info_from_hierarchy(c, fsm);
     c.dag_defines = new_assoc();
   }
   write_fsm(c, layers, header, fsm);

@@ -80,8 +80,7 @@ struct X {
     Logger_nlog(Logger_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
                 "searching (counter)example for %N\n", ErrorMgr_get_the_node(errors));
   }
-  void check_state(bdd_handle s, const char* name) { mc_explain_check_state(s, name); }
-  void mc_explain_check_state(bdd_handle state, const char* name);
+  void mc_explain_debug_check_not_empty_state(bdd_handle state, const char* name);
 
   // Narrows the cells from `top` down to `stop` (two cells per step, the
   // cell `stop` included) into single states and inputs; `extra` (or
@@ -92,7 +91,7 @@ struct X {
       bdd_handle st = head(l);
       node_ptr icell = cdr(l);
       node_ptr pcell = cdr(icell);
-      check_state(st, name);
+      mc_explain_debug_check_not_empty_state(st, name);
       bdd_handle pre = BddFsm_get_constrained_backward_image(fsm, st, (bdd_handle)car(icell));
       bdd_and_accumulate(dd, &pre, head(pcell));
       if (extra != nullptr) bdd_and_accumulate(dd, &pre, extra);
@@ -114,11 +113,11 @@ struct X {
   node_ptr prefix(node_ptr path, bdd_handle f, int inf, const char* line, int* counter);
   node_ptr explain_eval(node_ptr path, node_ptr formula, node_ptr context);
   node_ptr explain_and(node_ptr path, node_ptr n, node_ptr context);
-  node_ptr recur(node_ptr path, node_ptr formula, node_ptr context);
+  node_ptr explain_recur(node_ptr path, node_ptr formula, node_ptr context);
   bdd_handle eval(node_ptr f, node_ptr ctx) { return eval_ctl_spec(fsm, enc, f, ctx); }
 };
 
-void X::mc_explain_check_state(bdd_handle state, const char* name) {
+void X::mc_explain_debug_check_not_empty_state(bdd_handle state, const char* name) {
   bdd_handle x = bdd_dup(state);
   if (opt_use_reachable_states(opts)) {
     bdd_handle r = BddFsm_get_reachable_states(fsm);
@@ -405,8 +404,8 @@ node_ptr X::explain_and(node_ptr path, node_ptr n, node_ptr context) {
   if (r == nullptr) return nullptr;
   node_ptr l = NodeMgr_cons(nodes, (node_ptr)bdd_dup(head(r)), cdr(r));
   node_ptr rr = NodeMgr_cons(nodes, (node_ptr)bdd_dup(head(r)), cdr(r));
-  node_ptr a = recur(l, car(n), context);
-  node_ptr b = recur(rr, cdr(n), context);
+  node_ptr a = explain_recur(l, car(n), context);
+  node_ptr b = explain_recur(rr, cdr(n), context);
   auto drop = [&](node_ptr cell) {
     bdd_free(dd, head(cell));
     NodeMgr_free_node(nodes, cell);
@@ -449,17 +448,17 @@ node_ptr X::explain_and(node_ptr path, node_ptr n, node_ptr context) {
   return b;
 }
 
-node_ptr X::recur(node_ptr path, node_ptr n, node_ptr context) {
+node_ptr X::explain_recur(node_ptr path, node_ptr n, node_ptr context) {
   if (path == nullptr || n == nullptr) return nullptr;
   ExprMgr_ptr em = (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER);
   tarvo_yylineno = node_get_lineno(n);
   auto find = [&](int t, node_ptr a, node_ptr b) { return NodeMgr_find_node(nodes, t, a, b); };
   auto with_child = [&](node_ptr p, node_ptr child) {
-    node_ptr q = recur(p, child, context);
+    node_ptr q = explain_recur(p, child, context);
     return q != nullptr ? q : p;
   };
   switch (node_get_type(n)) {
-    case CONTEXT: return recur(path, cdr(n), car(n));
+    case CONTEXT: return explain_recur(path, cdr(n), car(n));
     case EX: {
       bdd_handle f = eval(car(n), context);
       ErrorMgr_set_the_node(errors, n);
@@ -504,23 +503,23 @@ node_ptr X::recur(node_ptr path, node_ptr n, node_ptr context) {
     case IFF:
     case OR:
     case NOT: {
-      node_ptr q = recur(path, car(n), context);
+      node_ptr q = explain_recur(path, car(n), context);
       if (q != nullptr) return q;
-      return recur(path, cdr(n), context);
+      return explain_recur(path, cdr(n), context);
     }
-    case AX: return recur(path, ExprMgr_not(em, find(EX, ExprMgr_not(em, car(n)), nullptr)), context);
-    case EF: return recur(path, find(EU, ExprMgr_true(em), car(n)), context);
-    case AF: return recur(path, ExprMgr_not(em, find(EG, ExprMgr_not(em, car(n)), nullptr)), context);
-    case AG: return recur(path, ExprMgr_not(em, find(EU, ExprMgr_true(em), ExprMgr_not(em, car(n)))), context);
+    case AX: return explain_recur(path, ExprMgr_not(em, find(EX, ExprMgr_not(em, car(n)), nullptr)), context);
+    case EF: return explain_recur(path, find(EU, ExprMgr_true(em), car(n)), context);
+    case AF: return explain_recur(path, ExprMgr_not(em, find(EG, ExprMgr_not(em, car(n)), nullptr)), context);
+    case AG: return explain_recur(path, ExprMgr_not(em, find(EU, ExprMgr_true(em), ExprMgr_not(em, car(n)))), context);
     case AU: {
       node_ptr f = car(n), g = cdr(n);
       node_ptr ng = ExprMgr_not(em, g);
       node_ptr e1 = find(EU, ng, ExprMgr_and(em, ExprMgr_not(em, f), ng));
-      return recur(path, ExprMgr_not(em, ExprMgr_or(em, e1, find(EG, ng, nullptr))), context);
+      return explain_recur(path, ExprMgr_not(em, ExprMgr_or(em, e1, find(EG, ng, nullptr))), context);
     }
-    case EBF: return recur(path, find(EBU, find(EU, ExprMgr_true(em), car(n)), cdr(n)), context);
-    case ABF: return recur(path, ExprMgr_not(em, find(EBG, ExprMgr_not(em, car(n)), cdr(n))), context);
-    case ABG: return recur(path, ExprMgr_not(em, find(EBF, ExprMgr_not(em, car(n)), cdr(n))), context);
+    case EBF: return explain_recur(path, find(EBU, find(EU, ExprMgr_true(em), car(n)), cdr(n)), context);
+    case ABF: return explain_recur(path, ExprMgr_not(em, find(EBG, ExprMgr_not(em, car(n)), cdr(n))), context);
+    case ABG: return explain_recur(path, ExprMgr_not(em, find(EBF, ExprMgr_not(em, car(n)), cdr(n))), context);
     case ABU: {
       node_ptr f = car(car(n)), g = cdr(car(n));
       node_ptr m = car(cdr(n)), k = cdr(cdr(n));
@@ -531,7 +530,7 @@ node_ptr X::recur(node_ptr path, node_ptr n, node_ptr context) {
                                   find(EBU, find(EU, ng, ExprMgr_and(em, nf, ng)), find(TWODOTS, zero, span)));
       node_ptr whole = ExprMgr_or(em, find(EBF, nf, find(TWODOTS, zero, ExprMgr_minus(em, m, ExprMgr_number(em, 1)))),
                                   find(EBG, inner, find(TWODOTS, m, m)));
-      return recur(path, ExprMgr_not(em, whole), context);
+      return explain_recur(path, ExprMgr_not(em, whole), context);
     }
     case ATOM:
     case DOT:
@@ -546,13 +545,13 @@ node_ptr X::recur(node_ptr path, node_ptr n, node_ptr context) {
         ErrorMgr_rpterr(errors, "%s", text.c_str());
       }
       if (ResolveSymbol_is_parameter(rs)) {
-        return recur(path, SymbTable_get_flatten_actual_parameter(st, name), context);
+        return explain_recur(path, SymbTable_get_flatten_actual_parameter(st, name), context);
       }
       if (ResolveSymbol_is_define(rs)) {
-        return recur(path, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
+        return explain_recur(path, SymbTable_get_define_body(st, name), SymbTable_get_define_context(st, name));
       }
       if (ResolveSymbol_is_defined(rs)) return nullptr;
-      if (node_get_type(n) == ARRAY) return recur(path, Compile_FlattenSexp(st, n, context), nullptr);
+      if (node_get_type(n) == ARRAY) return explain_recur(path, Compile_FlattenSexp(st, n, context), nullptr);
       ErrorMgr_error_undefined(errors, n);
     }
     default: return nullptr;
@@ -563,7 +562,7 @@ node_ptr X::recur(node_ptr path, node_ptr n, node_ptr context) {
 
 node_ptr explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, node_ptr formula, node_ptr context) {
   X x(fsm, enc);
-  return x.recur(path, formula, context);
+  return x.explain_recur(path, formula, context);
 }
 node_ptr ex_explain(BddFsm_ptr fsm, BddEnc_ptr enc, node_ptr path, bdd_handle f) {
   X x(fsm, enc);

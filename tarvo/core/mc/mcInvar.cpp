@@ -111,7 +111,8 @@ struct Inv {
     }
     return path;
   }
-  node_ptr complete_path(bdd_handle s, const std::vector<bdd_handle>& fl, const std::vector<bdd_handle>* bl) {
+  node_ptr compute_and_complete_path(bdd_handle s, const std::vector<bdd_handle>& fl,
+                                     const std::vector<bdd_handle>* bl) {
     // prefix, newest first
     node_ptr path = NodeMgr_cons(nodes, (node_ptr)bdd_dup(s), nullptr);
     for (int j = (int)fl.size() - 2; j >= 0; --j) {
@@ -238,8 +239,9 @@ void switch_to_bmc(Inv& v, Prop_ptr prop, BeFsm_ptr be, const std::vector<bdd_ha
   Bmc_CheckResult_clear(&res);
 }
 
-void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direction, Heuristic stopping,
-                NodeList_ptr symbols, Trace_ptr* trace, BeFsm_ptr be) {
+void check_invariant_forward_backward_with_break(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direction,
+                                                Heuristic stopping, NodeList_ptr symbols, Trace_ptr* trace,
+                                                BeFsm_ptr be) {
   Inv v(env, fsm);
   DDMgr_ptr dd = v.dd;
   const bool cex = opt_counter_examples(v.opts);
@@ -321,7 +323,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         bdd_handle lb = bdd_and(dd, fl[k], b);
         bdd_handle s = BddEnc_pick_one_state(v.enc, lb);
         bdd_free(dd, lb);
-        *trace = v.make_trace(v.complete_path(s, kept, nullptr), symbols);
+        *trace = v.make_trace(v.compute_and_complete_path(s, kept, nullptr), symbols);
         bdd_free(dd, s);
       }
       Prop_set_status(prop, Prop_False);
@@ -373,7 +375,7 @@ void check_core(TarvoEnv_ptr env, BddFsm_ptr fsm, Prop_ptr prop, Heuristic direc
         Prop_set_status(prop, Prop_False);
         if (cex) {
           bdd_handle s = BddEnc_pick_one_state(v.enc, x);
-          *trace = v.make_trace(v.complete_path(s, fl, &bl), symbols);
+          *trace = v.make_trace(v.compute_and_complete_path(s, fl, &bl), symbols);
           bdd_free(dd, s);
         }
       } else {
@@ -497,7 +499,7 @@ void Mc_CheckInvar_With_Strategy_And_Symbols(TarvoEnv_ptr env, Prop_ptr prop, in
           if (be == nullptr && TarvoEnv_has_value(env, ENV_BE_FSM)) be = (BeFsm_ptr)TarvoEnv_get_value(env, ENV_BE_FSM);
         }
       }
-      check_core(env, m, rewritten, direction, stopping, symbols, &trace, be);
+      check_invariant_forward_backward_with_break(env, m, rewritten, direction, stopping, symbols, &trace, be);
       Prop_Rewriter_update_original_property(rw);
     } catch (...) {
       Prop_Rewriter_update_original_property(rw);

@@ -93,7 +93,7 @@ Set_t fix_preds(Support* s, Set_t set) {
   return PREDICATES_ARBITRARY;
 }
 
-Set_t throw_compute(Base self, Support* s, node_ptr x, node_ptr k);
+Set_t predicate_extractor_base_throw_compute_preds(Base self, Support* s, node_ptr x, node_ptr k);
 
 struct LineReset {
   int saved = tarvo_yylineno;
@@ -122,7 +122,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
   void* memo = find_assoc(s->memo, key);
   if (memo == kEmptySet) return Set_MakeEmpty();
   if (memo != nullptr) return (Set_t)memo;
-  auto ext = [&](node_ptr e) { return throw_compute(self, s, e, k); };
+  auto ext = [&](node_ptr e) { return predicate_extractor_base_throw_compute_preds(self, s, e, k); };
   const int op = node_get_type(x);
   SymbType_ptr t = (op == FALSEEXP || op == TRUEEXP) ? nullptr : type_of(s, x, k);
   Set_t r = nullptr;
@@ -136,13 +136,13 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
                                                                   : ExprMgr_resolve(exprs(s), s->st, op, car(x), cdr(x)));
       break;
     case CONTEXT:
-      r = throw_compute(self, s, cdr(x), CompileFlatten_concat_contexts(env_of(s), k, car(x)));
+      r = predicate_extractor_base_throw_compute_preds(self, s, cdr(x), CompileFlatten_concat_contexts(env_of(s), k, car(x)));
       break;
     case ARRAY: case ATOM: case DOT: case BIT: {
       ResolveSymbol_ptr res = SymbTable_resolve_symbol(s->st, x, k);
       node_ptr name = ResolveSymbol_get_resolved_name(res);
       if (op == ARRAY && (name == nullptr || !SymbTable_is_symbol_declared(s->st, name))) {
-        r = throw_compute(self, s, Compile_FlattenSexp(s->st, x, k), nullptr);
+        r = predicate_extractor_base_throw_compute_preds(self, s, Compile_FlattenSexp(s->st, x, k), nullptr);
         break;
       }
       if (ResolveSymbol_is_var(res) && pne_is_bool(SymbTable_get_var_type(s->st, name))) {
@@ -156,14 +156,14 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
           auto order = pne_defines_in_dependency_order(
               s->st, name, [&](node_ptr d) { return find_assoc(s->memo, memo_key(d)) != nullptr; });
           for (node_ptr d : order) {
-            if (d != name) throw_compute(self, s, SymbTable_get_define_body(s->st, d), SymbTable_get_define_context(s->st, d));
+            if (d != name) predicate_extractor_base_throw_compute_preds(self, s, SymbTable_get_define_body(s->st, d), SymbTable_get_define_context(s->st, d));
           }
         }
-        r = throw_compute(self, s, SymbTable_get_define_body(s->st, name), SymbTable_get_define_context(s->st, name));
+        r = predicate_extractor_base_throw_compute_preds(self, s, SymbTable_get_define_body(s->st, name), SymbTable_get_define_context(s->st, name));
       } else if (!ResolveSymbol_is_var(res) && !ResolveSymbol_is_define(res) && !ResolveSymbol_is_array(res) &&
                  !ResolveSymbol_is_constant(res) && !ResolveSymbol_is_function(res) && !ResolveSymbol_is_array_def(res)) {
-        r = throw_compute(self, s, SymbTable_get_actual_parameter(s->st, name),
-                          SymbTable_get_actual_parameter_context(s->st, name));
+        r = predicate_extractor_base_throw_compute_preds(self, s, SymbTable_get_actual_parameter(s->st, name),
+                                                         SymbTable_get_actual_parameter_context(s->st, name));
       } else {
         r = single(name);
       }
@@ -234,7 +234,7 @@ Set_t core_compute(Base self, Support* s, node_ptr x, node_ptr k) {
     }
     case CASE: case IFTHENELSE: {
       node_ptr cond = Compile_FlattenSexp(s->st, car(car(x)), k);
-      Set_t c = throw_compute(self, s, cond, nullptr);
+      Set_t c = predicate_extractor_base_throw_compute_preds(self, s, cond, nullptr);
       if (c == PREDICATES_OVERAPPROX) { r = c; break; }
       if (c == PREDICATES_TRUE || (cdr(x) != nullptr && node_get_type(cdr(x)) == FAILURE)) { r = ext(cdr(car(x))); break; }
       if (c == PREDICATES_FALSE) { r = ext(cdr(x)); break; }
@@ -364,7 +364,7 @@ MasterCompilePredicateExtractor_ptr master_of(Base self) { return (MasterCompile
 
 Base find_walker(MasterCompilePredicateExtractor_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "extractor"); }
 
-Set_t throw_compute(Base self, Support* s, node_ptr x, node_ptr k) {
+Set_t predicate_extractor_base_throw_compute_preds(Base self, Support* s, node_ptr x, node_ptr k) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->compute_preds(self, s, x, k);
   Base w = find_walker(master_of(self), x);
   return w->compute_preds(w, s, x, nullptr);
@@ -489,7 +489,7 @@ void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr
   MasterNodeWalker_destroy(self);
 }
 
-Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self, node_ptr expr) {
+PredicateSetOrCode MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self, node_ptr expr) {
   Base w = find_walker(self, expr);
   return w->compute_preds(w, self->support, expr, nullptr);
 }

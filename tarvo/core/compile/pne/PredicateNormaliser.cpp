@@ -127,7 +127,7 @@ node_ptr push_ite_up(Support* s, int op, node_ptr l, node_ptr r) {
   return build(s, op, l, r);
 }
 
-node_ptr throw_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f);
+node_ptr predicate_normaliser_base_throw_normalise_expr(Base self, Support* s, node_ptr x, node_ptr k, bool f);
 
 struct LineReset {
   int saved = tarvo_yylineno;
@@ -142,7 +142,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
   node_ptr memo = (node_ptr)find_assoc(s->memo, key);
   if (memo != nullptr) return memo;
   SymbType_ptr t = type_of(s, x, k);
-  auto norm = [&](node_ptr e) { return throw_normalise(self, s, e, k, f); };
+  auto norm = [&](node_ptr e) { return predicate_normaliser_base_throw_normalise_expr(self, s, e, k, f); };
   const int op = node_get_type(x);
   node_ptr result = nullptr;
   switch (op) {
@@ -161,7 +161,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       }
       break;
     case CONTEXT:
-      result = throw_normalise(self, s, cdr(x), CompileFlatten_concat_contexts(env_of(s), k, car(x)), f);
+      result = predicate_normaliser_base_throw_normalise_expr(self, s, cdr(x), CompileFlatten_concat_contexts(env_of(s), k, car(x)), f);
       break;
     case EBU: case ABU: case BOUNDED_UNTIL: case UMINUS: case NEXT: case SMALLINIT: case BOUNDED_SINCE: case FLOOR:
     case TYPEOF: case NOT: case EX: case AX: case EF: case AF: case EG: case AG:
@@ -181,7 +181,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       ResolveSymbol_ptr r = SymbTable_resolve_symbol(s->st, x, k);
       node_ptr name = ResolveSymbol_get_resolved_name(r);
       if (name == nullptr || !SymbTable_is_symbol_declared(s->st, name)) {
-        result = throw_normalise(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, f);
+        result = predicate_normaliser_base_throw_normalise_expr(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, f);
         break;
       }
       [[fallthrough]];
@@ -204,16 +204,16 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
             auto order = pne_defines_in_dependency_order(
                 s->st, name, [&](node_ptr d) { return find_assoc(s->memo, memo_key(d)) != nullptr; });
             for (node_ptr d : order) {
-              if (d != name) throw_normalise(self, s, flat_body(d), nullptr, true);
+              if (d != name) predicate_normaliser_base_throw_normalise_expr(self, s, flat_body(d), nullptr, true);
             }
           }
           node_ptr body = flat_body(name);
-          result = throw_normalise(self, s, body, nullptr, true);
+          result = predicate_normaliser_base_throw_normalise_expr(self, s, body, nullptr, true);
           if (op == ARRAY && !pne_is_bool(t) && pne_is_bool(type_of(s, body, nullptr))) result = bool2int(s, result);
         }
       } else if (ResolveSymbol_is_parameter(r)) {
-        result = throw_normalise(self, s, SymbTable_get_actual_parameter(s->st, name),
-                                 SymbTable_get_actual_parameter_context(s->st, name), f);
+        result = predicate_normaliser_base_throw_normalise_expr(self, s, SymbTable_get_actual_parameter(s->st, name),
+                                                                SymbTable_get_actual_parameter_context(s->st, name), f);
       } else if (ResolveSymbol_is_array(r) || ResolveSymbol_is_array_def(r)) {
         result = name;
       } else {
@@ -272,8 +272,8 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
     }
     case BIT_SELECTION: {
       node_ptr w = norm(car(x));
-      node_ptr hi = throw_normalise(self, s, car(cdr(x)), k, true);
-      node_ptr lo = throw_normalise(self, s, cdr(cdr(x)), k, true);
+      node_ptr hi = predicate_normaliser_base_throw_normalise_expr(self, s, car(cdr(x)), k, true);
+      node_ptr lo = predicate_normaliser_base_throw_normalise_expr(self, s, cdr(cdr(x)), k, true);
       result = push_ite_up(s, BIT_SELECTION, w, resolve(s, COLON, hi, lo));
       break;
     }
@@ -308,7 +308,7 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
       result = push_ite_up(s, WRESIZE, norm(car(x)), norm(cdr(x)));
       break;
     case WSIZEOF:
-      result = throw_normalise(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, false);
+      result = predicate_normaliser_base_throw_normalise_expr(self, s, Compile_FlattenSexp(s->st, x, k), nullptr, false);
       break;
     case NFUNCTION: {
       std::vector<node_ptr> args;
@@ -345,12 +345,12 @@ node_ptr core_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
 
 void core_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x);
 
-void throw_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x);
+void predicate_normaliser_base_throw_get_predicates_only(Base self, Support* s, Set_t* preds, node_ptr x);
 
 void core_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
   if (x == nullptr || find_assoc(s->memo, x) != nullptr) return;
   const int op = node_get_type(x);
-  auto sub = [&](node_ptr e) { throw_get_predicates(self, s, preds, e); };
+  auto sub = [&](node_ptr e) { predicate_normaliser_base_throw_get_predicates_only(self, s, preds, e); };
   switch (op) {
     case FAILURE: case FALSEEXP: case TRUEEXP:
       return;
@@ -414,13 +414,13 @@ MasterCompilePredicateNormaliser_ptr master_of(Base self) { return (MasterCompil
 
 Base find_walker(MasterCompilePredicateNormaliser_ptr m, node_ptr x) { return (Base)pne_find_walker(m, x, "normaliser"); }
 
-node_ptr throw_normalise(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
+node_ptr predicate_normaliser_base_throw_normalise_expr(Base self, Support* s, node_ptr x, node_ptr k, bool f) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) return self->normalise_expr(self, s, x, k, f);
   Base w = find_walker(master_of(self), x);
   return w->normalise_expr(w, s, x, nullptr, f);
 }
 
-void throw_get_predicates(Base self, Support* s, Set_t* preds, node_ptr x) {
+void predicate_normaliser_base_throw_get_predicates_only(Base self, Support* s, Set_t* preds, node_ptr x) {
   if (NodeWalker_can_handle(NODE_WALKER(self), x)) {
     self->get_predicates_only(self, s, preds, x);
     return;

@@ -61,11 +61,12 @@ typedef struct MasterCompilePredicateExtractor_TAG* MasterCompilePredicateExtrac
 #define PREDICATES_FALSE ((Set_t)(intptr_t)2)
 #define PREDICATES_ARBITRARY ((Set_t)(intptr_t)3)
 #define PREDICATES_OVERAPPROX ((Set_t)(intptr_t)4)
+typedef Set_t PredicateSetOrCode;
 
 MasterCompilePredicateExtractor_ptr MasterCompilePredicateExtractor_create(SymbTable_ptr st, bool use_limit);
 void MasterCompilePredicateExtractor_destroy(MasterCompilePredicateExtractor_ptr self);
 // Owned by the extractor.
-Set_t MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self, node_ptr expr);
+PredicateSetOrCode MasterCompilePredicateExtractor_compute_preds(MasterCompilePredicateExtractor_ptr self, node_ptr expr);
 void MasterCompilePredicateExtractor_compute_preds_from_hierarchy(MasterCompilePredicateExtractor_ptr self,
                                                                   FlatHierarchy_ptr fh);
 Set_t MasterCompilePredicateExtractor_get_all_preds(MasterCompilePredicateExtractor_ptr self);

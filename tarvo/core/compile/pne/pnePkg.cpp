@@ -105,9 +105,20 @@ void pne_core_walker_finalize(Object_ptr object, void*) {
   MMfree(object);
 }
 
+namespace {
+
+Slist_ptr PnePkg_init_predicate_normaliser_walkers_list(TarvoEnv_ptr env) {
+  return list_of(env, kNormalisers, "Initializing the PredicateNormaliserCoreWalkers Slist within the given environment...\n");
+}
+
+Slist_ptr PnePkg_init_predicate_extractor_walkers_list(TarvoEnv_ptr env) {
+  return list_of(env, kExtractors, "Initializing the PredicateExtractorCoreWalkers Slist within the given environment...\n");
+}
+
+}  // namespace
+
 Slist_ptr pne_walker_descriptors(TarvoEnv_ptr env, bool extractors) {
-  return extractors ? list_of(env, kExtractors, "Initializing the PredicateExtractorCoreWalkers Slist within the given environment...\n")
-                    : list_of(env, kNormalisers, "Initializing the PredicateNormaliserCoreWalkers Slist within the given environment...\n");
+  return extractors ? PnePkg_init_predicate_extractor_walkers_list(env) : PnePkg_init_predicate_normaliser_walkers_list(env);
 }
 
 void PredicateNormaliserPkg_init(TarvoEnv_ptr env) {

@@ -287,6 +287,7 @@ void AddArray_destroy(DDMgr_ptr dd, AddArray_ptr a) {
 int AddArray_get_size(const AddArray_ptr a) { return (int)a->elems.size(); }
 add_handle AddArray_get_add(const AddArray_ptr a) { return a->elems.at(0); }
 add_handle AddArray_get_n(const AddArray_ptr a, int i) { return a->elems.at(i); }
+const std::vector<add_handle>& AddArray_get_array(const AddArray_ptr a) { return a->elems; }
 
 void AddArray_set_n(AddArray_ptr a, int i, add_handle add) {
   if ((int)a->elems.size() <= i) a->elems.resize(i + 1, nullptr);

@@ -26,6 +26,7 @@ void AddArray_destroy(DDMgr_ptr dd, AddArray_ptr a);
 int AddArray_get_size(const AddArray_ptr a);
 add_handle AddArray_get_add(const AddArray_ptr a);
 add_handle AddArray_get_n(const AddArray_ptr a, int i);
+const std::vector<add_handle>& AddArray_get_array(const AddArray_ptr a);  // the elements, in order
 void AddArray_set_n(AddArray_ptr a, int i, add_handle add);  // takes over the reference
 int AddArray_get_add_size(const AddArray_ptr a, DDMgr_ptr dd);
 AddArray_ptr AddArray_from_word_number(DDMgr_ptr dd, void* word_number);

@@ -213,8 +213,8 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->next_to_current[c] = c;
       bdd_handle vn = bdd_new_var_with_index(self->dd, n);
       self->state_vars.push_back(bdd_dup(vc));
-      self->state_frozen_vars.push_back(bdd_dup(vc));
-      self->all_vars.push_back(vc);
+      self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
+      self->all_minterm_vars.push_back(vc);
       self->next_vars.push_back(vn);
       self->state_bits += 2;
       level += 2;
@@ -222,14 +222,14 @@ void create_group_vars(BddEnc_ptr self, const std::vector<node_ptr>& vars, int l
       self->current_to_next[c] = c;
       self->next_to_current[c] = c;
       if (kind == BitKind::Input) {
-        self->input_vars.push_back(bdd_dup(vc));
+        self->input_minterm_vars.push_back(bdd_dup(vc));
         self->input_bits += 1;
       } else {
         self->frozen_vars.push_back(bdd_dup(vc));
-        self->state_frozen_vars.push_back(bdd_dup(vc));
+        self->state_frozen_minterm_vars.push_back(bdd_dup(vc));
         self->frozen_bits += 1;
       }
-      self->all_vars.push_back(vc);
+      self->all_minterm_vars.push_back(vc);
       level += 1;
     }
   }
@@ -556,8 +556,8 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         node_ptr nb = next_of(self, b);
         const int n = self->name_to_index[nb];
         remove_from_list(self, &self->state_vars, c);
-        remove_from_list(self, &self->state_frozen_vars, c);
-        remove_from_list(self, &self->all_vars, c);
+        remove_from_list(self, &self->state_frozen_minterm_vars, c);
+        remove_from_list(self, &self->all_minterm_vars, c);
         remove_from_list(self, &self->next_vars, n);
         forget_var(self, b);
         forget_var(self, nb);
@@ -565,15 +565,15 @@ void remove_layer_vars(BddEnc_ptr self, SymbLayer_ptr layer) {
         break;
       }
       case BitKind::Input:
-        remove_from_list(self, &self->input_vars, c);
-        remove_from_list(self, &self->all_vars, c);
+        remove_from_list(self, &self->input_minterm_vars, c);
+        remove_from_list(self, &self->all_minterm_vars, c);
         forget_var(self, b);
         self->input_bits -= 1;
         break;
       case BitKind::Frozen:
         remove_from_list(self, &self->frozen_vars, c);
-        remove_from_list(self, &self->state_frozen_vars, c);
-        remove_from_list(self, &self->all_vars, c);
+        remove_from_list(self, &self->state_frozen_minterm_vars, c);
+        remove_from_list(self, &self->all_minterm_vars, c);
         forget_var(self, b);
         self->frozen_bits -= 1;
         break;
@@ -614,8 +614,8 @@ void bdd_enc_finalize(Object_ptr object, void*) {
   auto self = BDD_ENC(object);
   BddEncCache_destroy(self->cache);
   DDMgr_ptr dd = self->dd;
-  for (auto* list : {&self->input_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
-                     &self->state_frozen_vars, &self->all_vars}) {
+  for (auto* list : {&self->input_minterm_vars, &self->state_vars, &self->next_vars, &self->frozen_vars,
+                     &self->state_frozen_minterm_vars, &self->all_minterm_vars}) {
     for (bdd_handle h : *list) bdd_free(dd, h);
   }
   bdd_enc_drop_cached_cubes(self);

@@ -58,6 +58,9 @@ int BddEnc_eval_num(BddEnc_ptr self, node_ptr expr, node_ptr context);
 add_handle BddEnc_eval_constant(BddEnc_ptr self, node_ptr expr, node_ptr context);
 add_handle BddEnc_constant_to_add(BddEnc_ptr self, node_ptr constant);
 AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name);
+// The complement of f for sign -1, else f with one more reference.
+bdd_handle BddEnc_eval_sign_bdd(BddEnc_ptr self, bdd_handle f, int sign);
+add_handle BddEnc_eval_sign_add(BddEnc_ptr self, add_handle f, int sign);
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self);
 
 // Back to expressions: an if-then-else tree over the bits of the ADD's
@@ -98,6 +101,7 @@ bdd_handle BddEnc_get_state_frozen_vars_cube(BddEnc_ptr self);
 add_handle BddEnc_get_var_mask(BddEnc_ptr self, node_ptr var);
 add_handle BddEnc_get_input_vars_mask_add(BddEnc_ptr self);
 add_handle BddEnc_get_state_frozen_vars_mask_add(BddEnc_ptr self);
+add_handle BddEnc_get_state_frozen_input_vars_mask_add(BddEnc_ptr self);
 bdd_handle BddEnc_get_input_vars_mask_bdd(BddEnc_ptr self);
 bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self);
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self);
@@ -188,6 +192,7 @@ double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f);
 double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f);
 add_handle BddEnc_apply_state_frozen_vars_mask_add(BddEnc_ptr self, add_handle f);
 add_handle BddEnc_apply_input_vars_mask_add(BddEnc_ptr self, add_handle f);
+add_handle BddEnc_apply_state_frozen_input_vars_mask_add(BddEnc_ptr self, add_handle f);
 bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f);
 bdd_handle BddEnc_pick_one_input_state_rand(BddEnc_ptr self, bdd_handle f);
 void BddEnc_print_vars_in_cube(BddEnc_ptr self, bdd_handle cube, node_ptr vars, OStream_ptr out);

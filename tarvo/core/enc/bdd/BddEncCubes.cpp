@@ -87,7 +87,7 @@ void bdd_enc_drop_cached_cubes(BddEnc_ptr self) {
 }
 
 bdd_handle BddEnc_get_input_vars_cube(BddEnc_ptr self) {
-  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_vars); });
+  return cached(&self->input_cube_bdd, [&] { return cube_of(self, self->input_minterm_vars); });
 }
 bdd_handle BddEnc_get_state_vars_cube(BddEnc_ptr self) {
   return cached(&self->state_cube_bdd, [&] { return cube_of(self, self->state_vars); });
@@ -139,6 +139,15 @@ bdd_handle BddEnc_get_state_frozen_vars_mask_bdd(BddEnc_ptr self) {
   });
 }
 
+add_handle BddEnc_get_state_frozen_input_vars_mask_add(BddEnc_ptr self) {
+  add_handle a = BddEnc_get_input_vars_mask_add(self);
+  add_handle b = BddEnc_get_state_frozen_vars_mask_add(self);
+  add_handle r = add_and(self->dd, a, b);
+  add_free(self->dd, a);
+  add_free(self->dd, b);
+  return r;
+}
+
 bdd_handle BddEnc_get_state_frozen_input_vars_mask_bdd(BddEnc_ptr self) {
   bdd_handle a = BddEnc_get_input_vars_mask_bdd(self);
   bdd_handle b = BddEnc_get_state_frozen_vars_mask_bdd(self);
@@ -172,32 +181,32 @@ double BddEnc_count_states_inputs_of_bdd(BddEnc_ptr self, bdd_handle f) {
   return bdd_count_minterm(self->dd, f, self->frozen_bits + self->input_bits + self->state_bits / 2);
 }
 double BddEnc_get_minterms_of_bdd(BddEnc_ptr self, bdd_handle f) {
-  return bdd_count_minterm(self->dd, f, (int)self->all_vars.size());
+  return bdd_count_minterm(self->dd, f, (int)self->all_minterm_vars.size());
 }
 
-bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->state_frozen_vars, false); }
-bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->input_vars, false); }
-bdd_handle BddEnc_pick_one_input_state(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->all_vars, false); }
-bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->state_frozen_vars, true); }
-bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->input_vars, true); }
+bdd_handle BddEnc_pick_one_state(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->state_frozen_minterm_vars, false); }
+bdd_handle BddEnc_pick_one_input(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->input_minterm_vars, false); }
+bdd_handle BddEnc_pick_one_input_state(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->all_minterm_vars, false); }
+bdd_handle BddEnc_pick_one_state_rand(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->state_frozen_minterm_vars, true); }
+bdd_handle BddEnc_pick_one_input_rand(BddEnc_ptr self, bdd_handle f) { return pick(self, f, self->input_minterm_vars, true); }
 
 bool BddEnc_pick_all_terms_states(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size) {
-  if (self->state_frozen_vars.empty()) {
+  if (self->state_frozen_minterm_vars.empty()) {
     for (int i = 0; i < size; ++i) result[i] = bdd_true(self->dd);
     return false;
   }
-  return bdd_pick_all_terms(self->dd, f, self->state_frozen_vars.data(), (int)self->state_frozen_vars.size(), result,
+  return bdd_pick_all_terms(self->dd, f, self->state_frozen_minterm_vars.data(), (int)self->state_frozen_minterm_vars.size(), result,
                             size) != 0;
 }
 
 bool BddEnc_pick_all_terms_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size) {
-  if (self->input_vars.empty()) return true;
-  return bdd_pick_all_terms(self->dd, f, self->input_vars.data(), (int)self->input_vars.size(), result, size) != 0;
+  if (self->input_minterm_vars.empty()) return true;
+  return bdd_pick_all_terms(self->dd, f, self->input_minterm_vars.data(), (int)self->input_minterm_vars.size(), result, size) != 0;
 }
 
 bool BddEnc_pick_all_terms_states_inputs(BddEnc_ptr self, bdd_handle f, bdd_handle* result, int size) {
-  if (self->all_vars.empty()) return true;
-  return bdd_pick_all_terms(self->dd, f, self->all_vars.data(), (int)self->all_vars.size(), result, size) != 0;
+  if (self->all_minterm_vars.empty()) return true;
+  return bdd_pick_all_terms(self->dd, f, self->all_minterm_vars.data(), (int)self->all_minterm_vars.size(), result, size) != 0;
 }
 
 /* ------------------------------------------------- cubes of selected bits */
@@ -408,7 +417,7 @@ double BddEnc_count_states_of_add(BddEnc_ptr self, add_handle f) {
 }
 
 double BddEnc_get_minterms_of_add(BddEnc_ptr self, add_handle f) {
-  return add_count_minterm(self->dd, f, (int)self->all_vars.size());
+  return add_count_minterm(self->dd, f, (int)self->all_minterm_vars.size());
 }
 
 add_handle BddEnc_apply_state_frozen_vars_mask_add(BddEnc_ptr self, add_handle f) {
@@ -425,6 +434,13 @@ add_handle BddEnc_apply_input_vars_mask_add(BddEnc_ptr self, add_handle f) {
   return r;
 }
 
+add_handle BddEnc_apply_state_frozen_input_vars_mask_add(BddEnc_ptr self, add_handle f) {
+  add_handle m = BddEnc_get_state_frozen_input_vars_mask_add(self);
+  add_handle r = add_and(self->dd, f, m);
+  add_free(self->dd, m);
+  return r;
+}
+
 bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_handle f) {
   bdd_handle m = BddEnc_get_state_frozen_input_vars_mask_bdd(self);
   bdd_handle r = bdd_and(self->dd, f, m);
@@ -433,5 +449,5 @@ bdd_handle BddEnc_apply_state_frozen_input_vars_mask_bdd(BddEnc_ptr self, bdd_ha
 }
 
 bdd_handle BddEnc_pick_one_input_state_rand(BddEnc_ptr self, bdd_handle f) {
-  return pick(self, f, self->all_vars, true);
+  return pick(self, f, self->all_minterm_vars, true);
 }

@@ -613,6 +613,14 @@ AddArray_ptr BddEnc_get_symbol_add(BddEnc_ptr self, node_ptr name) {
   return r;
 }
 
+bdd_handle BddEnc_eval_sign_bdd(BddEnc_ptr self, bdd_handle f, int sign) {
+  return sign == -1 ? bdd_not(self->dd, f) : bdd_dup(f);
+}
+
+add_handle BddEnc_eval_sign_add(BddEnc_ptr self, add_handle f, int sign) {
+  return sign == -1 ? add_not(self->dd, f) : add_dup(f);
+}
+
 void BddEnc_clean_evaluation_cache(BddEnc_ptr self) {
   BddEncCache_clean_evaluation(self->cache);
 }

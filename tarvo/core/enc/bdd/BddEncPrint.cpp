@@ -196,7 +196,8 @@ int dump_addarray(BddEnc_ptr self, AddArray_ptr array, const char** labels, FILE
   for (int i = 0; i < size && (size_t)i < self->index_to_name.size(); ++i) {
     if (self->index_to_name[i] != nullptr) names[i] = sprint_node(printer(self), self->index_to_name[i]);
   }
-  std::vector<DdkNode*> roots(array->elems.begin(), array->elems.end());
+  const std::vector<add_handle>& elems = AddArray_get_array(array);
+  std::vector<DdkNode*> roots(elems.begin(), elems.end());
   const int ok = dot ? dd_dump_dot(self->dd, (int)roots.size(), roots.data(), (const char**)names.data(), labels, out)
                      : dd_dump_davinci(self->dd, (int)roots.size(), roots.data(), (const char**)names.data(), labels,
                                        out);

@@ -91,7 +91,7 @@ TEST_F(CompileCheckTest, InputVariablesOfAFlatModel)
 {
   node_ptr ok_assign = main_process({assign(next(v("b")), parse("in1"), 3), assign(init(v("i")), parse("j"), 4)});
   CompileInputVarsModel model{parse("b"), parse("i > 0"), parse("next(b) = in1"), nullptr, ok_assign, nullptr, nullptr};
-  EXPECT_EQ(run([&] { Compile_check_input_vars(st, &model); }), "");
+  EXPECT_EQ(run([&] { compileCheckForInputVars(st, &model); }), "");
   struct Case {
     const char* what;
     CompileInputVarsModel model;
@@ -110,13 +110,13 @@ TEST_F(CompileCheckTest, InputVariablesOfAFlatModel)
       {"next assignment", {nullptr, nullptr, nullptr, nullptr, main_process({assign(next(v("b")), parse("next(in1)"), 9)}), nullptr, nullptr},
        "\nfile stdin: line 1: \"next\" expression contains input variables:\nnext(in1)\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run([&] { Compile_check_input_vars(st, &c.model); }), c.error) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(run([&] { compileCheckForInputVars(st, &c.model); }), c.error) << c.what;
 
   // The right side comes from the model's lookup when it has one.
   auto lookup = [](void* arg, node_ptr) -> node_ptr { return (node_ptr)arg; };
   CompileInputVarsModel held{nullptr, nullptr, nullptr, nullptr, main_process({assign(v("b"), parse("TRUE"), 5)}), lookup,
                              parse("in1")};
-  EXPECT_EQ(run([&] { Compile_check_input_vars(st, &held); }),
+  EXPECT_EQ(run([&] { compileCheckForInputVars(st, &held); }),
             "\nfile stdin: line 5: Assignment of b contains input variables, which is not allowed.\n");
 }
 
@@ -127,7 +127,7 @@ TEST_F(CompileCheckTest, ModelWithoutInputVariablesSkipsTheInputChecks)
   SymbLayer_declare_state_var(l, v("x"), SymbType_create(t.env, SYMB_TYPE_BOOLEAN, nullptr));
   // The undefined name would be an error if the check ran.
   CompileInputVarsModel model{parse("x & undefined_name"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  EXPECT_EQ(run([&] { Compile_check_input_vars(plain, &model); }), "");
+  EXPECT_EQ(run([&] { compileCheckForInputVars(plain, &model); }), "");
   SymbTable_destroy(plain);
 }
 
@@ -227,7 +227,7 @@ TEST_F(CompileCheckTest, SharedSubexpressions)
   EXPECT_EQ(run([&] { Compile_check_next(st, dag, nullptr, true); }), "");
   EXPECT_EQ(run([&] { Compile_check_input_next(st, dag, nullptr); }), "");
   CompileInputVarsModel model{dag, dag, nullptr, nullptr, nullptr, nullptr, nullptr};
-  EXPECT_EQ(run([&] { Compile_check_input_vars(st, &model); }), "");
+  EXPECT_EQ(run([&] { compileCheckForInputVars(st, &model); }), "");
   EXPECT_EQ(run([&] { Compile_CheckAssigns(st, main_process({assign(next(v("b2")), op(CASE, op(COLON, dag, v("b")), v("b")), 2)})); }), "");
   EXPECT_EQ(type_of(dag), "boolean");
 }

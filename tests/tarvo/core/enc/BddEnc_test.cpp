@@ -365,6 +365,35 @@ TEST_F(BddEncTest, MasksCountingAndPicking) {
   for (bdd_handle h : {mask, one, green, s, masked, all[0], all[1], cube}) bdd_free(dd, h);
 }
 
+// The ADD forms of the state-and-input mask agree with the BDD forms, and a
+// sign of -1 complements while any other sign keeps the argument.
+TEST_F(BddEncTest, StateInputMaskAddsAndSigns) {
+  node_ptr e = add_enum("e", {t.atom("red"), t.atom("green"), t.atom("blue")});
+  SymbLayer_declare_input_var(model, top("j"), SymbType_create(t.env, SYMB_TYPE_ENUM, list({t.atom("u"), t.atom("v"), t.atom("w")})));
+  commit();
+  bdd_handle want = BddEnc_get_state_frozen_input_vars_mask_bdd(enc);
+  add_handle got_add = BddEnc_get_state_frozen_input_vars_mask_add(enc);
+  bdd_handle got = add_to_bdd(dd, got_add);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, got), 3 * 3);
+  add_handle green = BddEnc_expr_to_add(enc, t.find(EQUAL, e, t.atom("green")), nullptr);
+  add_handle masked_add = BddEnc_apply_state_frozen_input_vars_mask_add(enc, green);
+  bdd_handle masked = add_to_bdd(dd, masked_add);
+  EXPECT_EQ(BddEnc_count_states_inputs_of_bdd(enc, masked), 3);
+  bdd_handle neg = BddEnc_eval_sign_bdd(enc, masked, -1);
+  bdd_handle pos = BddEnc_eval_sign_bdd(enc, masked, 1);
+  EXPECT_EQ(pos, masked);
+  bdd_handle back = bdd_not(dd, neg);
+  EXPECT_EQ(back, masked);
+  add_handle neg_add = BddEnc_eval_sign_add(enc, masked_add, -1);
+  add_handle pos_add = BddEnc_eval_sign_add(enc, masked_add, 0);
+  EXPECT_EQ(pos_add, masked_add);
+  bdd_handle neg_of_add = add_to_bdd(dd, neg_add);
+  EXPECT_EQ(neg_of_add, neg);
+  for (bdd_handle h : {want, got, masked, neg, pos, back, neg_of_add}) bdd_free(dd, h);
+  for (add_handle h : {got_add, green, masked_add, neg_add, pos_add}) add_free(dd, h);
+}
+
 }  // namespace
 
 namespace {
