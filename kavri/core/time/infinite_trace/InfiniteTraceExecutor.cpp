@@ -141,8 +141,9 @@ bool loop_relations_ok(Trace_ptr trace)
 // diverging symbols in closed form over k. Answers true when every turn
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
 // broken transition, counted from `base`) describe the failure.
-bool check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it,
-                      node_ptr k, int base, long* failed_k, int* failed_from)
+bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st,
+                                              InfiniteTraceIter* it, node_ptr k, int base, long* failed_k,
+                                              int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
@@ -184,6 +185,26 @@ bool check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTa
   }
   TruxEnc_pop_backtrack_point(enc);
   return answer == 0;
+}
+
+// Step `dst` of the completion `to` gets every value of the completed
+// step `cs`, except that a diverging symbol of the input trace keeps the
+// relation the input's step `in` stores for it; the loopback mark is the
+// input step's.
+void fill_trace_step(TraceIter dst, Trace_ptr to, Trace_ptr completed, TraceIter cs, Trace_ptr input, TraceIter in)
+{
+  NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(input));
+  TraceStepIter si;
+  node_ptr sym, val;
+  TRACE_STEP_FOREACH(completed, cs, TRACE_ITER_ALL, si, sym, val)
+  {
+    if (NodeList_belongs_to(div, sym)) {
+      node_ptr rel = Trace_step_get_value(input, in, sym);
+      if (rel != nullptr) val = rel;
+    }
+    Trace_step_put_value(to, dst, sym, val);
+  }
+  if (Trace_step_is_loopback(input, in)) Trace_step_copy_loopback(to, dst, true);
 }
 
 bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace, int* n_steps)
@@ -281,7 +302,8 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
       if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
       it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
       TruxEnc_push_backtrack_point(enc);
-      const bool loop_ok = check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
+      const bool loop_ok =
+          infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
         loop_failed = true;
@@ -445,23 +467,12 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
       Trace_rigidfunctions_put_value(TRACE(result), car(eq), cdr(eq));
     }
     NodeList_destroy(rigid);
-    NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
     TraceIter in = Trace_first_iter(trace), cs = Trace_first_iter(completed), rs = Trace_first_iter(TRACE(result));
     bool first_step = true;
     for (; in != nullptr && cs != nullptr; in = TraceIter_get_next(in), cs = TraceIter_get_next(cs)) {
       if (!first_step) rs = Trace_append_step(TRACE(result));
       first_step = false;
-      TraceStepIter si;
-      node_ptr sym, val;
-      TRACE_STEP_FOREACH(completed, cs, TRACE_ITER_ALL, si, sym, val)
-      {
-        if (NodeList_belongs_to(div, sym)) {
-          node_ptr rel = Trace_step_get_value(trace, in, sym);
-          if (rel != nullptr) val = rel;
-        }
-        Trace_step_put_value(TRACE(result), rs, sym, val);
-      }
-      if (Trace_step_is_loopback(trace, in)) Trace_step_copy_loopback(TRACE(result), rs, true);
+      fill_trace_step(rs, TRACE(result), completed, cs, trace, in);
     }
     Trace_destroy(completed);
     TruxEnc_pop_backtrack_point(enc);
@@ -481,7 +492,7 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
+      ok = infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
     InfiniteTraceIter_destroy(ci);
