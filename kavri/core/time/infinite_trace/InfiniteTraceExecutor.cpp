@@ -207,7 +207,8 @@ void fill_trace_step(TraceIter dst, Trace_ptr to, Trace_ptr completed, TraceIter
   if (Trace_step_is_loopback(input, in)) Trace_step_copy_loopback(to, dst, true);
 }
 
-bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace, int* n_steps)
+bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace,
+                                              int* n_steps)
 {
   auto self = (CompleteInfiniteTraceExecutor_ptr)base;
   TarvoEnv_ptr env = env_of(self);
@@ -383,8 +384,8 @@ void take_piece(TruxEnc_ptr enc, NodeList_ptr language, int t, Trace_ptr* comple
   else Trace_concat(*completed, &piece);
 }
 
-Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr language,
-                                   int* n_steps)
+Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace,
+                                                  NodeList_ptr language, int* n_steps)
 {
   auto self = (PartialInfiniteTraceExecutor_ptr)base;
   TarvoEnv_ptr env = env_of(self);
@@ -552,7 +553,7 @@ CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_p
   complete_trace_executor_init(self, env_of(bdd));
   self->fsm = fsm;
   self->bdd = bdd;
-  self->execute = complete_infinite_execute;
+  self->execute = complete_infinite_trace_executor_execute;
   self->finalize = complete_infinite_finalize;
   return self;
 }
@@ -569,7 +570,7 @@ PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr
   self->fsm = fsm;
   self->bdd = bdd;
   self->restart = restart;
-  self->execute = partial_infinite_execute;
+  self->execute = partial_infinite_trace_executor_execute;
   self->finalize = partial_infinite_finalize;
   return self;
 }
