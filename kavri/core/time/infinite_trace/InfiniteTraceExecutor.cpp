@@ -70,38 +70,15 @@ node_ptr replace(NodeMgr_ptr nodes, node_ptr e, node_ptr from, node_ptr to,
   return r;
 }
 
-// The conjunction of symbol = value over the symbols of the iterator's step
-// that `take` accepts (unassigned symbols are left free).
-template <typename Take>
-node_ptr step_formula(InfiniteTraceIter* it, SymbTable_ptr st, Take take)
-{
-  Trace_ptr t = TRACE(it->trace);
-  ExprMgr_ptr x = exprs_of(env_of(t));
-  node_ptr r = ExprMgr_true(x);
-  NodeList_ptr symbols = Trace_get_symbols(t);
-  NODE_LIST_FOREACH(symbols, li)
-  {
-    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
-    if (!take(st, s)) continue;
-    node_ptr v = InfiniteTraceIter_get_val(it, s);
-    if (v == nullptr) continue;
-    r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
-  }
-  return r;
-}
-
-bool is_state(SymbTable_ptr st, node_ptr s)
-{
-  return SymbTable_is_symbol_state_var(st, s) || SymbTable_is_symbol_frozen_var(st, s);
-}
-bool is_input(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_input_var(st, s); }
-bool is_define(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_define(st, s); }
-
-node_ptr state_of(InfiniteTraceIter* it, SymbTable_ptr st) { return step_formula(it, st, is_state); }
-node_ptr comb_of(InfiniteTraceIter* it, SymbTable_ptr st)
+// The state of the iterator's step (state and frozen variables and state
+// defines), and what leads into it (inputs, input defines and combinatorial
+// defines); unassigned symbols are left free.
+node_ptr state_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_SF_SYMBOLS); }
+node_ptr comb_of(InfiniteTraceIter* it)
 {
   ExprMgr_ptr x = exprs_of(env_of(it->trace));
-  return ExprMgr_and(x, step_formula(it, st, is_input), step_formula(it, st, is_define));
+  return ExprMgr_and(x, InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_SYMBOLS),
+                     InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
 }
 
 int solve(TruxEnc_ptr enc, node_ptr e)
@@ -150,15 +127,15 @@ bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc,
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
   TruxEnc_assert_expr(enc, ExprMgr_not(x, infinite_trace_executor_get_transition_relation(env, fsm)));
   TruxEnc_push_backtrack_point(enc);
-  node_ptr first = state_of(it, st);
-  node_ptr comb = comb_of(it, st);
+  node_ptr first = state_of(it);
+  node_ptr comb = comb_of(it);
   node_ptr prev = first;
   int answer = 0;
   int from = base;
   InfiniteTraceSymbLoopIter_next(it);
   while (!InfiniteTraceIter_is_end(it)) {
-    node_ptr cur = state_of(it, st);
-    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+    node_ptr cur = state_of(it);
+    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     InfiniteTraceSymbLoopIter_next(it);
@@ -270,7 +247,7 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
     NodeList_destroy(values);
     TruxEnc_assert_expr(enc, rigid);
     TruxEnc_push_backtrack_point(enc);
-    node_ptr s = state_of(it, st);
+    node_ptr s = state_of(it);
     int answer = solve(enc, ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), s)));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
@@ -281,8 +258,8 @@ bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr ba
       ++n;
       InfiniteTraceIter_next(it);
       if (InfiniteTraceIter_is_end(it)) break;
-      node_ptr cur = state_of(it, st);
-      answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+      node_ptr cur = state_of(it);
+      answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
       TruxEnc_pop_backtrack_point(enc);
       TruxEnc_push_backtrack_point(enc);
       s = cur;
@@ -409,7 +386,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     TruxEnc_assert_expr(enc, rigid_values(env, trace, st));
     TruxEnc_push_backtrack_point(enc);
     InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
-    node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it, st)));
+    node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it)));
     int answer = solve(enc, TruxBmc_untimed_expr_to_time(x, first, 0));
     if (answer != 1) {
       if (answer == 0) fprintf(err, "Error: starting state is not initial state\n");
@@ -424,7 +401,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
     while (TraceIter_get_next(step) != nullptr) {
       InfiniteTraceSymbLoopIter_next(it);
       step = TraceIter_get_next(step);
-      node_ptr tr = ExprMgr_and(x, comb_of(it, st), ExprMgr_and(x, ExprMgr_next(x, state_of(it, st), st), R));
+      node_ptr tr = ExprMgr_and(x, comb_of(it), ExprMgr_and(x, ExprMgr_next(x, state_of(it), st), R));
       if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
       answer = solve(enc, TruxBmc_untimed_expr_to_time(x, tr, t));
       ++steps;
@@ -438,7 +415,7 @@ Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr
         take_piece(enc, language, t + 1, &completed);
         TruxEnc_pop_backtrack_point(enc);
         TruxEnc_push_backtrack_point(enc);
-        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, state_of(it, st), 0));
+        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, state_of(it), 0));
         t = 0;
       } else {
         ++t;
