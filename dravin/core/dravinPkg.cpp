@@ -27,9 +27,21 @@ void log(TarvoEnv_ptr env, int above, const char* text)
   if (logger != nullptr && opt_verbose_level_gt(OptsHandler_of(env), above)) Logger_log(logger, "%s", text);
 }
 
+void set_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (!TarvoEnv_has_flag(env, name)) TarvoEnv_set_flag(env, name, true);
+}
+
+void remove_flag(TarvoEnv_ptr env, const char* name)
+{
+  if (TarvoEnv_has_flag(env, name)) TarvoEnv_remove_flag(env, name);
+}
+
+}  // namespace
+
 // The compile package: a fresh status word on every start, and the type
 // checker walker of hybrid nodes in the environment's symbol table.
-void compile_init(TarvoEnv_ptr env)
+void DravinCompile_init(TarvoEnv_ptr env)
 {
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
     auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
@@ -44,7 +56,7 @@ void compile_init(TarvoEnv_ptr env)
   TarvoEnv_set_value(env, DRAVIN_ENV_COMPILE_STRUCT, DravinCompileStruct_create());
 }
 
-void compile_quit(TarvoEnv_ptr env)
+void DravinCompile_quit(TarvoEnv_ptr env)
 {
   DravinCompile_free_model(env);
   if (TarvoEnv_has_value(env, ENV_SYMB_TABLE)) {
@@ -55,18 +67,6 @@ void compile_quit(TarvoEnv_ptr env)
     DravinCompileStruct_destroy((DravinCompileStruct_ptr)TarvoEnv_remove_value(env, DRAVIN_ENV_COMPILE_STRUCT));
   if (TarvoEnv_has_value(env, "DRAVIN_PARSE_TREE")) TarvoEnv_remove_value(env, "DRAVIN_PARSE_TREE");
 }
-
-void set_flag(TarvoEnv_ptr env, const char* name)
-{
-  if (!TarvoEnv_has_flag(env, name)) TarvoEnv_set_flag(env, name, true);
-}
-
-void remove_flag(TarvoEnv_ptr env, const char* name)
-{
-  if (TarvoEnv_has_flag(env, name)) TarvoEnv_remove_flag(env, name);
-}
-
-}  // namespace
 
 void DravinBmc_init(TarvoEnv_ptr env) { set_flag(env, "env_dravin_is_bmc_init"); }
 void DravinBmc_quit(TarvoEnv_ptr env) { remove_flag(env, "env_dravin_is_bmc_init"); }
@@ -91,7 +91,7 @@ void Dravin_init(TarvoEnv_ptr env)
   }
   DravinParser_init(env);
   DravinProp_init(env);
-  compile_init(env);
+  DravinCompile_init(env);
   DravinTranslate_init(env);
   DravinBmc_init(env);
   DravinLtl_init(env);
@@ -113,7 +113,7 @@ void Dravin_quit(TarvoEnv_ptr env)
   DravinLtl_quit(env);
   DravinBmc_quit(env);
   DravinTranslate_quit(env);
-  compile_quit(env);
+  DravinCompile_quit(env);
   DravinProp_quit(env);
   DravinParser_quit(env);
 }

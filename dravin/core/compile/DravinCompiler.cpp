@@ -360,10 +360,8 @@ Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self)
   return DravinHrcFlattener_get_prop_list(self->flattener);
 }
 
-namespace {
-
 // The hybrid property database takes every collected specification.
-void fill_prop_db(DravinCompiler_ptr c)
+void DravinCompiler_fill_prop_db(DravinCompiler_ptr c)
 {
   TarvoEnv_ptr env = c->env;
   auto db = (PropDbAccessor_ptr)DravinProp_get_db_accessor(env);
@@ -391,8 +389,6 @@ void fill_prop_db(DravinCompiler_ptr c)
   Olist_destroy(props);
 }
 
-}  // namespace
-
 int DravinCompileModel(TarvoEnv_ptr env, bool discrete)
 {
   auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
@@ -413,7 +409,7 @@ int DravinCompileModel(TarvoEnv_ptr env, bool discrete)
     if (!DravinCompiler_type_check(c)) ErrorMgr_error_type_system_violation(ErrorMgr_of(env));
     DravinCompiler_create_network(c);
     network = DravinCompiler_get_network(c);
-    fill_prop_db(c);
+    DravinCompiler_fill_prop_db(c);
   });
   if (!ok) {
     network = DravinCompiler_get_network(c);

@@ -42,6 +42,9 @@ DravinNetwork_ptr DravinCompiler_get_network(const DravinCompiler_ptr self);
 // A new list of the property entries the network step collected.
 typedef struct Olist_TAG* Olist_ptr;
 Olist_ptr DravinCompiler_get_prop_list(const DravinCompiler_ptr self);
+// Adds every collected property to the hybrid property database; a property
+// name given twice or an entry the database refuses aborts with a message.
+void DravinCompiler_fill_prop_db(DravinCompiler_ptr self);
 
 // Compiles the stored parse tree ("DRAVIN_PARSE_TREE") in the given
 // semantics: hierarchy, symbols, type check, network, property database.
@@ -54,6 +57,11 @@ DravinNetwork_ptr DravinGetModel(TarvoEnv_ptr env);
 int DravinGetModelType(TarvoEnv_ptr env);
 // Removes and destroys the stored network and its kind.
 void DravinCompile_free_model(TarvoEnv_ptr env);
+// The compile package: a fresh status word under "env_dravin_compile_struct"
+// and the hybrid type checker, flattener and dependency walkers; the quit
+// frees the stored model, the status word and the parse tree.
+void DravinCompile_init(TarvoEnv_ptr env);
+void DravinCompile_quit(TarvoEnv_ptr env);
 
 #define DRAVIN_ENV_MODEL "env_dravin_model"
 #define DRAVIN_ENV_MODEL_TYPE "env_dravin_model_type"

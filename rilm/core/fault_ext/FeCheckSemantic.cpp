@@ -173,7 +173,7 @@ namespace {
 
 // Whether the symbol is the normalised name of an element of the pairs, or,
 // with `deep`, one of the symbols of the element's body.
-bool in_pairs(TarvoEnv_ptr env, Oiter it, node_ptr symbol, bool deep)
+bool fe_check_is_symbol_in_hrc_list(TarvoEnv_ptr env, Oiter it, node_ptr symbol, bool deep)
 {
   for (; !Oiter_is_end(it); it = Oiter_next(it)) {
     auto e = (node_ptr)Oiter_element(it);
@@ -280,11 +280,11 @@ void fe_check_guards_and_triggers(TarvoEnv_ptr env, FeLibDoc_ptr doc, HrcNode_pt
   for (Set_Iterator_t it = Set_GetFirstIter(symbols); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     auto sym = (node_ptr)Set_GetMember(symbols, it);
     if (contains(valid, sym)) continue;
-    bool found = in_pairs(env, HrcNode_get_state_variables_iter(nominal), sym, true) ||
-                 in_pairs(env, HrcNode_get_input_variables_iter(nominal), sym, true) ||
-                 in_pairs(env, HrcNode_get_frozen_variables_iter(nominal), sym, true) ||
-                 in_pairs(env, HrcNode_get_defines_iter(nominal), sym, true) ||
-                 in_pairs(env, HrcNode_get_formal_parameters_iter(nominal), sym, true);
+    bool found = fe_check_is_symbol_in_hrc_list(env, HrcNode_get_state_variables_iter(nominal), sym, true) ||
+                 fe_check_is_symbol_in_hrc_list(env, HrcNode_get_input_variables_iter(nominal), sym, true) ||
+                 fe_check_is_symbol_in_hrc_list(env, HrcNode_get_frozen_variables_iter(nominal), sym, true) ||
+                 fe_check_is_symbol_in_hrc_list(env, HrcNode_get_defines_iter(nominal), sym, true) ||
+                 fe_check_is_symbol_in_hrc_list(env, HrcNode_get_formal_parameters_iter(nominal), sym, true);
     for (Oiter c = HrcNode_get_constants_iter(nominal); !found && !Oiter_is_end(c); c = Oiter_next(c)) {
       found = sym_names_are_equal(env, (node_ptr)Oiter_element(c), sym);
     }

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "kavri/core/simp/range_red/RangeReducer.h"
 #include "kavri/core/simp/range_red/rangeRed.h"
 #include "kavri/core/simp/range_red/rangeRedInt.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -218,6 +219,18 @@ bool is_infinite(const Extractor& x, node_ptr v)
   return t == nullptr || SymbType_is_infinite_precision(t);
 }
 
+// At verbose level above `above`, the logger gets the title between two
+// rules, with the range maps in between.
+void log_ranges(TarvoEnv_ptr env, int above, const char* title, hash_ptr a, hash_ptr b = nullptr)
+{
+  if (get_verbose_level(OptsHandler_of(env)) <= above) return;
+  FILE* out = Logger_get_stream(Logger_of(env));
+  fprintf(out, "------------------------------------\n%s\n", title);
+  range_print_var2range(env, out, a);
+  if (b != nullptr) range_print_var2range(env, out, b);
+  fputs("------------------------------------\n", out);
+}
+
 }  // namespace
 
 hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int limit)
@@ -229,6 +242,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
   // 1. Inputs from TRANS relations, state and frozen maxima from INVAR.
   ranges_from(x, x.ranges, SexpFsm_get_trans(fsm), STT_INPUT_VAR);
   ranges_from(x, x.maximal, SexpFsm_get_invar(fsm), STT_STATE_FROZEN_VAR);
+  log_ranges(env, 2, "Ranges of vars after INVAR:", x.ranges, x.maximal);
 
   // 2-5. Initial assignments (and plain ones, which hold in every state).
   std::map<node_ptr, node_ptr> init_assigns, next_assigns;
@@ -266,6 +280,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
     }
   }
   for (node_ptr v : init_order) evaluate(x, v, init_assigns[v]);
+  log_ranges(env, 2, "Ranges of vars after init-assignment:", x.ranges);
 
   // 6-7. Next assignments; state variables without one take their maximum.
   std::vector<node_ptr> next_order = sorted(x, next_assigns, next_deps);
@@ -324,6 +339,35 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
       missed.push_back(w);
     }
   }
+  log_ranges(env, 1, "Final Ranges of all vars:", x.ranges);
   Simp_RangeRed_free_var_ranges(x.maximal);
   return x.ranges;
+}
+
+void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER);
+  st_generator* gen;
+  void *k, *v;
+  st_foreach_item(ranges, gen, &k, &v)
+  {
+    fputs("Range of '", out);
+    print_node(printer, out, (node_ptr)k);
+    fputs("': ", out);
+    VarDomain_print((VarDomain_ptr)v, out);
+    fputs("\n", out);
+  }
+}
+
+RangeRed_ptr Simp_RangeRed_compute_reduced_model(TarvoEnv_ptr, SexpFsm_ptr fsm, int fixpoint, bool detect_normal_ranges,
+                                                 bool detect_counters, bool add_invariants)
+{
+  RangeRed_ptr r = RangeRed_create(fsm);
+  if (fixpoint != -1) RangeRed_set_fixpoint(r, (uint32_t)fixpoint);
+  if (!detect_normal_ranges) RangeRed_disable_detect_normal_ranges(r);
+  if (detect_counters) RangeRed_enable_detect_counters(r);
+  RangeRed_build_language(r);
+  RangeRed_build_hierarchy(r);
+  if (add_invariants) RangeRed_gen_and_add_invars(r);
+  return r;
 }

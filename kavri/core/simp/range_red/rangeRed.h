@@ -4,6 +4,8 @@
 // may be given as next(v), which stands for v.
 #pragma once
 
+#include <cstdio>
+
 #include "kavri/core/simp/range_red/VarDomain.h"
 
 typedef struct st_table* hash_ptr;
@@ -33,3 +35,15 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
 // Each member of `bounds` is a node (variable, upper bound): the variable
 // gets the domain from the smallest value of its type to the bound.
 hash_ptr Simp_RangeRed_extract_var_ranges_from_preds(TarvoEnv_ptr env, SymbTable_ptr st, Set_t bounds);
+
+// One line "Range of '<variable>': <domain>" per entry of the map.
+void range_print_var2range(TarvoEnv_ptr env, FILE* out, hash_ptr ranges);
+
+// A range reducer over the machine with its language and hierarchy built:
+// `fixpoint` (unless -1) bounds its range iterations, the detection of
+// normal ranges is switched off unless `detect_normal_ranges`, that of
+// counters on with `detect_counters`, and with `add_invariants` the range
+// invariants are generated and added. The caller destroys the reducer.
+typedef struct RangeRed_TAG* RangeRed_ptr;
+RangeRed_ptr Simp_RangeRed_compute_reduced_model(TarvoEnv_ptr env, SexpFsm_ptr fsm, int fixpoint,
+                                                 bool detect_normal_ranges, bool detect_counters, bool add_invariants);

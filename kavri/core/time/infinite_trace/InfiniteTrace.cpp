@@ -74,8 +74,8 @@ void infinite_trace_add_diverging_symbol(InfiniteTrace_ptr self, node_ptr symbol
   if (!NodeList_belongs_to(self->diverging, symbol)) NodeList_append(self->diverging, symbol);
 }
 
-void infinite_trace_copy_into(const Trace_ptr from, Trace_ptr to, TraceIter until,
-                              void (*step_hook)(TraceIter src, TraceIter dst))
+void infinite_trace_copy(const Trace_ptr from, Trace_ptr to, TraceIter until,
+                         void (*step_hook)(TraceIter src, TraceIter dst))
 {
   Trace_thaw(to);
   TraceIter dst = Trace_first_iter(to);
@@ -108,7 +108,7 @@ InfiniteTrace_ptr InfiniteTrace_copy(const InfiniteTrace_ptr self, TraceIter unt
   if (self->kind == TRACE_KIND_TIMED) return INFINITE_TRACE(TimedTrace_copy((TimedTrace_ptr)self, until, is_volatile));
   InfiniteTrace_ptr copy = InfiniteTrace_create(self->st, self->desc, (TraceType)self->type, self->symbols,
                                                 self->diverging, is_volatile, self->allow_bits);
-  infinite_trace_copy_into(TRACE(self), TRACE(copy), until, nullptr);
+  infinite_trace_copy(TRACE(self), TRACE(copy), until, nullptr);
   return copy;
 }
 

@@ -38,5 +38,5 @@ void infinite_trace_deinit(InfiniteTrace_ptr self);
 // Copies values, frozen values, rigid functions and loop marks of `from` up
 // to `until` into the empty, thawed trace `to`; `step_hook` (may be null)
 // is called on each pair of steps.
-void infinite_trace_copy_into(const Trace_ptr from, Trace_ptr to, TraceIter until,
-                              void (*step_hook)(TraceIter src, TraceIter dst));
+void infinite_trace_copy(const Trace_ptr from, Trace_ptr to, TraceIter until,
+                         void (*step_hook)(TraceIter src, TraceIter dst));

@@ -70,38 +70,15 @@ node_ptr replace(NodeMgr_ptr nodes, node_ptr e, node_ptr from, node_ptr to,
   return r;
 }
 
-// The conjunction of symbol = value over the symbols of the iterator's step
-// that `take` accepts (unassigned symbols are left free).
-template <typename Take>
-node_ptr step_formula(InfiniteTraceIter* it, SymbTable_ptr st, Take take)
-{
-  Trace_ptr t = TRACE(it->trace);
-  ExprMgr_ptr x = exprs_of(env_of(t));
-  node_ptr r = ExprMgr_true(x);
-  NodeList_ptr symbols = Trace_get_symbols(t);
-  NODE_LIST_FOREACH(symbols, li)
-  {
-    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
-    if (!take(st, s)) continue;
-    node_ptr v = InfiniteTraceIter_get_val(it, s);
-    if (v == nullptr) continue;
-    r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
-  }
-  return r;
-}
-
-bool is_state(SymbTable_ptr st, node_ptr s)
-{
-  return SymbTable_is_symbol_state_var(st, s) || SymbTable_is_symbol_frozen_var(st, s);
-}
-bool is_input(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_input_var(st, s); }
-bool is_define(SymbTable_ptr st, node_ptr s) { return SymbTable_is_symbol_define(st, s); }
-
-node_ptr state_of(InfiniteTraceIter* it, SymbTable_ptr st) { return step_formula(it, st, is_state); }
-node_ptr comb_of(InfiniteTraceIter* it, SymbTable_ptr st)
+// The state of the iterator's step (state and frozen variables and state
+// defines), and what leads into it (inputs, input defines and combinatorial
+// defines); unassigned symbols are left free.
+node_ptr state_of(InfiniteTraceIter* it) { return InfiniteTraceIter_get_sexp(it, TRACE_ITER_SF_SYMBOLS); }
+node_ptr comb_of(InfiniteTraceIter* it)
 {
   ExprMgr_ptr x = exprs_of(env_of(it->trace));
-  return ExprMgr_and(x, step_formula(it, st, is_input), step_formula(it, st, is_define));
+  return ExprMgr_and(x, InfiniteTraceIter_get_sexp(it, TRACE_ITER_I_SYMBOLS),
+                     InfiniteTraceIter_get_sexp(it, TRACE_ITER_COMBINATORIAL));
 }
 
 int solve(TruxEnc_ptr enc, node_ptr e)
@@ -141,23 +118,24 @@ bool loop_relations_ok(Trace_ptr trace)
 // diverging symbols in closed form over k. Answers true when every turn
 // replays; otherwise `failed_k` and `failed_from` (the source step of the
 // broken transition, counted from `base`) describe the failure.
-bool check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st, InfiniteTraceIter* it,
-                      node_ptr k, int base, long* failed_k, int* failed_from)
+bool infinite_trace_executor_check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTable_ptr st,
+                                              InfiniteTraceIter* it, node_ptr k, int base, long* failed_k,
+                                              int* failed_from)
 {
   ExprMgr_ptr x = exprs_of(env);
   NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   TruxEnc_assert_expr(enc, ExprMgr_ge(x, k, ExprMgr_number(x, 0), st));
   TruxEnc_assert_expr(enc, ExprMgr_not(x, infinite_trace_executor_get_transition_relation(env, fsm)));
   TruxEnc_push_backtrack_point(enc);
-  node_ptr first = state_of(it, st);
-  node_ptr comb = comb_of(it, st);
+  node_ptr first = state_of(it);
+  node_ptr comb = comb_of(it);
   node_ptr prev = first;
   int answer = 0;
   int from = base;
   InfiniteTraceSymbLoopIter_next(it);
   while (!InfiniteTraceIter_is_end(it)) {
-    node_ptr cur = state_of(it, st);
-    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+    node_ptr cur = state_of(it);
+    answer = solve(enc, ExprMgr_and(x, prev, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
     InfiniteTraceSymbLoopIter_next(it);
@@ -186,7 +164,28 @@ bool check_trace_loop(TarvoEnv_ptr env, TruxEnc_ptr enc, SexpFsm_ptr fsm, SymbTa
   return answer == 0;
 }
 
-bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace, int* n_steps)
+// Step `dst` of the completion `to` gets every value of the completed
+// step `cs`, except that a diverging symbol of the input trace keeps the
+// relation the input's step `in` stores for it; the loopback mark is the
+// input step's.
+void fill_trace_step(TraceIter dst, Trace_ptr to, Trace_ptr completed, TraceIter cs, Trace_ptr input, TraceIter in)
+{
+  NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(input));
+  TraceStepIter si;
+  node_ptr sym, val;
+  TRACE_STEP_FOREACH(completed, cs, TRACE_ITER_ALL, si, sym, val)
+  {
+    if (NodeList_belongs_to(div, sym)) {
+      node_ptr rel = Trace_step_get_value(input, in, sym);
+      if (rel != nullptr) val = rel;
+    }
+    Trace_step_put_value(to, dst, sym, val);
+  }
+  if (Trace_step_is_loopback(input, in)) Trace_step_copy_loopback(to, dst, true);
+}
+
+bool complete_infinite_trace_executor_execute(const CompleteTraceExecutor_ptr base, const Trace_ptr trace,
+                                              int* n_steps)
 {
   auto self = (CompleteInfiniteTraceExecutor_ptr)base;
   TarvoEnv_ptr env = env_of(self);
@@ -248,7 +247,7 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
     NodeList_destroy(values);
     TruxEnc_assert_expr(enc, rigid);
     TruxEnc_push_backtrack_point(enc);
-    node_ptr s = state_of(it, st);
+    node_ptr s = state_of(it);
     int answer = solve(enc, ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), s)));
     TruxEnc_pop_backtrack_point(enc);
     TruxEnc_push_backtrack_point(enc);
@@ -259,8 +258,8 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
       ++n;
       InfiniteTraceIter_next(it);
       if (InfiniteTraceIter_is_end(it)) break;
-      node_ptr cur = state_of(it, st);
-      answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it, st), ExprMgr_next(x, cur, st))));
+      node_ptr cur = state_of(it);
+      answer = solve(enc, ExprMgr_and(x, s, ExprMgr_and(x, comb_of(it), ExprMgr_next(x, cur, st))));
       TruxEnc_pop_backtrack_point(enc);
       TruxEnc_push_backtrack_point(enc);
       s = cur;
@@ -281,7 +280,8 @@ bool complete_infinite_execute(const CompleteTraceExecutor_ptr base, const Trace
       if (verbose) Logger_log(logger, "CompleteInfiniteTraceExecutor: trace loop check\n");
       it = InfiniteTraceIter_move_to_symb_loop_iter(it, k);
       TruxEnc_push_backtrack_point(enc);
-      const bool loop_ok = check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
+      const bool loop_ok =
+          infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, it, k, n, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
       if (!loop_ok) {
         loop_failed = true;
@@ -361,8 +361,8 @@ void take_piece(TruxEnc_ptr enc, NodeList_ptr language, int t, Trace_ptr* comple
   else Trace_concat(*completed, &piece);
 }
 
-Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace, NodeList_ptr language,
-                                   int* n_steps)
+Trace_ptr partial_infinite_trace_executor_execute(const PartialTraceExecutor_ptr base, const Trace_ptr trace,
+                                                  NodeList_ptr language, int* n_steps)
 {
   auto self = (PartialInfiniteTraceExecutor_ptr)base;
   TarvoEnv_ptr env = env_of(self);
@@ -386,7 +386,7 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
     TruxEnc_assert_expr(enc, rigid_values(env, trace, st));
     TruxEnc_push_backtrack_point(enc);
     InfiniteTraceIter* it = InfiniteTrace_first_iter(INFINITE_TRACE(trace));
-    node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it, st)));
+    node_ptr first = ExprMgr_and(x, SexpFsm_get_init(self->fsm), ExprMgr_and(x, SexpFsm_get_invar(self->fsm), state_of(it)));
     int answer = solve(enc, TruxBmc_untimed_expr_to_time(x, first, 0));
     if (answer != 1) {
       if (answer == 0) fprintf(err, "Error: starting state is not initial state\n");
@@ -401,7 +401,7 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
     while (TraceIter_get_next(step) != nullptr) {
       InfiniteTraceSymbLoopIter_next(it);
       step = TraceIter_get_next(step);
-      node_ptr tr = ExprMgr_and(x, comb_of(it, st), ExprMgr_and(x, ExprMgr_next(x, state_of(it, st), st), R));
+      node_ptr tr = ExprMgr_and(x, comb_of(it), ExprMgr_and(x, ExprMgr_next(x, state_of(it), st), R));
       if (TruxEnc_get_max_time(enc) < t + 1) TruxEnc_allocates_vars_upto_time(enc, t + 1);
       answer = solve(enc, TruxBmc_untimed_expr_to_time(x, tr, t));
       ++steps;
@@ -415,7 +415,7 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
         take_piece(enc, language, t + 1, &completed);
         TruxEnc_pop_backtrack_point(enc);
         TruxEnc_push_backtrack_point(enc);
-        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, state_of(it, st), 0));
+        TruxEnc_assert_expr(enc, TruxBmc_untimed_expr_to_time(x, state_of(it), 0));
         t = 0;
       } else {
         ++t;
@@ -445,23 +445,12 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
       Trace_rigidfunctions_put_value(TRACE(result), car(eq), cdr(eq));
     }
     NodeList_destroy(rigid);
-    NodeList_ptr div = InfiniteTrace_get_diverging_symbs(INFINITE_TRACE(trace));
     TraceIter in = Trace_first_iter(trace), cs = Trace_first_iter(completed), rs = Trace_first_iter(TRACE(result));
     bool first_step = true;
     for (; in != nullptr && cs != nullptr; in = TraceIter_get_next(in), cs = TraceIter_get_next(cs)) {
       if (!first_step) rs = Trace_append_step(TRACE(result));
       first_step = false;
-      TraceStepIter si;
-      node_ptr sym, val;
-      TRACE_STEP_FOREACH(completed, cs, TRACE_ITER_ALL, si, sym, val)
-      {
-        if (NodeList_belongs_to(div, sym)) {
-          node_ptr rel = Trace_step_get_value(trace, in, sym);
-          if (rel != nullptr) val = rel;
-        }
-        Trace_step_put_value(TRACE(result), rs, sym, val);
-      }
-      if (Trace_step_is_loopback(trace, in)) Trace_step_copy_loopback(TRACE(result), rs, true);
+      fill_trace_step(rs, TRACE(result), completed, cs, trace, in);
     }
     Trace_destroy(completed);
     TruxEnc_pop_backtrack_point(enc);
@@ -481,7 +470,7 @@ Trace_ptr partial_infinite_execute(const PartialTraceExecutor_ptr base, const Tr
       TruxEnc_reset_assertions(enc);
       TruxEnc_assert_expr(enc, rigid_values(env, TRACE(result), st));
       TruxEnc_push_backtrack_point(enc);
-      ok = check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
+      ok = infinite_trace_executor_check_trace_loop(env, enc, self->fsm, st, ci, loop.k, 0, &failed_k, &failed_from);
       TruxEnc_pop_backtrack_point(enc);
     }
     InfiniteTraceIter_destroy(ci);
@@ -541,7 +530,7 @@ CompleteInfiniteTraceExecutor_ptr CompleteInfiniteTraceExecutor_create(SexpFsm_p
   complete_trace_executor_init(self, env_of(bdd));
   self->fsm = fsm;
   self->bdd = bdd;
-  self->execute = complete_infinite_execute;
+  self->execute = complete_infinite_trace_executor_execute;
   self->finalize = complete_infinite_finalize;
   return self;
 }
@@ -558,7 +547,7 @@ PartialInfiniteTraceExecutor_ptr PartialInfiniteTraceExecutor_create(SexpFsm_ptr
   self->fsm = fsm;
   self->bdd = bdd;
   self->restart = restart;
-  self->execute = partial_infinite_execute;
+  self->execute = partial_infinite_trace_executor_execute;
   self->finalize = partial_infinite_finalize;
   return self;
 }

@@ -116,6 +116,24 @@ node_ptr InfiniteTraceIter_get_val(const InfiniteTraceIter* self, node_ptr expr)
   return it != self->values->end() ? it->second : nullptr;
 }
 
+node_ptr InfiniteTraceIter_get_sexp(const InfiniteTraceIter* self, TraceSectionMask mask)
+{
+  Trace_ptr t = TRACE(self->trace);
+  ExprMgr_ptr x = exprs_of(self->trace);
+  SymbTable_ptr st = Trace_get_symb_table(t);
+  node_ptr r = ExprMgr_true(x);
+  NodeList_ptr symbols = Trace_get_symbols(t);
+  NODE_LIST_FOREACH(symbols, li)
+  {
+    auto s = (node_ptr)NodeList_get_elem_at(symbols, li);
+    if ((mask & (1u << Trace_symbol_get_section(t, s))) == 0) continue;
+    node_ptr v = InfiniteTraceIter_get_val(self, s);
+    if (v == nullptr) continue;
+    r = ExprMgr_and(x, r, ExprMgr_equal(x, s, v, st));
+  }
+  return r;
+}
+
 InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx)
 {
   self->loop_idx = loop_idx;

@@ -26,6 +26,12 @@ bool InfiniteTraceIter_is_end(const InfiniteTraceIter* self);
 // Whether the iterator stands on the step after the loop start.
 bool InfiniteTraceIter_is_first_loop_step(const InfiniteTraceIter* self);
 node_ptr InfiniteTraceIter_get_val(const InfiniteTraceIter* self, node_ptr expr);
+// The conjunction of symbol = value over the symbols of the trace's
+// language whose section is in `mask` and which have a value in the current
+// valuation (TRUE when there is none): TRACE_ITER_SF_SYMBOLS gives the
+// state of the step, TRACE_ITER_I_SYMBOLS its inputs and
+// TRACE_ITER_COMBINATORIAL its combinatorial defines.
+node_ptr InfiniteTraceIter_get_sexp(const InfiniteTraceIter* self, TraceSectionMask mask);
 // Takes over the iterator (which must not be used afterwards): every
 // diverging symbol gets k * (sum of the loop turn's increments) + its value.
 InfiniteTraceIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTraceIter* self, node_ptr loop_idx);

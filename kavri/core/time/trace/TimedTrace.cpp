@@ -61,7 +61,7 @@ TimedTrace_ptr TimedTrace_copy(const TimedTrace_ptr self, TraceIter until, bool 
 {
   TimedTrace_ptr copy = TimedTrace_create(self->st, self->desc, (TraceType)self->type, self->symbols,
                                           self->diverging, is_volatile, self->allow_bits);
-  infinite_trace_copy_into(TRACE(self), TRACE(copy), until, copy_timing);
+  infinite_trace_copy(TRACE(self), TRACE(copy), until, copy_timing);
   return copy;
 }
 

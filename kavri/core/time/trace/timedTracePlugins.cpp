@@ -53,13 +53,13 @@ void print_diverging_text(const TracePlugin_ptr self)
   OStream_printf(out_of(self), "\n");
 }
 
-void infinite_explainer_info(const TracePlugin_ptr self)
+void infinite_trace_print_trace_info(const TracePlugin_ptr self)
 {
   g_explainer_info(self);
   print_diverging_text(self);
 }
 
-void infinite_xml_info(const TracePlugin_ptr self)
+void infinite_trace_xml_dumper_print_trace_info(const TracePlugin_ptr self)
 {
   g_xml_info(self);
   Trace_ptr t = self->trace;
@@ -164,7 +164,7 @@ bool print_transition_line(const TracePlugin_ptr self, unsigned i, Transition& t
   return true;
 }
 
-void timed_explainer_transition(const TracePlugin_ptr self, unsigned i)
+void timed_trace_explainer_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
   if (!print_transition_line(self, i, tr)) return;
@@ -211,19 +211,19 @@ void print_times(const TracePlugin_ptr self, const Transition& tr, const char* o
   OStream_printf(out, "%s", close);
 }
 
-void timed_compact_transition(const TracePlugin_ptr self, unsigned i)
+void timed_trace_compact_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
   if (transition_of(self, i, tr)) print_times(self, tr, "[T : ", "]\n");
 }
 
-void timed_table_transition(const TracePlugin_ptr self, unsigned i)
+void timed_trace_table_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
   if (transition_of(self, i, tr)) print_times(self, tr, "[T ", "] ");
 }
 
-void timed_xml_transition(const TracePlugin_ptr self, unsigned i)
+void timed_trace_xml_dumper_print_transition(const TracePlugin_ptr self, unsigned i)
 {
   Transition tr;
   if (!transition_of(self, i, tr)) return;
@@ -553,36 +553,36 @@ Trace_ptr read_with(TraceXmlLoader_ptr loader, SexpFsm_ptr fsm)
 
 TracePlugin_ptr InfiniteTraceExplainer_create(bool changes_only)
 {
-  return set_info(TraceExplainer_create(changes_only), &g_explainer_info, infinite_explainer_info);
+  return set_info(TraceExplainer_create(changes_only), &g_explainer_info, infinite_trace_print_trace_info);
 }
 TracePlugin_ptr InfiniteTraceCompact_create(void) { return TraceCompact_create(); }
 TracePlugin_ptr InfiniteTraceTable_create(int style) { return TraceTable_create(style); }
 TracePlugin_ptr InfiniteTraceXmlDumper_create(bool embedded)
 {
-  return set_info(TraceXmlDumper_create(embedded), &g_xml_info, infinite_xml_info);
+  return set_info(TraceXmlDumper_create(embedded), &g_xml_info, infinite_trace_xml_dumper_print_trace_info);
 }
 TracePlugin_ptr TimedTraceExplainer_create(bool changes_only)
 {
   TracePlugin_ptr p = InfiniteTraceExplainer_create(changes_only);
-  p->print_transition = timed_explainer_transition;
+  p->print_transition = timed_trace_explainer_print_transition;
   return p;
 }
 TracePlugin_ptr TimedTraceCompact_create(void)
 {
   TracePlugin_ptr p = InfiniteTraceCompact_create();
-  p->print_transition = timed_compact_transition;
+  p->print_transition = timed_trace_compact_print_transition;
   return p;
 }
 TracePlugin_ptr TimedTraceTable_create(int style)
 {
   TracePlugin_ptr p = InfiniteTraceTable_create(style);
-  p->print_transition = timed_table_transition;
+  p->print_transition = timed_trace_table_print_transition;
   return p;
 }
 TracePlugin_ptr TimedTraceXmlDumper_create(bool embedded)
 {
   TracePlugin_ptr p = InfiniteTraceXmlDumper_create(embedded);
-  p->print_transition = timed_xml_transition;
+  p->print_transition = timed_trace_xml_dumper_print_transition;
   return p;
 }
 

@@ -1817,7 +1817,7 @@ namespace {
 // Properties that carry their own machine are checked on a translator of
 // their machine's flat hierarchy, one group per hierarchy (in the order
 // first met); the others on the environment's translator, first.
-int check_grouped(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, int bound, bool abstraction, bool use_bmc)
+int time_pkg_check_properties(TarvoEnv_ptr env, NodeList_ptr props, bool ltl, int bound, bool abstraction, bool use_bmc)
 {
   auto check = [&](TranslateUntime_ptr t, NodeList_ptr group) {
     return ltl ? TranslateUntime_check_ltl_properties(t, group, bound, use_bmc)
@@ -1875,7 +1875,7 @@ int TimePkg_check_invar_properties(TarvoEnv_ptr env, NodeList_ptr props, int bou
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  return check_grouped(env, props, false, bound, abstraction, use_bmc);
+  return time_pkg_check_properties(env, props, false, bound, abstraction, use_bmc);
 }
 
 int TranslateUntime_check_invar_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)
@@ -2021,7 +2021,7 @@ int TimePkg_check_ltl_properties(TarvoEnv_ptr env, NodeList_ptr props, int bound
 {
   if (NodeList_is_empty(props)) return 0;
   if (!TarvoEnv_has_value(env, ENV_TRANSLATE_UNTIME)) return 1;
-  return check_grouped(env, props, true, bound, true, use_bmc);
+  return time_pkg_check_properties(env, props, true, bound, true, use_bmc);
 }
 
 int TranslateUntime_check_ltl_properties(TranslateUntime_ptr t, NodeList_ptr props, int bound, bool use_bmc)

@@ -11,7 +11,12 @@
 #include <vector>
 
 #include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/simp/range_red/RangeReducer.h"
 #include "kavri/core/simp/range_red/rangeRed.h"
+#include "tarvo/core/opt/opt.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Logger.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/assoc.h"
@@ -176,6 +181,58 @@ TEST(RangeExtract, DocumentedCases)
   EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("c"))), "VarDomain (width:4): { 0..15 }");
   EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("k"))), "VarDomain (width:1): { 4 }");
   Simp_RangeRed_free_var_ranges(r);
+}
+
+// The range map as text, and the reports the extraction logs at verbose
+// levels 2 and 3; the reducer built over the machine by one call.
+TEST(RangeExtract, PrintedRangesAndReducedModel)
+{
+  ModelEnv m("MODULE main\nVAR x : 0..20; k : 0..9;\nASSIGN init(k) := 4; next(k) := k;\nINVAR 2 <= x & x <= 9;\n");
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto capture = [](const std::function<void(FILE*)>& write) {
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&buf, &len);
+    write(f);
+    fclose(f);
+    std::string r = buf;
+    free(buf);
+    return r;
+  };
+  auto has = [](const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; };
+  hash_ptr r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 1);
+  const std::string printed = capture([&](FILE* f) { range_print_var2range(m.env, f, r); });
+  EXPECT_TRUE(has(printed, "Range of 'x': VarDomain (width:3): { 2..9 }\n")) << printed;
+  EXPECT_TRUE(has(printed, "Range of 'k': VarDomain (width:1): { 4 }\n")) << printed;
+  Simp_RangeRed_free_var_ranges(r);
+
+  OStream_ptr log = Logger_get_ostream(Logger_of(m.env));
+  for (int level : {2, 3}) {
+    set_verbose_level(OptsHandler_of(m.env), level);
+    const std::string logged = capture([&](FILE* f) {
+      FILE* saved = OStream_reset_stream(log);  // detached, not closed
+      OStream_set_stream(log, f);
+      Simp_RangeRed_free_var_ranges(Simp_RangeRed_extract_var_ranges(m.env, fsm, 1));
+      OStream_reset_stream(log);
+      OStream_set_stream(log, saved);
+    });
+    EXPECT_EQ(has(logged, "------------------------------------\nRanges of vars after INVAR:\n"), level > 2) << logged;
+    EXPECT_EQ(has(logged, "Ranges of vars after init-assignment:\nRange of"), level > 2) << logged;
+    EXPECT_TRUE(has(logged, "Final Ranges of all vars:\nRange of ")) << logged;
+    EXPECT_TRUE(has(logged, "Range of 'k': VarDomain (width:1): { 4 }\n")) << logged;
+    EXPECT_TRUE(has(logged, " }\n------------------------------------\n")) << logged;
+  }
+  set_verbose_level(OptsHandler_of(m.env), 0);
+
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    RangeRed_ptr red = Simp_RangeRed_compute_reduced_model(m.env, fsm, 3, false, true, false);
+    EXPECT_EQ(RangeRed_get_fixpoint(red), 3u);
+    EXPECT_TRUE(RangeRed_detect_counters_enabled(red));
+    EXPECT_FALSE(red->detect_normal_ranges);
+    EXPECT_NE(red->reduced_hierarchy, nullptr);
+    RangeRed_destroy(red);
+  })) << m.take_err();
 }
 
 }  // namespace

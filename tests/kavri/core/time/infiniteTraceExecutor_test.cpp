@@ -1,0 +1,108 @@
+// The executors of infinite traces on a lasso that carries the values of a
+// state define: a define of the state belongs to its own step, so a right
+// value replays and completes, a wrong one is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../../tarvo/core/mc/model_env.h"
+#include "kavri/core/time/infinite_trace/InfiniteTrace.h"
+#include "kavri/core/time/infinite_trace/InfiniteTraceExecutor.h"
+#include "tarvo/core/enc/bdd/BddEnc.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/ustring.h"
+
+namespace {
+
+// x: 0, 1, 2, then back to 1; d := x.
+const char* kModel =
+    "MODULE main\nVAR x : 0..3;\nDEFINE d := x;\n"
+    "ASSIGN init(x) := 0; next(x) := case x < 2 : x + 1; TRUE : 1; esac;\n";
+
+struct Lasso {
+  ModelEnv& m;
+  node_ptr sym(const char* n)
+  {
+    auto strings = (UStringMgr_ptr)TarvoEnv_get_value(m.env, ENV_STRING_MGR);
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    return NodeMgr_find_node(nodes, DOT, nullptr,
+                             NodeMgr_find_node(nodes, ATOM, (node_ptr)UStringMgr_find_string(strings, n), nullptr));
+  }
+  node_ptr num(int v)
+  {
+    return NodeMgr_find_node((NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR), NUMBER, NODE_FROM_INT(v), nullptr);
+  }
+  // Steps of x and d values (-1: no value), the loop starting at step 1.
+  InfiniteTrace_ptr make(const std::vector<int>& xs, const std::vector<int>& ds)
+  {
+    NodeList_ptr lang = NodeList_create();
+    NodeList_append(lang, sym("x"));
+    NodeList_append(lang, sym("d"));
+    NodeList_ptr div = NodeList_create();
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+    InfiniteTrace_ptr t = InfiniteTrace_create(st, "lasso", TRACE_TYPE_CNTEXAMPLE, lang, div, false, false);
+    NodeList_destroy(lang);
+    NodeList_destroy(div);
+    Trace_thaw(TRACE(t));
+    for (size_t i = 0; i < xs.size(); ++i) {
+      TraceIter s = i == 0 ? Trace_first_iter(TRACE(t)) : Trace_append_step(TRACE(t));
+      if (xs[i] >= 0) Trace_step_put_value(TRACE(t), s, sym("x"), num(xs[i]));
+      if (ds[i] >= 0) Trace_step_put_value(TRACE(t), s, sym("d"), num(ds[i]));
+      if (i == 1) Trace_step_force_loopback(TRACE(t), s);
+    }
+    Trace_freeze(TRACE(t));
+    return t;
+  }
+};
+
+TEST(InfiniteTraceExecutor, StateDefinesBelongToTheirStep)
+{
+  ModelEnv m(kModel);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  Lasso l{m};
+  auto fsm = (SexpFsm_ptr)TarvoEnv_get_value(m.env, ENV_SEXP_FSM);
+  auto bdd = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+  struct Case {
+    std::vector<int> d;
+    bool replays;
+  } cases[] = {
+      {{-1, -1, -1}, true},  // no define values
+      {{0, 1, 2}, true},     // the right ones
+      {{0, 2, 2}, false},    // wrong in the prefix
+      {{0, 1, 1}, false},    // wrong in the loop
+  };
+  for (const Case& c : cases) {
+    InfiniteTrace_ptr t = l.make({0, 1, 2}, c.d);
+    CompleteInfiniteTraceExecutor_ptr ex = CompleteInfiniteTraceExecutor_create(fsm, bdd);
+    int n = -1;
+    EXPECT_EQ(CompleteTraceExecutor_execute(COMPLETE_TRACE_EXECUTOR(ex), TRACE(t), &n), c.replays)
+        << c.d[0] << c.d[1] << c.d[2] << m.take_out();
+    CompleteInfiniteTraceExecutor_destroy(ex);
+    InfiniteTrace_destroy(t);
+  }
+  m.take_out();
+  m.take_err();
+
+  // Completion from the define values alone: x follows d in every step.
+  InfiniteTrace_ptr partial = l.make({-1, -1, -1}, {0, 1, 2});
+  PartialInfiniteTraceExecutor_ptr px = PartialInfiniteTraceExecutor_create(fsm, bdd, false);
+  int n = -1;
+  Trace_ptr done = PartialTraceExecutor_execute(PARTIAL_TRACE_EXECUTOR(px), TRACE(partial), Trace_get_symbols(TRACE(partial)), &n);
+  ASSERT_NE(done, nullptr) << m.take_out() << m.take_err();
+  int i = 0;
+  for (TraceIter s = Trace_first_iter(done); !TraceIter_is_end(s); s = TraceIter_get_next(s), ++i) {
+    node_ptr x = Trace_step_get_value(done, s, l.sym("x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(node_get_int(x), i);
+  }
+  EXPECT_EQ(i, 3);
+  Trace_destroy(done);
+  PartialInfiniteTraceExecutor_destroy(px);
+  InfiniteTrace_destroy(partial);
+}
+
+}  // namespace
