@@ -92,6 +92,10 @@ public:
     // --- runs -------------------------------------------------------------------------
     bool boolean_preprocessing();
     bool perform_reelimination();
+    // Re-tests every elimination against a conflict clause c: a step whose
+    // variable occurs in c is brought back, every other one is re-eliminated
+    // when that still pays; the queue keeps the steps that stay.
+    void refine_formula_on_conflict(const Clause &c);
     void extend_model();
     void mark_satisfied_clauses_as_dropped();
     void clean_dirty_occurrences();

@@ -433,6 +433,19 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     return false;
 }
 
+void DpllPreprocessor::refine_formula_on_conflict(const Clause &c)
+{
+    for (size_t i = 0; i < elimination_queue.size(); ++i) {
+        VariableEliminationStep *s = elimination_queue[i];
+        if (!s->valid)
+            continue;
+        bool force = std::any_of(c.begin(), c.end(), [s](Lit l) { return var(l) == s->var; });
+        bool conflict = false;
+        reeliminate(*s, force, conflict);
+    }
+    flush_elimination_queue();
+}
+
 bool DpllPreprocessor::return_saved_clauses(int v)
 {
     bool falsified = false;
