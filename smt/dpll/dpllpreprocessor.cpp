@@ -733,6 +733,13 @@ void DpllPreprocessor::clean_solver_database()
     list.resize(j);
 }
 
+void DpllPreprocessor::reset_elimination_stats()
+{
+    stats.reeliminated = stats.eliminated_vars = stats.elimination_calls = stats.clauses_removed =
+        stats.clauses_added = stats.strengthened_clauses = stats.subsumptions = stats.full_subsumption_checks =
+            stats.half_subsumption_checks = 0;
+}
+
 void DpllPreprocessor::print_stats(double seconds, bool unsat)
 {
     if (!solver.log_on(2))

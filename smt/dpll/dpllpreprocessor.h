@@ -92,6 +92,10 @@ public:
     // --- runs -------------------------------------------------------------------------
     bool boolean_preprocessing();
     bool perform_reelimination();
+    // Re-tests every elimination against a conflict clause c: a step whose
+    // variable occurs in c is brought back, every other one is re-eliminated
+    // when that still pays; the queue keeps the steps that stay.
+    void refine_formula_on_conflict(const Clause &c);
     void extend_model();
     void mark_satisfied_clauses_as_dropped();
     void clean_dirty_occurrences();
@@ -106,6 +110,9 @@ public:
     void flush_model_reconstruction_stack();
     void new_var();
     void pop_var();
+    // Zeroes the counters that describe one preprocessing run (the others
+    // are reset by perform_reelimination or count over the whole life).
+    void reset_elimination_stats();
 
     // Diagnostics (not on the solving path).
     bool watches_correct() const;
@@ -154,6 +161,12 @@ private:
     bool reeliminate(VariableEliminationStep &s, bool force, bool &conflict);
     bool return_saved_clauses(int v);
     void flush_elimination_queue();
+    void flush_pending_shortend_clauses(int a);
+    void flush_subsumption_queue_of_clauses_to_be_deleted(int a);
+    void flush_occurence_and_remove_references_containing(int a);
+    void delete_resolvents_containing(int a);
+    void delete_saved_clauses_containing(int a);
+    void release_clauses_of_scope(std::vector<Clause *> &list, int a);
     void update_ignored_clauses_following_a_pop(int a);
 
     // Elimination heap: variables by occ_count(2v) * occ_count(2v+1).

@@ -47,9 +47,7 @@ bool DpllPreprocessor::boolean_preprocessing_loop()
     if (!add_pending_shortend_clauses())
         return false;
     clean_dirty_occurrences();
-    stats.reeliminated = stats.eliminated_vars = stats.elimination_calls = stats.clauses_removed =
-        stats.clauses_added = stats.strengthened_clauses = stats.subsumptions = stats.full_subsumption_checks =
-            stats.half_subsumption_checks = 0;
+    reset_elimination_stats();
     if (!backward_subsumption_check() || !perform_reelimination())
         return false;
     uint64_t phase = static_cast<uint64_t>(std::max(config->elimination_phase, 1));
@@ -435,6 +433,19 @@ bool DpllPreprocessor::reeliminate(VariableEliminationStep &s, bool force, bool 
     return false;
 }
 
+void DpllPreprocessor::refine_formula_on_conflict(const Clause &c)
+{
+    for (size_t i = 0; i < elimination_queue.size(); ++i) {
+        VariableEliminationStep *s = elimination_queue[i];
+        if (!s->valid)
+            continue;
+        bool force = std::any_of(c.begin(), c.end(), [s](Lit l) { return var(l) == s->var; });
+        bool conflict = false;
+        reeliminate(*s, force, conflict);
+    }
+    flush_elimination_queue();
+}
+
 bool DpllPreprocessor::return_saved_clauses(int v)
 {
     bool falsified = false;
@@ -486,27 +497,52 @@ void DpllPreprocessor::flush_model_reconstruction_stack()
 void DpllPreprocessor::pop_backtrack_point()
 {
     int a = var(solver.btpoint_lits.back());
+    flush_pending_shortend_clauses(a);
+    flush_subsumption_queue_of_clauses_to_be_deleted(a);
+    flush_occurence_and_remove_references_containing(a);
+    delete_resolvents_containing(a);
+    delete_saved_clauses_containing(a);
+    update_ignored_clauses_following_a_pop(a);
+    trail_head = 0;
+}
+
+// The pending shortened clauses (and pending units) of the popped scope a.
+void DpllPreprocessor::flush_pending_shortend_clauses(int a)
+{
     auto in_scope = [a](const Clause *c) { return c->scope_var() == a; };
-    // Pending shortened clauses of the scope.
     pending_shortend_clauses.erase(
         std::remove_if(pending_shortend_clauses.begin(), pending_shortend_clauses.end(), in_scope),
         pending_shortend_clauses.end());
     pending_unit_clauses.erase(std::remove_if(pending_unit_clauses.begin(), pending_unit_clauses.end(), in_scope),
                                pending_unit_clauses.end());
-    {
-        size_t j = 0;
-        for (Clause *c : subsumption_queue) {
-            if (in_scope(c))
-                release(c);
-            else
-                subsumption_queue[j++] = c;
-        }
-        subsumption_queue.resize(j);
+}
+
+// Drops from list, releasing each, the clauses of the popped scope a.
+void DpllPreprocessor::release_clauses_of_scope(std::vector<Clause *> &list, int a)
+{
+    size_t j = 0;
+    for (Clause *c : list) {
+        if (c->scope_var() == a)
+            release(c);
+        else
+            list[j++] = c;
     }
+    list.resize(j);
+}
+
+void DpllPreprocessor::flush_subsumption_queue_of_clauses_to_be_deleted(int a)
+{
+    release_clauses_of_scope(subsumption_queue, a);
+}
+
+// Every occurrence list loses its clauses that are not active and the active
+// ones of the popped scope a; occ_count follows through retract_clause.
+void DpllPreprocessor::flush_occurence_and_remove_references_containing(int a)
+{
     for (OccList &o : occurs) {
         size_t j = 0;
         for (Clause *c : o.clauses) {
-            if (state_of(*c) != ACTIVE || in_scope(c))
+            if (state_of(*c) != ACTIVE || c->scope_var() == a)
                 release(c);
             else
                 o.clauses[j++] = c;
@@ -515,29 +551,19 @@ void DpllPreprocessor::pop_backtrack_point()
         o.dirty = false;
     }
     dirty_lits.clear();
-    for (VariableEliminationStep *s : elimination_queue) {
-        size_t j = 0;
-        for (Clause *c : s->resolvents) {
-            if (in_scope(c))
-                release(c);
-            else
-                s->resolvents[j++] = c;
-        }
-        s->resolvents.resize(j);
-    }
+}
+
+void DpllPreprocessor::delete_resolvents_containing(int a)
+{
+    for (VariableEliminationStep *s : elimination_queue)
+        release_clauses_of_scope(s->resolvents, a);
+}
+
+void DpllPreprocessor::delete_saved_clauses_containing(int a)
+{
     for (auto *lists : {&saved_neg, &saved_pos})
-        for (auto &list : *lists) {
-            size_t j = 0;
-            for (Clause *c : list) {
-                if (in_scope(c))
-                    release(c);
-                else
-                    list[j++] = c;
-            }
-            list.resize(j);
-        }
-    update_ignored_clauses_following_a_pop(a);
-    trail_head = 0;
+        for (auto &list : *lists)
+            release_clauses_of_scope(list, a);
 }
 
 void DpllPreprocessor::update_ignored_clauses_following_a_pop(int a)

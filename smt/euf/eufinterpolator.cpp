@@ -482,26 +482,65 @@ const Term_ *Interpolator::path_to_term(const EufItpPath *p)
     return make_interface_equality(mgr, x, y);
 }
 
-void Interpolator::clear_caches()
+Interpolator::Factorization *Interpolator::find_in_factorization_cache(EufItpPath *p) const
 {
-    for (auto &e : factorization_cache) {
-        for (Segment &s : *e.second)
-            delete s.first;
-        delete e.second;
-    }
+    auto it = factorization_cache.find(p);
+    return it == factorization_cache.end() ? nullptr : it->second;
+}
+
+Interpolator::Factorization *Interpolator::store_in_factorization_cache(EufItpPath *p)
+{
+    auto *F = new Factorization();
+    factorization_cache[p] = F;
+    return F;
+}
+
+// A factorisation owns the segment paths it made.
+void Interpolator::delete_factorization(Factorization *F)
+{
+    for (Segment &s : *F)
+        delete s.first;
+    delete F;
+}
+
+void Interpolator::clear_factorization_cache()
+{
+    for (auto &e : factorization_cache)
+        delete_factorization(e.second);
     factorization_cache.clear();
+}
+
+Interpolator::PremiseSet *Interpolator::find_in_premise_cache(EufItpPath *p) const
+{
+    auto it = premise_cache.find(p);
+    return it == premise_cache.end() ? nullptr : it->second;
+}
+
+Interpolator::PremiseSet *Interpolator::store_in_premise_cache(EufItpPath *p)
+{
+    auto *S = new PremiseSet();
+    premise_cache[p] = S;
+    return S;
+}
+
+void Interpolator::clear_premise_cache()
+{
     for (auto &e : premise_cache)
         delete e.second;
     premise_cache.clear();
 }
 
+void Interpolator::clear_caches()
+{
+    clear_factorization_cache();
+    clear_premise_cache();
+}
+
 const Interpolator::Factorization &Interpolator::get_factorization(EufItpGraph &g, EufItpPath *p)
 {
-    auto it = factorization_cache.find(p);
-    if (it != factorization_cache.end())
-        return *it->second;
-    auto *F = new Factorization();
-    factorization_cache[p] = F;
+    if (const Factorization *cached = find_in_factorization_cache(p))
+        return *cached;
+    Factorization *F = store_in_factorization_cache(p);
     if (p->empty())
         return *F;
     bool c = g.color((*p)[0]);
@@ -524,18 +563,18 @@ const Interpolator::Factorization &Interpolator::get_factorization(EufItpGraph &
 
 const Interpolator::PremiseSet &Interpolator::get_B_premise_set(EufItpGraph &g, EufItpPath *p)
 {
-    auto it = premise_cache.find(p);
-    if (it != premise_cache.end())
-        return *it->second;
+    if (const PremiseSet *cached = find_in_premise_cache(p))
+        return *cached;
     const Factorization &F = get_factorization(g, p);
-    auto *S = new PremiseSet();
+    // The union is entered once it is complete.
+    PremiseSet acc;
     auto add_all = [&](const PremiseSet &src) {
         for (EufItpPath *q : src)
-            if (std::find(S->begin(), S->end(), q) == S->end())
-                S->push_back(q);
+            if (std::find(acc.begin(), acc.end(), q) == acc.end())
+                acc.push_back(q);
     };
     if (F.size() == 1 && F[0].second) {
-        S->push_back(p);
+        acc.push_back(p);
     } else if (F.size() == 1) {
         for (const EufItpEdge &e : *p) {
             auto pit = g.parents.find(e);
@@ -553,7 +592,8 @@ const Interpolator::PremiseSet &Interpolator::get_B_premise_set(EufItpGraph &g, 
         for (EufItpPath *s : segs)
             add_all(get_B_premise_set(g, s));
     }
-    premise_cache[p] = S;
+    PremiseSet *S = store_in_premise_cache(p);
+    S->swap(acc);
     return *S;
 }
 
@@ -643,16 +683,12 @@ const Term_ *Interpolator::get_A_interpolant(EufItpGraph &g)
         mgr->make_and(M, mgr->make_and(T, mgr->make_or(mgr->make_not(E), mgr->make_not(em))));
     // The temporary paths are cache keys: forget them before they go.
     for (EufItpPath *k : {&prefix, &middle, &suffix}) {
-        auto f = factorization_cache.find(k);
-        if (f != factorization_cache.end()) {
-            for (Segment &s : *f->second)
-                delete s.first;
-            delete f->second;
+        if (Factorization *F = find_in_factorization_cache(k)) {
+            delete_factorization(F);
             factorization_cache.erase(k);
         }
-        auto pr = premise_cache.find(k);
-        if (pr != premise_cache.end()) {
-            delete pr->second;
+        if (PremiseSet *S = find_in_premise_cache(k)) {
+            delete S;
             premise_cache.erase(k);
         }
         b_itp_memo.erase(k);

@@ -119,6 +119,13 @@ private:
     const Term_ *get_A_justification(EufItpGraph &g, EufItpPath *p);
     const Term_ *get_B_interpolant(EufItpGraph &g, EufItpPath *p);
     const Term_ *get_A_interpolant(EufItpGraph &g);
+    Factorization *find_in_factorization_cache(EufItpPath *p) const;
+    Factorization *store_in_factorization_cache(EufItpPath *p);
+    static void delete_factorization(Factorization *F);
+    void clear_factorization_cache();
+    PremiseSet *find_in_premise_cache(EufItpPath *p) const;
+    PremiseSet *store_in_premise_cache(EufItpPath *p);
+    void clear_premise_cache();
     void clear_caches();
 
     hsh::HashMap<EufItpPath *, Factorization *> factorization_cache;

@@ -1083,7 +1083,7 @@ void Solver::record_path(EqNode *x, EqNode *c, EqNode *y)
         EqNode *a = path_nodes[i], *b = path_nodes[i + 1], *d = path_nodes[i + 2];
         if (a->kind != EqNode::TERM || d->kind != EqNode::TERM || a->term->symbol->get_output_type() == mgr.bool_type)
             continue;
-        const Term_ *ab = edge_atom(a, b), *bd = edge_atom(b, d);
+        const Term_ *ab = get_hyp(a, b), *bd = get_hyp(b, d);
         if (ab && bd && is_eq_atom(ab) && is_eq_atom(bd))
             recorded_transitivity.push_back(TransStep{a->term, b->term, d->term, ab, bd});
     }
@@ -1100,7 +1100,7 @@ void Solver::take_reasons(std::vector<const Term_ *> &out)
     out.insert(out.end(), reason_order.begin(), reason_order.end());
 }
 
-const Term_ *Solver::edge_atom(const EqNode *x, const EqNode *y) const
+const Term_ *Solver::get_hyp(const EqNode *x, const EqNode *y) const
 {
     auto it = edge_atoms.find(term_pair_key(x->term, y->term));
     return it == edge_atoms.end() ? nullptr : it->second;
@@ -1134,7 +1134,7 @@ void Solver::explain(EqNode *x0, EqNode *y0)
 
 void Solver::explain_edge(EqNode *u, EqNode *v)
 {
-    if (const Term_ *atom = edge_atom(u, v))
+    if (const Term_ *atom = get_hyp(u, v))
         add_reason(atom);
     else
         explain_congr(u, v);
@@ -1156,7 +1156,7 @@ void Solver::explain_congr(EqNode *x, EqNode *y)
     while (l1 != &EqNode::nil_node && l2 != &EqNode::nil_node) {
         EqNode *p = l1->left, *q = l2->left;
         if (p->term != q->term) {
-            if (const Term_ *atom = edge_atom(p, q))
+            if (const Term_ *atom = get_hyp(p, q))
                 add_reason(atom);
             else
                 explain_stack.push_back(pending_eq{p, q});
@@ -1195,7 +1195,7 @@ EqProof *Solver::explain_pair(EqNode *x, EqNode *y)
 
 EqProof *Solver::edge_proof(EqNode *u, EqNode *v)
 {
-    if (const Term_ *atom = edge_atom(u, v)) {
+    if (const Term_ *atom = get_hyp(u, v)) {
         add_reason(atom);
         return get_hyp_proof(u, v);
     }
@@ -1226,7 +1226,7 @@ EqProof *Solver::explain_by_trans(EqNode *x, EqNode *y)
     }
     if (y != c) {
         if (y->proof_parent == c) {
-            const Term_ *atom = edge_atom(y, c);
+            const Term_ *atom = get_hyp(y, c);
             if (atom) {
                 add_reason(atom);
                 py = get_hyp_proof(c, y);
@@ -1276,7 +1276,7 @@ EqProof *Solver::explain_by_congr(EqNode *x, EqNode *y)
         EqNode *p = l1->left, *q = l2->left;
         EqProof *a = nullptr;
         if (p->term != q->term) {
-            if (const Term_ *atom = edge_atom(p, q)) {
+            if (const Term_ *atom = get_hyp(p, q)) {
                 add_reason(atom);
                 a = get_hyp_proof(p, q);
             } else {

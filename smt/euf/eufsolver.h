@@ -281,7 +281,7 @@ private:
     EqProof *implied_reason(const Term_ *t, bool negated, std::vector<const Term_ *> &out, bool &negated_first);
     void add_reason(const Term_ *atom);
     void take_reasons(std::vector<const Term_ *> &out);
-    const Term_ *edge_atom(const EqNode *x, const EqNode *y) const;
+    const Term_ *get_hyp(const EqNode *x, const EqNode *y) const;
 
     static uint64_t pair_key(int64_t a, int64_t b) { return (static_cast<uint64_t>(a) << 32) | static_cast<uint32_t>(b); }
     static uint64_t term_pair_key(const Term_ *s, const Term_ *t);

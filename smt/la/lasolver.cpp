@@ -25,7 +25,7 @@ Solver::~Solver()
     proof::release(conflict_proof_);
     for (auto it = hyp_lower_.begin(); it != hyp_lower_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
     for (auto it = hyp_upper_.begin(); it != hyp_upper_.end(); ++it) proof::release(reinterpret_cast<proof::Proof *>(it->second));
-    for (auto &p : impl_proofs_) proof::release(p.second);
+    for (auto &p : implied_proofs_) proof::release(p.second);
 }
 
 void Solver::tell_equation(int id, const Equation &row)
@@ -139,7 +139,7 @@ bool Solver::initialize()
         }
     }
     uint64_t m = all.size() > unconstrained.size() ? all.size() - unconstrained.size() : 0;
-    default_greedy_threshold_ = std::max<uint64_t>(20, m);
+    auto_pivoting_threshold_ = std::max<uint64_t>(20, m);
     tableau_.eliminate_variables(unconstrained);
     // Basic variables start at the value of their rows (all values are 0
     // here, so every row evaluates to 0) and within their (absent) bounds.
@@ -173,10 +173,10 @@ proof::Proof *Solver::get_conflict_proof()
 proof::Proof *Solver::get_implication_proof(int c)
 {
     if (c < 0) {
-        if (next_implied_ == 0 || next_implied_ - 1 >= impl_proofs_.size()) return nullptr;
-        return proof::share(impl_proofs_[next_implied_ - 1].second);
+        if (next_implied_ == 0 || next_implied_ - 1 >= implied_proofs_.size()) return nullptr;
+        return proof::share(implied_proofs_[next_implied_ - 1].second);
     }
-    for (auto &p : impl_proofs_) {
+    for (auto &p : implied_proofs_) {
         if (p.first == c) return proof::share(p.second);
     }
     return nullptr;

@@ -180,8 +180,8 @@ public:
     // ---- fields written directly by the owners
     int debug_level_;
     int deduction_level_ = 0;
-    uint64_t pivoting_greedy_threshold_ = 0;
-    uint64_t default_greedy_threshold_ = 20;
+    uint64_t pivoting_threshold_ = 0;
+    uint64_t auto_pivoting_threshold_ = 20;
     bool remove_unconstrained_vars_ = true;
     bool proofs_enabled_;
     const TerminationTest *termination_test_ = nullptr;
@@ -230,7 +230,7 @@ private:
     std::vector<int> satisfied_buf_;
     VarMap<LaHyp *, true, true> hyp_lower_;
     VarMap<LaHyp *, true, true> hyp_upper_;
-    std::vector<std::pair<int, proof::Proof *>> impl_proofs_;
+    std::vector<std::pair<int, proof::Proof *>> implied_proofs_;
     proof::Proof *conflict_proof_ = nullptr;
     Assignment abstract_values_;
     std::vector<char> abstract_cached_;

@@ -199,9 +199,9 @@ int Solver::pop_constraint()
         int ic = implied_[num_implied_ - 1].first;
         if (constraints_.has(ic)) constraints_[ic].flags &= static_cast<uint8_t>(~RangeConstraint::FLAG_IMPLIED);
         --num_implied_;
-        if (proofs_enabled_ && !impl_proofs_.empty()) {
-            proof::release(impl_proofs_.back().second);
-            impl_proofs_.pop_back();
+        if (proofs_enabled_ && !implied_proofs_.empty()) {
+            proof::release(implied_proofs_.back().second);
+            implied_proofs_.pop_back();
         }
     }
     if (next_implied_ > num_implied_) next_implied_ = num_implied_;

@@ -183,7 +183,7 @@ void Solver::try_trivial_implications(int c, const RangeConstraint &r, bool uppe
         if (debug_level_ > 0) std::printf("LA - try_trivial_implications: %d -> %d\n", c, d);
         record_implication(d, nullptr, c, constraint_stack_.size());
         rd.flags |= RangeConstraint::FLAG_IMPLIED;
-        if (proofs_enabled_) impl_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
+        if (proofs_enabled_) implied_proofs_.emplace_back(d, new LaCombImp(d, 0, get_or_create_hyp_proof(c, upper)));
     }
 }
 
@@ -305,7 +305,7 @@ bool Solver::try_range_implications(int x)
             std::printf("cur_l: %s, cur_u: %s, x_lower: %s, x_upper: %s\n", xl.to_str().c_str(), xu.to_str().c_str(),
                         L.to_str().c_str(), U.to_str().c_str());
         }
-        if (proofs_enabled_) impl_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
+        if (proofs_enabled_) implied_proofs_.emplace_back(c, new LaCombImp(c, 0, p));
     }
     return true;
 }

@@ -120,7 +120,7 @@ void Tableau::do_add_equation(Equation *eq, std::vector<int> *unelim)
     if (!unel.empty()) {
         // Most recently eliminated first: a later elimination never mentions
         // a variable eliminated before it.
-        std::sort(unel.begin(), unel.end(), [this](int a, int c) { return elim_pos_[a] > elim_pos_[c]; });
+        std::sort(unel.begin(), unel.end(), [this](int a, int c) { return elim_index_[a] > elim_index_[c]; });
         if (unelim) unelim->insert(unelim->end(), unel.begin(), unel.end());
         for (int x : unel) uneliminate(x, unelim);
     }
@@ -196,8 +196,8 @@ void Tableau::eliminate_variables(const VarSet &vars)
             if (d < 1) continue;
             pivot(d, v);
         }
-        if (static_cast<size_t>(v) >= elim_pos_.size()) elim_pos_.resize(std::max(2 * elim_pos_.size(), static_cast<size_t>(v) + 1), -1);
-        elim_pos_[v] = static_cast<long>(elim_eqs_.size());
+        if (static_cast<size_t>(v) >= elim_index_.size()) elim_index_.resize(std::max(2 * elim_index_.size(), static_cast<size_t>(v) + 1), -1);
+        elim_index_[v] = static_cast<long>(elim_eqs_.size());
         ++num_eliminated_;
         Equation *eq = remove_row(v);
         elim_eqs_.emplace_back(v, eq);
@@ -214,8 +214,8 @@ void Tableau::eliminate_variables(const VarSet &vars)
 
 void Tableau::uneliminate(int v, std::vector<int> *unelim)
 {
-    Equation *eq = elim_eqs_[static_cast<size_t>(elim_pos_[v])].second;
-    elim_pos_[v] = -1;
+    Equation *eq = elim_eqs_[static_cast<size_t>(elim_index_[v])].second;
+    elim_index_[v] = -1;
     --num_eliminated_;
     do_add_equation(eq, unelim);
 }

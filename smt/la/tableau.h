@@ -45,10 +45,10 @@ public:
     bool is_basic(int v) const { return rows_.has(v) && rows_.get(v) != nullptr; }
     bool is_eliminated(int v) const
     {
-        return num_eliminated_ > 0 && static_cast<size_t>(v) < elim_pos_.size() && elim_pos_[v] >= 0;
+        return num_eliminated_ > 0 && static_cast<size_t>(v) < elim_index_.size() && elim_index_[v] >= 0;
     }
     bool has_eliminated() const { return num_eliminated_ > 0; }
-    const Equation *get_eliminated_equation(int v) const { return elim_eqs_[static_cast<size_t>(elim_pos_[v])].second; }
+    const Equation *get_eliminated_equation(int v) const { return elim_eqs_[static_cast<size_t>(elim_index_[v])].second; }
     // The row of a basic variable.
     const Equation &row(int v) const { return *rows_.get(v); }
     VarSet::iterator basics_of_begin(int v) const { return col(v).begin(); }
@@ -89,7 +89,7 @@ private:
     std::vector<VarSet> cols_;
     size_t num_cols_ = 0;
     std::vector<std::pair<int, Equation *>> elim_eqs_;
-    std::vector<long> elim_pos_;
+    std::vector<long> elim_index_;
     size_t num_eliminated_ = 0;
     bool elim_integral_ = true;
     std::list<Equation> equations_;

@@ -33,7 +33,7 @@ Temps &temps()
 
 namespace {
 
-// Private scratch of round_and_pack, so that callers may pass any of the
+// Private scratch of round_and_pack_float, so that callers may pass any of the
 // shared temporaries.
 struct RoundTemps {
     mpz_t x, lim, bias;
@@ -91,7 +91,7 @@ long shift_amount(mpz_srcptr v)
     return mpz_get_si(v);
 }
 
-void unpack(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac)
+void unpack_components(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac)
 {
     sign = mpz_tstbit(bits, f.mant_width + f.exp_width);
     mpz_fdiv_q_2exp(bexp, bits, f.mant_width);
@@ -132,7 +132,7 @@ void normalise(const format &f, mpz_ptr exp, mpz_ptr mant)
     }
 }
 
-void make_nan(const format &f, mpz_ptr out)
+void do_make_nan(const format &f, mpz_ptr out)
 {
     set_all_ones(f.exp_width, out);
     mpz_mul_2exp(out, out, f.mant_width);
@@ -140,7 +140,7 @@ void make_nan(const format &f, mpz_ptr out)
     mpz_setbit(out, f.mant_width + f.exp_width);
 }
 
-void make_inf(const format &f, bool negative, mpz_ptr out)
+void do_make_inf(const format &f, bool negative, mpz_ptr out)
 {
     set_all_ones(f.exp_width, out);
     mpz_mul_2exp(out, out, f.mant_width);
@@ -159,14 +159,14 @@ void make_zero(const format &f, bool negative, mpz_ptr out)
 
 void make_max_finite(const format &f, bool negative, mpz_ptr out)
 {
-    make_inf(f, false, out);
+    do_make_inf(f, false, out);
     mpz_sub_ui(out, out, 1);
     if (negative) {
         mpz_setbit(out, f.mant_width + f.exp_width);
     }
 }
 
-void round_and_pack(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
+void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
                     mpz_ptr out)
 {
     const unsigned long m = f.mant_width;
@@ -263,7 +263,7 @@ void round_and_pack(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_
             bad_mode(mode);
         }
         if (to_inf) {
-            make_inf(f, sign, out);
+            do_make_inf(f, sign, out);
         } else {
             make_max_finite(f, sign, out);
         }
@@ -424,7 +424,7 @@ Class int_class(const IEEEFloat::format &f, const QNumber &pattern)
     Temps &t = temps();
     bool s;
     pattern.get_mpz_num(t.pat1);
-    unpack(f, t.pat1, s, t.t1, t.t2);
+    unpack_components(f, t.pat1, s, t.t1, t.t2);
     return classify(f, t.t1, t.t2);
 }
 
@@ -538,7 +538,7 @@ void IEEEFloat::self_nan()
         bits_ = sw::float64_make_nan();
         break;
     default:
-        make_nan(fmt_, temps().res);
+        do_make_nan(fmt_, temps().res);
         set_pattern(temps().res);
     }
 }
@@ -574,7 +574,7 @@ void IEEEFloat::self_inf(bool negative)
         }
         break;
     default:
-        make_inf(fmt_, negative, temps().res);
+        do_make_inf(fmt_, negative, temps().res);
         set_pattern(temps().res);
     }
 }
@@ -708,9 +708,9 @@ int int_compare(const IEEEFloat::format &f, const QNumber &a, const QNumber &b)
     bool sa, sb;
     a.get_mpz_num(t.pat1);
     b.get_mpz_num(t.pat2);
-    unpack(f, t.pat1, sa, t.e1, t.m1);
+    unpack_components(f, t.pat1, sa, t.e1, t.m1);
     Class ca = classify(f, t.e1, t.m1);
-    unpack(f, t.pat2, sb, t.e2, t.m2);
+    unpack_components(f, t.pat2, sb, t.e2, t.m2);
     Class cb = classify(f, t.e2, t.m2);
     if (ca == NAN_ || cb == NAN_) {
         return -2;
@@ -839,9 +839,9 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
 {
     Temps &t = temps();
     bool sa, sb;
-    unpack(f, t.pat1, sa, t.e1, t.m1);
+    unpack_components(f, t.pat1, sa, t.e1, t.m1);
     Class ca = classify(f, t.e1, t.m1);
-    unpack(f, t.pat2, sb, t.e2, t.m2);
+    unpack_components(f, t.pat2, sb, t.e2, t.m2);
     Class cb = classify(f, t.e2, t.m2);
     if (op == OP_SUB) {
         sb = !sb;
@@ -863,14 +863,14 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
     case OP_SUB:
         if (ca == INF) {
             if (cb == INF && sa != sb) {
-                make_nan(f, t.res);
+                do_make_nan(f, t.res);
             } else {
                 mpz_set(t.res, t.pat1);
             }
             return;
         }
         if (cb == INF) {
-            make_inf(f, sb, t.res);
+            do_make_inf(f, sb, t.res);
             return;
         }
         if (ca == ZERO && cb == ZERO) {
@@ -904,15 +904,15 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
                 make_zero(f, mode == IEEEFloat::ROUND_MINUS_INF, t.res);
                 return;
             }
-            round_and_pack(f, mode, false, t.e1, t.m1, t.res);
+            round_and_pack_float(f, mode, false, t.e1, t.m1, t.res);
         }
         return;
     case OP_MUL:
         if (ca == INF || cb == INF) {
             if (ca == ZERO || cb == ZERO) {
-                make_nan(f, t.res);
+                do_make_nan(f, t.res);
             } else {
-                make_inf(f, sx, t.res);
+                do_make_inf(f, sx, t.res);
             }
             return;
         }
@@ -921,26 +921,26 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
         mpz_add(t.e1, t.e1, t.e2);
         mpz_sub_ui(t.e1, t.e1, f.mant_width);
         mpz_mul(t.m1, t.m1, t.m2);
-        round_and_pack(f, mode, sx, t.e1, t.m1, t.res);
+        round_and_pack_float(f, mode, sx, t.e1, t.m1, t.res);
         return;
     case OP_DIV:
         if (ca == ZERO) {
             if (cb == ZERO) {
-                make_nan(f, t.res);
+                do_make_nan(f, t.res);
             } else {
                 make_zero(f, sx, t.res);
             }
             return;
         }
         if (cb == ZERO) {
-            make_inf(f, sx, t.res);
+            do_make_inf(f, sx, t.res);
             return;
         }
         if (ca == INF) {
             if (cb == INF) {
-                make_nan(f, t.res);
+                do_make_nan(f, t.res);
             } else {
-                make_inf(f, sx, t.res);
+                do_make_inf(f, sx, t.res);
             }
             return;
         }
@@ -965,7 +965,7 @@ void int_arith(const IEEEFloat::format &f, unsigned mode, ArithOp op)
                 mpz_mul_2exp(t.t1, t.t1, 1);
                 mpz_add_ui(t.t1, t.t1, 1);
             }
-            round_and_pack(f, mode, sx, t.e1, t.t1, t.res);
+            round_and_pack_float(f, mode, sx, t.e1, t.t1, t.res);
         }
         return;
     }
@@ -975,14 +975,14 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
 {
     Temps &t = temps();
     bool s;
-    unpack(f, t.pat1, s, t.e1, t.m1);
+    unpack_components(f, t.pat1, s, t.e1, t.m1);
     Class c = classify(f, t.e1, t.m1);
     if (c == NAN_ || c == ZERO || (c == INF && !s)) {
         mpz_set(t.res, t.pat1);
         return;
     }
     if (s) {
-        make_nan(f, t.res);
+        do_make_nan(f, t.res);
         return;
     }
     get_unbiased(f, t.e1, t.m1);
@@ -1005,7 +1005,7 @@ void int_sqrt(const IEEEFloat::format &f, unsigned mode)
     mpz_divexact_ui(t.t1, t.t1, 2);
     mpz_sub_ui(t.t1, t.t1, 1);
     mpz_add_ui(t.t1, t.t1, f.mant_width);
-    round_and_pack(f, mode, false, t.t1, t.t2, t.res);
+    round_and_pack_float(f, mode, false, t.t1, t.t2, t.res);
 }
 
 } // namespace

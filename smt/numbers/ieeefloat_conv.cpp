@@ -1,5 +1,5 @@
 // IEEEFloat conversions (rationals, integers, other formats) and text. Every
-// rounding is a single correct rounding through round_and_pack, or the
+// rounding is a single correct rounding through round_and_pack_float, or the
 // soft-float narrowing between binary64 and binary32.
 #include "smt/numbers/bvnumber.h"
 #include "smt/numbers/ieeefloat.h"
@@ -22,7 +22,7 @@ Class unpack_value(const IEEEFloat &x, bool &sign)
     Temps &t = temps();
     QNumber bits = x.get_bits();
     bits.get_mpz_num(t.pat1);
-    unpack(x.get_format(), t.pat1, sign, t.e1, t.m1);
+    unpack_components(x.get_format(), t.pat1, sign, t.e1, t.m1);
     Class c = classify(x.get_format(), t.e1, t.m1);
     if (c != NAN_ && c != INF) {
         get_unbiased(x.get_format(), t.e1, t.m1);
@@ -58,7 +58,7 @@ IEEEFloat IEEEFloat::from_number(const QNumber &q, const format &fmt, rounding_m
         mpz_set_si(t.e1, -k - 1);
         mpz_add_ui(t.e1, t.e1, fmt.mant_width);
     }
-    round_and_pack(fmt, mode, sign, t.e1, t.m1, t.res);
+    round_and_pack_float(fmt, mode, sign, t.e1, t.m1, t.res);
     r.num_->set_mpz(t.res);
     r.self_specialize_repr(get_best_repr(fmt));
     return r;
@@ -194,13 +194,13 @@ void IEEEFloat::set_format(const format &fmt)
     Class c = unpack_value(*this, sign);
     Temps &t = temps();
     if (c == NAN_) {
-        make_nan(fmt, t.res);
+        do_make_nan(fmt, t.res);
     } else if (c == INF) {
-        make_inf(fmt, sign, t.res);
+        do_make_inf(fmt, sign, t.res);
     } else {
         mpz_sub_ui(t.e1, t.e1, fmt_.mant_width);
         mpz_add_ui(t.e1, t.e1, fmt.mant_width);
-        round_and_pack(fmt, get_rounding_mode(), sign, t.e1, t.m1, t.res);
+        round_and_pack_float(fmt, get_rounding_mode(), sign, t.e1, t.m1, t.res);
     }
     if (get_repr() != REPR_QNUMBER) {
         num_ = new QNumber();

@@ -23,7 +23,7 @@ Temps &temps();
 enum Class { ZERO, SUBNORMAL, NORMAL, INF, NAN_ };
 
 // sign, biased exponent and fraction of a pattern.
-void unpack(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac);
+void unpack_components(const format &f, mpz_srcptr bits, bool &sign, mpz_ptr bexp, mpz_ptr frac);
 Class classify(const format &f, mpz_srcptr bexp, mpz_srcptr frac);
 // Biased exponent and fraction (in place) to E and significand:
 // value = significand * 2^(E - m).
@@ -31,15 +31,15 @@ void get_unbiased(const format &f, mpz_ptr exp, mpz_ptr mant);
 // A non-zero significand shifted so that its top bit is at m.
 void normalise(const format &f, mpz_ptr exp, mpz_ptr mant);
 
-void make_nan(const format &f, mpz_ptr out);
-void make_inf(const format &f, bool negative, mpz_ptr out);
+void do_make_nan(const format &f, mpz_ptr out);
+void do_make_inf(const format &f, bool negative, mpz_ptr out);
 void make_zero(const format &f, bool negative, mpz_ptr out);
 void make_max_finite(const format &f, bool negative, mpz_ptr out);
 
 // Rounds (-1)^sign * mant * 2^(exp - m) into format f under mode and writes
 // the pattern to out; exp and mant are consumed. Throws IEEEFloat::error for
 // an invalid mode on an inexact result.
-void round_and_pack(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
+void round_and_pack_float(const format &f, unsigned mode, bool sign, mpz_ptr exp, mpz_ptr mant,
                     mpz_ptr out);
 
 // A shift amount as a machine word, or "reached limit on float precision".

@@ -47,7 +47,7 @@ int ConstIndexVisitor::visit(const Term_ *t, bool preorder)
     return DESCEND;
 }
 
-const Term_ *RewriteRule_array::normalize(TermManager *m, const Term_ *w) const
+const Term_ *RewriteRule_array::normalize_write_chain(TermManager *m, const Term_ *w) const
 {
     seen_indices_.clear();
     kept_stores_.clear();
@@ -86,8 +86,8 @@ bool RewriteRule_array::normalize_pair(TermManager *m, const Term_ *x, const Ter
 {
     bool sx = is_store(m, x), sy = is_store(m, y);
     if (!sx && !sy) return false;
-    *nx = sx ? normalize(m, x) : x;
-    *ny = sy ? normalize(m, y) : y;
+    *nx = sx ? normalize_write_chain(m, x) : x;
+    *ny = sy ? normalize_write_chain(m, y) : y;
     return *nx != x || *ny != y;
 }
 
@@ -124,7 +124,7 @@ bool RewriteRule_array_write_uf::operator()(TermManager *m, const Term_ *t, cons
     bool changed = false;
     for (uint64_t i = 0; i < t->arity(); ++i) {
         const Term_ *a = t->children[i];
-        const Term_ *na = is_store(m, a) ? normalize(m, a) : a;
+        const Term_ *na = is_store(m, a) ? normalize_write_chain(m, a) : a;
         changed |= na != a;
         args.push_back(na);
     }
@@ -195,7 +195,7 @@ bool RewriteRule_array_read::operator()(TermManager *m, const Term_ *t, const Te
     const Term_ *a = t->children[0], *i = t->children[1];
     const Term_ *result;
     if (is_store(m, a)) {
-        const Term_ *w = normalize(m, a);
+        const Term_ *w = normalize_write_chain(m, a);
         const Term_ *cur = w;
         while (is_store(m, cur)) {
             const Term_ *e = m->make_equal(cur->children[1], i);

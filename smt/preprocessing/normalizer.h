@@ -47,7 +47,7 @@ protected:
     mutable TermList seen_indices_, kept_stores_;
     // The store chain w with every store hidden by a later store to an
     // equal index dropped.
-    const Term_ *normalize(TermManager *mgr, const Term_ *w) const;
+    const Term_ *normalize_write_chain(TermManager *mgr, const Term_ *w) const;
     // Normalises whichever of x and y is a store; false when neither changes.
     bool normalize_pair(TermManager *mgr, const Term_ *x, const Term_ *y, const Term_ **nx, const Term_ **ny) const;
 };

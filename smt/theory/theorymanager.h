@@ -234,6 +234,9 @@ public:
     const Term_ *get_theory_combination_interpolant(itp::TheoryAtomClassifier *c, proof::TheoryCombinationChain *k);
     virtual bool optimization_set(opt::OptSearch *) { return false; }
     virtual void optimization_unset() {}
+    virtual void optimization_is_sat(std::vector<opt::OptSearch *>::iterator, std::vector<opt::OptSearch *>::iterator)
+    {
+    }
 
     // --- theory combination ----------------------------------------------------
     void update_interface_terms(const Term_ *atom);

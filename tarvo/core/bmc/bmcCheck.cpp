@@ -177,6 +177,14 @@ struct Ctx {
     return d;
   }
 
+  // TRUE and DIFFER(i, to) for every i in [from, to): states from..to-1
+  // differ from state `to`; TRUE when from is not below to.
+  be_ptr bmc_build_uniqueness(const std::vector<be_ptr>& vars, int from, int to) const {
+    be_ptr u = Be_Truth(mgr);
+    for (int i = from; i < to; ++i) u = Be_And(mgr, u, differ(vars, i, to));
+    return u;
+  }
+
   std::vector<be_ptr> state_vars() const {
     std::vector<be_ptr> out;
     if (res->uniqueness_vars != nullptr) {
@@ -564,12 +572,6 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
   be_ptr p = Bmc_Conv_Bexp2Be(c.enc, invar);
   c.add_positively(B, bperm, Bmc_Model_GetInit0(be_fsm), true);
   if (strategy == 0) c.drop(c.stage(S, sperm, c.at(p, 0)));  // a bad state at time 0
-  // States lo..to-1 differ from state `to`.
-  auto uniqueness = [&](int lo, int to) {
-    be_ptr u = Be_Truth(c.mgr);
-    for (int i = lo; i < to; ++i) u = Be_And(c.mgr, u, c.differ(vars, i, to));
-    return u;
-  };
   for (int d = 0; d <= max_k; ++d) {
     if (c.verbose(0)) Logger_log(c.log(), "\nExtending the base to k=%d\n", d);
     SatClauseGroup g = SatIncSolver_create_group(base);
@@ -592,7 +594,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
     if (c.verbose(0)) Logger_log(c.log(), "\nExtending the step to k=%d\n", d);
     if (strategy == 1) {
       c.add_positively(S, sperm, Bmc_Model_Invar_Dual_forward_unrolling(be_fsm, p, d), true);
-      if (d > 0) c.add_positively(S, sperm, uniqueness(0, d), true);
+      if (d > 0) c.add_positively(S, sperm, c.bmc_build_uniqueness(vars, 0, d), true);
       SatClauseGroup l = SatIncSolver_create_group(step);
       Be_Cnf_ptr cnf = c.keep(Be_ConvertToCnf(c.mgr, Bmc_Utils_apply_inlining4inc(c.mgr, c.at(p, d)), 0, c.cnf_alg));
       c.count(cnf);
@@ -621,7 +623,7 @@ int Bmc_Check_InvarDual(const BeFsm_ptr be_fsm, const node_ptr invar, int max_k,
       back = Be_And(c.mgr, back, Be_And(c.mgr, c.at(invar_fsm, d), c.at(invar_fsm, d + 1)));
       c.add_positively(S, sperm, back, true);
       c.add_positively(S, sperm, c.at(p, d + 1), true);
-      if (d >= 2) c.add_positively(S, sperm, uniqueness(1, d + 1), true);
+      if (d >= 2) c.add_positively(S, sperm, c.bmc_build_uniqueness(vars, 1, d + 1), true);
     }
   }
   c.destroy(step);

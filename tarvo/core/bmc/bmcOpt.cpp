@@ -63,7 +63,7 @@ void* get_integer(OptsHandler_ptr opts, const char* text, void*) {
   return (void*)(intptr_t)length_of(opts, text);
 }
 
-void* get_string(OptsHandler_ptr, const char* text, void*) { return (void*)text; }
+void* opt_get_string(OptsHandler_ptr, const char* text, void*) { return (void*)text; }
 
 enum class Kind { Bool, Text, Integer, Generic };
 
@@ -81,7 +81,7 @@ const BmcOption kOptions[] = {
     {"bmc_dimacs_filename", Kind::Generic, "@f_k@k_l@l_n@n", true, nullptr, nullptr},
     {"bmc_invar_dimacs_filename", Kind::Generic, "@f_invar_n@n", true, nullptr, nullptr},
     {kLength, Kind::Integer, nullptr, true, opt_check_bmc_pb_length, get_integer},
-    {kLoopback, Kind::Text, "*", true, opt_check_bmc_pb_loop, get_string},
+    {kLoopback, Kind::Text, "*", true, opt_check_bmc_pb_loop, opt_get_string},
     {kInvarAlg, Kind::Text, "classic", true, opt_check_bmc_invar_alg, opt_get_bmc_invar_alg},
     {kIncInvarAlg, Kind::Text, "dual", true, opt_check_bmc_inc_invar_alg,
      opt_get_bmc_inc_invar_alg},

@@ -253,5 +253,37 @@ TEST_F(PP, ReappearingEliminatedVariableComesBackOrStaysSound)
     EXPECT_FALSE(s->solve());
 }
 
+// A conflict clause over an eliminated variable brings it back; the other
+// eliminations stay, and the formula keeps its models.
+TEST_F(PP, ConflictOverAnEliminatedVariableBringsItBack)
+{
+    make(7);
+    filler(*s, 6, 7);
+    Cnf cnf = {{1, 2}, {1, 3}, {-2, -3}, {4, 5}, {4, -5, 2}};
+    for (const auto &c : cnf)
+        add(*s, c);
+    ASSERT_TRUE(s->solve());
+    dpll::DpllPreprocessor *pp = s->get_preprocessor();
+    ASSERT_TRUE(pp->has_been_eliminated(0));
+    size_t before = pp->num_eliminated();
+    ASSERT_GE(before, 2u);
+    std::vector<Lit> lits = {to_lit(-1)};
+    dpll::Clause *conflict = dpll::Clause_new(false, 0, lits, true, false);
+    pp->refine_formula_on_conflict(*conflict);
+    conflict->destroy();
+    EXPECT_FALSE(pp->has_been_eliminated(0));
+    EXPECT_GE(pp->num_eliminated(), 1u);
+    EXPECT_LT(pp->num_eliminated(), before);
+    EXPECT_TRUE(pp->watches_correct());
+    ASSERT_TRUE(s->solve());
+    EXPECT_TRUE(model_satisfies(*s, cnf));
+    // x4 false forces x5, x2, not x3 and x1: the returned clauses of x1 count.
+    add(*s, {-4});
+    ASSERT_TRUE(s->solve());
+    EXPECT_TRUE(model_satisfies(*s, cnf, {-4, 1}));
+    add(*s, {-1});
+    EXPECT_FALSE(s->solve());
+}
+
 } // namespace
 } // namespace trux
