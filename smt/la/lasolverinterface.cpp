@@ -6,6 +6,7 @@
 #include "smt/la/lainterpolator.h"
 
 #include "smt/dl/dlsolver.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/la/laproof.h"
 #include "smt/preprocessing/polaritychecker.h"
 #include "smt/terms/term.h"
@@ -240,12 +241,15 @@ TheorySolver::TellResult LaSolverInterface::tell_atom(const Term_ *A)
         bool is_int = check_int(L);
         if (!has_int_) has_int_ = is_int;
         if ((has_int_ && config_->laz_enabled) || config_->split_rat_eq) {
-            // An equality mixed between the interpolation partitions is split
-            // here as well. Left unsplit (a split candidate), a mixed
-            // equality assumed false was not enforced until a final check
-            // made it a split equality, and that check already ended
-            // consistent: unsatisfiable problems answered sat.
-            status = SPLIT;
+            // With "theory.la.interpolation_laz_split_mixed_eq" off, an
+            // integer equality mixed between the interpolation partitions
+            // is not split when told: it waits as a candidate, and the
+            // complete checks split it only once it is assumed false.
+            if (is_int && config_->laz_enabled && !config_->interpolation_laz_split_mixed_eq && classifier &&
+                classifier->term_is_mixed(A))
+                status = DEFERRED;
+            else
+                status = SPLIT;
         } else {
             status = is_int ? DEFERRED : PLAIN;
         }

@@ -147,6 +147,11 @@ private:
     void retract_internal_constraints_upto(int b);
     void activate_theory_eq(int c);
     void check_split_eqs();
+    // Consistent complete checks look at the split equalities when there
+    // are interface terms, and while a mixed equality waits unsplit.
+    bool split_check_due() const { return interface_terms_.size() != 0 || !split_candidates_.empty(); }
+    // True when the negation of the equality is asserted (its disequality).
+    bool asserted_false(const Term_ *eq) const;
     void push_euf_fragment();
     bool is_arith(const Term_ *t) const;
     const Term_ *number_term(const QNumber &q);

@@ -283,7 +283,7 @@ bool LaSolverInterface::check(bool approx)
     auto finish = [&](bool v) {
         if (!approx) {
             if (pushed) model_eqs_.clear();
-            if (v && interface_terms_.size() != 0) check_split_eqs();
+            if (v && split_check_due()) check_split_eqs();
         }
         r = v;
     };
@@ -309,7 +309,7 @@ bool LaSolverInterface::check(bool approx)
                 decided = true;
             }
         } else if (laz_solver_->model_is_integral()) {
-            if (interface_terms_.size() != 0) check_split_eqs();
+            if (split_check_due()) check_split_eqs();
             r = true;
             decided = true;
         }
@@ -322,7 +322,7 @@ bool LaSolverInterface::check(bool approx)
             } else {
                 lbool s = laz_solver_->check_substitute_equalities(split_atoms_, !approx);
                 if (s == l_True) {
-                    if (!approx && interface_terms_.size() != 0) check_split_eqs();
+                    if (!approx && split_check_due()) check_split_eqs();
                     r = true;
                     decided = true;
                 } else if (s == l_False) {

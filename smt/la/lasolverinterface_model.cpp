@@ -10,6 +10,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace trux {
@@ -223,23 +224,37 @@ void LaSolverInterface::check_split_eqs()
         queued = true;
     }
     if (queued || !has_int_ || !config_->laz_enabled) return;
-    // With "theory.la.interpolation_laz_split_mixed_eq" off, an equality
-    // mixed between the interpolation partitions is never split: it stays
-    // a candidate (its split lemma would mix the partitions).
+    // With "theory.la.interpolation_laz_split_mixed_eq" on every candidate
+    // becomes a split equality now. With it off an equality mixed between
+    // the interpolation partitions stays unsplit while it is not assumed
+    // false: its negation is a disequality, which the simplex keeps apart
+    // over the rationals only, so an integral assignment may still give its
+    // two sides one value, and answering consistent on it would be wrong.
+    // New split equalities are queued at once: this check answers
+    // consistent, and the next complete check may keep the model without
+    // looking at the split equalities again.
     size_t kept = 0;
     for (const Term_ *a : split_candidates_) {
-        if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a)) {
+        if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a) &&
+            !asserted_false(a)) {
             split_candidates_[kept++] = a;
             continue;
         }
-        auto si = split_info_.find(a);
-        if (si == split_info_.end()) {
-            split_info_[a] = 3;
-        } else {
-            si->second = 3;
-        }
+        SplitInfo &info = split_info_[a];
+        info = 3;
+        if (polarity_only_positive(a)) continue;
+        eqs_to_split_.push_back(a);
+        info &= ~SplitInfo(2);
     }
     split_candidates_.resize(kept);
+}
+
+bool LaSolverInterface::asserted_false(const Term_ *eq) const
+{
+    int nid = mapper_.lit_to_constraint(TheoryLit(eq, true));
+    if (nid == 0) return false;
+    const std::vector<int> &d = la_solver_->diseqs_;
+    return std::find(d.begin(), d.end(), nid) != d.end();
 }
 
 void LaSolverInterface::push_euf_fragment()

@@ -22,6 +22,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace trux {
 namespace {
@@ -278,6 +279,125 @@ TEST(Interpolation, IntegerRefutationsGiveCraigInterpolants)
     EXPECT_GE(r.per_theory[8], 60 * seeds / 400);
     EXPECT_GE(r.per_theory[9], 60 * seeds / 400);
     EXPECT_GE(r.integral, 30 * seeds / 400);
+}
+
+// Integer equalities between an A-local and a B-local term (interface
+// equalities of EUF and integer arithmetic): with
+// "theory.la.interpolation_laz_split_mixed_eq" on they are split when told,
+// with it off only once assumed false in a consistent complete check. The
+// option changes how many equalities are split, not the answers: every
+// answer is z3's and every interpolant is checked with z3.
+struct MixedSplitRun {
+    testing::Z3Batch z3;
+    std::vector<std::string> expected;
+
+    // Solves A and B in two groups; returns the answer and the number of
+    // equalities split, and queues the answer and (with CHECK_I) the
+    // interpolant for z3.
+    std::pair<int, long> run(bool split, const std::string &what,
+                             const std::function<void(TermManager &, Problem &)> &make, bool check_i = true)
+    {
+        Configuration cfg;
+        set_itp(cfg, 0);
+        cfg.theory.la.interpolation_laz_split_mixed_eq = split;
+        Environment env(&cfg, false);
+        TermManager &m = *env.get_term_manager();
+        Problem p;
+        make(m, p);
+        int ga = env.new_interpolation_group(), gb = env.new_interpolation_group();
+        env.set_interpolation_group(gb);
+        for (const Term_ *f : p.b) env.assert_formula(f);
+        env.set_interpolation_group(ga);
+        for (const Term_ *f : p.a) env.assert_formula(f);
+        int answer = env.check();
+        long splits = -1;
+        for (auto &kv : env.get_stats())
+            if (kv.first == ":la-num-equalities-split") splits = std::stol(kv.second);
+        const Term_ *A = m.true_term, *B = m.true_term;
+        for (const Term_ *f : p.a) A = m.make_and(A, f);
+        for (const Term_ *f : p.b) B = m.make_and(B, f);
+        std::string tag = what + (split ? " split" : " unsplit");
+        z3.add_check(m, m.make_and(A, B), tag + ": answer");
+        expected.push_back(answer == 0 ? "unsat" : answer == 1 ? "sat" : "unknown");
+        if (answer != 0 || !check_i) return {answer, splits};
+        const Term_ *I = env.get_interpolant({ga});
+        z3.add_check(m, m.make_and(A, m.make_not(I)), tag + ": A and not I");
+        z3.add_check(m, m.make_and(I, B), tag + ": I and B");
+        expected.insert(expected.end(), 2, "unsat");
+        std::set<const Symbol *> sa, sb, si;
+        symbols_of(m, A, sa);
+        symbols_of(m, B, sb);
+        symbols_of(m, I, si);
+        for (const Symbol *s : si) EXPECT_TRUE(sa.count(s) && sb.count(s)) << tag << ": symbol " << s->name;
+        return {answer, splits};
+    }
+    void check_answers()
+    {
+        if (!testing::Z3Batch::available()) return;
+        std::vector<std::string> answers = z3.run_answers();
+        ASSERT_EQ(answers.size(), expected.size());
+        for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], expected[i]) << "query " << i;
+    }
+};
+
+TEST(Interpolation, SplittingOfMixedIntegerEqualities)
+{
+    MixedSplitRun r;
+    // a and b are pinned to s over the integers only (2a <= 2s + 1), and f
+    // tells them apart: the refutation assumes the mixed equality a = b.
+    auto pinned = [](TermManager &m, Problem &p) {
+        auto k = [&](long v) { return m.make_number(v); };
+        auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+        const Term_ *s = c("s"), *a = c("a"), *b = c("b");
+        const Symbol *f = m.make_symbol("f", m.get_function_type({m.int_type}, m.int_type));
+        for (auto [x, side, v] : {std::make_tuple(a, &p.a, 1L), std::make_tuple(b, &p.b, 2L)}) {
+            side->push_back(m.make_leq(m.make_times(k(2), x), m.make_plus(m.make_times(k(2), s), k(1))));
+            side->push_back(m.make_leq(s, x));
+            side->push_back(m.make_equal(m.make_term(f, {x}), k(v)));
+        }
+    };
+    // a and b are the one even number of [s + 2, s + 3]: their equality is
+    // assumed false first, which the rational relaxation cannot refute; left
+    // unsplit it answered sat. (Its interpolant's floors are too slow for
+    // z3.)
+    auto parity = [](TermManager &m, Problem &p) {
+        auto k = [&](long v) { return m.make_number(v); };
+        auto c = [&](const char *n) { return m.make_constant(m.make_symbol(n, m.int_type)); };
+        const Term_ *s = c("s0"), *t = c("s2"), *a = c("a0"), *b = c("b0");
+        const Symbol *f = m.make_symbol("f", m.get_function_type({m.int_type}, m.int_type));
+        for (auto [x, half, side] : {std::make_tuple(a, c("a1"), &p.a), std::make_tuple(b, c("b1"), &p.b)}) {
+            side->push_back(m.make_equal(x, m.make_times(k(2), half)));
+            side->push_back(m.make_leq(m.make_plus(s, k(2)), x));
+            side->push_back(m.make_leq(x, m.make_plus(s, k(3))));
+        }
+        p.a.push_back(m.make_equal(t, m.make_term(f, {a})));
+        p.b.push_back(m.make_not(m.make_equal(t, m.make_term(f, {b}))));
+    };
+    auto on = r.run(true, "pinned", pinned), off = r.run(false, "pinned", pinned);
+    EXPECT_EQ(on.first, 0);
+    EXPECT_EQ(off.first, 0);
+    EXPECT_EQ(on.second, off.second + 1);
+    EXPECT_EQ(r.run(true, "parity", parity, false).first, 0);
+    EXPECT_EQ(r.run(false, "parity", parity, false).first, 0);
+    // Random problems of EUF with integer arithmetic: the same answers.
+    long splits[2] = {0, 0};
+    for (int theory : {6, 9}) {
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            int answer[2];
+            for (int split = 0; split < 2; ++split) {
+                auto res = r.run(split != 0, "theory " + std::to_string(theory) + " seed " + std::to_string(seed),
+                                 [&](TermManager &m, Problem &p) {
+                                     std::mt19937 rng(seed * 1000 + static_cast<unsigned>(theory));
+                                     p = make_problem(m, rng, theory);
+                                 });
+                answer[split] = res.first;
+                splits[split] += res.second;
+            }
+            EXPECT_EQ(answer[0], answer[1]) << "theory " << theory << " seed " << seed;
+        }
+    }
+    EXPECT_GT(splits[1], splits[0]);
+    r.check_answers();
 }
 
 // Integer problems whose interpolants need congruences: the
