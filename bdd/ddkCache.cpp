@@ -44,7 +44,9 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   unsigned int want = cacheSize > dd->slots / 2 ? cacheSize : dd->slots / 2;
   int logSize = ddkComputeFloorLog2(want);
   unsigned int entries = 1u << logSize;
-  DdkCacheEntry* mem = (DdkCacheEntry*)ddkMalloc(sizeof(DdkCacheEntry) * ((size_t)entries + 1));
+  // Zero-filled memory is the empty table (null result, tag 0): the pages of
+  // a large table are then only touched where entries are stored.
+  DdkCacheEntry* mem = (DdkCacheEntry*)ddkCalloc(sizeof(DdkCacheEntry) * ((size_t)entries + 1));
   if (mem == nullptr) {
     dd->errorCode = DDK_MEMORY_OUT;
     return 0;
@@ -68,10 +70,6 @@ int ddkInitCache(DdkManager* dd, unsigned int cacheSize, unsigned int maxCacheSi
   dd->cachedeletions = 0;
   dd->cacheMisses = (double)(int)(entries * dd->minHit + 1);
   dd->totCacheMisses = -dd->cacheMisses;
-  for (unsigned i = 0; i < entries; i++) {
-    dd->cache[i].h = 0;
-    dd->cache[i].data = nullptr;
-  }
   return 1;
 }
 
@@ -134,7 +132,7 @@ void ddkCacheResize(DdkManager* dd) {
   DdkCacheEntry* oldCache = dd->cache;
   DdkCacheEntry* oldAlloc = dd->acache;
   unsigned int slots = 2 * oldSlots;
-  DdkCacheEntry* mem = (DdkCacheEntry*)ddkSoftMalloc(sizeof(DdkCacheEntry) * ((size_t)slots + 1));
+  DdkCacheEntry* mem = (DdkCacheEntry*)ddkSoftCalloc(sizeof(DdkCacheEntry) * ((size_t)slots + 1));
   if (mem == nullptr) {
     dd->maxCacheHard = oldSlots - 1;
     dd->cacheSlack = -(int)oldSlots - 1;
@@ -145,10 +143,6 @@ void ddkCacheResize(DdkManager* dd) {
   dd->cacheSlack -= (int)slots;
   int shift = --dd->cacheShift;
   dd->memused += sizeof(DdkCacheEntry) * (size_t)oldSlots;
-  for (unsigned i = 0; i < slots; i++) {
-    cache[i].h = 0;
-    cache[i].data = nullptr;
-  }
   double moved = 0;
   for (unsigned i = 0; i < oldSlots; i++) {
     DdkCacheEntry* old = &oldCache[i];
@@ -177,6 +171,10 @@ void ddkCacheResize(DdkManager* dd) {
 }
 
 void ddkCacheFlush(DdkManager* dd) {
+  // Entries are only stored by insertions, and a resize counts the entries it
+  // moves as insertions not yet flushed: with no insertion since the last
+  // flush the table is empty, and a walk over it would only bring its pages in.
+  if (dd->cacheinserts == dd->cacheLastInserts) return;
   for (unsigned i = 0; i < dd->cacheSlots; i++) {
     if (dd->cache[i].data != nullptr) dd->cachedeletions++;
     dd->cache[i].h = 0;

@@ -317,6 +317,9 @@ void* ddkMalloc(size_t size);
 void* ddkRealloc(void* p, size_t size);
 void ddkFree(void* p);
 void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
+// Zero-filled: fresh pages from the system are not touched until used.
+void* ddkCalloc(size_t size);
+void* ddkSoftCalloc(size_t size);
 long long ddkCpuTime(void);
 unsigned long ddkSoftDataLimit(void);
 void ddkCallOutOfMemory(unsigned long size);

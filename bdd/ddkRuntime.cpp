@@ -26,6 +26,13 @@ void* builtinMalloc(size_t size) {
   return p;
 }
 
+void* builtinCalloc(size_t size) {
+  if (size == 0) size = 8;
+  void* p = calloc(1, size);
+  if (p == nullptr) (*Ddk_OutOfMemoryHandlerSlot())((unsigned long)size);
+  return p;
+}
+
 void* builtinRealloc(void* old, size_t size) {
   if (old == nullptr) return builtinMalloc(size);
   if (size == 0) size = 8;
@@ -49,7 +56,8 @@ unsigned long builtinSoftDataLimit() {
   return (unsigned long)rl.rlim_cur;
 }
 
-DdkRuntime runtime = {builtinMalloc, builtinRealloc, free, &builtinHandler, builtinCpuTime, builtinSoftDataLimit};
+DdkRuntime runtime = {builtinMalloc,   builtinRealloc,        free,         &builtinHandler,
+                      builtinCpuTime,  builtinSoftDataLimit,  builtinCalloc};
 
 }  // namespace
 
@@ -61,6 +69,7 @@ void Ddk_SetRuntime(const DdkRuntime* rt) {
   if (rt->outOfMemory) runtime.outOfMemory = rt->outOfMemory;
   if (rt->cpuTime) runtime.cpuTime = rt->cpuTime;
   if (rt->softDataLimit) runtime.softDataLimit = rt->softDataLimit;
+  if (rt->mmcalloc) runtime.mmcalloc = rt->mmcalloc;
 }
 
 DdkOutOfMemFn* Ddk_OutOfMemoryHandlerSlot(void) { return runtime.outOfMemory; }
@@ -80,6 +89,16 @@ void* ddkSoftMalloc(size_t size) {
   DdkOutOfMemFn saved = *runtime.outOfMemory;
   *runtime.outOfMemory = Ddk_OutOfMem;
   void* p = runtime.mmalloc(size);
+  *runtime.outOfMemory = saved;
+  return p;
+}
+
+void* ddkCalloc(size_t size) { return runtime.mmcalloc(size); }
+
+void* ddkSoftCalloc(size_t size) {
+  DdkOutOfMemFn saved = *runtime.outOfMemory;
+  *runtime.outOfMemory = Ddk_OutOfMem;
+  void* p = runtime.mmcalloc(size);
   *runtime.outOfMemory = saved;
   return p;
 }
