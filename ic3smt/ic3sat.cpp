@@ -197,10 +197,10 @@ int IC3SatCexHandler::operator()(Witness &trace)
 {
     trace.clear();
     if (state->cex.empty()) return -2;
-    return replay(state->cex, trace);
+    return replay(state->cex, trace, true);
 }
 
-int IC3SatCexHandler::replay(const Witness &chain, Witness &trace)
+int IC3SatCexHandler::replay(const Witness &chain, Witness &trace, bool last_inputs)
 {
     trace.clear();
     if (chain.empty()) return -2;
@@ -229,7 +229,7 @@ int IC3SatCexHandler::replay(const Witness &chain, Witness &trace)
             else if (val == tm->false_term) step.push_back(TheoryLit(v, true));
         };
         for (const Term_ *v : model->statevars()) add(v);
-        if (i + 1 < n) {
+        if (i + 1 < n || (last_inputs && n > 1)) {
             for (const Term_ *v : model->inputs()) {
                 if (!model->is_internal(v)) add(v);
             }

@@ -83,7 +83,8 @@ public:
 
 // Accepts every chain that reaches the initial states; the trace is the
 // chain replayed on an unrolling of the model: the values of the state
-// variables at each step and of the inputs on each transition.
+// variables at each step and, in a trace of several steps, of the inputs
+// at each step (the last one included).
 class IC3SatCexHandler : public IC3CexHandler {
 public:
     explicit IC3SatCexHandler(IC3SolverFactory *factory) : factory(factory) {}
@@ -92,8 +93,10 @@ public:
     int operator()(Witness &trace) override;
     // The replay of a chain of cubes (initial state first) that must end
     // in a state violating the property in force; -2 when it is no such
-    // path.
-    int replay(const Witness &chain, Witness &trace);
+    // path. Without last_inputs the last step has no input values (a
+    // lasso's last step is the loop's state again: no transition reads
+    // inputs there).
+    int replay(const Witness &chain, Witness &trace, bool last_inputs = false);
 
 protected:
     IC3SolverFactory *factory;

@@ -1140,7 +1140,9 @@ struct IC3Smt::Impl : public LiveHost {
     }
 
     // Replays the obligation chain on an unrolling and reads the values of
-    // the state and input variables at each step; -2 when it fails.
+    // the state and input variables at each step, the last one included
+    // (the environment's witness drops the inputs of the last step, which
+    // no transition reads); -2 when it fails.
     int replay(Witness &trace)
     {
         trace.clear();
@@ -1181,10 +1183,8 @@ struct IC3Smt::Impl : public LiveHost {
                 if (val) step.push_back(make_model_equal(v, val));
             };
             for (const Term_ *v : model->statevars()) add(v);
-            if (i + 1 < n) {
-                for (const Term_ *v : model->inputs()) {
-                    if (!model->is_internal(v)) add(v);
-                }
+            for (const Term_ *v : model->inputs()) {
+                if (!model->is_internal(v)) add(v);
             }
             trace.push_back(step);
         }

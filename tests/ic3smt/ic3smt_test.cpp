@@ -1,13 +1,18 @@
 // The SMT IC3 engine on small systems over integers, reals, Booleans,
 // bit-vectors and uninterpreted functions with known answers (every witness
 // checked by the witness checker), and the function API's error contract.
+#include "ic3smt/ic3sat.h"
+#include "ic3smt/ic3smt.h"
 #include "ic3smt/ic3truxsolver.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
 #include "ic3smt/smtpreimage.h"
 #include "ic3smt/truxic3.h"
+#include "ic3smt/unroller.h"
 #include "ic3smt/witnesschecker.h"
 #include "tests/ic3smt/ic3smt_fixture.h"
+
+#include <memory>
 
 namespace trux::ic3::testing {
 namespace {
@@ -236,6 +241,81 @@ TEST_F(IC3SmtTest, GeneralizationKeepsInitialValues)
         // clause over a flag).
         EXPECT_LE(w.size(), mode == 0 ? 3u : 4u);
         for (const Cube &clause : w) EXPECT_EQ(clause.size(), 1u);
+    }
+}
+
+// The prover's counterexample is its replay: every step gives the values
+// of the state variables and of the inputs (in a trace of one step the
+// Boolean prover gives the state only), the last step included, and the
+// steps form a path of the model into the bad states; the environment's
+// witness drops the inputs of the last step, which no transition reads.
+TEST_F(IC3SmtTest, CounterexampleStepsCarryTheirInputs)
+{
+    struct Case {
+        const char *name;
+        const char *vmt;
+        bool boolean;  // the Boolean prover takes the model
+        int prop;
+        size_t steps, per_step, last_step;
+    } cases[] = {
+        // x grows by an input d of 1 or 2: x < 3 fails after two steps, 0 < x at once.
+        {"smt, three steps",
+         "(declare-fun ci_x () Int)(declare-fun ci_x.n () Int)(define-fun .x () Int (! ci_x :next ci_x.n))"
+         "(declare-fun ci_d () Int)"
+         "(define-fun .i () Bool (! (= ci_x 0) :init true))"
+         "(define-fun .t () Bool (! (= ci_x.n (ite (and (>= ci_d 1) (<= ci_d 2)) (+ ci_x ci_d) ci_x)) :trans true))"
+         "(define-fun .p0 () Bool (! (< ci_x 3) :invar-property 0))"
+         "(define-fun .p1 () Bool (! (< 0 ci_x) :invar-property 1))",
+         false, 0, 3, 2, 2},
+        {"smt, one step", nullptr, false, 1, 1, 2, 2},
+        // b0 latches an input i, b1 latches b0: not b1 fails after two steps.
+        {"sat, three steps",
+         "(declare-fun cb_b0 () Bool)(declare-fun cb_b0.n () Bool)(define-fun .b0 () Bool (! cb_b0 :next cb_b0.n))"
+         "(declare-fun cb_b1 () Bool)(declare-fun cb_b1.n () Bool)(define-fun .b1 () Bool (! cb_b1 :next cb_b1.n))"
+         "(declare-fun cb_i () Bool)"
+         "(define-fun .i () Bool (! (and (not cb_b0) (not cb_b1)) :init true))"
+         "(define-fun .t () Bool (! (and (= cb_b0.n (or cb_b0 cb_i)) (= cb_b1.n (or cb_b1 cb_b0))) :trans true))"
+         "(define-fun .p0 () Bool (! (not cb_b1) :invar-property 0))"
+         "(define-fun .p1 () Bool (! cb_b0 :invar-property 1))",
+         true, 0, 3, 3, 3},
+        {"sat, one step", nullptr, true, 1, 1, 2, 2},
+    };
+    const char *vmt = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.vmt) vmt = c.vmt;
+        load(vmt);
+        env->initialize(0);
+        ModelManager *m = &env->model();
+        OptionsManager opts;
+        std::unique_ptr<Prover> p(new_ic3_prover(m, &opts, 0));
+        EXPECT_EQ(dynamic_cast<IC3Sat *>(p.get()) != nullptr, c.boolean);
+        ASSERT_EQ(p->prove(c.prop), l_False);
+        Witness w;
+        ASSERT_EQ(p->counterexample(w), -1);
+        ASSERT_EQ(w.size(), c.steps);
+        for (size_t i = 0; i < w.size(); ++i) {
+            EXPECT_EQ(w[i].size(), i + 1 == w.size() ? c.last_step : c.per_step) << "step " << i;
+        }
+        Unroller u(m);
+        IC3TruxSolver chk(tm);
+        chk.add(u.at_time(m->init(), 0));
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (i > 0) chk.add(u.at_time(m->trans(), static_cast<int>(i) - 1));
+            for (const TheoryLit &l : w[i]) chk.add(u.at_time(lit_to_term(tm, l), static_cast<int>(i)));
+        }
+        chk.add(u.at_time(tm->make_not(m->properties().at(c.prop).formula), static_cast<int>(w.size()) - 1));
+        EXPECT_EQ(chk.solve({}), l_True);
+
+        ASSERT_FALSE(env->prove(c.prop));
+        const Witness &shown = env->witness();
+        ASSERT_EQ(shown.size(), c.steps);
+        for (const TheoryLit &l : shown.back()) {
+            const Term_ *a = l.atom();
+            const bool input = m->is_inputvar(a) || (a->arity() == 2 && (m->is_inputvar(a->children[0]) ||
+                                                                       m->is_inputvar(a->children[1])));
+            EXPECT_FALSE(input) << a->to_str();
+        }
     }
 }
 
