@@ -22,7 +22,10 @@
 # The case runs in a copy of its directory with HOME pointing to an empty
 # folder, so no rc file of the user is read, and the files a case writes
 # beside its inputs meet no other run of the suite from the same sources
-# (the sanitizer build's beside the plain one's, say). The rest of the tree
+# (the sanitizer build's beside the plain one's, say). The copy's files are
+# hard links to the sources (a copy of every file cost more than most
+# cases): a case may make and remove files there, and one that writes into
+# an existing file, which would change the sources, fails. The rest of the tree
 # is reached through links from the copy's parents, so that a case's
 # relative paths lead where they do in the sources.
 # With --example first (the examples/ of the repository): CASE.out must exist,
@@ -46,11 +49,13 @@ mkdir "$to"
 while [ -n "$rest" ]; do
   part=${rest%%/*}
   if [ "$part" = "$rest" ]; then rest=; else rest=${rest#*/}; fi
+  links=()
   for e in "$from"/* "$from"/.[!.]*; do
-    [ -e "$e" ] && [ "${e##*/}" != "$part" ] && ln -s "$e" "$to/"
+    [ -e "$e" ] && [ "${e##*/}" != "$part" ] && links+=("$e")
   done
+  [ ${#links[@]} -gt 0 ] && ln -s "${links[@]}" "$to/"
   from=$from/$part; to=$to/$part
-  if [ -z "$rest" ]; then cp -R "$from" "$to"; else mkdir "$to"; fi
+  if [ -z "$rest" ]; then cp -al "$from" "$to"; else mkdir "$to"; fi
 done
 dir=$to
 args="-quiet -source @CMD@"
@@ -71,8 +76,11 @@ stdin=/dev/null
 [ -f "$base.stdin" ] && stdin=$base.stdin
 limit=
 [ -f "$base.cpu" ] && limit="within $(tr -d '[:space:]' <"$base.cpu") "
+touch "$work/start"
 (cd "$dir" && export HOME="$work/home" && for e in ${envs[@]+"${envs[@]}"}; do export "$e"; done && eval "$limit\"\$zelk\" $args" <"$stdin" >"$work/out" 2>"$work/err")
 status=$?
+written=$(find "$dir" -type f -links +1 -newer "$work/start" -print)
+[ -n "$written" ] && { echo "$name: the case wrote into files of the sources (run it on copies): $written"; exit 1; }
 expected=0
 [ -f "$base.status" ] && expected=$(tr -d '[:space:]' <"$base.status")
 fail=0
