@@ -1,12 +1,13 @@
 // Interpolants of bit-vector lemmas (conflict sets of the lazy bit-vector
 // solver). The literals are split by the theory atom classifier into an A
-// part and a B part; equality substitution is tried first, then the bit
-// level: both parts are bit-blasted into a private CDCL engine with proof
-// logging, A and B by separate blasters that share only the bits of the
-// uninterpreted terms occurring on both sides, and the refutation is
-// interpolated propositionally. Its shared variables are bits of shared
-// terms, so the interpolant reads back as a formula over those terms
-// ((_ extract i i) t) = #b1.
+// part and a B part; equality substitution and the integer encoding are
+// tried in the order that "theory.bv.interpolation_mode" gives, and the bit
+// level comes last and always answers: both parts are bit-blasted into a
+// private CDCL engine with proof logging, A and B by separate blasters that
+// share only the bits of the uninterpreted terms occurring on both sides,
+// and the refutation is interpolated propositionally. Its shared variables
+// are bits of shared terms, so the interpolant reads back as a formula over
+// those terms ((_ extract i i) t) = #b1.
 #pragma once
 
 #include "smt/dpll/allsathook.h"

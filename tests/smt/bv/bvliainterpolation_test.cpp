@@ -2,10 +2,15 @@
 // arithmetic: random partitioned conjunctions of small width whose
 // interpolants are checked with z3 (A and not I, I and B unsatisfiable) and
 // must be over shared symbols; the answers known without solving; shared
-// compound terms; and every interpolator order of the bit-vector front.
+// compound terms; every interpolator order of the bit-vector front, and
+// which interpolator answers for each value of its option.
 #include "smt/api/environment.h"
+#include "smt/bv/bvinterpolator.h"
 #include "smt/bv/bvliaencoder.h"
 #include "smt/bv/bvliainterpolator.h"
+#include "smt/dpll/dpllsolver.h"
+#include "smt/euf/eqsubstinterpolator.h"
+#include "smt/itp/atomclassifier.h"
 #include "smt/terms/stdtermsimplifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -310,6 +315,101 @@ TEST(BvLiaInterpolation, FrontModesGiveCraigInterpolants)
         }
     EXPECT_GT(unsat, 30);
     EXPECT_EQ(z3.run(), std::vector<std::string>{});
+}
+
+// Which interpolator of the front answers for each value of
+// "theory.bv.interpolation_mode". Three lemmas tell the routes apart: one
+// that equality substitution and the integer encoding both interpolate
+// (with different terms), one that only the integer encoding does, and one
+// that only equality substitution does; the bit level answers every one.
+// Each answer must also be a Craig interpolant over the shared symbols.
+TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
+{
+    SimplifyingManager mgr;
+    Configuration cfg;
+    DpllSolver dpll{&cfg.dpll, &mgr};
+    itp::AtomClassifier ac;
+    ac.solver = &dpll;
+    const Type *bv4 = mgr.get_bv_type(4);
+    auto c = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, bv4)); };
+    auto k = [&](int v) { return mgr.make_bv_number(v, 4); };
+    auto eq = [&](const Term_ *x, const Term_ *y) { return TheoryLit(mgr.make_equal(x, y), false); };
+    auto ne = [&](const Term_ *x, const Term_ *y) { return TheoryLit(mgr.make_equal(x, y), true); };
+    const Term_ *s = c("s"), *t = c("t"), *a0 = c("a0"), *b0 = c("b0");
+
+    struct Case {
+        std::string name;
+        std::vector<TheoryLit> a, b;
+        bool eq_applies, ints_apply;
+        // The route expected for the option values 0 to 4: e equality
+        // substitution, i integer encoding, b bit level.
+        std::string routes;
+    };
+    const Case cases[] = {
+        {"both apply", {eq(a0, s), eq(a0, t)}, {eq(b0, s), TheoryLit(mgr.make_bv_ult(b0, t), false)}, true, true,
+         "eibie"},
+        {"integers only", {eq(a0, s), eq(a0, k(3))}, {eq(b0, s), eq(b0, k(5))}, false, true, "iibib"},
+        // The products are opaque to the integer encoding, whose problem is
+        // then satisfiable; substitution names the shared one as a whole.
+        {"substitution only", {eq(a0, mgr.make_bv_mul(s, s)), eq(a0, t)},
+         {eq(b0, s), ne(t, mgr.make_bv_mul(b0, b0))}, true, false, "ebbee"},
+    };
+    auto formula = [&](const std::vector<TheoryLit> &ls) {
+        const Term_ *f = mgr.true_term;
+        for (TheoryLit l : ls) f = mgr.make_and(f, l.negated() ? mgr.make_not(l.atom()) : l.atom());
+        return f;
+    };
+    auto unsat = [&](const Term_ *f) {
+        Configuration ccfg;
+        ccfg.model_generation = false;
+        ccfg.preprocessor.simplification = 3;
+        Environment env(&ccfg, &mgr, false);
+        env.assert_formula(f);
+        return env.check() == 0;
+    };
+    for (const Case &cs : cases) {
+        itp::TheoryAtomClassifier tc(&ac);
+        std::vector<TheoryLit> lemma;
+        for (TheoryLit l : cs.a) {
+            tc.add_A_atom(l.atom());
+            lemma.push_back(l);
+        }
+        for (TheoryLit l : cs.b) {
+            tc.add_B_atom(l.atom());
+            lemma.push_back(l);
+        }
+        const Term_ *A = formula(cs.a), *B = formula(cs.b);
+        std::set<const Symbol *> sa, sb;
+        symbols_of(mgr, A, sa);
+        symbols_of(mgr, B, sb);
+
+        // What each interpolator gives on its own.
+        bv::Interpolator front(&mgr, &cfg.theory.bv);
+        const Term_ *by_eq = itp::EqSubstInterpolator(&mgr, &tc).get_interpolant(cs.a, cs.b);
+        bv::lazy::LiaInterpolator li(&mgr);
+        li.init(&tc, lemma);
+        const Term_ *by_ints = li.get_interpolant();
+        const Term_ *by_bits = front.bit_level(cs.a, cs.b);
+        ASSERT_EQ(by_eq != nullptr, cs.eq_applies) << cs.name;
+        ASSERT_EQ(by_ints != nullptr, cs.ints_apply) << cs.name;
+        ASSERT_NE(by_bits, nullptr) << cs.name;
+        ASSERT_TRUE(by_eq != by_ints && by_bits != by_eq && by_bits != by_ints) << cs.name;
+        auto route = [&](const Term_ *r) { return r == by_eq ? 'e' : r == by_ints ? 'i' : r == by_bits ? 'b' : '?'; };
+
+        // Values outside 0 to 4 act as 0.
+        for (int v : {0, 1, 2, 3, 4, 7, -1}) {
+            cfg.theory.bv.interpolation_mode = v;
+            std::string what = cs.name + ", option value " + std::to_string(v);
+            const Term_ *I = front.get_interpolant(&tc, lemma);
+            ASSERT_NE(I, nullptr) << what;
+            EXPECT_EQ(route(I), cs.routes[v >= 0 && v <= 4 ? v : 0]) << what << ": " << I->to_str();
+            EXPECT_TRUE(unsat(mgr.make_and(A, mgr.make_not(I)))) << what << ": A does not imply I";
+            EXPECT_TRUE(unsat(mgr.make_and(I, B))) << what << ": I is consistent with B";
+            std::set<const Symbol *> si;
+            symbols_of(mgr, I, si);
+            for (const Symbol *x : si) EXPECT_TRUE(sa.count(x) && sb.count(x)) << what << ": " << x->name;
+        }
+    }
 }
 
 } // namespace
