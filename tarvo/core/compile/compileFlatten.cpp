@@ -726,8 +726,13 @@ struct Flattener {
         if (type < 100 || (type > 270 && type != AT_NEXT && type != AT_LAST && !(type >= 1000 && type <= 1061) &&
                            !(type >= INITIALLY_HOLDS && type <= DELAY_EVENT) && !(type >= 7000 && type <= 7016) &&
                            !(type >= SIN_FUN && type <= PI_CONST))) {
-          StreamMgr_nprint_error(StreamMgr_of(env), printer(), "flattener_core_flatten: unhandled node %N (of type %d)\n",
-                                 e, type);
+          // No flattener covers this node type.
+          StreamMgr_ptr streams = StreamMgr_of(env);
+          FILE* err = StreamMgr_get_error_stream(streams);
+          StreamMgr_print_error(streams, "Error: no compatible flattener found for expression:\n");
+          print_node(printer(), err, e);
+          StreamMgr_print_error(streams, "\n");
+          print_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_SEXP_PRINTER), err, e);
           ErrorMgr_tarvo_exit(errors, 1);
         }
         children(kRebuild, t, car(e), cdr(e));

@@ -41,6 +41,10 @@ struct Extractor {
 
 bool is_var(const Extractor& x, node_ptr n) { return n != nullptr && SymbTable_is_symbol_var(x.st, n); }
 
+// The bits of the boolean encoding (named var.k) get no range: their scalar
+// variable has one.
+bool is_bit(node_ptr v) { return node_get_type(v) == BIT; }
+
 // The range of a type: undefined for infinite-precision types and words,
 // every value of an enumeration, FALSE and TRUE for booleans.
 VarDomain_ptr type_range(const Extractor& x, node_ptr var)
@@ -114,7 +118,7 @@ void ranges_from(const Extractor& x, hash_ptr map, node_ptr relations, int kind_
   SYMB_TABLE_FOREACH(x.st, it, kind_mask)
   {
     node_ptr v = SymbTable_iter_get_symbol(x.st, &it);
-    if (SymbTable_is_symbol_bool_var(x.st, v) && false) continue;
+    if (is_bit(v)) continue;
     VarDomain_ptr d = type_range(x, v);
     auto b = bounds.find(v);
     if (b != bounds.end()) {
@@ -250,7 +254,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
   SYMB_TABLE_FOREACH(x.st, it, STT_STATE_FROZEN_VAR)
   {
     node_ptr v = SymbTable_iter_get_symbol(x.st, &it);
-    if (is_infinite(x, v)) continue;
+    if (is_bit(v) || is_infinite(x, v)) continue;
     NodeMgr_ptr nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
     node_ptr plain = x.fh != nullptr ? FlatHierarchy_lookup_assign(x.fh, v) : nullptr;
     node_ptr init = x.fh != nullptr ? FlatHierarchy_lookup_assign(x.fh, NodeMgr_find_node(nodes, SMALLINIT, v, nullptr))
@@ -270,7 +274,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
   SYMB_TABLE_FOREACH(x.st, it, STT_STATE_FROZEN_VAR)
   {
     node_ptr v = SymbTable_iter_get_symbol(x.st, &it);
-    if (init_assigns.count(v) != 0) continue;
+    if (is_bit(v) || init_assigns.count(v) != 0) continue;
     VarDomain_ptr m = Simp_RangeRed_get_var_range(x.maximal, v);
     Simp_range_set_var_range(x.ranges, v, m != nullptr ? VarDomain_copy(m) : type_range(x, v));
     if (get_verbose_level(opts) > 3) {
@@ -287,7 +291,7 @@ hash_ptr Simp_RangeRed_extract_var_ranges(TarvoEnv_ptr env, SexpFsm_ptr fsm, int
   SYMB_TABLE_FOREACH(x.st, it, STT_STATE_VAR)
   {
     node_ptr v = SymbTable_iter_get_symbol(x.st, &it);
-    if (next_assigns.count(v) != 0) continue;
+    if (is_bit(v) || next_assigns.count(v) != 0) continue;
     VarDomain_ptr d = Simp_RangeRed_get_var_range(x.ranges, v);
     VarDomain_ptr m = Simp_RangeRed_get_var_range(x.maximal, v);
     VarDomain_ptr t = m != nullptr ? VarDomain_copy(m) : type_range(x, v);

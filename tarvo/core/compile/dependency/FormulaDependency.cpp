@@ -18,6 +18,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -300,11 +301,18 @@ struct Deps {
       case CONST_ARRAY:
         push(Item{cdr(e), it.ctx, it.filter, it.time});
         return;
+      case POW_FUN: {
+        // A power is over a constant exponent, which adds no dependency.
+        node_ptr k = CompileFlatten_resolve_number(st, cdr(e), it.ctx);
+        if (k == nullptr || node_get_type(k) != NUMBER) ErrorMgr_error_not_constant_number_expression(errors, cdr(e));
+        push(Item{car(e), it.ctx, it.filter, it.time});
+        return;
+      }
       case EU: case AU: case MINU: case MAXU: case CONS: case EQDEF: case COLON: case LSHIFT: case RSHIFT:
       case LROTATE: case RROTATE: case CONCATENATION: case EXTEND: case WAREAD: case CAST_TO_UNSIGNED_WORD:
       case IMPLIES: case IFF: case OR: case XOR: case XNOR: case AND: case SINCE: case UNTIL: case TRIGGERED:
       case RELEASES: case EQUAL: case NOTEQUAL: case LT: case GT: case LE: case GE: case UNION: case SETIN:
-      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE: case POW_FUN:
+      case MOD: case PLUS: case MINUS: case TIMES: case DIVIDE:
         push(Item{cdr(e), it.ctx, it.filter, it.time});
         push(Item{car(e), it.ctx, it.filter, it.time});
         return;

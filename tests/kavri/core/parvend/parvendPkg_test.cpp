@@ -15,6 +15,8 @@
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/compile/compileFlatten.h"
+#include "tarvo/core/compile/compileCone.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "tarvo/core/parser/parser.h"
 #include "tarvo/core/parser/symbols.h"
@@ -256,6 +258,58 @@ TEST(ParvendPkg, TranscendentalModelThroughSmtBmc)
   TruxEnc_destroy(enc);
   Prop_destroy(bad);
   Prop_destroy(good);
+  Parvend_quit(m.env);
+}
+
+}  // namespace
+
+namespace {
+
+// A power's exponent must be a constant number: its dependencies are those
+// of the base, and checking a property over pow(x, y) with a variable y is
+// refused with the dependency error.
+TEST(ParvendPkg, PowerExponentMustBeConstant)
+{
+  Model m("MODULE main\nVAR x : integer; y : integer;\nDEFINE two := 2;\n"
+          "ASSIGN init(x) := 2; next(x) := x; init(y) := 0; next(y) := y + 1;\n",
+          Parvend_init);
+  ASSERT_TRUE(m.ok) << m.take_err();
+  auto deps = [&](const char* text) {
+    std::string r;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      node_ptr e = Compile_compile_nextwff_from_string(m.env, m.st(), text);
+      Set_t s = Formula_GetDependencies(m.st(), e, nullptr);
+      for (Set_Iterator_t i = Set_GetFirstIter(s); !Set_IsEndIter(i); i = Set_GetNextIter(i)) {
+        r += m.print((node_ptr)Set_GetMember(s, i)) + " ";
+      }
+      Set_ReleaseSet(s);
+    });
+    return ok ? r : "error: " + m.take_err();
+  };
+  EXPECT_EQ(deps("pow(x, 2) > 0"), "x ");
+  EXPECT_EQ(deps("pow(x, two) > 0"), "x ");
+  EXPECT_EQ(deps("pow(x, 1 + 1) > 0"), "x ");
+  const std::string refused = deps("pow(x, y) > 0");
+  EXPECT_NE(refused.find("the expression y is not a constant number expression"), std::string::npos) << refused;
+  // SMT BMC gives no verdict on such a property: with the cone of influence
+  // the dependency walk refuses it, without it the solver answers unknown.
+  for (bool coi : {true, false}) {
+    SCOPED_TRACE(coi ? "cone of influence" : "whole model");
+    OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "cone_of_influence", coi);
+    Prop_ptr p = Prop_create_from_string(m.env, "pow(x, y) != 8", Prop_Invar);
+    ASSERT_NE(p, nullptr) << m.take_err();
+    Prop_set_status(p, Prop_Unchecked);
+    int rc = 0;
+    const bool ran = ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+      rc = Parvend_bmc_check_invar(m.env, p, 5, 1, 3, true, false, false, 0, nullptr);
+    });
+    const std::string err = m.take_err();
+    EXPECT_EQ(err.find("the expression y is not a constant number expression") != std::string::npos, coi) << err;
+    if (coi) EXPECT_TRUE(!ran || rc != 0) << err;
+    EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
+    Prop_destroy(p);
+  }
+  OptsHandler_set_bool_option_value(OptsHandler_of(m.env), "cone_of_influence", false);
   Parvend_quit(m.env);
 }
 

@@ -311,7 +311,7 @@ TEST(RangeReducer, RangeInvariants)
     RangeRed_destroy(r);
   })) << m.take_err();
   // One specification per variable with a range (the encoding's bits
-  // have ranges too); x's is the conjunction of its bounds.
+  // have none); x's is the conjunction of its bounds.
   auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(m.env, ENV_WFF_PRINTER);
   std::vector<std::string> names, bodies;
   for (node_ptr l = FlatHierarchy_get_invarspec(SexpFsm_get_hierarchy(sexp_of(m))); l != nullptr; l = cdr(l)) {
@@ -322,7 +322,7 @@ TEST(RangeReducer, RangeInvariants)
     free(name);
     free(body);
   }
-  ASSERT_FALSE(names.empty());
+  ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names.back(), "re0");
   EXPECT_NE(std::find(bodies.begin(), bodies.end(), "(x >= 0 & x <= 3)"), bodies.end());
   Prop_ptr p = PropDbAccessor_get_last(PropDbAccessor_of(m.env));

@@ -175,6 +175,19 @@ TEST(RangeExtract, DocumentedCases)
   EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("x"))), "VarDomain (width:3): { 2..9 }");
   EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("c"))), "VarDomain (width:4): { 0..15 }");
   EXPECT_EQ(text(Simp_RangeRed_get_var_range(r, var("k"))), "VarDomain (width:1): { 4 }");
+  // One domain per scalar variable; the boolean encoding's bits get none.
+  {
+    int keys = 0, bits = 0;
+    st_generator* gen;
+    void *key, *value;
+    st_foreach_item(r, gen, &key, &value)
+    {
+      ++keys;
+      bits += node_get_type((node_ptr)key) == BIT ? 1 : 0;
+    }
+    EXPECT_EQ(bits, 0);
+    EXPECT_EQ(keys, 3);
+  }
   Simp_RangeRed_free_var_ranges(r);
   // Without a limit the counter reaches its fixpoint by iteration.
   r = Simp_RangeRed_extract_var_ranges(m.env, fsm, 0);

@@ -239,6 +239,20 @@ ASSIGN next(a) := b;
   EXPECT_NE(t.take_err().find("Invalid subrange: "), std::string::npos);
 }
 
+// A node type that no flattener covers stops the flattening with the
+// dispatch error.
+TEST_F(Flatten, NodeTypesWithoutFlattenerAreRefused)
+{
+  ASSERT_EQ(load("MODULE main\nVAR b : boolean;\n"), 0) << errors;
+  for (int type : {50, 9000}) {
+    node_ptr e = t.find(AND, var("b"), t.find(type, var("b"), nullptr));
+    EXPECT_TRUE(t.fails([&] { Compile_FlattenSexp(st(), e, nullptr); })) << type;
+    const std::string err = t.take_err();
+    EXPECT_EQ(err.rfind("Error: no compatible flattener found for expression:\n", 0), 0u) << err;
+    EXPECT_EQ(err.find("unhandled node"), std::string::npos) << err;
+  }
+}
+
 TEST_F(Flatten, WordConstantsAndCasts)
 {
   ASSERT_EQ(load("MODULE main\nVAR w : unsigned word[2]; b : boolean; n : 0..3; s : signed word[3]; big : unsigned word[32];\n"), 0) << errors;
