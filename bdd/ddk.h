@@ -67,7 +67,6 @@ struct DdkRuntime {
   DdkOutOfMemFn* outOfMemory;         // the process-wide handler variable
   long long (*cpuTime)(void);         // user CPU time in milliseconds
   unsigned long (*softDataLimit)(void);
-  void* (*mmcalloc)(size_t);          // zero-filled; same failure behaviour as mmalloc
 };
 void Ddk_SetRuntime(const DdkRuntime* rt);  // null fields keep the built-in service
 DdkOutOfMemFn* Ddk_OutOfMemoryHandlerSlot(void);

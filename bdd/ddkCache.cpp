@@ -158,7 +158,7 @@ void ddkCacheResize(DdkManager* dd) {
     cache[pos] = *old;
     moved++;
   }
-  ddkFree(oldAlloc);
+  ddkCallocFree(oldAlloc, sizeof(DdkCacheEntry) * ((size_t)oldSlots + 1));
   dd->acache = mem;
   dd->cache = cache;
   dd->cacheSlots = slots;

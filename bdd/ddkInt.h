@@ -317,9 +317,13 @@ void* ddkMalloc(size_t size);
 void* ddkRealloc(void* p, size_t size);
 void ddkFree(void* p);
 void* ddkSoftMalloc(size_t size);  // under the soft out-of-memory handler
-// Zero-filled: fresh pages from the system are not touched until used.
+// Zero-filled blocks, given back with ddkCallocFree and the same size. A
+// large one is mapped from the system: its pages are zero without being
+// written and only touched where used (memory from the allocator's heap would
+// have to be cleared by hand, all of it). Failure as ddkMalloc/ddkSoftMalloc.
 void* ddkCalloc(size_t size);
 void* ddkSoftCalloc(size_t size);
+void ddkCallocFree(void* p, size_t size);
 long long ddkCpuTime(void);
 unsigned long ddkSoftDataLimit(void);
 void ddkCallOutOfMemory(unsigned long size);

@@ -26,13 +26,6 @@ void* builtinMalloc(size_t size) {
   return p;
 }
 
-void* builtinCalloc(size_t size) {
-  if (size == 0) size = 8;
-  void* p = calloc(1, size);
-  if (p == nullptr) (*Ddk_OutOfMemoryHandlerSlot())((unsigned long)size);
-  return p;
-}
-
 void* builtinRealloc(void* old, size_t size) {
   if (old == nullptr) return builtinMalloc(size);
   if (size == 0) size = 8;
@@ -56,8 +49,23 @@ unsigned long builtinSoftDataLimit() {
   return (unsigned long)rl.rlim_cur;
 }
 
-DdkRuntime runtime = {builtinMalloc,   builtinRealloc,        free,         &builtinHandler,
-                      builtinCpuTime,  builtinSoftDataLimit,  builtinCalloc};
+DdkRuntime runtime = {builtinMalloc, builtinRealloc, free, &builtinHandler, builtinCpuTime, builtinSoftDataLimit};
+
+// Blocks from this size on are mapped from the system.
+constexpr size_t kMappedBytes = (size_t)1 << 20;
+
+void* zeroedBlock(size_t size) {
+  if (size == 0) size = 8;
+  void* p;
+  if (size >= kMappedBytes) {
+    p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) p = nullptr;
+  } else {
+    p = calloc(1, size);
+  }
+  if (p == nullptr) (*runtime.outOfMemory)((unsigned long)size);
+  return p;
+}
 
 }  // namespace
 
@@ -69,7 +77,6 @@ void Ddk_SetRuntime(const DdkRuntime* rt) {
   if (rt->outOfMemory) runtime.outOfMemory = rt->outOfMemory;
   if (rt->cpuTime) runtime.cpuTime = rt->cpuTime;
   if (rt->softDataLimit) runtime.softDataLimit = rt->softDataLimit;
-  if (rt->mmcalloc) runtime.mmcalloc = rt->mmcalloc;
 }
 
 DdkOutOfMemFn* Ddk_OutOfMemoryHandlerSlot(void) { return runtime.outOfMemory; }
@@ -93,14 +100,23 @@ void* ddkSoftMalloc(size_t size) {
   return p;
 }
 
-void* ddkCalloc(size_t size) { return runtime.mmcalloc(size); }
+void* ddkCalloc(size_t size) { return zeroedBlock(size); }
 
 void* ddkSoftCalloc(size_t size) {
   DdkOutOfMemFn saved = *runtime.outOfMemory;
   *runtime.outOfMemory = Ddk_OutOfMem;
-  void* p = runtime.mmcalloc(size);
+  void* p = zeroedBlock(size);
   *runtime.outOfMemory = saved;
   return p;
+}
+
+void ddkCallocFree(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size == 0) size = 8;
+  if (size >= kMappedBytes)
+    munmap(p, size);
+  else
+    free(p);
 }
 
 void ddkCallOutOfMemory(unsigned long size) { (*runtime.outOfMemory)(size); }

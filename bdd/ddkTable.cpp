@@ -190,7 +190,7 @@ void ddkFreeTable(DdkManager* dd) {
   ddkFree(dd->constants.nodelist);
   ddkFree(dd->subtables);
   ddkFree(dd->subtableZ);
-  ddkFree(dd->acache);
+  ddkCallocFree(dd->acache, sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1));
   ddkFree(dd->perm);
   ddkFree(dd->permZ);
   ddkFree(dd->invperm);

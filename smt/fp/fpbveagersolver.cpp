@@ -12,51 +12,26 @@ namespace fp {
 
 using bv::BvLit;
 
-FpBvEagerSolver::Blaster::Blaster(TermManager *m, Configuration::Theory::Fp *c)
-    : simplifier(&bvmgr), encoder(m, &bvmgr, c)
+FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp *c, TermManager *m, DpllSolver *d)
+    : TheorySolver(m), config(c), dpll(d), sink(d), simplifier(&bvmgr), encoder(m, &bvmgr, c)
 {
     bvmgr.simplifier = &simplifier;
     bvmgr.simplification_enabled = true;
-    clausifier = bv::make_bit_blaster(&bvmgr, &c->bv);
-}
-
-FpBvEagerSolver::Blaster::~Blaster()
-{
-    delete clausifier;
-    bvmgr.simplifier = nullptr;
-}
-
-FpBvEagerSolver::FpBvEagerSolver(Configuration::Theory::Fp *c, TermManager *m, DpllSolver *d)
-    : TheorySolver(m), config(c), dpll(d), sink(d)
-{
+    clausifier = bv::make_bit_blaster(&bvmgr, &config->bv);
+    encoder.set_logger(logger);
     sink.enable_proxy(false);
+    BvLit t = clausifier->bit_blast(bvmgr.true_term, &sink);
+    sink.lits.clear();
+    sink.lits.push_back(t);
+    sink.add_clause();
 }
 
 FpBvEagerSolver::~FpBvEagerSolver()
 {
     for (auto &kv : implied_eqs) kv.second->destroy();
     if (conflict_eq) conflict_eq->destroy();
-}
-
-// Made where the solver stands: the backtrack points pushed so far are
-// pushed on the new bit-blaster too, so that each later pop finds its own.
-// The true term's bit is asserted at the current point; a pop below it
-// takes the clause and the bit-blaster's memory of it away together.
-FpBvEagerSolver::Blaster &FpBvEagerSolver::blaster()
-{
-    if (blaster_) return *blaster_;
-    blaster_ = std::make_unique<Blaster>(term_manager, config);
-    Blaster &b = *blaster_;
-    b.encoder.set_logger(logger);
-    b.clausifier->set_logger(logger);
-    b.encoder.set_termination_test(termination_test);
-    b.clausifier->set_termination_test(termination_test);
-    for (int i = 0; i < backtrack_points; ++i) b.clausifier->push_backtrack_point();
-    BvLit t = b.clausifier->bit_blast(b.bvmgr.true_term, &sink);
-    sink.lits.clear();
-    sink.lits.push_back(t);
-    sink.add_clause();
-    return b;
+    delete clausifier;
+    bvmgr.simplifier = nullptr;
 }
 
 bool FpBvEagerSolver::log_on(int level) const { return logger->verbosity() >= level && logger->section_enabled("FP"); }
@@ -64,17 +39,15 @@ bool FpBvEagerSolver::log_on(int level) const { return logger->verbosity() >= le
 void FpBvEagerSolver::set_logger(Logger *l)
 {
     TheorySolver::set_logger(l);
-    if (!blaster_) return;
-    blaster_->clausifier->set_logger(logger);
-    blaster_->encoder.set_logger(logger);
+    clausifier->set_logger(l);
+    encoder.set_logger(l);
 }
 
 void FpBvEagerSolver::set_termination_test(const TerminationTest *t)
 {
     TheorySolver::set_termination_test(t);
-    if (!blaster_) return;
-    blaster_->clausifier->set_termination_test(t);
-    blaster_->encoder.set_termination_test(t);
+    clausifier->set_termination_test(t);
+    encoder.set_termination_test(t);
 }
 
 bool FpBvEagerSolver::should_handle(const Term_ *t) const { return fp::should_handle(term_manager, t); }
@@ -100,20 +73,18 @@ TheorySolver::TellResult FpBvEagerSolver::tell_atom(const Term_ *atom)
 
 void FpBvEagerSolver::do_tell_atom(const Term_ *atom, BvLit lit)
 {
-    Blaster &b = blaster();
     if (bv::proofs_enabled(&config->bv)) throw Exception("eager fp solver does not support proof generation");
     const Term_ *e = ensure_encoded(atom);
-    BvLit a = b.clausifier->bit_blast(e, &sink);
+    BvLit a = clausifier->bit_blast(e, &sink);
     sink.clause(lit, -a);
     sink.clause(-lit, a);
 }
 
 void FpBvEagerSolver::add_side_constraints(const std::vector<const Term_ *> &sc)
 {
-    Blaster &b = blaster();
     for (const Term_ *c : sc) {
-        if (b.clausifier->is_cached(c)) continue;
-        BvLit l = b.clausifier->bit_blast(c, &sink);
+        if (clausifier->is_cached(c)) continue;
+        BvLit l = clausifier->bit_blast(c, &sink);
         sink.lits.clear();
         sink.lits.push_back(l);
         sink.add_clause();
@@ -122,9 +93,8 @@ void FpBvEagerSolver::add_side_constraints(const std::vector<const Term_ *> &sc)
 
 void FpBvEagerSolver::tell_new_bv_terms()
 {
-    Blaster &b = blaster();
     std::vector<const Term_ *> fresh;
-    if (!b.encoder.get_new_bv_terms(fresh)) return;
+    if (!encoder.get_new_bv_terms(fresh)) return;
     // Without the hub nothing would tie the fresh bits to the bit-vector
     // theory's term, and answers could be wrong.
     if (!combination)
@@ -133,15 +103,14 @@ void FpBvEagerSolver::tell_new_bv_terms()
                         "(theory.fp.bv_combination_enabled with the eager engines)");
     for (const Term_ *u : fresh) {
         combination->tell_term(u);
-        do_tell_fpbv_term(u, b.encoder.get_cached(u));
+        do_tell_fpbv_term(u, encoder.get_cached(u));
     }
 }
 
 const Term_ *FpBvEagerSolver::ensure_encoded(const Term_ *t)
 {
-    Blaster &b = blaster();
     std::vector<const Term_ *> sc;
-    const Term_ *e = b.encoder.get_bv_encoding(t, &sc);
+    const Term_ *e = encoder.get_bv_encoding(t, &sc);
     tell_new_bv_terms();
     add_side_constraints(sc);
     return e;
@@ -149,18 +118,16 @@ const Term_ *FpBvEagerSolver::ensure_encoded(const Term_ *t)
 
 void FpBvEagerSolver::do_tell_fpbv_term(const Term_ *u, const Term_ *e)
 {
-    Blaster &b = blaster();
     bv::BvLitList bits;
     combination->get_bits(u, bits);
-    b.clausifier->set_bits(e, &sink, bits);
+    clausifier->set_bits(e, &sink, bits);
 }
 
 void FpBvEagerSolver::notify_interface_term(const Term_ *t)
 {
-    Blaster &b = blaster();
     if (!term_manager->is_fp_type(t->symbol->get_output_type())) return;
     const Term_ *e = ensure_encoded(t);
-    b.clausifier->notify_interface_term(e, &sink);
+    clausifier->notify_interface_term(e, &sink);
     if (!interface_seen) {
         interface_seen = true;
         interface_marker = last_atom;
@@ -169,17 +136,16 @@ void FpBvEagerSolver::notify_interface_term(const Term_ *t)
 
 void FpBvEagerSolver::fp_bv_comb_notify_tell(const Term_ *t)
 {
-    Blaster &b = blaster();
-    const Term_ *e = b.encoder.get_cached(t);
+    const Term_ *e = encoder.get_cached(t);
     std::vector<const Term_ *> sc;
     if (e) {
         comb_told_encoded.insert(t);
     } else {
-        e = b.encoder.get_bv_encoding(t, &sc);
+        e = encoder.get_bv_encoding(t, &sc);
     }
     tell_new_bv_terms();
     add_side_constraints(sc);
-    b.clausifier->notify_interface_term(e, &sink);
+    clausifier->notify_interface_term(e, &sink);
 }
 
 void FpBvEagerSolver::fp_bv_comb_notify_retract(const Term_ *t)
@@ -188,13 +154,12 @@ void FpBvEagerSolver::fp_bv_comb_notify_retract(const Term_ *t)
         comb_told_encoded.erase(t);
         return;
     }
-    if (blaster_) blaster_->encoder.retract_upto(t);
+    encoder.retract_upto(t);
 }
 
 void FpBvEagerSolver::fp_bv_comb_get_bits(const Term_ *t, bv::BvLitList &out)
 {
-    Blaster &b = blaster();
-    b.clausifier->make_bits(b.encoder.get_cached(t), out, &sink);
+    clausifier->make_bits(encoder.get_cached(t), out, &sink);
 }
 
 void FpBvEagerSolver::cancel_until(int level)
@@ -208,47 +173,43 @@ void FpBvEagerSolver::cancel_until(int level)
 
 void FpBvEagerSolver::push_backtrack_point()
 {
-    ++backtrack_points;
-    if (blaster_) blaster_->clausifier->push_backtrack_point();
+    clausifier->push_backtrack_point();
     if (combination) combination->push_backtrack_point();
 }
 
 void FpBvEagerSolver::pop_backtrack_point()
 {
     if (combination) combination->pop_backtrack_point();
-    if (blaster_) blaster_->clausifier->pop_backtrack_point();
-    --backtrack_points;
+    clausifier->pop_backtrack_point();
 }
 
 void FpBvEagerSolver::retract_atom(const Term_ *atom)
 {
     if (log_on(4)) log(4, "FP") << "FP:BV - " << "retract_atom: " << atom->to_shallow_str() << endlog;
-    if (!blaster_) return;
-    const Term_ *e = blaster_->encoder.get_cached(atom);
+    const Term_ *e = encoder.get_cached(atom);
     if (!e) return;
-    blaster_->clausifier->retract_upto(e);
+    clausifier->retract_upto(e);
     last_atom = nullptr;
     if (atom == interface_marker) {
         interface_seen = false;
         interface_marker = nullptr;
     }
-    blaster_->encoder.retract_upto(atom);
+    encoder.retract_upto(atom);
 }
 
 // ------------------------------------------------------------ interface equalities
 
 bool FpBvEagerSolver::do_tell_teq(const Term_ *E, BvLit lit)
 {
-    Blaster &b = blaster();
     std::vector<const Term_ *> sc;
-    const Term_ *enc = b.encoder.get_bv_encoding(E, &sc);
+    const Term_ *enc = encoder.get_bv_encoding(E, &sc);
     add_side_constraints(sc);
-    if (enc == b.bvmgr.false_term) return false;
-    if (enc == b.bvmgr.true_term) return true;
+    if (enc == bvmgr.false_term) return false;
+    if (enc == bvmgr.true_term) return true;
     bool result = true;
-    if (!b.clausifier->is_cached(enc)) result = b.clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
+    if (!clausifier->is_cached(enc)) result = clausifier->bit_blast_theory_eq(lit, enc->children[0], enc->children[1], &sink);
     else {
-        BvLit a = b.clausifier->bit_blast(enc, &sink);
+        BvLit a = clausifier->bit_blast(enc, &sink);
         sink.clause(lit, -a);
         sink.clause(-lit, a);
     }
@@ -380,10 +341,9 @@ void FpBvEagerSolver::build_model() {}
 
 const Term_ *FpBvEagerSolver::do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model)
 {
-    if (!blaster_) return nullptr;
-    const Term_ *e = blaster_->encoder.get_cached(t);
+    const Term_ *e = encoder.get_cached(t);
     if (!e) return nullptr;
-    bv::eager::EagerBVModelEvaluator ev(&blaster_->bvmgr, blaster_->clausifier, &sink);
+    bv::eager::EagerBVModelEvaluator ev(&bvmgr, clausifier, &sink);
     return ev(e, eval_subterms, from_model, false);
 }
 
@@ -395,7 +355,7 @@ const Term_ *FpBvEagerSolver::get_model_value(const Term_ *t)
         if (term_manager->is_number(t->symbol)) return t;
         const Term_ *v = do_get_model_value(t, true, true);
         QNumber n;
-        if (v && blaster_->bvmgr.is_number(v->symbol, &n)) return term_manager->make_fp_bits_number(n, e, m);
+        if (v && bvmgr.is_number(v->symbol, &n)) return term_manager->make_fp_bits_number(n, e, m);
         return nullptr;
     }
     if (ty == term_manager->fprounding_type) {
@@ -404,7 +364,7 @@ const Term_ *FpBvEagerSolver::get_model_value(const Term_ *t)
         const Term_ *modes[4] = {term_manager->make_fprounding_even(), term_manager->make_fprounding_zero(),
                                  term_manager->make_fprounding_plus_inf(), term_manager->make_fprounding_minus_inf()};
         for (const Term_ *md : modes)
-            if (blaster_->encoder.get_cached(md) == v) return md;
+            if (encoder.get_cached(md) == v) return md;
         return nullptr;
     }
     return nullptr;

@@ -63,7 +63,7 @@ public:
 
     bool should_handle(const Term_ *t) const;
     const Term_ *do_get_model_value(const Term_ *t, bool eval_subterms, bool from_model);
-    FpBvEncoder &get_encoder() { return blaster().encoder; }
+    FpBvEncoder &get_encoder() { return encoder; }
 
 private:
     void do_tell_atom(const Term_ *atom, bv::BvLit lit);
@@ -75,25 +75,13 @@ private:
     void drop_conflict();
     bool log_on(int level) const;
 
-    // The bit-vector side of the engine: its own term manager, simplifier,
-    // encoder and bit-blaster. A search without floating-point terms never
-    // needs it, so it is made on first use (the term manager's signature
-    // makes it the costly part of setting up the engine).
-    struct Blaster {
-        Blaster(TermManager *mgr, Configuration::Theory::Fp *config);
-        ~Blaster();
-        TermManager bvmgr;
-        StdTermSimplifier simplifier;
-        FpBvEncoder encoder;
-        bv::WordClausifierInterface *clausifier = nullptr;
-    };
-    Blaster &blaster();
-
     Configuration::Theory::Fp *config;
     DpllSolver *dpll;
+    bv::WordClausifierInterface *clausifier = nullptr;
     bv::eager::EagerClauseSink sink;
-    std::unique_ptr<Blaster> blaster_;
-    int backtrack_points = 0;  // pushed and not popped, with or without a blaster
+    TermManager bvmgr;
+    StdTermSimplifier simplifier;
+    FpBvEncoder encoder;
     hsh::HashMap<const Term_ *, TheoryEq *> implied_eqs;
     std::deque<TheoryLit> implied_queue;
     TheoryEq *conflict_eq = nullptr;

@@ -74,16 +74,10 @@ void* package_realloc(void* old, size_t size) {
   return p;
 }
 
-void* package_calloc(size_t size) {
-  void* p = calloc(1, size == 0 ? 8 : size);
-  if (p == nullptr) package_oom_handler((unsigned long)size);
-  return p;
-}
-
 void install_package_runtime() {
   static bool installed = false;
   if (installed) return;
-  DdkRuntime rt = {package_malloc, package_realloc, free, &package_oom_handler, nullptr, nullptr, package_calloc};
+  DdkRuntime rt = {package_malloc, package_realloc, free, &package_oom_handler, nullptr, nullptr};
   Ddk_SetRuntime(&rt);
   installed = true;
 }
