@@ -1261,23 +1261,34 @@ node_ptr expand_enum_defines(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr expr)
 // The expression with its time annotations dropped, when all of them name
 // the same step (the expression then speaks of one state, as an untimed
 // one does); null when it mixes steps, or untimed and timed parts.
-node_ptr untimed(NodeMgr_ptr nodes, node_ptr n, int time, int& seen_time)
-{
-  if (n == nullptr || node_is_leaf(n)) return n;
-  if (Node_is_symbol(n)) {
-    if (seen_time == kNext) seen_time = time;  // kNext: nothing seen yet
-    return seen_time == time ? n : nullptr;
+struct Untimer {
+  NodeMgr_ptr nodes;
+  int seen_time = kNext;  // the step of the symbols met so far; kNext: none yet
+  std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash> memo;
+
+  node_ptr run(node_ptr n, int time)
+  {
+    if (n == nullptr || node_is_leaf(n)) return n;
+    if (Node_is_symbol(n)) {
+      if (seen_time == kNext) seen_time = time;
+      return seen_time == time ? n : nullptr;
+    }
+    if (node_get_type(n) == ATTIME) return time == kUntimed ? run(car(n), node_get_int(cdr(n))) : nullptr;
+    const auto key = std::make_pair(n, time);
+    auto found = memo.find(key);
+    if (found != memo.end()) return found->second;
+    node_ptr r = nullptr;
+    node_ptr a = run(car(n), time);
+    if (a != nullptr || car(n) == nullptr) {
+      node_ptr b = run(cdr(n), time);
+      if (b != nullptr || cdr(n) == nullptr) {
+        r = a == car(n) && b == cdr(n) ? n : NodeMgr_find_node(nodes, node_get_type(n), a, b);
+      }
+    }
+    memo[key] = r;
+    return r;
   }
-  if (node_get_type(n) == ATTIME) {
-    if (time != kUntimed) return nullptr;
-    return untimed(nodes, car(n), node_get_int(cdr(n)), seen_time);
-  }
-  node_ptr l = untimed(nodes, car(n), time, seen_time);
-  if (l == nullptr && car(n) != nullptr) return nullptr;
-  node_ptr r = untimed(nodes, cdr(n), time, seen_time);
-  if (r == nullptr && cdr(n) != nullptr) return nullptr;
-  return l == car(n) && r == cdr(n) ? n : NodeMgr_find_node(nodes, node_get_type(n), l, r);
-}
+};
 
 // A shift whose amount can leave 0..width is an error only where the
 // expression around it does not exclude those amounts. The BDD encoding
@@ -1289,8 +1300,8 @@ void check_shift_ranges(TruxEnc_ptr enc, node_ptr expr)
   if (expr == nullptr || enc->shift_range_open->count(expr) == 0 || enc->shift_range_checked->count(expr) != 0) {
     return;
   }
-  int seen_time = kNext;
-  node_ptr u = untimed(nodes_of(env_of(enc)), expr, kUntimed, seen_time);
+  Untimer untimer{nodes_of(env_of(enc)), kNext, {}};
+  node_ptr u = untimer.run(expr, kUntimed);
   if (u != nullptr && Compile_is_expr_booleanizable(st_of(enc), u, false, nullptr)) {
     add_handle a = BddEnc_expr_to_add(enc->bdd_enc, u, nullptr);
     add_free(BddEnc_get_dd_manager(enc->bdd_enc), a);

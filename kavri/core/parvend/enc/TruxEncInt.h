@@ -52,8 +52,8 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   // applications normalised; kept while the encoder lives.
   std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>* uf_norm_cache;
   // Expressions whose terms hold a shift whose amount can leave 0..width
-  // over the finite encoding, and the top-level conjuncts already checked
-  // for such a shift with the BDD encoding.
+  // over the finite encoding, and the expressions already checked for such
+  // a shift with the BDD encoding.
   std::unordered_set<node_ptr>* shift_range_open;
   std::unordered_set<node_ptr>* shift_range_checked;
 };
