@@ -14,6 +14,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
@@ -38,6 +39,7 @@
 #include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/WordNumber.h"
@@ -255,6 +257,28 @@ bool holds_attime(node_ptr n, std::unordered_set<node_ptr>& seen)
   return holds_attime(car(n), seen) || holds_attime(cdr(n), seen);
 }
 
+// Whether the expression has a BDD encoding: it is booleanisable and every
+// variable it reads is in a layer the BDD encoding holds (the SMT encoder
+// may hold layers that were never given to it).
+bool bdd_encodes(TruxEnc_ptr e, node_ptr expr)
+{
+  SymbTable_ptr st = st_of(e);
+  if (!Compile_is_expr_booleanizable(st, expr, false, nullptr)) return false;
+  Set_t deps = Formula_GetDependencies(st, expr, nullptr);
+  bool all = true;
+  SET_FOREACH(deps, it)
+  {
+    auto v = (node_ptr)Set_GetMember(deps, it);
+    SymbLayer_ptr l = SymbTable_is_symbol_var(st, v) ? SymbTable_variable_get_layer(st, v) : nullptr;
+    if (l == nullptr || !BaseEnc_layer_occurs(BASE_ENC(e->bdd_enc), SymbLayer_get_name(l))) {
+      all = false;
+      break;
+    }
+  }
+  Set_ReleaseSet(deps);
+  return all;
+}
+
 struct Translator {
   TruxEnc_ptr e;
   trux_env s;
@@ -428,7 +452,7 @@ struct Translator {
   bool shift_amount_can_leave_range(node_ptr amount, int w, bool word_amount)
   {
     std::unordered_set<node_ptr> seen;
-    if (holds_attime(amount, seen) || !Compile_is_expr_booleanizable(st, amount, false, nullptr)) return false;
+    if (holds_attime(amount, seen) || !bdd_encodes(e, amount)) return false;
     NodeMgr_ptr nodes = nodes_of(env);
     node_ptr outside;
     if (word_amount) {
@@ -1302,7 +1326,7 @@ void check_shift_ranges(TruxEnc_ptr enc, node_ptr expr)
   }
   Untimer untimer{nodes_of(env_of(enc)), kNext, {}};
   node_ptr u = untimer.run(expr, kUntimed);
-  if (u != nullptr && Compile_is_expr_booleanizable(st_of(enc), u, false, nullptr)) {
+  if (u != nullptr && bdd_encodes(enc, u)) {
     add_handle a = BddEnc_expr_to_add(enc->bdd_enc, u, nullptr);
     add_free(BddEnc_get_dd_manager(enc->bdd_enc), a);
   } else {
