@@ -14,6 +14,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compileBEval.h"
+#include "tarvo/core/compile/compileCone.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/pne/pne.h"
 #include "kavri/core/parvend/compat/truxCompat.h"
@@ -29,6 +30,7 @@
 #include "tarvo/core/enc/base/BaseEnc.h"
 #include "tarvo/core/enc/bdd/BddEnc.h"
 #include "tarvo/core/enc/bool/BoolEnc.h"
+#include "tarvo/core/dd/dd.h"
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/opt/opt.h"
@@ -37,6 +39,7 @@
 #include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/WordNumber.h"
@@ -245,12 +248,46 @@ void close_det_layer(TruxEnc_ptr e)
 
 /* ------------------------------------------------------------ translation */
 
+// Timed expressions have no BDD encoding.
+bool holds_attime(node_ptr n, std::unordered_set<node_ptr>& seen)
+{
+  if (n == nullptr || node_is_leaf(n) || !seen.insert(n).second) return false;
+  if (node_get_type(n) == ATTIME) return true;
+  if (Node_is_symbol(n)) return false;
+  return holds_attime(car(n), seen) || holds_attime(cdr(n), seen);
+}
+
+// Whether the expression has a BDD encoding: it is booleanisable and every
+// variable it reads is in a layer the BDD encoding holds (the SMT encoder
+// may hold layers that were never given to it).
+bool bdd_encodes(TruxEnc_ptr e, node_ptr expr)
+{
+  SymbTable_ptr st = st_of(e);
+  if (!Compile_is_expr_booleanizable(st, expr, false, nullptr)) return false;
+  Set_t deps = Formula_GetDependencies(st, expr, nullptr);
+  bool all = true;
+  SET_FOREACH(deps, it)
+  {
+    auto v = (node_ptr)Set_GetMember(deps, it);
+    SymbLayer_ptr l = SymbTable_is_symbol_var(st, v) ? SymbTable_variable_get_layer(st, v) : nullptr;
+    if (l == nullptr || !BaseEnc_layer_occurs(BASE_ENC(e->bdd_enc), SymbLayer_get_name(l))) {
+      all = false;
+      break;
+    }
+  }
+  Set_ReleaseSet(deps);
+  return all;
+}
+
 struct Translator {
   TruxEnc_ptr e;
   trux_env s;
   SymbTable_ptr st;
   TypeChecker_ptr tc;
   TarvoEnv_ptr env;
+  // Set when the expression being translated holds a shift whose amount
+  // can leave 0..width (see shift_amount_can_leave_range).
+  bool shift_range_open = false;
 
   SymbType_ptr type(node_ptr n) { return TypeChecker_get_expression_type(tc, n, nullptr); }
   bool is_word(node_ptr n)
@@ -409,14 +446,48 @@ struct Translator {
     return b;
   }
 
+  // Whether a shift amount can take a value outside 0..w over the finite
+  // encoding: there the booleanised shift selects the out-of-range failure.
+  // Amounts over infinite domains have no BDD encoding and are not looked at.
+  bool shift_amount_can_leave_range(node_ptr amount, int w, bool word_amount)
+  {
+    std::unordered_set<node_ptr> seen;
+    if (holds_attime(amount, seen) || !bdd_encodes(e, amount)) return false;
+    NodeMgr_ptr nodes = nodes_of(env);
+    node_ptr outside;
+    if (word_amount) {
+      const int aw = width(amount);
+      if (aw < 62 && (1LL << aw) - 1 <= w) return false;
+      WordNumber_ptr top = WordNumberMgr_integer_to_word_number((WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR),
+                                                                (uint64_t)w, aw);
+      outside = NodeMgr_find_node(nodes, GT, amount, NodeMgr_find_node(nodes, NUMBER_UNSIGNED_WORD, (node_ptr)top, nullptr));
+    } else {
+      ExprMgr_ptr em = exprs_of(env);
+      outside = NodeMgr_find_node(nodes, OR, NodeMgr_find_node(nodes, LT, amount, ExprMgr_number(em, 0)),
+                                  NodeMgr_find_node(nodes, GT, amount, ExprMgr_number(em, w)));
+    }
+    DDMgr_ptr dd = BddEnc_get_dd_manager(e->bdd_enc);
+    bdd_handle b = BddEnc_expr_to_bdd(e->bdd_enc, outside, nullptr);
+    const bool open = !bdd_is_false(dd, b);
+    bdd_free(dd, b);
+    return open;
+  }
+
   trux_term rec(node_ptr n, int time, bool num)
   {
     if (n == nullptr) return num ? trux_make_int_number(s, 1) : trux_make_true(s);
     const auto key = std::make_pair(n, time * 2 + (num ? 1 : 0));
     auto found = e->expr2term->find(key);
-    if (found != e->expr2term->end()) return found->second;
+    if (found != e->expr2term->end()) {
+      if (e->shift_range_open->count(n) != 0) shift_range_open = true;
+      return found->second;
+    }
+    const bool outer_open = shift_range_open;
+    shift_range_open = false;
     trux_term t = dispatch(n, time, num);
     check(t, n);
+    if (shift_range_open) e->shift_range_open->insert(n);
+    shift_range_open = shift_range_open || outer_open;
     if (node_get_type(n) != UNION) (*e->expr2term)[key] = t;
     return t;
   }
@@ -647,17 +718,22 @@ struct Translator {
       case RSHIFT: {
         trux_term x = L(true);
         const int w = width(car(n));
-        trux_term amount;
-        if (is_word(cdr(n))) {
-          amount = R(true);
-          const int aw = width(cdr(n));
-          if (aw < w) amount = trux_make_bv_zext(s, (size_t)(w - aw), amount);
-          if (aw > w) amount = trux_make_bv_extract(s, (size_t)(w - 1), 0, amount);
-        } else {
-          amount = trux_make_int_to_bv(s, (size_t)w, R(true));
-        }
-        if (ty == LSHIFT) return trux_make_bv_lshl(s, x, amount);
-        return is_signed(car(n)) ? trux_make_bv_ashr(s, x, amount) : trux_make_bv_lshr(s, x, amount);
+        const bool word_amount = is_word(cdr(n));
+        if (shift_amount_can_leave_range(cdr(n), w, word_amount)) shift_range_open = true;
+        const bool sgn = is_signed(car(n));
+        auto shift = [&](trux_term a, trux_term amount) {
+          if (ty == LSHIFT) return trux_make_bv_lshl(s, a, amount);
+          return sgn ? trux_make_bv_ashr(s, a, amount) : trux_make_bv_lshr(s, a, amount);
+        };
+        if (!word_amount) return shift(x, trux_make_int_to_bv(s, (size_t)w, R(true)));
+        trux_term amount = R(true);
+        const int aw = width(cdr(n));
+        if (aw <= w) return shift(x, aw < w ? trux_make_bv_zext(s, (size_t)(w - aw), amount) : amount);
+        // A wider amount: the word is widened to the amount's width, so
+        // that no high bit of the amount is lost, and cut back to w bits.
+        const size_t more = (size_t)(aw - w);
+        trux_term wide = sgn ? trux_make_bv_sext(s, more, x) : trux_make_bv_zext(s, more, x);
+        return trux_make_bv_extract(s, (size_t)(w - 1), 0, shift(wide, amount));
       }
       case LROTATE:
       case RROTATE: internal(e, "Rotation word operations not yet supported by parvend");
@@ -854,6 +930,8 @@ void trux_enc_init(TruxEnc_ptr e, BddEnc_ptr bdd_enc, bool interpolation, bool f
   e->function_decls = new std::unordered_map<node_ptr, trux_decl>();
   e->decl_functions = new std::unordered_map<size_t, node_ptr>();
   e->uf_norm_cache = new std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>();
+  e->shift_range_open = new std::unordered_set<node_ptr>();
+  e->shift_range_checked = new std::unordered_set<node_ptr>();
   e->commit_layer = commit_layer_virtual;
   e->remove_layer = remove_layer_virtual;
   e->finalize = trux_enc_finalize;
@@ -887,6 +965,8 @@ void trux_enc_deinit(TruxEnc_ptr e)
   delete e->function_decls;
   delete e->decl_functions;
   delete e->uf_norm_cache;
+  delete e->shift_range_open;
+  delete e->shift_range_checked;
   NodeList_destroy(e->vars);
   trux_destroy_env(e->env);
   trux_destroy_config(e->config);
@@ -1202,6 +1282,65 @@ node_ptr expand_enum_defines(SymbTable_ptr st, NodeMgr_ptr nodes, node_ptr expr)
   return memo.at(expr);
 }
 
+// The expression with its time annotations dropped, when all of them name
+// the same step (the expression then speaks of one state, as an untimed
+// one does); null when it mixes steps, or untimed and timed parts.
+struct Untimer {
+  NodeMgr_ptr nodes;
+  int seen_time = kNext;  // the step of the symbols met so far; kNext: none yet
+  std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash> memo;
+
+  node_ptr run(node_ptr n, int time)
+  {
+    if (n == nullptr || node_is_leaf(n)) return n;
+    if (Node_is_symbol(n)) {
+      if (seen_time == kNext) seen_time = time;
+      return seen_time == time ? n : nullptr;
+    }
+    if (node_get_type(n) == ATTIME) return time == kUntimed ? run(car(n), node_get_int(cdr(n))) : nullptr;
+    const auto key = std::make_pair(n, time);
+    auto found = memo.find(key);
+    if (found != memo.end()) return found->second;
+    node_ptr r = nullptr;
+    node_ptr a = run(car(n), time);
+    if (a != nullptr || car(n) == nullptr) {
+      node_ptr b = run(cdr(n), time);
+      if (b != nullptr || cdr(n) == nullptr) {
+        r = a == car(n) && b == cdr(n) ? n : NodeMgr_find_node(nodes, node_get_type(n), a, b);
+      }
+    }
+    memo[key] = r;
+    return r;
+  }
+};
+
+// A shift whose amount can leave 0..width is an error only where the
+// expression around it does not exclude those amounts. The BDD encoding
+// decides this as the BDD engines do, and reports the same failure, for the
+// largest subformulas that speak of one state and have a BDD encoding: the
+// whole expression, or else the operands of its boolean connectives.
+void check_shift_ranges(TruxEnc_ptr enc, node_ptr expr)
+{
+  if (expr == nullptr || enc->shift_range_open->count(expr) == 0 || enc->shift_range_checked->count(expr) != 0) {
+    return;
+  }
+  Untimer untimer{nodes_of(env_of(enc)), kNext, {}};
+  node_ptr u = untimer.run(expr, kUntimed);
+  if (u != nullptr && bdd_encodes(enc, u)) {
+    add_handle a = BddEnc_expr_to_add(enc->bdd_enc, u, nullptr);
+    add_free(BddEnc_get_dd_manager(enc->bdd_enc), a);
+  } else {
+    switch (node_get_type(expr)) {
+      case ATTIME: case NOT: case AND: case OR: case IMPLIES: case IFF: case XOR: case XNOR:
+        check_shift_ranges(enc, car(expr));
+        check_shift_ranges(enc, cdr(expr));
+        break;
+      default: break;
+    }
+  }
+  enc->shift_range_checked->insert(expr);
+}
+
 }  // namespace
 
 node_ptr trux_enc_normalize_uninterpreted_functions(TruxEnc_ptr enc, node_ptr expr)
@@ -1244,7 +1383,9 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
                           printed(env_of(enc), expr).c_str());
     ErrorMgr_internal_error(ErrorMgr_of(env_of(enc)), "%s", "");
   }
-  return tr.rec(expr, kUntimed, !SymbType_is_boolean(t));
+  trux_term r = tr.rec(expr, kUntimed, !SymbType_is_boolean(t));
+  if (tr.shift_range_open && SymbType_is_boolean(t)) check_shift_ranges(enc, expr);
+  return r;
 }
 
 node_ptr TruxEnc_expr_to_timed_expr(TruxEnc_ptr enc, node_ptr expr, int t)

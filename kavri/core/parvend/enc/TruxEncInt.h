@@ -51,6 +51,11 @@ struct TruxEnc_TAG : BoolEncClient_TAG {
   // (expression, time code) -> the expression with its function
   // applications normalised; kept while the encoder lives.
   std::unordered_map<std::pair<node_ptr, int>, node_ptr, KeyHash>* uf_norm_cache;
+  // Expressions whose terms hold a shift whose amount can leave 0..width
+  // over the finite encoding, and the expressions already checked for such
+  // a shift with the BDD encoding.
+  std::unordered_set<node_ptr>* shift_range_open;
+  std::unordered_set<node_ptr>* shift_range_checked;
 };
 
 // The init and deinit that a derived encoder chains to: init sets up the
