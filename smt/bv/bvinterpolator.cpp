@@ -11,6 +11,7 @@
 #include "smt/itp/interpolator.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
+#include "smt/theory/theorysolver.h"
 
 #include <fstream>
 #include <memory>
@@ -86,8 +87,11 @@ void Interpolator::partition(itp::TheoryAtomClassifier *c, const std::vector<The
             b.push_back(l);
         else if (itp::TheoryAtomClassifier::is_A_colorable(s))
             a.push_back(l);
-        else
-            throw error("AB-mixed atom in a bit-vector lemma");
+        else {
+            std::ostringstream msg;
+            msg << "Bad classification for lit " << outtlit{mgr, l} << ": " << itp::TheoryAtomClassifier::to_str(s);
+            throw error(msg.str());
+        }
     }
 }
 

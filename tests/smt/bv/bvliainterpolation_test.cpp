@@ -412,5 +412,35 @@ TEST(BvInterpolatorFront, OptionValueOrdersTheRoutes)
     }
 }
 
+// A literal whose atom mixes A-only and B-only symbols has no side: the
+// front refuses the lemma and names the literal, as it is written, and its
+// classification.
+TEST(BvInterpolatorFront, MixedLiteralIsRefusedWithItsClassification)
+{
+    TermManager mgr;
+    Configuration cfg;
+    DpllSolver dpll{&cfg.dpll, &mgr};
+    itp::AtomClassifier ac;
+    ac.solver = &dpll;
+    const Type *bv4 = mgr.get_bv_type(4);
+    auto c = [&](const char *n) { return mgr.make_constant(mgr.make_symbol(n, bv4)); };
+    const Term_ *a0 = c("a0"), *b0 = c("b0"), *s = c("s");
+    const Term_ *pa = mgr.make_equal(a0, s), *pb = mgr.make_equal(b0, s), *mixed = mgr.make_equal(a0, b0);
+    itp::TheoryAtomClassifier tc(&ac);
+    tc.add_A_atom(pa);
+    tc.add_B_atom(pb);
+    bv::Interpolator front(&mgr, &cfg.theory.bv);
+    for (bool neg : {true, false}) {
+        std::vector<TheoryLit> lemma{TheoryLit(pa, false), TheoryLit(pb, false), TheoryLit(mixed, neg)};
+        std::string lit = neg ? "(not " + mixed->to_str() + ")" : mixed->to_str();
+        try {
+            front.get_interpolant(&tc, lemma);
+            ADD_FAILURE() << "a mixed literal was given a side";
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), "Bad classification for lit " + lit + ": AB_MIXED");
+        }
+    }
+}
+
 } // namespace
 } // namespace trux

@@ -76,6 +76,40 @@ TEST(ConfigurationTable, EveryKeyIsRegisteredWithItsDefault)
     EXPECT_EQ(c.theory.na.div_by_zero_mode, 1);
 }
 
+// Help texts that the solver's users see word for word; the table keeps
+// their spacing, their inner quotes and their missing final stops.
+TEST(ConfigurationTable, HelpTextsAsWritten)
+{
+    Setter s;
+    const std::pair<const char *, const char *> texts[] = {
+        {"verbosity", "Set the vebosity level."},
+        {"debug.api_call_trace",
+         "Enable API call tracing facility. Possible values are:\n- 0 : turn off tracing\n- 1 : trace as an SMT-LIB "
+         "v2 script (with global declarations)\n- 2 : trace as a C source file\n- 3 : trace as an SMT-LIB v2 script "
+         "(with scoped declarations)"},
+        {"preprocessor.ite_minimization", "Controls the use of agressive ite_minimization"},
+        {"dpll.preprocessor.mode", "Selects which SAT-level preprocessing mode to use. Possible values are:\n- 0 : "
+                                   "off\n- 1 : preprocessing\n- 2 : inprocessing."},
+        {"theory.la.pivoting_greedy_threshold",
+         "Threshold for switching from a \"greedy\" pivoting strategy to the Bland's rule in the Simplex. A value of "
+         "0 means to use a value proportional to the number of problem variables."},
+        {"theory.bv.interpolation_mode",
+         "Interpolation technique to use for bit-vectors. Possible values are:\n- 0 : equality substitution + LA(Z) "
+         "encoding  + bit-level interpolation\n- 1 : LA(Z) encoding + bit-level interpolation\n- 2 : bit-level "
+         "interpolation only\n- 3 : LA(Z) encoding + equality substitution + bit-level interpolation\n- 4 : equality "
+         "substitution + bit-level interpolation."},
+        {"theory.bv.lazydpll.restart_strategy",
+         "\"dpll.restart_strategy\" option for the inner DPLL solver used by BV in lazy mode."},
+        {"theory.fp.dpll.ghost_filtering", "\"dpll.ghost_filtering\" option for the inner DPLL solver used by FP."},
+        {"theory.fp.acdcl_conflict_generalization",
+         "Select the kind of conflict generalization to use in the ACDCL-based solver. Possible values are:\n- 0: no "
+         "conflict analysis or generalization\n- 1: conflict-driven learning and backjumping, but no "
+         "generalization\n- 2: 1 + cheap conflict generalization\n- 3: 1 + aggressive conflict generalization."},
+        {"theory.euf.enabled", "if false, the EUF solver will be disabled."},
+    };
+    for (const auto &[key, text] : texts) EXPECT_EQ(s.parser().get_option_help(key), text) << key;
+}
+
 TEST(ConfigurationTable, EveryKeyAcceptsItsBoundsAndRejectsBeyond)
 {
     size_t n;
