@@ -193,6 +193,30 @@ TEST_F(ZelkSymbTableTest, ContractNodesAreTypeChecked)
 
 namespace {
 
+// Contracts may use the transcendental functions: the contract symbol
+// table types them (pow of integers is an integer, of a real base real;
+// the other functions are real; a real exponent is an operand-type error).
+TEST_F(ZelkSymbTableTest, TranscendentalFunctionsAreTypeChecked)
+{
+  ZelkComponent_ptr c = ZelkComponent_create(t.env);
+  t.add_port(c, ZELK_INPUT, "a", t.integer_type());
+  t.add_port(c, ZELK_INPUT, "x", t.find(REAL));
+  TypeChecker_ptr tc = SymbTable_get_type_checker(ZelkComponent_get_symb_table(c));
+  auto type = [&](node_ptr e) { return TypeChecker_get_expression_type(tc, e, nullptr); };
+  EXPECT_TRUE(SymbType_is_integer(type(t.find(POW_FUN, t.top("a"), t.num(2)))));
+  EXPECT_TRUE(SymbType_is_real(type(t.find(POW_FUN, t.top("x"), t.num(2)))));
+  EXPECT_TRUE(SymbType_is_real(type(t.find(EXP_FUN, t.top("a")))));
+  EXPECT_TRUE(SymbType_is_real(type(t.find(SIN_FUN, t.top("x")))));
+  EXPECT_TRUE(SymbType_is_boolean(type(t.find(EQUAL, t.top("a"), t.find(POW_FUN, t.top("a"), t.num(2))))));
+  EXPECT_TRUE(SymbType_is_error(type(t.find(POW_FUN, t.top("a"), t.top("x")))));
+  EXPECT_NE(t.take_err().find("illegal operand types of: pow"), std::string::npos);
+  ZelkComponent_destroy(c);
+}
+
+}  // namespace
+
+namespace {
+
 // Names are simplified before they are resolved: a constant index
 // expression names the element it evaluates to.
 TEST_F(ZelkSymbTableTest, ConstantIndexesAreFoldedBeforeResolution)

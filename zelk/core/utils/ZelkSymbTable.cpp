@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "dravin/core/hreltl/hreltl.h"
+#include "kavri/core/parvend/transc/TranscendentalWalkers.h"
 #include "kavri/core/time/timed.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/compile.h"
@@ -36,6 +37,8 @@ SymbTable_ptr ZelkSymbTable_create(TarvoEnv_ptr env)
   SymbTable_ptr table = TimedSymbTable_create(env);
   CheckerZelk_register(SymbTable_get_type_checker(table));
   CheckerDravinHreltl_register(SymbTable_get_type_checker(table));
+  // Contracts may use the transcendental functions (pow, exp, sin, ...).
+  TranscendentalChecker_register(SymbTable_get_type_checker(table));
   return table;
 }
 

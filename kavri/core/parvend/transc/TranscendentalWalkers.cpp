@@ -147,6 +147,19 @@ CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env)
 
 void TranscendentalChecker_destroy(CheckerBase_ptr self) { NodeWalker_destroy(NODE_WALKER(self)); }
 
+void TranscendentalChecker_register(TypeChecker_ptr checker)
+{
+  auto tc = (MasterNodeWalker_ptr)checker;
+  if (tc == nullptr || MasterNodeWalker_get_walker(tc, kCheckerName) != nullptr) return;
+  CheckerBase_ptr walker = TranscendentalChecker_create(env_of(tc));
+  // Another language may type this range already (its walker then stays).
+  if (master_node_walker_find_colliding(tc, NODE_WALKER(walker)) != nullptr) {
+    TranscendentalChecker_destroy(walker);
+    return;
+  }
+  MasterNodeWalker_register_walker(tc, NODE_WALKER(walker));
+}
+
 NormalizerBase_ptr TranscendentalNormalizer_create(TarvoEnv_ptr env, const char* name)
 {
   NormalizerBase_ptr self = ALLOC(NormalizerBase_TAG, 1);
@@ -169,15 +182,7 @@ void TranscendentalCheckerPkg_init(TarvoEnv_ptr env)
     SymbTable_layer_add_to_class(st, TRANSCENDENTAL_PI_LAYER, kArtifacts);
     SymbLayer_declare_constant(layer, NodeMgr_find_node(nodes, PI_CONST, nullptr, nullptr));
   }
-  auto tc = (MasterNodeWalker_ptr)SymbTable_get_type_checker(st);
-  if (MasterNodeWalker_get_walker(tc, kCheckerName) != nullptr) return;
-  CheckerBase_ptr checker = TranscendentalChecker_create(env);
-  // Another language may type this range already (its walker then stays).
-  if (master_node_walker_find_colliding(tc, NODE_WALKER(checker)) != nullptr) {
-    TranscendentalChecker_destroy(checker);
-    return;
-  }
-  MasterNodeWalker_register_walker(tc, NODE_WALKER(checker));
+  TranscendentalChecker_register(SymbTable_get_type_checker(st));
 }
 
 void TranscendentalCheckerPkg_quit(TarvoEnv_ptr env)

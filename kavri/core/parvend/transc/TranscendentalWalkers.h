@@ -8,6 +8,7 @@
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct CheckerBase_TAG* CheckerBase_ptr;
+typedef struct TypeChecker_TAG* TypeChecker_ptr;
 typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 
 // The layer that holds pi as a constant while the checker package is up.
@@ -19,6 +20,9 @@ typedef struct NormalizerBase_TAG* NormalizerBase_ptr;
 CheckerBase_ptr TranscendentalChecker_create(TarvoEnv_ptr env);
 void transcendental_checker_init(CheckerBase_ptr self, TarvoEnv_ptr env);
 void TranscendentalChecker_destroy(CheckerBase_ptr self);
+// Registers a new "Transcendental Checker" in a type checker, unless one is
+// there already or another walker covers the range.
+void TranscendentalChecker_register(TypeChecker_ptr checker);
 NormalizerBase_ptr TranscendentalNormalizer_create(TarvoEnv_ptr env, const char* name);
 void TranscendentalNormalizer_destroy(NormalizerBase_ptr self);
 
