@@ -64,11 +64,15 @@ std::string EqNode::to_str() const
     return s.str();
 }
 
-// Fixed-size object pools: large chunks, recycled through a free list.
+// Fixed-size object pools recycled through a free list. Chunks start small
+// and double up to N objects, so a solver that sees few terms (most of those
+// made and dropped by a reset) never maps and touches a large block.
 template <class T, size_t N>
 struct ChunkPool {
+    static constexpr size_t first_chunk = 64;
     std::vector<std::unique_ptr<T[]>> chunks;
-    size_t used_in_last = N;
+    size_t last_size = 0;
+    size_t used_in_last = 0;
     T *free_list = nullptr;
     T **link(T *p) { return reinterpret_cast<T **>(p); }
     T *get()
@@ -78,8 +82,10 @@ struct ChunkPool {
             free_list = *link(p);
             return p;
         }
-        if (used_in_last == N) {
-            chunks.emplace_back(new T[N]);
+        if (used_in_last == last_size) {
+            size_t n = last_size == 0 ? first_chunk : std::min(N, 2 * last_size);
+            chunks.emplace_back(new T[n]);
+            last_size = n;
             used_in_last = 0;
         }
         return &chunks.back()[used_in_last++];
@@ -96,13 +102,9 @@ struct Solver::CellPool : ChunkPool<DiseqCell, 43690> {};
 
 // --- undo stack ----------------------------------------------------------
 
-Solver::UndoStack::UndoStack() : total(0), used(0)
-{
-    first = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
-    if (!first)
-        throw std::bad_alloc();
-    current = first;
-}
+// The first chunk is made by the first push: a solver that is reset before
+// it records anything costs no chunk at all.
+Solver::UndoStack::UndoStack() : first(nullptr), current(nullptr), total(0), used(0) {}
 
 Solver::UndoStack::~UndoStack()
 {
@@ -113,16 +115,24 @@ Solver::UndoStack::~UndoStack()
     }
 }
 
+Solver::UndoStack::Chunk *Solver::UndoStack::new_chunk(Chunk *prev)
+{
+    Chunk *n = static_cast<Chunk *>(std::malloc(sizeof(Chunk)));
+    if (!n)
+        throw std::bad_alloc();
+    n->next = nullptr;
+    n->prev = prev;
+    return n;
+}
+
 void Solver::UndoStack::push_back(const undo_cell &c)
 {
-    if (used == chunk_cells) {
-        if (!current->next) {
-            Chunk *n = static_cast<Chunk *>(std::calloc(1, sizeof(Chunk)));
-            if (!n)
-                throw std::bad_alloc();
-            n->prev = current;
-            current->next = n;
-        }
+    if (!current) {
+        first = current = new_chunk(nullptr);
+        used = 0;
+    } else if (used == chunk_cells) {
+        if (!current->next)
+            current->next = new_chunk(current);
         current = current->next;
         used = 0;
     }

@@ -121,6 +121,7 @@ public:
             Chunk *prev;
             undo_cell cells[chunk_cells];
         };
+        static Chunk *new_chunk(Chunk *prev);
         Chunk *first;
         Chunk *current;
         uint64_t total;
