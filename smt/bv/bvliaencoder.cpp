@@ -17,7 +17,7 @@ QNumber p2(unsigned long k) { return BVNumber::pow2(k); }
 bool bit_of(const QNumber &v, unsigned long i) { return !((v / p2(i)).floor() - (v / p2(i + 1)).floor() * 2).is_zero(); }
 } // namespace
 
-BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst) : src_(src), dst_(dst) {}
+BvLiaEncoder::BvLiaEncoder(TermManager *src, TermManager *dst, bool exact) : src_(src), dst_(dst), exact_(exact) {}
 
 unsigned long BvLiaEncoder::get_width(const Term_ *t) const
 {
@@ -62,6 +62,67 @@ const Term_ *BvLiaEncoder::lia_variable(const Term_ *x, unsigned long hi, unsign
     return c;
 }
 
+void BvLiaEncoder::add_ite_constr(const Term_ *v, const Term_ *c, const Term_ *a, const Term_ *b)
+{
+    TermManager &d = *dst_;
+    const Term_ *nc = d.make_not(c), *na = d.make_not(a), *nb = d.make_not(b), *nv = d.make_not(v);
+    push_constr(d.make_or(d.make_or(nc, na), v));
+    push_constr(d.make_or(d.make_or(nc, a), nv));
+    push_constr(d.make_or(d.make_or(c, nb), v));
+    push_constr(d.make_or(d.make_or(c, b), nv));
+}
+
+void BvLiaEncoder::bitblast(const Term_ *t)
+{
+    if (!bitblasted_.insert(t).second) return;
+    TermManager &d = *dst_;
+    unsigned long w = get_width(t);
+    const Term_ *sum = num(0);
+    for (unsigned long i = 0; i < w; ++i) sum = d.make_plus(sum, d.make_times(num(p2(i)), lia_variable(t, i, i)));
+    push_constr(d.make_equal(lia_variable(t, w - 1, 0), sum));
+}
+
+const Term_ *BvLiaEncoder::get_bit(const Term_ *t, unsigned long i)
+{
+    bitblast(t);
+    return dst_->make_equal(num(1), lia_variable(t, i, i));
+}
+
+const Term_ *BvLiaEncoder::do_encode_bv_times(const Term_ *x, const Term_ *y, unsigned long w)
+{
+    TermManager &d = *dst_;
+    std::vector<const Term_ *> bits;
+    const Term_ *S = num(0);
+    for (unsigned long i = 0; i < w; ++i) {
+        bits.push_back(get_fresh_range_var(1));
+        S = d.make_plus(S, d.make_times(num(p2(i)), bits.back()));
+    }
+    push_constr(d.make_equal(x, S));
+    const Term_ *R = num(0);
+    for (unsigned long i = 0; i < w; ++i) {
+        const Term_ *p = get_fresh_var(true), *on = d.make_equal(bits[i], num(1));
+        push_constr(d.make_and(d.make_or(d.make_not(on), d.make_equal(p, y)), d.make_or(on, d.make_equal(p, num(0)))));
+        R = d.make_plus(R, d.make_times(num(p2(i)), p));
+    }
+    return R;
+}
+
+std::pair<const Term_ *, const Term_ *> BvLiaEncoder::do_encode_bv_udiv_rem(const Term_ *x, const Term_ *y, unsigned long w)
+{
+    TermManager &d = *dst_;
+    const Term_ *q = get_fresh_var(true);
+    const Term_ *t = do_encode_bv_times(y, q, w);
+    const Term_ *r = get_fresh_var(true);
+    // A zero divisor gives the all-ones quotient and the dividend as the
+    // remainder (x = 0 * q + r); any other divisor the usual bounds.
+    const Term_ *zero = d.make_equal(y, num(0));
+    push_constr(d.make_or(zero, d.make_leq(q, x)));
+    push_constr(d.make_equal(x, d.make_plus(t, r)));
+    push_constr(d.make_or(zero, d.make_and(d.make_leq(num(0), r), d.make_leq(r, d.make_plus(y, num(-1))))));
+    push_constr(d.make_or(d.make_not(zero), d.make_equal(q, num(p2(w) - 1))));
+    return {q, r};
+}
+
 const Term_ *BvLiaEncoder::get_sign_bit(const Term_ *x)
 {
     unsigned long w = get_width(x);
@@ -92,6 +153,18 @@ bool BvLiaEncoder::get_bv_number_chunks(const Term_ *t, std::vector<BvChunk> &ou
 std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *formula)
 {
     if (formula == src_->true_term) return {dst_->true_term, dst_->true_term};
+    walk(formula);
+    const Term_ *e = get(formula);
+    for (const Term_ *c : constraints_) e = dst_->make_and(e, c);
+    const Term_ *x = dst_->true_term;
+    for (const Term_ *c : aux_) x = dst_->make_and(x, c);
+    constraints_.clear();
+    aux_.clear();
+    return {e, x};
+}
+
+void BvLiaEncoder::walk(const Term_ *formula)
+{
     // Post-order over the DAG with an explicit stack; a cached term is done.
     std::vector<std::pair<const Term_ *, bool>> st{{formula, false}};
     while (!st.empty()) {
@@ -138,10 +211,6 @@ std::pair<const Term_ *, const Term_ *> BvLiaEncoder::operator()(const Term_ *fo
         st.pop_back();
         encode(t);
     }
-    const Term_ *e = get(formula);
-    for (const Term_ *c : constraints_) e = dst_->make_and(e, c);
-    constraints_.clear();
-    return {e, dst_->true_term};
 }
 
 void BvLiaEncoder::encode(const Term_ *t)
@@ -231,7 +300,11 @@ const Term_ *BvLiaEncoder::encode_bv_times(const Term_ *t)
         o = B;
     else if (d.is_number(B->symbol, &k))
         o = A;
-    if (!o) return lia_variable(t, w - 1, 0);
+    if (!o) {
+        const Term_ *c = lia_variable(t, w - 1, 0);
+        if (exact_) exact_times(t, c);
+        return c;
+    }
     if (k.is_zero()) return num(0);
     if (k == 1) return o;
     const Term_ *s = get_fresh_range_var(k - 1);
@@ -299,7 +372,11 @@ const Term_ *BvLiaEncoder::encode_bitwise(const Term_ *t, int op)
     else if (get_bv_number_chunks(t->children[1], cs))
         z = t->children[0];
     unsigned long w = get_width(t);
-    if (!z) return lia_variable(t, w - 1, 0);
+    if (!z) {
+        const Term_ *c = lia_variable(t, w - 1, 0);
+        if (exact_) exact_bitwise(t, c, op);
+        return c;
+    }
     const Term_ *D = num(0), *R = num(0);
     for (const BvChunk &c : cs) {
         const Term_ *F = lia_variable(z, c.start + c.length - 1, c.start);
@@ -327,7 +404,11 @@ const Term_ *BvLiaEncoder::encode_bv_shift(const Term_ *t)
     unsigned long w = get_width(t);
     QNumber c;
     Tag::tag g = src_->get_tag(t->symbol);
-    if (!src_->is_number(t->children[1]->symbol, &c)) return lia_variable(t, w - 1, 0);
+    if (!src_->is_number(t->children[1]->symbol, &c)) {
+        const Term_ *b = lia_variable(t, w - 1, 0);
+        if (exact_) exact_shift(t, b);
+        return b;
+    }
     bool big = !(c < QNumber(static_cast<long>(w)));
     long k = 0;
     if (!big) c.get_long(&k);
@@ -365,6 +446,7 @@ const Term_ *BvLiaEncoder::encode_divrem(const Term_ *t)
     const Term_ *X = get(t->children[0]);
     if (g == Tag::BV_UDIV && isnum && !n.is_zero()) return d.make_floor(d.make_times(num(QNumber(1) / n), X));
     const Term_ *c = lia_variable(t, w - 1, 0);
+    if (!isnum && exact_) exact_divrem(t, c);
     if (g == Tag::BV_UREM && isnum && !n.is_zero()) {
         push_constr(d.make_int_modular_congruence(n, c, X));
         push_constr(d.make_leq(c, num(n - 1)));
@@ -400,6 +482,136 @@ void BvLiaEncoder::clear_nonconst_cache()
     for (auto &[k, v] : cache_)
         if (src_->is_constant(k->symbol) || src_->is_number(k->symbol)) keep[k] = v;
     cache_.swap(keep);
+    bitblasted_.clear();
+}
+
+void BvLiaEncoder::exact_times(const Term_ *t, const Term_ *c)
+{
+    TermManager &d = *dst_;
+    unsigned long w = get_width(t);
+    const Term_ *B = get(t->children[1]);
+    current_ = &aux_;
+    const Term_ *P = num(0);
+    for (unsigned long i = 0; i < w; ++i) {
+        const Term_ *p = get_fresh_var(true), *b = get_bit(t->children[0], i);
+        push_constr(d.make_and(d.make_or(d.make_not(b), d.make_equal(p, B)), d.make_or(b, d.make_equal(p, num(0)))));
+        P = d.make_plus(P, d.make_times(num(p2(i)), p));
+    }
+    // The product is below 2^(2w): it wraps fewer than 2^w times.
+    const Term_ *s = get_fresh_range_var(p2(w) - 1);
+    push_constr(d.make_equal(c, d.make_plus(P, d.make_times(num(-p2(w)), s))));
+    current_ = &constraints_;
+}
+
+void BvLiaEncoder::exact_bitwise(const Term_ *t, const Term_ *c, int op)
+{
+    TermManager &d = *dst_;
+    (void)c;
+    unsigned long w = get_width(t);
+    const Term_ *x = t->children[0], *y = t->children[1];
+    current_ = &aux_;
+    bitblast(x);
+    bitblast(y);
+    bitblast(t);
+    for (unsigned long i = 0; i < w; ++i) {
+        const Term_ *xi = get_bit(x, i), *yi = get_bit(y, i);
+        const Term_ *v = op == 0 ? d.make_and(xi, yi) : op == 1 ? d.make_or(xi, yi) : d.make_not(d.make_iff(xi, yi));
+        push_constr(d.make_iff(v, d.make_equal(lia_variable(t, i, i), num(1))));
+    }
+    current_ = &constraints_;
+}
+
+void BvLiaEncoder::exact_shift(const Term_ *t, const Term_ *c)
+{
+    TermManager &d = *dst_;
+    (void)c;
+    unsigned long w = get_width(t);
+    const Term_ *x = t->children[0], *y = t->children[1];
+    Tag::tag g = src_->get_tag(t->symbol);
+    current_ = &aux_;
+    bitblast(x);
+    bitblast(y);
+    std::vector<const Term_ *> cur, amt;
+    for (unsigned long i = 0; i < w; ++i) {
+        cur.push_back(get_bit(x, i));
+        amt.push_back(get_bit(y, i));
+    }
+    const Term_ *fill = g == Tag::BV_ASHR ? cur[w - 1] : d.false_term;
+    // A barrel shifter: stage k shifts by 2^k when amount bit k is set;
+    // from the first stage whose distance reaches w on, a set bit leaves
+    // only the fill.
+    bool full = false;
+    for (unsigned long k = 0; k < w; ++k) {
+        full = full || k >= 63 || (1ul << k) >= w;
+        unsigned long dist = full ? w : 1ul << k;
+        auto stage = [&](unsigned long i) {
+            const Term_ *shifted = fill;
+            if (!full) {
+                if (g == Tag::BV_LSHL && i >= dist) shifted = cur[i - dist];
+                if (g != Tag::BV_LSHL && i + dist < w) shifted = cur[i + dist];
+            }
+            const Term_ *n = get_fresh_bool_var();
+            add_ite_constr(n, amt[k], shifted, cur[i]);
+            cur[i] = n;
+        };
+        if (g == Tag::BV_LSHL)
+            for (unsigned long i = w; i-- > 0;) stage(i);
+        else
+            for (unsigned long i = 0; i < w; ++i) stage(i);
+    }
+    bitblast(t);
+    for (unsigned long i = 0; i < w; ++i) push_constr(d.make_iff(get_bit(t, i), cur[i]));
+    current_ = &constraints_;
+}
+
+void BvLiaEncoder::exact_divrem(const Term_ *t, const Term_ *c)
+{
+    TermManager &d = *dst_;
+    unsigned long w = get_width(t);
+    Tag::tag g = src_->get_tag(t->symbol);
+    const Term_ *X = get(t->children[0]), *Y = get(t->children[1]);
+    current_ = &aux_;
+    if (g == Tag::BV_UDIV || g == Tag::BV_UREM) {
+        auto [q, r] = do_encode_bv_udiv_rem(X, Y, w);
+        push_constr(d.make_equal(c, g == Tag::BV_UDIV ? q : r));
+        current_ = &constraints_;
+        return;
+    }
+    // Signed: divide the magnitudes, then give the result its sign; the
+    // negation of 0 is 0.
+    auto neg = [&](const Term_ *e) { return d.make_term_ite(d.make_equal(e, num(0)), num(0), do_get_bv_neg(e, w)); };
+    const Term_ *a = get_fresh_range_var(p2(w) - 1), *b = get_fresh_range_var(p2(w) - 1);
+    const Term_ *sx = get_sign_bit(t->children[0]), *sy = get_sign_bit(t->children[1]);
+    push_constr(d.make_or(d.make_not(sx), d.make_equal(a, do_get_bv_neg(X, w))));
+    push_constr(d.make_or(sx, d.make_equal(a, X)));
+    push_constr(d.make_or(d.make_not(sy), d.make_equal(b, do_get_bv_neg(Y, w))));
+    push_constr(d.make_or(sy, d.make_equal(b, Y)));
+    auto [q, r] = do_encode_bv_udiv_rem(a, b, w);
+    bool div = g == Tag::BV_SDIV;
+    const Term_ *nsx = d.make_not(sx), *nsy = d.make_not(sy);
+    auto when = [&](const Term_ *p1, const Term_ *p2_, const Term_ *e) {
+        push_constr(d.make_or(d.make_not(d.make_and(p1, p2_)), d.make_equal(c, e)));
+    };
+    when(nsx, nsy, div ? q : r);
+    when(sx, nsy, div ? neg(q) : neg(r));
+    when(nsx, sy, div ? neg(q) : r);
+    when(sx, sy, div ? q : neg(r));
+    current_ = &constraints_;
+}
+
+const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
+                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              std::vector<const Term_ *> &constraints)
+{
+    BvLiaEncoder enc(mgr, mgr, true);
+    for (auto &[k, v] : values)
+        if (mgr->is_constant(k->symbol)) enc.cache_[k] = v;
+    enc.walk(formula);
+    const Term_ *e = enc.get(formula);
+    constraints = enc.constraints_;
+    constraints.insert(constraints.end(), enc.aux_.begin(), enc.aux_.end());
+    values = enc.cache_;
+    return e;
 }
 
 const Term_ *BvLiaEncoder::make_bv(const Term_ *e, bool unsigned_mode)

@@ -3,8 +3,9 @@
 // unsigned value (0 <= v < 2^w); side conditions (ranges of fresh
 // variables, wrap-around counts, bit-field decompositions) are collected as
 // separate constraints. The encoding keeps only part of the meaning of some
-// operators (results of non-linear operations are free, in-range values), so
-// anything derived through it has to be checked on the bit-vector side.
+// operators (results of non-linear operations are free, in-range values,
+// unless exact mode defines them bit by bit), so anything derived through it
+// has to be checked on the bit-vector side.
 #pragma once
 
 #include "smt/numbers/qnumber.h"
@@ -30,9 +31,14 @@ public:
         bool value;
     };
 
-    BvLiaEncoder(TermManager *src, TermManager *dst);
+    // In exact mode the results of products, quotients, remainders,
+    // bitwise operations and shifts whose arguments are not numerals get
+    // a bit-level definition, collected apart as auxiliary constraints;
+    // otherwise they are free, in-range variables.
+    BvLiaEncoder(TermManager *src, TermManager *dst, bool exact = false);
 
-    // (encoding conjoined with the side constraints made for it, true).
+    // (encoding conjoined with the side constraints made for it,
+    // conjunction of the auxiliary constraints; true when not exact).
     // Subterms met in an earlier call keep their encodings and their
     // constraints are not produced again.
     std::pair<const Term_ *, const Term_ *> operator()(const Term_ *formula);
@@ -54,13 +60,34 @@ public:
     void set_back(const Term_ *name, const Term_ *src) { back_[name] = src; }
 
 private:
+    friend const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
+                                         std::unordered_map<const Term_ *, const Term_ *> &values,
+                                         std::vector<const Term_ *> &constraints);
+    // Encodes every subterm of the formula not yet in the cache.
+    void walk(const Term_ *formula);
     void encode(const Term_ *t);
     const Term_ *lia_variable(const Term_ *x, unsigned long hi, unsigned long lo);
     const Term_ *get_fresh_var(bool sigma);
     const Term_ *get_fresh_bool_var();
     // A fresh counting variable constrained to 0 .. n.
     const Term_ *get_fresh_range_var(const QNumber &n);
-    void push_constr(const Term_ *c) { constraints_.push_back(c); }
+    void push_constr(const Term_ *c) { current_->push_back(c); }
+    // Makes v equivalent to (if c then a else b), all Boolean.
+    void add_ite_constr(const Term_ *v, const Term_ *c, const Term_ *a, const Term_ *b);
+    // Ties the value of t to its one-bit fields, once per term.
+    void bitblast(const Term_ *t);
+    // The atom that holds when bit i of t is set.
+    const Term_ *get_bit(const Term_ *t, unsigned long i);
+    // The product x * y, without wrap-around, of two values of 0 .. 2^w-1,
+    // through the bits of x.
+    const Term_ *do_encode_bv_times(const Term_ *x, const Term_ *y, unsigned long w);
+    // The unsigned quotient and remainder of x by y.
+    std::pair<const Term_ *, const Term_ *> do_encode_bv_udiv_rem(const Term_ *x, const Term_ *y, unsigned long w);
+    // The bit-level definitions of exact mode, one per operator kind.
+    void exact_times(const Term_ *t, const Term_ *c);
+    void exact_bitwise(const Term_ *t, const Term_ *c, int op);
+    void exact_shift(const Term_ *t, const Term_ *c);
+    void exact_divrem(const Term_ *t, const Term_ *c);
     void push_sigma_constr(const Term_ *s, const QNumber &n);
     const Term_ *num(const QNumber &q);
     const Term_ *get_sign_bit(const Term_ *x);
@@ -83,7 +110,21 @@ private:
     std::unordered_map<const Term_ *, const Term_ *> cache_;
     std::unordered_map<const Term_ *, const Term_ *> back_;
     std::vector<const Term_ *> constraints_;
+    std::vector<const Term_ *> aux_;
+    // The list constraints go to: the main one, or the auxiliary one while
+    // an exact definition is built.
+    std::vector<const Term_ *> *current_ = &constraints_;
+    std::unordered_set<const Term_ *> bitblasted_;
+    bool exact_;
 };
+
+// The integer encoding of a formula in its own manager, in exact mode.
+// Encodings of constants given in values are used as they are; values
+// receives every encoding made, constraints the side constraints followed
+// by the auxiliary ones.
+const Term_ *get_lia_encoding(TermManager *mgr, const Term_ *formula,
+                              std::unordered_map<const Term_ *, const Term_ *> &values,
+                              std::vector<const Term_ *> &constraints);
 
 } // namespace lazy
 } // namespace bv
