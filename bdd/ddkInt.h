@@ -457,6 +457,9 @@ void bddFixTree(DdkManager* dd, MtrTreeNode* treenode);
 // ---- Consistency checks (ddkCheck.cpp) ---------------------------------------------
 int ddkHeapProfile(DdkManager* dd);
 void ddkPrintNode(DdkNode* f, FILE* fp);
+// Debug listing of f on the manager's output stream, one line per node
+// (leaves through the print-leaf callback); 1 on success, 0 on failure.
+int ddkP(DdkManager* dd, DdkNode* f);  // in ddkUtil.cpp
 void ddkPrintVarGroups(DdkManager* dd, MtrTreeNode* root, int zdd, int silent);
 void ddkGetBranches(DdkNode* g, DdkNode** g1, DdkNode** g0);
 

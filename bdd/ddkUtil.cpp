@@ -840,6 +840,73 @@ double Ddk_AverageDistance(DdkManager* dd) {
 
 void Ddk_PrintVersion(FILE* fp) { fprintf(fp, "%s\n", "1.0"); }
 
+// ---- Debug listing ------------------------------------------------------------
+
+namespace {
+
+// Node identifiers in the listing: the address divided by 32.
+unsigned long debugId(const DdkNode* n) { return (unsigned long)((uintptr_t)n / 32); }
+char bangOf(DdkNode* h) { return Ddk_IsComplement(h) ? '!' : ' '; }
+
+// Leaves hold user values (addresses), not numbers: they are written through
+// the manager's print-leaf callback, as every other printer of the package does.
+void debugLeaf(DdkManager* dd, DdkNode* leaf) {
+  if (dd->printLeaf != nullptr) dd->printLeaf(dd, dd->out, (DdkLeaf)leaf->thenp, dd->userData);
+}
+
+// One line per node met for the first time, then its children; leaves are
+// listed at every visit, internal nodes once.
+bool debugListing(DdkManager* dd, DdkNode* f, DdkPtrMap<char>& seen) {
+  DdkNode* g = Ddk_Regular(f);
+  if (ddkIsConstant(g)) {
+    fprintf(dd->out, "ID = %c0x%lx\tvalue = ", bangOf(f), debugId(g));
+    debugLeaf(dd, g);
+    fprintf(dd->out, "\n");
+    return true;
+  }
+  if (seen.find(g) != nullptr) return true;
+  if (!seen.insert(g, 1)) return false;
+  fprintf(dd->out, "ID = %c0x%lx\tindex = %u\t", bangOf(f), debugId(g), (unsigned)g->index);
+  DdkNode* T = g->thenp;
+  if (ddkIsConstant(T)) {
+    fprintf(dd->out, "T = ");
+    debugLeaf(dd, T);
+    fprintf(dd->out, "\t");
+  } else {
+    fprintf(dd->out, "T = 0x%lx\t", debugId(T));
+  }
+  DdkNode* E = g->elsep;
+  DdkNode* N = Ddk_Regular(E);
+  if (ddkIsConstant(N)) {
+    fprintf(dd->out, "E = %c", bangOf(E));
+    debugLeaf(dd, N);
+    fprintf(dd->out, "\n");
+  } else {
+    fprintf(dd->out, "E = %c0x%lx\n", bangOf(E), debugId(N));
+  }
+  if (!ddkIsConstant(N) && !debugListing(dd, N, seen)) return false;
+  if (!ddkIsConstant(T) && !debugListing(dd, T, seen)) return false;
+  return true;
+}
+
+}  // namespace
+
+int ddkP(DdkManager* dd, DdkNode* f) {
+  if (f == nullptr) return 0;
+  DdkPtrMap<char> seen;
+  if (!seen.init(64)) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  }
+  bool ok = debugListing(dd, f, seen);
+  seen.quit();
+  if (!ok) {
+    dd->errorCode = DDK_MEMORY_OUT;
+    return 0;
+  }
+  return 1;
+}
+
 // ---- Minterm strings and cube arrays ------------------------------------------
 
 namespace {

@@ -127,6 +127,52 @@ TEST_F(DdkOps, PrintMintermWritesOneLinePerPath) {
   Ddk_Quit(small);
 }
 
+// The debug listing of one function, captured from the output stream.
+std::string debugListing(DdkManager* m, DdkNode* f, int* rc) {
+  FILE* out = tmpfile();
+  FILE* old = Ddk_ReadStdout(m);
+  Ddk_SetStdout(m, out);
+  *rc = ddkP(m, f);
+  Ddk_SetStdout(m, old);
+  rewind(out);
+  std::string text;
+  char buf[256];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), out)) > 0) text.append(buf, n);
+  fclose(out);
+  return text;
+}
+
+std::string hexId(DdkNode* n) {
+  char buf[32];
+  snprintf(buf, sizeof(buf), "0x%lx", (unsigned long)((uintptr_t)Ddk_Regular(n) / 32));
+  return buf;
+}
+
+TEST_F(DdkOps, DebugListingPrintsLeavesThroughTheCallback) {
+  int rc = -1;
+  // A leaf alone: one line, the value written by the print-leaf callback.
+  EXPECT_EQ(debugListing(dd, one(), &rc), "ID =  " + hexId(one()) + "\tvalue = TRUE\n");
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(debugListing(dd, Ddk_Not(one()), &rc), "ID = !" + hexId(one()) + "\tvalue = TRUE\n");
+  // x XOR y: y's node is both children of the root and is listed once.
+  DdkNode* f = keep(Ddk_bddXor(dd, x(), y()));
+  DdkNode* yn = Ddk_Regular(Ddk_Regular(f)->thenp);
+  std::string text = debugListing(dd, f, &rc);
+  EXPECT_EQ(rc, 1);
+  std::string root = std::string("ID = ") + (Ddk_IsComplement(f) ? '!' : ' ') + hexId(f) + "\tindex = 0\tT = " +
+                     hexId(Ddk_Regular(f)->thenp) + "\tE = " + (Ddk_IsComplement(Ddk_Regular(f)->elsep) ? '!' : ' ') +
+                     hexId(Ddk_Regular(f)->elsep) + "\n";
+  std::string child = std::string("ID =  ") + hexId(yn) + "\tindex = 1\tT = TRUE\tE = " +
+                      (Ddk_IsComplement(yn->elsep) ? '!' : ' ') + "TRUE\n";
+  EXPECT_EQ(text, root + child);
+  // The complemented handle marks only the root's own line.
+  EXPECT_EQ(debugListing(dd, Ddk_Not(f), &rc).substr(0, 6), std::string("ID = ") + (Ddk_IsComplement(f) ? ' ' : '!'));
+  EXPECT_EQ(debugListing(dd, nullptr, &rc), "");
+  EXPECT_EQ(rc, 0);
+  drop(f);
+}
+
 TEST_F(DdkOps, NodeGeneratorIsPostOrder) {
   DdkNode* f = keep(Ddk_bddAnd(dd, x(), y()));
   DdkNode* node;

@@ -94,6 +94,11 @@ struct Ltl_StructCheckLtlSpec_TAG {
   TarvoEnv_ptr env;
   Prop_ptr prop;
   BddFsm_ptr fsm;  // product, owned
+  // The tableau hierarchy (owned, kept after the build) and its boolean
+  // expression machine, made from it only on the first request: checking
+  // itself never needs it, so no check pays for booleanising the tableau.
+  FlatHierarchy_ptr tableau;
+  SexpFsm_ptr bool_fsm;
   BddEnc_ptr enc;
   DDMgr_ptr dd;
   SymbTable_ptr st;
@@ -143,6 +148,13 @@ void remove_layer(Ltl_StructCheckLtlSpec_ptr self) {
   ErrorMgr_tarvo_exit(ErrorMgr_of(self->env), 1);
 }
 
+void drop_tableau(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->bool_fsm != nullptr) BoolSexpFsm_destroy(BOOL_SEXP_FSM(self->bool_fsm));
+  self->bool_fsm = nullptr;
+  if (self->tableau != nullptr) FlatHierarchy_destroy(self->tableau);
+  self->tableau = nullptr;
+}
+
 // 0 on success, 1 on failure.
 int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   TarvoEnv_ptr env = self->env;
@@ -151,7 +163,9 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   // unwinds its building.
   struct Hierarchy {
     FlatHierarchy_ptr h;
-    ~Hierarchy() { FlatHierarchy_destroy(h); }
+    ~Hierarchy() {
+      if (h != nullptr) FlatHierarchy_destroy(h);
+    }
   } owned{FlatHierarchy_create(self->st)};
   FlatHierarchy_ptr h = owned.h;
   node_ptr formula = nullptr;
@@ -238,6 +252,11 @@ int build_tableau_and_prop_fsm(Ltl_StructCheckLtlSpec_ptr self, bool safety) {
   });
   if (!ok) result = 1;
   if (own_builder) FsmBuilder_destroy(builder);
+  if (result == 0) {
+    drop_tableau(self);
+    self->tableau = h;
+    owned.h = nullptr;
+  }
   return result;
 }
 
@@ -332,6 +351,7 @@ Ltl_StructCheckLtlSpec_ptr Ltl_StructCheckLtlSpec_create(TarvoEnv_ptr env, Prop_
 }
 
 void Ltl_StructCheckLtlSpec_destroy(Ltl_StructCheckLtlSpec_ptr self) {
+  drop_tableau(self);
   if (self->fsm != nullptr) BddFsm_destroy(self->fsm);
   self->fsm = nullptr;
   if (self->s0 != nullptr) bdd_free(self->dd, self->s0);
@@ -355,6 +375,14 @@ node_ptr Ltl_StructCheckLtlSpec_get_outspec(Ltl_StructCheckLtlSpec_ptr self) { r
 SymbTable_ptr Ltl_StructCheckLtlSpec_get_symb_table(Ltl_StructCheckLtlSpec_ptr self) { return self->st; }
 BddFsm_ptr Ltl_StructCheckLtlSpec_get_fsm(Ltl_StructCheckLtlSpec_ptr self) { return self->fsm; }
 BddEnc_ptr Ltl_StructCheckLtlSpec_get_bdd_enc(Ltl_StructCheckLtlSpec_ptr self) { return self->enc; }
+
+SexpFsm_ptr Ltl_StructCheckLtlSpec_get_sexp_fsm(Ltl_StructCheckLtlSpec_ptr self) {
+  if (self->bool_fsm == nullptr && self->tableau != nullptr && !self->removed_layer) {
+    self->bool_fsm =
+        SEXP_FSM(BoolSexpFsm_create(self->tableau, FlatHierarchy_get_vars(self->tableau), self->enc, self->layer));
+  }
+  return self->bool_fsm;
+}
 
 bdd_handle Ltl_StructCheckLtlSpec_get_clean_s0(Ltl_StructCheckLtlSpec_ptr self) {
   bdd_handle cube = BddEnc_get_layer_vars_cube(self->enc, self->layer, 15);

@@ -27,9 +27,13 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
+// A table from variable to expression. Callers see it only through the
+// read-only accessors of the header.
+struct SexpInlinerHash_TAG : std::unordered_map<node_ptr, node_ptr> {};
+
 namespace {
 
-typedef std::unordered_map<node_ptr, node_ptr> NodeTable;
+typedef SexpInlinerHash_TAG NodeTable;
 
 // An insertion-ordered set of nodes.
 struct NodeSet {
@@ -482,6 +486,18 @@ SexpInliner_ptr SexpInliner_copy(const SexpInliner_ptr self) {
 
 void SexpInliner_destroy(SexpInliner_ptr self) { Object_destroy(OBJECT(self), nullptr); }
 SymbTable_ptr SexpInliner_get_symb_table(const SexpInliner_ptr self) { return self->symb_table; }
+SexpInlinerHash_ptr SexpInliner_get_var2expr_hash(const SexpInliner_ptr self) { return self->var2expr; }
+SexpInlinerHash_ptr SexpInliner_get_var2invar_hash(const SexpInliner_ptr self) { return self->var2invar; }
+
+node_ptr SexpInlinerHash_lookup(SexpInlinerHash_ptr table, node_ptr var) {
+  auto it = table->find(var);
+  return it != table->end() ? it->second : nullptr;
+}
+size_t SexpInlinerHash_size(SexpInlinerHash_ptr table) { return table->size(); }
+void SexpInlinerHash_foreach(SexpInlinerHash_ptr table, void (*fn)(node_ptr var, node_ptr expr, void* arg),
+                             void* arg) {
+  for (const auto& [var, expr] : *table) fn(var, expr, arg);
+}
 
 bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr expr) {
   node_ptr x = move_time(self, expr, -2);

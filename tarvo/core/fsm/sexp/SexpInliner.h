@@ -8,6 +8,8 @@
 
 #include "tarvo/core/utils/EnvObject.h"
 
+#include <cstddef>
+
 struct node;
 typedef struct node* node_ptr;
 typedef struct SymbTable_TAG* SymbTable_ptr;
@@ -15,11 +17,23 @@ typedef struct Set_TAG* Set_t;
 
 typedef struct SexpInliner_TAG* SexpInliner_ptr;
 typedef struct InlineRes_TAG* InlineRes_ptr;
+// The inliner's tables from variable to expression, read-only.
+typedef const struct SexpInlinerHash_TAG* SexpInlinerHash_ptr;
 
 SexpInliner_ptr SexpInliner_create(SymbTable_ptr st, unsigned int fixpoint_limit);
 SexpInliner_ptr SexpInliner_copy(const SexpInliner_ptr self);
 void SexpInliner_destroy(SexpInliner_ptr self);
 SymbTable_ptr SexpInliner_get_symb_table(const SexpInliner_ptr self);
+// The forced equivalences and the forced invariants (each variable to the
+// conjunction of its invariants); owned by the inliner and changed by it.
+SexpInlinerHash_ptr SexpInliner_get_var2expr_hash(const SexpInliner_ptr self);
+SexpInlinerHash_ptr SexpInliner_get_var2invar_hash(const SexpInliner_ptr self);
+// The expression stored for var, or null.
+node_ptr SexpInlinerHash_lookup(SexpInlinerHash_ptr table, node_ptr var);
+size_t SexpInlinerHash_size(SexpInlinerHash_ptr table);
+// Calls fn on every entry, in no particular order.
+void SexpInlinerHash_foreach(SexpInlinerHash_ptr table, void (*fn)(node_ptr var, node_ptr expr, void* arg),
+                             void* arg);
 
 bool SexpInliner_force_equivalence(SexpInliner_ptr self, node_ptr var, node_ptr expr);
 // Members are cons(var, expr); true when any was accepted.

@@ -79,6 +79,38 @@ TEST_F(SexpInlinerTest, ForcedFactsAndLimitedPasses) {
   SexpInliner_destroy(inl);
 }
 
+TEST_F(SexpInlinerTest, TablesShowTheForcedFacts) {
+  SexpInliner_ptr inl = SexpInliner_create(st, 0);
+  node_ptr b0 = m.bools[0], b1 = m.bools[1], b2 = m.bools[2];
+  SexpInlinerHash_ptr eqs = SexpInliner_get_var2expr_hash(inl);
+  SexpInlinerHash_ptr invs = SexpInliner_get_var2invar_hash(inl);
+  EXPECT_EQ(SexpInlinerHash_size(eqs), 0u);
+  EXPECT_EQ(SexpInlinerHash_size(invs), 0u);
+  ASSERT_TRUE(SexpInliner_force_equivalence(inl, b0, ExprMgr_not(em, b1)));
+  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, b2));
+  ASSERT_TRUE(SexpInliner_force_invariant(inl, b1, ExprMgr_not(em, b0)));
+  // The handles are the inliner's own tables: they follow its changes.
+  EXPECT_EQ(SexpInlinerHash_size(eqs), 1u);
+  EXPECT_EQ(SexpInlinerHash_lookup(eqs, b0), ExprMgr_not(em, b1));
+  EXPECT_EQ(SexpInlinerHash_lookup(eqs, b1), nullptr);
+  EXPECT_EQ(SexpInlinerHash_size(invs), 1u);
+  EXPECT_TRUE(same(SexpInlinerHash_lookup(invs, b1), ExprMgr_and(em, b2, ExprMgr_not(em, b0))));
+  int entries = 0;
+  SexpInlinerHash_foreach(
+      eqs, [](node_ptr, node_ptr, void* arg) { ++*(int*)arg; }, &entries);
+  EXPECT_EQ(entries, 1);
+  SexpInliner_ptr copy = SexpInliner_copy(inl);
+  EXPECT_NE(SexpInliner_get_var2expr_hash(copy), eqs);
+  EXPECT_EQ(SexpInlinerHash_lookup(SexpInliner_get_var2expr_hash(copy), b0), ExprMgr_not(em, b1));
+  SexpInliner_clear_equivalences(inl);
+  SexpInliner_clear_invariants(inl);
+  EXPECT_EQ(SexpInlinerHash_size(eqs), 0u);
+  EXPECT_EQ(SexpInlinerHash_size(invs), 0u);
+  EXPECT_EQ(SexpInlinerHash_size(SexpInliner_get_var2expr_hash(copy)), 1u);
+  SexpInliner_destroy(copy);
+  SexpInliner_destroy(inl);
+}
+
 TEST_F(SexpInlinerTest, LearningCases) {
   SexpInliner_ptr inl = SexpInliner_create(st, 0);
   auto inlined = [&](node_ptr e) {

@@ -31,6 +31,7 @@
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/BDDTraceExecutor.h"
 #include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -299,6 +300,31 @@ TEST(LtlStructCheck, StepsLayersAndSafetyBuild) {
   EXPECT_NE(Ltl_StructCheckLtlSpec_get_outspec(c), nullptr);
   Ltl_StructCheckLtlSpec_destroy(c);
   EXPECT_EQ((intptr_t)TarvoEnv_get_value(m.env, "ltl_spec_counter"), 1 + 3);
+}
+
+// The boolean machine of the tableau is made on request only, once, and
+// goes with the object; asking for it leaves the verdict alone.
+TEST(LtlStructCheck, BooleanTableauMachineOnRequest) {
+  ModelEnv m(
+      "MODULE main\nVAR\n  x : 0..3;\nASSIGN\n  init(x) := 0;\n  next(x) := (x + 1) mod 4;\n"
+      "LTLSPEC G x < 3\n");
+  ASSERT_TRUE(m.ok);
+  PropDbAccessor_ptr db = PropDbAccessor_of(m.env);
+  auto* st = (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE);
+  const int layers = NodeList_get_length(SymbTable_get_layers(st));
+  Prop_ptr prop = PropDbAccessor_get_prop_at_index(db, 0);
+  Ltl_StructCheckLtlSpec_ptr c = Ltl_StructCheckLtlSpec_create(m.env, prop);
+  EXPECT_EQ(Ltl_StructCheckLtlSpec_get_sexp_fsm(c), nullptr);  // nothing built yet
+  Ltl_StructCheckLtlSpec_build(c, false);
+  SexpFsm_ptr bf = Ltl_StructCheckLtlSpec_get_sexp_fsm(c);
+  ASSERT_NE(bf, nullptr);
+  EXPECT_TRUE(SexpFsm_is_boolean(bf));
+  EXPECT_EQ(Ltl_StructCheckLtlSpec_get_sexp_fsm(c), bf);
+  EXPECT_GT(Set_GiveCardinality(SexpFsm_get_vars(bf)), 1);  // model and tableau variables
+  Ltl_StructCheckLtlSpec_check(c);
+  EXPECT_EQ(Prop_get_status(prop), Prop_False);
+  Ltl_StructCheckLtlSpec_destroy(c);
+  EXPECT_EQ(NodeList_get_length(SymbTable_get_layers(st)), layers);
 }
 
 // Under compassion the clean initial states are those that start a fair
