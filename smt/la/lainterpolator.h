@@ -23,6 +23,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,8 @@ private:
     // root that implies the negation of one becomes the refutation of its
     // sub-proof with the inequality's halves.
     proof::Proof *rewrite_mixed(Ctx &ctx, proof::Proof *p, itp::EqItpMap &map, bool keep_proved = false);
+    // The rebuilt nodes of one rewrite, each holding one reference.
+    static void clear_split_cache(std::unordered_map<proof::Proof *, proof::Proof *> &cache);
     proof::Proof *rewrite_bb(Ctx &ctx, laz::LaZInternalBBProof *bb, itp::EqItpMap &map);
     proof::Proof *bb_as_cut(Ctx &ctx, laz::LaZInternalBBProof *bb);
     proof::Proof *bb_as_cut_in(Ctx &bctx, laz::LaZInternalBBProof *bb);

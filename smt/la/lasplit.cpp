@@ -496,9 +496,15 @@ proof::Proof *Interpolator::rewrite_mixed(Ctx &ctx, proof::Proof *root, itp::EqI
         done[p] = r;
     }
     proof::Proof *res = proof::share(done[root]);
-    for (auto &e : done)
-        proof::release(e.second);
+    clear_split_cache(done);
     return res;
+}
+
+void Interpolator::clear_split_cache(std::unordered_map<proof::Proof *, proof::Proof *> &cache)
+{
+    for (auto &e : cache)
+        proof::release(e.second);
+    cache.clear();
 }
 
 struct Interpolator::LeafPart {
