@@ -800,6 +800,7 @@ bool Solver::add_row_lemma(const Term_ *x, const Term_ *r2, const Term_ *r)
         l.lits.push_back(TheoryLit(t, false));
     finish(l, new RoWProof(l.lits));
     ++n_row_lemmas;
+    debug_check_row_lemma(l.lits);
     lemmas.push_back(std::move(l));
     return true;
 }

@@ -137,6 +137,8 @@ private:
     bool generate_row_lemmas_frugal();
     bool generate_row_lemmas_frugal(const Term_ *w, const Term_ *t, TermSet &done);
     Lemma row_lemma(const Term_ *w, const Term_ *i);
+    // Debugging hook, given the literals of every finished path lemma.
+    void debug_check_row_lemma(const std::vector<TheoryLit> &) {}
     template <class Step>
     void expand(const Term_ *x, Step &&step);
     void finish(Lemma &l, LemmaProof *p);

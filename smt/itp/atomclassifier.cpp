@@ -46,7 +46,16 @@ int AtomClassifier::new_group_index()
     return static_cast<int>(groups.size()) - 1;
 }
 
-void AtomClassifier::add_atom(int atom, int group)
+void AtomClassifier::reset_group(int group)
+{
+    Group &g = groups.at(static_cast<size_t>(group));
+    for (const dpll::Clause *c : g.clauses)
+        const_cast<dpll::Clause *>(c)->destroy();
+    g = Group();
+    symbols_built = false;
+}
+
+void AtomClassifier::do_add_atom(int atom, int group, bool pre)
 {
     if (defining >= 0 && group < 0) {
         if (atom == defining || definition_atoms.count(atom))
@@ -75,7 +84,7 @@ void AtomClassifier::add_atom(int atom, int group)
     if (!groups[group].atoms.insert(atom).second)
         return;
     update_symbols(static_cast<size_t>(group), atom, true);
-    if (!trail_marks.empty())
+    if (!pre && !trail_marks.empty())
         trail.push_back(Undo{group, atom, nullptr});
     symbols_built = false;
 }
@@ -151,15 +160,23 @@ bool AtomClassifier::is_interpreted(const Symbol *s) const
 
 // The symbols of an atom's term, interpreted ones included; false for
 // atoms that carry none (no term yet, Boolean connectives and constants).
-bool AtomClassifier::collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const
+const Term_ *AtomClassifier::symbol_term(int atom) const
 {
     if (!solver)
-        return false;
+        return nullptr;
     const Term_ *t = solver->var_term(atom);
     TermManager *m = solver->get_term_manager();
     if (!t || t->symbol->get_output_type() != m->bool_type || t->symbol == m->true_term->symbol ||
         t->symbol == m->false_term->symbol || t->symbol == m->and_symbol || t->symbol == m->or_symbol ||
         t->symbol == m->not_symbol || t->symbol == m->iff_symbol)
+        return nullptr;
+    return t;
+}
+
+bool AtomClassifier::collect_atom_symbols(int atom, hsh::HashSet<const Symbol *> &syms) const
+{
+    const Term_ *t = symbol_term(atom);
+    if (!t)
         return false;
     hsh::HashSet<const Term_ *> seen;
     std::vector<const Term_ *> st{t};
@@ -175,11 +192,80 @@ bool AtomClassifier::collect_atom_symbols(int atom, hsh::HashSet<const Symbol *>
     return true;
 }
 
+const hsh::HashSet<const Symbol *> &AtomClassifier::get_term_symbols(const Term_ *t)
+{
+    term_symbols.clear();
+    auto grow = [this](const Term_ *u) {
+        if (visit_marks.size() < 2 * (u->id + 1))
+            visit_marks.resize(2 * (u->id + 1));
+    };
+    term_stack.clear();
+    term_stack.push_back(t);
+    while (!term_stack.empty()) {
+        const Term_ *u = term_stack.back();
+        grow(u);
+        if (visit_marks[2 * u->id + 1]) {
+            term_stack.pop_back();
+        } else if (!visit_marks[2 * u->id]) {
+            visit_marks[2 * u->id] = true;
+            for (uint64_t i = 0; i < u->arity(); ++i)
+                term_stack.push_back(u->children[i]);
+        } else {
+            visit_marks[2 * u->id + 1] = true;
+            term_symbols.insert(u->symbol);
+            term_stack.pop_back();
+        }
+    }
+    // Clear the marks again: a term with its entered bit set was visited,
+    // and so were its arguments.
+    term_stack.push_back(t);
+    while (!term_stack.empty()) {
+        const Term_ *u = term_stack.back();
+        term_stack.pop_back();
+        if (!visit_marks[2 * u->id])
+            continue;
+        visit_marks[2 * u->id] = false;
+        visit_marks[2 * u->id + 1] = false;
+        for (uint64_t i = 0; i < u->arity(); ++i)
+            term_stack.push_back(u->children[i]);
+    }
+    return term_symbols;
+}
+
+bool AtomClassifier::symbol_is_common(const Symbol *s, bool check_interpreted) const
+{
+    if (!check_interpreted && is_interpreted(s))
+        return true;
+    return A_symbols.count(s) && B_symbols.count(s);
+}
+
+void AtomClassifier::gc(bool drop_clauses)
+{
+    A_symbols.clear();
+    B_symbols.clear();
+    atom_color.clear();
+    symbols_built = false;
+    if (!drop_clauses)
+        return;
+    std::vector<const dpll::Clause *> dead;
+    for (Group &g : groups) {
+        dead.clear();
+        for (const dpll::Clause *c : g.clauses)
+            if (c->refcount() == 1)
+                dead.push_back(c);
+        for (const dpll::Clause *c : dead) {
+            g.clauses.erase(c);
+            const_cast<dpll::Clause *>(c)->destroy();
+        }
+    }
+}
+
 void AtomClassifier::update_symbols(size_t group, int atom, bool add)
 {
-    hsh::HashSet<const Symbol *> syms;
-    if (!collect_atom_symbols(atom, syms))
+    const Term_ *t = symbol_term(atom);
+    if (!t)
         return;
+    const hsh::HashSet<const Symbol *> &syms = get_term_symbols(t);
     auto &map = groups[group].symbols;
     for (const Symbol *s : syms) {
         if (add) {

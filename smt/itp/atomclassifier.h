@@ -34,7 +34,13 @@ public:
     AtomClassifier &operator=(const AtomClassifier &) = delete;
 
     int new_group_index();
-    void add_atom(int atom, int group);
+    // Empties a group: its clauses are released, its atoms and symbols
+    // forgotten; the group keeps its number.
+    void reset_group(int group);
+    void add_atom(int atom, int group) { do_add_atom(atom, group, false); }
+    // Puts an atom whose engine variable is about to be created into its
+    // group already; unlike add_atom it is not undone by a pop.
+    void pre_add_atom(int atom, int group) { do_add_atom(atom, group, true); }
     void add_atom_to_same_groups(int atom, int other);
     void add_clause(const dpll::Clause *c, int group);
     void add_temporary_A_atom(int atom) { tmp_A_atoms.insert(atom); }
@@ -87,6 +93,15 @@ public:
     std::vector<int> get_compatible_groups(const Term_ *t, bool check_interpreted);
     bool are_compatible(const Term_ *a, const Term_ *b, bool check_interpreted);
     bool term_is_mixed(const Term_ *t);
+    // Whether both sides have the symbol (as last built); an interpreted
+    // symbol is common at once unless check_interpreted.
+    bool symbol_is_common(const Symbol *s, bool check_interpreted) const;
+    // Every symbol of the term's DAG, interpreted ones and its own top
+    // symbol included; the set is overwritten by the next call.
+    const hsh::HashSet<const Symbol *> &get_term_symbols(const Term_ *t);
+    // Forgets the built symbol sets and colours; with drop_clauses, also
+    // frees the group clauses that nothing else holds any more.
+    void gc(bool drop_clauses);
     size_t num_groups() const { return groups.size(); }
     // Debugging aid: the A groups and every group's atoms on standard output.
     void debug_dump() const;
@@ -124,6 +139,10 @@ private:
     bool skolem_in_group(const Symbol *s, const hsh::HashMap<const Symbol *, unsigned> &symbols) const;
     bool has_skolem(const Term_ *t) const;
     void place_skolems();
+    void do_add_atom(int atom, int group, bool pre);
+    // The term of an atom when it carries symbols: null without a term
+    // yet, for non-Boolean terms and for constants and connectives.
+    const Term_ *symbol_term(int atom) const;
     void update_symbols(size_t group, int atom, bool add);
     template <class Set>
     bool term_is_pure(const Term_ *t, const Set &symbols);
@@ -143,6 +162,10 @@ private:
     hsh::HashSet<const Symbol *> A_symbols, B_symbols;
     std::vector<uint8_t> atom_color;
     std::vector<const Term_ *> term_stack;
+    // Scratch of get_term_symbols: its result, and two bits per term id
+    // (entered, finished), all clear between calls.
+    hsh::HashSet<const Symbol *> term_symbols;
+    std::vector<bool> visit_marks;
     std::vector<Skolem> skolems;
     hsh::HashMap<const Symbol *, size_t> skolem_index;
     // Atoms over witness symbols: they join no group, their colour is that

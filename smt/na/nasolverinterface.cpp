@@ -142,8 +142,10 @@ struct MulVisitor {
 
 } // namespace
 
+bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding) { return update_relevant_mul(atom, adding); }
+
 // Post-order walk of the atom's DAG, each distinct subterm once.
-bool NaSolverInterface::update_relevant(const Term_ *atom, bool adding)
+bool NaSolverInterface::update_relevant_mul(const Term_ *atom, bool adding)
 {
     MulVisitor cb{this, atom, adding, false, &NaSolverInterface::register_subterm};
     TermVisitor<MulVisitor> walk(&cb, &walk_marks);
@@ -661,6 +663,7 @@ int NaSolverInterface::run_satenv(TermManager::TermMap &subst, const std::vector
         satenv->assert_formula(apply(m->make_equal(e->lhs, e->rhs)));
     for (const Term_ *f : extra)
         satenv->assert_formula(apply(f));
+    add_goal_to_satenv();
     // The linearized problem keeps the divisions and floors of the
     // original one over free proxies, and its integer part can be as hard
     // as any integer problem (an unbounded branch and bound over a

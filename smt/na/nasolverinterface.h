@@ -113,6 +113,7 @@ public:
 
 private:
     bool update_relevant(const Term_ *atom, bool adding);
+    bool update_relevant_mul(const Term_ *atom, bool adding);
     // Work of the registration walk on one subterm u of atom, after its
     // arguments.
     void register_subterm(const Term_ *u, const Term_ *atom, bool adding, bool &found);
@@ -222,6 +223,10 @@ private:
     // subst (which gains the divisions' proxies), and checks: 1 sat.
     int run_satenv(hsh::HashMap<const Term_ *, const Term_ *> &subst, const std::vector<const Term_ *> &extra);
     void init_satenv();
+    // Called once everything is asserted into the satisfiability
+    // environment, just before its check; a subclass may add goals of
+    // its own there.
+    virtual void add_goal_to_satenv() {}
     // A new environment over the configuration sharing the term manager.
     Environment *create_environment(const Configuration *c, TermManager *m) const;
     // CPU time of the model repair, and the time of the first check.

@@ -8,6 +8,7 @@
 // group operations and their errors.
 #include "smt/api/environment.h"
 #include "smt/dpll/dpllclause.h"
+#include "smt/dpll/dpllsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
@@ -891,6 +892,91 @@ TEST(AtomClassifierGroups, FrontierChoosesAPrefix)
     EXPECT_TRUE(c.is_of_A(cl));
     EXPECT_FALSE(c.is_of_B(cl));
     cl->destroy();
+}
+
+// Symbols of a term DAG (shared subterms once, interpreted symbols too),
+// and which of them both sides have once the A side is chosen.
+TEST(AtomClassifierGroups, TermSymbolsAndCommonSymbols)
+{
+    TermManager m;
+    Configuration cfg;
+    DpllSolver s(&cfg.dpll, &m);
+    const Symbol *sx = m.make_symbol("x", m.int_type), *sy = m.make_symbol("y", m.int_type);
+    const Symbol *f = m.make_symbol("f", m.get_function_type({m.int_type}, m.int_type));
+    const Term_ *x = m.make_constant(sx), *y = m.make_constant(sy);
+    const Term_ *fx = m.make_uninterpreted_function(f, {x});
+    const Term_ *eq = m.make_equal(fx, m.make_uninterpreted_function(f, {fx})), *leq = m.make_leq(x, y);
+    itp::AtomClassifier c;
+    c.solver = &s;
+    auto symbols = [&](const Term_ *t) {
+        const auto &syms = c.get_term_symbols(t);
+        return std::set<const Symbol *>(syms.begin(), syms.end());
+    };
+    EXPECT_EQ(symbols(eq), (std::set<const Symbol *>{eq->symbol, f, sx}));
+    EXPECT_EQ(symbols(leq), (std::set<const Symbol *>{leq->symbol, sx, sy}));
+    EXPECT_EQ(symbols(eq), (std::set<const Symbol *>{eq->symbol, f, sx}));
+    int va = -1, vb = -1;
+    s.make_proxy(eq, &va);
+    s.make_proxy(leq, &vb);
+    c.new_group_index();
+    c.new_group_index();
+    c.add_atom(va, 0);
+    c.add_atom(vb, 1);
+    c.add_atom(vb, 0);
+    c.set_frontier(0);
+    struct Case {
+        const Symbol *symbol;
+        bool check_interpreted, common;
+    } cases[] = {
+        {sx, false, true},           {sx, true, true},           {sy, false, true},
+        {f, false, false},           {f, true, false},           {leq->symbol, false, true},
+        {leq->symbol, true, true},   {eq->symbol, false, true},  {eq->symbol, true, false},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(c.symbol_is_common(k.symbol, k.check_interpreted), k.common)
+            << k.symbol->name << " " << k.check_interpreted;
+}
+
+// A pre-added atom stays in its group through a pop, an added one leaves;
+// a reset group is empty and has released its clauses; gc frees only the
+// group clauses that nothing else holds.
+TEST(AtomClassifierGroups, PreAddResetGroupAndGc)
+{
+    itp::AtomClassifier c;
+    c.new_group_index();
+    c.new_group_index();
+    c.push_backtrack_point();
+    c.pre_add_atom(3, 0);
+    c.add_atom(4, 0);
+    c.pop_backtrack_point();
+    EXPECT_TRUE(c.has_atom(3, 0));
+    EXPECT_FALSE(c.has_atom(4, 0));
+
+    dpll::Clause *held = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{4, 7}, false, false);
+    dpll::Clause *only = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{2, 9}, false, false);
+    dpll::Clause *gone = dpll::Clause_new(false, 0, std::vector<dpll::Lit>{6, 9}, false, false);
+    c.add_clause(held, 1);
+    c.add_clause(only, 1);
+    only->destroy();
+    c.add_clause(gone, 0);
+    c.add_atom(5, 0);
+    EXPECT_EQ(gone->refcount(), 2u);
+    c.reset_group(0);
+    EXPECT_EQ(gone->refcount(), 1u);
+    EXPECT_FALSE(c.has_atom(3, 0));
+    EXPECT_FALSE(c.has_atom(5));
+    EXPECT_EQ(c.num_groups(), 2u);
+    gone->destroy();
+
+    c.set_A_groups({1});
+    c.gc(false);
+    EXPECT_TRUE(c.is_of_A(only));
+    EXPECT_EQ(held->refcount(), 2u);
+    c.gc(true);
+    EXPECT_FALSE(c.is_of_A(only));
+    EXPECT_TRUE(c.is_of_A(held));
+    EXPECT_EQ(held->refcount(), 2u);
+    held->destroy();
 }
 
 } // namespace
