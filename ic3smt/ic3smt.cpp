@@ -408,6 +408,7 @@ struct IC3Smt::Impl : public LiveHost {
     bool abstract_bool_vars() const override { return abstract && !ctigar && !concrete_bools; }
     ModelManager *falsifier = nullptr;
     ModelManager *falsifier_model() const override { return falsifier; }
+    SmtAbstractor *live_abstractor() const override { return abstract && !ctigar ? abstractor.get() : nullptr; }
 
     const Term_ *abstract_next(const Term_ *t) { return abstractor->abstract(t); }
 

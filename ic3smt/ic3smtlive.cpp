@@ -56,7 +56,8 @@ void IC3SmtLiveHandler::init(int prop_idx)
     kzeno_mult_ = QNumber(0);
     klive_data_ = model_->get_klive_data(prop_idx);
     if (mode_ == 1) {
-        refiner_.reset(new LiveRefiner(model_, opts_, encoder_.get(), live_prop_, host_->abstract_bool_vars()));
+        refiner_.reset(new LiveRefiner(model_, opts_, host_->live_abstractor(), encoder_.get(), live_prop_,
+                                       host_->abstract_bool_vars()));
     }
 }
 

@@ -32,6 +32,7 @@ class LiveEncoder;
 class LiveRefiner;
 class OptionsManager;
 struct RankRel;
+class SmtAbstractor;
 
 // What the liveness handler needs of the IC3 engine it serves.
 class LiveHost {
@@ -58,6 +59,9 @@ public:
     virtual bool abstract_bool_vars() const { return false; }
     // The model the BMC falsifier searches lassos in (null: the engine's).
     virtual ModelManager *falsifier_model() const { return nullptr; }
+    // The predicate abstraction of the engine (implicit abstraction), or
+    // null; it lives until the engine sets up its solver again.
+    virtual SmtAbstractor *live_abstractor() const { return nullptr; }
 };
 
 // The liveness module of the SMT engine (bound to the engine's IC3 state;

@@ -6,6 +6,8 @@
 #include "ic3smt/bmc.h"
 #include "ic3smt/modelmanager.h"
 #include "ic3smt/optionsmanager.h"
+#include "ic3smt/predrefminimizer.h"
+#include "ic3smt/smtabstractor.h"
 #include "ic3smt/unroller.h"
 #include "smt/api/environment.h"
 #include "smt/numbers/qnumber.h"
@@ -284,9 +286,9 @@ int LiveEncoder::get_loop_index(const Witness &trace, const hsh::HashSet<const T
 
 // --- refiner ------------------------------------------------------------------------------------
 
-LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder *encoder, const Term_ *prop,
-                         bool abstract_bool_vars)
-    : model_(model), opts_(opts), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
+LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
+                         const Term_ *prop, bool abstract_bool_vars)
+    : model_(model), opts_(opts), abstractor_(abstractor), encoder_(encoder), tm_(model->term_manager()), statevars_(model->statevars()),
       max_unroll_(opts->live.l2s_max_unroll), eager_refine_(opts->live.l2s_eager_refine), unroller_(new Unroller(model)),
       rank_finder_(new LassoRankFinder(model, opts)), use_ranking_(encoder->use_ranking()), trans_(model->trans()),
       use_bmc_(opts->live.l2s_use_bmc), use_klive_(opts->live.l2s_use_klive), abstract_bool_vars_(abstract_bool_vars),
@@ -294,6 +296,10 @@ LiveRefiner::LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder 
 {
     for (const Term_ *x : statevars_) {
         if (x->symbol->get_output_type() == tm_->bool_type) bool_vars_.insert(x);
+    }
+    if (abstractor_) {
+        minimizer_.reset(new PredRefMinimizer(
+            model, opts, [abstractor](const Term_ *t) { return abstractor->abstract(t); }, unroller_.get()));
     }
     if (use_bmc_) {
         bmc_.reset(new BmcProver(model, opts));
@@ -470,7 +476,38 @@ lbool LiveRefiner::refine_prefix(const Witness &p, const hsh::HashSet<const Term
         if (preds.count(q) || !model_->is_state_predicate(q, false)) drop.push_back(q);
     }
     for (const Term_ *q : drop) new_preds_.erase(q);
+    if (!new_preds_.empty()) minimize_prefix_predicates(p, loop, t, preds);
     return new_preds_.empty() ? l_Undef : l_True;
+}
+
+// Keeps the new predicates that, with preds, still block the abstract lasso
+// unwound to last+1 states (the prefix, then the loop over and over). The
+// check runs on the engine's abstraction, so without an abstractor every
+// new predicate is kept. The unwound path carries the initial states and the
+// definition of the fairness variable, as the prefix query that found the
+// predicates does: without them the abstract path can stay feasible under
+// predicates that refute the prefix, and a run whose answer is a
+// counterexample would stop with a refinement failure.
+void LiveRefiner::minimize_prefix_predicates(const Witness &p, int loop, int last,
+                                             const hsh::HashSet<const Term_ *> &preds)
+{
+    int m = static_cast<int>(p.size());
+    if (!minimizer_ || m == 0 || loop < 0 || loop >= m || last < 0) return;
+    Witness unwound;
+    for (int i = 0; static_cast<int>(unwound.size()) < last + 1; ++i) {
+        unwound.push_back(p[i < m ? i : loop + (i - m) % (m - loop)]);
+    }
+    const Term_ *fairness = model_->make_eq(encoder_->fair_var(), tm_->make_not(prop_));
+    unwound[0].push_back(TheoryLit(model_->init(), false));
+    for (Cube &c : unwound) c.push_back(TheoryLit(fairness, false));
+    predicates_ = sorted(new_preds_);
+    if (!(*minimizer_)(unwound, trans_, preds, predicates_)) {
+        predicates_.clear();
+        throw Prover::error("refinement failure (predicates do not block the cex)", -5);
+    }
+    new_preds_.clear();
+    for (const Term_ *q : predicates_) new_preds_.insert(q);
+    predicates_.clear();
 }
 
 } // namespace trux::ic3

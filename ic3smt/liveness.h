@@ -28,6 +28,8 @@ namespace trux::ic3 {
 class BmcProver;
 class ModelManager;
 class OptionsManager;
+class PredRefMinimizer;
+class SmtAbstractor;
 class Unroller;
 
 // A ranking relation: function decreases (by at least a positive delta, or
@@ -112,8 +114,11 @@ private:
 
 class LiveRefiner {
 public:
-    LiveRefiner(ModelManager *model, OptionsManager *opts, LiveEncoder *encoder, const Term_ *prop,
-                bool abstract_bool_vars);
+    // abstractor: the predicate abstraction of the engine (implicit
+    // abstraction), or null; only with it are new prefix predicates
+    // minimised.
+    LiveRefiner(ModelManager *model, OptionsManager *opts, SmtAbstractor *abstractor, LiveEncoder *encoder,
+                const Term_ *prop, bool abstract_bool_vars);
     ~LiveRefiner();
 
     // l_True refined (predicates() and rank_rels() hold what is new),
@@ -127,6 +132,7 @@ public:
 
 private:
     lbool refine_prefix(const Witness &p, const hsh::HashSet<const Term_ *> &preds, int loop);
+    void minimize_prefix_predicates(const Witness &p, int loop, int last, const hsh::HashSet<const Term_ *> &preds);
     RankRel refine_ranking(const Witness &p, const hsh::HashSet<const Term_ *> &preds,
                            const std::vector<RankRel> &rels, int liveloop);
     void init_ranking_templates();
@@ -135,6 +141,7 @@ private:
 
     ModelManager *model_;
     OptionsManager *opts_;
+    SmtAbstractor *abstractor_;
     LiveEncoder *encoder_;
     TermManager *tm_;
     std::vector<const Term_ *> statevars_;
@@ -152,6 +159,8 @@ private:
     std::unique_ptr<BmcProver> bmc_;
     bool use_klive_;
     uint64_t klive_k_ = 0;
+    // Null without an abstractor.
+    std::unique_ptr<PredRefMinimizer> minimizer_;
     bool abstract_bool_vars_;
     const Term_ *prop_;
     // Ranking templates (live.l2s_refine_ranktemplates), made at the
