@@ -305,7 +305,9 @@ TEST(ParvendPkg, PowerExponentMustBeConstant)
     });
     const std::string err = m.take_err();
     EXPECT_EQ(err.find("the expression y is not a constant number expression") != std::string::npos, coi) << err;
-    if (coi) EXPECT_TRUE(!ran || rc != 0) << err;
+    if (coi) {
+      EXPECT_TRUE(!ran || rc != 0) << err;
+    }
     EXPECT_EQ(Prop_get_status(p), Prop_Unchecked);
     Prop_destroy(p);
   }
