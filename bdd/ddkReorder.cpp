@@ -364,12 +364,30 @@ void relabelLevels(DdkManager* dd, const int* order, DdkSubtable* moved) {
   }
 }
 
-// Moves every index order[i] up to level i, from the top.
+int swapAdjacent(DdkManager* dd, int x, int y, bool apart);
+
+// Whether some node at level x has a child at level x + 1.
+bool levelFeedsNext(DdkManager* dd, int x) {
+  const uint32_t yindex = (uint32_t)dd->invperm[x + 1];
+  const DdkSubtable* st = &dd->subtables[x];
+  DdkNode* sentinel = &dd->sentinel;
+  for (unsigned j = 0; j < st->slots; j++)
+    for (DdkNode* f = st->nodelist[j]; f != sentinel; f = f->next)
+      if (f->thenp->index == yindex || Ddk_Regular(f->elsep)->index == yindex) return true;
+  return false;
+}
+
+// Moves every index order[i] up to level i, from the top. Without an
+// interaction matrix each exchange looks at the upper level itself: where
+// no node there has a child on the lower one, the two levels only trade
+// places.
 int installOrder(DdkManager* dd, const int* order) {
   for (int i = 0; i < dd->size; i++) {
     int pos = dd->perm[order[i]];
     while (pos > i) {
-      if (ddkSwapInPlace(dd, pos - 1, pos) == 0) return 0;
+      const int size = dd->interact != nullptr ? ddkSwapInPlace(dd, pos - 1, pos)
+                                               : swapAdjacent(dd, pos - 1, pos, !levelFeedsNext(dd, pos - 1));
+      if (size == 0) return 0;
       pos--;
     }
   }
@@ -505,6 +523,14 @@ void bddFixTree(DdkManager* dd, MtrTreeNode* treenode) {
 // (yi, (xi, f11, f01), (xi, f10, f00)), with the new xi nodes found or made.
 // Old yi nodes nobody points to any more are freed at once.
 int ddkSwapInPlace(DdkManager* dd, int x, int y) {
+  return swapAdjacent(dd, x, y, !varsInteract(dd, dd->invperm[x], dd->invperm[y]));
+}
+
+namespace {
+
+// `apart`: no node of level x has a child on level y, so that the two
+// levels only trade places.
+int swapAdjacent(DdkManager* dd, int x, int y, bool apart) {
   ddTotalNumberSwapping++;
   DdkNode* sentinel = &dd->sentinel;
   int xindex = dd->invperm[x];
@@ -512,7 +538,7 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
   DdkSubtable* sx = &dd->subtables[x];
   DdkSubtable* sy = &dd->subtables[y];
 
-  if (!varsInteract(dd, xindex, yindex)) {
+  if (apart) {
     std::swap(sx->nodelist, sy->nodelist);
     std::swap(sx->shift, sy->shift);
     std::swap(sx->slots, sy->slots);
@@ -719,6 +745,8 @@ int ddkSwapInPlace(DdkManager* dd, int x, int y) {
   return (int)dd->keys - dd->isolated;
 }
 
+}  // namespace
+
 // ---- Methods -------------------------------------------------------------------
 
 int ddkSifting(DdkManager* dd, int lower, int upper) {
@@ -859,10 +887,9 @@ int Ddk_ShuffleHeap(DdkManager* dd, int* order) {
       return 1;
     }
   }
-  if (!ddkInitInteract(dd)) {
-    ddkFree(perm);
-    return 0;
-  }
+  // No interaction matrix: building one walks every diagram, while the
+  // exchanges below look at the two levels they touch.
+  ddkFreeInteract(dd);
   if (dd->tree != nullptr) ddUpdateMtrTree(dd, dd->tree, perm, order);
   ddkFree(perm);
   ddTotalNumberSwapping = 0;

@@ -5,7 +5,8 @@ set(ZELK_STD_PCH <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
 # .cpp/.c below the given directories (skipped while an area has no sources
 # yet), linked with the areas it builds on. Areas depend downward only; the
 # DEPENDS lists are the one record of the layering, and the layering check
-# (zelk_layering_check) refuses any include that runs against them.
+# (zelk_layering_check) refuses any include that runs against them, and
+# against the floors declared inside an area (cmake/Floors.cmake).
 set(ZELK_AREAS "")
 function(zelk_area name)
   cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
@@ -37,6 +38,58 @@ function(zelk_area name)
   endif()
 endfunction()
 
+# zelk_floors(AREA FLOOR ENTRY... [FLOOR ENTRY...]... [ALLOW FILE INCLUDE REASON]...):
+# the folders inside an area are layers too. Each FLOOR lists the folders,
+# or files without their suffix (a source with its header), that stand on
+# it, lowest floor first; a file stands on the floor of the longest entry
+# that holds it and may include its own floor and the ones below. ALLOW keeps
+# one include of FILE that runs up, with the reason it has to stay.
+function(zelk_floors area)
+  set(floors "")
+  set(floor "")
+  set(allows "")
+  set(mode "")
+  set(pending "")
+  foreach(arg IN LISTS ARGN)
+    if(arg STREQUAL "FLOOR" OR arg STREQUAL "ALLOW")
+      if(floor)
+        list(APPEND floors "${floor}")
+        set(floor "")
+      endif()
+      if(pending)
+        message(FATAL_ERROR "zelk_floors(${area}): ALLOW ${pending} wants a file, an include and a reason")
+      endif()
+      set(mode ${arg})
+    elseif(mode STREQUAL "FLOOR")
+      if(floor)
+        set(floor "${floor},${arg}")
+      else()
+        set(floor "${arg}")
+      endif()
+    elseif(mode STREQUAL "ALLOW")
+      list(APPEND pending "${arg}")
+      list(LENGTH pending n)
+      if(n EQUAL 3)
+        list(GET pending 0 file)
+        list(GET pending 1 inc)
+        list(APPEND allows "${file}>${inc}")
+        set(pending "")
+      endif()
+    else()
+      message(FATAL_ERROR "zelk_floors(${area}): ${arg} before the first FLOOR")
+    endif()
+  endforeach()
+  if(floor)
+    list(APPEND floors "${floor}")
+  endif()
+  if(pending)
+    message(FATAL_ERROR "zelk_floors(${area}): ALLOW ${pending} wants a file, an include and a reason")
+  endif()
+  string(REPLACE ";" "|" floors_text "${floors}")
+  set_property(GLOBAL APPEND PROPERTY ZELK_FLOOR_TABLE "${area}=${floors_text}")
+  set_property(GLOBAL APPEND PROPERTY ZELK_FLOOR_ALLOW ${allows})
+endfunction()
+
 # zelk_layering_check(): before any area compiles, every include line of the
 # areas' sources and headers is held against the DEPENDS lists (an area may
 # include itself and what it builds on, directly or through other areas).
@@ -61,12 +114,20 @@ function(zelk_layering_check)
   foreach(entry IN LISTS table)
     list(APPEND args --area "${entry}")
   endforeach()
+  get_property(floor_table GLOBAL PROPERTY ZELK_FLOOR_TABLE)
+  foreach(entry IN LISTS floor_table)
+    list(APPEND args --floors "${entry}")
+  endforeach()
+  get_property(allows GLOBAL PROPERTY ZELK_FLOOR_ALLOW)
+  foreach(entry IN LISTS allows)
+    list(APPEND args --allow "${entry}")
+  endforeach()
   set(stamp ${CMAKE_BINARY_DIR}/layering.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${ZELK_PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/check_layering.py --root ${CMAKE_SOURCE_DIR} ${args}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/check_layering.py
-    COMMENT "Checking the include lines against the area layering"
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/check_layering.py ${CMAKE_SOURCE_DIR}/cmake/Floors.cmake
+    COMMENT "Checking the include lines against the area layering and the floors inside the areas"
     VERBATIM)
   add_custom_target(zelk_layering DEPENDS ${stamp})
   foreach(a IN LISTS ZELK_AREAS)

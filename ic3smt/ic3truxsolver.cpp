@@ -8,31 +8,28 @@
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
+#include "smt/utils/rusage.h"
 #include "smt/utils/terminationtest.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
 namespace trux::ic3 {
 
 namespace {
-// Stops a check once its wall-clock deadline has passed (polled by the
-// solver's search and its theory solvers).
+// Stops a check once it has used its CPU time (polled by the solver's
+// search and its theory solvers). CPU time rather than wall-clock time, so
+// that where a step query stops does not depend on the machine's load.
 class CheckDeadline : public TerminationTest {
 public:
-    explicit CheckDeadline(double seconds)
-        : end_(std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)))
-    {
-    }
+    explicit CheckDeadline(double seconds) : deadline_(seconds) {}
     void operator()() const override
     {
-        if (std::chrono::steady_clock::now() > end_) throw terminated("time limit of the check reached");
+        if (deadline_.passed()) throw terminated("time limit of the check reached");
     }
 
 private:
-    std::chrono::steady_clock::time_point end_;
+    CpuDeadline deadline_;
 };
 } // namespace
 

@@ -8,41 +8,66 @@ Every command the shell lists (`help`, and `help -a` for the hidden ones) gets
 its `help` page as the tool prints it in the default time domain, the lines
 that read otherwise in discrete and in timed time, its example (the script
 examples/commands/<command>.cmd, which every command must have, with what it
-prints) and up to three lines of the other bundled examples that run it. Commands are grouped by task below; a
-command the tool lists that no group names, or a name no longer listed, is an
-error, so the page cannot miss a command.
+prints) and up to three lines of the other bundled examples that run it.
+Commands are grouped by task: a contract command by the task its registration
+names, the shell's own commands below; a command the tool lists that no task
+has, or a name no longer listed, is an error, so the page cannot miss a
+command.
 """
 import difflib
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# (task, commands): every command the tool lists belongs to one task.
-TASKS = [
-    ("Specify and inspect", ["zelk_check_syntax", "go_zelk", "_zelk_print_info",
-                             "zelk_print_proof_obligations", "zelk_write_anonymized_models",
-                             "_zelk_validate_xml"]),
-    ("Refinement", ["zelk_check_refinement", "zelk_tighten_contract_refinement"]),
-    ("Consistency and validation", ["zelk_check_consistency", "zelk_check_validation_prop"]),
-    ("Implementations", ["zelk_check_implementation", "zelk_print_implementation_template",
-                         "zelk_print_system_implementation", "zelk_check_composite_impl"]),
-    ("Receptiveness", ["zelk_check_receptiveness"]),
-    ("Parametric architectures", ["zelk_check_param_refinement", "zelk_get_required_arch_params",
-                                  "zelk_instantiate_parametric_arch",
-                                  "zelk_instantiate_automatically_arch"]),
-    ("Fault trees and safety", ["zelk_compute_fault_tree", "_zelk_generate_miter"]),
-    ("Traces and properties", ["zelk_show_traces", "zelk_show_property",
-                               "zelk_check_ltlspec_on_trace", "zelk_debug_property"]),
-    ("Shell", ["source", "set", "unset", "echo", "help", "quit", "reset", "alias", "unalias",
-               "history", "time", "usage", "print_usage", "which"]),
-    ("Other hidden commands", ["_zelk_generate_tighten_script", "_zelk_split_contracts",
-                               "_zelk_validate_async", "_zelk_write_constraint_2_behaviour_model",
-                               "_recept_check_receptiveness", "_recept_edit_uncontrollables",
-                               "_show_help", "_print_tool_compilation_mode", "_memory_profile"]),
-]
+# The tasks of the page, in order. A contract command names its task in its
+# registration (the `.task` of its ZelkCommand record, written beside its
+# handler), read from the sources in the order of the command table; the
+# shell's own commands are grouped here.
+TASK_ORDER = ["Specify and inspect", "Refinement", "Consistency and validation", "Implementations",
+              "Receptiveness", "Parametric architectures", "Fault trees and safety",
+              "Traces and properties", "Shell", "Other hidden commands"]
+SHELL_COMMANDS = {
+    "Shell": ["source", "set", "unset", "echo", "help", "quit", "reset", "alias", "unalias",
+              "history", "time", "usage", "print_usage", "which"],
+    "Other hidden commands": ["_show_help", "_print_tool_compilation_mode", "_memory_profile"],
+}
+
+RECORD = re.compile(r'extern const ZelkCommand ZelkCommand_(\w+) = \{\s*\.name = "([^"]+)",.*?'
+                    r'\.task = "([^"]+)",\s*\};', re.S)
+
+
+def registered_tasks():
+    """(command, task) of every contract command's record, in the order of
+    the command table (zelk/shell/zelkCmd.cpp)."""
+    records = {}
+    for folder, dirs, files in sorted(os.walk(os.path.join(ROOT, "zelk"))):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(".cpp"):
+                with open(os.path.join(folder, name)) as f:
+                    for m in RECORD.finditer(f.read()):
+                        records[m.group(1)] = (m.group(2), m.group(3))
+    with open(os.path.join(ROOT, "zelk", "shell", "zelkCmd.cpp")) as f:
+        order = re.findall(r"^  X\((\w+)\)", f.read(), re.M)
+    missing = [v for v in order if v not in records]
+    if missing:
+        sys.exit("commands_doc: no record for the command table's entries %s" % " ".join(missing))
+    unknown = ["%s (%s)" % records[v] for v in order if records[v][1] not in TASK_ORDER]
+    if unknown:
+        sys.exit("commands_doc: commands of a task the page does not have: %s" % " ".join(unknown))
+    return [records[v] for v in order]
+
+
+def tasks():
+    """(task, commands): every command the tool lists belongs to one task."""
+    registered = registered_tasks()
+    return [(task, [c for c, t in registered if t == task] + SHELL_COMMANDS.get(task, []))
+            for task in TASK_ORDER]
+
 
 DOMAINS = [("discrete time (`set zelk_discrete_time`)", "set zelk_discrete_time"),
            ("timed time (`set zelk_timed`)", "set zelk_timed")]
@@ -217,7 +242,8 @@ def anchor(name):
 def page_text(zelk):
     shown, hidden = listed_commands(zelk)
     listed = shown + hidden
-    grouped = [c for _, cmds in TASKS for c in cmds]
+    groups = tasks()
+    grouped = [c for _, cmds in groups for c in cmds]
     missing = [c for c in listed if c not in grouped]
     gone = [c for c in grouped if c not in listed]
     if missing or gone:
@@ -248,12 +274,12 @@ def page_text(zelk):
            "over integer or real ports that use `next`, `X` or `Y`. In timed time `bdd`",
            "is refused (\"Error: choosed algorithm not supported in timed domain.\").",
            ""]
-    for task, cmds in TASKS:
+    for task, cmds in groups:
         out += ["## %s" % task, "", "| command | what it does |", "|---|---|"]
         for c in cmds:
             out.append("| [`%s`](%s) | %s |" % (c, anchor(c), summary(c, pages[c]).replace("|", "\\|")))
         out.append("")
-    for task, cmds in TASKS:
+    for task, cmds in groups:
         for c in cmds:
             out += ["### %s" % c, "", "```text"] + pages[c] + ["```", ""]
             out += domain_notes(pages[c], [(label, others[label][c]) for label, _ in DOMAINS])

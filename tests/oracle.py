@@ -9,13 +9,18 @@ tier's size and first seed there); ZELK_CAMPAIGN_ROUNDS and
 ZELK_CAMPAIGN_SEED override them in every tier, also when a script is run
 by hand (see tests/campaign.py).
 """
+import atexit
 import concurrent.futures
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import threading
+import time
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -183,6 +188,291 @@ def parse_trace(lines, value=value_of, others='ignore'):
     return steps
 
 
+# --- peer sessions ----------------------------------------------------------------------------
+
+class PeerSession:
+    """One z3 process kept alive for many queries: each query is written to
+    it followed by (reset) and an echoed end marker; its answer is what the
+    peer prints before the marker. Starting z3 costs far more than most of
+    the queries the campaigns ask, and every campaign asks hundreds.
+
+    The answer is the one a fresh process gives to the same text: (reset)
+    drops the declarations, assertions, frames and logic; z3 keeps option
+    values across a reset (and does not take every one back), so a session
+    only answers queries that set the same options, all before their first
+    other command (see session_key); the line and column numbers of error
+    messages are counted from the query's start; z3's hard limit (-T:N) is
+    kept by the harness, which stops the peer at N seconds and prints
+    "timeout" as z3 does, and a wall-clock LIMIT of the call stops it and
+    gives (None, -1) as run() does. A peer that stopped or was stopped is
+    started again for the next query."""
+
+    END = 'zelk-oracle-session-end'
+
+    # The peer frees and takes back its memory at every reset: a heap kept at
+    # its size spares the page faults (the allocator's policy, no answer
+    # depends on it).
+    ENV = {'MALLOC_TRIM_THRESHOLD_': '67108864', 'MALLOC_TOP_PAD_': '16777216',
+           'MALLOC_MMAP_THRESHOLD_': '33554432'}
+
+    def __init__(self, argv):
+        self.argv = list(argv)
+        # The peer's error output goes to a file: what a query adds to it is
+        # the query's (the peer has written it when it prints the marker).
+        self.err = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.err,
+                                     env=dict(os.environ, **self.ENV))
+        os.set_blocking(self.proc.stdin.fileno(), False)
+        self.lines = 0  # lines written so far (the peer numbers its input lines across queries)
+        self.err_seen = 0
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait()
+        for f in (self.proc.stdin, self.proc.stdout, self.err):
+            try:
+                f.close()
+            except OSError:
+                pass
+
+    def _exchange(self, payload, deadline):
+        """Writes PAYLOAD and reads up to the end marker: (text before the
+        marker, 'done'), (all output, 'eof') when the peer stopped, or
+        (output so far, 'late') at DEADLINE (a time.monotonic() value or
+        None)."""
+        fin, fout = self.proc.stdin.fileno(), self.proc.stdout.fileno()
+        data = memoryview(payload)
+        self.lines += payload.count(b'\n')
+        out = bytearray()
+        marker = b'\n' + self.END.encode() + b'\n'
+        while True:
+            wait = None
+            if deadline is not None:
+                wait = deadline - time.monotonic()
+                if wait <= 0:
+                    return out.decode(errors='replace'), 'late'
+            ready_r, ready_w, _ = select.select([fout], [fin] if data else [], [], wait)
+            if ready_w:
+                try:
+                    n = os.write(fin, data[:65536])
+                    data = data[n:]
+                except BrokenPipeError:
+                    data = data[:0]
+            if ready_r:
+                chunk = os.read(fout, 65536)
+                if not chunk:
+                    self.proc.wait()
+                    return out.decode(errors='replace'), 'eof'
+                out += chunk
+                at = (b'\n' + out).find(marker)
+                if at >= 0:
+                    return out[:at].decode(errors='replace'), 'done'
+
+    def _new_errors(self):
+        self.err.seek(self.err_seen)
+        data = self.err.read()
+        self.err_seen += len(data)
+        return data.decode(errors='replace')
+
+    def query(self, text, hard, limit):
+        """(output, error output, exit status) of TEXT as a fresh `z3 -in
+        -T:HARD` run under run()'s LIMIT gives them, or (None, None, -1)
+        past LIMIT."""
+        ends = [t for t in (hard, limit) if t is not None]
+        deadline = time.monotonic() + min(ends) if ends else None
+        first = self.lines
+        body = text if text.endswith('\n') else text + '\n'
+        out, how = self._exchange((body + '(reset)\n(echo "%s")\n' % self.END).encode(), deadline)
+        if how == 'late':
+            self.close()
+            if limit is not None and (hard is None or limit <= hard):
+                return None, None, -1
+            return _renumber(out, first) + 'timeout\n', '', 0
+        err = self._new_errors()
+        # z3's exit status tells whether a command failed; a crash keeps its own.
+        status = 1 if '(error' in out else 0
+        if how == 'eof' and self.proc.returncode not in (0, 1):
+            status = self.proc.returncode
+        return _renumber(out, first), err, status
+
+
+def _renumber(out, first):
+    """OUT with the positions of error messages counted from the query's
+    start, line FIRST + 1 of the session (a fresh z3 counts the columns of
+    its first input line from 1, of the others from 0)."""
+    if first == 0 or '(error "line ' not in out:
+        return out
+
+    def fix(m):
+        line, col = int(m.group(1)) - first, int(m.group(2))
+        return '(error "line %d column %d' % (line, col + 1 if line == 1 else col)
+    return re.sub(r'\(error "line (\d+) column (\d+)', fix, out)
+
+
+def top_commands(text):
+    """The commands of TEXT as (head word, text) pairs, None when a
+    parenthesis outside strings, quoted symbols and comments stays open or
+    closes more than was opened (a session query must leave the peer
+    between commands)."""
+    cmds = []
+    depth, i, n, start = 0, 0, len(text), 0
+    while i < n:
+        c = text[i]
+        if c == '"':
+            i += 1
+            while i < n:
+                if text[i] == '"':
+                    if i + 1 < n and text[i + 1] == '"':
+                        i += 2
+                        continue
+                    break
+                i += 1
+            else:
+                return None
+        elif c == '|':
+            j = text.find('|', i + 1)
+            if j < 0:
+                return None
+            i = j
+        elif c == ';':
+            j = text.find('\n', i)
+            if j < 0:
+                break
+            i = j
+        elif c == '(':
+            if depth == 0:
+                start = i
+            depth += 1
+        elif c == ')':
+            depth -= 1
+            if depth < 0:
+                return None
+            if depth == 0:
+                cmd = text[start:i + 1]
+                m = re.match(r'\(\s*([^\s()]*)', cmd)
+                cmds.append((m.group(1), cmd))
+        i += 1
+    return cmds if depth == 0 else None
+
+
+def session_key(text):
+    """The options TEXT sets, as the part of the key of the sessions that may
+    answer it (see PeerSession), or None when no session may: a parenthesis
+    left open, an option set after another command, or one that changes
+    what the peer prints or where."""
+    cmds = top_commands(text)
+    if cmds is None:
+        return None
+    options, others = [], False
+    for head, cmd in cmds:
+        if head == 'set-option':
+            if others or re.search(r'print-success|output-channel', cmd):
+                return None
+            options.append(' '.join(re.findall(r'[^\s()]+|[()]', cmd)))
+        elif head not in ('set-info', 'set-logic'):
+            others = True
+    return tuple(options)
+
+
+_sessions = {}
+_sessions_lock = threading.Lock()
+
+
+def _close_sessions():
+    with _sessions_lock:
+        for idle in _sessions.values():
+            for s in idle:
+                s.close()
+        _sessions.clear()
+
+
+atexit.register(_close_sessions)
+
+
+def sessions_on():
+    """Whether peer queries go through sessions (ZELK_ORACLE_SESSIONS=0 starts
+    a peer for every query, for comparing the two)."""
+    return os.environ.get('ZELK_ORACLE_SESSIONS', '1') != '0'
+
+
+def _z3_plan(cmd, text):
+    """(session command, hard limit in seconds or None, query text) when CMD
+    is a z3 run a session can answer (the script on standard input or in
+    one .smt2 file, a hard limit -T:N and global parameters), else None."""
+    if not cmd or os.path.basename(cmd[0]) != 'z3' or not sessions_on():
+        return None
+    rest, hard, path, stdin = [], None, None, False
+    for a in cmd[1:]:
+        if a == '-in':
+            stdin = True
+        elif a == '-smt2':
+            pass
+        elif re.fullmatch(r'-T:\d+', a):
+            hard = int(a[3:])
+        elif a.endswith('.smt2') and not a.startswith('-') and path is None:
+            path = a
+        elif re.fullmatch(r'[A-Za-z_][\w.]*=[^\s]+', a):
+            rest.append(a)
+        else:
+            return None
+    if stdin == (path is not None):
+        return None
+    if path is not None:
+        if text is not None:
+            return None
+        try:
+            with open(path) as f:
+                text = f.read()
+        except OSError:
+            return None
+    text = text or ''
+    options = session_key(text)
+    if options is None:
+        return None
+    return ((cmd[0], '-in') + tuple(rest), options), hard, text
+
+
+def peer_query(cmd, text=None, limit=None):
+    """run(CMD, TEXT, LIMIT) for a peer solver, answered by a session of the
+    same command when there is one to ask (see PeerSession), by a new
+    process otherwise."""
+    out, _, rc = peer_query_full(cmd, text, limit)
+    return out, rc
+
+
+def peer_query_full(cmd, text=None, limit=None):
+    """(standard output, error output, exit status) of the peer solver run
+    CMD fed TEXT, (None, None, -1) past LIMIT seconds; as peer_query."""
+    plan = _z3_plan(cmd, text)
+    if plan is None:
+        try:
+            r = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
+            return r.stdout, r.stderr, r.returncode
+        except subprocess.TimeoutExpired:
+            return None, None, -1
+    key, hard, body = plan
+    with _sessions_lock:
+        idle = _sessions.setdefault(key, [])
+        s = idle.pop() if idle else None
+    if s is None:
+        s = PeerSession(key[0])
+    try:
+        res = s.query(body, hard, limit)
+    except BaseException:
+        s.close()
+        raise
+    if s.alive():
+        with _sessions_lock:
+            _sessions.setdefault(key, []).append(s)
+    else:
+        s.close()
+    return res
+
+
 # --- the peers -------------------------------------------------------------------------------
 
 def have_z3():
@@ -195,8 +485,8 @@ def have_cvc5():
 
 def z3_unsat_file(path):
     """Whether z3 answers unsat on the SMT-LIB file (60 s at most)."""
-    out = subprocess.run(['z3', '-T:60', path], capture_output=True, text=True).stdout.strip()
-    return out == 'unsat'
+    out, _ = peer_query(['z3', '-T:60', path], None)
+    return (out or '').strip() == 'unsat'
 
 
 # A rewriting of every text sent to the peers (a campaign whose scripts use
@@ -208,7 +498,7 @@ def peer_run(cmd, text, limit):
     """run() for a peer solver: TEXT goes through peer_filter first."""
     if peer_filter is not None and text is not None:
         text = peer_filter(text)
-    return run(cmd, text, limit)
+    return peer_query(cmd, text, limit)
 
 
 def answers_of(out):

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "smt/aig/aig.h"
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/utils/hashtable.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include "smt/preprocessing/modelstore.h"
 #include "smt/preprocessing/nnfgenerator.h"
 #include "smt/preprocessing/normalizer.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/printer/smtlibtermprinter.h"

@@ -7,7 +7,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/itp/atomclassifier.h"
 #include "smt/numbers/qnumber.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/proof/proof.h"
 #include "smt/terms/signature.h"
 #include "smt/terms/termmanager.h"

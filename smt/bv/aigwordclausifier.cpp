@@ -62,7 +62,7 @@ struct AigClauseSink {
 // ------------------------------------------------------------ life cycle
 
 AigWordClausifier::AigWordClausifier(TermManager *m, const Configuration::Theory::Bv *c, bool ite_hook)
-    : config(c), use_ls(c && c->bit_blast_mode == 2), mgr(m), logger(new Logger()), own_logger(true)
+    : WordClausifierBase(m, "BV:AIG Word clausifier - "), config(c), use_ls(c && c->bit_blast_mode == 2)
 {
     register_hook(SymbolTag::BV_NOT, &AigWordClausifier::word_not);
     register_hook(SymbolTag::BV_OR, &AigWordClausifier::word_or);
@@ -103,53 +103,9 @@ AigWordClausifier::AigWordClausifier(TermManager *m, const Configuration::Theory
     if (ite_hook) register_hook(SymbolTag::ITE, &AigWordClausifier::word_ite);
 }
 
-AigWordClausifier::~AigWordClausifier()
-{
-    for (auto &kv : cache) pool.release(kv.second);
-    cache.clear();
-    if (own_logger) delete logger;
-}
-
-void AigWordClausifier::register_hook(SymbolTag::tag tag, Hook h)
-{
-    if (hooks.size() < static_cast<size_t>(tag) + 1) hooks.resize(tag + 1, nullptr);
-    hooks[tag] = h;
-}
-
-void AigWordClausifier::set_logger(Logger *l)
-{
-    if (own_logger) delete logger;
-    logger = l;
-    own_logger = false;
-}
-
-bool AigWordClausifier::log_active(int level) const
-{
-    return logger->verbosity() >= level && logger->section_enabled("BV");
-}
-
-Logger &AigWordClausifier::log(int level)
-{
-    return (*logger)("BV") << loglevel(level) << "BV:AIG Word clausifier - ";
-}
-
-bool AigWordClausifier::get_new_fp_terms(std::vector<const Term_ *> &out)
-{
-    if (new_fp_terms.empty()) return false;
-    out.swap(new_fp_terms);
-    new_fp_terms.clear();
-    return true;
-}
-
 void AigWordClausifier::fail(const Term_ *t) { throw error("not supported! " + t->to_shallow_str()); }
 
 // ------------------------------------------------------------ queries
-
-AigList *AigWordClausifier::lookup(const Term_ *t) const
-{
-    auto it = cache.find(t);
-    return it == cache.end() ? nullptr : it->second;
-}
 
 SymbolTag::tag AigWordClausifier::tag_of(const Term_ *t) const { return mgr->get_tag(t->symbol); }
 
@@ -206,29 +162,8 @@ AigList *AigWordClausifier::bit_blast_term(const Term_ *t)
 {
     trail.push_back(t);
     size_t s = trail.size();
-    std::vector<const Term_ *> stack(1, t);
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        bool cached = cache.count(u) != 0;
-        if (log_active(4)) log(4) << "considering " << u->to_shallow_str() << " s:" << (cached ? 1 : 0) << endlog;
-        if (cached) {
-            stack.pop_back();
-            continue;
-        }
-        SymbolTag::tag k = tag_of(u);
-        if (static_cast<size_t>(k) < hooks.size() && hooks[k] && u->arity() > 0) {
-            bool pushed = false;
-            for (uint64_t i = 0; i < u->arity(); ++i) {
-                if (!cache.count(u->children[i])) {
-                    stack.push_back(u->children[i]);
-                    pushed = true;
-                }
-            }
-            if (pushed) continue;
-        }
-        stack.pop_back();
-        call_hook(u, k);
-    }
+    translate_uncached(
+        t, [this](const Term_ *u) { return tag_of(u); }, [this](const Term_ *u, SymbolTag::tag k) { call_hook(u, k); });
     if (trail.size() > s) trail.pop_back();
     return lookup(t);
 }

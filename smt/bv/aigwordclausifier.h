@@ -19,18 +19,15 @@ using AigList = std::vector<AigEdge>;
 
 Logger &operator<<(Logger &log, const AigList &l);
 
-class AigWordClausifier : public WordClausifierInterface {
+class AigWordClausifier;
+using AigWordClausifierHook = void (AigWordClausifier::*)(const Term_ *);
+
+class AigWordClausifier : public WordClausifierBase<AigEdge, AigWordClausifierHook> {
 public:
-    using Hook = void (AigWordClausifier::*)(const Term_ *);
+    using Hook = AigWordClausifierHook;
 
     AigWordClausifier(TermManager *mgr, const Configuration::Theory::Bv *config, bool ite_hook);
-    ~AigWordClausifier() override;
-    AigWordClausifier(const AigWordClausifier &) = delete;
-    AigWordClausifier &operator=(const AigWordClausifier &) = delete;
 
-    void set_logger(Logger *l) override;
-    void set_termination_test(const TerminationTest *t) override { termination_test = t; }
-    bool is_cached(const Term_ *t) const override { return cache.count(t) != 0; }
     bool get_bits(const Term_ *t, BvLitList &out) override;
     BvLit bit_blast(const Term_ *t, ClauseSink *sink) override;
     void set_bits(const Term_ *t, ClauseSink *sink, const BvLitList &bits) override;
@@ -40,14 +37,11 @@ public:
     bool is_terminal(const Term_ *t) const override;
     void push_backtrack_point() override { levels.emplace_back(); }
     void pop_backtrack_point() override;
-    void set_fp_combination(FpBvCombination *c) override { fp_combination = c; }
-    bool get_new_fp_terms(std::vector<const Term_ *> &out) override;
     bool make_bits(const Term_ *t, BvLitList &out, ClauseSink *sink) override;
 
     // Translation only: the edge of bit 0 / the term's list.
     AigEdge bit_blast(const Term_ *t);
     AigList *bit_blast_term(const Term_ *t);
-    AigList *lookup(const Term_ *t) const;
     AigManager *get_aig_manager() { return &aig; }
     std::string aig2str(AigEdge e) const { return aig.aig2str(e); }
 
@@ -77,29 +71,16 @@ public:
     AigList *new_AigList(const AigList &l) { return pool.copy(l); }
     void add_to_cache(const Term_ *t, AigList *l);
     [[noreturn]] void fail(const Term_ *t);
-    bool log_active(int level) const;
-    Logger &log(int level);
 
     AigManager aig;
     const Configuration::Theory::Bv *config;
     bool use_ls;
     int next_var = 2;
-    TermManager *mgr;
-    Logger *logger;
-    bool own_logger;
-    const TerminationTest *termination_test = nullptr;
-    hsh::HashMap<const Term_ *, AigList *> cache;
     hsh::HashMap<uint64_t, BvLit> lit_map;
-    std::vector<const Term_ *> trail;
     std::vector<std::vector<uint64_t>> levels;
-    std::vector<Hook> hooks;
-    ListPool<AigEdge> pool;
-    FpBvCombination *fp_combination = nullptr;
-    std::vector<const Term_ *> new_fp_terms;
     ListPool<AigEdge> &aiglist_pool() { return pool; }
 
 private:
-    void register_hook(SymbolTag::tag tag, Hook h);
     void call_hook(const Term_ *t, SymbolTag::tag tag);
     bool generic_variable(const Term_ *t);
     SymbolTag::tag tag_of(const Term_ *t) const;

@@ -5,7 +5,7 @@
 // was created after the matching push.
 #pragma once
 
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/utils/hashtable.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 
 #include "smt/bv/aigwordclausifier.h"
 #include "smt/bv/bvliainterpolator.h"
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/euf/eqsubstinterpolator.h"
 #include "smt/itp/atomclassifier.h"

@@ -4,7 +4,7 @@
 // no linking variable. value() reads bits back from the engine.
 #pragma once
 
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/dpll/dpllclause.h"
 
 #include <vector>

@@ -46,7 +46,7 @@ unsigned long bit_length(unsigned long x)
 // ------------------------------------------------------------ life cycle
 
 WordClausifier::WordClausifier(TermManager *m, const Configuration::Theory::Bv *c)
-    : mgr(m), config(c), logger(new Logger()), own_logger(true)
+    : WordClausifierBase(m, "BV:Word clausifier - "), config(c)
 {
     register_hook(SymbolTag::TRUE, &WordClausifier::bool_true);
     register_hook(SymbolTag::FALSE, &WordClausifier::bool_false);
@@ -86,51 +86,7 @@ WordClausifier::WordClausifier(TermManager *m, const Configuration::Theory::Bv *
     register_hook(SymbolTag::FP_AS_IEEEBV, &WordClausifier::fp_as_ieeebv);
 }
 
-WordClausifier::~WordClausifier()
-{
-    for (auto &kv : cache) bitvec_pool.release(kv.second);
-    cache.clear();
-    if (own_logger) delete logger;
-}
-
-void WordClausifier::register_hook(SymbolTag::tag tag, Hook h)
-{
-    if (hooks.size() < static_cast<size_t>(tag) + 1) hooks.resize(tag + 1, nullptr);
-    hooks[tag] = h;
-}
-
-void WordClausifier::set_logger(Logger *l)
-{
-    if (own_logger) delete logger;
-    logger = l;
-    own_logger = false;
-}
-
-bool WordClausifier::log_active(int level) const
-{
-    return logger->verbosity() >= level && logger->section_enabled("BV");
-}
-
-Logger &WordClausifier::log(int level)
-{
-    return (*logger)("BV") << loglevel(level) << "BV:Word clausifier - ";
-}
-
-bool WordClausifier::get_new_fp_terms(std::vector<const Term_ *> &out)
-{
-    if (new_fp_terms.empty()) return false;
-    out.swap(new_fp_terms);
-    new_fp_terms.clear();
-    return true;
-}
-
 // ------------------------------------------------------------ queries
-
-BvLitList *WordClausifier::lookup(const Term_ *t) const
-{
-    auto it = cache.find(t);
-    return it == cache.end() ? nullptr : it->second;
-}
 
 bool WordClausifier::get_bits(const Term_ *t, BvLitList &out)
 {
@@ -161,7 +117,7 @@ unsigned long WordClausifier::width_of(const Term_ *t) const
 void WordClausifier::add_to_cache(const Term_ *t, BvLitList *bits)
 {
     BvLitList *&slot = cache[t];
-    if (slot && slot != bits) bitvec_pool.release(slot);
+    if (slot && slot != bits) pool.release(slot);
     slot = bits;
     trail.push_back(t);
 }
@@ -175,32 +131,11 @@ void WordClausifier::fail(ClauseSink *, const Term_ *t)
 
 BvLit WordClausifier::bit_blast(const Term_ *t, ClauseSink *sink)
 {
-    std::vector<const Term_ *> stack;
-    stack.push_back(t);
     trail.push_back(t);
     size_t n = trail.size();
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        bool cached = cache.count(u) != 0;
-        if (log_active(4)) log(4) << "considering " << u->to_shallow_str() << " s:" << (cached ? 1 : 0) << endlog;
-        if (cached) {
-            stack.pop_back();
-            continue;
-        }
-        SymbolTag::tag tag = tag_of(u);
-        if (static_cast<size_t>(tag) < hooks.size() && hooks[tag] && u->arity() > 0) {
-            bool pushed = false;
-            for (uint64_t i = 0; i < u->arity(); ++i) {
-                if (!cache.count(u->children[i])) {
-                    stack.push_back(u->children[i]);
-                    pushed = true;
-                }
-            }
-            if (pushed) continue;
-        }
-        stack.pop_back();
-        call_hook(sink, u, tag);
-    }
+    translate_uncached(
+        t, [this](const Term_ *u) { return tag_of(u); },
+        [this, sink](const Term_ *u, SymbolTag::tag tag) { call_hook(sink, u, tag); });
     BvLitList *bits = lookup(t);
     if (trail.size() > n) trail.pop_back();
     return bits->empty() ? l_undef : (*bits)[0];
@@ -286,7 +221,7 @@ void WordClausifier::retract_upto(const Term_ *t)
         if (u) {
             auto it = cache.find(u);
             if (it != cache.end()) {
-                bitvec_pool.release(it->second);
+                pool.release(it->second);
                 cache.erase(u);
             }
         }
@@ -432,7 +367,7 @@ void WordClausifier::word_and(ClauseSink *s, BvLitList &dst, const BvLitList &a,
 
 BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvLitList &b)
 {
-    BvLitList *r = bitvec_pool.take(a.size(), l_undef);
+    BvLitList *r = pool.take(a.size(), l_undef);
     BvLit carry = l_false;
     for (size_t i = 0; i < a.size(); ++i) {
         BvLit sum, c;
@@ -445,13 +380,13 @@ BvLitList *WordClausifier::word_add(ClauseSink *s, const BvLitList &a, const BvL
 
 BvLitList *WordClausifier::word_neg(ClauseSink *s, const BvLitList &a)
 {
-    BvLitList *inv = bitvec_pool.take(a.size(), l_false);
+    BvLitList *inv = pool.take(a.size(), l_false);
     for (size_t i = 0; i < a.size(); ++i) (*inv)[i] = -a[i];
-    BvLitList *one = bitvec_pool.take(a.size(), l_false);
+    BvLitList *one = pool.take(a.size(), l_false);
     if (!a.empty()) (*one)[0] = l_true;
     BvLitList *r = word_add(s, *inv, *one);
-    bitvec_pool.release(inv);
-    bitvec_pool.release(one);
+    pool.release(inv);
+    pool.release(one);
     return r;
 }
 
@@ -515,7 +450,7 @@ BvLitList *WordClausifier::word_ult(ClauseSink *s, const BvLitList &a, const BvL
             acc = m;
         }
     }
-    return bitvec_pool.take(1, acc);
+    return pool.take(1, acc);
 }
 
 BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLit proxy)
@@ -543,7 +478,7 @@ BvLitList *WordClausifier::word_ule(ClauseSink *s, const BvLitList &a, const BvL
             acc = u;
         }
     }
-    return bitvec_pool.take(1, acc);
+    return pool.take(1, acc);
 }
 
 static bool stage_saturated(size_t i, size_t n) { return i >= 63 || (size_t(1) << i) >= n; }
@@ -586,7 +521,7 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
 {
     size_t n = a.size();
     r.assign(n, l_false);
-    BvLitList *mask = bitvec_pool.take(n, l_false);
+    BvLitList *mask = pool.take(n, l_false);
     for (size_t k = n; k-- > 0;) {
         BvLit top = r[n - 1];
         for (size_t j = n - 1; j > 0; --j) r[j] = r[j - 1];
@@ -594,16 +529,16 @@ void WordClausifier::word_udiv_simple(ClauseSink *s, const BvLitList &a, const B
         r[0] = a[k];
         BvLitList *ge = word_ule(s, b, r, l_undef);
         q[k] = (*ge)[0];
-        bitvec_pool.release(ge);
+        pool.release(ge);
         mask->assign(n, q[k]);
         word_and(s, *mask, b, *mask);
         BvLitList *nm = word_neg(s, *mask);
         BvLitList *sum = word_add(s, r, *nm);
         r = *sum;
-        bitvec_pool.release(nm);
-        bitvec_pool.release(sum);
+        pool.release(nm);
+        pool.release(sum);
     }
-    bitvec_pool.release(mask);
+    pool.release(mask);
 }
 
 void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const BvLitList &b, BvLitList &q,
@@ -612,21 +547,21 @@ void WordClausifier::word_sdiv_simple(ClauseSink *s, const BvLitList &a, const B
     size_t n = a.size();
     BvLit sa = a[n - 1], sb = b[n - 1];
     BvLitList *na = word_neg(s, a), *nb = word_neg(s, b);
-    BvLitList *aa = bitvec_pool.take(n, l_false), *ab = bitvec_pool.take(n, l_false);
+    BvLitList *aa = pool.take(n, l_false), *ab = pool.take(n, l_false);
     for (size_t i = 0; i < n; ++i) (*aa)[i] = bit_ite(s, sa, (*na)[i], a[i]);
     for (size_t i = 0; i < n; ++i) (*ab)[i] = bit_ite(s, sb, (*nb)[i], b[i]);
     word_udiv_simple(s, *aa, *ab, q, r);
-    bitvec_pool.release(na);
-    bitvec_pool.release(nb);
-    bitvec_pool.release(aa);
-    bitvec_pool.release(ab);
+    pool.release(na);
+    pool.release(nb);
+    pool.release(aa);
+    pool.release(ab);
     BvLitList *nr = word_neg(s, r);
     for (size_t i = 0; i < n; ++i) r[i] = bit_ite(s, sa, (*nr)[i], r[i]);
-    bitvec_pool.release(nr);
+    pool.release(nr);
     BvLitList *nq = word_neg(s, q);
     BvLit o = bit_xor(s, sa, sb);
     for (size_t i = 0; i < n; ++i) q[i] = bit_ite(s, o, (*nq)[i], q[i]);
-    bitvec_pool.release(nq);
+    pool.release(nq);
 }
 
 void WordClausifier::word_div_complete_semantics(ClauseSink *s, const BvLitList &divisor, BvLitList &result)

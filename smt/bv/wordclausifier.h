@@ -13,20 +13,20 @@
 // they create a literal.
 #pragma once
 
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/bv/listpool.h"
 #include "smt/numbers/ieeefloat.h"
 #include "smt/terms/term.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
+#include "smt/utils/logger.h"
 
 #include <vector>
 
 namespace trux {
 
 class FpBvCombination;
-class Logger;
 class TermManager;
 class TerminationTest;
 
@@ -75,18 +75,113 @@ bool number_bit(const QNumber &q, unsigned long i);
 // Bit length of a non-negative machine integer (0 for 0).
 unsigned long bit_length(unsigned long x);
 
-class WordClausifier : public WordClausifierInterface {
+// What both bit-blasters share: the hooks by operator, the cache of the
+// terms' bit lists (taken from and given back to a pool of lists), the
+// logger (their own until one is set), and the floating-point leaves that
+// got fresh bits. Bit is a literal or a graph edge; Hook is the bit-blaster's
+// member function for an operator.
+template <class Bit, class Hook>
+class WordClausifierBase : public WordClausifierInterface {
 public:
-    using Hook = void (WordClausifier::*)(ClauseSink *, const Term_ *);
+    using BitList = std::vector<Bit>;
 
-    WordClausifier(TermManager *mgr, const Configuration::Theory::Bv *config);
-    ~WordClausifier() override;
-    WordClausifier(const WordClausifier &) = delete;
-    WordClausifier &operator=(const WordClausifier &) = delete;
+    ~WordClausifierBase() override
+    {
+        for (auto &kv : cache) pool.release(kv.second);
+        cache.clear();
+        if (own_logger) delete logger;
+    }
+    WordClausifierBase(const WordClausifierBase &) = delete;
+    WordClausifierBase &operator=(const WordClausifierBase &) = delete;
 
-    void set_logger(Logger *l) override;
+    void set_logger(Logger *l) override
+    {
+        if (own_logger) delete logger;
+        logger = l;
+        own_logger = false;
+    }
     void set_termination_test(const TerminationTest *t) override { termination_test = t; }
     bool is_cached(const Term_ *t) const override { return cache.count(t) != 0; }
+    void set_fp_combination(FpBvCombination *c) override { fp_combination = c; }
+    bool get_new_fp_terms(std::vector<const Term_ *> &out) override
+    {
+        if (new_fp_terms.empty()) return false;
+        out.swap(new_fp_terms);
+        new_fp_terms.clear();
+        return true;
+    }
+
+    BitList *lookup(const Term_ *t) const
+    {
+        auto it = cache.find(t);
+        return it == cache.end() ? nullptr : it->second;
+    }
+    bool log_active(int level) const { return logger->verbosity() >= level && logger->section_enabled("BV"); }
+    Logger &log(int level) { return (*logger)("BV") << loglevel(level) << log_prefix; }
+
+    TermManager *mgr;
+    Logger *logger;
+    bool own_logger = true;
+    const TerminationTest *termination_test = nullptr;
+    hsh::HashMap<const Term_ *, BitList *> cache;
+    std::vector<const Term_ *> trail;
+    std::vector<Hook> hooks;
+    ListPool<Bit> pool;
+    FpBvCombination *fp_combination = nullptr;
+    std::vector<const Term_ *> new_fp_terms;
+
+protected:
+    // prefix: what every log line of the bit-blaster starts with.
+    WordClausifierBase(TermManager *m, const char *prefix) : mgr(m), logger(new Logger()), log_prefix(prefix) {}
+    void register_hook(SymbolTag::tag tag, Hook h)
+    {
+        if (hooks.size() < static_cast<size_t>(tag) + 1) hooks.resize(tag + 1, nullptr);
+        hooks[tag] = h;
+    }
+    // Translates t and every sub-term not cached yet, children first: a
+    // term with a hook waits for its uncached children; each is then given
+    // to translate(term, tag), with tag_of(term) its operator.
+    template <class TagOf, class Translate>
+    void translate_uncached(const Term_ *t, TagOf tag_of, Translate translate)
+    {
+        std::vector<const Term_ *> stack(1, t);
+        while (!stack.empty()) {
+            const Term_ *u = stack.back();
+            bool cached = cache.count(u) != 0;
+            if (log_active(4)) log(4) << "considering " << u->to_shallow_str() << " s:" << (cached ? 1 : 0) << endlog;
+            if (cached) {
+                stack.pop_back();
+                continue;
+            }
+            SymbolTag::tag tag = tag_of(u);
+            if (static_cast<size_t>(tag) < hooks.size() && hooks[tag] && u->arity() > 0) {
+                bool pushed = false;
+                for (uint64_t i = 0; i < u->arity(); ++i) {
+                    if (!cache.count(u->children[i])) {
+                        stack.push_back(u->children[i]);
+                        pushed = true;
+                    }
+                }
+                if (pushed) continue;
+            }
+            stack.pop_back();
+            translate(u, tag);
+        }
+    }
+
+private:
+    const char *log_prefix;
+};
+
+class WordClausifier;
+using WordClausifierHook = void (WordClausifier::*)(ClauseSink *, const Term_ *);
+
+class WordClausifier : public WordClausifierBase<BvLit, WordClausifierHook> {
+public:
+    using Hook = WordClausifierHook;
+
+    WordClausifier(TermManager *mgr, const Configuration::Theory::Bv *config);
+
     bool get_bits(const Term_ *t, BvLitList &out) override;
     BvLit bit_blast(const Term_ *t, ClauseSink *sink) override;
     void set_bits(const Term_ *t, ClauseSink *sink, const BvLitList &bits) override;
@@ -96,8 +191,6 @@ public:
     bool is_terminal(const Term_ *t) const override;
     void push_backtrack_point() override { trail.push_back(nullptr); }
     void pop_backtrack_point() override { retract_upto(nullptr); }
-    void set_fp_combination(FpBvCombination *c) override { fp_combination = c; }
-    bool get_new_fp_terms(std::vector<const Term_ *> &out) override;
     bool make_bits(const Term_ *t, BvLitList &out, ClauseSink *sink) override;
 
     // --- single-bit gates (fold constants first) -------------------------
@@ -123,27 +216,13 @@ public:
     static BvLitList fp_rounding(IEEEFloat::rounding_mode m);
 
     // --- services of the hooks -------------------------------------------
-    BvLitList *lookup(const Term_ *t) const;
-    BvLitList *new_BvLitList(const BvLitList &bits) { return bitvec_pool.copy(bits); }
+    BvLitList *new_BvLitList(const BvLitList &bits) { return pool.copy(bits); }
     void add_to_cache(const Term_ *t, BvLitList *bits);
     [[noreturn]] void fail(ClauseSink *s, const Term_ *t);
-    bool log_active(int level) const;
-    Logger &log(int level);
 
-    TermManager *mgr;
     const Configuration::Theory::Bv *config;
-    Logger *logger;
-    bool own_logger;
-    const TerminationTest *termination_test = nullptr;
-    hsh::HashMap<const Term_ *, BvLitList *> cache;
-    std::vector<const Term_ *> trail;
-    std::vector<Hook> hooks;
-    ListPool<BvLit> bitvec_pool;
-    FpBvCombination *fp_combination = nullptr;
-    std::vector<const Term_ *> new_fp_terms;
 
 private:
-    void register_hook(SymbolTag::tag tag, Hook h);
     void call_hook(ClauseSink *s, const Term_ *t, SymbolTag::tag tag);
     SymbolTag::tag tag_of(const Term_ *t) const;
     unsigned long width_of(const Term_ *t) const;

@@ -3,7 +3,7 @@
 #include "smt/dpll/tseitincnfgenerator.h"
 
 #include "smt/dpll/dpllsolver.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/terminationtest.h"
 

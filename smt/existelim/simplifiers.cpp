@@ -3,7 +3,7 @@
 #include "smt/existelim/simplifiers.h"
 
 #include "smt/api/environment.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termaig.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"

@@ -6,7 +6,7 @@
 // kept on a trail and retracted in reverse order at backtrack points.
 #pragma once
 
-#include "smt/bv/clausesink.h"
+#include "smt/aig/clausesink.h"
 #include "smt/utils/exception.h"
 #include "smt/utils/hashtable.h"
 

@@ -173,10 +173,13 @@ public:
     Stats *stats_ptr = &stats;
 
 private:
-    const Term_ *do_proj_lt_arg1(const ProjData &d, bool drop_nan);
-    const Term_ *do_proj_lt_arg2(const ProjData &d, bool drop_nan);
-    const Term_ *do_proj_le_arg1(const ProjData &d, bool drop_nan);
-    const Term_ *do_proj_le_arg2(const ProjData &d, bool drop_nan);
+    // The bound an order atom a < b (strict) or a <= b gives: with `upper`
+    // the upper bound of a from b, else the lower bound of b from a.
+    const Term_ *do_proj_order(const ProjData &d, bool drop_nan, bool upper, bool strict);
+    const Term_ *do_proj_lt_arg1(const ProjData &d, bool drop_nan) { return do_proj_order(d, drop_nan, true, true); }
+    const Term_ *do_proj_lt_arg2(const ProjData &d, bool drop_nan) { return do_proj_order(d, drop_nan, false, true); }
+    const Term_ *do_proj_le_arg1(const ProjData &d, bool drop_nan) { return do_proj_order(d, drop_nan, true, false); }
+    const Term_ *do_proj_le_arg2(const ProjData &d, bool drop_nan) { return do_proj_order(d, drop_nan, false, false); }
     const Term_ *do_proj_eq_neg_arg1(const ProjData &d, bool fp);
     const Term_ *arith_direct(operation op, const ProjData &d);
     const Term_ *arith_inverse(operation op, const Term_ *t, const Term_ *o, const IEEEFloat &lo,

@@ -488,9 +488,10 @@ const Term_ *FpIcp::proj_sqrt_inv(const ProjData &d)
 
 // ------------------------------------------------------------ order atoms
 
-const Term_ *FpIcp::do_proj_lt_arg1(const ProjData &d, bool drop_nan)
+const Term_ *FpIcp::do_proj_order(const ProjData &d, bool drop_nan, bool upper, bool strict)
 {
-    const Term_ *t = d.first, *o = d.second;
+    const Term_ *t = upper ? d.first : d.second, *o = upper ? d.second : d.first;
+    // A NaN operand makes the atom false: no value of t satisfies it.
     if (domain(o).get_nan() == l_True) {
         set_empty(t);
         return t;
@@ -503,83 +504,24 @@ const Term_ *FpIcp::do_proj_lt_arg1(const ProjData &d, bool drop_nan)
         set_nan(t, false);
         changed = true;
     }
-    IEEEFloat u(domain(o).hi());
-    u.next_representable(false);
-    if (packed_lt(u, domain(t).hi())) {
-        set_upper(t, u);
-        return t;
-    }
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::do_proj_lt_arg2(const ProjData &d, bool drop_nan)
-{
-    const Term_ *t = d.second, *o = d.first;
-    if (domain(o).get_nan() == l_True) {
-        set_empty(t);
-        return t;
-    }
-    lbool nt = domain(t).get_nan();
-    if (nt == l_True) return nullptr;
-    bool changed = false;
-    if (nt == l_Undef) {
-        if (!drop_nan) return nullptr;
-        set_nan(t, false);
-        changed = true;
-    }
-    IEEEFloat l(domain(o).lo());
-    l.next_representable(true);
-    if (!l.is_nan() && packed_lt(domain(t).lo(), l)) {
-        set_lower(t, l);
-        return t;
-    }
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::do_proj_le_arg1(const ProjData &d, bool drop_nan)
-{
-    const Term_ *t = d.first, *o = d.second;
-    if (domain(o).get_nan() == l_True) {
-        set_empty(t);
-        return t;
-    }
-    lbool nt = domain(t).get_nan();
-    if (nt == l_True) return nullptr;
-    bool changed = false;
-    if (nt == l_Undef) {
-        if (!drop_nan) return nullptr;
-        set_nan(t, false);
-        changed = true;
-    }
-    IEEEFloat u(domain(o).hi());
-    if (zero(u)) u.set_sign(false);
-    if (packed_lt(u, domain(t).hi())) {
-        set_upper(t, u);
-        return t;
-    }
-    return changed ? t : nullptr;
-}
-
-const Term_ *FpIcp::do_proj_le_arg2(const ProjData &d, bool drop_nan)
-{
-    const Term_ *t = d.second, *o = d.first;
-    if (domain(o).get_nan() == l_True) {
-        set_empty(t);
-        return t;
-    }
-    lbool nt = domain(t).get_nan();
-    if (nt == l_True) return nullptr;
-    bool changed = false;
-    if (nt == l_Undef) {
-        if (!drop_nan) return nullptr;
-        set_nan(t, false);
-        changed = true;
-    }
-    IEEEFloat l(domain(o).lo());
-    if (zero(l)) l.set_sign(true);
-    if (!l.is_nan() && packed_lt(domain(t).lo(), l)) {
-        set_lower(t, l);
-        return t;
+    if (upper) {
+        // t < o: below the largest value of o, strictly the next one down;
+        // t <= o up to a zero: up to +0 (either zero is <= the other).
+        IEEEFloat u(domain(o).hi());
+        if (strict) u.next_representable(false);
+        else if (zero(u)) u.set_sign(false);
+        if (packed_lt(u, domain(t).hi())) {
+            set_upper(t, u);
+            return t;
+        }
+    } else {
+        IEEEFloat l(domain(o).lo());
+        if (strict) l.next_representable(true);
+        else if (zero(l)) l.set_sign(true);
+        if (!l.is_nan() && packed_lt(domain(t).lo(), l)) {
+            set_lower(t, l);
+            return t;
+        }
     }
     return changed ? t : nullptr;
 }

@@ -10,7 +10,7 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/theory/theoryeqpropagator.h"
 #include "smt/theory/theorymanager.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"

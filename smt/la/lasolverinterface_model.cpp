@@ -5,7 +5,7 @@
 
 #include "smt/dl/dlsolver.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/term.h"
 #include "smt/terms/termmanager.h"
 #include "smt/utils/logger.h"

@@ -446,15 +446,16 @@ bool NaSolverInterface::check(bool approx)
         hsh::HashMap<const Term_ *, QNumber> pins;
         std::vector<const Term_ *> free;
         std::vector<std::vector<const Term_ *>> open;
-        // The search takes at most about a tenth of the time since the
-        // first check, so that problems the refinement decides quickly
-        // stay quick.
-        const double now = get_cpu_time_sec();
-        if (repair_start < 0)
-            repair_start = now;
-        if (repair_time <= 0.05 + 0.1 * (now - repair_start)) {
+        // The search may spend a fixed allowance of evaluations of
+        // candidate points and about a tenth of an allowance per check
+        // after it, so that problems the refinement decides quickly stay
+        // quick. The budget counts evaluations, not time: the same
+        // problem takes the same steps in any build and on any machine
+        // (a time budget skipped the repair in a slower build and left the
+        // refinement chasing a model it never reached).
+        ++repair_checks;
+        if (repair_evaluations <= repair_first_evaluations + repair_check_evaluations * repair_checks) {
             repair_model(pins, free, open);
-            repair_time += get_cpu_time_sec() - now;
             sat = !pins.empty() && check_pinned(pins, free, open);
         }
     }

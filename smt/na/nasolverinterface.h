@@ -229,8 +229,12 @@ private:
     virtual void add_goal_to_satenv() {}
     // A new environment over the configuration sharing the term manager.
     Environment *create_environment(const Configuration *c, TermManager *m) const;
-    // CPU time of the model repair, and the time of the first check.
-    double repair_time = 0, repair_start = -1;
+    // Evaluations of candidate points spent by the model repair, the
+    // checks that could repair, and the repair's allowances: a first one,
+    // and one for each such check.
+    size_t repair_evaluations = 0;
+    uint64_t repair_checks = 0;
+    static constexpr size_t repair_first_evaluations = 1500, repair_check_evaluations = 150;
     // Whether a literal of the trail is asserted in the satisfiability
     // environment (or searched by the model repair, which also keeps the
     // false equalities when all_equalities is set).

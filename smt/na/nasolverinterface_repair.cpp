@@ -504,6 +504,7 @@ bool NaSolverInterface::repair_model(hsh::HashMap<const Term_ *, QNumber> &pins,
         std::pair<long, double> best_score{0, 0};
         for (size_t j = 0; j < cands.size(); ++j) {
             ++evaluations;
+            ++repair_evaluations;
             auto s = R.try_value(cands[j].first, cands[j].second);
             if (j == 0 || s < best_score) {
                 best = j;

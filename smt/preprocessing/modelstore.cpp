@@ -6,7 +6,7 @@
 #include "smt/euf/eufsolver.h"
 #include "smt/preprocessing/freecoder.h"
 #include "smt/preprocessing/modelvalues.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/termsimplifications/termsimpl.h"
 #include "smt/terms/termmanager.h"

@@ -7,7 +7,7 @@
 #include "smt/dpll/ghostfilter.h"
 #include "smt/euf/cardinalitychecker.h"
 #include "smt/euf/eufsolverinterface.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/printer/smtlibtermprinter.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theoryeqpropagator.h"
@@ -60,7 +60,12 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
             model_computer = new TManagerModelComputer(this, ARR);
             ctx.model_computer = model_computer;
         }
-        TheorySolver *s = factory(ctx, i);
+        // A theory the configuration turns off never takes part: its solver
+        // is not built (some of them set up a term manager and a bit-blaster
+        // of their own), unless an enabled one is built over it (the
+        // non-linear solver over the linear one).
+        const bool wanted = theory_enabled(i) || (i == LA && theory_enabled(NA));
+        TheorySolver *s = wanted ? factory(ctx, i) : nullptr;
         bool available = s != nullptr;
         if (!s)
             s = new UnavailableSolver(term_manager, solver_names[i]);
@@ -70,12 +75,8 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
     }
     connect_theory_solvers(ctx);
     extras = std::move(ctx.extras);
-    enabled[EUF] = config->euf.enabled;
-    enabled[LA] = enabled[LA] && config->la.enabled;
-    enabled[BV] = enabled[BV] && config->bv.enabled;
-    enabled[FP] = enabled[FP] && config->fp.enabled;
-    enabled[ARR] = enabled[ARR] && config->arr.enabled;
-    enabled[NA] = enabled[NA] && config->na.enabled;
+    for (int i = 0; i < NUM_SOLVERS; ++i)
+        enabled[i] = (i == EUF || enabled[i]) && theory_enabled(i);
     if (config->eq_propagation)
         eq_propagator = new TheoryEqPropagator();
     if (config->arr.enabled) {
@@ -98,6 +99,26 @@ TheoryManager::TheoryManager(Configuration::Theory *c, TermManager *m, DpllSolve
     interface_eq_batch_limit = config->interface_eq_batch_size != 0
                                    ? static_cast<uint64_t>(config->interface_eq_batch_size)
                                    : std::numeric_limits<uint64_t>::max();
+}
+
+bool TheoryManager::theory_enabled(int index) const
+{
+    switch (index) {
+    case EUF:
+        return config->euf.enabled;
+    case LA:
+        return config->la.enabled;
+    case BV:
+        return config->bv.enabled;
+    case FP:
+        return config->fp.enabled;
+    case ARR:
+        return config->arr.enabled;
+    case NA:
+        return config->na.enabled;
+    default:
+        return false;
+    }
 }
 
 TheoryManager::~TheoryManager()

@@ -283,6 +283,8 @@ private:
     friend class TManagerModelComputer;
     friend class InterfaceEqIterator;
 
+    // Whether the configuration turns solver `index` on.
+    bool theory_enabled(int index) const;
     TheoryLit to_tlit(dpll::Lit l) const;
     dpll::Lit to_lit(TheoryLit l) const;
     bool filtered(dpll::Lit l, int var) const;

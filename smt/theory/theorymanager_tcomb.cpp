@@ -8,7 +8,7 @@
 #include "smt/dpll/ghostfilter.h"
 #include "smt/euf/eufsolverinterface.h"
 #include "smt/itp/atomclassifier.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
 #include "smt/utils/logger.h"

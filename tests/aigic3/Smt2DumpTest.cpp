@@ -1,6 +1,7 @@
 // SMT-LIB2 dumps of certificates, confirmed by z3 run as a black box: every
 // check-sat-assuming of a valid certificate's script answers unsat.
 #include "oracles.h"
+#include "peer_session.h"
 #include <gtest/gtest.h>
 #include "campaign.h"
 
@@ -24,15 +25,7 @@ namespace {
 
 // The answers of z3 on a script, or "" when z3 can't be run.
 std::string run_z3(const std::string& file) {
-    std::string cmd = "z3 -smt2 " + file + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return "";
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0 && out.empty()) return "";
-    return out;
+    return zelk_test::z3_file_output(file, 0);
 }
 
 TEST(Smt2Dump, CertificatesAreConfirmedByZ3) {

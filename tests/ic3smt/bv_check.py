@@ -583,11 +583,8 @@ def run(cmd, timeout):
 
 
 def z3_answer(path, timeout):
-    try:
-        return subprocess.run(['z3', '-T:%d' % int(timeout), path], capture_output=True, text=True,
-                              timeout=timeout + 5).stdout.strip()
-    except subprocess.TimeoutExpired:
-        return 'timeout'
+    out, _ = oracle.peer_query(['z3', '-T:%d' % int(timeout), path], None, timeout + 5)
+    return 'timeout' if out is None else out.strip()
 
 
 ENGINES = {'0': 'IC3', '1': 'IC3 with implicit abstraction', '5': 'CTIGAR'}

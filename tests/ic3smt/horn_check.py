@@ -33,6 +33,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import oracle  # noqa: E402
 from oracle import output_lines, run_lines  # noqa: E402
 
 
@@ -199,13 +200,11 @@ def gen(seed):
 
 
 def z3(path, timeout):
-    try:
-        res = subprocess.run(['z3', '-T:%d' % max(1, int(timeout)), path], capture_output=True, text=True,
-                             timeout=timeout + 5)
-        out = res.stdout.strip().splitlines()
-        return out[0] if out and out[0] in ('sat', 'unsat') else 'unknown'
-    except subprocess.TimeoutExpired:
+    res, _ = oracle.peer_query(['z3', '-T:%d' % max(1, int(timeout)), path], None, timeout + 5)
+    if res is None:
         return 'unknown'
+    out = res.strip().splitlines()
+    return out[0] if out and out[0] in ('sat', 'unsat') else 'unknown'
 
 
 def check_file(run, path, timeout, opts, passes, tmp, tally):

@@ -16,7 +16,6 @@ engine is IC3 with implicit abstraction and incremental linearization (-m 1).
 """
 import os
 import random
-import subprocess
 import sys
 from fractions import Fraction
 
@@ -98,10 +97,8 @@ Z3_UNKNOWN = [0]
 
 
 def z3_unsat(path):
-    try:
-        out = subprocess.run(['z3', '-T:30', path], capture_output=True, text=True, timeout=40).stdout.strip()
-    except subprocess.TimeoutExpired:
-        out = 'timeout'
+    out, _ = rc.oracle.peer_query(['z3', '-T:30', path], None, 40)
+    out = 'timeout' if out is None else out.strip()
     if out == 'sat':
         return False
     if out != 'unsat':

@@ -460,11 +460,8 @@ def main():
                 hp = os.path.join(tmp, 'horn.smt2')
                 with open(hp, 'w') as f:
                     f.write(subprocess.run([run, '-H', path], capture_output=True, text=True).stdout)
-                try:
-                    z = subprocess.run(['z3', '-T:%d' % int(timeout), hp], capture_output=True, text=True,
-                                       timeout=timeout + 5).stdout.strip()
-                except subprocess.TimeoutExpired:
-                    z = 'timeout'
+                z, _ = oracle.peer_query(['z3', '-T:%d' % int(timeout), hp], None, timeout + 5)
+                z = 'timeout' if z is None else z.strip()
                 if (z == 'sat' and verdict == 'unsafe') or (z == 'unsat' and verdict == 'safe'):
                     problem = 'z3 on the Horn clauses answers %s' % z
                 elif z in ('sat', 'unsat'):

@@ -21,6 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+import oracle  # noqa: E402
 from oracle import output_lines  # noqa: E402
 
 HEADER = """(declare-fun x () Real)
@@ -162,10 +163,8 @@ def z3_refutes(d):
         p = os.path.join(d, n + '.smt2')
         if not os.path.exists(p):
             continue
-        try:
-            out = subprocess.run(['z3', '-T:20', p], capture_output=True, text=True, timeout=30).stdout.strip()
-        except subprocess.TimeoutExpired:
-            out = 'timeout'
+        out, _ = oracle.peer_query(['z3', '-T:20', p], None, 30)
+        out = 'timeout' if out is None else out.strip()
         if out.startswith('sat'):
             return True, undecided
         if not out.startswith('unsat'):

@@ -26,6 +26,7 @@
 #include "tarvo/core/bmc/bmc.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/Set.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
@@ -37,7 +38,7 @@
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 using namespace zelk_int;
 

@@ -31,7 +31,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"

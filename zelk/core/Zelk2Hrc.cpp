@@ -46,6 +46,7 @@
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ltl2smv/ZelkLtl2Smv.h"

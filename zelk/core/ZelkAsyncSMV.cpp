@@ -29,6 +29,7 @@
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkOpt.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"

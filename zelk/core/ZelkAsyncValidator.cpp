@@ -113,7 +113,7 @@ Trace_ptr consistency_witness(ZelkSpec_ptr spec, ZelkComponent_ptr component, no
   });
   TraceMgr_set_default_plugin(traces, saved);
   if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  if (verdict != 3) return nullptr;
+  if (verdict != ZELK_SAT_MODEL) return nullptr;
   return TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1);
 }
 

@@ -29,12 +29,14 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkUnsatCores.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/ZelkValidationPropResolve.h"
 #include "zelk/core/dumpers/CheckValidationPropDumper.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/ZelkProp.h"
@@ -433,18 +435,18 @@ int check_validation_arch_context(ZelkSpec_ptr spec, ZelkComponent_ptr component
     const int v = ZelkSat_check_satisfiability(spec, S, q, algorithm, ZELK_SAT_ARCHITECTURE_PROBLEM);
     node_ptr G = ZelkValidationProp_get_global_id(instance_prop, env);
     const int last = TraceMgr_get_size(traces);
-    if (v == 3) ZelkSpec_add_rel_trace_comp(spec, last - 1, S, kValidationCheck);
+    if (v == ZELK_SAT_MODEL) ZelkSpec_add_rel_trace_comp(spec, last - 1, S, kValidationCheck);
     // 4: no behaviour answers the question; 3: one does, the newest trace.
     switch (kind) {
-      case ZELK_VALIDATION_CONSISTENCY: r = v == 3 ? 0 : v == 4 ? 1 : -1; break;
+      case ZELK_VALIDATION_CONSISTENCY: r = v == ZELK_SAT_MODEL ? 0 : v == ZELK_SAT_NO_MODEL ? 1 : -1; break;
       case ZELK_VALIDATION_POSSIBILITY:
-      case ZELK_VALIDATION_ENTAILMENT: r = v == 3 ? last : v == 4 ? 0 : -1; break;
+      case ZELK_VALIDATION_ENTAILMENT: r = v == ZELK_SAT_MODEL ? last : v == ZELK_SAT_NO_MODEL ? 0 : -1; break;
       default: UTILS_UNREACHABLE();
     }
     const bool witness_ok = kind != ZELK_VALIDATION_ENTAILMENT;
-    if (v == 3) {
+    if (v == ZELK_SAT_MODEL) {
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_OK : ZELK_PROP_NOT_OK, last, true);
-    } else if (v == 4) {
+    } else if (v == ZELK_SAT_NO_MODEL) {
       ZelkSpec_update_property(spec, G, witness_ok ? ZELK_PROP_NOT_OK : ZELK_PROP_OK, -1, true);
     } else {
       ZelkSpec_update_property(spec, G, ZELK_PROP_UNKNOWN, -1, true);

@@ -6,7 +6,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkSpec.h"
-#include "zelk/core/param/ParamRefinementChecker.h"
+#include "zelk/core/ParamCheckRefinementResult.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 
 ZelkCmdState_ptr ZelkCmdState_create(void)

@@ -9,12 +9,14 @@
 #include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkValidationProp.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
@@ -791,4 +793,31 @@ void ZelkComponent_set_symb_table(ZelkComponent_ptr self, SymbTable_ptr table)
 {
   if (self->symb_table != nullptr) ZelkSymbTable_destroy(self->symb_table);
   self->symb_table = table;
+}
+
+node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent_ptr component)
+{
+  return ZelkComponent_get_name(component);
+}
+
+bool ZelkEvent_is_symbol_event(ZelkComponent_ptr component, node_ptr name)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
+  return SymbTable_is_symbol_input_var(st, r) || SymbTable_is_symbol_input_var_array(st, r);
+}
+
+bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
+  node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
+  return SymbTable_is_symbol_bool_var(st, r) &&
+         (SymbTable_is_symbol_state_var(st, r) || SymbTable_is_symbol_state_var_array(st, r));
+}
+
+bool ZelkSyntacticCheck_is_validation_prop_declared(ZelkComponent_ptr c, const char* text)
+{
+  TarvoEnv_ptr env = env_of(c);
+  node_ptr name = ZelkNode_normalize(env, Zelk_atom(env, text));
+  return find_assoc(ZelkComponent_get_validation_props_assoc(c), name) != nullptr;
 }

@@ -380,3 +380,13 @@ typedef struct Hreltl_TAG* Hreltl_ptr;
 bool ZelkComponent_add_symbols_to_hreltl(ZelkComponent_ptr self, Hreltl_ptr problem, node_ptr instance);
 // Removes from the problem's variables every left side of a connection.
 void ZelkComponent_remove_connected_vars_from_hreltl(ZelkComponent_ptr self, Hreltl_ptr problem);
+
+// The module instance name of a component: its name.
+node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr env, ZelkComponent_ptr component);
+
+// Whether the name is an input variable (an event) of the component, resp.
+// a boolean state variable.
+bool ZelkEvent_is_symbol_event(ZelkComponent_ptr component, node_ptr name);
+bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name);
+// Whether the component declares a validation property of that name.
+bool ZelkSyntacticCheck_is_validation_prop_declared(ZelkComponent_ptr component, const char* text);

@@ -8,7 +8,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/st.h"
-#include "zelk/core/ZelkComponent.h"
+#include "tarvo/core/utils/EnvObject.h"
 
 namespace zelk_int {
 

@@ -5,8 +5,9 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"
 

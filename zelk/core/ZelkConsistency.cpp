@@ -14,6 +14,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
@@ -78,12 +79,12 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
       }
       for (auto& [name, f] : items) {
         const int v = ZelkSat_check_satisfiability(spec, c, f, ZELK_ALG_AUTO, ZELK_SAT_INTERFACE_PROBLEM);
-        if (v == 4) {
+        if (v == ZELK_SAT_NO_MODEL) {
           StreamMgr_print_output(r.streams, "\nAssertion\n%s\nbelonging to component %s is not satisfiable!\n",
                                  r.text(f).c_str(), cname.c_str());
           ZelkSpec_update_property(spec, name, ZELK_PROP_NOT_OK, -1, false);
           failed = true;
-        } else if (v == 2) {
+        } else if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
           StreamMgr_print_error(r.streams,
                                 "Assertion\n%s\nbelonging to component %s                                is "
                                 "unsatisfiable up to the bound!\n",
@@ -91,7 +92,7 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
           ZelkSpec_update_property(spec, name, ZELK_PROP_UNKNOWN, -1, false);
           ZelkSat_warn_undecided(env);
           failed = true;
-        } else if (v == 3) {
+        } else if (v == ZELK_SAT_MODEL) {
           r.relate(c);
           ZelkSpec_update_property(spec, name, ZELK_PROP_OK, r.last_trace(), false);
         }
@@ -135,28 +136,28 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
         for (node_ptr f : composite) {
           node_ptr g = ZelkComponent_apply_connection(c, f);
           const int v = ZelkSat_check_satisfiability(spec, c, g, ZELK_ALG_AUTO, ZELK_SAT_REFINEMENT_PROBLEM);
-          if (v == 4 || v == 2) {
+          if (v == ZELK_SAT_NO_MODEL || v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
             StreamMgr_print_output(r.streams,
                                    "\nAssertion \n%s\nbelonging to the %s of the composite component %s \n and the "
                                    "assumptions and guarantees of all subcomponents is %s!\n",
-                                   r.text(g).c_str(), v == 4 ? "assumptions" : "assumption", cname.c_str(),
-                                   v == 4 ? "not satisfiable" : "unsatisfiable up to the bound");
-            if (v == 2) ZelkSat_warn_undecided(env);
+                                   r.text(g).c_str(), v == ZELK_SAT_NO_MODEL ? "assumptions" : "assumption", cname.c_str(),
+                                   v == ZELK_SAT_NO_MODEL ? "not satisfiable" : "unsatisfiable up to the bound");
+            if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
             failed = true;
           }
         }
       }
       for (node_ptr f : conjunctions) {
         const int v = ZelkSat_check_satisfiability(spec, c, f, ZELK_ALG_AUTO, ZELK_SAT_INTERFACE_PROBLEM);
-        if (v == 4 || v == 2) {
+        if (v == ZELK_SAT_NO_MODEL || v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
           StreamMgr_print_output(r.streams,
                                  "\nAssertion \n%s\nbelonging to the conjunction of the assumption and guarantee of "
                                  "component %s is %s!\n",
                                  r.text(f).c_str(), cname.c_str(),
-                                 v == 4 ? "not satisfiable" : "unsatisfiable up to the bound");
-          if (v == 2) ZelkSat_warn_undecided(env);
+                                 v == ZELK_SAT_NO_MODEL ? "not satisfiable" : "unsatisfiable up to the bound");
+          if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
           failed = true;
-        } else if (v == 3) {
+        } else if (v == ZELK_SAT_MODEL) {
           r.relate(c);
         }
       }
@@ -167,15 +168,15 @@ bool ZelkConsistency_validate_contracts(ZelkSpec_ptr spec, int mode)
       r.mute();
       node_ptr g = ZelkComponent_apply_connection(c, constraint);
       const int v = ZelkSat_check_satisfiability(spec, c, g, ZELK_ALG_AUTO, ZELK_SAT_REFINEMENT_PROBLEM);
-      if (v == 4 || v == 2) {
+      if (v == ZELK_SAT_NO_MODEL || v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) {
         StreamMgr_print_error(r.streams,
-                              v == 4 ? "Constraint\n%s\nbelonging to component %s is not satisfiable!\n"
+                              v == ZELK_SAT_NO_MODEL ? "Constraint\n%s\nbelonging to component %s is not satisfiable!\n"
                                      : "Constraint\n%s\nbelonging to component %s                              is "
                                        "unsatisfiable up to the bound!\n",
                               r.text(constraint).c_str(), cname.c_str());
-        if (v == 2) ZelkSat_warn_undecided(env);
+        if (v == ZELK_SAT_NO_MODEL_UP_TO_BOUND) ZelkSat_warn_undecided(env);
         overall_failed = true;
-      } else if (v == 3) {
+      } else if (v == ZELK_SAT_MODEL) {
         r.relate(c);
       }
       TraceMgr_set_default_plugin(r.traces, saved_plugin);

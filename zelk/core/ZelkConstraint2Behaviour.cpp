@@ -15,6 +15,7 @@
 #include "tarvo/core/ltl/ltl2smv.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"

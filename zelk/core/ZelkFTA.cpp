@@ -61,7 +61,7 @@
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 using namespace zelk_int;
 
@@ -272,22 +272,25 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     const int bound = get_bmc_pb_length(opts);
     node_ptr flat = Compile_FlattenSexp(st, ZelkNode_remove_nil_context_from_expr(env, obligation), nullptr);
     const bool regions = Reqan_param_region_is_available(smt);
+    // The parameter regions of the bounded engine and of the unbounded one.
+    const ZelkEngine* bmc = ZelkEngine_of(ZELK_ALG_BMC);
+    const ZelkEngine* unbounded = ZelkEngine_of(ZELK_ALG_IC3);
     if (smt && algorithm != ZELK_ALG_BMC) {
       // Ports of integer and real types with an unbounded engine: the cut
       // sets are the parameter region computed by SMT IC3 with k-liveness.
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        REQAN_PROXY_ALG_SMT_IC3);
+                                        unbounded->region_smt);
       if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
     } else if (algorithm == ZELK_ALG_BMC && smt) {
       // Bounded cut sets, ports of integer and real types: the parameter
       // region by SMT bounded model checking.
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        REQAN_PROXY_ALG_SMT_BMC);
+                                        bmc->region_smt);
       if (result == nullptr) ErrorMgr_rpterr(errors, "the parameter region of the obligation could not be computed.\n");
     } else if (algorithm == ZELK_ALG_BMC) {
       if (regions) {
         result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                          REQAN_PROXY_ALG_SAT_BMC);
+                                          bmc->region_sat);
       } else {
         // Bounded cut sets by SAT bounded model checking.
         ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_SAT);
@@ -296,7 +299,7 @@ node_ptr ZelkSpec_fault_tree_analysis(ZelkSpec_ptr spec, ZelkComponent_ptr compo
     } else if (algorithm == ZELK_ALG_IC3 || (algorithm == ZELK_ALG_AUTO && regions)) {
       if (!regions) Reqan_engine_not_available(env, "parameter synthesis (IC3 with k-liveness)");
       result = ComputeFaultsDeps_DPARAM(env, flat, bound, ZelkFailuresUtil_is_failure_port, proxy,
-                                        REQAN_PROXY_ALG_SAT_KLIVE);
+                                        unbounded->region_sat);
       // No region: the completeness check proved nothing within its rounds.
       // The default engine answers by BDDs instead; the one asked for by
       // name says so (no dependencies would be a wrong tree).

@@ -6,6 +6,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/utils/Olist.h"
 #include "zelk/core/ZelkComponentInt.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"

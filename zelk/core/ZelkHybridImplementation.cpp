@@ -722,7 +722,7 @@ void ZelkImplementation_check_lumo_hybrid(ZelkSpec_ptr spec, ZelkComponent_ptr c
   ErrorMgr_ptr errors = ErrorMgr_of(env);
   StreamMgr_ptr streams = StreamMgr_of(env);
   OptsHandler_ptr opts = OptsHandler_of(env);
-  if (algorithm == ZELK_ALG_BDD) {
+  if (ZelkEngine_is_finite_only(algorithm)) {
     StreamMgr_print_error(streams,
                           "Error: BDD engines cannot check the hybrid implementation in file %s: it has continuous "
                           "variables or the contracts are read over hybrid time; choose -a ic3 or -a bmc\n",

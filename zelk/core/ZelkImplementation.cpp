@@ -52,10 +52,6 @@
 
 using namespace zelk_int;
 
-node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr, ZelkComponent_ptr component)
-{
-  return ZelkComponent_get_name(component);
-}
 #include "zelk/core/ZelkLumoImplementation.h"
 #include "zelk/core/ZelkHybridImplementation.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
@@ -473,7 +469,7 @@ void ZelkImplementation_check_file(ZelkSpec_ptr spec, ZelkComponent_ptr componen
     hrc = Compile_hrc_from_parse_tree(env, (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR), Zelk_atom(env, "main"), tree);
     fh = HrcToFlatHierarchy(env, st, hrc, nullptr);
     ZelkComponent_check_implementation_compatibility(component, hrc, st, file);
-    if (needs_smt(st) && algorithm == ZELK_ALG_BDD) {
+    if (needs_smt(st) && ZelkEngine_is_finite_only(algorithm)) {
       StreamMgr_print_error(streams,
                             "Error: the BDD engine cannot check the implementation in file %s: it has "
                             "infinite-domain variables or functions; choose -a ic3 or -a bmc\n",

@@ -6,14 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "zelk/core/ZelkComponent.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct node;
 typedef struct node* node_ptr;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 
-// The module instance name of a component: its name.
-node_ptr ZelkImplementation_get_module_instance_name(TarvoEnv_ptr env, ZelkComponent_ptr component);
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;

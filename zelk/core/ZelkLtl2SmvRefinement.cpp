@@ -22,6 +22,7 @@
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkAsyncSMV.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkRefinement.h"

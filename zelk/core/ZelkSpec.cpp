@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/Pair.h"
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkOpt.h"
-#include "zelk/core/ZelkSyntacticCheck.h"
-#include "zelk/core/ZelkValidationProp.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/utils/ZelkNode.h"
 
@@ -309,9 +309,9 @@ bool ZelkSpec_is_bdd_algo_supported(const ZelkSpec_ptr self)
 int ZelkSpec_get_default_algorithm(const ZelkSpec_ptr self)
 {
   switch (ZelkTimeDomain_get_time_domain(env_of(self))) {
-    case ZELK_TIME_HYBRID: return 7;
-    case ZELK_TIME_DISCRETE: return ZelkSpec_is_parvend_required(self) ? 5 : 3;
-    case ZELK_TIME_TIMED: return 5;
+    case ZELK_TIME_HYBRID: return ZELK_ALG_KZENO;
+    case ZELK_TIME_DISCRETE: return ZelkSpec_is_parvend_required(self) ? ZELK_ALG_IC3 : ZELK_ALG_BDD;
+    case ZELK_TIME_TIMED: return ZELK_ALG_IC3;
   }
   UTILS_UNREACHABLE();
 }
@@ -580,4 +580,15 @@ node_ptr ZelkSpec_prefix_comp_vars(const ZelkSpec_ptr self, ZelkComponent_ptr c,
   }
   return NodeMgr_find_node(nodes_of(env), node_get_type(expr), ZelkSpec_prefix_comp_vars(self, c, context, car(expr)),
                            ZelkSpec_prefix_comp_vars(self, c, context, cdr(expr)));
+}
+
+void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr context,
+                                       Set_t* set)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
+  *set = Set_AddMember(*set, ZelkComponent_get_name(component));
+  for (node_ptr c = context; c != nullptr; c = ZelkNode_pop_context(env, c)) {
+    ZelkComponent_ptr sub = ZelkSpec_get_subsubcomponent_by_symbol(spec, component, c);
+    if (sub != nullptr) *set = Set_AddMember(*set, ZelkComponent_get_name(sub));
+  }
 }

@@ -13,6 +13,7 @@ struct node;
 typedef struct node* node_ptr;
 typedef st_table* hash_ptr;
 typedef struct Olist_TAG* Olist_ptr;
+typedef struct Set_TAG* Set_t;
 typedef struct ZelkComponent_TAG* ZelkComponent_ptr;
 typedef struct ZelkContract_TAG* ZelkContract_ptr;
 typedef struct ZelkOperation* ZelkOperation_ptr;
@@ -201,3 +202,8 @@ FlatHierarchy_ptr ZelkSpec_build_flat_hierarchy(ZelkSpec_ptr self, ZelkComponent
 // Conjunction trees of a flat hierarchy's sections without their empty
 // leaves (none when nothing is left).
 void ZelkFlatHierarchy_drop_empty_sections(TarvoEnv_ptr env, FlatHierarchy_ptr fh);
+
+// Adds to the set the component type of `component` and of every
+// sub-component the context walks through.
+void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr context,
+                                       Set_t* set);

@@ -7,6 +7,7 @@
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/parser/symbols.h"
 #include "zelk/core/Zelk2Hrc.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"

@@ -6,6 +6,7 @@
 #include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/prob/prop/Prop.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"

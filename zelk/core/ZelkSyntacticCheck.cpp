@@ -34,10 +34,10 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/parser/zelkSymbols.h"
-#include "zelk/core/param/IterationBound.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -735,13 +735,6 @@ void ZelkSyntacticCheck_check_property(ZelkSpec_ptr spec, ZelkComponent_ptr c, n
                                        bool allow_declared)
 {
   check_property_expr(spec, c, expr, property, allow_declared);
-}
-
-bool ZelkSyntacticCheck_is_validation_prop_declared(ZelkComponent_ptr c, const char* text)
-{
-  TarvoEnv_ptr env = env_of(c);
-  node_ptr name = ZelkNode_normalize(env, Zelk_atom(env, text));
-  return find_assoc(ZelkComponent_get_validation_props_assoc(c), name) != nullptr;
 }
 
 bool ZelkSyntacticCheck_is_prop_ltlspec(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr name)

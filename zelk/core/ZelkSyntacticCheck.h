@@ -37,8 +37,6 @@ void ZelkSyntacticCheck_check_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_pt
 void ZelkSyntacticCheck_check_property(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr expr,
                                        node_ptr property, bool allow_declared);
 bool ZelkSyntacticCheck_is_prop_ltlspec(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr name);
-// Whether the component declares a validation property of that name.
-bool ZelkSyntacticCheck_is_validation_prop_declared(ZelkComponent_ptr component, const char* text);
 void ZelkSyntacticCheck_check_noncontinuous_annotation(ZelkSpec_ptr spec, node_ptr declaration);
 bool ZelkSyntacticCheck_check_symbol_comp_instance(ZelkComponent_ptr component, node_ptr symbol);
 bool ZelkSyntacticCheck_contains_subcomponent_symbols(ZelkComponent_ptr component, node_ptr expr);

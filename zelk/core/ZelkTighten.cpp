@@ -28,6 +28,7 @@
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/ExprMgrAnalyses.h"
 #include "zelk/core/ZelkAsync.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkImplementation.h"
@@ -37,7 +38,7 @@
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 using namespace zelk_int;
 

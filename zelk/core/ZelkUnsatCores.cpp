@@ -18,10 +18,12 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/ZelkValidationPropResolve.h"
 #include "zelk/core/dumpers/CheckValidationPropDumper.h"
 #include "zelk/core/param/ZelkParamUtil.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -430,7 +432,7 @@ class SkeletonRegion {
     TraceMgr_discard_traces_from(traces, mark);
     TraceMgr_set_current_trace_number(traces, current);
     if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env_), 1);
-    const int answer = v == 4 ? kUnsat : v == 3 ? kSat : kUnknown;
+    const int answer = v == ZELK_SAT_NO_MODEL ? kUnsat : v == ZELK_SAT_MODEL ? kSat : kUnknown;
     if (answer == kUnknown) incomplete_ = true;
     answers_.emplace(lits, answer);
     return answer;

@@ -33,26 +33,3 @@ node_ptr ZelkValidationProp_get_assertion(const ZelkValidationProp_ptr self);
 Olist_ptr ZelkValidationProp_get_props(const ZelkValidationProp_ptr self);
 node_ptr ZelkValidationProp_get_global_id(const ZelkValidationProp_ptr self, TarvoEnv_ptr env);
 void ZelkValidationProp_print(TarvoEnv_ptr env, const ZelkValidationProp_ptr self, FILE* out);
-
-/* Resolution of formula ids against the current specification of the
-   command state (the declaring component is looked up by `comp_id`). */
-typedef struct Set_TAG* Set_t;
-typedef struct SymbTable_TAG* SymbTable_ptr;
-typedef struct Prop_TAG* Prop_ptr;
-
-Olist_ptr ZelkValidationProp_get_props_resolved(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-// A new Olist of Pair(formula id, resolved formula).
-Olist_ptr ZelkValidationProp_get_resolved_fid(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-// A new Set of LTL properties (owned by the caller), one per formula id.
-Set_t ZelkValidationProp_get_props_as_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-node_ptr ZelkValidationProp_get_assertion_resolved(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-Prop_ptr ZelkValidationProp_get_assertion_prop(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-bool ZelkValidationProp_is_arch_context_property(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-bool ZelkValidationProp_prop_requires_check_whole_arch(TarvoEnv_ptr env, ZelkValidationProp_ptr self);
-// A new Olist of Pair(Pair(Set of LTL properties, assertion property or
-// none), context), one entry per architecture context of the declaring
-// component (or one in the top context).
-Olist_ptr ZelkValidationProp_get_formulas_arch_ctx(TarvoEnv_ptr env, ZelkValidationProp_ptr self, SymbTable_ptr table);
-// One property for the whole question: the conjunction (consistency), the
-// possibility or the entailment of the resolved formulas; the caller owns it.
-Prop_ptr ZelkValidationProp_resolve_formula(TarvoEnv_ptr env, ZelkValidationProp_ptr self);

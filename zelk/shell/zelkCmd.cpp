@@ -4,6 +4,8 @@
 #include "zelk/shell/zelkCmd.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
@@ -13,6 +15,7 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "tarvo/core/compile/compileUtil.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkCompile.h"
@@ -22,6 +25,7 @@
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/prop/ZelkCheckQuestion.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/recept/recept.h"
@@ -33,76 +37,60 @@
 #include "tarvo/core/utils/Olist.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 
-int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv);
-int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv);
-int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv);
+namespace {
+
+// The command table: the contract commands in the order they are
+// registered, each by its record (ZelkCommand, written beside its handler).
+// The two receptiveness commands are registered by their package right
+// after; they are listed for their help pages and the command page. A new
+// command is its record and its line here.
+#define ZELK_COMMANDS(X) \
+  X(zelk_check_refinement) \
+  X(zelk_print_proof_obligations) \
+  X(zelk_check_implementation) \
+  X(zelk_check_syntax) \
+  X(zelk_print_system_implementation) \
+  X(zelk_print_info) \
+  X(zelk_check_receptiveness) \
+  X(zelk_check_consistency) \
+  X(zelk_validate_xml) \
+  X(zelk_check_composite_impl) \
+  X(zelk_check_validation_prop) \
+  X(go_zelk) \
+  X(zelk_write_anonymized_models) \
+  X(zelk_print_implementation_template) \
+  X(zelk_split_contracts) \
+  X(zelk_compute_fault_tree) \
+  X(zelk_generate_miter) \
+  X(zelk_show_traces) \
+  X(zelk_show_property) \
+  X(zelk_check_ltlspec_on_trace) \
+  X(zelk_debug_property) \
+  X(zelk_tighten_contract_refinement) \
+  X(zelk_generate_tighten_script) \
+  X(zelk_write_constraint_2_behaviour_model) \
+  X(zelk_instantiate_parametric_arch) \
+  X(zelk_instantiate_automatically_arch) \
+  X(zelk_get_required_arch_params) \
+  X(zelk_check_param_refinement) \
+  X(zelk_validate_async)
+#define ZELK_PACKAGE_COMMANDS(X) \
+  X(recept_edit_uncontrollables) \
+  X(recept_check_receptiveness)
+
+}  // namespace
+
+#define ZELK_DECLARE_COMMAND(name) extern const ZelkCommand ZelkCommand_##name;
+ZELK_COMMANDS(ZELK_DECLARE_COMMAND)
+ZELK_PACKAGE_COMMANDS(ZELK_DECLARE_COMMAND)
 
 namespace {
 
-struct CommandEntry {
-  const char* name;
-  CommandHandler handler;
-};
-
-// Registered in this order; further contract commands join the table when
-// their handlers exist.
-const CommandEntry kCommands[] = {
-    {"zelk_check_syntax", zelk_cmd_zelk_check_syntax},
-    {"_zelk_print_info", zelk_cmd_zelk_print_info},
-    {"_zelk_validate_xml", zelk_cmd_zelk_validate_xml},
-    {"go_zelk", zelk_cmd_go_zelk},
-    {"zelk_print_proof_obligations", Zelk_Cmd_zelk_dump_proof_obligations},
-    {"zelk_check_refinement", Zelk_Cmd_zelk_check_refinement},
-    {"zelk_check_param_refinement", zelk_cmd_zelk_check_param_refinement},
-    {"zelk_show_traces", zelk_cmd_zelk_show_traces},
-    {"zelk_check_consistency", zelk_cmd_zelk_validate_contracts},
-    {"zelk_show_property", zelk_cmd_zelk_show_property},
-    {"zelk_check_implementation", zelk_cmd_zelk_check_implementation},
-    {"zelk_print_implementation_template", zelk_cmd_zelk_print_implementation_template},
-    {"zelk_print_system_implementation", zelk_cmd_zelk_print_system_implementation},
-    {"zelk_check_composite_impl", zelk_cmd_zelk_compositional_check},
-    {"zelk_check_validation_prop", zelk_cmd_zelk_check_validation_prop},
-    {"zelk_check_receptiveness", zelk_cmd_zelk_check_receptiveness},
-    {"_zelk_validate_async", zelk_cmd_zelk_validate_async_contract},
-    {"zelk_check_ltlspec_on_trace", zelk_cmd_zelk_check_ltlspec_on_trace},
-    {"zelk_debug_property", zelk_cmd_zelk_debug_property},
-    {"zelk_write_anonymized_models", zelk_cmd_zelk_write_anononymized_models},
-    {"_zelk_split_contracts", zelk_cmd_zelk_split_contracts},
-    {"_zelk_generate_miter", Zelk_Cmd_zelk_generate_miter},
-    {"_zelk_write_constraint_2_behaviour_model", zelk_cmd_write_constraint2behaviour_model},
-    {"zelk_instantiate_parametric_arch", zelk_cmd_zelk_instantiate_parametric_arch},
-    {"zelk_instantiate_automatically_arch", zelk_cmd_zelk_instantiate_automatically_arch},
-    {"zelk_get_required_arch_params", zelk_cmd_zelk_get_required_arch_params},
-    {"zelk_tighten_contract_refinement", zelk_cmd_zelk_tighten_contract_refinement},
-    {"_zelk_generate_tighten_script", zelk_cmd_zelk_generate_tighten_script},
-    {"zelk_compute_fault_tree", Zelk_Cmd_zelk_compute_fault_tree},
-};
+#define ZELK_COMMAND_ENTRY(name) &ZelkCommand_##name,
+const ZelkCommand* const kRecords[] = {ZELK_COMMANDS(ZELK_COMMAND_ENTRY) ZELK_PACKAGE_COMMANDS(ZELK_COMMAND_ENTRY)};
+// The records that init registers: those of the command table.
+#define ZELK_COUNT_COMMAND(name) +1
+constexpr int kRegistered = 0 ZELK_COMMANDS(ZELK_COUNT_COMMAND);
 
 ZelkCmdState_ptr state_of(TarvoEnv_ptr env) { return (ZelkCmdState_ptr)TarvoEnv_get_value(env, ZELK_ENV_CMD_STATE); }
 
@@ -162,7 +150,7 @@ ZelkSpec_ptr zelk_cmd_compile_zelk(ZelkCmdOpts_ptr opts)
 
 int zelk_cmd_parse_and_set_time_port(TarvoEnv_ptr env, ZelkSpec_ptr spec, ZelkCmdOpts_ptr opts, int algorithm)
 {
-  if (algorithm != 7 || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
+  if (algorithm != ZELK_ALG_KZENO || ZelkTimeDomain_get_time_domain(env) != ZELK_TIME_DISCRETE) return 0;
   if (!ZelkCmdOpts_has(opts, 't') || ZelkCmdOpts_get_string(opts, 't') == nullptr) return 1;
   node_ptr name = PrenvoCmd_parse_time_var(env, ZelkCmdOpts_get_string(opts, 't'));
   if (name == nullptr) return 1;
@@ -286,6 +274,17 @@ int zelk_cmd_go_zelk(TarvoEnv_ptr env, int argc, char** argv)
   });
 }
 
+extern const ZelkCommand ZelkCommand_go_zelk = {
+    .name = "go_zelk",
+    .handler = zelk_cmd_go_zelk,
+    .letters = "hi:",
+    .synopsis = "[-h] [-i <file>]",
+    .title = "parsing, compilation, type checking,\n"
+             "syntactic checking",
+    .description = "parse a model and type check it",
+    .task = "Specify and inspect",
+};
+
 int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_check_syntax");
@@ -301,6 +300,18 @@ int zelk_cmd_zelk_check_syntax(TarvoEnv_ptr env, int argc, char** argv)
     return 0;
   });
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_syntax = {
+    .name = "zelk_check_syntax",
+    .handler = zelk_cmd_zelk_check_syntax,
+    .letters = "hi:p:Q",
+    .synopsis = "(-i <file> | -p <string>) [-Q]",
+    .title = "parsing, compilation and static checks of a\n"
+             "contract specification",
+    .description = "Reads a contract specification and checks its syntax, declarations,\n"
+                   "connections and types; with -p only the syntax of one formula is checked.",
+    .task = "Specify and inspect",
+};
 
 int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -321,6 +332,18 @@ int zelk_cmd_zelk_print_info(TarvoEnv_ptr env, int argc, char** argv)
   });
 }
 
+extern const ZelkCommand ZelkCommand_zelk_print_info = {
+    .name = "_zelk_print_info",
+    .handler = zelk_cmd_zelk_print_info,
+    .letters = "hi:",
+    .synopsis = "[-h] [-i <file>]",
+    .title = "statistics of the contract specification",
+    .description = "Prints the number of components, ports, contracts and refinements of\n"
+                   "the current specification, reading and compiling one when none is built.",
+    .help_alias = "zelk_print_info",
+    .task = "Specify and inspect",
+};
+
 int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_validate_xml");
@@ -335,23 +358,44 @@ int zelk_cmd_zelk_validate_xml(TarvoEnv_ptr env, int argc, char** argv)
   });
 }
 
+extern const ZelkCommand ZelkCommand_zelk_validate_xml = {
+    .name = "_zelk_validate_xml",
+    .handler = zelk_cmd_zelk_validate_xml,
+    .letters = "hx:s:",
+    .synopsis = "[-h] -x -s",
+    .title = "validation of an XML document against an XML\n"
+             "Schema",
+    .description = "Validates the document against the schema and fails when it is not\n"
+                   "valid.",
+    .help_alias = "zelk_validate_xml",
+    .task = "Specify and inspect",
+};
+
 /* ---------------------------------------------------------- init and quit */
 
 void Zelk_Cmd_init(TarvoEnv_ptr env)
 {
-  for (const CommandEntry& c : kCommands) Cmd_CommandAdd(env, c.name, c.handler, 0, false);
+  for (int i = 0; i < kRegistered; ++i) Cmd_CommandAdd(env, kRecords[i]->name, kRecords[i]->handler, 0, false);
   ZelkPkg_state_env_init(env);
   ZelkOpt_init_cmd_opt();
   zelk_cmd_help_init(env);
   Recept_init_cmd(env);
 }
 
+const ZelkCommand* zelk_cmd_find(const char* name)
+{
+  for (const ZelkCommand* c : kRecords) {
+    if (strcmp(c->name, name) == 0) return c;
+  }
+  return nullptr;
+}
+
+std::vector<const ZelkCommand*> zelk_cmd_records() { return {std::begin(kRecords), std::end(kRecords)}; }
+
 std::vector<std::string> zelk_cmd_command_names()
 {
   std::vector<std::string> names;
-  for (const CommandEntry& c : kCommands) names.emplace_back(c.name);
-  names.emplace_back("_recept_edit_uncontrollables");
-  names.emplace_back("_recept_check_receptiveness");
+  for (const ZelkCommand* c : kRecords) names.emplace_back(c->name);
   return names;
 }
 
@@ -360,7 +404,7 @@ void Zelk_Cmd_quit(TarvoEnv_ptr env)
   zelk_cmd_help_deinit(env);
   Recept_quit_cmd(env);
   ZelkPkg_state_env_quit(env);
-  for (const CommandEntry& c : kCommands) {
-    if (!Cmd_CommandRemove(env, c.name)) break;
+  for (int i = 0; i < kRegistered; ++i) {
+    if (!Cmd_CommandRemove(env, kRecords[i]->name)) break;
   }
 }

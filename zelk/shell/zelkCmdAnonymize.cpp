@@ -32,10 +32,12 @@
 #include "tarvo/core/utils/ustring.h"
 #include "zelk/core/ZelkAnonymize.h"
 #include "zelk/core/ZelkCmdState.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkImplementation.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -208,3 +210,17 @@ int zelk_cmd_zelk_write_anononymized_models(TarvoEnv_ptr env, int argc, char** a
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_write_anonymized_models = {
+    .name = "zelk_write_anonymized_models",
+    .handler = zelk_cmd_zelk_write_anononymized_models,
+    .letters = "hi:m:d:",
+    .synopsis = "[-h] [-i <file>] [-m <file>] [-d <file>]",
+    .title = "write the specification and the\n"
+             "leaf models with anonymous names.",
+    .description = "Writes <specification>_anonymous.jov, in which every identifier is\n"
+                   "replaced by a meaningless one, and with -m the flat model of each\n"
+                   "mapped leaf implementation with the same replacement names. Not in\n"
+                   "timed time (set zelk_timed).",
+    .task = "Specify and inspect",
+};

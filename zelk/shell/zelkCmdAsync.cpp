@@ -6,6 +6,7 @@
 #include "zelk/core/ZelkAsyncValidator.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -32,3 +33,14 @@ int zelk_cmd_zelk_validate_async_contract(TarvoEnv_ptr env, int argc, char** arg
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_validate_async = {
+    .name = "_zelk_validate_async",
+    .handler = zelk_cmd_zelk_validate_async_contract,
+    .letters = "hi:",
+    .synopsis = "[-h] [-i <file>]",
+    .title = "self-check of the asynchronous composition",
+    .description = "Checks, on witness traces of every contract, that the guarantees\n"
+                   "rewritten for stuttering agree with the plain ones.",
+    .task = "Other hidden commands",
+};

@@ -23,6 +23,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/utils/ZelkWarning.h"
@@ -179,6 +180,24 @@ int zelk_cmd_zelk_debug_property(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_destroy(opts);
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_debug_property = {
+    .name = "zelk_debug_property",
+    .handler = zelk_cmd_zelk_debug_property,
+    .letters = "hn:P:s",
+    .synopsis = "[-h] [-n | -P] [-s]",
+    .title = "explain the verdict of a property on its\n"
+             "trace.",
+    .description = "Evaluates, on the trace of a property, the formulas involved in its\n"
+                   "verdict down to their sub-formulas: for a proof obligation the\n"
+                   "assumption and guarantee of the contract and of each refining\n"
+                   "sub-contract, for a validation property its formulas and assertion.\n"
+                   "Without -n and -P every NOT OK proof obligation and entailment is\n"
+                   "explained. Traces over integer or real ports, traces of timed time,\n"
+                   "and in hybrid time the traces of a specification with continuous\n"
+                   "ports, derivatives or event clocks are refused.",
+    .task = "Traces and properties",
+};
 
 int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -340,3 +359,18 @@ int zelk_cmd_zelk_check_ltlspec_on_trace(TarvoEnv_ptr env, int argc, char** argv
   StreamMgr_flush_streams(streams);
   return ok ? result : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_ltlspec_on_trace = {
+    .name = "zelk_check_ltlspec_on_trace",
+    .handler = zelk_cmd_zelk_check_ltlspec_on_trace,
+    .usage = zelk_cmd_check_ltlspec_on_trace_usage,
+    .title = "check LTL formulas on a trace.",
+    .description = "Evaluates a stored property, a given formula, or every contract\n"
+                   "assumption and guarantee on a stored looping trace; the answers are\n"
+                   "remembered by the properties. The formula of -p is written in the LTL\n"
+                   "of the model language (G, F, X, U, Y, O, H, S, &, |, !). Traces over\n"
+                   "integer or real ports (also with -i), traces of timed time, and in\n"
+                   "hybrid time the traces of a specification with continuous ports,\n"
+                   "derivatives or event clocks are refused.",
+    .task = "Traces and properties",
+};

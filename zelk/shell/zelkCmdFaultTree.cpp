@@ -17,6 +17,7 @@
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
 #include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -107,3 +108,18 @@ int Zelk_Cmd_zelk_compute_fault_tree(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_destroy(opts);
   return ok ? 0 : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_compute_fault_tree = {
+    .name = "zelk_compute_fault_tree",
+    .handler = Zelk_Cmd_zelk_compute_fault_tree,
+    .letters = "C:hi:k:a:m:x:f:o:",
+    .synopsis = "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]",
+    .title = "contract-based fault tree analysis.",
+    .description = "Extends every contract with a failure port for its guarantee and one for\n"
+                   "its assumption, and computes, for each refinement, the combinations of\n"
+                   "subcontract failures under which the refined contract fails. The local\n"
+                   "dependencies are chained into one fault tree for each contract of the\n"
+                   "system component. Discrete time only (set zelk_discrete_time).",
+    .side_effects = "writes the fault-tree tables next to the specification.",
+    .task = "Fault trees and safety",
+};

@@ -16,6 +16,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/node/MasterPrinter.h"
@@ -91,6 +92,24 @@ int zelk_cmd_zelk_check_implementation(TarvoEnv_ptr env, int argc, char** argv)
   if (!ok) return 1;
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_implementation = {
+    .name = "zelk_check_implementation",
+    .handler = zelk_cmd_zelk_check_implementation,
+    .letters = "c:C:f:hi:I:o:k:l:a:t:",
+    .synopsis = "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] [-f (text|xml)] [-o <file>]",
+    .title = "check the contracts of a leaf\n"
+             "component on an implementation.",
+    .description = "Reads the implementation of a leaf component (-I: an SMV model, or in\n"
+                   "hybrid time a hybrid-language model), checks that its main module\n"
+                   "matches the component's interface, and checks each contract guarantee,\n"
+                   "under its assumption, on the implementation. The component is the one\n"
+                   "of -c, by default the one named like the -I file (Tank for\n"
+                   "impl/Tank.lumo). Each contract ends in [OK], [NOT OK] (after the trace\n"
+                   "that violates it) or [BOUNDED OK] (no violation up to the bound, or no\n"
+                   "verdict).",
+    .task = "Implementations",
+};
 
 /* ------------------------------------------- zelk_print_implementation_template */
 
@@ -252,6 +271,24 @@ int zelk_cmd_zelk_print_implementation_template(TarvoEnv_ptr env, int argc, char
   return status;
 }
 
+extern const ZelkCommand ZelkCommand_zelk_print_implementation_template = {
+    .name = "zelk_print_implementation_template",
+    .handler = zelk_cmd_zelk_print_implementation_template,
+    .letters = "hc:Fi:Lm:",
+    .synopsis = "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]",
+    .title = "write an implementation\n"
+             "template for leaf components.",
+    .description = "Writes, for each leaf component, an SMV model that declares the\n"
+                   "component's interface: a module named like the component, with the\n"
+                   "input ports as its parameters, instantiated in main. Each file is\n"
+                   "named after its component, or as the mapping file says. In hybrid time the\n"
+                   "template is a hybrid-language model (\".lumo\"): main declares the discrete\n"
+                   "inputs and one process of the component's module with the outputs and\n"
+                   "continuous inputs, shown in main through defines; the contracts are\n"
+                   "comments.",
+    .task = "Implementations",
+};
+
 /* ------------------------------------------- zelk_print_system_implementation */
 
 int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char** argv)
@@ -356,6 +393,18 @@ int zelk_cmd_zelk_print_system_implementation(TarvoEnv_ptr env, int argc, char**
   if (!ok) return 1;
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_print_system_implementation = {
+    .name = "zelk_print_system_implementation",
+    .handler = zelk_cmd_zelk_print_system_implementation,
+    .letters = "a:hi:Lm:o:",
+    .synopsis = "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]",
+    .title = "write the system\n"
+             "implementation built from the leaf implementations.",
+    .description = "Writes one SMV model of the whole architecture, in which each leaf\n"
+                   "component is the implementation named in the mapping file.",
+    .task = "Implementations",
+};
 
 /* ------------------------------------------------- zelk_check_composite_impl */
 
@@ -627,3 +676,18 @@ int zelk_cmd_zelk_compositional_check(TarvoEnv_ptr env, int argc, char** argv)
   if (!ok) return 1;
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_composite_impl = {
+    .name = "zelk_check_composite_impl",
+    .handler = zelk_cmd_zelk_compositional_check,
+    .letters = "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
+    .synopsis = "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]",
+    .title = "compositional check of a system\n"
+             "implementation.",
+    .description = "Checks the contract refinement of the architecture, then the\n"
+                   "implementation of every leaf component named in the mapping file\n"
+                   "against its contracts; with -M, the system model built from the leaf\n"
+                   "implementations against the system's contracts. The leaf checks -S\n"
+                   "full and -S receptiveness are refused in hybrid time and with -a kzeno.",
+    .task = "Implementations",
+};

@@ -29,6 +29,7 @@
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
@@ -252,6 +253,18 @@ int zelk_cmd_zelk_instantiate_parametric_arch(TarvoEnv_ptr env, int argc, char**
   return ok ? status : 1;
 }
 
+extern const ZelkCommand ZelkCommand_zelk_instantiate_parametric_arch = {
+    .name = "zelk_instantiate_parametric_arch",
+    .handler = zelk_cmd_zelk_instantiate_parametric_arch,
+    .letters = "hi:I:p:o:",
+    .synopsis = "(-I <file> | -p <string>) -i <file> -o <file>",
+    .title = "instantiate a parametric\n"
+             "architecture.",
+    .description = "Gives the architecture parameters their values, writes the plain\n"
+                   "specification and keeps it as the current one.",
+    .task = "Parametric architectures",
+};
+
 int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "zelk_get_required_arch_params");
@@ -277,6 +290,18 @@ int zelk_cmd_zelk_get_required_arch_params(TarvoEnv_ptr env, int argc, char** ar
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_get_required_arch_params = {
+    .name = "zelk_get_required_arch_params",
+    .handler = zelk_cmd_zelk_get_required_arch_params,
+    .letters = "hi:o:X",
+    .synopsis = "-i <file> -o <file> [-X]",
+    .title = "list the architecture parameters\n"
+             "that need a value.",
+    .description = "Lists the architecture parameters of a parametric specification that\n"
+                   "have no value, written to the output file.",
+    .task = "Parametric architectures",
+};
 
 int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, char** argv)
 {
@@ -308,3 +333,17 @@ int zelk_cmd_zelk_instantiate_automatically_arch(TarvoEnv_ptr env, int argc, cha
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_instantiate_automatically_arch = {
+    .name = "zelk_instantiate_automatically_arch",
+    .handler = zelk_cmd_zelk_instantiate_automatically_arch,
+    .letters = "hi:I:p:b:",
+    .synopsis = "(-I <file> | -p <string>) -i <file> [-b <int>]",
+    .title = "instantiate a parametric\n"
+             "architecture for every configuration.",
+    .description = "Writes one specification (instantiated_<n>.jov) and its values\n"
+                   "(instantiated_<n>.csv) for every assignment of the architecture\n"
+                   "parameters that satisfies the parameter assumptions. Parameters of\n"
+                   "integer type need the SMT solver.",
+    .task = "Parametric architectures",
+};

@@ -15,6 +15,7 @@
 #include "zelk/core/ZelkMiter.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -66,3 +67,19 @@ int Zelk_Cmd_zelk_generate_miter(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_generate_miter = {
+    .name = "_zelk_generate_miter",
+    .handler = Zelk_Cmd_zelk_generate_miter,
+    .letters = "hi:a:o:m:",
+    .synopsis = "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]",
+    .title = "miter of a specification and its leaf\n"
+             "implementations",
+    .description = "Builds a specification in which every leaf component appears twice, a\n"
+                   "reference copy and a faulty copy, with their outputs compared; the leaf\n"
+                   "models are copied with their fault variables, and the fault list, the\n"
+                   "new mapping file and (with modular abstraction) a variable ordering\n"
+                   "are written beside the mapping file. Discrete time only\n"
+                   "(set zelk_discrete_time).",
+    .task = "Fault trees and safety",
+};

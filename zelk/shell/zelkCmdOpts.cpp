@@ -20,11 +20,14 @@
 #include "tarvo/core/utils/OutFile.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/utils/ZelkWarning.h"
+#include "zelk/shell/zelkCmd.h"
 
 struct ZelkCmdOpts_TAG {
   TarvoEnv_ptr env;
@@ -36,72 +39,6 @@ struct ZelkCmdOpts_TAG {
 };
 
 namespace {
-
-// The contract commands that parse their options with this record, with
-// their option letters and usage synopsis: the one source of their -h
-// output and of the options their help pages list.
-struct CommandOptions {
-  const char* command;
-  const char* letters;
-  const char* synopsis;
-};
-const CommandOptions kCommandOptions[] = {
-    {"go_zelk", "hi:",
-     "[-h] [-i <file>]"},
-    {"zelk_check_syntax", "hi:p:Q",
-     "(-i <file> | -p <string>) [-Q]"},
-    {"_zelk_print_info", "hi:",
-     "[-h] [-i <file>]"},
-    {"_zelk_validate_xml", "hx:s:",
-     "[-h] -x -s"},
-    {"zelk_write_anonymized_models", "hi:m:d:",
-     "[-h] [-i <file>] [-m <file>] [-d <file>]"},
-    {"_zelk_validate_async", "hi:",
-     "[-h] [-i <file>]"},
-    {"zelk_debug_property", "hn:P:s",
-     "[-h] [-n | -P] [-s]"},
-    {"zelk_compute_fault_tree", "C:hi:k:a:m:x:f:o:",
-     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string>] [-m <file>] [-x <file>] [-f <format>] [-o <file>]"},
-    {"zelk_check_implementation", "c:C:f:hi:I:o:k:l:a:t:",
-     "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>] [-k <int>] [-l <int>] [-a <string> [-t <id>]] [-f (text|xml)] [-o <file>]"},
-    {"zelk_print_implementation_template", "hc:Fi:Lm:",
-     "[-h] [-c <name>] [-F] [-i <file>] [-L] [-m <file>]"},
-    {"zelk_print_system_implementation", "a:hi:Lm:o:",
-     "[-h] [-i <file>] [-L] [-m <file>] [-o <file>]"},
-    {"zelk_check_composite_impl", "a:C:f:hi:k:l:Lm:Mo:Rs:S:t:",
-     "-m <file> [-C <string>] [-h] [-a <string> [-t <id>]] [-f <string>] [-i <file>] [-k <int>] [-l <int>] [-L] [-M] [-o <file>] [-R] [-s <file>] [-S <string>]"},
-    {"zelk_instantiate_parametric_arch", "hi:I:p:o:",
-     "(-I <file> | -p <string>) -i <file> -o <file>"},
-    {"zelk_get_required_arch_params", "hi:o:X",
-     "-i <file> -o <file> [-X]"},
-    {"zelk_instantiate_automatically_arch", "hi:I:p:b:",
-     "(-I <file> | -p <string>) -i <file> [-b <int>]"},
-    {"_zelk_generate_miter", "hi:a:o:m:",
-     "[-h] [-i <file>] [-o <file>] [-m <file>] [-a <string>]"},
-    {"zelk_check_param_refinement", "C:hi:k:a:f:o:c:Ot:b:s",
-     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>] "
-     "[-c <string>] [-O]"},
-    {"zelk_show_property", "hvc:agqrtfn:P:s",
-     "[-h] [-v] [[-c <name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]"},
-    {"zelk_check_receptiveness", "c:C:hi:I:",
-     "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]"},
-    {"zelk_print_proof_obligations", "hi:o:",
-     "[-h] [-i <file>] [-o <file>]"},
-    {"zelk_check_refinement", "C:hi:k:a:f:o:c:Ot:swj",
-     "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]"},
-    {"zelk_check_consistency", "hi:j",
-     "[-h] [-i <file>] [-j]"},
-    {"_zelk_split_contracts", "hi:",
-     "[-h] [-i <file>]"},
-    {"_zelk_write_constraint_2_behaviour_model", "ho:",
-     "[-h] [-o <fname>]"},
-    {"zelk_tighten_contract_refinement", "C:hc:g:i:f:o:s",
-     "-C <string> [-h] [-c <name>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]"},
-    {"_zelk_generate_tighten_script", "hi:s",
-     "[-h] [-i <file>] [-s]"},
-    {"zelk_check_validation_prop", "hi:a:wP:T:c:r:p:f:o:us",
-     "[-i <file>] [-a <string>] [-w] [-P <string>] [-T <string> [-c <string>] -r <string> [-p <expr>]] [-f <string>] [-o <file>] [-u] [-s]"},
-};
 
 enum class Kind { Text, Flag, Int, Choice };
 
@@ -133,15 +70,21 @@ bool s_is_flag(const ZelkCmdOpts_ptr self)
                        "zelk_check_param_refinement"});
 }
 
+// The -a values of the engine table that the command offers in the record's
+// time domain.
 std::vector<Opts_EnumRec> algorithms(const ZelkCmdOpts_ptr self)
 {
   const bool fault_tree = is(self, "zelk_compute_fault_tree");
-  if (self->domain == ZELK_TIME_HYBRID) {
-    if (fault_tree) return {{"auto", 4}, {"bdd", 3}, {"bmc", 0}};
-    return {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 7}};
+  int count = 0;
+  const ZelkEngine* engines = ZelkEngine_table(&count);
+  std::vector<Opts_EnumRec> values;
+  for (int i = 0; i < count; ++i) {
+    const ZelkEngine& e = engines[i];
+    const int code = e.parsed[self->domain];
+    if (code == ZELK_ALG_NONE || (fault_tree && !e.fault_tree[self->domain])) continue;
+    values.push_back({e.option, code});
   }
-  if (fault_tree) return {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}};
-  return {{"auto", 4}, {"bdd", 3}, {"bmc", 0}, {"ic3", 5}, {"kzeno", 7}};
+  return values;
 }
 
 Spec spec_of(const ZelkCmdOpts_ptr self, char letter)
@@ -323,18 +266,15 @@ ZelkCmdOpts_ptr ZelkCmdOpts_create(TarvoEnv_ptr env, const char* name, const cha
 
 ZelkCmdOpts_ptr ZelkCmdOpts_create_for(TarvoEnv_ptr env, const char* command)
 {
-  for (const CommandOptions& c : kCommandOptions) {
-    if (strcmp(c.command, command) == 0) return ZelkCmdOpts_create(env, c.command, c.letters, c.synopsis);
-  }
-  UTILS_UNREACHABLE();
+  const ZelkCommand* c = zelk_cmd_find(command);
+  if (c == nullptr || c->letters == nullptr) UTILS_UNREACHABLE();
+  return ZelkCmdOpts_create(env, c->name, c->letters, c->synopsis);
 }
 
 bool ZelkCmdOpts_is_known_command(const char* command)
 {
-  for (const CommandOptions& c : kCommandOptions) {
-    if (strcmp(c.command, command) == 0) return true;
-  }
-  return false;
+  const ZelkCommand* c = zelk_cmd_find(command);
+  return c != nullptr && c->letters != nullptr;
 }
 
 void ZelkCmdOpts_destroy(ZelkCmdOpts_ptr self)
@@ -674,18 +614,18 @@ void ZelkCmdOpts_precondition_fileformat(ZelkCmdOpts_ptr self)
 void ZelkCmdOpts_precondition_bound(ZelkCmdOpts_ptr self)
 {
   TarvoEnv_ptr env = self->env;
-  const int algorithm = ZelkCmdOpts_has(self, 'a') ? ZelkCmdOpts_get_int(self, 'a') : 4;
+  const int algorithm = ZelkCmdOpts_has(self, 'a') ? ZelkCmdOpts_get_int(self, 'a') : ZELK_ALG_AUTO;
   if (ZelkCmdOpts_get_int(self, 'k') <= 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: The bound specified with -k must be greater than 0\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (ZelkCmdOpts_is_given(self, 'k') && algorithm == 3) warn_ignored(env, 'k', " with bdd algorithm");
+  if (ZelkCmdOpts_is_given(self, 'k') && ZelkEngine_is_finite_only(algorithm)) warn_ignored(env, 'k', " with bdd algorithm");
   if (!ZelkCmdOpts_has(self, 'l')) return;
   if (ZelkCmdOpts_get_int(self, 'l') <= 0) {
     StreamMgr_print_error(StreamMgr_of(env), "Error: The bound specified with -l must be greater than 0\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (algorithm != 5 && algorithm != 7 && ZelkCmdOpts_is_given(self, 'l')) {
+  if (algorithm != ZELK_ALG_IC3 && algorithm != ZELK_ALG_KZENO && ZelkCmdOpts_is_given(self, 'l')) {
     warn_ignored(env, 'l', " with bdd and bmc algorithms");
   }
 }
@@ -695,31 +635,31 @@ int ZelkCmdOpts_precondition_algorithm(ZelkCmdOpts_ptr self, ZelkSpec_ptr spec)
   TarvoEnv_ptr env = self->env;
   int algorithm = ZelkCmdOpts_get_int(self, 'a');
   if (self->domain == ZELK_TIME_TIMED) {
-    if (algorithm == 5 || algorithm == 7) return 5;
-    if (algorithm == 0 || algorithm == 4) return algorithm;
+    const ZelkEngine* engine = ZelkEngine_of(algorithm);
+    if (engine != nullptr && engine->timed_as != ZELK_ALG_NONE) return engine->timed_as;
     Zelk_warning_or_error_message(env, false, "Error: choosed algorithm not supported in timed domain.\n");
   }
-  if (algorithm == 5) {
+  if (algorithm == ZELK_ALG_IC3) {
     if (spec != nullptr && !ZelkSpec_is_language_supported_by_ic3_smt(spec)) {
       Zelk_warning_or_error_message(env, false,
                                     "Error: impossible to use the ic3 engine since the zelk specification contains\n "
                                     "unsupported types\n");
     }
-  } else if (algorithm == 7) {
+  } else if (algorithm == ZELK_ALG_KZENO) {
     if (self->domain == ZELK_TIME_DISCRETE &&
         (!ZelkCmdOpts_has(self, 't') || ZelkCmdOpts_get_string(self, 't') == nullptr)) {
       mandatory(env, 't', " with kzeno algorithm in discrete time");
     }
-  } else if (algorithm == 3) {
+  } else if (ZelkEngine_is_finite_only(algorithm)) {
     if (spec != nullptr && !ZelkSpec_is_bdd_algo_supported(spec)) {
       Zelk_warning_or_error_message(env, true,
                                     "Warning: infinite precision and BDD algorithm are not compatible, switching to "
                                     "default algorithm.\n");
-      algorithm = 4;
+      algorithm = ZELK_ALG_AUTO;
     }
   }
   if (ZelkCmdOpts_has(self, 't') && ZelkCmdOpts_get_string(self, 't') != nullptr) {
-    if (algorithm != 7) warn_ignored(env, 't', " with any algorithm other than kzeno");
+    if (algorithm != ZELK_ALG_KZENO) warn_ignored(env, 't', " with any algorithm other than kzeno");
     if (self->domain == ZELK_TIME_HYBRID) warn_ignored(env, 't', " with hybrid time");
   }
   return algorithm;
@@ -782,7 +722,7 @@ void ZelkCmdOpts_precondition_S_opt(ZelkCmdOpts_ptr self)
   if (s != 0 && s != 2) return;
   if (self->domain == ZELK_TIME_HYBRID) {
     Zelk_warning_or_error_message(self->env, false, "Error: full and receptiveness mode are not supported with hybrid time\n");
-  } else if (ZelkCmdOpts_has(self, 'a') && ZelkCmdOpts_get_int(self, 'a') == 7) {
+  } else if (ZelkCmdOpts_has(self, 'a') && ZelkCmdOpts_get_int(self, 'a') == ZELK_ALG_KZENO) {
     Zelk_warning_or_error_message(self->env, false, "Error: full and receptiveness mode are not supported by kzeno algorithm\n");
   }
 }

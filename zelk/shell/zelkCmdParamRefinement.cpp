@@ -15,6 +15,7 @@
 #include "zelk/core/param/ParamRefinementChecker.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
@@ -164,3 +165,26 @@ int zelk_cmd_zelk_check_param_refinement(TarvoEnv_ptr env, int argc, char** argv
   StreamMgr_reset_indent_size(streams);
   return ok ? 0 : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_param_refinement = {
+    .name = "zelk_check_param_refinement",
+    .handler = zelk_cmd_zelk_check_param_refinement,
+    .letters = "C:hi:k:a:f:o:c:Ot:b:s",
+    .synopsis = "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-b <int>] "
+                "[-c <string>] [-O]",
+    .title = "check the contract refinements of\n"
+             "a parametric architecture for every parameter configuration.",
+    .description = "Checks every proof obligation of the refined contracts (plain contracts\n"
+                   "and parametric contract families) for every assignment of the\n"
+                   "architecture parameters that satisfies the parameter assumptions, and\n"
+                   "gives for each obligation the parameter values where it holds and\n"
+                   "where it fails. Parameters of integer or real type need the SMT\n"
+                   "solver. When no structure depends on the parameters (they are only\n"
+                   "read by formulas), each obligation is checked once for all\n"
+                   "configurations, the parameters being frozen variables; otherwise\n"
+                   "every configuration is instantiated and checked.",
+    .side_effects = "the results are kept; a later run without -C on the same\n"
+                    "specification, with the same engine and bounds, prints them again once\n"
+                    "every refinement was checked.",
+    .task = "Parametric architectures",
+};

@@ -14,6 +14,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
 #include "zelk/core/prop/ZelkProp.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
@@ -106,3 +107,14 @@ int zelk_cmd_zelk_show_property(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_destroy(opts);
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_show_property = {
+    .name = "zelk_show_property",
+    .handler = zelk_cmd_zelk_show_property,
+    .letters = "hvc:agqrtfn:P:s",
+    .synopsis = "[-h] [-v] [[-c <name>] | [-a] | [-g] | [-q] | [-r] | [-s] [-t | -f] ] | [-n index] | [-P \"name\"]",
+    .title = "print the contract properties.",
+    .description = "Lists the properties stored by the contract checks, with their\n"
+                   "status, filtered by component, category and status.",
+    .task = "Traces and properties",
+};

@@ -13,6 +13,7 @@
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/recept/ZelkReceptiveness.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
@@ -81,3 +82,16 @@ int zelk_cmd_zelk_check_receptiveness(TarvoEnv_ptr env, int argc, char** argv)
   if (!ok) return 1;
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_receptiveness = {
+    .name = "zelk_check_receptiveness",
+    .handler = zelk_cmd_zelk_check_receptiveness,
+    .letters = "c:C:hi:I:",
+    .synopsis = "-I <file> [-C <string>] [-h] [-i <file>] [-c <name>]",
+    .title = "check the receptiveness of a leaf\n"
+             "component implementation.",
+    .description = "Checks that, as long as the assumption of each contract holds, the SMV\n"
+                   "implementation accepts every value of the input ports of the component.\n"
+                   "Discrete time only (set zelk_discrete_time).",
+    .task = "Receptiveness",
+};

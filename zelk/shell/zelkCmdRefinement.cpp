@@ -9,6 +9,7 @@
 #include "zelk/core/RefinementChecker.h"
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -44,6 +45,19 @@ int Zelk_Cmd_zelk_dump_proof_obligations(TarvoEnv_ptr env, int argc, char** argv
   ZelkCmdOpts_destroy(opts);
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_print_proof_obligations = {
+    .name = "zelk_print_proof_obligations",
+    .handler = Zelk_Cmd_zelk_dump_proof_obligations,
+    .letters = "hi:o:",
+    .synopsis = "[-h] [-i <file>] [-o <file>]",
+    .title = "print the proof\n"
+             "obligation corresponding to a component contracts\n"
+             "refinement.",
+    .description = "Builds recursively the proof obligations corresponding to\n"
+                   "the component contracts refinement.",
+    .task = "Specify and inspect",
+};
 
 /* ------------------------------------------------------ zelk_check_refinement */
 
@@ -203,6 +217,34 @@ int Zelk_Cmd_zelk_check_refinement(TarvoEnv_ptr env, int argc, char** argv)
   return ok ? 0 : 1;
 }
 
+extern const ZelkCommand ZelkCommand_zelk_check_refinement = {
+    .name = "zelk_check_refinement",
+    .handler = Zelk_Cmd_zelk_check_refinement,
+    .letters = "C:hi:k:a:f:o:c:Ot:swj",
+    .synopsis = "[-C <string>] [-h] [-i <file>] [-k <int>] [-a <string> [-t <id>]] [-f <string>] [-o <file>] [-s] [-w] [-j]  [-c <string>] [-O]",
+    .title = "check recursively the\n"
+             "component contracts refinement.",
+    .description = "Check recursively the component contracts refinement.\n"
+                   "\n"
+                   "For each refined contract of the component (-c, the system by default)\n"
+                   "and of the components below it, checks that the refining contracts\n"
+                   "give the refined one (the implementation check) and that each refining\n"
+                   "contract gets its assumption from the others and the environment (the\n"
+                   "environment checks). Each check ends in [OK], [NOT OK, and trace N is a\n"
+                   "ctx] (a counterexample, printed before it and kept as trace N), [BOUND\n"
+                   "OK] (no counterexample up to the bound -k, nothing proved) or\n"
+                   "[UNKNOWN]; a summary line ends the run. The text goes to the shell's\n"
+                   "output; -f xml writes the same verdicts into an XML document.",
+    .side_effects = "the result of a check of the whole tree is kept; a later call\n"
+                    "that asks the same question (engine, bound and options) prints it\n"
+                    "again instead of checking. Checks of one contract (-C) with the same\n"
+                    "engine and bound add their verdicts to it, and their summary line is\n"
+                    "that of the whole result: after a whole-tree check that failed, a -C\n"
+                    "check whose own checks all hold still ends \"Summary: some checks\n"
+                    "failed.\". reset forgets the result.",
+    .task = "Refinement",
+};
+
 /* ----------------------------------------------------- zelk_check_consistency */
 
 #include "zelk/core/ZelkConsistency.h"
@@ -231,3 +273,21 @@ int zelk_cmd_zelk_validate_contracts(TarvoEnv_ptr env, int argc, char** argv)
   ZelkCmdOpts_destroy(opts);
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_consistency = {
+    .name = "zelk_check_consistency",
+    .handler = zelk_cmd_zelk_validate_contracts,
+    .letters = "hi:j",
+    .synopsis = "[-h] [-i <file>] [-j]",
+    .title = "check the consistency of the\n"
+             "component contracts.",
+    .description = "Checks, for every component, that each assumption and each guarantee\n"
+                   "of its contracts and its constraint can be satisfied. With -j it checks\n"
+                   "instead, per contract, the assumption and the guarantee together and,\n"
+                   "per composite component, one formula for each refined contract in\n"
+                   "order: its assumption, the constraint, and the assumptions and\n"
+                   "guarantees of the sub-contracts that refine it and the refined\n"
+                   "contracts before it. A formula that cannot be satisfied is printed\n"
+                   "with the component it belongs to.",
+    .task = "Consistency and validation",
+};

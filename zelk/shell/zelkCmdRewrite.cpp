@@ -18,6 +18,7 @@
 #include "zelk/core/ZelkCmdState.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/parser/zelkParser.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/shell/zelkCmdOpts.h"
 
@@ -52,6 +53,19 @@ int zelk_cmd_zelk_split_contracts(TarvoEnv_ptr env, int argc, char** argv)
   return ok ? status : 1;
 }
 
+extern const ZelkCommand ZelkCommand_zelk_split_contracts = {
+    .name = "_zelk_split_contracts",
+    .handler = zelk_cmd_zelk_split_contracts,
+    .letters = "hi:",
+    .synopsis = "[-h] [-i <file>]",
+    .title = "split the contracts of the system\n"
+             "component",
+    .description = "Writes to tmp.jov the specification in which every contract of the\n"
+                   "system component is split into one contract per conjunct of its\n"
+                   "guarantee.",
+    .task = "Other hidden commands",
+};
+
 int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_write_constraint_2_behaviour_model");
@@ -78,3 +92,15 @@ int zelk_cmd_write_constraint2behaviour_model(TarvoEnv_ptr env, int argc, char**
   ZelkCmdOpts_destroy(opts);
   return ok ? status : 1;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_write_constraint_2_behaviour_model = {
+    .name = "_zelk_write_constraint_2_behaviour_model",
+    .handler = zelk_cmd_write_constraint2behaviour_model,
+    .letters = "ho:",
+    .synopsis = "[-h] [-o <fname>]",
+    .title = "write the specification\n"
+             "with constraints turned into behaviour",
+    .description = "Writes the current specification with the CONSTRAINT of every refined\n"
+                   "component turned into behaviour (to tmp.jov without -o).",
+    .task = "Other hidden commands",
+};

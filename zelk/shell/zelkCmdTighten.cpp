@@ -18,6 +18,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkTighten.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
@@ -118,6 +119,20 @@ int zelk_cmd_zelk_tighten_contract_refinement(TarvoEnv_ptr env, int argc, char**
   return status;
 }
 
+extern const ZelkCommand ZelkCommand_zelk_tighten_contract_refinement = {
+    .name = "zelk_tighten_contract_refinement",
+    .handler = zelk_cmd_zelk_tighten_contract_refinement,
+    .letters = "C:hc:g:i:f:o:s",
+    .synopsis = "-C <string> [-h] [-c <name>] [-g <string>] [-i <file>] [-f <string>] [-o <file>] [-s]",
+    .title = "tighten a contract refinement.",
+    .description = "Looks for weaker assumptions of the refined contract and weaker\n"
+                   "guarantees of the refining sub-contracts (top-down), or stronger\n"
+                   "guarantees and stronger assumptions (bottom-up), that keep the\n"
+                   "refinement correct. Discrete time only (set zelk_discrete_time), over\n"
+                   "ports of finite types (boolean, ranges, enumerations).",
+    .task = "Refinement",
+};
+
 int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** argv)
 {
   ZelkCmdOpts_ptr opts = ZelkCmdOpts_create_for(env, "_zelk_generate_tighten_script");
@@ -140,3 +155,16 @@ int zelk_cmd_zelk_generate_tighten_script(TarvoEnv_ptr env, int argc, char** arg
   }
   return 0;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_generate_tighten_script = {
+    .name = "_zelk_generate_tighten_script",
+    .handler = zelk_cmd_zelk_generate_tighten_script,
+    .letters = "hi:s",
+    .synopsis = "[-h] [-i <file>] [-s]",
+    .title = "write scripts that tighten every\n"
+             "contract refinement",
+    .description = "Writes, for every refined contract, a command script that checks its\n"
+                   "refinement, tightens it top-down and bottom-up, and checks the\n"
+                   "tightened specifications again.",
+    .task = "Other hidden commands",
+};

@@ -19,6 +19,7 @@
 #include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkUsage.h"
 #include "zelk/core/zelkPkg.h"
 #include "zelk/shell/zelkCmdHelp.h"
@@ -181,3 +182,14 @@ int zelk_cmd_zelk_show_traces(TarvoEnv_ptr env, int argc, char** argv)
   }
   return finish(result);
 }
+
+extern const ZelkCommand ZelkCommand_zelk_show_traces = {
+    .name = "zelk_show_traces",
+    .handler = zelk_cmd_zelk_show_traces,
+    .usage = zelk_cmd_show_traces_usage,
+    .title = "print the traces produced by the\n"
+             "contract checks.",
+    .description = "Prints a stored trace, or all of them, followed by the component\n"
+                   "and the check that produced it.",
+    .task = "Traces and properties",
+};

@@ -17,11 +17,13 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkSyntacticCheck.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/ZelkValidationPropResolve.h"
 #include "zelk/core/dumpers/CheckValidationPropDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/reqan/ZelkSat.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkWarning.h"
 #include "zelk/core/zelkPkg.h"
@@ -265,3 +267,18 @@ int zelk_cmd_zelk_check_validation_prop(TarvoEnv_ptr env, int argc, char** argv)
   if (!ok) status = 1;
   return status;
 }
+
+extern const ZelkCommand ZelkCommand_zelk_check_validation_prop = {
+    .name = "zelk_check_validation_prop",
+    .handler = zelk_cmd_zelk_check_validation_prop,
+    .letters = "hi:a:wP:T:c:r:p:f:o:us",
+    .synopsis = "[-i <file>] [-a <string>] [-w] [-P <string>] [-T <string> [-c <string>] -r <string> [-p <expr>]] [-f <string>] [-o <file>] [-u] [-s]",
+    .title = "check the validation\n"
+             "properties of the specification.",
+    .description = "Checks the consistency of a set of formulas, the possibility of a formula\n"
+                   "given a set of formulas, or the entailment of a formula by a set of\n"
+                   "formulas. The formulas are named by their ids: contract assumptions and\n"
+                   "guarantees (c.ASSUMPTION, c.GUARANTEE) and assertions. Without -P and -T\n"
+                   "every declared validation property is checked.",
+    .task = "Consistency and validation",
+};

@@ -404,15 +404,16 @@ int hreltl_check_satisfiability(TarvoEnv_ptr env, Hreltl_ptr problem, bool at_bo
     Hreltl_set_status(env, HRELTL_STATUS_UNSAT);
     return 0;
   }
-  int proxy_alg;
-  int layer = REQAN_PROXY_LAYER_SMT;
-  switch (algorithm) {
-    case HRELTL_SAT_BMC: case HRELTL_SAT_FAIR_BMC: case HRELTL_SAT_UNDEFINED: proxy_alg = REQAN_PROXY_ALG_SMT_BMC; break;
-    case HRELTL_SAT_BDD: proxy_alg = REQAN_PROXY_ALG_BDD; layer = REQAN_PROXY_LAYER_BDD; break;
-    case HRELTL_SAT_IC3: proxy_alg = REQAN_PROXY_ALG_SMT_IC3; break;
-    case HRELTL_SAT_KZENO: proxy_alg = REQAN_PROXY_ALG_KZENO; break;
-    default: UTILS_UNREACHABLE();
-  }
+  // The satisfiability codes are the contract engines' codes, with fair
+  // BMC searching as BMC does.
+  constexpr auto code = [](int c) { return c; };
+  static_assert(code(HRELTL_SAT_BMC) == ZELK_ALG_BMC && code(HRELTL_SAT_BDD) == ZELK_ALG_BDD &&
+                code(HRELTL_SAT_UNDEFINED) == ZELK_ALG_AUTO && code(HRELTL_SAT_IC3) == ZELK_ALG_IC3 &&
+                code(HRELTL_SAT_KZENO) == ZELK_ALG_KZENO);
+  const ZelkEngine* engine = ZelkEngine_of(algorithm == HRELTL_SAT_FAIR_BMC ? HRELTL_SAT_BMC : algorithm);
+  if (engine == nullptr) UTILS_UNREACHABLE();
+  const int proxy_alg = engine->satisfiability;
+  const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   node_ptr formula = nullptr;
   HrcNode_ptr module = Hreltl_Sat_discretize(env, problem, &formula);
   if (proxy_alg == REQAN_PROXY_ALG_SMT_BMC) {

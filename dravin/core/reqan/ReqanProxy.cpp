@@ -363,11 +363,10 @@ enum class Question { kConsistency, kPossibility, kAssertion };
 Prop_ptr ask_timed(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int algorithm)
 {
   TarvoEnv_ptr env = env_of(self);
-  const bool bmc = algorithm == REQAN_PROXY_ALG_SMT_BMC || algorithm == REQAN_PROXY_ALG_SMT_SBMC;
-  const bool ic3 = algorithm == REQAN_PROXY_ALG_SMT_IC3 || algorithm == REQAN_PROXY_ALG_DEFAULT;
-  if (!bmc && !ic3) {
-    Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_KZENO ? "k-zeno" : "timed");
-  }
+  const ReqanProxyAlgRow* row = ReqanProxyAlg_row(algorithm);
+  const bool bmc = row != nullptr && row->timed == REQAN_TIMED_BMC;
+  const bool ic3 = row != nullptr && row->timed == REQAN_TIMED_IC3;
+  if (!bmc && !ic3) Reqan_engine_not_available(env, row != nullptr ? row->timed_missing : "timed");
   ReqanProxy_set_up(self, REQAN_PROXY_LAYER_SMT);
   const bool e = self->empty_fsm;
   const int bound = bound_of(env);
@@ -386,15 +385,11 @@ Prop_ptr ask(ReqanProxy_ptr self, Question q, Set_t formulas, Prop_ptr p, int al
   TarvoEnv_ptr env = env_of(self);
   if (self->type == REQAN_PROXY_TIMED) return ask_timed(self, q, formulas, p, algorithm);
   if (self->type == REQAN_PROXY_HYBRID) {
-    int code;
-    switch (algorithm) {
-      case REQAN_PROXY_ALG_DEFAULT: code = DRAVIN_REQAN_DEFAULT; break;
-      case REQAN_PROXY_ALG_KZENO: code = DRAVIN_REQAN_KZENO; break;
-      case REQAN_PROXY_ALG_SMT_BMC: code = DRAVIN_REQAN_SMT_BMC; break;
-      case REQAN_PROXY_ALG_SMT_SBMC: code = DRAVIN_REQAN_SMT_SBMC; break;
-      case REQAN_PROXY_ALG_BDD: code = DRAVIN_REQAN_BDD; break;
-      default: Reqan_engine_not_available(env, algorithm == REQAN_PROXY_ALG_SMT_IC3 ? "hybrid SMT IC3" : "hybrid SAT BMC");
+    const ReqanProxyAlgRow* row = ReqanProxyAlg_row(algorithm);
+    if (row == nullptr || row->hybrid == 0) {
+      Reqan_engine_not_available(env, row != nullptr ? row->hybrid_missing : "hybrid SAT BMC");
     }
+    const int code = row->hybrid;
     switch (q) {
       case Question::kConsistency: return DravinReqan_check_consistency(self->hybrid_analysis, formulas, code);
       case Question::kAssertion: return DravinReqan_check_assertion(self->hybrid_analysis, formulas, p, code);
@@ -538,14 +533,7 @@ void ReqanProxy_print(const ReqanProxy_ptr self, FILE* out)
 
 const char* ReqanProxyAlg_to_string(int algorithm)
 {
-  switch (algorithm) {
-    case REQAN_PROXY_ALG_DEFAULT: return "default";
-    case REQAN_PROXY_ALG_SMT_BMC: return "SMT BMC";
-    case REQAN_PROXY_ALG_SMT_SBMC: return "SMT SBMC";
-    case REQAN_PROXY_ALG_SMT_IC3: return "SMT IC3";
-    case REQAN_PROXY_ALG_KZENO: return "KZeno";
-    case REQAN_PROXY_ALG_SAT_BMC: return "SAT BMC";
-    case REQAN_PROXY_ALG_BDD: return "BDD";
-    default: UTILS_UNREACHABLE();
-  }
+  const ReqanProxyAlgRow* row = ReqanProxyAlg_row(algorithm);
+  if (row == nullptr || row->name == nullptr) UTILS_UNREACHABLE();
+  return row->name;
 }

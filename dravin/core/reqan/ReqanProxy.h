@@ -28,6 +28,8 @@
 
 #include <cstdio>
 
+#include "dravin/core/reqan/ReqanEngine.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 typedef struct Prop_TAG* Prop_ptr;
@@ -51,17 +53,6 @@ enum ReqanProxyLanguage {
   REQAN_LANGUAGE_HRELTL = 3,
   REQAN_LANGUAGE_SMT_LTL = 4,
   REQAN_LANGUAGE_LTL = 5,
-};
-
-enum ReqanProxyAlg {
-  REQAN_PROXY_ALG_DEFAULT = 2,
-  REQAN_PROXY_ALG_SMT_BMC = 3,
-  REQAN_PROXY_ALG_SMT_SBMC = 4,
-  REQAN_PROXY_ALG_SMT_IC3 = 5,
-  REQAN_PROXY_ALG_KZENO = 6,
-  REQAN_PROXY_ALG_SAT_BMC = 7,
-  REQAN_PROXY_ALG_SAT_KLIVE = 8,
-  REQAN_PROXY_ALG_BDD = 9,
 };
 
 // Set-up layers, also the bits of the layer flags (1: created, 2: base

@@ -35,7 +35,6 @@ void log_line(TarvoEnv_ptr env, const char* text)
   Logger_vlog((Logger_ptr)TarvoEnv_get_value(env, ENV_LOGGER), opts_of(env), 1, "%s", text);
 }
 
-AbstractionMgr_ptr mgr_of(TarvoEnv_ptr env) { return (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY); }
 
 void set_bool(OptsHandler_ptr opts, const char* name, bool value)
 {
@@ -83,11 +82,18 @@ void AbsBmc_quit(TarvoEnv_ptr env) { log_line(env, "Quitting the AbsBmc package.
 void Abstraction_init(TarvoEnv_ptr env)
 {
   log_line(env, "Initializing the Abstraction package...\n");
-  TarvoEnv_set_value(env, ABSTRACTION_MGR_KEY, AbstractionMgr_create(env));
   abstraction_init_opts(opts_of(env));
   Qe_utils_init_timer(env, ABSTRACTION_TIMER_MAKE);
   abstraction_trux_init_benchmark(env);
   abstraction_hybrid_init_benchmark(env);
+}
+
+AbstractionMgr_ptr AbstractionMgr_of(TarvoEnv_ptr env)
+{
+  if (!TarvoEnv_has_value(env, ABSTRACTION_MGR_KEY)) {
+    TarvoEnv_set_value(env, ABSTRACTION_MGR_KEY, AbstractionMgr_create(env));
+  }
+  return (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY);
 }
 
 void Abstraction_quit(TarvoEnv_ptr env)
@@ -196,7 +202,7 @@ void AbsConfigOpts_invalidate(AbsConfigOpts* r)
 int Abstraction_configure(TarvoEnv_ptr env, const AbsConfigOpts* r)
 {
   OptsHandler_ptr opts = opts_of(env);
-  AbstractionMgr_ptr mgr = mgr_of(env);
+  AbstractionMgr_ptr mgr = AbstractionMgr_of(env);
   switch (r->type) {
     case ABS_TYPE_TRUX:
       OptsHandler_set_enum_option_value(opts, ABSTRACTION_ENGINE_OPT, "trux");
@@ -241,7 +247,7 @@ int Abstraction_configure(TarvoEnv_ptr env, const AbsConfigOpts* r)
 int Abstraction_print_config(TarvoEnv_ptr env)
 {
   AbstractionOpts o = Abstraction_get_opts(opts_of(env));
-  AbstractionMgr_ptr mgr = mgr_of(env);
+  AbstractionMgr_ptr mgr = AbstractionMgr_of(env);
   auto streams = (StreamMgr_ptr)TarvoEnv_get_value(env, ENV_STREAM_MANAGER);
   const char* type = nullptr;
   switch (o.engine) {

@@ -40,7 +40,7 @@ struct Env {
   BoolEnc_ptr bool_enc;
   explicit Env(TarvoEnv_ptr e)
       : env(e),
-        mgr((AbstractionMgr_ptr)TarvoEnv_get_value(e, ABSTRACTION_MGR_KEY)),
+        mgr(AbstractionMgr_of(e)),
         st((SymbTable_ptr)TarvoEnv_get_value(e, ENV_SYMB_TABLE)),
         norm((MasterNormalizer_ptr)TarvoEnv_get_value(e, ENV_NODE_NORMALIZER)),
         printer((MasterPrinter_ptr)TarvoEnv_get_value(e, ENV_WFF_PRINTER)),

@@ -6,7 +6,7 @@
 
 #include "tarvo/core/be/be.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/cinit/cinitData.h"
 #include "tarvo/core/enc/be/BeEnc.h"
 #include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/node/MasterPrinter.h"

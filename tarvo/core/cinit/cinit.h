@@ -1,5 +1,5 @@
-// Start-up, main loop and shutdown of the core, and the process-wide core
-// data (tool identity, banners, library directory, command-line options).
+// Start-up, main loop and shutdown of the core, with its command-line
+// options (the process-wide core data is in cinitData.h).
 //
 // Life cycle of an environment:
 //   TarvoEnv_create -> TarvoCore_init (flag "_tarvo_core_init_" true)
@@ -9,6 +9,8 @@
 //   `quit -x` skips TarvoCore_quit_extended.
 #pragma once
 #include <cstdio>
+
+#include "tarvo/core/cinit/cinitData.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -21,8 +23,6 @@ struct FP_V_E_pair {
   TarvoCore_init_fun init;
   TarvoCore_quit_fun quit;
 };
-typedef void (*TarvoCore_banner_fun)(FILE* out);
-typedef void (*TarvoCore_batch_fun)(TarvoEnv_ptr env);
 
 void TarvoCore_init(TarvoEnv_ptr env, const FP_V_E_pair* funs, int num_funs);
 // Returns true when the caller must run TarvoCore_quit; writes the exit status.
@@ -49,45 +49,6 @@ void cinit_trace(const char* name, void (*fn)(TarvoEnv_ptr));
 void cinit_AddCmd(TarvoEnv_ptr env);
 bool CInit_print_tool_compilation_mode(void);
 
-/* ------------------------------------------------------------ core data */
-
-void TarvoCore_init_data(void);
-void TarvoCore_free_core_data(void);
-const char* TarvoCore_get_tool_name(void);
-void TarvoCore_set_tool_name(const char* name);
-const char* TarvoCore_get_tool_rc_file_name(void);
-const char* TarvoCore_get_tool_version(void);
-void TarvoCore_set_tool_version(const char* text);
-const char* TarvoCore_get_build_date(void);
-void TarvoCore_set_build_date(const char* text);
-const char* TarvoCore_get_prompt_string(void);
-void TarvoCore_set_prompt_string(const char* text);
-const char* TarvoCore_get_email(void);
-void TarvoCore_set_email(const char* text);
-const char* TarvoCore_get_website(void);
-void TarvoCore_set_website(const char* text);
-const char* TarvoCore_get_bug_report_message(void);
-void TarvoCore_set_bug_report_message(const char* text);
-const char* TarvoCore_get_linked_addons(void);
-void TarvoCore_set_linked_addons(const char* text);
-const char* TarvoCore_get_library_name(void);
-void TarvoCore_set_library_name(const char* text);
-const char* TarvoCore_get_library_version(void);
-const char* TarvoCore_get_library_build_date(void);
-void TarvoCore_set_library_build_date(const char* text);
-const char* TarvoCore_get_library_email(void);
-void TarvoCore_set_library_email(const char* text);
-const char* TarvoCore_get_library_website(void);
-void TarvoCore_set_library_website(const char* text);
-const char* TarvoCore_get_library_bug_report_message(void);
-void TarvoCore_set_banner_print_fun(TarvoCore_banner_fun fn);
-void TarvoCore_set_batch_fun(TarvoCore_batch_fun fn);
-TarvoCore_banner_fun TarvoCore_get_banner_print_fun(void);
-TarvoCore_batch_fun TarvoCore_get_batch_fun(void);
-
-// New malloc'ed texts.
-char* CInit_TarvoReadVersion(void);
-char* CInit_TarvoObtainLibrary(void);
 void CInit_BannerPrint(FILE* out);
 void CInit_BannerPrintLibrary(FILE* out);
 void CInit_BannerPrint_tarvo_library(FILE* out);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileUtil.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/type_checking/TypeChecker.h"

@@ -19,7 +19,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/ustring.h"
-#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/cinit/cinitData.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"

@@ -17,6 +17,7 @@
 #include "smt/utils/configurationsetter.h"
 
 #include "oracles.h"
+#include "peer_session.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,23 +104,7 @@ std::set<std::string> declared(const std::string &decls)
 // z3's answer to the declarations and one assertion.
 std::string z3_answer(const std::string &decls, const std::string &formula)
 {
-    char name[] = "/tmp/arritpXXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0)
-        return "no file";
-    {
-        std::ofstream o(name);
-        o << decls << "(assert " << formula << ")\n(check-sat)\n";
-    }
-    std::string cmd = std::string("z3 -T:30 ") + name + " 2>&1";
-    std::string answer;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p))
-            answer += buf;
-        pclose(p);
-    }
-    std::remove(name);
+    std::string answer = zelk_test::z3_output(decls + "(assert " + formula + ")\n(check-sat)\n", 30);
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r'))
         answer.pop_back();
     return answer;

@@ -30,7 +30,6 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -316,11 +315,8 @@ def script(rnd, kind):
 # --- runs ---------------------------------------------------------------------------------
 
 def run(cmd, text, limit):
-    try:
-        r = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
-        return r.stdout + r.stderr, r.returncode
-    except subprocess.TimeoutExpired:
-        return None, -1
+    out, err, rc = oracle.peer_query_full(cmd, text, limit)
+    return (None if out is None else out + err), rc
 
 
 def reference(text, limit):

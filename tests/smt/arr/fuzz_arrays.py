@@ -21,6 +21,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, '..', '..'))
 import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 
 class Gen:
@@ -108,11 +109,8 @@ class Gen:
 
 
 def run(cmd, text, limit):
-    try:
-        r = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=limit)
-        return r.stdout
-    except subprocess.TimeoutExpired:
-        return 'timeout\n'
+    out, _ = oracle.peer_query(cmd, text, limit)
+    return 'timeout\n' if out is None else out
 
 
 def main():

@@ -216,8 +216,8 @@ def without_divisible(text):
 
 
 def z3(text):
-    p = subprocess.run(['z3', '-in', '-T:30'], input=without_divisible(text), capture_output=True, text=True)
-    return p.stdout.strip()
+    out, _ = oracle.peer_query(['z3', '-in', '-T:30'], without_divisible(text))
+    return out.strip()
 
 
 def modes_of(family):

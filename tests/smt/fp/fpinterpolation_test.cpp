@@ -11,6 +11,7 @@
 #include "smt/terms/termmanager.h"
 #include "smt/utils/configuration.h"
 #include "smt/utils/terminationtest.h"
+#include "tests/peer_session.h"
 #include "tests/smt/cpu_stop.h"
 #include "tests/smt/termsimplifications/termoracle.h"
 
@@ -163,11 +164,12 @@ TEST(FpIntervalProofs, RefutationsResolveToTheEmptyClauseWithValidLemmas)
             for (;; ++files) {
                 const std::string f = "iclemma_" + std::to_string(files) + ".smt2";
                 if (access(f.c_str(), R_OK) != 0) break;
-                FILE *z = popen(("z3 -T:20 " + f).c_str(), "r");
-                char buf[64] = {0};
-                ASSERT_NE(fgets(buf, sizeof buf, z), nullptr);
-                pclose(z);
-                EXPECT_EQ(std::string(buf), "unsat\n") << f;
+                const std::string out = zelk_test::z3_file_output(f, 20);
+                ASSERT_FALSE(out.empty()) << f;
+                // The first line, as much of it as a 64-byte line buffer holds.
+                const size_t end = out.find('\n');
+                EXPECT_EQ(out.substr(0, std::min(end == std::string::npos ? out.size() : end + 1, size_t{63})), "unsat\n")
+                    << f;
                 std::remove(f.c_str());
             }
             EXPECT_GT(files, 0);

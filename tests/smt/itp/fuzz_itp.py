@@ -33,6 +33,9 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
+
 FAMILIES = ["lra", "lia", "euf", "uflra", "uflia", "arr", "arrlia", "rate", "ratelia", "rateite", "ite", "ufderiv",
             "tied", "tiedeuf", "tiedvia", "ufeqint", "arridx", "arridxlin", "arridxbv", "arridxreal", "sinper"]
 
@@ -624,14 +627,12 @@ def z3_unsat(decls, formula, timeout):
         pre.append("(define-fun divisible_%s ((x Int)) Bool (= (mod x %s) 0))" % (k, k))
         formula = formula.replace("(_ divisible %s)" % k, "divisible_%s" % k)
     text = "\n".join(decls + pre) + "\n(assert %s)\n(check-sat)\n" % formula
-    try:
-        p = subprocess.run(["z3", "-in", "-T:%d" % timeout], input=text, capture_output=True, text=True,
-                           timeout=timeout + 5)
-    except subprocess.TimeoutExpired:
+    out, err, _ = oracle.peer_query_full(["z3", "-in", "-T:%d" % timeout], text, timeout + 5)
+    if out is None:
         return "timeout"
-    if "(error" in p.stdout or not p.stdout.strip():
-        return "error: " + (p.stdout + p.stderr).strip()
-    answer = p.stdout.strip().splitlines()[-1]
+    if "(error" in out or not out.strip():
+        return "error: " + (out + err).strip()
+    answer = out.strip().splitlines()[-1]
     if answer not in ("sat", "unsat") and re.search(r"\b(sin|pi)\b", formula) and shutil.which("cvc5"):
         # z3 gives up on most sines; cvc5 decides many.
         return cvc5_unsat(decls, formula, timeout) or answer

@@ -15,7 +15,6 @@ Prints the counts per family and every disagreement; exit 1 on any."""
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 from fractions import Fraction
@@ -25,6 +24,7 @@ import check_smt_model as cm  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 import campaign  # noqa: E402
+import oracle  # noqa: E402
 
 FAMILIES = ('lra', 'lia', 'idl', 'rdl', 'cuts', 'lira', 'uflia')
 
@@ -192,11 +192,8 @@ def answers(out):
 
 
 def run(cmd, path, timeout=int(os.environ.get("FUZZ_TIMEOUT", "60"))):
-    try:
-        p = subprocess.run(cmd + [path], capture_output=True, text=True, timeout=timeout)
-        return p.stdout
-    except subprocess.TimeoutExpired:
-        return 'timeout'
+    out, _ = oracle.peer_query(cmd + [path], None, timeout)
+    return 'timeout' if out is None else out
 
 
 def check_models(out, checks, answer_list, ints):

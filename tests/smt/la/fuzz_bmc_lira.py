@@ -33,10 +33,12 @@ import os
 import random
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
 
 
 def num(v, real):
@@ -266,10 +268,8 @@ class Gen:
 
 def run(cmd, limit):
     t0 = time.time()
-    try:
-        p = subprocess.run(cmd, capture_output=True, text=True, timeout=limit)
-        out = p.stdout
-    except subprocess.TimeoutExpired:
+    out, _ = oracle.peer_query(cmd, None, limit)
+    if out is None:
         return 'timeout', '', time.time() - t0
     first = out.strip().split('\n')[0] if out.strip() else ''
     if first not in ('sat', 'unsat', 'unknown'):

@@ -213,7 +213,7 @@ def peer(name, decls, checks, limit):
     for active in checks:
         text = '(set-logic ALL)\n' + '\n'.join(decls) + '\n' + ''.join('(assert %s)\n' % f for f in active) + \
             '(check-sat)\n'
-        a = answers(oracle.run(cmd, text, limit + 10)[0])
+        a = answers(oracle.peer_query(cmd, text, limit + 10)[0])
         out.append(a[0] if a else 'unknown')
     return out
 

@@ -24,12 +24,14 @@ Prints the counts per family and every disagreement; exit 1 on any."""
 
 import os
 import random
-import subprocess
 import sys
 import tempfile
 from fractions import Fraction
 
 import mpmath
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
 
 mpmath.mp.dps = 50
 TIMEOUT = 5
@@ -40,11 +42,10 @@ def run(cmd, text):
         f.write(text)
         name = f.name
     try:
-        out = subprocess.run(cmd + [name], capture_output=True, text=True, timeout=TIMEOUT + 2).stdout
-    except subprocess.TimeoutExpired:
-        out = 'timeout'
+        out, _ = oracle.peer_query(cmd + [name], None, TIMEOUT + 2)
     finally:
         os.unlink(name)
+    out = 'timeout' if out is None else out
     lines = [l.strip() for l in out.splitlines() if l.strip() in ('sat', 'unsat', 'unknown')]
     return lines[-1] if lines else 'error:' + out.strip()[:80]
 
@@ -57,11 +58,10 @@ def run_values(cmd, text, names):
         f.write(text)
         name = f.name
     try:
-        out = subprocess.run(cmd + [name], capture_output=True, text=True, timeout=TIMEOUT + 2).stdout
-    except subprocess.TimeoutExpired:
-        out = 'timeout'
+        out, _ = oracle.peer_query(cmd + [name], None, TIMEOUT + 2)
     finally:
         os.unlink(name)
+    out = 'timeout' if out is None else out
     lines = [l.strip() for l in out.splitlines() if l.strip()]
     answer = lines[0] if lines and lines[0] in ('sat', 'unsat', 'unknown') else 'error:' + out.strip()[:80]
     values = None

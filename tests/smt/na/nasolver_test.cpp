@@ -16,6 +16,7 @@
 #include "smt/utils/terminationtest.h"
 
 #include "smt/utils/rusage.h"
+#include "test_limits.h"
 #include "tests/smt/cpu_stop.h"
 #include <gtest/gtest.h>
 
@@ -131,10 +132,9 @@ TEST(NaSolver, LinearizedModelDoesNotOutliveItsCheck)
 // A satisfiable problem whose solutions are irrational: the refinement
 // never ends by itself, and a stopped check answers unknown, never sat or
 // unsat; the environment stays usable afterwards.
-int check_until(Environment &env, double seconds)
+int check_stopped_by(Environment &env, TerminationTest &stop)
 {
-    zelk_test::CpuStop d(seconds);
-    env.set_termination_test(&d);
+    env.set_termination_test(&stop);
     int r;
     try {
         r = env.check();
@@ -143,6 +143,12 @@ int check_until(Environment &env, double seconds)
     }
     env.set_termination_test(nullptr);
     return r;
+}
+
+int check_until(Environment &env, double seconds)
+{
+    zelk_test::CpuStop d(seconds);
+    return check_stopped_by(env, d);
 }
 
 TEST(NaSolver, StoppedRefinementIsUnknown)
@@ -313,6 +319,38 @@ TEST(NaSolver, ModelRepairFindsRealModels)
     }
 }
 
+// The model repair takes the same steps in a build many times slower (its
+// share of the search is counted in evaluations, not in time): with a
+// millisecond of CPU burnt at every poll of the time limit, the first
+// problem above is still decided by a repaired point, where a time share
+// left the refinement chasing its model past any limit.
+TEST(NaSolver, ModelRepairTakesTheSameStepsInASlowerBuild)
+{
+    struct SlowStop : zelk_test::CpuStop {
+        using CpuStop::CpuStop;
+        void operator()() const override
+        {
+            ++polls;
+            const double until = get_cpu_time_sec() + 0.001;
+            while (get_cpu_time_sec() < until) {
+            }
+            CpuStop::operator()();
+        }
+        mutable int polls = 0;
+    };
+    Configuration c;
+    c.model_generation = true;
+    Environment env(&c, false);
+    std::istringstream in("(declare-fun y0 () Real)(declare-fun y1 () Real)"
+                          "(assert (= (+ (* (/ 7.0 2.0) (* y0 y0)) (* (- 3.0) (* y1 y1 y0)) (* (- (/ 8.0 3.0)) (* y0 y0)) 3.0)"
+                          " (+ (* 2.0 (* y1 y1)) (- (/ 1.0 2.0)))))");
+    const Term_ *f = env.from_smt2_script(in);
+    env.assert_formula(f);
+    SlowStop stop(20);
+    ASSERT_EQ(check_stopped_by(env, stop), 1) << stop.polls << " polls";
+    EXPECT_EQ(env.get_model_value(f), env.get_term_manager()->true_term);
+}
+
 // Two incremental checks over the integers: the second is decided in a
 // few hundredths of a second, but when a repaired point ended the first
 // check (without the lemmas the refinement learns on the way to its own
@@ -445,7 +483,10 @@ TEST(NaSolver, ModelOfTheLinearizedSearchSatisfiesTheProblem)
            "(check-sat)(get-value (x0 x1 x2))\n";
     std::string out;
     {
-        FILE *p = popen(("timeout 20 " ZELK_BINARY_DIR "/tests/smt_run " + dir + "/p.smt2 2>&1").c_str(), "r");
+        // 20 CPU-s (scaled for the build under test), a wall-time backstop ten times as long.
+        const std::string cpu = std::to_string(zelk_test::scaled_limit(20));
+        FILE *p = popen(("timeout " + std::to_string(10 * zelk_test::scaled_limit(20)) + " prlimit --cpu=" + cpu + " " ZELK_BINARY_DIR
+                         "/tests/smt_run " + dir + "/p.smt2 2>&1").c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[4096];
         size_t n;

@@ -12,8 +12,11 @@ unsat_core_generation=1, -O bv_opt_engine=0, -O search_strategy=2).
 The pareto kind enumerates the front of two integer objectives with one
 check per point (-O priority=2) and compares the set of points with z3's.
 Exit status 1 on a disagreement, 77 without z3; prints the counts."""
-import random, re, shutil, subprocess, sys
+import os, random, re, shutil, sys
 from fractions import Fraction
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+import oracle  # noqa: E402
 
 def sexp(text):
     toks = re.findall(r'\(|\)|[^\s()]+', text)
@@ -145,11 +148,7 @@ def gen_maxsmt(rng):
     return lines, softs
 
 def run(cmd, text, timeout=20):
-    try:
-        p = subprocess.run(cmd, input=text, capture_output=True, text=True, timeout=timeout)
-        return p.stdout
-    except subprocess.TimeoutExpired:
-        return None
+    return oracle.peer_query(cmd, text, timeout)[0]
 
 def z3(text):
     return run(['z3', '-in', 'opt.priority=box'], text)

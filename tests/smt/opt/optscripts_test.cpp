@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace trux {
 namespace {
 
@@ -188,7 +190,9 @@ TEST(OptScripts, MaxResNeedsUnsatCores)
 // once on replay.
 TEST(OptScripts, TraceReplaysTheSession)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "trux_opt_trace_test.smt2").string();
+    // A name of this process's own: runs of the suite side by side share /tmp.
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("trux_opt_trace_test." + std::to_string(getpid()) + ".smt2")).string();
     for (int mode : {1, 3}) {
         for (const Case &c : cases) {
             if (c.priority != 0 || c.maxsmt_engine != 0 || std::string(c.name) == "BooleanObjective") continue;

@@ -10,7 +10,7 @@
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/preprocessing/freecoder.h"
 #include "smt/preprocessing/modelstore.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/theorymanager.h"

@@ -9,7 +9,7 @@
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/tseitincnfgenerator.h"
 #include "smt/euf/eufsolver.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/terms/stdtermsimplifier.h"

@@ -9,7 +9,7 @@
 #include "smt/preprocessing/freecoder.h"
 #include "smt/preprocessing/nnfgenerator.h"
 #include "smt/preprocessing/normalizer.h"
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 #include "smt/preprocessing/rewritestack.h"
 #include "smt/preprocessing/toplevelpropagator.h"
 #include "smt/termsimplifications/termoracle.h"

@@ -1,5 +1,5 @@
 // Polarity checker: recorded signs of Boolean subformulas and backtracking.
-#include "smt/preprocessing/polaritychecker.h"
+#include "smt/terms/polaritychecker.h"
 
 #include "smt/terms/termmanager.h"
 

@@ -297,6 +297,22 @@ struct Writer {
     const TermManager &m;
     std::map<std::string, std::string> &decls;
 
+    // "(div x k)" for a product (1/k) * x of an integer x and a positive
+    // integer k, else empty.
+    std::string integer_quotient(const Term_ *p)
+    {
+        if (m.get_tag(p->symbol) != SymbolTag::TIMES || p->symbol->arity != 2) return "";
+        for (int c = 0; c < 2; ++c) {
+            QNumber q;
+            const Term_ *x = p->children[1 - c];
+            if (m.is_number(p->children[c]->symbol, &q) && q.sign() > 0 && q.get_num() == 1 &&
+                x->symbol->get_output_type() == m.int_type) {
+                return "(div " + w(x) + " " + q.get_den().to_str() + ")";
+            }
+        }
+        return "";
+    }
+
     std::string w(const Term_ *t, bool want_real = false)
     {
         const Symbol *s = t->symbol;
@@ -344,7 +360,16 @@ struct Writer {
         case SymbolTag::PLUS: r = app("+"); break;
         case SymbolTag::TIMES: r = app("*"); break;
         case SymbolTag::DIVIDE: return app("/");
-        case SymbolTag::FLOOR: r = app("to_int"); break;
+        case SymbolTag::FLOOR:
+            // floor(x / k) of an integer x and a positive integer k is
+            // integer division: z3 decides it at once, where the same
+            // floor through the reals can take it seconds.
+            if (const std::string d = integer_quotient(t->children[0]); !d.empty()) {
+                r = d;
+                break;
+            }
+            r = app("to_int");
+            break;
         case SymbolTag::POW: return app("^");
         case SymbolTag::LEQ: return app("<=");
         case SymbolTag::EQ: return app("=");

@@ -18,6 +18,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/ZelkValidationProp.h"
+#include "zelk/core/ZelkValidationPropResolve.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk_fixture.h"

@@ -2,7 +2,8 @@
 // refinement with the BDD engine, and a system of 100,000 instances checked
 // for syntax, each well within a time limit that the quadratic and
 // reordering-bound versions of these steps overran many times over. The
-// tool runs as its own process under `timeout`.
+// tool runs as its own process under a limit of CPU time (a loaded machine
+// does not stop a run that makes progress), scaled for the build under test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,13 +24,11 @@ class LongSpecifications : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
-  // Runs the script with the tool, killed after `seconds`.
+  // Runs the script with the tool, stopped after `seconds` of CPU time.
   std::string run(const std::string& spec, const std::string& commands, int seconds)
   {
     std::ofstream(dir + "/spec.jov") << spec;
-    std::ofstream(dir + "/script.cmd") << "set zelk_discrete_time\n" << commands << "\nquit\n";
-    return zelk_test::command_output("cd " + dir + " && HOME=" + dir + " timeout " + std::to_string(seconds) +
-                                     " " ZELK_BINARY_DIR "/zelk -quiet -source script.cmd </dev/null 2>&1");
+    return zelk_test::run_script_within(dir, "set zelk_discrete_time\n" + commands + "\nquit\n", seconds);
   }
 
   std::string dir;

@@ -16,7 +16,7 @@
 #include "zelk/core/ZelkContract.h"
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 namespace {
 

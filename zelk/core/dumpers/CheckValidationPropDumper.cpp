@@ -16,7 +16,7 @@
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "zelk/core/prop/ZelkProp.h"
 #include "zelk/core/utils/ZelkNode.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 namespace {
 

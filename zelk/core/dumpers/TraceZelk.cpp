@@ -23,7 +23,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/utils/ZelkSymbTable.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 struct TraceZelk_TAG : TracePlugin_TAG {
   bool changes_only;

@@ -16,7 +16,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/dumpers/TraceZelk.h"
 #include "tarvo/core/utils/OutFile.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/dumpers/CheckRefinementDumper.h"
 #include "zelk/core/dumpers/ZelkOutputMgr.h"
-#include "zelk/core/param/ParamZelk.h"
+#include "zelk/core/ParamZelk.h"
 #include "zelk/core/param/ZelkAssignments.h"
 #include "zelk/core/param/ZelkInstantiator.h"
 #include "zelk/core/param/ZelkParamFileHandler.h"
@@ -43,7 +43,7 @@
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/Logger.h"
 #include "zelk/core/dumpers/TraceZelk.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 #include "zelk/core/parser/zelkParser.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/prop/CheckRefinementResult.h"
@@ -52,103 +52,6 @@
 #include "zelk/core/utils/ZelkWarning.h"
 
 using namespace zelk_int;
-
-/* ------------------------------------------------------------- results */
-
-int ParamCrrSingleResult_value_of_verdict_index(int index)
-{
-  switch (index) {
-    case 1: return CRR_OK;
-    case 2: return CRR_BOUND_OK;
-    case 3: return CRR_UNKNOWN;
-    case 4: return 0;
-    case 5: return CRR_NOT_OK;
-    default: UTILS_UNREACHABLE();
-  }
-}
-
-namespace {
-bool is_true(node_ptr n) { return n != nullptr && node_get_type(n) == TRUEEXP; }
-bool is_false(node_ptr n) { return n != nullptr && node_get_type(n) == FALSEEXP; }
-}  // namespace
-
-bool ParamCrrSingleResult_is_valid(const ParamCrrSingleResult* self)
-{
-  return (is_true(self->valid_region) || is_false(self->invalid_region)) && !self->bound_only;
-}
-
-bool ParamCrrSingleResult_is_bound_ok(const ParamCrrSingleResult* self)
-{
-  return (is_true(self->valid_region) || is_false(self->invalid_region)) && self->bound_only;
-}
-
-bool ParamCrrSingleResult_valid_region_is_bound_ok(const ParamCrrSingleResult* self) { return self->bound_only; }
-node_ptr ParamCrrSingleResult_get_valid_param_region(const ParamCrrSingleResult* self) { return self->valid_region; }
-void ParamCrrSingleResult_set_valid_param_region(ParamCrrSingleResult* self, node_ptr region)
-{
-  self->valid_region = region;
-}
-node_ptr ParamCrrSingleResult_get_invalid_param_region(const ParamCrrSingleResult* self)
-{
-  return self->invalid_region;
-}
-void ParamCrrSingleResult_set_invalid_param_region(ParamCrrSingleResult* self, node_ptr region)
-{
-  self->invalid_region = region;
-}
-
-ParamCheckRefinementResult_ptr ParamCheckRefinementResult_create(TarvoEnv_ptr env, const char* source)
-{
-  auto self = new ParamCheckRefinementResult_TAG;
-  self->env = env;
-  self->source = source != nullptr ? source : "";
-  return self;
-}
-
-void ParamCheckRefinementResult_destroy(ParamCheckRefinementResult_ptr self)
-{
-  if (self == nullptr) return;
-  if (self->spec != nullptr) ZelkSpec_destroy(self->spec);
-  delete self;
-}
-
-ParamCrrSingleResult_ptr ParamCheckRefinementResult_get_single_result(ParamCheckRefinementResult_ptr self,
-                                                                       node_ptr component, node_ptr contract,
-                                                                       node_ptr item)
-{
-  auto it = self->results.find({component, contract, item});
-  return it == self->results.end() ? nullptr : &it->second;
-}
-
-void ParamCheckRefinementResult_add_result(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
-                                           node_ptr item, const ParamCrrSingleResult& result)
-{
-  self->results[{component, contract, item}] = result;
-}
-
-void ParamCheckRefinementResult_add_value(ParamCheckRefinementResult_ptr self, node_ptr component, node_ptr contract,
-                                          node_ptr item, node_ptr valid_region, node_ptr invalid_region,
-                                          int proof_type, int verdict_index, bool bound_only)
-{
-  ParamCrrSingleResult r;
-  r.proof_type = proof_type;
-  r.trace_index = -1;
-  r.contract_name = proof_type == ZELK_PO_IMPLEMENTATION ? contract : item;
-  r.valid_region = valid_region;
-  r.invalid_region = invalid_region;
-  r.value = ParamCrrSingleResult_value_of_verdict_index(verdict_index);
-  r.bound_only = bound_only;
-  ParamCheckRefinementResult_add_result(self, component, contract, item, r);
-}
-
-bool ParamCheckRefinementResult_is_complete(const ParamCheckRefinementResult_ptr self)
-{
-  if (self->refined.empty()) return false;
-  for (const auto& k : self->refined) {
-    if (self->checked.count(k) == 0) return false;
-  }
-  return true;
-}
 
 /* ----------------------------------------------------------- the checker */
 
@@ -745,7 +648,7 @@ void check_instance_contract(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec,
     if (assumption != nullptr) f = NodeMgr_find_node(nodes_of(env), AND, f, assumption);
     const int v = ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
     (*verdicts)[key] = v;
-    if (v == 3 && witnesses != nullptr) {
+    if (v == ZELK_SAT_MODEL && witnesses != nullptr) {
       TraceMgr_ptr traces = TraceMgr_of(env);
       (*witnesses)[key] = real_values(env, text(env, ZelkComponent_get_name(k)),
                                       TraceMgr_get_trace_at_index(traces, TraceMgr_get_size(traces) - 1), self->reals);
@@ -965,14 +868,14 @@ std::vector<Outcome> check_parametric_po(ParamRefinementChecker_ptr self, ZelkSp
     return ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
   };
   auto settle = [&](size_t i, int r) {
-    if (r == 4) out[i] = Outcome::Holds;
-    else if (r == 2) out[i] = Outcome::HoldsWithinBound;
-    else if (r == 3) out[i] = Outcome::Fails;
+    if (r == ZELK_SAT_NO_MODEL) out[i] = Outcome::Holds;
+    else if (r == ZELK_SAT_NO_MODEL_UP_TO_BOUND) out[i] = Outcome::HoldsWithinBound;
+    else if (r == ZELK_SAT_MODEL) out[i] = Outcome::Fails;
     else out[i] = Outcome::Unknown;
   };
   while (!open.empty()) {
     const int r = ask(configs_region(env, configs, open));
-    if (r != 3) {
+    if (r != ZELK_SAT_MODEL) {
       for (size_t i : open) settle(i, r);
       return out;
     }
@@ -1172,7 +1075,7 @@ bool deep_real_assumption(ParamRefinementChecker_ptr self, ZelkComponent_ptr k, 
       });
       if (detached != nullptr) StreamMgr_set_output_stream(streams, detached);
       if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      if (r == 4) {
+      if (r == ZELK_SAT_NO_MODEL) {
         // No values at all: the component has no admissible assignment
         // (reported by the caller, whose error stream may be detached).
         self->no_real_values = true;
@@ -1332,7 +1235,8 @@ void drop_inadmissible(ParamRefinementChecker_ptr self, ZelkSpec_ptr spec, ZelkC
     if (self->bound >= 0) set_bmc_pb_length(OptsHandler_of(env), self->bound);
     for (const ZelkAssignment& a : *configs) {
       node_ptr f = NodeMgr_find_node(nodes, AND, self->real_assumption, config_cube(env, a));
-      if (ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) != 4) kept.push_back(a);
+      const int v = ZelkSat_check_satisfiability(spec, k, f, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM);
+      if (v != ZELK_SAT_NO_MODEL) kept.push_back(a);
     }
   }); });
   set_bmc_pb_length(OptsHandler_of(env), saved_bound);
@@ -2185,7 +2089,8 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
       }
       if (node_get_type(assumption) == TRUEEXP) {
         assumption = nullptr;
-      } else if (ZelkSat_check_satisfiability(spec, k, assumption, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) == 4) {
+      } else if (ZelkSat_check_satisfiability(spec, k, assumption, self->algorithm, ZELK_SAT_REFINEMENT_PROBLEM) ==
+                 ZELK_SAT_NO_MODEL) {
         // No real values satisfy the assumptions: not a configuration.
         admissible[i] = false;
         ZelkSpec_destroy(spec);
@@ -2201,7 +2106,7 @@ bool check_configurations_with_reals(ParamRefinementChecker_ptr self, ZelkCompon
             Outcome& o = (*outcomes)[n][j][i];
             o = combine(o, outcome_of(v));
             node_ptr& w = self->witnesses[{n, j}][i];
-            if (v == 3 && w == nullptr && found.count(key) != 0) w = found[key];
+            if (v == ZELK_SAT_MODEL && w == nullptr && found.count(key) != 0) w = found[key];
           };
           for (auto& [key, v] : verdicts) {
             if (key.second == nullptr) note(0, key, v);

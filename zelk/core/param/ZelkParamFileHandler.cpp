@@ -13,7 +13,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/assoc.h"
 #include "tarvo/core/utils/utils.h"
-#include "zelk/core/param/IterationBound.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/param/ZelkParamRewriter.h"
 #include "zelk/core/parser/zelkSymbols.h"
 #include "zelk/core/utils/ZelkNode.h"

@@ -14,7 +14,7 @@
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/parser/symbols.h"
 #include "zelk/core/ZelkComponent.h"
-#include "zelk/core/param/IterationBound.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"
 
 namespace zelk_param {

@@ -39,7 +39,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
-#include "zelk/core/param/ParamNodes.h"
+#include "zelk/core/parser/ParamNodes.h"
 #include "zelk/core/parser/zelkParserInt.h"
 #include "zelk/core/parser/zelkSymbols.h"
 

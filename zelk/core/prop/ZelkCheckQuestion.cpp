@@ -1,10 +1,11 @@
 // The question a stored check result answers.
 #include "zelk/core/prop/ZelkCheckQuestion.h"
 
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkComponentInt.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
-#include "zelk/core/reqan/ZelkSat.h"
+#include "dravin/core/reqan/ReqanEngine.h"
 
 ZelkCheckQuestion ZelkCheckQuestion_of(ZelkSpec_ptr spec, int algorithm, int bound)
 {

@@ -22,6 +22,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/shell/cmd/cmd.h"
 #include "zelk/core/recept/recept.h"
+#include "zelk/core/utils/ZelkCommand.h"
 #include "zelk/core/utils/ZelkUsage.h"
 
 const ZelkUsage& Recept_edit_uncontrollables_usage()
@@ -166,6 +167,17 @@ int CommandEditUnControllables(TarvoEnv_ptr env, int argc, char** argv)
   return 0;
 }
 
+extern const ZelkCommand ZelkCommand_recept_edit_uncontrollables = {
+    .name = "_recept_edit_uncontrollables",
+    .handler = CommandEditUnControllables,
+    .usage = Recept_edit_uncontrollables_usage,
+    .title = "edit the list of uncontrollable\n"
+             "variables of the receptiveness check",
+    .description = "Adds a variable of the loaded model to the list of uncontrollable\n"
+                   "(input) variables, removes one from it, or prints the list.",
+    .task = "Other hidden commands",
+};
+
 int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv)
 {
   UtilsGetoptState st;
@@ -258,15 +270,28 @@ int CommandCheckReceptiveness(TarvoEnv_ptr env, int argc, char** argv)
   return 1;
 }
 
+extern const ZelkCommand ZelkCommand_recept_check_receptiveness = {
+    .name = "_recept_check_receptiveness",
+    .handler = CommandCheckReceptiveness,
+    .usage = Recept_check_receptiveness_usage,
+    .title = "check the receptiveness of the\n"
+             "loaded model",
+    .description = "Checks that, as long as the assumption holds, the loaded model accepts\n"
+                   "every value of the uncontrollable variables, at the first step and at\n"
+                   "every later step.",
+    .task = "Other hidden commands",
+};
+
 void Recept_init_cmd(TarvoEnv_ptr env)
 {
-  Cmd_CommandAdd(env, "_recept_edit_uncontrollables", CommandEditUnControllables, 0, true);
-  Cmd_CommandAdd(env, "_recept_check_receptiveness", CommandCheckReceptiveness, 0, true);
+  for (const ZelkCommand* c : {&ZelkCommand_recept_edit_uncontrollables, &ZelkCommand_recept_check_receptiveness}) {
+    Cmd_CommandAdd(env, c->name, c->handler, 0, true);
+  }
 }
 
 int Recept_quit_cmd(TarvoEnv_ptr env)
 {
-  bool removed = Cmd_CommandRemove(env, "_recept_edit_uncontrollables");
-  if (removed) removed = Cmd_CommandRemove(env, "_recept_check_receptiveness");
+  bool removed = Cmd_CommandRemove(env, ZelkCommand_recept_edit_uncontrollables.name);
+  if (removed) removed = Cmd_CommandRemove(env, ZelkCommand_recept_check_receptiveness.name);
   return removed ? 1 : 0;
 }

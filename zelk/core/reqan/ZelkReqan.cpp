@@ -22,7 +22,7 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/utils.h"
 #include "zelk/core/ZelkComponentInt.h"
-#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/reqan/ZelkSat.h"
@@ -69,32 +69,14 @@ Prop_ptr zelk_reqan_check(ReqanProxy_ptr proxy, Set_t requirements, Prop_ptr pro
 {
   TarvoEnv_ptr env = env_of(spec);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  int layer = 0;
-  int proxy_alg = 0;
-  switch (algorithm) {
-    case ZELK_ALG_BMC:
-      if (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE || has_infinite_vars(proxy)) {
-        layer = REQAN_PROXY_LAYER_SMT;
-        proxy_alg = REQAN_PROXY_ALG_SMT_SBMC;
-      } else {
-        layer = REQAN_PROXY_LAYER_SAT;
-        proxy_alg = REQAN_PROXY_ALG_SAT_BMC;
-      }
-      break;
-    case ZELK_ALG_BDD:
-      layer = REQAN_PROXY_LAYER_BDD;
-      proxy_alg = REQAN_PROXY_ALG_BDD;
-      break;
-    case ZELK_ALG_IC3:
-      layer = REQAN_PROXY_LAYER_SMT;
-      proxy_alg = REQAN_PROXY_ALG_SMT_IC3;
-      break;
-    case ZELK_ALG_KZENO:
-      layer = REQAN_PROXY_LAYER_SMT;
-      proxy_alg = REQAN_PROXY_ALG_KZENO;
-      break;
-    default: UTILS_UNREACHABLE();
-  }
+  // The engine's proxy code: the SMT one for a problem that needs the SMT
+  // solver (asked only of an engine whose two codes differ).
+  const ZelkEngine* engine = ZelkEngine_of(algorithm);
+  if (engine == nullptr || engine->check_sat == 0) UTILS_UNREACHABLE();
+  const bool smt = engine->check_sat != engine->check_smt &&
+                   (ZelkSpec_is_parvend_required(spec) || time != ZELK_TIME_DISCRETE || has_infinite_vars(proxy));
+  const int proxy_alg = smt ? engine->check_smt : engine->check_sat;
+  const int layer = ReqanProxyAlg_row(proxy_alg)->layer;
   ReqanProxy_set_up(proxy, layer);
 
   // The k-zeno options: the defaults with the specification's time port,

@@ -27,7 +27,7 @@
 #include "zelk/core/Zelk2Hrc.h"
 #include "zelk/core/ZelkAsync.h"
 #include "zelk/core/ZelkComponentInt.h"
-#include "zelk/core/ZelkImplementation.h"
+#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/ZelkOpt.h"
 #include "zelk/core/ZelkSpec.h"
 #include "zelk/core/utils/ZelkNode.h"
@@ -310,18 +310,13 @@ void ZelkSat_check_engine_available(ZelkSpec_ptr spec, int algorithm)
   TarvoEnv_ptr env = env_of(spec);
   algorithm = ZelkSat_resolve_algorithm(spec, algorithm);
   const ZelkTimeDomain time = ZelkTimeDomain_get_time_domain(env);
-  if (time == ZELK_TIME_HYBRID && algorithm == ZELK_ALG_BDD && !ZelkSpec_is_bdd_algo_supported(spec)) {
+  const ZelkEngine* engine = ZelkEngine_of(algorithm);
+  if (engine == nullptr || algorithm == ZELK_ALG_AUTO) UTILS_UNREACHABLE();
+  if (time == ZELK_TIME_HYBRID && engine->finite_only && !ZelkSpec_is_bdd_algo_supported(spec)) {
     StreamMgr_print_error(StreamMgr_of(env),
                           "Error: BDD engines cannot check continuous variables, derivatives or event clocks "
                           "in hybrid time; choose -a ic3 or -a bmc\n");
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
-  switch (algorithm) {
-    case ZELK_ALG_BDD: return;
-    case ZELK_ALG_BMC: return;  // SAT or SMT bounded model checking
-    case ZELK_ALG_IC3: return;  // SMT IC3 (LTL by liveness, invariants by IC3)
-    case ZELK_ALG_KZENO: return;  // with the time port, or the time the hybrid analysis adds
-    default: UTILS_UNREACHABLE();
   }
 }
 
@@ -428,7 +423,7 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
       Set_ReleaseSet(single);
       if (!asked) ErrorMgr_tarvo_exit(errors, 1);
       if (status == Prop_True || status == Prop_Unchecked) {
-        verdict = status == Prop_True ? 4 : 2;
+        verdict = status == Prop_True ? ZELK_SAT_NO_MODEL : ZELK_SAT_NO_MODEL_UP_TO_BOUND;
         return;
       }
     }
@@ -437,9 +432,9 @@ int ZelkSat_check_satisfiability_limited(ZelkSpec_ptr spec, ZelkComponent_ptr co
     // The result's machines hold BDDs of the proxy: gone before its reset.
     Prop_destroy(result);
     switch (status) {
-      case Prop_True: verdict = 4; break;
-      case Prop_False: verdict = 3; break;
-      case Prop_Unchecked: verdict = 2; break;
+      case Prop_True: verdict = ZELK_SAT_NO_MODEL; break;
+      case Prop_False: verdict = ZELK_SAT_MODEL; break;
+      case Prop_Unchecked: verdict = ZELK_SAT_NO_MODEL_UP_TO_BOUND; break;
       default:
         Zelk_warning_or_error_message(env, true, "Error in %s\n", "zelk_sat_check");
         verdict = -1;

@@ -5,6 +5,7 @@
 // engine chosen by the algorithm code.
 #pragma once
 
+#include "dravin/core/reqan/ReqanEngine.h"
 #include "tarvo/core/node/node.h"
 
 typedef struct ZelkSpec_TAG* ZelkSpec_ptr;
@@ -19,12 +20,18 @@ enum ZelkSatProblemKind {
   ZELK_SAT_INTERFACE_PROBLEM = 13,
 };
 
-// Algorithm codes.
-enum { ZELK_ALG_BMC = 0, ZELK_ALG_BDD = 3, ZELK_ALG_AUTO = 4, ZELK_ALG_IC3 = 5, ZELK_ALG_KZENO = 7 };
+// The algorithm codes (ZELK_ALG_*) and what each engine takes are the
+// engine table's (dravin/core/reqan/ReqanEngine.h).
 
-// 4: no model; 3: a model, whose witness is the newest trace of the trace
-// manager; 2: no model up to the bound. Engine failures and engines that
-// are not available leave through the error manager with status 1.
+// The answers of a satisfiability check.
+enum ZelkSatVerdict {
+  ZELK_SAT_NO_MODEL_UP_TO_BOUND = 2,
+  ZELK_SAT_MODEL = 3,  // its witness is the newest trace of the trace manager
+  ZELK_SAT_NO_MODEL = 4,
+};
+
+// A ZelkSatVerdict. Engine failures and engines that are not available
+// leave through the error manager with status 1.
 int ZelkSat_check_satisfiability(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr formula, int algorithm,
                                  int kind);
 // Limits of the engines for checks that must end, whatever their answer:

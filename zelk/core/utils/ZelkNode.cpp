@@ -19,11 +19,9 @@
 #include "tarvo/core/utils/Set.h"
 #include "tarvo/core/utils/ustring.h"
 #include "tarvo/core/utils/utils.h"
-#include "zelk/core/ZelkSpec.h"
-#include "zelk/core/ZelkComponent.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/TraceMgr.h"
-#include "zelk/core/param/IterationBound.h"
+#include "zelk/core/utils/IterationBound.h"
 #include "zelk/core/parser/zelkSymbols.h"
 
 namespace {
@@ -878,17 +876,6 @@ Set_t ZelkUtils_contextualize_set(TarvoEnv_ptr env, Set_t set, node_ptr context)
     out = Set_AddMember(out, ZelkNode_contextualize_expr(env, (node_ptr)Set_GetMember(set, it), context, nullptr));
   }
   return out;
-}
-
-void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr context,
-                                       Set_t* set)
-{
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(spec));
-  *set = Set_AddMember(*set, ZelkComponent_get_name(component));
-  for (node_ptr c = context; c != nullptr; c = ZelkNode_pop_context(env, c)) {
-    ZelkComponent_ptr sub = ZelkSpec_get_subsubcomponent_by_symbol(spec, component, c);
-    if (sub != nullptr) *set = Set_AddMember(*set, ZelkComponent_get_name(sub));
-  }
 }
 
 void ZelkUtils_expand_iteration_bounds_expression(TarvoEnv_ptr env, node_ptr expr, node_ptr bounds, Olist_ptr out)

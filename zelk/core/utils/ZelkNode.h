@@ -91,8 +91,6 @@ Set_t ZelkUtils_olist_to_set_and_modify(Olist_ptr list, node_ptr (*fn)(node_ptr)
 void ZelkUtils_append_set_to_olist(Set_t set, Olist_ptr list);
 void ZelkUtils_add_set_to_olist(Set_t set, Olist_ptr list);
 Set_t ZelkUtils_contextualize_set(TarvoEnv_ptr env, Set_t set, node_ptr context);
-void ZelkUtils_get_traversed_comptypes(ZelkSpec_ptr spec, ZelkComponent_ptr component, node_ptr context,
-                                       Set_t* set);
 
 /* Small helpers shared by the contract layer */
 NodeMgr_ptr Zelk_nodes(TarvoEnv_ptr env);

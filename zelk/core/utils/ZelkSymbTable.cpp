@@ -28,7 +28,6 @@
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
-#include "zelk/core/ZelkComponent.h"
 #include "zelk/core/utils/ZelkNode.h"
 #include "zelk/core/walkers/ZelkWalkers.h"
 
@@ -195,21 +194,6 @@ int Zelk_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, Olist_ptr laye
 }
 
 /* --------------------------------------------------------------- events */
-
-bool ZelkEvent_is_symbol_event(ZelkComponent_ptr component, node_ptr name)
-{
-  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
-  node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
-  return SymbTable_is_symbol_input_var(st, r) || SymbTable_is_symbol_input_var_array(st, r);
-}
-
-bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name)
-{
-  SymbTable_ptr st = ZelkComponent_get_symb_table(component);
-  node_ptr r = ZelkSymbTable_resolve_symbol(st, name, nullptr);
-  return SymbTable_is_symbol_bool_var(st, r) &&
-         (SymbTable_is_symbol_state_var(st, r) || SymbTable_is_symbol_state_var_array(st, r));
-}
 
 node_ptr ZelkEvent_find_event_type(TarvoEnv_ptr env) { return Hreltl_find_event_type(env); }
 

@@ -29,8 +29,6 @@ void ZelkSymbTable_add_symbols_to_hrc(SymbTable_ptr table, const char* layer_nam
 int Zelk_merge_symb_tables(SymbTable_ptr dest, SymbTable_ptr src, Olist_ptr layers, SymbLayer_ptr dest_layer,
                            node_ptr context, Set_t excluded, bool check);
 
-bool ZelkEvent_is_symbol_event(ZelkComponent_ptr component, node_ptr name);
-bool ZelkEvent_is_port_boolean(ZelkComponent_ptr component, node_ptr name);
 node_ptr ZelkEvent_find_event_type(TarvoEnv_ptr env);
 void ZelkEvent_print_type(SymbType_ptr type, void* unused, FILE* out);
 node_ptr ZelkEvent_convert_event_to_boolean(TarvoEnv_ptr env, NodeMgr_ptr nodes, node_ptr type, bool* found);

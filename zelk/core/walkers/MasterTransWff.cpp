@@ -25,7 +25,7 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 #include "tarvo/core/wff/wffFormulas.h"
-#include "zelk/core/zelkPkg.h"
+#include "zelk/core/ZelkEnvKeys.h"
 
 /* ---------------------------------------------------------------- maps */
 

@@ -253,7 +253,10 @@ void forget_var(BddEnc_ptr self, node_ptr name) {
   self->index_to_name[index] = nullptr;
   self->current_to_next[index] = 0;
   self->next_to_current[index] = 0;
-  it->second = 0;
+  // The entry goes (a name without one has no index): names of removed
+  // layers are seldom met again, and the walks over every encoded name
+  // would pass them at each commit.
+  self->name_to_index.erase(it);
   insert_gap(self, index);
 }
 

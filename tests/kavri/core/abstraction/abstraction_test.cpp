@@ -60,7 +60,7 @@ struct AbsEnv {
       Qe_quit(m.env);
     }
   }
-  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  AbstractionMgr_ptr mgr() const { return AbstractionMgr_of(m.env); }
   SymbTable_ptr st() const { return (SymbTable_ptr)TarvoEnv_get_value(m.env, ENV_SYMB_TABLE); }
   node_ptr expr(const std::string& text) const
   {
@@ -576,7 +576,7 @@ TEST(Abstraction, InfiniteDomainBackEndsAgree)
     if (rng() % 2) text += "INVAR y > -3;\n";
     InfiniteEnv a(text);
     ASSERT_TRUE(a.ok) << text;
-    auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(a.env, ABSTRACTION_MGR_KEY);
+    auto mgr = AbstractionMgr_of(a.env);
     const int n = 1 + rng() % 3;
     for (int k = 0; k < n; ++k) {
       node_ptr p = a.expr(preds[rng() % 5]);
@@ -661,7 +661,7 @@ TEST(AbstractionHybrid, VariableOrderFiles)
                 "INIT n = 0 & x = 0;\nINVAR n >= 0;\n"
                 "TRANS next(n) = n + 1 & next(x) = (x + 1) mod 8 & next(b) = (n < 3);\n");
   ASSERT_TRUE(a.ok);
-  auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(a.env, ABSTRACTION_MGR_KEY);
+  auto mgr = AbstractionMgr_of(a.env);
   OptsHandler_ptr opts = OptsHandler_of(a.env);
   ASSERT_TRUE(OptsHandler_register_generic_option(opts, ABSTRACTION_HYBRID_INPUT_ORDER_FILE, "", true));
   ASSERT_TRUE(OptsHandler_register_generic_option(opts, ABSTRACTION_HYBRID_OUTPUT_ORDER_FILE, "", true));

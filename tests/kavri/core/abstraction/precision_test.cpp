@@ -33,7 +33,7 @@ struct PkgEnv {
     Abstraction_quit(m.env);
     Qe_quit(m.env);
   }
-  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  AbstractionMgr_ptr mgr() const { return AbstractionMgr_of(m.env); }
   OptsHandler_ptr opts() const { return OptsHandler_of(m.env); }
   int preds() const { return NodeList_get_length(abstractionmgr_get_predicates(mgr())); }
   int mirrors() const { return NodeList_get_length(abstractionmgr_get_mirrors(mgr())); }

@@ -72,7 +72,7 @@ struct CegarEnv {
       Qe_quit(m.env);
     }
   }
-  AbstractionMgr_ptr mgr() const { return (AbstractionMgr_ptr)TarvoEnv_get_value(m.env, ABSTRACTION_MGR_KEY); }
+  AbstractionMgr_ptr mgr() const { return AbstractionMgr_of(m.env); }
   PropDbAccessor_ptr props() const { return (PropDbAccessor_ptr)TarvoEnv_get_value(m.env, ENV_PROP_DB); }
 };
 
@@ -633,7 +633,7 @@ TEST(Cegar, IntegerCounters)
   Cegar_init(env);
   Abstraction_init(env);
   set_counter_examples(OptsHandler_of(env));
-  auto mgr = (AbstractionMgr_ptr)TarvoEnv_get_value(env, ABSTRACTION_MGR_KEY);
+  auto mgr = AbstractionMgr_of(env);
   CegarOpts opts = Cegar_get_default(env);
   opts.abstraction.smt.engine = QE_TRUX_ALLSMT;
   auto props = (PropDbAccessor_ptr)TarvoEnv_get_value(env, ENV_PROP_DB);

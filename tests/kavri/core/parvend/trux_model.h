@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "peer_session.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileBuild.h"
@@ -115,18 +116,7 @@ struct Model {
 // z3 on an SMT-LIB 2 text: "sat", "unsat", "unknown" or "error".
 inline std::string z3_answer(const std::string& smtlib)
 {
-  char tmpl[] = "/tmp/zelk_truxz_XXXXXX";
-  const int fd = mkstemp(tmpl);
-  FILE* f = fdopen(fd, "w");
-  fputs(smtlib.c_str(), f);
-  fclose(f);
-  const std::string cmd = std::string("z3 -T:30 ") + tmpl + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string text;
-  char buf[512];
-  while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) text += buf;
-  if (p != nullptr) pclose(p);
-  unlink(tmpl);
+  const std::string text = zelk_test::z3_output(smtlib, 30);
   if (text.rfind("unsat", 0) == 0) return "unsat";
   if (text.rfind("sat", 0) == 0) return "sat";
   if (text.rfind("unknown", 0) == 0 || text.rfind("timeout", 0) == 0) return "unknown";

@@ -1,5 +1,7 @@
 #include "qe_env.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "kavri/core/qe/qe.h"
+#include "peer_session.h"
 #include "tarvo/core/cinit/cinit.h"
 #include "tarvo/core/compile/compileBuild.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -172,18 +175,10 @@ std::string to_smtlib(node_ptr e, bool ints)
 
 std::string run_z3(const std::string& script)
 {
-  char tmpl[] = "/tmp/zelk_qe_z3_XXXXXX";
-  const int fd = mkstemp(tmpl);
-  FILE* f = fdopen(fd, "w");
-  fputs(script.c_str(), f);
-  fclose(f);
-  std::string cmd = std::string("z3 -T:20 ") + tmpl + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string first;
-  char line[512];
-  if (p != nullptr && fgets(line, sizeof line, p) != nullptr) first = line;
-  if (p != nullptr) pclose(p);
-  unlink(tmpl);
+  const std::string out = zelk_test::z3_output(script, 20);
+  // The first line, as much of it as a 512-byte line buffer holds.
+  const size_t end = out.find('\n');
+  std::string first = out.substr(0, std::min(end == std::string::npos ? out.size() : end + 1, size_t{511}));
   while (!first.empty() && (first.back() == '\n' || first.back() == '\r')) first.pop_back();
   return first;
 }

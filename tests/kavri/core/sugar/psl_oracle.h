@@ -42,10 +42,12 @@ struct Lasso {
   unsigned loop = 0;
   unsigned n() const { return (unsigned)w.size(); }
   unsigned succ(unsigned i) const { return i + 1 < n() ? i + 1 : loop; }
+  // succ applied k times to i: straight on to the last letter, then round
+  // the loop.
   unsigned pos(unsigned i, unsigned k) const
   {
-    for (; k > 0; --k) i = succ(i);
-    return i;
+    if (i + k < n()) return i + k;
+    return loop + (i + k - n()) % (n() - loop);
   }
   // Enough positions from i to meet every reachable one and go round once.
   std::vector<unsigned> path(unsigned i) const
@@ -62,6 +64,8 @@ class PslOracle : public ::testing::Test {
   PslOracle() { SugarTarvo_Init(t.env); }
   ~PslOracle() override { SugarTarvo_Quit(t.env); }
   PkgTestEnv t;
+  // The atoms of the letters, found once: every Boolean read compares with them.
+  node_ptr atom_a = t.atom("a"), atom_b = t.atom("b");
   std::map<std::string, node_ptr> atoms;  // printed propositional text -> node
   std::map<node_ptr, unsigned> extra;     // other atoms: bit i when true at position i
 
@@ -102,7 +106,7 @@ class PslOracle : public ::testing::Test {
       case ATOM: {
         auto x = extra.find(e);
         if (x != extra.end()) return (x->second >> i & 1) != 0;
-        const unsigned bit = e == t.atom("a") ? 1 : e == t.atom("b") ? 2 : 4;
+        const unsigned bit = e == atom_a ? 1 : e == atom_b ? 2 : 4;
         return (L.w[i] & bit) != 0;
       }
       case NOT: return !boolean(car(e), L, i);

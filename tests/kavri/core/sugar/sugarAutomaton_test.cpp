@@ -332,13 +332,15 @@ TEST(SugarAutomaton, SereConstructionsMatchTheirLanguages)
     Sugar_Automaton_ptr det = Sugar_AutomatonDeterministic(a);
     Sugar_Automaton_ptr neg = SugarAutomatonNegate(a);
     bool failed = false;
+    const sugar_eval::FiniteAcceptor forms[] = {sugar_eval::FiniteAcceptor(a),      sugar_eval::FiniteAcceptor(pruned),
+                                                sugar_eval::FiniteAcceptor(flushed), sugar_eval::FiniteAcceptor(subset),
+                                                sugar_eval::FiniteAcceptor(det),     sugar_eval::FiniteAcceptor(neg)};
     for_each_word([&](const std::vector<unsigned>& w) {
       if (failed) return;
       const bool want = match(*r, w, 0, w.size());
       ++checks;
-      const bool got[] = {sugar_eval::accepts_finite(a, w),      sugar_eval::accepts_finite(pruned, w),
-                          sugar_eval::accepts_finite(flushed, w), sugar_eval::accepts_finite(subset, w),
-                          sugar_eval::accepts_finite(det, w),     !sugar_eval::accepts_finite(neg, w)};
+      const bool got[] = {forms[0].accepts(w), forms[1].accepts(w), forms[2].accepts(w),
+                          forms[3].accepts(w), forms[4].accepts(w), !forms[5].accepts(w)};
       for (int k = 0; k < 6; ++k)
         if (got[k] != want) {
           std::string word;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "kavri/core/sugar/sugarAutomaton.h"
@@ -61,36 +62,127 @@ inline bool accepting(const Sugar_Automaton* a, const SugarAutomatonNode* n)
 // every branch ending in an accepting location.
 inline bool accepts_finite(const Sugar_Automaton* a, size_t n, const AtomFn& atom)
 {
-  std::map<const SugarAutomatonNode*, std::vector<bool>> ok;
-  for (const SugarAutomatonNode* q : a->nodes) {
-    ok[q].assign(n + 1, false);
-    ok[q][n] = accepting(a, q);
-  }
+  // Locations numbered once, each edge with the numbers of its
+  // destinations; ok[q * (n + 1) + i]: q accepts the word from position i.
+  std::unordered_map<const SugarAutomatonNode*, size_t> number;
+  std::vector<const SugarAutomatonNode*> nodes(a->nodes.begin(), a->nodes.end());
+  for (size_t q = 0; q < nodes.size(); ++q) number[nodes[q]] = q;
+  struct Edge {
+    const SugarLabel* label;
+    std::vector<size_t> destinations;
+  };
+  std::vector<std::vector<Edge>> out(nodes.size());
+  for (size_t q = 0; q < nodes.size(); ++q)
+    for (const SugarAutomatonEdge* e : nodes[q]->out_edges) {
+      out[q].push_back({&e->label, {}});
+      for (const SugarAutomatonNode* d : e->destinations) out[q].back().destinations.push_back(number.at(d));
+    }
+  const size_t row = n + 1;
+  std::vector<char> ok(nodes.size() * row, 0);
+  for (size_t q = 0; q < nodes.size(); ++q) ok[q * row + n] = accepting(a, nodes[q]);
   for (size_t i = n; i-- > 0;)
-    for (const SugarAutomatonNode* q : a->nodes) {
+    for (size_t q = 0; q < nodes.size(); ++q) {
       bool v = false;
-      for (const SugarAutomatonEdge* e : q->out_edges) {
-        if (!label_holds_at(e->label, atom, (unsigned)i)) continue;
+      for (const Edge& e : out[q]) {
+        if (!label_holds_at(*e.label, atom, (unsigned)i)) continue;
         bool all = true;
-        for (const SugarAutomatonNode* d : e->destinations) all = all && ok[d][i + 1];
+        for (size_t d : e.destinations) all = all && ok[d * row + i + 1];
         if (all) {
           v = true;
           break;
         }
       }
-      ok[q][i] = v;
+      ok[q * row + i] = v;
     }
   for (const SugarLocSet& s : a->initial_sets) {
     bool all = true;
-    for (const SugarAutomatonNode* q : s) all = all && ok[q][0];
+    for (const SugarAutomatonNode* q : s) all = all && ok[number.at(q) * row];
     if (all) return true;
   }
   return false;
 }
 
+// The same acceptance of finite words over letter bit sets, with the
+// automaton read once for many words: each label as the atoms it needs
+// true and false.
+class FiniteAcceptor {
+ public:
+  explicit FiniteAcceptor(const Sugar_Automaton* a)
+  {
+    std::unordered_map<const SugarAutomatonNode*, size_t> number;
+    std::vector<const SugarAutomatonNode*> nodes(a->nodes.begin(), a->nodes.end());
+    for (size_t q = 0; q < nodes.size(); ++q) number[nodes[q]] = q;
+    out_.resize(nodes.size());
+    for (size_t q = 0; q < nodes.size(); ++q) {
+      accepting_.push_back(accepting(a, nodes[q]));
+      for (const SugarAutomatonEdge* e : nodes[q]->out_edges) {
+        Edge edge;
+        for (const SugarLiteral* l : e->label) {
+          // As literal_holds reads it: an unknown atom is false.
+          const unsigned bit = letter_bit(l->name);
+          if (bit == 0) edge.never = edge.never || (l->name == nullptr ? l->negated != 0 : l->negated == 0);
+          else (l->negated ? edge.clear : edge.set) |= bit;
+        }
+        for (const SugarAutomatonNode* d : e->destinations) edge.destinations.push_back(number.at(d));
+        out_[q].push_back(std::move(edge));
+      }
+    }
+    for (const SugarLocSet& s : a->initial_sets) {
+      initial_.emplace_back();
+      for (const SugarAutomatonNode* q : s) initial_.back().push_back(number.at(q));
+    }
+  }
+
+  bool accepts(const std::vector<unsigned>& w) const
+  {
+    const size_t n = w.size(), row = n + 1;
+    ok_.assign(out_.size() * row, 0);
+    for (size_t q = 0; q < out_.size(); ++q) ok_[q * row + n] = accepting_[q];
+    for (size_t i = n; i-- > 0;)
+      for (size_t q = 0; q < out_.size(); ++q) {
+        bool v = false;
+        for (const Edge& e : out_[q]) {
+          if (e.never || (w[i] & e.set) != e.set || (w[i] & e.clear) != 0) continue;
+          bool all = true;
+          for (size_t d : e.destinations) all = all && ok_[d * row + i + 1];
+          if (all) {
+            v = true;
+            break;
+          }
+        }
+        ok_[q * row + i] = v;
+      }
+    for (const auto& s : initial_) {
+      bool all = true;
+      for (size_t q : s) all = all && ok_[q * row];
+      if (all) return true;
+    }
+    return false;
+  }
+
+ private:
+  static unsigned letter_bit(const char* name)
+  {
+    if (name == nullptr) return 0;
+    if (strcmp(name, "a") == 0) return 1;
+    if (strcmp(name, "b") == 0) return 2;
+    if (strcmp(name, "c") == 0) return 4;
+    return 0;
+  }
+  struct Edge {
+    bool never = false;
+    unsigned set = 0, clear = 0;
+    std::vector<size_t> destinations;
+  };
+  std::vector<std::vector<Edge>> out_;
+  std::vector<char> accepting_;
+  std::vector<std::vector<size_t>> initial_;
+  mutable std::vector<char> ok_;
+};
+
 inline bool accepts_finite(const Sugar_Automaton* a, const std::vector<unsigned>& w)
 {
-  return accepts_finite(a, w.size(), letters(w));
+  return FiniteAcceptor(a).accepts(w);
 }
 
 // Lasso word of n positions: after position n-1 back to `loop`.

@@ -253,6 +253,36 @@ bool all(const std::vector<Program>& ps, uint32_t s)
   return true;
 }
 
+// The program on 64 states at once, lane j of the result for the state
+// word `s` with next-state tableau variables base + j (bits 19 and up);
+// the other bits of the word are the same in every lane.
+uint64_t run_lanes(const Program& p, uint32_t s, uint32_t base)
+{
+  static const uint64_t kLaneBit[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull, 0xF0F0F0F0F0F0F0F0ull,
+                                       0xFF00FF00FF00FF00ull, 0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+  uint64_t st[64];
+  int sp = 0;
+  for (const Instr& i : p) {
+    switch (i.op) {
+      case kConst0: st[sp++] = 0; break;
+      case kConst1: st[sp++] = ~0ull; break;
+      case kBit: {
+        const int v = i.arg - 19;
+        if (v >= 0 && v < 6) st[sp++] = kLaneBit[v];
+        else if (v >= 6) st[sp++] = ((base >> v) & 1) ? ~0ull : 0;
+        else st[sp++] = ((s >> i.arg) & 1) ? ~0ull : 0;
+        break;
+      }
+      case kNot: st[sp - 1] = ~st[sp - 1]; break;
+      case kAnd: --sp; st[sp - 1] &= st[sp]; break;
+      case kOr: --sp; st[sp - 1] |= st[sp]; break;
+      case kEq: --sp; st[sp - 1] = ~(st[sp - 1] ^ st[sp]); break;
+      case kXor: --sp; st[sp - 1] ^= st[sp]; break;
+    }
+  }
+  return st[0];
+}
+
 // Whether the product of the word with the tableau has a fair path: a
 // greatest fixpoint over the reachable product states (Emerson-Lei).
 bool tableau_accepts(const CompiledTableau& c, const Lasso& w)
@@ -262,12 +292,19 @@ bool tableau_accepts(const CompiledTableau& c, const Lasso& w)
   const int N = n * V;
   auto state = [&](int node) { return (uint32_t)w.letters[node / V] | ((uint32_t)(node % V) << 3); };
   std::vector<std::vector<int>> succ(N), pred(N);
+  // The successors of a: the next-state variables taken 64 at a time.
   for (int a = 0; a < N; ++a) {
     const int pos = a / V;
     const int npos = pos + 1 < n ? pos + 1 : w.loop_start;
-    for (int v = 0; v < V; ++v) {
-      const int b = npos * V + v;
-      if (all(c.trans, state(a) | (state(b) << 16))) { succ[a].push_back(b); pred[b].push_back(a); }
+    const uint32_t word = state(a) | ((uint32_t)w.letters[npos] << 16);
+    for (int base = 0; base < V; base += 64) {
+      uint64_t lanes = V - base >= 64 ? ~0ull : (1ull << (V - base)) - 1;
+      for (const Program& p : c.trans) lanes &= run_lanes(p, word, (uint32_t)base);
+      for (; lanes != 0; lanes &= lanes - 1) {
+        const int b = npos * V + base + __builtin_ctzll(lanes);
+        succ[a].push_back(b);
+        pred[b].push_back(a);
+      }
     }
   }
   std::vector<char> reach(N, 0);

@@ -139,8 +139,9 @@ struct Run {
   }
   void force_all(NodeList_ptr list)
   {
+    // Freed also when the solver refuses one of them (an error unwinds).
+    ScopeGuard free_list{[&] { NodeList_destroy(list); }};
     NODE_LIST_FOREACH(list, it) force((node_ptr)NodeList_get_elem_at(list, it));
-    NodeList_destroy(list);
   }
   int solve()
   {

@@ -50,6 +50,20 @@ struct Gen {
         out(NodeList_create())
   {
   }
+  // The list is the caller's once taken; an error that leaves a
+  // generator before (an encoding the solver refuses) frees it here.
+  ~Gen()
+  {
+    if (out != nullptr) NodeList_destroy(out);
+  }
+  Gen(const Gen&) = delete;
+  Gen& operator=(const Gen&) = delete;
+  NodeList_ptr take()
+  {
+    NodeList_ptr r = out;
+    out = nullptr;
+    return r;
+  }
 
   bool vb(int level) const { return opt_verbose_level_ge(opts, level); }
   node_ptr T() const { return ExprMgr_true(x); }
@@ -101,7 +115,6 @@ bool is_past(int t)
 node_ptr trux_sbmc_equal_vectors_formula(TruxEnc_ptr enc, NodeList_ptr vars, unsigned a, unsigned b)
 {
   Gen g(enc, nullptr);
-  NodeList_destroy(g.out);
   node_ptr r = g.T();
   NODE_LIST_FOREACH(vars, it)
   {
@@ -117,7 +130,6 @@ node_ptr trux_sbmc_build_InLoop_i(TruxEnc_ptr enc, trux_sbmc_state_vars_ptr vars
                                   int i)
 {
   Gen g(enc, nullptr);
-  NodeList_destroy(g.out);
   if ((int)inloop->size() <= i) inloop->resize((size_t)i + 1, nullptr);
   if (i == 0) {
     if ((*inloop)[0] == nullptr) {
@@ -154,7 +166,7 @@ NodeList_ptr trux_sbmc_SimplePaths(TruxEnc_ptr enc, trux_sbmc_state_vars_ptr var
     g.append(g.Or(first, second));
     if (g.vb(2)) Logger_log(g.logger, "Created SimplePath_{%d,%d}\n", j, i);
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_unroll_base(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_info_map_ptr map,
@@ -242,7 +254,7 @@ NodeList_ptr trux_sbmc_unroll_base(TruxEnc_ptr enc, node_ptr formula, trux_sbmc_
       }
     }
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_unroll_invariant_f(TruxEnc_ptr enc, node_ptr formula, unsigned i, trux_sbmc_info_map_ptr map,
@@ -325,7 +337,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_f(TruxEnc_ptr enc, node_ptr formula, uns
       for (uint32_t d = 0; d <= P; ++d) g.add(g.Imp(l_i, g.Iff(g.v(n, L, d), g.v(n, S, d))));
     }
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_unroll_invariant_p(TruxEnc_ptr enc, node_ptr formula, unsigned i, trux_sbmc_info_map_ptr map,
@@ -392,7 +404,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_p(TruxEnc_ptr enc, node_ptr formula, uns
       }
     }
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_unroll_invariant(TruxEnc_ptr enc, node_ptr formula, int prev, int k,
@@ -413,7 +425,7 @@ NodeList_ptr trux_sbmc_unroll_invariant(TruxEnc_ptr enc, node_ptr formula, int p
       NodeList_destroy(part);
     }
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_unroll_invariant_propositional(TruxEnc_ptr enc, node_ptr formula, unsigned i,
@@ -456,7 +468,7 @@ NodeList_ptr trux_sbmc_unroll_invariant_propositional(TruxEnc_ptr enc, node_ptr 
       for (uint32_t d = 0; d <= P; ++d) g.add(g.Imp(l_i, g.Iff(g.v(n, L, d), g.v(n, S, d))));
     }
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int k, trux_sbmc_info_map_ptr map)
@@ -476,7 +488,7 @@ NodeList_ptr trux_sbmc_formula_dependent(TruxEnc_ptr enc, node_ptr formula, int 
     if (r->aux_F_node != nullptr) g.append(g.Iff(g.at(r->aux_F_node, E), g.at(r->aux_F_node, K)));
     if (r->aux_G_node != nullptr) g.append(g.Iff(g.at(r->aux_G_node, E), g.at(r->aux_G_node, K)));
   }
-  return g.out;
+  return g.take();
 }
 
 NodeList_ptr trux_sbmc_dependent(TruxEnc_ptr enc, node_ptr formula, int k, trux_sbmc_state_vars_ptr vars,
@@ -493,5 +505,5 @@ NodeList_ptr trux_sbmc_dependent(TruxEnc_ptr enc, node_ptr formula, int k, trux_
   NodeList_ptr own = trux_sbmc_formula_dependent(enc, formula, k, map);
   NODE_LIST_FOREACH(own, it) g.append((node_ptr)NodeList_get_elem_at(own, it));
   NodeList_destroy(own);
-  return g.out;
+  return g.take();
 }

@@ -159,10 +159,17 @@ struct Lasso {
   unsigned n() const { return (unsigned)w.size(); }
   unsigned succ(unsigned i) const { return i + 1 < n() ? i + 1 : loop; }
   // The positions of the path from i, long enough to meet every reachable
-  // position and then go round the loop once more.
-  std::vector<unsigned> path(unsigned i) const {
-    std::vector<unsigned> p;
-    for (unsigned k = 0; k < 2 * n() + 1; ++k, i = succ(i)) p.push_back(i);
+  // position and then go round the loop once more (words of up to 8
+  // letters; kept in place, as the evaluator walks one for each operator).
+  struct Path {
+    unsigned at[17];
+    unsigned size = 0;
+    const unsigned* begin() const { return at; }
+    const unsigned* end() const { return at + size; }
+  };
+  Path path(unsigned i) const {
+    Path p;
+    for (unsigned k = 0; k < 2 * n() + 1 && k < 17; ++k, i = succ(i)) p.at[p.size++] = i;
     return p;
   }
 };
@@ -171,9 +178,11 @@ class PslLassoOracle : public PslConv {
  protected:
   using Env = std::vector<std::pair<node_ptr, node_ptr>>;
 
+  // The atoms of the letters, found once: every atom read compares with them.
+  node_ptr atom_a = t.atom("a"), atom_b = t.atom("b");
   unsigned bit(node_ptr e) {
     if (node_get_type(e) == ARRAY) return 1u << node_get_int(cdr(e));
-    return e == t.atom("a") ? 1 : e == t.atom("b") ? 2 : 4;
+    return e == atom_a ? 1 : e == atom_b ? 2 : 4;
   }
 
   // PSL on the lasso word, straight from the meaning of each operator.

@@ -1,0 +1,227 @@
+# The floors inside the areas: for each area its folders (or single files,
+# without their suffix) from the lowest floor up, each FLOOR building on the
+# ones before it. The layering check refuses an include that runs up a
+# floor; ALLOW keeps one that still does, with what ties it. An ALLOW
+# marked "not untied yet" is a debt: the declarations it takes belong on a
+# lower floor, or the code that takes them on a higher one.
+
+zelk_floors(zelkcore
+  FLOOR zelk/core/parser zelk/core/ZelkOpt zelk/core/ZelkEnvKeys zelk/core/ZelkComponentInt
+  FLOOR zelk/core/walkers
+  FLOOR zelk/core/utils zelk/core/ltl2smv
+  FLOOR zelk/core/ZelkContract zelk/core/ParamZelk zelk/core/ZelkValidationProp
+  FLOOR zelk/core/ZelkComponent zelk/core/ZelkSpec
+  FLOOR zelk/core/ZelkLumoImplementation zelk/core/ZelkHreltl zelk/core/ZelkSpecServices zelk/core/ZelkConstraint2Behaviour zelk/core/ZelkAsync
+  FLOOR zelk/core/reqan
+  FLOOR zelk/core/prop
+  FLOOR zelk/core/ZelkAsyncSMV zelk/core/ZelkRefinement
+  FLOOR zelk/core/ParamCheckRefinementResult
+  FLOOR zelk/core/ZelkCmdState
+  FLOOR zelk/core/dumpers
+  FLOOR zelk/core/ZelkImplementation
+  FLOOR zelk/core/ZelkHybridImplementation zelk/core/ZelkSpecProps
+  FLOOR zelk/core/Zelk2HrcHybrid
+  FLOOR zelk/core/Zelk2Hrc zelk/core/ZelkSpecFlat
+  FLOOR zelk/core/param
+  FLOOR zelk/core/ZelkComponentParam zelk/core/TypeCheckerZelk zelk/core/ZelkSyntacticCheck zelk/core/recept zelk/core/ZelkTighten zelk/core/RefinementChecker zelk/core/ZelkConsistency
+  FLOOR zelk/core/ZelkValidationPropResolve
+  FLOOR zelk/core/ZelkPrint zelk/core/ZelkUnsatCores
+  FLOOR zelk/core/ZelkComponentSymbols zelk/core/ZelkCompile zelk/core/ZelkFTA zelk/core/ZelkLtl2SmvRefinement zelk/core/ZelkDiagProperty zelk/core/ZelkCheckValidationProp
+  FLOOR zelk/core/ZelkMiter zelk/core/ZelkAsyncValidator zelk/core/ZelkAnonymize zelk/core/zelkPkg
+  FLOOR zelk/shell
+  ALLOW zelk/core/Zelk2Hrc.cpp zelk/core/ZelkSyntacticCheck.h
+        "building the model runs the connection checks of the syntactic check"
+  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkSyntacticCheck.h
+        "the implementation check checks local variable declarations with the syntactic check"
+  ALLOW zelk/core/ZelkImplementation.cpp zelk/core/ZelkHybridImplementation.h
+        "the implementation check hands hybrid leaves to the hybrid check, which builds on its helpers"
+  ALLOW zelk/core/ZelkSpec.cpp zelk/core/prop/ZelkProp.h
+        "destroying a specification drops the properties of its components from the property database"
+  ALLOW zelk/core/reqan/ZelkSat.cpp zelk/core/Zelk2Hrc.h
+        "the satisfiability check builds its problem model, and the model builder reads implementations"
+  ALLOW zelk/core/param/ParamRefinementChecker.cpp zelk/core/ZelkCompile.h
+        "the parametric checker compiles each instance it builds")
+
+zelk_floors(tarvo
+  FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData
+  FLOOR tarvo/core/opt
+  FLOOR tarvo/core/node
+  FLOOR tarvo/shell
+  FLOOR tarvo/core/parser
+  FLOOR tarvo/core/wff
+  FLOOR tarvo/core/dd
+  FLOOR tarvo/core/sat
+  FLOOR tarvo/core/compile
+  FLOOR tarvo/core/rbc
+  FLOOR tarvo/core/be
+  FLOOR tarvo/core/enc
+  FLOOR tarvo/core/automata
+  FLOOR tarvo/core/trans
+  FLOOR tarvo/core/fsm
+  FLOOR tarvo/core/hrc
+  FLOOR tarvo/core/prob
+  FLOOR tarvo/core/trace
+  FLOOR tarvo/core/bmc
+  FLOOR tarvo/core/mc
+  FLOOR tarvo/core/ltl
+  FLOOR tarvo/core/simulate
+  FLOOR tarvo/core/cinit
+  ALLOW tarvo/shell/cmd/cmdCmd.cpp tarvo/core/cinit/cinit.h "not untied yet"
+  ALLOW tarvo/core/bmc/bmcProp.cpp tarvo/core/mc/mc.h "not untied yet"
+  ALLOW tarvo/core/parser/grammarUtils.cpp tarvo/core/compile/compileContexts.h "not untied yet"
+  ALLOW tarvo/core/parser/parser.h tarvo/core/prob/prop/Prop.h "not untied yet"
+  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/compileUtil.h "not untied yet"
+  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
+  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
+  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
+  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/wff/ExprMgr.h "not untied yet"
+  ALLOW tarvo/core/parser/scanInput.cpp tarvo/core/cinit/cinit.h "not untied yet"
+  ALLOW tarvo/core/node/node.h tarvo/core/parser/symbols.h "not untied yet"
+  ALLOW tarvo/core/node/printers/PrinterPsl.cpp tarvo/core/parser/psl/pslNode.h "not untied yet"
+  ALLOW tarvo/core/node/printers/PrinterSexpCore.cpp tarvo/core/compile/compile_internal_array.h "not untied yet"
+  ALLOW tarvo/core/node/printers/PrinterWffCore.cpp tarvo/core/compile/compile_internal_array.h "not untied yet"
+  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/compileContexts.h "not untied yet"
+  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
+  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/symb_table/SymbType.h "not untied yet"
+  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
+  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcModel.h "not untied yet"
+  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcTrace.h "not untied yet"
+  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcUtils.h "not untied yet"
+  ALLOW tarvo/core/trace/exec/TraceExecutor.cpp tarvo/core/bmc/bmcConv.h "not untied yet"
+  ALLOW tarvo/core/cinit/cinitData.cpp tarvo/core/cinit/cinit.h "not untied yet"
+  ALLOW tarvo/core/fsm/be/BeFsm.cpp tarvo/core/bmc/bmcConv.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/enc/nodeWord.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgrAnalyses.cpp tarvo/core/compile/symb_table/ResolveSymbol.h "not untied yet"
+  ALLOW tarvo/core/wff/ExprMgrAnalyses.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
+  ALLOW tarvo/core/wff/wffFormulas.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/FlatHierarchy.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/compileCone.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/compileFlatten.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbLayer.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
+  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbType.h "not untied yet"
+  ALLOW tarvo/core/dd/ddAddOps.cpp tarvo/core/enc/operators.h "not untied yet"
+  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/compile/compileUtil.h "not untied yet"
+  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/node/node.h "not untied yet"
+  ALLOW tarvo/core/opt/opt.cpp tarvo/core/trace/TraceMgr.h "not untied yet"
+  ALLOW tarvo/core/opt/opt.cpp tarvo/core/cinit/cinit.h "not untied yet"
+  ALLOW tarvo/core/opt/opt.cpp tarvo/core/dd/dd.h "not untied yet"
+  ALLOW tarvo/core/opt/opt.cpp tarvo/core/sat/sat.h "not untied yet"
+  ALLOW tarvo/core/opt/optCmd.cpp tarvo/core/compile/compileUtil.h "not untied yet"
+  ALLOW tarvo/core/opt/optCmd.cpp tarvo/shell/cmd/cmd.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/bmc/bmc.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/OptsHandler.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/opt.h "not untied yet"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
+  ALLOW tarvo/core/utils/Logger.cpp tarvo/core/opt/opt.h "not untied yet"
+  ALLOW tarvo/core/utils/NodeGraph.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
+  ALLOW tarvo/core/utils/NodeGraph.cpp tarvo/core/node/node.h "not untied yet"
+  ALLOW tarvo/core/utils/OStream.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
+  ALLOW tarvo/core/utils/Set.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
+  ALLOW tarvo/core/utils/Set.cpp tarvo/core/node/node.h "not untied yet"
+  ALLOW tarvo/core/utils/Set.cpp tarvo/core/parser/symbols.h "not untied yet"
+  ALLOW tarvo/core/utils/StreamMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
+  ALLOW tarvo/core/utils/utils_nodes.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
+  ALLOW tarvo/core/utils/utils_nodes.cpp tarvo/core/node/node.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/nodeWord.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/enc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/trace/TraceMgr.h "not untied yet"
+  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/trace/exec/BDDTraceExecutor.h "not untied yet"
+  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
+  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/Problem.h "not untied yet"
+  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
+  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/prop/PropDb.h "not untied yet"
+  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/hrc/HrcNode.h "not untied yet"
+  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/prob/Problem.h "not untied yet"
+  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/prob/prop/PropDb.h "not untied yet"
+  ALLOW tarvo/core/compile/compileHrcBuild.cpp tarvo/core/hrc/HrcNode.h "not untied yet"
+  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
+  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compileReports.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/compileReports.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
+  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
+  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
+  ALLOW tarvo/core/compile/type_checking/TypeCheckerModel.cpp tarvo/core/prob/prop/Prop.h "not untied yet")
+
+zelk_floors(smt
+  FLOOR smt/utils
+  FLOOR smt/aig
+  FLOOR smt/numbers
+  FLOOR smt/terms
+  FLOOR smt/printer
+  FLOOR smt/termsimplifications
+  FLOOR smt/dpll
+  FLOOR smt/parser
+  FLOOR smt/proof
+  FLOOR smt/theory
+  FLOOR smt/acdcl
+  FLOOR smt/itp
+  FLOOR smt/euf
+  FLOOR smt/preprocessing
+  FLOOR smt/la
+  FLOOR smt/arr
+  FLOOR smt/laz
+  FLOOR smt/dl
+  FLOOR smt/api
+  FLOOR smt/existelim
+  FLOOR smt/bv
+  FLOOR smt/na
+  FLOOR smt/opt
+  FLOOR smt/fp
+  ALLOW smt/itp/lemmaoracle.cpp smt/api/environment.h "the lemma oracle asks a private solver environment"
+  ALLOW smt/la/constraintmapper.cpp smt/dl/dlsolver.h "not untied yet"
+  ALLOW smt/la/lainterpolator.cpp smt/laz/lazproof.h "not untied yet"
+  ALLOW smt/la/lainterpolator_debug.cpp smt/laz/lazproof.h "not untied yet"
+  ALLOW smt/la/lasolverinterface.cpp smt/dl/dlsolver.h "not untied yet"
+  ALLOW smt/la/lasolverinterface.h smt/laz/lazsolver.h "not untied yet"
+  ALLOW smt/la/lasolverinterface_check.cpp smt/dl/dlsolver.h "not untied yet"
+  ALLOW smt/la/lasolverinterface_check.cpp smt/laz/lazproof.h "not untied yet"
+  ALLOW smt/la/lasolverinterface_model.cpp smt/dl/dlsolver.h "not untied yet"
+  ALLOW smt/la/lasplit.cpp smt/laz/lazproof.h "not untied yet"
+  ALLOW smt/api/environment.cpp smt/na/nasolverinterface.h "the environment catches the errors of the nonlinear solver"
+  ALLOW smt/api/smtlib2runner.cpp smt/opt/optenvironment.h "the SMT-LIB 2 runner answers the optimization commands"
+  ALLOW smt/api/smtlib2runner.cpp smt/opt/optsearch.h "the SMT-LIB 2 runner answers the optimization commands"
+  ALLOW smt/api/smtlib2runner.cpp smt/opt/pbmanager.h "the SMT-LIB 2 runner answers the optimization commands"
+  ALLOW smt/api/truxutils.cpp smt/existelim/existelim.h "the solver interface eliminates quantifiers on request"
+  ALLOW smt/euf/eqsubstinterpolator.cpp smt/preprocessing/toplevelpropagator.h "not untied yet"
+  ALLOW smt/preprocessing/adhoccalculators.cpp smt/bv/adhoccalculators.h "not untied yet"
+  ALLOW smt/preprocessing/modelstore_complete.cpp smt/arr/arrmodel.h "not untied yet"
+  ALLOW smt/bv/aigwordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
+  ALLOW smt/bv/bveagerinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
+  ALLOW smt/bv/bvlazyinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
+  ALLOW smt/bv/bvsolverinterface.h smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
+  ALLOW smt/bv/wordclausifier_ops.cpp smt/fp/fpbvcombination.h "the bit-vector solver shares its words with the floating-point combination"
+  ALLOW smt/theory/theorymanager.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager_itp.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager_itp.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
+  ALLOW smt/theory/theorymanager_model.cpp smt/euf/cardinalitychecker.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager_model.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager_tcomb.cpp smt/euf/eufsolverinterface.h "the theory manager always holds the equality solver and its cardinality check"
+  ALLOW smt/theory/theorymanager_tcomb.cpp smt/itp/atomclassifier.h "theory combination classifies the interface atoms for interpolation"
+  ALLOW smt/theory/theorysolvers.cpp smt/arr/arrsolverinterface.h "the registry builds the solver of every theory"
+  ALLOW smt/theory/theorysolvers.cpp smt/bv/bvsolverinterface.h "the registry builds the solver of every theory"
+  ALLOW smt/theory/theorysolvers.cpp smt/fp/fpbvcombination.h "the registry builds the solver of every theory"
+  ALLOW smt/theory/theorysolvers.cpp smt/fp/fpsolverinterface.h "the registry builds the solver of every theory"
+  ALLOW smt/theory/theorysolvers.cpp smt/la/lasolverinterface.h "the registry builds the solver of every theory"
+  ALLOW smt/theory/theorysolvers.cpp smt/na/nasolverinterface.h "the registry builds the solver of every theory"
+  ALLOW smt/proof/proofmanager.cpp smt/theory/theorymanager.h "theory proofs are exported by their solvers through the theory manager"
+  ALLOW smt/utils/configuration.h smt/numbers/qnumber.h "options take rational values"
+  ALLOW smt/dpll/dplldump.cpp smt/preprocessing/constraintencoder.h "not untied yet"
+  ALLOW smt/dpll/dpllproof.h smt/proof/proof.h "not untied yet"
+  ALLOW smt/dpll/dpllproofs.cpp smt/proof/proofsimplifier.h "not untied yet")

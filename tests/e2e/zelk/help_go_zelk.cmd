@@ -1,1 +1,0 @@
-help go_zelk

@@ -1,2 +1,0 @@
-help zelk_check_consistency
-zelk_check_consistency -h

@@ -1,2 +1,0 @@
-help zelk_check_ltlspec_on_trace
-zelk_check_ltlspec_on_trace -h

@@ -1,2 +1,0 @@
-help zelk_check_param_refinement
-zelk_check_param_refinement -h

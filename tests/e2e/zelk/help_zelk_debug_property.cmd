@@ -1,2 +1,0 @@
-help zelk_debug_property
-zelk_debug_property -h

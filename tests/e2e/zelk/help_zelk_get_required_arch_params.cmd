@@ -1,2 +1,0 @@
-help zelk_get_required_arch_params
-zelk_get_required_arch_params -h

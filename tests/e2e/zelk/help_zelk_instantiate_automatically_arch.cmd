@@ -1,2 +1,0 @@
-help zelk_instantiate_automatically_arch
-zelk_instantiate_automatically_arch -h

@@ -1,2 +1,0 @@
-help zelk_instantiate_parametric_arch
-zelk_instantiate_parametric_arch -h

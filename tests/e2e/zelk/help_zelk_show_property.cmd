@@ -1,2 +1,0 @@
-help zelk_show_property
-zelk_show_property -h

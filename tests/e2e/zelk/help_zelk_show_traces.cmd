@@ -1,2 +1,0 @@
-help zelk_show_traces
-zelk_show_traces -h

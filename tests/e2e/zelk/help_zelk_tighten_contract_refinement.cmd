@@ -1,2 +1,0 @@
-help zelk_tighten_contract_refinement
-zelk_tighten_contract_refinement -h

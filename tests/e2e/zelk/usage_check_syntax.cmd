@@ -1,1 +1,0 @@
-zelk_check_syntax -z

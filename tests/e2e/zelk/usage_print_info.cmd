@@ -1,1 +1,0 @@
-_zelk_print_info -z

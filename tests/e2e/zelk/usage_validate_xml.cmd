@@ -1,1 +1,0 @@
-_zelk_validate_xml -h

@@ -1,0 +1,158 @@
+// Iteration bounds and the expansion of formulas over their index values.
+#include "zelk/core/utils/IterationBound.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "tarvo/core/cinit/TarvoEnv.h"
+#include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/node/node.h"
+#include "tarvo/core/parser/symbols.h"
+#include "tarvo/core/utils/Olist.h"
+#include "tarvo/core/utils/utils.h"
+#include "zelk/core/utils/ZelkNode.h"
+#include "zelk/core/utils/ZelkWarning.h"
+
+struct IterationBound_TAG {
+  TarvoEnv_ptr env;
+  node_ptr left;   // R1(lower, index), shared
+  node_ptr right;  // R2(index, upper), shared
+  int upper;       // exclusive; -1 until evaluated
+  int lower;       // inclusive; -1 until evaluated
+};
+
+namespace {
+
+bool is_number(node_ptr n) { return n != nullptr && node_get_type(n) == NUMBER; }
+
+}  // namespace
+
+IterationBound_ptr IterationBound_create(TarvoEnv_ptr env, node_ptr bound)
+{
+  auto self = ALLOC(IterationBound_TAG, 1);
+  self->env = env;
+  self->left = car(bound);
+  self->right = cdr(bound);
+  self->upper = -1;
+  self->lower = -1;
+  return self;
+}
+
+IterationBound_ptr IterationBound_copy(const IterationBound_ptr self)
+{
+  auto copy = ALLOC(IterationBound_TAG, 1);
+  *copy = *self;
+  return copy;
+}
+
+void IterationBound_destroy(IterationBound_ptr self)
+{
+  if (self != nullptr) free(self);
+}
+
+node_ptr IterationBound_get_left_side(const IterationBound_ptr self) { return self->left; }
+void IterationBound_set_left_side(IterationBound_ptr self, node_ptr left) { self->left = left; }
+node_ptr IterationBound_get_right_side(const IterationBound_ptr self) { return self->right; }
+void IterationBound_set_right_side(IterationBound_ptr self, node_ptr right) { self->right = right; }
+node_ptr IterationBound_get_lower_bound_node(const IterationBound_ptr self) { return car(self->left); }
+node_ptr IterationBound_get_upper_bound_node(const IterationBound_ptr self) { return cdr(self->right); }
+node_ptr IterationBound_get_index_var(const IterationBound_ptr self)
+{
+  return NodeMgr_find_atom(Zelk_nodes(self->env), cdr(self->left));
+}
+node_ptr IterationBound_get_self_as_node(const IterationBound_ptr self)
+{
+  return NodeMgr_find_node(Zelk_nodes(self->env), CONS, self->left, self->right);
+}
+void IterationBound_set_lower_bound(IterationBound_ptr self, int value) { self->lower = value; }
+void IterationBound_set_upper_bound(IterationBound_ptr self, int value) { self->upper = value; }
+int IterationBound_get_lower_bound(const IterationBound_ptr self) { return self->lower; }
+int IterationBound_get_upper_bound(const IterationBound_ptr self) { return self->upper; }
+
+bool IterationBound_is_instantiated(const IterationBound_ptr self)
+{
+  node_ptr lo = IterationBound_get_lower_bound_node(self);
+  node_ptr hi = IterationBound_get_upper_bound_node(self);
+  if (!is_number(lo) || !is_number(hi)) return false;
+  const int lower = node_get_int(lo) + (node_get_type(self->left) == LT ? 1 : 0);
+  const int upper = node_get_int(hi) + (node_get_type(self->right) == LE ? 1 : 0);
+  return self->lower == lower && self->upper == upper;
+}
+
+void IterationBound_check_instantiation(const IterationBound_ptr self)
+{
+  const int line = node_get_lineno(self->left);
+  if (self->upper < self->lower) {
+    Zelk_warning_or_error_message(self->env, false,
+                                  "Error at line %d:\niterator '%N' has lower bound equal %d, which is greater than "
+                                  "upper bound that is equal to %d.\n",
+                                  line, IterationBound_get_index_var(self), self->lower, self->upper);
+  } else if (self->upper == self->lower) {
+    Zelk_warning_or_error_message(self->env, true,
+                                  "Warning at line %d:\niterator '%N' has lower bound equal %d, which is equal to the "
+                                  "upper bound.\n",
+                                  line, IterationBound_get_index_var(self), self->lower);
+  }
+}
+
+void IterationBound_set_index_var(IterationBound_ptr self, node_ptr index)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(self->env);
+  IterationBound_normalize(self);
+  node_ptr old = IterationBound_get_index_var(self);
+  node_ptr index_atom = ZelkNode_normalize(self->env, index);
+  self->left = ZelkNode_substitute(nodes, self->left, old, index_atom);
+  self->right = ZelkNode_substitute(nodes, self->right, old, index_atom);
+}
+
+node_ptr IterationBound_normalize(IterationBound_ptr self)
+{
+  self->left = ZelkNode_normalize(self->env, self->left);
+  self->right = ZelkNode_normalize(self->env, self->right);
+  return self->right;
+}
+
+void IterationBound_print(const IterationBound_ptr self, FILE* out)
+{
+  auto printer = (MasterPrinter_ptr)TarvoEnv_get_value(self->env, ENV_WFF_PRINTER);
+  print_node(printer, out, car(self->left));
+  fprintf(out, node_get_type(self->left) == LT ? " < " : " <= ");
+  print_node(printer, out, cdr(self->left));
+  fprintf(out, node_get_type(self->right) == LT ? " < " : " <= ");
+  print_node(printer, out, cdr(self->right));
+}
+
+node_ptr IterationBound_expand_formula(const IterationBound_ptr self, node_ptr formulas)
+{
+  NodeMgr_ptr nodes = Zelk_nodes(self->env);
+  std::vector<node_ptr> in;
+  if (formulas != nullptr && node_get_type(formulas) == CONS) {
+    for (node_ptr l = formulas; l != nullptr; l = cdr(l)) in.push_back(car(l));
+  } else {
+    in.push_back(formulas);
+  }
+  node_ptr var = IterationBound_get_index_var(self);
+  std::vector<node_ptr> out;
+  for (node_ptr f : in) {
+    if (!ZelkNode_is_var_in_formula(f, var)) {
+      out.push_back(f);
+      continue;
+    }
+    for (int v = self->lower; v < self->upper; ++v) {
+      out.push_back(ZelkNode_substitute(nodes, f, var, NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(v), nullptr)));
+    }
+  }
+  node_ptr list = nullptr;
+  for (auto it = out.rbegin(); it != out.rend(); ++it) list = NodeMgr_cons(nodes, *it, list);
+  return list;
+}
+
+std::vector<node_ptr> IterationBound_nodes(Olist_ptr bounds)
+{
+  std::vector<node_ptr> list;
+  if (bounds == nullptr) return list;
+  for (Oiter it = Olist_first(bounds); !Oiter_is_end(it); it = Oiter_next(it)) {
+    list.push_back(IterationBound_get_self_as_node((IterationBound_ptr)Oiter_element(it)));
+  }
+  return list;
+}
