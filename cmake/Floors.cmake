@@ -44,17 +44,20 @@ zelk_floors(zelkcore
 
 zelk_floors(tarvo
   FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
-  FLOOR tarvo/core/opt tarvo/core/utils/Logger
+        tarvo/core/bmc/bmcUtils
+  FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
+        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile
   FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
         tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
         tarvo/core/compile/compileContexts
   FLOOR tarvo/shell
-  FLOOR tarvo/core/parser
-  FLOOR tarvo/core/wff tarvo/core/enc/operators
+  FLOOR tarvo/core/parser tarvo/core/prob/prop/PropType
+  FLOOR tarvo/core/wff tarvo/core/enc/operators tarvo/core/enc/nodeWord
   FLOOR tarvo/core/dd
   FLOOR tarvo/core/sat
   FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses
-        tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg
+        tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg tarvo/core/wff/wffPropositional
+        tarvo/core/opt/optCmd
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
   FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv
@@ -64,37 +67,21 @@ zelk_floors(tarvo
   FLOOR tarvo/core/hrc tarvo/core/compile/compileHrcBuild
   FLOOR tarvo/core/prob tarvo/core/compile/compileCoiModels tarvo/core/compile/compileReports
         tarvo/core/compile/compileFlattenHierarchy tarvo/core/parser/parserInput
+        tarvo/core/compile/type_checking/TypeCheckerModel
   FLOOR tarvo/core/trace tarvo/core/compile/compileBuild tarvo/core/compile/compilePkg
   FLOOR tarvo/core/bmc tarvo/core/trace/exec/SATTraceExecutor
   FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
   FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd
-  ALLOW tarvo/core/parser/parser.h tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/parser/scanInput.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/cinit/cinitData.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/enc/nodeWord.h "not untied yet"
-  ALLOW tarvo/core/wff/wffFormulas.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/compile/compileUtil.h "not untied yet"
-  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/trace/TraceMgr.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/dd/dd.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/sat/sat.h "not untied yet"
-  ALLOW tarvo/core/opt/optCmd.cpp tarvo/core/compile/compileUtil.h "not untied yet"
-  ALLOW tarvo/core/opt/optCmd.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/bmc/bmc.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/OptsHandler.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/opt.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/utils/OStream.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
-  ALLOW tarvo/core/utils/StreamMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/compile/type_checking/TypeCheckerModel.cpp tarvo/core/prob/prop/Prop.h "not untied yet")
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h
+        "the simplifier folds the numbers that defines stand for"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
+        "the simplifier treats the declared constants as time-invariant"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
+        "the simplifier folds by the types of the operands (booleans, words, sets)"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h
+        "the error reports print expressions with their lines and make the failure nodes")
 
 zelk_floors(smt
   FLOOR smt/utils
