@@ -75,9 +75,9 @@ zelk_floors(tarvo
   FLOOR tarvo/core/simulate
   FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd
   ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h
-        "the simplifier folds the numbers that defines stand for"
+        "the simplifier resolves sizes and amounts to the constants they stand for"
   ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
-        "the simplifier treats the declared constants as time-invariant"
+        "the simplifier asks the symbol table which symbols are declared constants"
   ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
         "the simplifier folds by the types of the operands (booleans, words, sets)"
   ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h
