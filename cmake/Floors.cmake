@@ -43,120 +43,45 @@ zelk_floors(zelkcore
         "the parametric checker compiles each instance it builds")
 
 zelk_floors(tarvo
-  FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData
-  FLOOR tarvo/core/opt
-  FLOOR tarvo/core/node
+  FLOOR tarvo/core/utils tarvo/core/cinit/TarvoEnv tarvo/core/cinit/cinitData tarvo/core/parser/symbols
+        tarvo/core/bmc/bmcUtils
+  FLOOR tarvo/core/opt tarvo/core/utils/Logger tarvo/core/cinit/cinitPreprocessors tarvo/core/dd/ddOrder
+        tarvo/core/sat/satNames tarvo/core/utils/ErrorMgr tarvo/core/utils/OutFile
+  FLOOR tarvo/core/node tarvo/core/utils/NodeGraph tarvo/core/utils/Set tarvo/core/utils/utils_nodes
+        tarvo/core/parser/psl/pslNode tarvo/core/parser/psl/psl_symbols tarvo/core/compile/compile_internal_array
+        tarvo/core/compile/compileContexts
   FLOOR tarvo/shell
-  FLOOR tarvo/core/parser
-  FLOOR tarvo/core/wff
+  FLOOR tarvo/core/parser tarvo/core/prob/prop/PropType
+  FLOOR tarvo/core/wff tarvo/core/enc/operators tarvo/core/enc/nodeWord
   FLOOR tarvo/core/dd
   FLOOR tarvo/core/sat
-  FLOOR tarvo/core/compile
+  FLOOR tarvo/core/compile tarvo/core/node/anonymizers/NodeAnonymizerST tarvo/core/wff/ExprMgrAnalyses
+        tarvo/core/wff/rewriters/WffRewriter tarvo/core/wff/wffPkg tarvo/core/wff/wffPropositional
+        tarvo/core/opt/optCmd
   FLOOR tarvo/core/rbc
   FLOOR tarvo/core/be
-  FLOOR tarvo/core/enc
+  FLOOR tarvo/core/enc tarvo/core/compile/compileBEval tarvo/core/bmc/bmcConv
   FLOOR tarvo/core/automata
   FLOOR tarvo/core/trans
-  FLOOR tarvo/core/fsm
-  FLOOR tarvo/core/hrc
-  FLOOR tarvo/core/prob
-  FLOOR tarvo/core/trace
-  FLOOR tarvo/core/bmc
-  FLOOR tarvo/core/mc
+  FLOOR tarvo/core/fsm tarvo/core/compile/compileWriteBool
+  FLOOR tarvo/core/hrc tarvo/core/compile/compileHrcBuild
+  FLOOR tarvo/core/prob tarvo/core/compile/compileCoiModels tarvo/core/compile/compileReports
+        tarvo/core/compile/compileFlattenHierarchy tarvo/core/parser/parserInput
+        tarvo/core/compile/type_checking/TypeCheckerModel
+  FLOOR tarvo/core/trace tarvo/core/compile/compileBuild tarvo/core/compile/compilePkg
+  FLOOR tarvo/core/bmc tarvo/core/trace/exec/SATTraceExecutor
+  FLOOR tarvo/core/mc tarvo/core/bmc/bmcProp
   FLOOR tarvo/core/ltl
   FLOOR tarvo/core/simulate
-  FLOOR tarvo/core/cinit
-  ALLOW tarvo/shell/cmd/cmdCmd.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/bmc/bmcProp.cpp tarvo/core/mc/mc.h "not untied yet"
-  ALLOW tarvo/core/parser/grammarUtils.cpp tarvo/core/compile/compileContexts.h "not untied yet"
-  ALLOW tarvo/core/parser/parser.h tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/compileUtil.h "not untied yet"
-  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/parser/parserInput.cpp tarvo/core/wff/ExprMgr.h "not untied yet"
-  ALLOW tarvo/core/parser/scanInput.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/node/node.h tarvo/core/parser/symbols.h "not untied yet"
-  ALLOW tarvo/core/node/printers/PrinterPsl.cpp tarvo/core/parser/psl/pslNode.h "not untied yet"
-  ALLOW tarvo/core/node/printers/PrinterSexpCore.cpp tarvo/core/compile/compile_internal_array.h "not untied yet"
-  ALLOW tarvo/core/node/printers/PrinterWffCore.cpp tarvo/core/compile/compile_internal_array.h "not untied yet"
-  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/compileContexts.h "not untied yet"
-  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/symb_table/SymbType.h "not untied yet"
-  ALLOW tarvo/core/node/anonymizers/NodeAnonymizerST.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcModel.h "not untied yet"
-  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcTrace.h "not untied yet"
-  ALLOW tarvo/core/trace/exec/SATTraceExecutor.cpp tarvo/core/bmc/bmcUtils.h "not untied yet"
-  ALLOW tarvo/core/trace/exec/TraceExecutor.cpp tarvo/core/bmc/bmcConv.h "not untied yet"
-  ALLOW tarvo/core/cinit/cinitData.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/fsm/be/BeFsm.cpp tarvo/core/bmc/bmcConv.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/enc/nodeWord.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgrAnalyses.cpp tarvo/core/compile/symb_table/ResolveSymbol.h "not untied yet"
-  ALLOW tarvo/core/wff/ExprMgrAnalyses.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/wff/wffFormulas.cpp tarvo/core/compile/type_checking/TypeChecker.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/FlatHierarchy.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/compileCone.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/compileFlatten.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbLayer.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbTable.h "not untied yet"
-  ALLOW tarvo/core/wff/rewriters/WffRewriter.cpp tarvo/core/compile/symb_table/SymbType.h "not untied yet"
-  ALLOW tarvo/core/dd/ddAddOps.cpp tarvo/core/enc/operators.h "not untied yet"
-  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/compile/compileUtil.h "not untied yet"
-  ALLOW tarvo/core/opt/OptsHandler.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/trace/TraceMgr.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/cinit/cinit.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/dd/dd.h "not untied yet"
-  ALLOW tarvo/core/opt/opt.cpp tarvo/core/sat/sat.h "not untied yet"
-  ALLOW tarvo/core/opt/optCmd.cpp tarvo/core/compile/compileUtil.h "not untied yet"
-  ALLOW tarvo/core/opt/optCmd.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/bmc/bmc.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/OptsHandler.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/opt/opt.h "not untied yet"
-  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/utils/Logger.cpp tarvo/core/opt/opt.h "not untied yet"
-  ALLOW tarvo/core/utils/NodeGraph.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
-  ALLOW tarvo/core/utils/NodeGraph.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/utils/OStream.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
-  ALLOW tarvo/core/utils/Set.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
-  ALLOW tarvo/core/utils/Set.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/utils/Set.cpp tarvo/core/parser/symbols.h "not untied yet"
-  ALLOW tarvo/core/utils/StreamMgr.cpp tarvo/shell/cmd/cmd.h "not untied yet"
-  ALLOW tarvo/core/utils/utils_nodes.cpp tarvo/core/node/MasterPrinter.h "not untied yet"
-  ALLOW tarvo/core/utils/utils_nodes.cpp tarvo/core/node/node.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBEval.cpp tarvo/core/enc/nodeWord.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/enc/enc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/trace/TraceMgr.h "not untied yet"
-  ALLOW tarvo/core/compile/compileBuild.cpp tarvo/core/trace/exec/BDDTraceExecutor.h "not untied yet"
-  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
-  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/Problem.h "not untied yet"
-  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/compile/compileCoiModels.cpp tarvo/core/prob/prop/PropDb.h "not untied yet"
-  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/hrc/HrcNode.h "not untied yet"
-  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/prob/Problem.h "not untied yet"
-  ALLOW tarvo/core/compile/compileFlattenHierarchy.cpp tarvo/core/prob/prop/PropDb.h "not untied yet"
-  ALLOW tarvo/core/compile/compileHrcBuild.cpp tarvo/core/hrc/HrcNode.h "not untied yet"
-  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/FsmBuilder.h "not untied yet"
-  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compilePkg.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compileReports.cpp tarvo/core/fsm/bdd/BddFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/compileReports.cpp tarvo/core/prob/prop/Prop.h "not untied yet"
-  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/enc/bdd/BddEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/enc/bool/BoolEnc.h "not untied yet"
-  ALLOW tarvo/core/compile/compileWriteBool.cpp tarvo/core/fsm/sexp/SexpFsm.h "not untied yet"
-  ALLOW tarvo/core/compile/type_checking/TypeCheckerModel.cpp tarvo/core/prob/prop/Prop.h "not untied yet")
+  FLOOR tarvo/core/cinit tarvo/shell/cmd/cmdCmd
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/compileFlatten.h
+        "the simplifier resolves sizes and amounts to the constants they stand for"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/symb_table/SymbTable.h
+        "the simplifier asks the symbol table which symbols are declared constants"
+  ALLOW tarvo/core/wff/ExprMgr.cpp tarvo/core/compile/type_checking/TypeChecker.h
+        "the simplifier folds by the types of the operands (booleans, words, sets)"
+  ALLOW tarvo/core/utils/ErrorMgr.cpp tarvo/core/node/node.h
+        "the error reports print expressions with their lines and make the failure nodes")
 
 zelk_floors(smt
   FLOOR smt/utils

@@ -1,5 +1,6 @@
 // Start-up, main loop and shutdown of the core, with its command-line
-// options (the process-wide core data is in cinitData.h).
+// options (the process-wide core data and the banners are in cinitData.h, the
+// pre-processors in cinitPreprocessors.h).
 //
 // Life cycle of an environment:
 //   TarvoEnv_create -> TarvoCore_init (flag "_tarvo_core_init_" true)
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/cinit/cinitPreprocessors.h"
 
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
@@ -48,32 +50,6 @@ void cinit_trace(const char* name, void (*fn)(TarvoEnv_ptr));
 // Registers the commands reset and print_usage.
 void cinit_AddCmd(TarvoEnv_ptr env);
 bool CInit_print_tool_compilation_mode(void);
-
-void CInit_BannerPrint(FILE* out);
-void CInit_BannerPrintLibrary(FILE* out);
-void CInit_BannerPrint_tarvo_library(FILE* out);
-void CInit_BannerPrint_ddk(FILE* out);
-void CInit_BannerPrint_zsat(FILE* out);
-// The library's default batch function: not reached by this tool.
-void CInit_batch_main(TarvoEnv_ptr env);
-
-/* ------------------------------------------------------ pre-processors */
-
-// Builds the table (reading $CPP once) and stores it in the environment;
-// quit_preprocessors frees it.
-void init_preprocessors(TarvoEnv_ptr env);
-void quit_preprocessors(TarvoEnv_ptr env);
-// The program path set by the user for a name beginning with "cpp" or "m4"
-// (options pp_cpp_path, pp_m4_path), or NULL; a path naming no file is a
-// fatal error.
-const char* user_preprocessor(TarvoEnv_ptr env, const char* name);
-// The command line of a pre-processor (user path first); NULL when unknown.
-const char* get_preprocessor_call(TarvoEnv_ptr env, const char* name);
-// Its program file name (file part of the user path first); NULL when unknown.
-const char* get_preprocessor_filename(TarvoEnv_ptr env, const char* name);
-int get_preprocessors_num(TarvoEnv_ptr env);
-// New text: the names in table order separated by single blanks.
-char* get_preprocessor_names(TarvoEnv_ptr env);
 
 /* ------------------------------------------------- command-line options */
 

@@ -47,3 +47,12 @@ TarvoCore_batch_fun TarvoCore_get_batch_fun(void);
 // New malloc'ed texts.
 char* CInit_TarvoReadVersion(void);
 char* CInit_TarvoObtainLibrary(void);
+
+// The banners, and the library's default batch function (not reached by
+// this tool): the defaults of the banner and batch functions above.
+void CInit_BannerPrint(FILE* out);
+void CInit_BannerPrintLibrary(FILE* out);
+void CInit_BannerPrint_tarvo_library(FILE* out);
+void CInit_BannerPrint_ddk(FILE* out);
+void CInit_BannerPrint_zsat(FILE* out);
+void CInit_batch_main(TarvoEnv_ptr env);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/cinit/cinitPreprocessors.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/ErrorMgr.h"

@@ -14,12 +14,14 @@
 
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/node/MasterPrinter.h"
+#include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/symbols.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/Logger.h"
 #include "tarvo/core/utils/NodeList.h"
 #include "tarvo/core/utils/Set.h"
+#include "tarvo/core/utils/utils.h"
 
 node_ptr sym_intern(TarvoEnv_ptr env, const char* text) {
   auto* strings = (UStringMgr_ptr)TarvoEnv_get_value(env, ENV_STRING_MGR);
@@ -29,6 +31,22 @@ node_ptr sym_intern(TarvoEnv_ptr env, const char* text) {
 node_ptr sym_intern_from_ustring(TarvoEnv_ptr env, string_ptr text) {
   auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
   return NodeMgr_find_node(nodes, ATOM, (node_ptr)text, nullptr);
+}
+
+// With the symbols rather than with the options, which stand below nodes.
+node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TarvoEnv_ptr env, const char* name,
+                                                   int* num) {
+  char** values = nullptr;
+  int n = 0;
+  OptsHandler_get_enum_option_values(self, name, &values, &n);
+  auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
+  node_ptr list = nullptr;
+  // The value list runs in reverse registration order: prepending restores it.
+  for (int i = 0; i < n; ++i) list = NodeMgr_cons(nodes, sym_intern(env, values[i]), list);
+  for (int i = 0; i < n; ++i) MMfree(values[i]);
+  MMfree(values);
+  *num = n;
+  return list;
 }
 
 /* ------------------------------------------------------ compile status */

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+#include "tarvo/core/dd/ddOrder.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 struct DdkManager;
@@ -48,16 +50,7 @@ class DdStopDeferral {
   DdStopDeferral& operator=(const DdStopDeferral&) = delete;
 };
 
-// Names of the dynamic-reordering methods and their codes: 0 "same",
-// 2 "random", 3 "random_pivot", 4 "sift", 5 "sift_converge",
-// 6 "symmetry_sift", 7 "symmetry_sift_converge", 8-10 "window2".."window4",
-// 11-13 "window2_converge".."window4_converge", 14 "group_sift",
-// 15 "group_sift_converge", 16 "annealing", 17 "genetic", 18 "linear",
-// 19 "linear_converge", 21 "exact"; code 1 has the empty name.
-// An unknown code is a fatal error (abort).
-const char* DynOrderTypeConvertToString(int method);
-// The code of a method name (exact match); 1 for any other text.
-int StringConvertToDynOrderType(const char* name);
+// The reordering methods by name are in ddOrder.h.
 
 // Actions of Dd_dynamic_var_ordering.
 enum { DD_DYN_DISABLE = 1, DD_DYN_ENABLE = 2, DD_DYN_FORCE = 3 };

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/dd/ddOrder.h"
 
 namespace {
 

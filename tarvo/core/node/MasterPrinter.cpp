@@ -10,6 +10,7 @@
 #include "tarvo/core/node/printers/PrinterBase.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/NodeList.h"
+#include "tarvo/core/utils/OStream.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
 
@@ -118,10 +119,17 @@ void master_printer_finalize(Object_ptr object, void* /*arg*/)
   MMfree(self);
 }
 
+// The "%N" conversion of the streams prints with the master printer.
+char* sprint_for_streams(MasterPrinter_ptr printer, void* node)
+{
+  return sprint_node(printer, static_cast<node_ptr>(node));
+}
+
 }  // namespace
 
 MasterPrinter_ptr MasterPrinter_create(TarvoEnv_ptr env)
 {
+  UtilsIO_set_master_printer_sprinter(sprint_for_streams);
   MasterPrinter_ptr self = ALLOC(MasterPrinter_TAG, 1);
   master_node_walker_init(MASTER_NODE_WALKER(self), env);
   self->stream_type = STREAM_TYPE_DEFAULT;

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/compile/compileUtil.h"
-#include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/utils.h"
 
 namespace {
@@ -325,20 +323,6 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
   }
   *values = arr;
   *num = n;
-}
-
-node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TarvoEnv_ptr env, const char* name,
-                                                   int* num) {
-  Option* o = lookup(self, name);
-  auto* nodes = (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR);
-  node_ptr list = nullptr;
-  int n = 0;
-  // The value list runs in reverse registration order: prepending restores it.
-  for (ValueRec* v = o != nullptr ? o->values : nullptr; v != nullptr; v = v->next, ++n) {
-    list = NodeMgr_cons(nodes, sym_intern(env, v->text), list);
-  }
-  *num = n;
-  return list;
 }
 
 bool OptsHandler_add_option_trigger(OptsHandler_ptr self, const char* name,

@@ -82,7 +82,7 @@ void OptsHandler_get_enum_option_values(OptsHandler_ptr self, const char* name, 
                                         int* num);
 // A fresh cons list (release it with free_list) of one shared ATOM per
 // allowed value, in registration order; NULL and 0 for an option without
-// values.
+// values. Made with the symbols (compile/compileUtil.cpp).
 node_ptr OptsHandler_get_enum_option_values_as_node(OptsHandler_ptr self, TarvoEnv_ptr env, const char* name,
                                                    int* num);
 

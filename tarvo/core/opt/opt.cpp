@@ -4,8 +4,6 @@
 // trigger), registered in the table's order.
 #include "tarvo/core/opt/opt.h"
 
-#include "tarvo/core/trace/TraceMgr.h"
-
 #include <regex.h>
 
 #include <cstdarg>
@@ -16,10 +14,11 @@
 #include <vector>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinit.h"
-#include "tarvo/core/dd/dd.h"
+#include "tarvo/core/cinit/cinitData.h"
+#include "tarvo/core/cinit/cinitPreprocessors.h"
+#include "tarvo/core/dd/ddOrder.h"
 #include "tarvo/core/opt/OptsHandler.h"
-#include "tarvo/core/sat/sat.h"
+#include "tarvo/core/sat/satNames.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
@@ -95,22 +94,6 @@ bool opt_trans_order_file_trigger(OptsHandler_ptr opts, const char*, const char*
   return true;
 }
 
-// The default trace plug-in must name a registered plug-in; the trace
-// manager checks it and takes it. Before the manager exists only the sign
-// of the index can be checked.
-bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                              Trigger_Action action, void* arg) {
-  if (action != ACTION_SET) return true;
-  const long n = opt_get_integer(opts, value != nullptr ? value : "");
-  auto* mgr = arg != nullptr ? (TraceMgr_ptr)TarvoEnv_get_value((TarvoEnv_ptr)arg, ENV_TRACE_MGR) : nullptr;
-  if (mgr != nullptr) return TracePkg_set_default_trace_plugin(mgr, (int)n);
-  if (n < 0) {
-    print_error(arg, "Error: Not a proper plugin to show a trace \n");
-    return false;
-  }
-  return true;
-}
-
 bool opt_run_cpp_trigger(OptsHandler_ptr, const char*, const char*, Trigger_Action action,
                          void* arg) {
   if (action == ACTION_GET) return true;
@@ -142,40 +125,6 @@ bool opt_set_reachable_states_trigger(OptsHandler_ptr opts, const char* name, co
   if (strcmp(name, "print_reachable") == 0) {
     if (b) set_forward_search(opts);
     else unset_forward_search(opts);
-  }
-  return true;
-}
-
-// The decision-diagram manager follows the reordering options once it
-// exists; before that there is nothing to switch.
-static void dd_reordering(TarvoEnv_ptr env, bool enable, int method) {
-  if (env == nullptr) return;
-  auto dd = (DDMgr_ptr)TarvoEnv_get_value(env, "+2_dd_manager");
-  if (dd == nullptr) return;
-  if (enable) {
-    dd_autodyn_enable(dd, method);
-  } else {
-    dd_autodyn_disable(dd);
-  }
-}
-
-bool opt_reorder_method_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                Trigger_Action action, void* arg) {
-  if (action != ACTION_SET) return true;
-  auto env = static_cast<TarvoEnv_ptr>(arg);
-  dd_reordering(env, true, StringConvertToDynOrderType(value));
-  if (!opt_dynamic_reorder(opts)) dd_reordering(env, false, 0);
-  return true;
-}
-
-bool opt_dynamic_reorder_trigger(OptsHandler_ptr opts, const char*, const char* value,
-                                 Trigger_Action action, void* arg) {
-  auto env = static_cast<TarvoEnv_ptr>(arg);
-  if (action == ACTION_SET && value != nullptr && strcmp(value, "1") == 0) {
-    dd_reordering(env, true, get_reorder_method(opts));
-  } else if (action == ACTION_RESET ||
-             (action == ACTION_SET && value != nullptr && strcmp(value, "0") == 0)) {
-    dd_reordering(env, false, 0);
   }
   return true;
 }

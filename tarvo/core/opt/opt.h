@@ -22,7 +22,9 @@ void Opt_Pkg_deinit(TarvoEnv_ptr env);
 OptsHandler_ptr OptsHandler_of(TarvoEnv_ptr env);
 
 // Triggers of the core options (attached by Opt_Pkg_init with the
-// environment as argument).
+// environment as argument). Those that reach a package above the options
+// live with it: the reordering triggers with the decision diagrams
+// (dd/ddOptions.cpp), the trace plug-in trigger with the trace package.
 bool opt_pp_cpp_path_trigger(OptsHandler_ptr opts, const char* name, const char* value,
                              Trigger_Action action, void* env);
 bool opt_pp_m4_path_trigger(OptsHandler_ptr opts, const char* name, const char* value,

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tarvo/core/cinit/TarvoEnv.h"
-#include "tarvo/core/cinit/cinit.h"
+#include "tarvo/core/cinit/cinitPreprocessors.h"
 #include "tarvo/core/opt/OptsHandler.h"
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/parser/parser.h"

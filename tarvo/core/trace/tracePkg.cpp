@@ -5,6 +5,7 @@
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/opt/opt.h"
 #include "tarvo/core/trace/BaseEvaluator.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/trace/exec/TraceExecutor.h"
@@ -43,6 +44,26 @@ bool TracePkg_set_default_trace_plugin(TraceMgr_ptr mgr, int index) {
 }
 
 int TracePkg_get_default_trace_plugin(TraceMgr_ptr mgr) { return TraceMgr_get_default_plugin(mgr); }
+
+// The trigger of the default trace plug-in option (attached by Opt_Pkg_init):
+// the plug-in must be registered; the trace manager checks it and takes it.
+// Before the manager exists only the sign of the index can be checked. An
+// option copied into another handler carries no environment, and then the
+// standard error takes the message.
+bool opt_trace_plugin_trigger(OptsHandler_ptr opts, const char*, const char* value,
+                              Trigger_Action action, void* arg) {
+  if (action != ACTION_SET) return true;
+  const long n = opt_get_integer(opts, value != nullptr ? value : "");
+  auto* mgr = arg != nullptr ? (TraceMgr_ptr)TarvoEnv_get_value((TarvoEnv_ptr)arg, ENV_TRACE_MGR) : nullptr;
+  if (mgr != nullptr) return TracePkg_set_default_trace_plugin(mgr, (int)n);
+  if (n < 0) {
+    StreamMgr_ptr streams = arg != nullptr ? StreamMgr_of(static_cast<TarvoEnv_ptr>(arg)) : nullptr;
+    fprintf(streams != nullptr ? StreamMgr_get_error_stream(streams) : stderr,
+            "Error: Not a proper plugin to show a trace \n");
+    return false;
+  }
+  return true;
+}
 
 Trace_ptr TracePkg_read_trace_over(TarvoEnv_ptr, SymbTable_ptr st, NodeList_ptr symbols, const char* filename,
                                    bool halt_if_undef, bool halt_if_wrong_section) {

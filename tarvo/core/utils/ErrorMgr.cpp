@@ -3,8 +3,6 @@
 // hook.
 #include "tarvo/core/utils/ErrorMgr.h"
 
-#include "tarvo/core/prob/prop/Prop.h"
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstddef>
@@ -14,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvo/core/bmc/bmc.h"
+#include "tarvo/core/bmc/bmcUtils.h"
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/node/node.h"
 #include "tarvo/core/utils/NodeList.h"
@@ -24,7 +22,7 @@
 #include "tarvo/core/opt/opt.h"
 #include "tarvo/core/utils/StreamMgr.h"
 #include "tarvo/core/utils/utils.h"
-#include "tarvo/shell/cmd/cmd.h"
+#include "tarvo/core/utils/interrupt.h"
 
 struct ErrorMgr_TAG : EnvObject_TAG {
   int depth;
@@ -704,20 +702,6 @@ void ErrorMgr_error_invalid_enum_value(ErrorMgr_ptr self, node_ptr n) {
 }
 void ErrorMgr_error_game_definition_contains_input_vars(ErrorMgr_ptr self, node_ptr n) {
   located_node(self, "The game difinition contains an input variable: ", n);
-}
-void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop_ptr prop) {
-  ErrorMgr_start_parsing_err(self);
-  StreamMgr_print_error(self->streams, "Property contains input variables:\n");
-  Prop_print_db(prop, StreamMgr_get_error_ostream(self->streams), PROPDB_PRINT_FMT_TABULAR);
-  ErrorMgr_finish_parsing_err(self);
-}
-void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop_ptr prop) {
-  flush_both(self);
-  StreamMgr_print_error(self->streams, "\n********   WARNING   ********\nThe ");
-  Prop_print(prop, StreamMgr_get_error_ostream(self->streams),
-             (PropPrintFormat)get_prop_print_method(self->opts));
-  StreamMgr_print_error(self->streams, "\nis not an AG-only formula: Skipped\n");
-  StreamMgr_print_error(self->streams, "******** END WARNING ********\n");
 }
 void ErrorMgr_error_assign_exp_contains_input_vars(ErrorMgr_ptr self, node_ptr n) {
   located_node(self, "Assignment of ", n, " contains input variables, which is not allowed.");

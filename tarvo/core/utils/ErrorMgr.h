@@ -117,7 +117,7 @@ void ErrorMgr_error_property_already_specified(ErrorMgr_ptr self);
 void ErrorMgr_warning_processes_deprecated(ErrorMgr_ptr self);
 void ErrorMgr_warning_ag_only_without_reachables(ErrorMgr_ptr self);
 // Reporters about properties (printed in the prop_print_method format, or
-// as their tabular row).
+// as their tabular row); made with the properties (prob/prop/PropErrors.cpp).
 typedef struct Prop_TAG* Prop_ptr;
 void ErrorMgr_warning_non_ag_only_spec(ErrorMgr_ptr self, Prop_ptr prop);
 [[noreturn]] void ErrorMgr_error_property_contains_input_vars(ErrorMgr_ptr self, Prop_ptr prop);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "tarvo/core/node/MasterPrinter.h"
 #include "tarvo/core/utils/utils.h"
 
 struct OStream_TAG {
@@ -19,10 +18,14 @@ struct OStream_TAG {
 
 namespace {
 
+// The master printer's sprinter, registered with the first master printer.
+UtilsIO_node_sprinter g_master_printer_sprinter = nullptr;
+
 // Prints through the master printer; without one (a misuse) the node's
 // address is shown rather than nothing.
 char* default_node_sprinter(MasterPrinter_ptr printer, void* node) {
-  if (printer != nullptr) return sprint_node(printer, static_cast<node_ptr>(node));
+  if (printer != nullptr && g_master_printer_sprinter != nullptr)
+    return g_master_printer_sprinter(printer, node);
   char buf[64];
   snprintf(buf, sizeof buf, "<node %p>", node);
   return strdup(buf);
@@ -116,6 +119,8 @@ void walk_format(MasterPrinter_ptr printer, bool allow_node, const char* fmt, va
 void UtilsIO_set_node_sprinter(UtilsIO_node_sprinter fn) {
   g_node_sprinter = fn != nullptr ? fn : default_node_sprinter;
 }
+
+void UtilsIO_set_master_printer_sprinter(UtilsIO_node_sprinter fn) { g_master_printer_sprinter = fn; }
 
 int UtilsIO_get_param_len(const char* fmt, UtilsIOArgClass* out_class, int* out_modifier) {
   // modifier: 0 none, 'h', 'H' (hh), 'l', 'q' (ll), 'z', 'L'

@@ -53,7 +53,12 @@ enum UtilsIOArgClass { UTILSIO_INT, UTILSIO_LONG, UTILSIO_CHAR, UTILSIO_STRING, 
 // folded into the class: out_class tells what argument the specification takes.
 int UtilsIO_get_param_len(const char* fmt, UtilsIOArgClass* out_class, int* out_modifier);
 
-// Turns a node into a new malloc'ed text for "%N". The default is
-// sprint_node; tests may install their own (NULL restores the default).
+// Turns a node into a new malloc'ed text for "%N". The default is the
+// master printer's own (sprint_node); tests may install their own (NULL
+// restores the default).
 typedef char* (*UtilsIO_node_sprinter)(MasterPrinter_ptr printer, void* node);
 void UtilsIO_set_node_sprinter(UtilsIO_node_sprinter fn);
+// The master printer's sprinter, behind the default: the node package
+// registers it when it makes a master printer, so that it is in place
+// whenever there is a printer to print with.
+void UtilsIO_set_master_printer_sprinter(UtilsIO_node_sprinter fn);

@@ -4,7 +4,7 @@
 
 #include "tarvo/core/cinit/TarvoEnv.h"
 #include "tarvo/core/utils/OStream.h"
-#include "tarvo/shell/cmd/cmd.h"
+#include "tarvo/core/utils/interrupt.h"
 
 struct StreamMgr_TAG {
   OStream_ptr err;

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "tarvo/core/utils/interrupt.h"
+
 struct TarvoEnv_TAG;
 typedef struct TarvoEnv_TAG* TarvoEnv_ptr;
 
@@ -40,18 +42,16 @@ int Cmd_CommandExecute(TarvoEnv_ptr env, const char* line);
 // The same inside its own recovery point: 1 when an error report ends it.
 int Cmd_SecureCommandExecute(TarvoEnv_ptr env, const char* line);
 
-// Interrupts: SIGINT during a command sets a flag. Long loops call
-// Cmd_poll_interrupt, which ends the running command (as an error report
-// does) when the flag is set; the dispatcher also honours it when the
-// command returns. The poll is one read of the flag, cheap enough for the
-// steps of a hot loop.
-extern volatile sig_atomic_t cmd_interrupt_request;
+// Interrupts: SIGINT during a command sets a flag (in utils/interrupt.h,
+// with Cmd_interrupt_pending). Long loops call Cmd_poll_interrupt, which ends
+// the running command (as an error report does) when the flag is set; the
+// dispatcher also honours it when the command returns. The poll is one read
+// of the flag, cheap enough for the steps of a hot loop.
 [[gnu::cold]] void Cmd_unwind_interrupted(TarvoEnv_ptr env);
 inline void Cmd_poll_interrupt(TarvoEnv_ptr env)
 {
   if (cmd_interrupt_request != 0) Cmd_unwind_interrupted(env);
 }
-inline bool Cmd_interrupt_pending(void) { return cmd_interrupt_request != 0; }
 // The request itself, for loops that test it inline (a plain read) before
 // calling Cmd_poll_interrupt; the solvers poll it as their stop flag.
 const volatile int* Cmd_interrupt_flag(void);

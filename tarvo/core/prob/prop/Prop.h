@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "tarvo/core/prob/Problem.h"
+#include "tarvo/core/prob/prop/PropType.h"
 
 struct node;
 typedef struct node* node_ptr;
@@ -23,16 +24,6 @@ typedef struct SexpFsm_TAG* SexpFsm_ptr;
 typedef struct BoolSexpFsm_TAG* BoolSexpFsm_ptr;
 typedef struct BddFsm_TAG* BddFsm_ptr;
 typedef struct BeFsm_TAG* BeFsm_ptr;
-
-enum PropType {
-  Prop_NoType = 101,
-  Prop_Ctl = 102,
-  Prop_Ltl = 103,
-  Prop_Psl = 104,
-  Prop_Invar = 105,
-  Prop_Compute = 106,
-  Prop_CompId = 107,
-};
 
 enum PropStatus {
   Prop_NoStatus = 0,
