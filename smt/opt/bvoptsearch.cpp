@@ -12,7 +12,7 @@ namespace trux {
 namespace opt {
 
 BvOptSearch::BvOptSearch(Environment *e, Objective *obj)
-    : OptSearch(e, obj), bv_objective(dynamic_cast<BvObjective *>(obj))
+    : ValueOptSearch(e, obj), bv_objective(dynamic_cast<BvObjective *>(obj))
 {
     bv_init();
 }
@@ -123,15 +123,7 @@ bool BvOptSearch::search_step_sat(bool refresh)
         if (lower_bound != bv_objective->minus_inf) gain = x - lower_bound;
     }
     do_search_step_sat();
-    uint64_t k = conflicts();
-    if (step == binary) {
-        binary_conflicts += k - last_conflicts;
-        binary_gain += gain;
-    } else if (step == linear && stats.get_sat_search_steps() > 1) {
-        linear_conflicts += k - last_conflicts;
-        linear_gain += gain;
-    }
-    last_conflicts = k;
+    count_sat_step(gain);
     optimum_value = x;
     optimum_history.push_back(optimum_value);
     candidate_optimum_discard();
@@ -152,9 +144,7 @@ bool BvOptSearch::search_step_sat(bool refresh)
 void BvOptSearch::search_step_unsat_pivot()
 {
     do_search_step_unsat_pivot();
-    uint64_t k = conflicts();
-    binary_conflicts += k - last_conflicts;
-    last_conflicts = k;
+    count_unsat_pivot_step();
     if (is_minimize()) {
         pivot_gain += pivot - lower_bound;
         lower_bound = pivot;
@@ -241,32 +231,6 @@ static const Term_ *bv_numeral(TermManager *mgr, QNumber n, uint64_t w)
 const Term_ *BvOptSearch::make_better_than(const QNumber &n) const
 {
     return make_better_than(bv_numeral(mgr, n, bv_objective->width));
-}
-
-const Term_ *BvOptSearch::make_better_than_optvalue(bool previous) const
-{
-    return make_better_than(optimum_history[optimum_history.size() - (previous ? 2 : 1)]);
-}
-
-const Term_ *BvOptSearch::make_better_than_pivot(bool previous) const
-{
-    if (previous) return mgr->true_term;
-    return make_better_than(pivot);
-}
-
-const QNumber &BvOptSearch::value_of(api_code c) const
-{
-    switch (c) {
-    case optimum:
-        return optimum_value;
-    case lower:
-        return lower_bound;
-    case upper:
-        return upper_bound;
-    case error:
-        return error_value;
-    }
-    throw Exception("Unrecognized code value.", true);
 }
 
 bool BvOptSearch::value_is_minus_inf(api_code c) const

@@ -6,14 +6,14 @@
 
 #include "smt/numbers/qnumber.h"
 #include "smt/opt/objective.h"
-#include "smt/opt/optsearch.h"
+#include "smt/opt/valueoptsearch.h"
 
 #include <vector>
 
 namespace trux {
 namespace opt {
 
-class BvOptSearch : public OptSearch {
+class BvOptSearch : public ValueOptSearch<QNumber> {
 public:
     BvOptSearch(Environment *env, Objective *objective);
 
@@ -42,33 +42,22 @@ public:
     const Term_ *make_not_worse_than(const Term_ *t) const override;
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
-    const Term_ *make_better_than(const QNumber &n) const;
-    const QNumber &get_opt_value() const { return optimum_value; }
+    const Term_ *make_better_than(const QNumber &n) const override;
     const BvObjective *get_bv_objective() const { return bv_objective; }
 
 protected:
     bool compute_pivot() override;
-    bool has_solution() const override { return !optimum_history.empty(); }
     bool has_reached_goal() const override;
     bool abs_threshold_condition() const override;
-    const Term_ *make_better_than_optvalue(bool previous) const override;
-    const Term_ *make_better_than_pivot(bool previous) const override;
     bool adaptive_heuristic_requires_linear_step() const override;
 
     void bv_init();
     void update_error();
-    const QNumber &value_of(api_code c) const;
     const QNumber &worst() const;
     const Term_ *make_bv_lt(const Term_ *a, const Term_ *b) const;
     const Term_ *make_bv_le(const Term_ *a, const Term_ *b) const;
-    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
 
     const BvObjective *bv_objective;
-    QNumber candidate_value, optimum_value, lower_bound, upper_bound, pivot, ratio, threshold, error_value;
-    bool threshold_enabled = false;
-    std::vector<QNumber> optimum_history;
-    QNumber linear_gain, binary_gain, pivot_gain;
-    uint64_t binary_conflicts = 1, linear_conflicts = 1, last_conflicts = 0;
 };
 
 } // namespace opt

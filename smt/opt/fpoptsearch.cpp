@@ -14,7 +14,7 @@ namespace opt {
 static const IEEEFloat::rounding_mode rne = IEEEFloat::ROUND_NEAREST_EVEN;
 
 FpOptSearch::FpOptSearch(Environment *e, Objective *obj)
-    : OptSearch(e, obj), fp_objective(dynamic_cast<FpObjective *>(obj))
+    : ValueOptSearch(e, obj), fp_objective(dynamic_cast<FpObjective *>(obj))
 {
     fp_init();
 }
@@ -85,7 +85,7 @@ bool FpOptSearch::is_upper_bounded() const
 void FpOptSearch::search_start()
 {
     do_search_start();
-    last_conflicts = static_cast<int64_t>(conflicts());
+    last_conflicts = conflicts();
     if (verbose) log_search_start();
 }
 
@@ -183,15 +183,7 @@ bool FpOptSearch::search_step_sat(bool refresh)
         return false;
     }
     do_search_step_sat();
-    int64_t k = static_cast<int64_t>(conflicts());
-    if (step == binary) {
-        binary_conflicts += k - last_conflicts;
-        binary_gain += gain;
-    } else if (step == linear && stats.get_sat_search_steps() > 1) {
-        linear_conflicts += k - last_conflicts;
-        linear_gain += gain;
-    }
-    last_conflicts = k;
+    count_sat_step(gain);
     optimum_value = x;
     optimum_history.push_back(x);
     candidate_optimum_discard();
@@ -216,9 +208,7 @@ bool FpOptSearch::search_step_sat(bool refresh)
 void FpOptSearch::search_step_unsat_pivot()
 {
     do_search_step_unsat_pivot();
-    int64_t k = static_cast<int64_t>(conflicts());
-    binary_conflicts += k - last_conflicts;
-    last_conflicts = k;
+    count_unsat_pivot_step();
     if (is_minimize()) {
         if (lower_bound.is_nan() || lower_bound == minus_inf) {
             pivot_gain += one_value;
@@ -310,32 +300,6 @@ const Term_ *FpOptSearch::make_not_better_than(const Term_ *t) const
 }
 
 const Term_ *FpOptSearch::make_better_than(const IEEEFloat &v) const { return make_better_than(make_fp_number(v)); }
-
-const Term_ *FpOptSearch::make_better_than_optvalue(bool previous) const
-{
-    return make_better_than(optimum_history[optimum_history.size() - (previous ? 2 : 1)]);
-}
-
-const Term_ *FpOptSearch::make_better_than_pivot(bool previous) const
-{
-    if (previous) return mgr->true_term;
-    return make_better_than(pivot);
-}
-
-const IEEEFloat &FpOptSearch::value_of(api_code c) const
-{
-    switch (c) {
-    case optimum:
-        return optimum_value;
-    case lower:
-        return lower_bound;
-    case upper:
-        return upper_bound;
-    case error:
-        return error_value;
-    }
-    throw Exception("Unrecognized code value.", true);
-}
 
 bool FpOptSearch::value_is_minus_inf(api_code c) const
 {

@@ -7,14 +7,14 @@
 
 #include "smt/numbers/ieeefloat.h"
 #include "smt/opt/objective.h"
-#include "smt/opt/optsearch.h"
+#include "smt/opt/valueoptsearch.h"
 
 #include <vector>
 
 namespace trux {
 namespace opt {
 
-class FpOptSearch : public OptSearch {
+class FpOptSearch : public ValueOptSearch<IEEEFloat> {
 public:
     FpOptSearch(Environment *env, Objective *objective);
 
@@ -44,34 +44,22 @@ public:
     const Term_ *make_better_than(const Term_ *t) const override;
     const Term_ *make_not_better_than(const Term_ *t) const override;
     virtual const FpObjective *get_fp_objective() const { return fp_objective; }
-    virtual const Term_ *make_better_than(const IEEEFloat &v) const;
-    const IEEEFloat &get_opt_value() const { return optimum_value; }
+    const Term_ *make_better_than(const IEEEFloat &v) const override;
 
 protected:
     bool compute_pivot() override;
-    bool has_solution() const override { return !optimum_history.empty(); }
     bool has_reached_goal() const override;
     bool abs_threshold_condition() const override;
-    const Term_ *make_better_than_optvalue(bool previous) const override;
-    const Term_ *make_better_than_pivot(bool previous) const override;
     bool adaptive_heuristic_requires_linear_step() const override;
 
     void fp_init();
     void update_error();
-    const IEEEFloat &value_of(api_code c) const;
     IEEEFloat num(const QNumber &q) const;
     const Term_ *make_fp_number(const IEEEFloat &v) const;
     // The numeral of v as the search prints it.
     std::string ieeefloat_to_str(const IEEEFloat &v) const;
     bool is_nan_numeral(const Term_ *t) const;
-    bool is_minimize() const { return objective->goal_ == Objective::minimize; }
 
-    IEEEFloat candidate_value, optimum_value;
-    std::vector<IEEEFloat> optimum_history;
-    IEEEFloat lower_bound, upper_bound, ratio, pivot;
-    bool threshold_enabled = false;
-    IEEEFloat threshold, error_value, linear_gain, binary_gain, pivot_gain;
-    int64_t binary_conflicts = 1, linear_conflicts = 1, last_conflicts = 0;
     const FpObjective *fp_objective;
     IEEEFloat::format format;
     IEEEFloat minus_inf, plus_inf, zero_value, one_value, nan_value;
