@@ -21,6 +21,11 @@ DdkCacheEntry* alignEntries(DdkCacheEntry* mem) {
 
 inline void missed(DdkManager* dd) { ddkCacheMissed(dd); }
 
+// A flush replaces a table of at least this size, instead of walking it,
+// when fewer than one insertion in this many slots was made since the last.
+constexpr size_t kFreshCacheBytes = (size_t)1 << 20;
+constexpr double kFreshCacheRatio = 256;
+
 inline DdkNode* hit(DdkManager* dd, DdkNode* data) { return ddkCacheHit(dd, data); }
 
 inline DdkNode* hitZdd(DdkManager* dd, DdkNode* data) {
@@ -174,11 +179,36 @@ void ddkCacheFlush(DdkManager* dd) {
   // Entries are only stored by insertions, and a resize counts the entries it
   // moves as insertions not yet flushed: with no insertion since the last
   // flush the table is empty, and a walk over it would only bring its pages in.
-  if (dd->cacheinserts == dd->cacheLastInserts) return;
+  const double inserted = dd->cacheinserts - dd->cacheLastInserts;
+  if (inserted == 0) return;
+  // A large table that few insertions reached since the last flush (a fresh
+  // manager placing the variables of its first layers) is replaced by new
+  // zero pages: the walk would read every page of it for a few hundred
+  // entries. The entries dropped so are counted by their insertions.
+  const size_t bytes = sizeof(DdkCacheEntry) * ((size_t)dd->cacheSlots + 1);
+  if (bytes >= kFreshCacheBytes && inserted * kFreshCacheRatio < dd->cacheSlots) {
+    if (auto* mem = (DdkCacheEntry*)ddkSoftCalloc(bytes)) {
+      ddkAdviseHugePages(mem, bytes);
+      ddkCallocFree(dd->acache, bytes);
+      dd->acache = mem;
+      dd->cache = alignEntries(mem);
+      dd->cachedeletions += inserted;
+      dd->cacheLastInserts = dd->cacheinserts;
+      return;
+    }
+  }
+  // Only entries that hold something are written: the pages no insertion
+  // reached are still the shared zero page, which a write would make
+  // private page by page.
   for (unsigned i = 0; i < dd->cacheSlots; i++) {
-    if (dd->cache[i].data != nullptr) dd->cachedeletions++;
-    dd->cache[i].h = 0;
-    dd->cache[i].data = nullptr;
+    DdkCacheEntry* en = &dd->cache[i];
+    if (en->data != nullptr) {
+      dd->cachedeletions++;
+      en->h = 0;
+      en->data = nullptr;
+    } else if (en->h != 0) {
+      en->h = 0;
+    }
   }
   dd->cacheLastInserts = dd->cacheinserts;
 }

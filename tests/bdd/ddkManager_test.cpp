@@ -248,6 +248,36 @@ TEST_F(DdkTable, CacheReclaimsDeadResultsAndSeparatesTags) {
   EXPECT_EQ(ddkCacheLookup1(dd, DDK_TAG(Ddk_bddAnd), f), nullptr);
 }
 
+// A flush empties the table whether it walks it (many insertions since the
+// last flush) or replaces it by fresh memory (a few in a large table); the
+// table keeps its size and stores and finds again afterwards.
+TEST_F(DdkTable, FlushEmptiesTheTableByEitherRoute) {
+  std::vector<DdkNode*> keys;
+  for (int i = 0; i < 12; i++) keys.push_back(var(i));
+  for (int i = 0; i < 12; i++)
+    for (int j = i + 1; j < 12; j++) keys.push_back(keep(Ddk_bddAnd(dd, var(i), var(j))));
+  const unsigned slots = Ddk_ReadCacheSlots(dd);
+  dd->cacheSlack = -1;  // no growth while the table is filled
+  for (bool many : {false, true}) {
+    const size_t n = many ? slots / 64 : 8;
+    ASSERT_LE(n, keys.size() * keys.size());
+    auto key = [&](size_t i) { return std::pair{keys[i % keys.size()], keys[i / keys.size()]}; };
+    for (size_t i = 0; i < n; i++) ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second, var(0));
+    const DdkCacheEntry* before = dd->cache;
+    ddkCacheFlush(dd);
+    EXPECT_EQ(dd->cache != before, !many);
+    EXPECT_EQ(Ddk_ReadCacheSlots(dd), slots);
+    for (unsigned i = 0; i < slots; i++) ASSERT_EQ(dd->cache[i].data, nullptr) << i;
+    for (size_t i = 0; i < n; i++) {
+      ASSERT_EQ(ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), key(i).first, key(i).second), nullptr) << i;
+    }
+    ddkCacheInsert2(dd, DDK_TAG(Ddk_bddXor), var(1), var(2), var(3));
+    EXPECT_EQ(ddkCacheLookup2(dd, DDK_TAG(Ddk_bddXor), var(1), var(2)), var(3));
+    ddkCacheFlush(dd);
+  }
+  for (size_t i = 12; i < keys.size(); i++) drop(keys[i]);
+}
+
 TEST_F(DdkTable, NegativeSlackStopsCacheGrowth) {
   unsigned slots = Ddk_ReadCacheSlots(dd);
   dd->cacheSlack = -1;
