@@ -16,10 +16,12 @@ constexpr unsigned kInitialBuckets = 512;  // a power of two
 constexpr int kBlockRecords = 1022;
 }  // namespace
 
+// Two pointers, as records always were: some walks read past an atom into
+// its string record as if it were a node, and find a record's neighbour in
+// the block there.
 struct string_ {
   string_* link;  // next record of the chain (or of the free list)
   char* text;     // owned copy
-  unsigned hash;  // of text, kept for the comparison and for growing
 };
 
 struct StringBlock {
@@ -49,7 +51,7 @@ static string_** new_buckets(unsigned count) {
   return b;
 }
 
-// Twice the buckets, every record relinked by its kept hash.
+// Twice the buckets, every record relinked by its hash.
 static void grow(UStringMgr_ptr self) {
   const unsigned count = 2 * self->bucket_count;
   string_** fresh = new_buckets(count);
@@ -57,7 +59,7 @@ static void grow(UStringMgr_ptr self) {
     string_* s = self->buckets[b];
     while (s != nullptr) {
       string_* next = s->link;
-      string_** head = &fresh[s->hash & (count - 1)];
+      string_** head = &fresh[hash_of(s->text) & (count - 1)];
       s->link = *head;
       *head = s;
       s = next;
@@ -110,13 +112,12 @@ static string_* take_record(UStringMgr_ptr self) {
 string_ptr UStringMgr_find_string(UStringMgr_ptr self, const char* text) {
   const unsigned h = hash_of(text);
   for (string_* s = self->buckets[h & (self->bucket_count - 1)]; s != nullptr; s = s->link)
-    if (s->hash == h && strcmp(s->text, text) == 0) return s;
+    if (strcmp(s->text, text) == 0) return s;
   if ((unsigned long)self->string_count >= self->bucket_count) grow(self);
   string_** head = &self->buckets[h & (self->bucket_count - 1)];
   string_* r = take_record(self);
   self->string_count++;
   r->text = util_strsav(text);
-  r->hash = h;
   r->link = *head;
   *head = r;
   return r;
